@@ -1,95 +1,132 @@
 #!/usr/bin/env bash
-# Our compile beside the outside programs on the same ~100k-word manuscript:
-# bench_compile's DOCX, EPUB and PDF against pandoc Markdown -> DOCX and
-# Markdown -> EPUB and LibreOffice DOCX -> PDF, each a median of three runs.
+# Our compile beside the outside programs on the same ~100k-word manuscript,
+# every figure a whole process on both sides: ours is compile_process (Qt
+# start, the key from the key store, the encrypted library's open, the
+# compile with the studio's first settings, the save), theirs pandoc
+# Markdown -> DOCX and Markdown -> EPUB and LibreOffice DOCX -> PDF. Five
+# rounds, each running every program once in turn, so a busy moment of the
+# machine falls on both sides alike; medians of the five wall times, and the
+# median of each program's peak resident memory.
 # A program that is not installed gives a line saying so, not a failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 BUILD_DIR=${TELLWICK_BUILD_DIR:-$ROOT/build}
+ROUNDS=${TELLWICK_COMPARE_ROUNDS:-5}
+
+# Our start reads its key from the system key store: a throw-away one.
+if [ -z "${TELLWICK_COMPARE_KEYRING:-}" ]; then
+  exec env TELLWICK_COMPARE_KEYRING=1 "$ROOT/tests/support/with_keyring.sh" "$0" "$@"
+fi
+
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/tellwick-compare.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 
 novel_script=${TELLWICK_NOVEL_SCRIPT:-$ROOT/../shared/bench/make_novel.py}
 [ -f "$novel_script" ] || { echo "compare: $novel_script is missing: set TELLWICK_NOVEL_SCRIPT or put shared/bench beside the checkout" >&2; exit 1; }
+export TELLWICK_NOVEL_SCRIPT="$novel_script"
 python3 "$novel_script" "$WORK/novel.md"
 
-./dev build >/dev/null
+# The benchmark programs are configured only with TELLWICK_BENCH.
+if [ ! -f "$BUILD_DIR/CMakeCache.txt" ] || ! grep -q '^TELLWICK_BENCH:BOOL=ON' "$BUILD_DIR/CMakeCache.txt"; then
+  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DTELLWICK_BENCH=ON >/dev/null
+fi
+cmake --build "$BUILD_DIR" -j "${TELLWICK_JOBS:-$(nproc)}" --target compile_process >/dev/null
+ours=("$BUILD_DIR/bench/compile_process")
+export QT_QPA_PLATFORM=offscreen
+"${ours[@]}" seed "$WORK/library" >/dev/null
 
-# Our figures: bench_compile's medians in milliseconds, by benchmark name.
-TELLWICK_BENCH_KEEP_DIR="$WORK" QT_QPA_PLATFORM=offscreen "$BUILD_DIR/bench/bench_compile" --benchmark_filter='CompileToFile' \
-  --benchmark_format=json 2>/dev/null >"$WORK/ours.json" || true
-ours_ms() {  # benchmark name prefix [counter] -> the median's real time in ms (or that counter), or empty
-  python3 - "$WORK/ours.json" "$1" "${2:-real_time}" <<'PYEOF' 2>/dev/null || true
-import json, sys
-for b in json.load(open(sys.argv[1])).get("benchmarks", []):
-    if b["name"].startswith(sys.argv[2]) and b.get("aggregate_name") == "median" and sys.argv[3] in b:
-        print("%.1f" % b[sys.argv[3]])
-        break
+# One run of a command: "<wall ms> <peak resident KB> <exit status>".
+measure() {
+  python3 - "$@" <<'PYEOF'
+import os, subprocess, sys, time
+start = time.monotonic()
+child = subprocess.Popen(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+_, status, usage = os.wait4(child.pid, 0)
+print(int((time.monotonic() - start) * 1000), usage.ru_maxrss, 0 if os.waitstatus_to_exitcode(status) == 0 else 1)
 PYEOF
 }
 
-median3() {  # command... -> median wall time in ms of three runs (empty when it fails)
-  local times=()
-  for _ in 1 2 3; do
-    local start end
-    start=$(date +%s%N)
-    "$@" >/dev/null 2>&1 || { echo ""; return; }
-    end=$(date +%s%N)
-    times+=($(((end - start) / 1000000)))
-  done
-  printf '%s\n' "${times[@]}" | sort -n | sed -n 2p
+declare -A times peaks failures
+record() {  # name command... : one run, kept under its name
+  local name=$1
+  shift
+  local ms kb status
+  read -r ms kb status < <(measure "$@")
+  times[$name]+="$ms "
+  peaks[$name]+="$kb "
+  if [ "$status" -ne 0 ]; then failures[$name]=1; fi
 }
-
+median() { tr ' ' '\n' <<<"$1" | sed '/^$/d' | sort -n | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }'; }
+mb() { awk -v k="$1" 'BEGIN { printf "%.0f", k / 1024 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a > 0) printf "%.1f", b / a; else print "n/a" }'; }
 
-# DOCX: pandoc Markdown -> DOCX.
-docx_ours=$(ours_ms 'BM_CompileToFile/format:2/')
-if command -v pandoc >/dev/null 2>&1; then
-  docx_theirs=$(median3 pandoc "$WORK/novel.md" -o "$WORK/pandoc.docx")
-  # pandoc's whole process holds its start-up, which our in-process figure
-  # does not: an empty document shows that cost apart.
-  : >"$WORK/empty.md"
-  docx_startup=$(median3 pandoc "$WORK/empty.md" -o "$WORK/empty.docx")
-  docx_work=$(awk -v t="${docx_theirs:-0}" -v s="${docx_startup:-0}" 'BEGIN { d = t - s; print (d > 0 ? d : 0) }')
-  echo "DOCX: ours ${docx_ours:-n/a} ms, pandoc ${docx_theirs:-failed} ms whole process (start-up ${docx_startup:-?} ms, work ${docx_work} ms);" \
-    "ratio $(ratio "${docx_ours:-0}" "${docx_theirs:-0}") whole process, $(ratio "${docx_ours:-0}" "${docx_work}") without start-up, goal >= 4"
-else
-  echo "DOCX: ours ${docx_ours:-n/a} ms; pandoc is not installed (apt-get install pandoc)"
-fi
+have_pandoc=0
+command -v pandoc >/dev/null 2>&1 && have_pandoc=1
+have_soffice=0
+command -v soffice >/dev/null 2>&1 && have_soffice=1
+profile="$WORK/lo-profile"
+mkdir -p "$WORK/ours" "$WORK/peer"
 
-# EPUB: pandoc Markdown -> EPUB.
-epub_ours=$(ours_ms 'BM_CompileToFile/format:1/')
-if command -v pandoc >/dev/null 2>&1; then
-  epub_theirs=$(median3 pandoc "$WORK/novel.md" -o "$WORK/pandoc.epub")
-  echo "EPUB: ours ${epub_ours:-n/a} ms, pandoc ${epub_theirs:-failed} ms, ratio $(ratio "${epub_ours:-0}" "${epub_theirs:-0}"), goal >= 4"
+# LibreOffice converts pandoc's DOCX (the same words), or ours without pandoc.
+if [ "$have_pandoc" -eq 1 ]; then
+  pandoc "$WORK/novel.md" -o "$WORK/peer/novel.docx"
+  lo_source="$WORK/peer/novel.docx"
+  lo_name="pandoc's DOCX"
 else
-  echo "EPUB: ours ${epub_ours:-n/a} ms; pandoc is not installed (apt-get install pandoc)"
+  "${ours[@]}" compile "$WORK/library" docx "$WORK/ours" >"$WORK/ours-docx.txt"
+  cp "$(cat "$WORK/ours-docx.txt")" "$WORK/peer/novel.docx"
+  lo_source="$WORK/peer/novel.docx"
+  lo_name="our DOCX"
 fi
+# A first run of each outside the rounds: caches and LibreOffice's profile.
+[ "$have_soffice" -eq 1 ] && soffice "-env:UserInstallation=file://$profile" --headless --convert-to pdf --outdir "$WORK/peer" "$lo_source" >/dev/null 2>&1 || true
+"${ours[@]}" compile "$WORK/library" pdf "$WORK/ours" >/dev/null
 
-# PDF: LibreOffice converting pandoc's DOCX, or ours when pandoc is missing.
-pdf_ours=$(ours_ms 'BM_CompileToFile/format:0/')
-pdf_pages=$(ours_ms 'BM_CompileToFile/format:0/' pages)
-pdf_ours_per_page=$(ours_ms 'BM_CompileToFile/format:0/' ms_per_page)
-pdf_ours_text=${pdf_ours:+$pdf_ours ms (${pdf_pages%.*} pages, ${pdf_ours_per_page} ms a page)}
-pdf_ours_text=${pdf_ours_text:-not measured}
-if command -v soffice >/dev/null 2>&1; then
-  source_docx="$WORK/pandoc.docx"
-  source_name="pandoc's DOCX"
-  if [ ! -f "$source_docx" ]; then
-    source_name="our DOCX"
-    source_docx="$WORK/ours.docx"
+for ((round = 1; round <= ROUNDS; round++)); do
+  record ours_docx "${ours[@]}" compile "$WORK/library" docx "$WORK/ours"
+  [ "$have_pandoc" -eq 1 ] && record pandoc_docx pandoc "$WORK/novel.md" -o "$WORK/peer/pandoc.docx"
+  record ours_epub "${ours[@]}" compile "$WORK/library" epub "$WORK/ours"
+  [ "$have_pandoc" -eq 1 ] && record pandoc_epub pandoc "$WORK/novel.md" -o "$WORK/peer/pandoc.epub"
+  record ours_pdf "${ours[@]}" compile "$WORK/library" pdf "$WORK/ours"
+  [ "$have_soffice" -eq 1 ] &&
+    record lo_pdf soffice "-env:UserInstallation=file://$profile" --headless --convert-to pdf --outdir "$WORK/peer" "$lo_source"
+done
+
+line() {  # label ours-name peer-name peer-label goal extra
+  local label=$1 mine=$2 peer=$3 peer_label=$4 goal=$5 extra=${6:-}
+  local my_ms my_kb
+  my_ms=$(median "${times[$mine]:-}")
+  my_kb=$(median "${peaks[$mine]:-}")
+  if [ -n "${failures[$mine]:-}" ]; then
+    echo "$label: our compile failed"
+    return
   fi
-  if [ ! -f "$source_docx" ]; then
-    echo "PDF: no DOCX to convert (pandoc is missing and bench_compile wrote none)"
-  else
-    profile="$WORK/lo-profile"
-    pdf_theirs=$(median3 soffice "-env:UserInstallation=file://$profile" --headless --convert-to pdf --outdir "$WORK" "$source_docx")
-    pages=$(pdfinfo "${source_docx%.docx}.pdf" 2>/dev/null | awk '/^Pages:/ {print $2}')
-    per_page=$(awk -v t="${pdf_theirs:-0}" -v p="${pages:-0}" 'BEGIN { if (p > 0) printf "%.1f", t / p; else print "n/a" }')
-    echo "PDF: ours ${pdf_ours_text}, LibreOffice ${pdf_theirs:-failed} ms converting ${source_name} (${pages:-?} pages, ${per_page} ms a page);" \
-      "per-page ratio $(ratio "${pdf_ours_per_page:-0}" "${per_page}") (LibreOffice's ms a page over ours), goal >= 5"
+  if [ -z "${times[$peer]:-}" ] || [ -n "${failures[$peer]:-}" ]; then
+    echo "$label: ours ${my_ms} ms (peak $(mb "$my_kb") MB); $peer_label did not run"
+    return
   fi
+  local their_ms their_kb
+  their_ms=$(median "${times[$peer]}")
+  their_kb=$(median "${peaks[$peer]}")
+  echo "$label: ours ${my_ms} ms (peak $(mb "$my_kb") MB), $peer_label ${their_ms} ms (peak $(mb "$their_kb") MB)," \
+    "whole process on both sides, medians of $ROUNDS${extra}; ratio $(ratio "$my_ms" "$their_ms"), goal >= $goal"
+}
+
+pages() { pdfinfo "$1" 2>/dev/null | awk '/^Pages:/ {print $2}'; }
+our_pdf=$(ls "$WORK/ours"/*.pdf 2>/dev/null | head -1)
+their_pdf="$WORK/peer/$(basename "${lo_source%.docx}").pdf"
+pdf_pages=" (ours ${our_pdf:+$(pages "$our_pdf")} pages, LibreOffice's $( [ -f "$their_pdf" ] && pages "$their_pdf") pages of the same words)"
+
+if [ "$have_pandoc" -eq 1 ]; then
+  line DOCX ours_docx pandoc_docx "pandoc" 4
+  line EPUB ours_epub pandoc_epub "pandoc" 8
 else
-  echo "PDF: ours ${pdf_ours_text}; LibreOffice is not installed (apt-get install libreoffice-writer-nogui)"
+  echo "DOCX: ours $(median "${times[ours_docx]}") ms; pandoc is not installed (apt-get install pandoc)"
+  echo "EPUB: ours $(median "${times[ours_epub]}") ms; pandoc is not installed (apt-get install pandoc)"
+fi
+if [ "$have_soffice" -eq 1 ]; then
+  line PDF ours_pdf lo_pdf "LibreOffice converting $lo_name" 6 "$pdf_pages"
+else
+  echo "PDF: ours $(median "${times[ours_pdf]}") ms; LibreOffice is not installed (apt-get install libreoffice-writer-nogui)"
 fi

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Page pictures of compiled books for docs/screenshots: the compiled-book
 # tests keep their PDFs (a default manuscript, a themed book, a screenplay
-# with dual dialogue), and one page of each becomes a PNG. Not part of CI.
+# with dual dialogue, a book with a chapter folder, a screenplay from the
+# studio's first settings), and one page of each becomes a PNG. Not part of CI.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD_DIR=${TELLWICK_BUILD_DIR:-$ROOT/build}
@@ -11,7 +12,7 @@ trap 'rm -rf "$WORK"' EXIT
 
 cmake --build "$BUILD_DIR" -j "${TELLWICK_JOBS:-$(nproc)}" --target test_compile >/dev/null
 TELLWICK_COMPILE_SHOTS="$WORK" QT_QPA_PLATFORM=offscreen "$BUILD_DIR/tests/test_compile" \
-  --gtest_filter='CompiledBookTest.Pdf*:CompiledBookTest.Themed*:CompiledBookTest.Screenplay*' >/dev/null
+  --gtest_filter='CompiledBookTest.Pdf*:CompiledBookTest.Themed*:CompiledBookTest.Screenplay*:CompiledBookTest.EveryFormat*' >/dev/null
 
 # The first page whose text holds $2, or 1.
 page_with() {
@@ -33,3 +34,5 @@ shot() {  # pdf, text on the page, picture name
 shot manuscript.pdf "Chapter 1: The Keeper" compile-page-manuscript
 shot themed.pdf "The tide turned" compile-page-themed-book
 shot screenplay.pdf "TOBIAS" compile-page-screenplay
+shot chapter-folder.pdf "Chapter 2: The Storm" compile-page-chapter-folder
+shot screenplay-defaults.pdf "INT. LIGHTHOUSE" compile-page-screenplay-defaults

@@ -133,8 +133,10 @@ QFont PdfFont::qfontFor(double size, const QString& text) const {
 
 QFont PdfFont::qfontSpaced(double size, double letterSpacing, const QString& text) const {
   QFont font = qfontFor(size, text);
+  // Counting graphemes is the dear part: only spaced text needs it.
+  if (letterSpacing == 0 || !std::isfinite(letterSpacing)) return font;
   const int count = pdfFontCharacterCount(text);
-  if (letterSpacing == 0 || !std::isfinite(letterSpacing) || count == 0) return font;
+  if (count == 0) return font;
   const double natural = QFontMetricsF(font, pdfMeasureDevice()).horizontalAdvance(text);
   if (natural <= 0) return font;
   font.setLetterSpacing(QFont::PercentageSpacing, 100.0 * (natural + letterSpacing * count) / natural);

@@ -108,7 +108,10 @@ void PdfRichText::breakLines(double lineWidth, bool wrap) {
     Paragraph& para = *paragraphs_[p];
     const PdfTextStyle& base = para.runs.front().style;
     auto fontOf = [&para](const PdfTextStyle& s, int start, int length) {
-      QFont f = s.resolvedFont().qfontSpaced(s.size(), s.resolvedLetterSpacing(), para.text.mid(start, length));
+      // The whole paragraph's font is asked with its text, not a copy.
+      QFont f = start == 0 && length == int(para.text.size())
+                    ? s.resolvedFont().qfontSpaced(s.size(), s.resolvedLetterSpacing(), para.text)
+                    : s.resolvedFont().qfontSpaced(s.size(), s.resolvedLetterSpacing(), para.text.mid(start, length));
       const double ws = s.resolvedWordSpacing();
       if (std::isfinite(ws) && ws != 1.0) {
         f.setWordSpacing((ws - 1.0) * QFontMetricsF(f, pdfMeasureDevice()).horizontalAdvance(QLatin1Char(' ')));

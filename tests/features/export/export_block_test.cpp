@@ -157,7 +157,9 @@ TEST(GroupDualDialogue, Cases) {
       {"stray end yields nothing", "AEA", "A A"},
       {"start without end takes the rest, blanks left out", "CDSCBD", "[CD|CD]"},
       {"second group after a dual item has an empty left column", "CDSCDESCDE", "[CD|CD] [|CD]"},
-      {"the whole run of speeches is the left column", "CDPDCDSCDE", "[CDPDCD|CD]"},
+      {"only the last speech, from its cue, is the left column", "CDPDCDSCDE", "C D P D [CD|CD]"},
+      {"a speech without a cue keeps its whole run", "DPDSCDE", "[DPD|CD]"},
+      {"action before the pair ends the search", "CDACPDSCDE", "C D A [CPD|CD]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

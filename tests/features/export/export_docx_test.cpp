@@ -266,6 +266,12 @@ TEST(ExportDocxParts, StylesHeaderAndSection) {
   EXPECT_TRUE(header.contains("w:tab w:val=center w:pos=4680"));
   EXPECT_TRUE(header.contains("w:tab w:val=right w:pos=9360"));
   EXPECT_TRUE(header.contains("text: PAGE "));
+  // A script's head is the page number alone, at the right.
+  const QString script = ExportDocx::headerXml(QStringLiteral("Ana"), "T", docxPreset("screenplay"));
+  EXPECT_TRUE(script.contains("<w:jc w:val=\"right\"/>"));
+  EXPECT_TRUE(script.contains(" PAGE "));
+  EXPECT_FALSE(script.contains("Ana"));
+  EXPECT_FALSE(script.contains(">T<"));
 }
 
 QByteArray docxGolden(const QString& name) {

@@ -133,7 +133,7 @@ TEST(ExportHealthChecksTest, CompilableFiltersAndWordTotal) {
   plainFolder.id = "plain";
   plainFolder.metadata.reset();
   EXPECT_TRUE(isCompilableDocument(part));
-  EXPECT_FALSE(isCompilableDocument(folder));
+  EXPECT_TRUE(isCompilableDocument(folder));  // a chapter folder
   EXPECT_FALSE(isCompilableDocument(plainFolder));
 
   DocumentEntity draft = healthDoc("d", DocumentType::chapter, "Draft", 300);

@@ -17,7 +17,7 @@ TEST(TextManuscriptWriters, PassesRequestsAndFailures) {
   TextManuscriptWriters writers = textWriters();
   const auto fountain = writers.exportFountain({QStringLiteral("Ana"), {}, QStringLiteral("T"), std::nullopt});
   ASSERT_TRUE(fountain.ok());
-  EXPECT_EQ(*fountain, "Title: T\nAuthor: Ana\n\n");
+  EXPECT_EQ(*fountain, "Title: T\nCredit: Written by\nAuthor: Ana\n\n");
 
   const auto fdx = writers.exportFdx({{ExportBlock(ExportBlockType::titlePage, "", Json{{"title", 3}})}, false, std::nullopt});
   ASSERT_FALSE(fdx.ok());

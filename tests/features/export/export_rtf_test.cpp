@@ -37,7 +37,7 @@ TEST(ExportRtf, HeaderAndSizes) {
                              "{\\f1\\fswiss Arial;}\n}\n{\\colortbl;\\red0\\green0\\blue0;}\n{\\info\n{\\title T}\n}\n"
                              "\\f0\\fs24\\sl480\\slmult1\n"))
       << rtf.toStdString();
-  EXPECT_TRUE(rtf.contains("\\pard\\qc\\b\\fs36 T\\b0\\fs24\\par\n\\page\n"));
+  EXPECT_TRUE(rtf.contains("\\pard\\qc\\b\\fs36 T\\b0\\fs24\\par\n\\sect\\sectd\\titlepg\n"));
   EXPECT_TRUE(rtf.contains("\\pard\\sb240\\sa120\\b\\fs32 H1\\b0\\fs24\\par\n"));
   EXPECT_TRUE(rtf.contains("\\pard\\sb180\\sa60\\b\\fs28 H2\\b0\\fs24\\par\n"));
   EXPECT_TRUE(rtf.contains("\\pard\\fi720\\sl480\\slmult1 \\par\n"));
@@ -52,6 +52,51 @@ TEST(ExportRtf, HeaderAndSizes) {
   EXPECT_TRUE(ten.contains("{\\author Ana}\n"));
   EXPECT_TRUE(ten.contains("\\f0\\fs20\\sl360\\slmult1\n"));
   EXPECT_FALSE(ten.contains("\\page"));
+}
+
+TEST(ExportRtf, RunningHeadPageNumbersAndNotes) {
+  RtfExportOptions options;
+  options.title = QStringLiteral("Tide");
+  options.author = QStringLiteral("Ana");
+  ExportBlock note(T::footnote, "A lamp {old}.", Json{{"id", 1}});
+  const QString rtf = rtfOf({rtfBlock(T::paragraph, "Light[1] and [7]."), note, sectionPageBreakBlock(),
+                             rtfBlock(T::paragraph, "Two.")},
+                            options);
+  // Author and title at the head, the number once, at the foot; no head on
+  // the first page of a section (the title page, the text, each chapter).
+  EXPECT_TRUE(rtf.contains("\\titlepg\n{\\headerf\\pard\\par}\n{\\header\\pard\\qr\\fs20 Ana / Tide\\par}\n"));
+  EXPECT_EQ(rtf.count("fldinst PAGE"), 2);  // the foot of first and later pages
+  EXPECT_EQ(rtf.count("\\sect\\sectd\\titlepg"), 2);
+  EXPECT_FALSE(rtf.contains("\\page\n"));
+  // The note sits at its reference as a real footnote; a number no note has stays text.
+  EXPECT_TRUE(rtf.contains("Light{\\super\\chftn}{\\footnote\\pard\\plain\\fs20{\\super\\chftn} A lamp \\{old\\}.} and [7]."))
+      << rtf.toStdString();
+  EXPECT_EQ(rtf.count("A lamp"), 1);
+
+  // A script: the number alone at the top right; the credit on the title page.
+  options.script = true;
+  options.creditLine = QStringLiteral("Written by");
+  const QString script = rtfOf({rtfBlock(T::action, "Rain.")}, options);
+  EXPECT_TRUE(script.contains("{\\header\\pard\\qr{\\field{\\*\\fldinst PAGE}}.\\par}"));
+  EXPECT_FALSE(script.contains("Ana / Tide"));
+  EXPECT_TRUE(script.contains("\\pard\\qc Written by\\par\n\\par\n\\pard\\qc Ana\\par"));
+  options.includePageNumbers = false;
+  EXPECT_FALSE(rtfOf({}, options).contains("fldinst PAGE"));
+}
+
+TEST(ExportRtf, CardsCarryEveryFieldAndQuotesStandIn) {
+  const ExportBlock goblin(T::statBlock, "Reef Goblin",
+                           Json{{"name", "Reef Goblin"}, {"ac", "13"}, {"hp", 7}, {"type", "humanoid"}});
+  const ExportBlock loot(T::randomTable, "Tide Loot",
+                         Json{{"title", "Tide Loot"}, {"dieType", "d4"},
+                              {"rows", R"([{"roll":"1","result":"A pearl"},{"roll":"2","result":"Rope"}])"}});
+  const ExportBlock quote(T::paragraph, "Said the sea.", Json{{"_blockQuote", true}});
+  const QString rtf = rtfOf({goblin, loot, quote});
+  for (const char* part : {"\\b Reef Goblin\\b0", "\\b AC:\\b0  13", "\\b HP:\\b0  7", "\\b Type:\\b0  humanoid",
+                           "\\b Tide Loot\\b0", "\\i d4\\i0", "1: A pearl", "2: Rope",
+                           "\\pard\\li720\\ri720\\sb120\\sa120\\sl360\\slmult1 Said the sea.\\par"}) {
+    EXPECT_TRUE(rtf.contains(QString::fromLatin1(part))) << part << "\n" << rtf.toStdString();
+  }
 }
 
 TEST(ExportRtf, Escaping) {

@@ -110,17 +110,28 @@ TEST(CompileStudioSettings, InitialSettingsFitTheProject) {
   const std::vector<DocumentEntity> docs{doc("part", true, true, "part"), doc("chapter", true, true, "chapter"),
                                          doc("plain-folder", true, true, nullptr), doc("text", false, true, nullptr),
                                          doc("left-out", false, false, nullptr), doc("left-out-part", true, false, "part")};
+  // A script project is laid out as a script, a stage play when its
+  // documents carry that layout; only a module opens on a contents page.
+  std::vector<DocumentEntity> play = docs;
+  play[3].metadata = Json{{"layoutPresetId", "stage_play"}};
   struct Case {
     const char* type;
+    const std::vector<DocumentEntity>* documents;
     const char* credit;
     const char* preset;
+    const char* font;
+    bool contents;
   };
-  for (const Case& c : std::vector<Case>{{"screenplay", "Written by", "prose_manuscript_us"},
-                                         {"novel", "by", "prose_manuscript_us"},
-                                         {"ttrpg_module", "by", "ttrpg_module"}}) {
-    SCOPED_TRACE(c.type);
-    const CompileSettings s = initialCompileSettings(QStringLiteral("The Tide"), QString::fromLatin1(c.type), docs);
-    EXPECT_EQ(s.includedDocumentIds, (DocumentIdSet{"part", "text"}));
+  for (const Case& c : std::vector<Case>{{"screenplay", &docs, "Written by", "screenplay", "Courier Prime", false},
+                                         {"screenplay", &play, "Written by", "stage_play", "Courier Prime", false},
+                                         {"novel", &docs, "by", "prose_manuscript_us", "Times New Roman", false},
+                                         {"ttrpg_module", &docs, "by", "ttrpg_module", "Times New Roman", true}}) {
+    SCOPED_TRACE(std::string(c.type) + " " + c.preset);
+    const CompileSettings s = initialCompileSettings(QStringLiteral("The Tide"), QString::fromLatin1(c.type), *c.documents);
+    // Part and chapter folders are sections of the book; a plain folder is not.
+    EXPECT_EQ(s.includedDocumentIds, (DocumentIdSet{"part", "chapter", "text"}));
+    EXPECT_EQ(s.fontFamily, QString::fromLatin1(c.font));
+    EXPECT_EQ(s.includeTableOfContents, c.contents);
     ASSERT_TRUE(s.titlePageData);
     EXPECT_EQ(s.titlePageData->title, QStringLiteral("The Tide"));
     EXPECT_EQ(s.titlePageData->creditLine, QString::fromLatin1(c.credit));

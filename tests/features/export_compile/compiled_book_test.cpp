@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include "features/documents/domain/manuscript_order.h"
+#include "features/export/bloc/compile_studio_loading.h"
 #include "features/documents/domain/usecases/document_serialization.h"
 #include "features/export/domain/usecases/compile/compile_run.h"
 #include "features/export/domain/usecases/export_manuscript_writers.h"
@@ -88,6 +89,7 @@ class CompiledBookTest : public testing::TempDirTest {
  protected:
   std::optional<workspace::DesignTheme> theme_;
   std::optional<QString> warning_;  // the last compile's font warning
+  std::vector<QString> warnings_;   // and its other warnings
 
   QString compile(const std::vector<DocumentEntity>& documents, CompileSettings settings,
                   const QString& projectType = QStringLiteral("novel")) {
@@ -105,6 +107,7 @@ class CompiledBookTest : public testing::TempDirTest {
     const CompileOutcome outcome = runCompile(job, writers, saver, [](const QString&, double) {});
     EXPECT_FALSE(outcome.error) << outcome.error.value_or(QString()).toStdString();
     warning_ = outcome.fontWarning;
+    warnings_ = outcome.warnings;
     if (!outcome.saved || !outcome.saved->filePath) return {};
     return *outcome.saved->filePath;
   }
@@ -397,8 +400,9 @@ TEST_F(CompiledBookTest, DocxBreaksBeforeChaptersNumbersListsAndKeepsNotes) {
   ASSERT_FALSE(docx.isEmpty());
   const QString body = unzipped(docx, QStringLiteral("word/document.xml"));
   for (const char* heading : {"Chapter 1: The Keeper", "The Storm"}) {
-    const QRegularExpression broken(QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/><w:pageBreakBefore/>"
-                                                   "[^\\n]*") +
+    // A new section on a new page (whose first page has no running head).
+    const QRegularExpression broken(QStringLiteral("<w:type w:val=\"nextPage\"/>[^\\n]*</w:sectPr></w:pPr></w:p>\\n"
+                                                   "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/>[^\\n]*") +
                                     QRegularExpression::escape(QString::fromLatin1(heading)));
     EXPECT_TRUE(broken.match(body).hasMatch()) << heading;
   }
@@ -425,21 +429,24 @@ TEST_F(CompiledBookTest, DocxBreaksBeforeChaptersNumbersListsAndKeepsNotes) {
   const QString text = tellwick::testing::pdfText(loPdf);
   expectWordsInOrder(text, {"Rope", "Lantern", "1.", "Climb the stair", "2.", "Trim the wick"});
   // Headings keep their style's size: no run sets the body size over it.
+  // (The word's largest setting: the contents list it at body size too.)
   const auto heightOf = [&](const QString& word) {
-    const int page = pageOf(loPdf, word, tellwick::testing::pdfPageCount(loPdf));
-    const auto run = tellwick::testing::runOutsideProgram(
-        QStringLiteral("pdftotext"),
-        {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-         QString::number(page), loPdf, QStringLiteral("-")},
-        QStringLiteral("poppler-utils"));
+    const auto run = tellwick::testing::runOutsideProgram(QStringLiteral("pdftotext"),
+                                                         {QStringLiteral("-bbox"), loPdf, QStringLiteral("-")},
+                                                         QStringLiteral("poppler-utils"));
     static const QRegularExpression box(
         QStringLiteral("yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    double height = 0;
     for (auto it = box.globalMatch(run ? QString::fromUtf8(run->output) : QString()); it.hasNext();) {
       const auto m = it.next();
-      if (m.captured(3) == word) return m.captured(2).toDouble() - m.captured(1).toDouble();
+      if (m.captured(3) == word) height = std::max(height, m.captured(2).toDouble() - m.captured(1).toDouble());
     }
-    return 0.0;
+    return height;
   };
+  // Asked for, the contents field comes filled with the book's headings.
+  EXPECT_TRUE(body.contains(QRegularExpression(QStringLiteral(
+      "<w:pStyle w:val=\"TOC1\"/></w:pPr><w:r><w:fldChar w:fldCharType=\"begin\"/>.*Chapter 1: The Keeper"))));
+  EXPECT_TRUE(text.contains(QLatin1String("Chapter 1: The Keeper")));
   const double body12 = heightOf(QStringLiteral("Lantern"));
   ASSERT_GT(body12, 0);
   EXPECT_GT(heightOf(QStringLiteral("Keeper")), 1.6 * body12);
@@ -523,6 +530,356 @@ TEST_F(CompiledBookTest, MarkdownAndTextHoldEveryCardAndNumberNotesAcrossTheBook
   for (const QString& card : cards) EXPECT_TRUE(plain.contains(card)) << card.toStdString();
   EXPECT_TRUE(plain.contains(QLatin1String("5 * 3 and snake_case stay."))) << plain.toStdString();
   EXPECT_FALSE(plain.contains(QLatin1Char('\\')));
+}
+
+// A book whose writer never set a section type: two chapter documents with a
+// chapter folder of two scenes between them, as the binder holds it.
+std::vector<DocumentEntity> untypedBook() {
+  const auto untyped = [](DocumentEntity d) {
+    d.metadata.reset();
+    return d;
+  };
+  std::vector<DocumentEntity> docs;
+  // The first chapter runs over more than one page.
+  docs.push_back(untyped(bookDocument(
+      "ch1", "The Keeper", "chapter",
+      Json::array({bookNode("paragraph", QStringLiteral("The lamp was lit at dusk and burned until the grey morning. ")
+                                             .repeated(60)
+                                             .trimmed())}),
+      0)));
+  docs.push_back(bookDocument("storm", "The Storm", "chapter", {}, 1, std::nullopt, true));
+  docs.push_back(untyped(bookDocument("s1", "Night", "scene",
+                                      Json::array({bookNode("paragraph", "Night came early to the harbour.")}), 0, "storm")));
+  docs.push_back(untyped(bookDocument("s2", "Dawn", "scene",
+                                      Json::array({bookNode("paragraph", "Dawn found the boats safe.")}), 1, "storm")));
+  docs.push_back(untyped(bookDocument("ch3", "The Calm", "chapter",
+                                      Json::array({bookNode("blockquote", QStringLiteral("The sea keeps every name. ")
+                                                                              .repeated(4)
+                                                                              .trimmed()),
+                                                   bookNode("paragraph", QStringLiteral("The calm came after the storm. ")
+                                                                             .repeated(4)
+                                                                             .trimmed())}),
+                                      2)));
+  return docs;
+}
+
+TEST_F(CompiledBookTest, EveryFormatKeepsTheChaptersOfABookWithoutSectionTypes) {
+  const std::vector<DocumentEntity> docs = untypedBook();
+  // The studio's first settings for a novel: the folder is included, no
+  // contents page is asked for.
+  CompileSettings first = initialCompileSettings(QStringLiteral("Harbour Light"), QStringLiteral("novel"), docs);
+  ASSERT_TRUE(first.includedDocumentIds.contains(QStringLiteral("storm")));
+  EXPECT_FALSE(first.includeTableOfContents);
+  first.authorName = QStringLiteral("Ada Writer");
+  const QStringList numbered{"Chapter 1: The Keeper", "The lamp", "Chapter 2: The Storm", "Night came early",
+                             "Dawn found", "Chapter 3: The Calm", "The calm came"};
+  const QStringList titles{"The Keeper", "The lamp", "The Storm", "Night came early", "Dawn found", "The Calm",
+                           "The calm came"};
+  const auto read = [](const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  };
+
+  // PDF: each chapter, the folder's too, opens a page; its scenes run under it.
+  first.format = ExportFormat::pdf;
+  const QString pdf = compile(docs, first);
+  ASSERT_FALSE(pdf.isEmpty());
+  keepForShots(pdf, QStringLiteral("chapter-folder.pdf"));
+  expectWordsInOrder(tellwick::testing::pdfText(pdf), numbered);
+  const int pages = tellwick::testing::pdfPageCount(pdf);
+  const int one = pageOf(pdf, QStringLiteral("Chapter 1: The Keeper"), pages);
+  const int two = pageOf(pdf, QStringLiteral("Chapter 2: The Storm"), pages);
+  const int three = pageOf(pdf, QStringLiteral("Chapter 3: The Calm"), pages);
+  EXPECT_GT(one, 1);  // after the title page
+  EXPECT_GT(two, one);
+  EXPECT_GT(three, two);
+  EXPECT_EQ(pageOf(pdf, QStringLiteral("Dawn found"), pages), two);
+  // The quote stands in from both sides on every line; the paragraph after
+  // it runs from the margin after its first line.
+  std::vector<PdfLine> quote, after;
+  for (const PdfLine& line : pdfLines(pdf, three)) {
+    if (line.text.contains(QLatin1String("sea keeps")) || line.text.contains(QLatin1String("every name"))) quote.push_back(line);
+    if (line.text.contains(QLatin1String("calm came")) || line.text.contains(QLatin1String("the storm."))) after.push_back(line);
+  }
+  ASSERT_GE(quote.size(), 2u);
+  ASSERT_GE(after.size(), 2u);
+  for (const PdfLine& line : quote) EXPECT_NEAR(line.left, after.back().left + 36, 2) << line.text.toStdString();
+  EXPECT_LT(quote.front().right, after.front().right - 20);
+  // No running head on a page a chapter opens, one page number at its foot.
+  for (const int page : {one, two, three}) {
+    const std::vector<PdfLine> lines = pdfLines(pdf, page);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(lines.front().text.startsWith(QLatin1String("Chapter"))) << lines.front().text.toStdString();
+    EXPECT_EQ(lines.back().text, QString::number(page));
+  }
+  // The chapter's next page has the head, and the number once, at its foot.
+  const std::vector<PdfLine> next = pdfLines(pdf, one + 1);
+  ASSERT_GE(next.size(), 2u);
+  EXPECT_EQ(next.front().text, QStringLiteral("Ada Writer"));
+  EXPECT_TRUE(std::any_of(next.begin(), next.end(), [&](const PdfLine& l) {
+    return l.text == QLatin1String("Harbour Light") && std::abs(l.bottom - next.front().bottom) < 2;
+  }));
+  EXPECT_EQ(next.back().text, QString::number(one + 1));
+
+  // DOCX: the title page, then chapter one; no contents field; each chapter
+  // heading breaks the page; the quote in the quote style.
+  first.format = ExportFormat::docx;
+  const QString docx = compile(docs, first);
+  ASSERT_FALSE(docx.isEmpty());
+  const QString body = unzipped(docx, QStringLiteral("word/document.xml"));
+  EXPECT_FALSE(body.contains(QLatin1String("TOC \\o"))) << "a contents field nobody asked for";
+  for (const char* heading : {"Chapter 1: The Keeper", "Chapter 2: The Storm", "Chapter 3: The Calm"}) {
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("<w:type w:val=\"nextPage\"/>[^\\n]*</w:sectPr></w:pPr></w:p>\\n"
+                                                  "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/>[^\\n]*") +
+                                   QRegularExpression::escape(QString::fromLatin1(heading)))
+                    .match(body)
+                    .hasMatch())
+        << heading;
+  }
+  EXPECT_TRUE(body.contains(QRegularExpression(QStringLiteral("<w:pStyle w:val=\"Quote\"/>[^\\n]*The sea keeps"))));
+  const QString converted = path(QStringLiteral("lo-book"));
+  ASSERT_TRUE(tellwick::testing::convertWithLibreOffice({docx}, QStringLiteral("pdf"), converted));
+  const QString loPdf = QDir(converted).filePath(QFileInfo(docx).completeBaseName() + ".pdf");
+  const int loPages = tellwick::testing::pdfPageCount(loPdf);
+  EXPECT_EQ(pageOf(loPdf, QStringLiteral("Harbour Light"), loPages), 1);
+  EXPECT_EQ(pageOf(loPdf, QStringLiteral("Chapter 1: The Keeper"), loPages), 2);
+  EXPECT_GT(pageOf(loPdf, QStringLiteral("Chapter 2: The Storm"), loPages), 2);
+
+  // EPUB: valid, and the contents list all three chapters.
+  first.format = ExportFormat::epub;
+  const QString epub = compile(docs, first);
+  ASSERT_FALSE(epub.isEmpty());
+  const auto check = tellwick::testing::runEpubcheck({epub});
+  ASSERT_TRUE(check);
+  EXPECT_EQ(check->exitCode, 0) << QString::fromUtf8(check->output + check->errors).toStdString();
+  expectWordsInOrder(unzipped(epub, QStringLiteral("OEBPS/toc.xhtml")),
+                     {">Chapter 1: The Keeper<", ">Chapter 2: The Storm<", ">Chapter 3: The Calm<"});
+  QString chapters;
+  for (int n = 1; n <= 8; ++n) chapters += unzipped(epub, QStringLiteral("OEBPS/chapter%1.xhtml").arg(n));
+  EXPECT_TRUE(chapters.contains(QRegularExpression(QStringLiteral("<blockquote>\\s*<div class=\"paragraph\">The sea keeps"))))
+      << chapters.toStdString();
+
+  // RTF, read by LibreOffice: each chapter on a page of its own.
+  first.format = ExportFormat::rtf;
+  const QString rtf = compile(docs, first);
+  ASSERT_FALSE(rtf.isEmpty());
+  expectWordsInOrder(read(rtf), {"Chapter 1: The Keeper", "\\sect", "Chapter 2: The Storm", "Dawn found", "\\sect",
+                                 "Chapter 3: The Calm"});
+  const QString loRtf = path(QStringLiteral("lo-rtf"));
+  ASSERT_TRUE(tellwick::testing::convertWithLibreOffice({rtf}, QStringLiteral("pdf"), loRtf));
+  const QString rtfPdf = QDir(loRtf).filePath(QFileInfo(rtf).completeBaseName() + ".pdf");
+  const int rtfPages = tellwick::testing::pdfPageCount(rtfPdf);
+  const int rtfOne = pageOf(rtfPdf, QStringLiteral("Chapter 1: The Keeper"), rtfPages);
+  const int rtfTwo = pageOf(rtfPdf, QStringLiteral("Chapter 2: The Storm"), rtfPages);
+  EXPECT_GT(rtfTwo, rtfOne + 1);
+  // The running head stands on the chapter's second page, not on its first.
+  const auto pageText = [](const QString& file, int page) {
+    const auto run = tellwick::testing::runOutsideProgram(
+        QStringLiteral("pdftotext"),
+        {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page), file, QStringLiteral("-")},
+        QStringLiteral("poppler-utils"));
+    return run ? QString::fromUtf8(run->output).simplified() : QString();
+  };
+  EXPECT_FALSE(pageText(rtfPdf, rtfOne).contains(QLatin1String("Ada Writer / Harbour Light")));
+  EXPECT_TRUE(pageText(rtfPdf, rtfOne + 1).contains(QLatin1String("Ada Writer / Harbour Light")))
+      << pageText(rtfPdf, rtfOne + 1).toStdString();
+  EXPECT_FALSE(pageText(loPdf, 2).contains(QLatin1String("Ada Writer")));
+  EXPECT_TRUE(pageText(loPdf, 3).contains(QLatin1String("Ada Writer"))) << pageText(loPdf, 3).toStdString();
+  EXPECT_GT(pageOf(rtfPdf, QStringLiteral("Chapter 3: The Calm"), rtfPages), rtfTwo);
+
+  // Markdown, text, Fountain and Final Draft keep every title in order.
+  for (const ExportFormat format : {ExportFormat::markdown, ExportFormat::plainText, ExportFormat::fountain,
+                                    ExportFormat::fdx}) {
+    SCOPED_TRACE(exportFormatLabel(format).toStdString());
+    first.format = format;
+    const QString file = compile(docs, first);
+    ASSERT_FALSE(file.isEmpty());
+    expectWordsInOrder(read(file), titles);
+    if (format == ExportFormat::fdx) {
+      const auto lint = tellwick::testing::runOutsideProgram(QStringLiteral("xmllint"), {QStringLiteral("--noout"), file},
+                                                            QStringLiteral("libxml2-utils"));
+      ASSERT_TRUE(lint);
+      EXPECT_EQ(lint->exitCode, 0) << lint->errors.toStdString();
+    }
+  }
+}
+
+TEST_F(CompiledBookTest, ScreenplayFromTheStudiosFirstSettings) {
+  const auto marked = [](const char* kind, const QString& text) {
+    Json node = bookNode("paragraph", text);
+    node["metadata"] = Json{{"exportBlockType", kind}};
+    return node;
+  };
+  Json opening = Json::array();
+  opening.push_back(marked("sceneHeading", "INT. LIGHTHOUSE - NIGHT"));
+  opening.push_back(marked("action", "Rain beats on the lantern glass."));
+  // A speech, then a pair spoken together: the speech before stays alone.
+  opening.push_back(marked("characterName", "TOBIAS"));
+  opening.push_back(marked("dialogue", "I said no twice."));
+  opening.push_back(marked("characterName", "MARA"));
+  opening.push_back(marked("dialogue", "Keep it burning."));
+  // The second cue of the pair is the one marked as spoken at once.
+  Json cue = marked("characterName", "TOBIAS");
+  cue["metadata"]["isDualDialogue"] = true;
+  opening.push_back(cue);
+  opening.push_back(marked("dialogue", "With dry boots."));
+  QString long_;
+  for (int n = 1; n <= 120; ++n) long_ += QStringLiteral("Wave %1 breaks on the rocks below. ").arg(n);
+  opening.push_back(marked("action", long_.trimmed()));
+  DocumentEntity first = bookDocument("sc1", "Night Watch", "scene", opening, 0);
+  // A scene whose text has no heading prints its title as one.
+  DocumentEntity second = bookDocument("sc2", "EXT. HARBOUR - DAWN", "scene",
+                                       Json::array({marked("action", "Boats rock in the swell.")}), 1);
+  second.documentType = binder::DocumentType::scene;
+  const std::vector<DocumentEntity> docs{first, second};
+
+  CompileSettings settings = initialCompileSettings(QStringLiteral("Night Watch"), QStringLiteral("screenplay"), docs);
+  EXPECT_EQ(settings.layoutPresetId, QStringLiteral("screenplay"));
+  EXPECT_EQ(settings.fontFamily, QStringLiteral("Courier Prime"));
+  settings.authorName = QStringLiteral("Ada Writer");
+  settings.format = ExportFormat::pdf;
+  const QString pdf = compile(docs, settings, QStringLiteral("screenplay"));
+  ASSERT_FALSE(pdf.isEmpty());
+  keepForShots(pdf, QStringLiteral("screenplay-defaults.pdf"));
+  const auto fonts = tellwick::testing::runOutsideProgram(QStringLiteral("pdffonts"), {pdf}, QStringLiteral("poppler-utils"));
+  ASSERT_TRUE(fonts);
+  EXPECT_TRUE(QString::fromUtf8(fonts->output).contains(QLatin1String("CourierPrime"))) << fonts->output.toStdString();
+  EXPECT_FALSE(QString::fromUtf8(fonts->output).contains(QLatin1String("Merriweather")));
+  const QString text = tellwick::testing::pdfText(pdf);
+  expectWordsInOrder(text, {"Night Watch", "Written by", "Ada Writer", "INT. LIGHTHOUSE - NIGHT", "I said no twice.",
+                            "EXT. HARBOUR - DAWN", "Boats rock"});
+  const int pages = tellwick::testing::pdfPageCount(pdf);
+  ASSERT_GE(pages, 3);
+  // No author or title head: the script's pages carry their number alone, at
+  // the top right, from the second page of the script on.
+  for (int page = 2; page <= pages; ++page) {
+    SCOPED_TRACE(page);
+    const std::vector<PdfLine> lines = pdfLines(pdf, page);
+    ASSERT_FALSE(lines.empty());
+    for (const PdfLine& line : lines) EXPECT_FALSE(line.text.contains(QLatin1String("Ada Writer")));
+    if (page == 2) continue;
+    EXPECT_EQ(lines.front().text, QString::number(page) + QLatin1Char('.'));
+    EXPECT_GT(lines.front().left, 612 - 72 - 40);
+  }
+  // Script margins: the action starts an inch and a half in.
+  const std::vector<PdfLine> firstPage = pdfLines(pdf, 2);
+  const auto action = std::find_if(firstPage.begin(), firstPage.end(),
+                                   [](const PdfLine& l) { return l.text.startsWith(QLatin1String("Rain beats")); });
+  ASSERT_NE(action, firstPage.end());
+  EXPECT_NEAR(action->left, 108, 2);
+  // The pair stands side by side (its two cues on one height); the speech
+  // before it has its height alone.
+  const auto sameHeight = [&](const PdfLine& a) {
+    return std::count_if(firstPage.begin(), firstPage.end(),
+                         [&](const PdfLine& b) { return std::abs(a.bottom - b.bottom) < 1; });
+  };
+  const auto find = [&](const char* text) {
+    return std::find_if(firstPage.begin(), firstPage.end(),
+                        [&](const PdfLine& l) { return l.text.contains(QLatin1String(text)); });
+  };
+  const auto mara = find("MARA");
+  const auto left = find("Keep it burning.");
+  const auto before = find("I said no twice.");
+  ASSERT_NE(mara, firstPage.end());
+  ASSERT_NE(left, firstPage.end());
+  ASSERT_NE(before, firstPage.end());
+  EXPECT_EQ(sameHeight(*mara), 2) << "the pair's cues side by side";
+  EXPECT_EQ(sameHeight(*left), 2) << "the pair's lines side by side";
+  EXPECT_EQ(sameHeight(*before), 1) << "the speech before the pair stays alone";
+  EXPECT_EQ(before->text, QStringLiteral("I said no twice."));
+
+  // Final Draft: one dual group holding the pair only.
+  settings.format = ExportFormat::fdx;
+  const QString fdxFile = compile(docs, settings, QStringLiteral("screenplay"));
+  QFile fdx(fdxFile);
+  ASSERT_TRUE(fdx.open(QIODevice::ReadOnly));
+  const QString script = QString::fromUtf8(fdx.readAll());
+  const qsizetype open = script.indexOf(QLatin1String("<DualDialogue>"));
+  const qsizetype close = script.indexOf(QLatin1String("</DualDialogue>"));
+  ASSERT_GE(open, 0);
+  const QString pair = script.mid(open, close - open);
+  EXPECT_TRUE(pair.contains(QLatin1String("Keep it burning.")));
+  EXPECT_TRUE(pair.contains(QLatin1String("With dry boots.")));
+  EXPECT_FALSE(pair.contains(QLatin1String("I said no twice.")));
+  EXPECT_LT(script.indexOf(QLatin1String("I said no twice.")), open);
+  EXPECT_TRUE(script.contains(QLatin1String("<Paragraph Type=\"Scene Heading\">\n      <Text>EXT. HARBOUR - DAWN</Text>")) ||
+              script.contains(QRegularExpression(QStringLiteral("Scene Heading\"[^<]*>\\s*<Text>EXT\\. HARBOUR - DAWN"))))
+      << script.toStdString();
+  const auto lint = tellwick::testing::runOutsideProgram(QStringLiteral("xmllint"), {QStringLiteral("--noout"), fdxFile},
+                                                        QStringLiteral("libxml2-utils"));
+  ASSERT_TRUE(lint);
+  EXPECT_EQ(lint->exitCode, 0);
+
+  // DOCX: the pair in a table of two cells, the speech before outside it; the
+  // head is the page number alone; the title page credits the writer.
+  settings.format = ExportFormat::docx;
+  const QString docx = compile(docs, settings, QStringLiteral("screenplay"));
+  const QString body = unzipped(docx, QStringLiteral("word/document.xml"));
+  const qsizetype table = body.indexOf(QLatin1String("<w:tbl>"));
+  ASSERT_GE(table, 0);
+  const QString cells = body.mid(table, body.indexOf(QLatin1String("</w:tbl>")) - table);
+  EXPECT_TRUE(cells.contains(QLatin1String("Keep it burning.")));
+  EXPECT_FALSE(cells.contains(QLatin1String("I said no twice.")));
+  EXPECT_TRUE(body.contains(QLatin1String("Written by Ada Writer")));
+  EXPECT_FALSE(body.contains(QLatin1String("TOC \\o")));
+  EXPECT_FALSE(unzipped(docx, QStringLiteral("word/header1.xml")).contains(QLatin1String("Ada Writer")));
+}
+
+TEST_F(CompiledBookTest, ModuleCompendiumEntriesPrintAsCards) {
+  const auto entry = [](const std::string& id, const std::string& title, const char* kind, Json fields,
+                        std::int64_t order) {
+    DocumentEntity d = bookDocument(id, title, "chapter", {}, order);
+    d.metadata = Json{{"ymraEntityType", kind}, {"ymraEntityId", "sb_" + id}, {"customFields", std::move(fields)}};
+    return d;
+  };
+  Json text = Json::array();
+  text.push_back(Json{{"type", "paragraph"}, {"text", bookText("The tide pools glitter.")},
+                      {"extraMetadata", {{"ttrpgBlockType", "readAloudBox"}}}});
+  Json chosen = bookNode("paragraph", "Gulls cry overhead.");
+  chosen["metadata"] = Json{{"exportBlockType", "readAloudBox"}};
+  text.push_back(chosen);
+  std::vector<DocumentEntity> docs{
+      bookDocument("intro", "The Reef", "chapter", text, 0),
+      entry("goblin", "Reef Goblin", "stat_block",
+            Json{{"ac", "13"}, {"hp", 7}, {"cr", "1/4"}, {"type", "humanoid"}}, 1),
+      entry("loot", "Tide Loot", "table",
+            Json{{"dieType", "d4"}, {"rows", Json::array({{{"roll", "1"}, {"result", "A black pearl"}}})}}, 2),
+      entry("map", "Harbour Map", "handout", Json::object(), 3)};
+  const QStringList cards{"Reef Goblin", "AC", "13", "HP", "7", "CR", "1/4", "humanoid", "Tide Loot", "A black pearl"};
+  const auto read = [](const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  };
+  CompileSettings settings = initialCompileSettings(QStringLiteral("The Reef"), QStringLiteral("ttrpg_module"), docs);
+  for (const ExportFormat format : {ExportFormat::pdf, ExportFormat::docx, ExportFormat::epub, ExportFormat::rtf,
+                                    ExportFormat::markdown, ExportFormat::plainText}) {
+    SCOPED_TRACE(exportFormatLabel(format).toStdString());
+    settings.format = format;
+    const QString file = compile(docs, settings, QStringLiteral("ttrpg_module"));
+    ASSERT_FALSE(file.isEmpty());
+    QString out;
+    if (format == ExportFormat::pdf) out = tellwick::testing::pdfText(file);
+    else if (format == ExportFormat::docx) out = unzipped(file, QStringLiteral("word/document.xml"));
+    else if (format == ExportFormat::epub) {
+      for (int n = 1; n <= 6; ++n) out += unzipped(file, QStringLiteral("OEBPS/chapter%1.xhtml").arg(n));
+      const auto check = tellwick::testing::runEpubcheck({file});
+      ASSERT_TRUE(check);
+      EXPECT_EQ(check->exitCode, 0) << QString::fromUtf8(check->output + check->errors).toStdString();
+    }
+    else out = read(file);
+    for (const QString& card : cards) EXPECT_TRUE(out.contains(card)) << card.toStdString();
+    for (const char* wrong : {"Ac", "Hp", "Cr"}) {
+      EXPECT_FALSE(out.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(QLatin1String(wrong))))) << wrong;
+    }
+    if (format != ExportFormat::epub) {
+      EXPECT_TRUE(out.contains(QLatin1String("The tide pools glitter.")));
+      EXPECT_TRUE(out.contains(QLatin1String("Gulls cry overhead.")));
+    }
+    // The handout has nothing to print: no empty heading, and the run says so.
+    EXPECT_FALSE(out.contains(QLatin1String("Harbour Map")));
+    ASSERT_EQ(warnings_.size(), 1u);
+    EXPECT_TRUE(warnings_[0].contains(QStringLiteral("\u201CHarbour Map\u201D"))) << warnings_[0].toStdString();
+  }
 }
 
 }  // namespace

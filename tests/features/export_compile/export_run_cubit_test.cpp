@@ -139,7 +139,10 @@ TEST_F(ExportRunTest, StatusSequenceOfAPdf) {
   EXPECT_EQ(file.readAll(), "%PDF");
   // Chapter documents get their numbered titles; the document boundaries go to the writer.
   ASSERT_EQ(writers->pdf.size(), 1u);
-  EXPECT_EQ(writers->pdf[0].documentBoundaries, (std::vector<DocumentBoundary>{{1, "One"}}));
+  // A document without a section type is a chapter all the same.
+  EXPECT_EQ(writers->pdf[0].documentBoundaries, (std::vector<DocumentBoundary>{{2, "One"}}));
+  ASSERT_FALSE(writers->pdf[0].blocks.empty());
+  EXPECT_EQ(writers->pdf[0].blocks[0].text, QStringLiteral("Chapter 1: One"));
 }
 
 TEST_F(ExportRunTest, InitialStateBeforeTheRun) {

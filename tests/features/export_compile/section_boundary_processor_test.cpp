@@ -188,6 +188,34 @@ TEST(SectionBoundaryProcessor, ChapterTopsStartPagesWithoutSeparators) {
   EXPECT_FALSE(isSectionPageBreak(ExportBlock(ExportBlockType::pageBreak, QString())));
 }
 
+TEST(SectionBoundaryProcessor, DocumentsWithoutATypeTakeOneFromTheirPlace) {
+  // Under a compiled chapter (a document or a folder) a document is a scene;
+  // at the top, under a part or under a folder left out of the compile it is
+  // a chapter, numbered on from the chapters before it.
+  const auto child = [](const std::string& title, const std::string& parent, const char* type = nullptr) {
+    DocumentEntity d = sectionDoc(title, type);
+    d.parentId = "id-" + parent;
+    return d;
+  };
+  const std::vector<DocumentEntity> documents{
+      sectionDoc("Harbour"),           child("Quay", "Harbour"),         child("Tide", "Harbour"),
+      sectionDoc("Rising", "part", true), child("Storm", "Rising"),       child("Wreck", "Storm"),
+      child("Calm", "Manuscript"),     sectionDoc("Folder", "chapter", true), child("Dawn", "Folder")};
+  const auto result = kProcessor.process({para("h"), para("q"), para("t"), para("s"), para("w"), para("c"), para("d")},
+                                         {1, 1, 1, 0, 1, 1, 1, 0, 1}, documents, {});
+  EXPECT_EQ(texts(result.blocks),
+            (std::vector<QString>{"heading1:Chapter 1: Harbour", "paragraph:h", "sceneBreak:* * *", "paragraph:q",
+                                  "sceneBreak:* * *", "paragraph:t", "pageBreak:", "heading1:Rising", "pageBreak:",
+                                  "heading1:Chapter 2: Storm", "paragraph:s", "sceneBreak:* * *", "paragraph:w",
+                                  "pageBreak:", "heading1:Chapter 3: Calm", "paragraph:c", "pageBreak:",
+                                  "heading1:Chapter 4: Folder", "paragraph:d"}));
+  // A type of its own always wins over the place.
+  EXPECT_EQ(compileSectionType(child("Notes", "Harbour", "epilogue"), binder::SectionType::chapter),
+            binder::SectionType::epilogue);
+  EXPECT_EQ(compileSectionType(child("Odd", "Harbour", "no such type"), binder::SectionType::chapter),
+            binder::SectionType::scene);
+}
+
 TEST(SectionBoundaryProcessor, MismatchedCountsAndLeftoverBlocks) {
   const auto mismatched = kProcessor.process({para("a")}, {1, 1}, {sectionDoc("A")}, {});
   EXPECT_EQ(texts(mismatched.blocks), (std::vector<QString>{"paragraph:a"}));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QtConcurrent>
 
 #include "features/documents/domain/font_resolver.h"
@@ -69,17 +70,29 @@ TEST(ExportPdf, TitlePageAndPageNumbers) {
   SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdftotext"));
   PdfExportInput in = proseInput();
   in.includeTitlePage = true;
+  // The second chapter starts a page of its own and runs over two.
+  in.blocks.insert(in.blocks.begin() + 3, exporting::sectionPageBreakBlock());
+  for (int i = 0; i < 40; ++i) in.blocks.emplace_back(ExportBlockType::paragraph, QStringLiteral("More body."));
   const QByteArray pdf = exported(in);
+  ASSERT_EQ(pageCount(pdf), 4);
   EXPECT_EQ(testing::pdfLayoutLines(pdf, 1), (QStringList{"The Tide", "by", "Ann Writer"}));
-  const QStringList second = testing::pdfLayoutLines(pdf, 2);
-  ASSERT_FALSE(second.isEmpty());
-  EXPECT_EQ(second.first(), QStringLiteral("Ann Writer The Tide 2"));
-  EXPECT_EQ(second.last(), QStringLiteral("2"));
-  // Page numbers off, no theme: neither in the head nor at the foot.
+  // One page number, at the foot; the running head only on pages no
+  // section opens.
+  const std::vector<QStringList> pages{testing::pdfLayoutLines(pdf, 2), testing::pdfLayoutLines(pdf, 3),
+                                       testing::pdfLayoutLines(pdf, 4)};
+  for (const QStringList& page : pages) ASSERT_GE(page.size(), 2);
+  EXPECT_EQ(pages[0].first(), QStringLiteral("Front matter."));
+  EXPECT_EQ(pages[0].last(), QStringLiteral("2"));
+  EXPECT_EQ(pages[1].first(), QStringLiteral("Chapter Two"));
+  EXPECT_EQ(pages[1].last(), QStringLiteral("3"));
+  EXPECT_EQ(pages[2].first(), QStringLiteral("Ann Writer The Tide"));
+  EXPECT_EQ(pages[2].last(), QStringLiteral("4"));
+  for (const QStringList& page : pages) EXPECT_EQ(page.filter(QRegularExpression(QStringLiteral("^[0-9]+$"))).size(), 1);
+  // Page numbers off: none at all.
   in.includePageNumbers = false;
-  const QStringList off = testing::pdfLayoutLines(exported(in), 2);
+  const QStringList off = testing::pdfLayoutLines(exported(in), 4);
   EXPECT_EQ(off.first(), QStringLiteral("Ann Writer The Tide"));
-  EXPECT_FALSE(off.contains(QStringLiteral("2")));
+  EXPECT_FALSE(off.contains(QStringLiteral("4")));
 }
 
 TEST(ExportPdf, TextNoFontCanDrawIsNamedByScriptAndDocument) {

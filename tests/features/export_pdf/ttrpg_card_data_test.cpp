@@ -37,8 +37,9 @@ QColor rgb(QRgb v) { return QColor(v); }
 TEST(TtrpgCardData, CardsPerType) {
   const std::vector<CardCase> cases = {
       {"stat block, known system, scores first",
-       ttrpgBlock(ExportBlockType::statBlock, R"({"hp":"45","name":"Ogre","_system":"qob","STR":18,"DEX":""})"),
-       {"Ogre", "QoB", rgb(0xC62828), Fields{{"STR", "18"}, {"Hp", "45"}}, {}, {}, {}}},
+       ttrpgBlock(ExportBlockType::statBlock,
+                  R"({"hp":"45","name":"Ogre","_system":"qob","STR":18,"DEX":"","cr":"2","armorClass":"11"})"),
+       {"Ogre", "QoB", rgb(0xC62828), Fields{{"STR", "18"}, {"HP", "45"}, {"CR", "2"}, {"Armor Class", "11"}}, {}, {}, {}}},
       {"stat block, unknown system and values of other kinds",
        ttrpgBlock(ExportBlockType::statBlock, R"({"_system":"osr","speed":2.5,"tags":["a","b"],"flying":true})"),
        {"Block text", "osr", rgb(0xC62828), Fields{{"Speed", "2.5"}, {"Tags", R"(["a","b"])"}, {"Flying", "true"}},

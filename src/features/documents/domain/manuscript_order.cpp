@@ -71,6 +71,14 @@ bool isPartFolder(const DocumentEntity& item) {
   return item.isFolder && documentSectionType(item) == SectionType::part;
 }
 
+// A part folder, or a chapter folder holding the chapter's scenes: each
+// compiles as a section of its own with its title.
+bool isSectionFolder(const DocumentEntity& item) {
+  if (!item.isFolder) return false;
+  const std::optional<SectionType> type = documentSectionType(item);
+  return type == SectionType::part || type == SectionType::chapter;
+}
+
 bool isManuscriptItem(const DocumentEntity& item) {
   if (item.isFolder) return isPartFolder(item);
   return item.documentType == DocumentType::chapter || item.documentType == DocumentType::scene ||
@@ -118,7 +126,7 @@ std::vector<DocumentEntity> canonicalCompileOrder(const std::vector<DocumentEnti
   std::vector<Kept> back;
   for (std::size_t index : treeOrder(items)) {
     const DocumentEntity& item = items[index];
-    if (!item.includeInCompile || (item.isFolder && !isPartFolder(item))) continue;
+    if (!item.includeInCompile || (item.isFolder && !isSectionFolder(item))) continue;
     const std::optional<SectionType> section = documentSectionType(item);
     if (section && binder::isFrontMatter(*section)) {
       front.push_back({index, section});

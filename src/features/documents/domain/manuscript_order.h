@@ -23,7 +23,8 @@ std::optional<binder::SectionType> documentSectionType(const binder::DocumentEnt
 std::vector<binder::DocumentEntity> canonicalOrder(const std::vector<binder::DocumentEntity>& items,
                                                    bool manuscriptOnly = false);
 
-// The included items of the tree order (folders only when marked as parts):
+// The included items of the tree order (folders only when marked as parts or
+// chapters):
 // front matter by its rank, the body as the tree has it, back matter by its
 // rank.
 std::vector<binder::DocumentEntity> canonicalCompileOrder(const std::vector<binder::DocumentEntity>& items);

@@ -1,5 +1,7 @@
 #include "features/export/bloc/compile_studio_loading.h"
 
+#include <algorithm>
+
 #include "core/database/app_database.h"
 #include "core/database/operations/document_operations.h"
 #include "core/database/operations/project_operations.h"
@@ -65,7 +67,10 @@ CompileSettings initialCompileSettings(const QString& projectTitle, const QStrin
   CompileSettings s;
   for (const auto& d : documents) {
     if (!d.includeInCompile) continue;
-    if (d.isFolder && binder::sectionTypeFromString(d.sectionType()) != binder::SectionType::part) continue;
+    // Part and chapter folders compile as sections of their own; other
+    // folders only hold documents.
+    const std::optional<binder::SectionType> folderType = binder::sectionTypeFromString(d.sectionType());
+    if (d.isFolder && folderType != binder::SectionType::part && folderType != binder::SectionType::chapter) continue;
     s.includedDocumentIds.insert(QString::fromStdString(d.id));
   }
   TitlePageData title;
@@ -73,9 +78,22 @@ CompileSettings initialCompileSettings(const QString& projectTitle, const QStrin
   title.creditLine = projectType == QLatin1String("screenplay") ? QStringLiteral("Written by") : QStringLiteral("by");
   s.titlePageData = title;
   s.customTitle = projectTitle;
-  s.layoutPresetId = projectType == QLatin1String(kTabletopProjectType) ? QStringLiteral("ttrpg_module")
-                                                                          : QStringLiteral("prose_manuscript_us");
-  return s;
+  if (projectType == QLatin1String(kTabletopProjectType)) {
+    s.layoutPresetId = QStringLiteral("ttrpg_module");
+    return s;
+  }
+  // A manuscript or a script goes out without a contents page; the writer
+  // turns one on for a book that wants it.
+  s.includeTableOfContents = false;
+  if (projectType != QLatin1String("screenplay")) return s;
+  // A script project is laid out as its documents are written: a stage play
+  // when they carry that layout, a screenplay otherwise.
+  const bool stagePlay = std::any_of(documents.begin(), documents.end(), [](const binder::DocumentEntity& d) {
+    if (!d.metadata || !d.metadata->is_object()) return false;
+    const auto found = d.metadata->find("layoutPresetId");
+    return found != d.metadata->end() && found->is_string() && found->get<std::string>() == "stage_play";
+  });
+  return withLayoutPreset(s, stagePlay ? QStringLiteral("stage_play") : QStringLiteral("screenplay"));
 }
 
 void CompilePresetsState::load(CompilePresetsRepository& repository, const QString& projectId) {

@@ -1,5 +1,6 @@
 #include "features/export/bloc/export_run_cubit.h"
 
+#include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "features/export/domain/usecases/compile/compile_run.h"
@@ -114,6 +115,11 @@ void ExportRunCubit::start() {
     busy_ = false;
     ExportRunState next = state();
     next.fontWarning = outcome.fontWarning;
+    // The run's other warnings are shown with the font one, in one notice.
+    QStringList shown;
+    if (outcome.fontWarning) shown << *outcome.fontWarning;
+    for (const QString& warning : outcome.warnings) shown << warning;
+    if (!shown.isEmpty()) next.fontWarning = shown.join(QLatin1Char(' '));
     if (outcome.error || !outcome.saved) {
       next.phase = ExportPhase::error;
       next.statusMessage = QStringLiteral("Export failed");

@@ -84,6 +84,7 @@ struct DocxExportRequest {
   WritingLayoutPreset preset;
   std::optional<QString> title;
   bool italicsAsUnderline = true;  // see DocxExportOptions
+  QString creditLine = QStringLiteral("by");
 };
 
 struct RtfExportRequest {
@@ -95,6 +96,9 @@ struct RtfExportRequest {
   double fontSize = 12;
   double lineHeight = 1.5;
   std::optional<QString> title;
+  QString creditLine = QStringLiteral("by");
+  bool includePageNumbers = true;
+  bool script = false;
 };
 
 struct FountainExportRequest {

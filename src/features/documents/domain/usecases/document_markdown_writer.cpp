@@ -10,6 +10,7 @@
 #include "features/documents/domain/usecases/document_serialization.h"
 #include "features/documents/domain/usecases/stored_document_content.h"
 #include "platform/json/json.h"
+#include "platform/text/field_labels.h"
 
 namespace tellwick::editor {
 
@@ -107,6 +108,7 @@ QString markdownLiteral(QStringView text, bool strip) {
 QString markdownFieldLabel(const std::string& key) {
   QString out;
   const QString name = toQString(key);
+  if (auto term = fieldAbbreviation(name)) return *term;
   for (qsizetype i = 0; i < name.size(); ++i) {
     const QChar c = name[i];
     if (c == u'_' || c == u'-') {
@@ -128,16 +130,20 @@ void markdownAppendLine(QStringList& lines, const QString& label, const QString&
 // The values of a custom block (a card, a dual dialogue, a table of rolls) in
 // their stored order as readable lines, so a Markdown or text export loses
 // none of what the writer typed.
-void markdownCustomFields(const Json& object, QStringList& lines, bool strip) {
+// The node's own keys are left out at its top only: a field the writer named
+// "type" (a creature's) is theirs.
+void markdownCustomFields(const Json& object, QStringList& lines, bool strip, bool top = true) {
   for (auto it = object.begin(); it != object.end(); ++it) {
     const std::string& key = it.key();
-    if (key == "type" || key == "id" || key == "metadata" || key == "extraMetadata" || key == "colonCount") continue;
+    if (top && (key == "type" || key == "id" || key == "metadata" || key == "extraMetadata" || key == "colonCount")) {
+      continue;
+    }
     const Json& value = it.value();
     if (value.is_object()) {
       if (value.contains("text") && !value.contains("type")) {
         markdownAppendLine(lines, markdownFieldLabel(key), markdownTextForm(jsonFind(value, "text")), strip);
       } else {
-        markdownCustomFields(value, lines, strip);
+        markdownCustomFields(value, lines, strip, false);
       }
     } else if (value.is_array()) {
       for (const Json& item : value) {

@@ -288,6 +288,13 @@ ExportBlock serializerBlockByType(const StoredNodeFields& node, const std::optio
     return ExportBlock(ExportBlockType::codeBlock, serializerNodeText(node, "code"), std::move(metadata));
   }
 
+  if (t == QLatin1String("blockquote")) {
+    // A paragraph that every writer sets as a block quote.
+    ExportBlock block = serializerTextBlock(ExportBlockType::paragraph, node);
+    Json metadata = block.metadata.is_object() ? block.metadata : Json::object();
+    metadata["_blockQuote"] = true;
+    return ExportBlock(block.type, block.text, std::move(metadata), block.characterName, block.spans);
+  }
   ExportBlock block = serializerTextBlock(ExportBlockType::paragraph, node);
   if (block.text.isEmpty() && (!type || t == QLatin1String("paragraph"))) {
     return ExportBlock(ExportBlockType::blankLine, QString());

@@ -518,11 +518,21 @@ QString YmraContentExporter::jsonNodesToYmraMarkdown(const Json& nodes) {
 }
 
 QString YmraContentExporter::nodeToYmraMarkdown(const StoredNodeFields& node) {
+  // The editor's block-kind chooser marks a paragraph under "exportBlockType";
+  // the tabletop menu under "ttrpgBlockType". Both forms give one directive.
+  std::optional<QString> chosen;
+  if (const Json* metadata = node.object("metadata")) {
+    chosen = node.textIn(*metadata, "exportBlockType", QStringLiteral("metadata.exportBlockType"));
+  }
+  if (!chosen) chosen = node.text("exportBlockType");
+  std::optional<QString> tabletop;
   if (const Json* extra = node.object("extraMetadata")) {
-    const auto marker = node.textIn(*extra, "ttrpgBlockType", QStringLiteral("extraMetadata.ttrpgBlockType"));
+    tabletop = node.textIn(*extra, "ttrpgBlockType", QStringLiteral("extraMetadata.ttrpgBlockType"));
+  }
+  for (const std::optional<QString>& marker : {tabletop, chosen}) {
     if (marker == u"readAloudBox") return textDirective("read-aloud", node);
     if (marker == u"skillCheck") return textDirective("skill-check", node);
-    if (marker == u"encounter") return textDirective("encounter", node);
+    if (marker == u"encounter" || marker == u"encounterBlock") return textDirective("encounter", node);
   }
   const std::string type = node.text("type").value_or(QString()).toStdString();
   if (type.size() == 7 && type.starts_with("header") && type[6] >= '1' && type[6] <= '6') {

@@ -191,10 +191,14 @@ std::vector<RenderItem> groupDualDialogue(const std::vector<ExportBlock>& blocks
       blanks.push_back(std::move(out.back()));
       out.pop_back();
     }
+    // The left column is the one speech before the marker, from its cue: a
+    // speech further back stays where it is.
     std::vector<ExportBlock> left;
     while (!out.empty() && isDualColumnBlock(out.back())) {
+      const bool cue = out.back().block->type == ExportBlockType::characterName;
       left.insert(left.begin(), std::move(*out.back().block));
       out.pop_back();
+      if (cue) break;
     }
     if (left.empty()) {
       for (auto it = blanks.rbegin(); it != blanks.rend(); ++it) out.push_back(std::move(*it));
@@ -209,6 +213,12 @@ std::vector<RenderItem> groupDualDialogue(const std::vector<ExportBlock>& blocks
     out.push_back(RenderItem::dual(std::move(left), std::move(right)));
   }
   return out;
+}
+
+bool isBlockQuote(const ExportBlock& block) {
+  if (block.type != ExportBlockType::paragraph || !block.metadata.is_object()) return false;
+  const auto it = block.metadata.find("_blockQuote");
+  return it != block.metadata.end() && it->is_boolean() && it->get<bool>();
 }
 
 }  // namespace tellwick::exporting

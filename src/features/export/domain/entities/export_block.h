@@ -99,9 +99,13 @@ struct RenderItem {
   friend bool operator==(const RenderItem&, const RenderItem&) = default;
 };
 
-// The run of cues, dialogue and parentheticals right before each
-// dualDialogueStart becomes the left column, the blocks up to the matching
-// end the right one; blank lines between the run and the marker go.
+// The last speech right before each dualDialogueStart (from its cue, or the
+// whole run of dialogue when it has none) becomes the left column, the blocks
+// up to the matching end the right one; blank lines between the speech and
+// the marker go.
 std::vector<RenderItem> groupDualDialogue(const std::vector<ExportBlock>& blocks);
+
+// A paragraph of a block quote (its "_blockQuote" mark).
+bool isBlockQuote(const ExportBlock& block);
 
 }  // namespace tellwick::exporting

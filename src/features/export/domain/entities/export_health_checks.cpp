@@ -35,8 +35,10 @@ CompileDocumentFacts CompileDocumentFacts::of(const binder::DocumentEntity& docu
 
 bool isCompilableDocument(const binder::DocumentEntity& document) {
   if (!document.isFolder) return true;
+  // Part and chapter folders are sections of the book.
   const auto section = document.sectionType();
-  return section && binder::sectionTypeFromString(std::string_view(*section)) == binder::SectionType::part;
+  const auto type = section ? binder::sectionTypeFromString(std::string_view(*section)) : std::nullopt;
+  return type == binder::SectionType::part || type == binder::SectionType::chapter;
 }
 
 bool isEffectivelyEmpty(const binder::DocumentEntity& document) {

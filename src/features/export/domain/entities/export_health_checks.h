@@ -38,7 +38,7 @@ struct CompileDocumentFacts {
   static CompileDocumentFacts of(const binder::DocumentEntity& document);
 };
 
-// Not a folder, or a folder whose section type is part.
+// Not a folder, or a folder whose section type is part or chapter.
 bool isCompilableDocument(const binder::DocumentEntity& document);
 // Blank content after trimming, or a stored word count of 0 or less.
 bool isEffectivelyEmpty(const binder::DocumentEntity& document);

@@ -145,10 +145,30 @@ void docxAppendNamedStyles(QString& out, const std::vector<StyleDefinition>& sty
 // A body item: a paragraph record, or a ready table.
 using DocxBodyItem = std::variant<DocxParagraph, QString>;
 
-DocxParagraph docxPageBreakParagraph() {
-  DocxParagraph p;
-  p.pageBreakAfter = true;
-  return p;
+
+// A section's page and head. The first page of every section (the title
+// page, each part and chapter a page break opens) goes without the head.
+void docxAppendSectionProperties(QString& out, const WritingLayoutPreset& preset, bool hasNotes, bool nextPage) {
+  out += QLatin1String("<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId2\"/>");
+  if (hasNotes) out += QLatin1String("<w:footnotePr/>");
+  if (nextPage) out += QLatin1String("<w:type w:val=\"nextPage\"/>");
+  out += QLatin1String("<w:pgSz");
+  docxNumberAttr(out, QLatin1String("w:w"), docx::twips(preset.pageWidth));
+  docxNumberAttr(out, QLatin1String("w:h"), docx::twips(preset.pageHeight));
+  out += QLatin1String("/><w:pgMar");
+  docxNumberAttr(out, QLatin1String("w:top"), docx::twips(preset.marginTop));
+  docxNumberAttr(out, QLatin1String("w:right"), docx::twips(preset.marginRight));
+  docxNumberAttr(out, QLatin1String("w:bottom"), docx::twips(preset.marginBottom));
+  docxNumberAttr(out, QLatin1String("w:left"), docx::twips(preset.marginLeft));
+  out += QLatin1String(" w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"/><w:titlePg/></w:sectPr>");
+}
+
+// The paragraph that ends a section: the next one opens a new page.
+QString docxSectionBreak(const WritingLayoutPreset& preset, bool hasNotes) {
+  QString out = QStringLiteral("<w:p><w:pPr>");
+  docxAppendSectionProperties(out, preset, hasNotes, true);
+  out += QLatin1String("</w:pPr></w:p>");
+  return out;
 }
 
 QString docxDocumentXml(const std::vector<DocxBodyItem>& items, const WritingLayoutPreset& preset, bool hasNotes,
@@ -165,17 +185,8 @@ QString docxDocumentXml(const std::vector<DocxBodyItem>& items, const WritingLay
     }
     out += '\n';
   }
-  out += QLatin1String("<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId2\"/>");
-  if (hasNotes) out += QLatin1String("<w:footnotePr/>");
-  out += QLatin1String("<w:pgSz");
-  docxNumberAttr(out, QLatin1String("w:w"), docx::twips(preset.pageWidth));
-  docxNumberAttr(out, QLatin1String("w:h"), docx::twips(preset.pageHeight));
-  out += QLatin1String("/><w:pgMar");
-  docxNumberAttr(out, QLatin1String("w:top"), docx::twips(preset.marginTop));
-  docxNumberAttr(out, QLatin1String("w:right"), docx::twips(preset.marginRight));
-  docxNumberAttr(out, QLatin1String("w:bottom"), docx::twips(preset.marginBottom));
-  docxNumberAttr(out, QLatin1String("w:left"), docx::twips(preset.marginLeft));
-  out += QLatin1String(" w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"/></w:sectPr>\n</w:body>\n</w:document>\n");
+  docxAppendSectionProperties(out, preset, hasNotes, false);
+  out += QLatin1String("\n</w:body>\n</w:document>\n");
   return out;
 }
 
@@ -299,6 +310,9 @@ QString ExportDocx::stylesXml(const WritingLayoutPreset& preset, const std::vect
       "<w:style w:type=\"character\" w:styleId=\"FootnoteReference\"><w:name w:val=\"footnote reference\"/>"
       "<w:basedOn w:val=\"DefaultParagraphFont\"/><w:semiHidden/><w:unhideWhenUsed/>"
       "<w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr></w:style>\n"
+      "<w:style w:type=\"paragraph\" w:styleId=\"Quote\"><w:name w:val=\"Quote\"/><w:basedOn w:val=\"Normal\"/>"
+      "<w:qFormat/><w:pPr><w:spacing w:before=\"120\" w:after=\"120\"/><w:ind w:left=\"720\" w:right=\"720\"/>"
+      "</w:pPr></w:style>\n"
       "<w:style w:type=\"paragraph\" w:styleId=\"TOCHeading\"><w:name w:val=\"TOC Heading\"/>"
       "<w:basedOn w:val=\"Heading1\"/><w:qFormat/><w:pPr><w:outlineLvl w:val=\"9\"/></w:pPr></w:style>\n");
   const char* tocIndents[] = {"0", "220", "440"};
@@ -324,7 +338,16 @@ QString ExportDocx::headerXml(const std::optional<QString>& author, const QStrin
   docxNumberAttr(out, QLatin1String("w:pos"), std::lround(width / 2.0));
   out += QLatin1String("/><w:tab w:val=\"right\"");
   docxNumberAttr(out, QLatin1String("w:pos"), width);
-  out += QLatin1String("/></w:tabs><w:rPr><w:sz w:val=\"20\"/></w:rPr></w:pPr>");
+  out += QLatin1String("/></w:tabs>");
+  if (preset.type == WritingLayoutType::screenplay || preset.type == WritingLayoutType::stagePlay) {
+    // A script's head is its page number alone, at the right.
+    out += QLatin1String(
+        "<w:jc w:val=\"right\"/><w:rPr><w:sz w:val=\"20\"/></w:rPr></w:pPr><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
+        "<w:r><w:instrText xml:space=\"preserve\"> PAGE </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>"
+        "<w:r><w:t>.</w:t></w:r></w:p>\n</w:hdr>\n");
+    return out;
+  }
+  out += QLatin1String("<w:rPr><w:sz w:val=\"20\"/></w:rPr></w:pPr>");
   out += QLatin1String("<w:r><w:rPr><w:sz w:val=\"20\"/></w:rPr><w:t xml:space=\"preserve\">");
   appendEscapedXml(out, author.value_or(QString()));
   out += QLatin1String("</w:t></w:r><w:r><w:tab/></w:r>");
@@ -398,14 +421,16 @@ Result<QByteArray, ExportWriteError> ExportDocx::exportFromBlocks(const std::vec
   items.emplace_back(title);
   if (options.author) {
     DocxParagraph by;
-    by.text = QStringLiteral("by ") + *options.author;
+    by.text = options.creditLine.isEmpty() ? *options.author : options.creditLine + QLatin1Char(' ') + *options.author;
     DocxRun run;
     run.text = by.text;
     run.italic = true;
     by.runs = std::vector<DocxRun>{run};
     items.emplace_back(by);
   }
-  items.emplace_back(docxPageBreakParagraph());
+  // The title page and the contents are sections of their own: the text's
+  // first page goes without the head as well.
+  items.emplace_back(docxSectionBreak(preset, hasNotes));
   if (options.includeTableOfContents) {
     DocxParagraph heading;
     heading.style = DocxStyle::tocHeading;
@@ -413,8 +438,12 @@ Result<QByteArray, ExportWriteError> ExportDocx::exportFromBlocks(const std::vec
     items.emplace_back(heading);
     DocxParagraph field;
     field.style = DocxStyle::tocField;
+    for (const ExportBlock& block : blocks) {
+      const int level = block.type == T::heading1 ? 1 : block.type == T::heading2 ? 2 : block.type == T::heading3 ? 3 : 0;
+      if (level > 0 && !block.text.trimmed().isEmpty()) field.tocEntries.emplace_back(level, block.text);
+    }
     items.emplace_back(field);
-    items.emplace_back(docxPageBreakParagraph());
+    items.emplace_back(docxSectionBreak(preset, hasNotes));
   }
 
   qsizetype estimate = 4096;
@@ -427,9 +456,14 @@ Result<QByteArray, ExportWriteError> ExportDocx::exportFromBlocks(const std::vec
   bool hasLists = false;
   int numberedLists = 0;
   std::optional<int> lastList;
-  const auto place = [&](DocxParagraph p, const ExportBlock* source = nullptr) {
-    if (breakPending && items.size() > firstBodyItem) p.pageBreakBefore = true;
+  // A section's page break ends a section of the document, so the page it
+  // opens goes without the running head.
+  const auto breakSection = [&] {
+    if (breakPending && items.size() > firstBodyItem) items.emplace_back(docxSectionBreak(preset, hasNotes));
     breakPending = false;
+  };
+  const auto place = [&](DocxParagraph p, const ExportBlock* source = nullptr) {
+    breakSection();
     const std::optional<QString> kind = source && source->metadata.is_object() && source->metadata.contains("_listItemType") &&
                                                 source->metadata["_listItemType"].is_string()
                                             ? std::optional(QString::fromStdString(
@@ -446,8 +480,7 @@ Result<QByteArray, ExportWriteError> ExportDocx::exportFromBlocks(const std::vec
   };
   for (const RenderItem& item : groupDualDialogue(blocks)) {
     if (item.isDual()) {
-      if (breakPending && items.size() > firstBodyItem) items.emplace_back(docxPageBreakParagraph());
-      breakPending = false;
+      breakSection();
       items.emplace_back(docx::buildDualDialogueTableXml(*item.leftColumn, *item.rightColumn, preset));
       continue;
     }

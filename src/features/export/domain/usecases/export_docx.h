@@ -28,6 +28,7 @@ struct DocxExportOptions {
   // A prose manuscript's italic spans come out underlined (the manuscript
   // convention); a designed book's stay italic.
   bool italicsAsUnderline = true;
+  QString creditLine = QStringLiteral("by");  // before the author on the title page
 };
 
 struct FootnoteEntry {

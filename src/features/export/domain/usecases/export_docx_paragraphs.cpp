@@ -89,7 +89,9 @@ void docxAppendParagraphProperties(QString& out, const DocxParagraph& p, const W
     case DocxStyle::heading3: out += QLatin1String("<w:pStyle w:val=\"Heading3\"/>"); break;
     case DocxStyle::tocHeading: out += QLatin1String("<w:pStyle w:val=\"TOCHeading\"/>"); break;
     case DocxStyle::paragraph:
-      if (p.namedStyleId) {
+      if (p.quote && !p.namedStyleId) {
+        out += QLatin1String("<w:pStyle w:val=\"Quote\"/>");
+      } else if (p.namedStyleId) {
         out += QLatin1String("<w:pStyle w:val=\"ns");
         appendEscapedXml(out, sanitizeNamedStyleId(*p.namedStyleId));
         out += QLatin1String("\"/>");
@@ -121,8 +123,10 @@ void docxAppendParagraphProperties(QString& out, const DocxParagraph& p, const W
     docxAttr(out, QLatin1String("w:after"), pointTwips(r.spaceAfter));
     docxAttr(out, QLatin1String("w:line"), autoLine(preset.lineHeight));
     out += QLatin1String(" w:lineRule=\"auto\"/>");
-    // A list item takes its indent from its list.
-    if (!p.numId && (r.firstLineIndent || r.leftMargin || r.rightMargin)) {
+    // A list item takes its indent from its list, a quote from its style.
+    if (p.quote) {
+      out += QLatin1String("<w:ind w:left=\"720\" w:right=\"720\" w:firstLine=\"0\"/>");
+    } else if (!p.numId && (r.firstLineIndent || r.leftMargin || r.rightMargin)) {
       out += QLatin1String("<w:ind");
       docxAttr(out, QLatin1String("w:left"), twips(r.leftMargin.value_or(0)));
       docxAttr(out, QLatin1String("w:right"), twips(r.rightMargin.value_or(0)));
@@ -140,7 +144,9 @@ void docxAppendParagraphProperties(QString& out, const DocxParagraph& p, const W
     docxAttr(out, QLatin1String("w:line"), autoLine(preset.lineHeight));
     out += QLatin1String(" w:lineRule=\"auto\"/>");
     const ElementFormatRule* body = preset.ruleFor(u"paragraph");
-    if (!p.numId && body && body->firstLineIndent) {
+    if (p.quote) {
+      out += QLatin1String("<w:ind w:left=\"720\" w:right=\"720\" w:firstLine=\"0\"/>");
+    } else if (!p.numId && body && body->firstLineIndent) {
       out += QLatin1String("<w:ind");
       docxAttr(out, QLatin1String("w:firstLine"), twips(*body->firstLineIndent));
       out += QLatin1String("/>");
@@ -327,6 +333,11 @@ std::optional<DocxParagraph> blockToDocxParagraph(const ExportBlock& block, cons
     case T::dualDialogueStart:
     case T::dualDialogueEnd:
       return std::nullopt;
+    case T::sceneBreak:
+      // Centred with space around it, as the other writers set it.
+      p.style = DocxStyle::sceneBreak;
+      p.text = block.text;
+      return p;
     case T::atRise:
       return buildLabeledDocxParagraph(block, rule, QStringLiteral("AT RISE:"));
     case T::setting:
@@ -346,6 +357,7 @@ std::optional<DocxParagraph> blockToDocxParagraph(const ExportBlock& block, cons
   p.text = docxDisplayText(block, rule);
   p.runs = blockToRuns(block, rule, preset, footnoteIds, italicsAsUnderline);
   if (rule) p.rule = *rule;
+  p.quote = isBlockQuote(block);
   const auto named = block.metadata.find("namedStyleId");
   if (named != block.metadata.end() && named->is_string()) {
     p.namedStyleId = QString::fromStdString(named->get<std::string>());
@@ -391,12 +403,29 @@ void appendBlockRunXml(QString& out, const DocxRun& run, const WritingLayoutPres
 
 void appendBlockParagraphXml(QString& out, const DocxParagraph& p, const WritingLayoutPreset& preset) {
   if (p.style == DocxStyle::tocField) {
-    out += QLatin1String(
-        "    <w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
-        "<w:r><w:instrText xml:space=\"preserve\"> TOC \\o \"1-3\" \\h </w:instrText></w:r>"
-        "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>"
-        "<w:r><w:t>Right-click here and select &quot;Update Field&quot; to generate the table of contents.</w:t></w:r>"
-        "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>");
+    // The field comes filled with the book's headings, so the contents read
+    // right before any update; an update adds the page numbers.
+    const QLatin1String begin("<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
+                              "<w:r><w:instrText xml:space=\"preserve\"> TOC \\o \"1-3\" \\h </w:instrText></w:r>"
+                              "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>");
+    const QLatin1String end("<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>");
+    if (p.tocEntries.empty()) {
+      out += QLatin1String("    <w:p>") + begin + end + QLatin1String("</w:p>");
+      return;
+    }
+    for (std::size_t i = 0; i < p.tocEntries.size(); ++i) {
+      const auto& [level, title] = p.tocEntries[i];
+      out += QLatin1String("    <w:p><w:pPr><w:pStyle w:val=\"TOC");
+      out += QString::number(level);
+      out += QLatin1String("\"/>");
+      out += QLatin1String("</w:pPr>");
+      if (i == 0) out += begin;
+      out += QLatin1String("<w:r>");
+      docxAppendText(out, title);
+      out += QLatin1String("</w:r>");
+      if (i + 1 == p.tocEntries.size()) out += end;
+      out += QLatin1String("</w:p>");
+    }
     return;
   }
   out += QLatin1String("<w:p>");

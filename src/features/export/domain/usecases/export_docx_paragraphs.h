@@ -36,6 +36,9 @@ struct DocxParagraph {
   bool sceneNumberTabs = false;
   std::optional<ElementFormatRule> rule{};
   std::optional<QString> namedStyleId{};
+  bool quote = false;  // a block quote's paragraph, in the Quote style
+  // The contents field's entries, level (1 to 3) and title, in book order.
+  std::vector<std::pair<int, QString>> tocEntries{};
 };
 
 // From a note reference "[n]" in the text to the id its note is written

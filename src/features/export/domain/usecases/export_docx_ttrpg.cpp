@@ -122,7 +122,7 @@ Paragraphs ttrpgStatBlock(const TtrpgFields& f) {
   if (f.block.metadata.is_object()) {
     for (const auto& [key, value] : f.block.metadata.items()) {
       if (key == "name" || key == "_system") continue;
-      ttrpgLabelled(out, QString::fromStdString(key), metadataValueText(value).value_or(QString()));
+      ttrpgLabelled(out, statBlockFieldLabel(QString::fromStdString(key)), metadataValueText(value).value_or(QString()));
     }
   }
   ttrpgFallback(out, f.block, name);

@@ -193,9 +193,11 @@ std::optional<int> epubNoteNumber(const ExportBlock& block) {
   return static_cast<int>(it->get<long long>());
 }
 
-// "ul" or "ol" for a list item, empty otherwise.
+// "ul" or "ol" for a list item, "blockquote" for a quote's paragraph, empty
+// otherwise: a run of them shares the element.
 QLatin1String epubListTag(const ExportBlock& block) {
   if (block.type != ExportBlockType::paragraph || !block.metadata.is_object()) return {};
+  if (isBlockQuote(block)) return QLatin1String("blockquote");
   const auto it = block.metadata.find("_listItemType");
   if (it == block.metadata.end() || !it->is_string()) return {};
   if (it->get_ref<const std::string&>() == "ordered") return QLatin1String("ol");
@@ -260,7 +262,7 @@ QString epubChapterPage(const EpubChapter& chapter, const workspace::DesignTheme
       }
       const QLatin1String list = epubListTag(*item.block);
       setList(list);
-      if (list.isEmpty()) epub::renderBlockXhtml(body, *item.block, theme);
+      if (list.isEmpty() || list == QLatin1String("blockquote")) epub::renderBlockXhtml(body, *item.block, theme);
       else epub::renderListItemXhtml(body, *item.block);
     }
   }

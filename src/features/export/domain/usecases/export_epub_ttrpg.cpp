@@ -105,7 +105,7 @@ void renderStatBlockXhtml(QString& out, const ExportBlock& block) {
   if (block.metadata.is_object()) {
     for (auto it = block.metadata.begin(); it != block.metadata.end(); ++it) {
       if (it.key() == "name" || it.key() == "_system" || it->is_null()) continue;
-      fields.emplace_back(QString::fromStdString(it.key()), metadataValueText(*it).value_or(QString()));
+      fields.emplace_back(statBlockFieldLabel(QString::fromStdString(it.key())), metadataValueText(*it).value_or(QString()));
     }
   }
   epubFieldList(out, fields);

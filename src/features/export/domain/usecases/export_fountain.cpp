@@ -15,6 +15,8 @@ void fountainWriteTitlePage(QString& out, const QString& title, const std::optio
   out += title;
   out += '\n';
   if (author) {
+    // A script's title page credits its writer.
+    if (!author->isEmpty()) out += QLatin1String("Credit: Written by\n");
     out += QLatin1String("Author: ");
     out += *author;
     out += '\n';

@@ -77,6 +77,7 @@ Result<QByteArray, ManuscriptWriterError> TextManuscriptWriters::exportDocx(cons
   options.preset = request.preset;
   options.title = request.title.value_or(QString());
   options.italicsAsUnderline = request.italicsAsUnderline;
+  options.creditLine = request.creditLine;
   auto bytes = ExportDocx().exportFromBlocks(request.blocks, options);
   if (!bytes.ok()) return fail(ManuscriptWriterError{bytes.error().message});
   return std::move(bytes).value();
@@ -91,6 +92,9 @@ Result<QByteArray, ManuscriptWriterError> TextManuscriptWriters::exportRtf(const
   options.fontSize = request.fontSize;
   options.lineHeight = request.lineHeight;
   options.title = request.title.value_or(QString());
+  options.creditLine = request.creditLine;
+  options.includePageNumbers = request.includePageNumbers;
+  options.script = request.script;
   return ExportRtf().exportFromBlocks(request.blocks, options);
 }
 

@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+#include "features/export/domain/usecases/compile/compendium_entry_card.h"
+
 namespace tellwick::exporting {
 
 namespace {
@@ -37,14 +39,31 @@ QString markdownRenumberNotes(const QString& markdown, int& nextNote) {
 ExportMarkdown::ExportMarkdown(CompileOrder order, ContentToMarkdown toMarkdown)
     : order_(std::move(order)), toMarkdown_(std::move(toMarkdown)) {}
 
+namespace {
+
+// A compendium entry without text of its own writes its card's fields; one
+// with nothing to print (an empty text here) is left out.
+std::optional<std::string> markdownEntryCard(const binder::DocumentEntity& document) {
+  if (document.isFolder || !document.content.empty()) return std::nullopt;
+  const auto entry = ttrpg::CompendiumDocumentMetadata::tryParse(document.metadata);
+  if (!entry) return std::nullopt;
+  std::optional<Json> node = compendiumEntryCardNode(*entry, document.title);
+  if (!node) return std::string();
+  return Json{{"version", 1}, {"nodes", Json::array({std::move(*node)})}}.dump();
+}
+
+}  // namespace
+
 void ExportMarkdown::appendDocument(QString& out, const binder::DocumentEntity& document, int& nextNote) const {
   const int level = static_cast<int>(std::clamp<std::int64_t>(document.depth + 2, 2, 4));
   out += QString(level, QLatin1Char('#'));
   out += ' ';
   out += QString::fromStdString(document.title);
   out += QLatin1String("\n\n");
-  if (!document.content.empty()) {
-    out += markdownRenumberNotes(toMarkdown_(document.content), nextNote);
+  const std::optional<std::string> card = markdownEntryCard(document);
+  const std::string& content = card ? *card : document.content;
+  if (!content.empty()) {
+    out += markdownRenumberNotes(toMarkdown_(content), nextNote);
     out += QLatin1String("\n\n");
   }
 }
@@ -57,7 +76,11 @@ QString ExportMarkdown::exportManuscript(const std::vector<binder::DocumentEntit
     document.includeInCompile = true;
     estimate += document.content.size() / 2 + document.title.size() + 16;
   }
-  const std::vector<binder::DocumentEntity> ordered = order_(ticked);
+  std::vector<binder::DocumentEntity> ordered = order_(ticked);
+  std::erase_if(ordered, [](const binder::DocumentEntity& d) {
+    const std::optional<std::string> card = markdownEntryCard(d);
+    return card && card->empty();
+  });
 
   QString out;
   out.reserve(static_cast<qsizetype>(estimate));

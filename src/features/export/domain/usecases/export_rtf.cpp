@@ -1,7 +1,12 @@
 #include "features/export/domain/usecases/export_rtf.h"
 
+#include <QRegularExpression>
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <map>
+
+#include "features/export/domain/usecases/pdf/ttrpg_card_data.h"
 
 namespace tellwick::exporting {
 
@@ -79,6 +84,42 @@ QString rtfListKind(const ExportBlock& block) {
   return kind == QLatin1String("ordered") || kind == QLatin1String("unordered") ? kind : QString();
 }
 
+void rtfPlainLine(QString& out, QLatin1String open, const QString& text, QLatin1String close = QLatin1String("\\par")) {
+  out += open;
+  ExportRtf::appendEscaped(out, text);
+  out += close;
+  out += '\n';
+}
+
+// A tabletop card with every field the other writers show: its name, the
+// subtitle, each label and value, the description, the list and the footer.
+bool rtfWriteCard(QString& out, const ExportBlock& block) {
+  const std::optional<export_pdf::TtrpgCardData> card = export_pdf::ttrpgCardData(block);
+  if (!card) return false;
+  rtfPlainLine(out, QLatin1String("\\pard\\keepn\\sb240\\sa60\\b "), card->title, QLatin1String("\\b0\\par"));
+  if (card->subtitle && !card->subtitle->isEmpty()) {
+    rtfPlainLine(out, QLatin1String("\\pard\\keepn\\sa60\\i "), *card->subtitle, QLatin1String("\\i0\\par"));
+  }
+  for (const auto& [label, value] : card->fields) {
+    out += QLatin1String("\\pard\\li360\\b ");
+    ExportRtf::appendEscaped(out, label);
+    out += QLatin1String(":\\b0  ");
+    ExportRtf::appendEscaped(out, value);
+    out += QLatin1String("\\par\n");
+  }
+  if (card->description && !card->description->isEmpty()) {
+    rtfPlainLine(out, QLatin1String("\\pard\\li360\\sb60 "), *card->description);
+  }
+  if (card->listSection) {
+    rtfPlainLine(out, QLatin1String("\\pard\\li360\\sb60\\b "), card->listSection->heading, QLatin1String("\\b0\\par"));
+    for (const QString& line : card->listSection->lines) rtfPlainLine(out, QLatin1String("\\pard\\li720 "), line);
+  }
+  if (card->footer && !card->footer->isEmpty()) {
+    rtfPlainLine(out, QLatin1String("\\pard\\li360\\sb60\\i "), *card->footer, QLatin1String("\\i0\\par"));
+  }
+  return true;
+}
+
 // `listNumber` is the item's number in its numbered list (0 for a bullet).
 void rtfWriteBlock(QString& out, const ExportBlock& block, const RtfSizes& sizes, const QString& marker,
                    const QString& listKind = {}, int listNumber = 0) {
@@ -89,6 +130,13 @@ void rtfWriteBlock(QString& out, const ExportBlock& block, const RtfSizes& sizes
         out += QLatin1String("\\pard\\fi-360\\li720\\sl") + QString::number(sizes.spacing) + QLatin1String("\\slmult1 ");
         out += listKind == QLatin1String("ordered") ? QString::number(listNumber) + QLatin1String(".\\tab ")
                                                     : QStringLiteral("\\bullet\\tab ");
+        rtfAppendSpans(out, block);
+        out += QLatin1String("\\par\n");
+        return;
+      }
+      if (isBlockQuote(block)) {
+        out += QLatin1String("\\pard\\li720\\ri720\\sb120\\sa120\\sl") + QString::number(sizes.spacing) +
+               QLatin1String("\\slmult1 ");
         rtfAppendSpans(out, block);
         out += QLatin1String("\\par\n");
         return;
@@ -109,7 +157,12 @@ void rtfWriteBlock(QString& out, const ExportBlock& block, const RtfSizes& sizes
     }
     case T::heading3: rtfLine(out, QLatin1String("\\pard\\sb120\\sa60\\b "), block, QLatin1String("\\b0\\par")); return;
     case T::blankLine: out += QLatin1String("\\pard\\par\n"); return;
-    case T::pageBreak: out += QLatin1String("\\page\n"); return;
+    case T::pageBreak:
+      // A section's page break starts an RTF section: its first page goes
+      // without the running head.
+      out += isSectionPageBreak(block) ? QLatin1String("\\sect\\sectd\\titlepg\n") : QLatin1String("\\page\n");
+      return;
+    case T::footnote: return;  // written at its references
     case T::sceneHeading:
       out += QLatin1String("\\pard\\sb120\\b ");
       ExportRtf::appendEscaped(out, block.text.toUpper());
@@ -141,23 +194,89 @@ void rtfWriteBlock(QString& out, const ExportBlock& block, const RtfSizes& sizes
       rtfLine(out, QLatin1String("\\pard\\li720\\ri720\\i "), block, QLatin1String("\\i0\\par"));
       return;
     case T::titlePage: return;
+    case T::readAloudBox:
+      rtfLine(out, QLatin1String("\\pard\\li720\\ri720\\sb120\\sa120\\box\\brdrs\\brdrw10\\brsp80\\i "), block,
+              QLatin1String("\\i0\\par"));
+      return;
+    case T::npcDialogue: {
+      const std::optional<QString> name = export_pdf::ttrpgMetadataText(block.metadata, "npcName");
+      out += QLatin1String("\\pard\\li720\\ri720 ");
+      if (name && !name->isEmpty()) {
+        out += QLatin1String("\\b ");
+        ExportRtf::appendEscaped(out, *name);
+        out += QLatin1String(":\\b0  ");
+      }
+      rtfAppendSpans(out, block);
+      out += QLatin1String("\\par\n");
+      return;
+    }
     default:
+      if (rtfWriteCard(out, block)) return;
       if (!block.text.isEmpty()) rtfLine(out, QLatin1String("\\pard "), block, QLatin1String("\\par"));
       return;
   }
 }
 
-void rtfWriteTitlePage(QString& out, const std::optional<QString>& author, const RtfSizes& sizes, const QString& title) {
+void rtfWriteTitlePage(QString& out, const RtfExportOptions& options, const RtfSizes& sizes) {
   for (int i = 0; i < 12; ++i) out += QLatin1String("\\par\n");
   out += QLatin1String("\\pard\\qc\\b\\fs") + QString::number(sizes.title) + ' ';
-  ExportRtf::appendEscaped(out, title);
+  ExportRtf::appendEscaped(out, options.title);
   out += QLatin1String("\\b0\\fs") + QString::number(sizes.body) + QLatin1String("\\par\n");
-  if (author) {
+  if (options.author) {
+    if (!options.creditLine.isEmpty()) {
+      out += QLatin1String("\\par\n\\pard\\qc ");
+      ExportRtf::appendEscaped(out, options.creditLine);
+      out += QLatin1String("\\par\n");
+    }
     out += QLatin1String("\\par\n\\pard\\qc ");
-    ExportRtf::appendEscaped(out, *author);
+    ExportRtf::appendEscaped(out, *options.author);
     out += QLatin1String("\\par\n");
   }
-  out += QLatin1String("\\page\n");
+  // The text opens a section of its own, its first page without a head.
+  out += QLatin1String("\\sect\\sectd\\titlepg\n");
+}
+
+// The running head and the page number: a manuscript's author and title at
+// the head, the number at the foot; a script's number alone at the top
+// right. The first page of every section goes without the head.
+void rtfWriteHeadAndFoot(QString& out, const RtfExportOptions& options) {
+  out += QLatin1String("\\titlepg\n{\\headerf\\pard\\par}\n");
+  if (options.script) {
+    if (options.includePageNumbers) out += QLatin1String("{\\header\\pard\\qr{\\field{\\*\\fldinst PAGE}}.\\par}\n");
+    out += QLatin1String("{\\footerf\\pard\\par}\n");
+    return;
+  }
+  out += QLatin1String("{\\header\\pard\\qr\\fs20 ");
+  QStringList parts;
+  if (options.author && !options.author->isEmpty()) parts << *options.author;
+  if (!options.title.isEmpty()) parts << options.title;
+  ExportRtf::appendEscaped(out, parts.join(QStringLiteral(" / ")));
+  out += QLatin1String("\\par}\n");
+  if (options.includePageNumbers) {
+    const QLatin1String number("\\pard\\qc\\fs20{\\field{\\*\\fldinst PAGE}}\\par}\n");
+    out += QLatin1String("{\\footer") + number + QLatin1String("{\\footerf") + number;
+  }
+}
+
+// Each "[n]" that names a note becomes an RTF footnote holding the note.
+void rtfPlaceFootnotes(QString& body, const std::map<int, QString>& notes) {
+  if (notes.empty()) return;
+  static const QRegularExpression reference(QStringLiteral("\\[(\\d+)\\]"));
+  QString out;
+  out.reserve(body.size() + 256);
+  qsizetype cut = 0;
+  for (auto it = reference.globalMatch(body); it.hasNext();) {
+    const QRegularExpressionMatch match = it.next();
+    const auto note = notes.find(match.captured(1).toInt());
+    if (note == notes.end()) continue;
+    out += QStringView(body).mid(cut, match.capturedStart() - cut);
+    out += QLatin1String("{\\super\\chftn}{\\footnote\\pard\\plain\\fs20{\\super\\chftn} ");
+    out += note->second;
+    out += QLatin1String("}");
+    cut = match.capturedEnd();
+  }
+  out += QStringView(body).mid(cut);
+  body = std::move(out);
 }
 
 }  // namespace
@@ -225,15 +344,39 @@ QByteArray ExportRtf::exportFromBlocks(const std::vector<ExportBlock>& blocks, c
   }
   out += QLatin1String("}\n\\f0\\fs") + QString::number(sizes.body) + QLatin1String("\\sl") +
          QString::number(sizes.spacing) + QLatin1String("\\slmult1\n");
-  if (options.includeTitlePage) rtfWriteTitlePage(out, options.author, sizes, options.title);
+  rtfWriteHeadAndFoot(out, options);
+  if (options.includeTitlePage) rtfWriteTitlePage(out, options, sizes);
+  // The notes by their numbers, written out where they are referred to.
+  std::map<int, QString> notes;
+  for (const ExportBlock& block : blocks) {
+    if (block.type != T::footnote || !block.metadata.is_object()) continue;
+    const auto id = block.metadata.find("id");
+    if (id == block.metadata.end() || !id->is_number_integer()) continue;
+    QString text;
+    rtfAppendSpans(text, block);
+    notes.emplace(static_cast<int>(id->get<long long>()), std::move(text));
+  }
+  QString body;
+  body.reserve(estimate);
   QString lastKind;
   int listNumber = 0;
   for (const ExportBlock& block : blocks) {
     const QString kind = rtfListKind(block);
     if (kind == QLatin1String("ordered")) listNumber = lastKind == kind ? listNumber + 1 : 1;
     lastKind = kind;
-    rtfWriteBlock(out, block, sizes, options.sceneBreakMarker, kind, listNumber);
+    // A note nothing refers to stays in the text where it stood.
+    if (block.type == T::footnote && !notes.empty()) {
+      const auto id = block.metadata.is_object() ? block.metadata.find("id") : block.metadata.end();
+      if (block.metadata.is_object() && id != block.metadata.end() && id->is_number_integer() &&
+          !body.contains(QStringLiteral("[%1]").arg(id->get<long long>()))) {
+        rtfLine(body, QLatin1String("\\pard "), block, QLatin1String("\\par"));
+      }
+      continue;
+    }
+    rtfWriteBlock(body, block, sizes, options.sceneBreakMarker, kind, listNumber);
   }
+  rtfPlaceFootnotes(body, notes);
+  out += body;
   out += QLatin1String("}\n");
   return out.toUtf8();
 }

@@ -2,7 +2,8 @@
 
 // A compiled manuscript as Rich Text Format (code page 1252, everything from
 // 128 up as Unicode escapes). Font, size and line spacing come from the
-// compile; page size, margins and headers are left to the reader.
+// compile. Each section a page break opens is an RTF section whose first page
+// has no running head; notes are RTF footnotes at their references.
 
 #include <QByteArray>
 #include <QString>
@@ -21,6 +22,10 @@ struct RtfExportOptions {
   double fontSize = 12;   // points
   double lineHeight = 1.5;  // multiple of single spacing
   QString title;
+  QString creditLine = QStringLiteral("by");  // above the author on the title page
+  bool includePageNumbers = true;
+  // A script: the page number alone at the top right, no author or title head.
+  bool script = false;
 };
 
 class ExportRtf {

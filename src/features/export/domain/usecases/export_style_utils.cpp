@@ -1,6 +1,8 @@
 #include "features/export/domain/usecases/export_style_utils.h"
 
+#include "features/ttrpg/domain/ttrpg_display_label.h"
 #include "platform/json/json.h"
+#include "platform/text/field_labels.h"
 
 namespace tellwick::exporting {
 
@@ -59,6 +61,11 @@ std::optional<QString> metadataValueText(const Json& value) {
   }
   if (value.is_boolean()) return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
   return QString::fromStdString(value.dump());
+}
+
+QString statBlockFieldLabel(const QString& key) {
+  if (auto term = fieldAbbreviation(key)) return *term;
+  return ttrpg::ttrpgDisplayLabel(key);
 }
 
 }  // namespace tellwick::exporting

@@ -29,6 +29,10 @@ void appendEscapedXml(QString& out, QStringView text);
 // A named style's id as a style id or class name: every "-" removed.
 QString sanitizeNamedStyleId(QStringView id);
 
+// A stat block's field key as every writer prints it: the game's terms in
+// capitals ("AC", "HP", "CR"), other keys in words ("Armor Class").
+QString statBlockFieldLabel(const QString& key);
+
 // A block metadata value as text: texts unchanged, whole numbers as
 // integers, anything else in its JSON form; absent for null.
 std::optional<QString> metadataValueText(const Json& value);

@@ -3,19 +3,23 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <exception>
 #include <unordered_set>
 #include <variant>
 
 #include "features/export/domain/entities/writing_layout_preset.h"
+#include "features/export/domain/usecases/compile/compendium_entry_card.h"
 #include "features/export/domain/usecases/compile/footnote_numbering.h"
 #include "features/export/domain/usecases/compile/section_boundary_processor.h"
 #include "features/export/domain/usecases/compile/strip_annotation_spans.h"
+#include "features/ttrpg/domain/compendium_document_metadata.h"
 #include "platform/log/debug_log.h"
 
 namespace tellwick::exporting {
 
 using binder::DocumentEntity;
+using binder::SectionType;
 
 namespace {
 
@@ -42,9 +46,65 @@ std::optional<QByteArray> compileRunReadImage(const std::optional<QString>& path
   return file.readAll();
 }
 
+struct DocumentBlocks {
+  std::vector<ExportBlock> blocks;
+  std::vector<int> counts;  // blocks of each document, in order
+};
+
+bool compileRunIsSceneDocument(const DocumentEntity& d, SectionType type) {
+  return !d.isFolder && (type == SectionType::scene || d.documentType == binder::DocumentType::scene);
+}
+
+// The blocks of every document one after the other, notes numbered across
+// the book. With `sceneHeadings`, a scene document whose text has no scene
+// heading opens with its title as one.
+Result<DocumentBlocks, CompileReadError> serializeDocumentBlocks(const std::vector<DocumentEntity>& documents,
+                                                                 const DocumentToBlocksSerializer& serializer,
+                                                                 bool sceneHeadings) {
+  DocumentBlocks out;
+  out.counts.reserve(documents.size());
+  std::vector<SectionType> types;
+  if (sceneHeadings) types = compileSectionTypes(documents);
+  FootnoteNumbering notes;
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    const DocumentEntity& d = documents[i];
+    std::vector<ExportBlock> blocks;
+    if (!d.content.empty()) {
+      auto serialized = serializer.serialize(d.content);
+      if (!serialized) return fail(CompileReadError{compileRunTitle(d)});
+      blocks = std::move(*serialized);
+      notes.numberDocument(blocks);
+    }
+    if (sceneHeadings && compileRunIsSceneDocument(d, types[i]) && !d.title.empty() &&
+        std::none_of(blocks.begin(), blocks.end(),
+                     [](const ExportBlock& b) { return b.type == ExportBlockType::sceneHeading; })) {
+      blocks.insert(blocks.begin(), ExportBlock(ExportBlockType::sceneHeading, compileRunTitle(d)));
+    }
+    out.counts.push_back(static_cast<int>(blocks.size()));
+    out.blocks.insert(out.blocks.end(), std::make_move_iterator(blocks.begin()), std::make_move_iterator(blocks.end()));
+  }
+  return out;
+}
+
+// The card of a compendium entry, made from its fields through the road the
+// module's block cards take.
+std::optional<ExportBlock> compileRunEntryCard(const ttrpg::CompendiumDocumentMetadata& entry,
+                                               const DocumentEntity& d, const DocumentToBlocksSerializer& serializer) {
+  std::optional<Json> node = compendiumEntryCardNode(entry, d.title);
+  if (!node) return std::nullopt;
+  auto blocks = serializer.serialize(Json{{"version", 1}, {"nodes", Json::array({std::move(*node)})}}.dump());
+  if (!blocks || blocks->size() != 1) return std::nullopt;
+  return std::move(blocks->front());
+}
+
+QString compileRunLeftOut(const QString& title) {
+  return QStringLiteral("\u201C%1\u201D was left out: it has nothing to print.").arg(title);
+}
+
 struct CompileRunBlocks {
   std::vector<ExportBlock> blocks;
   std::vector<DocumentBoundary> boundaries;
+  std::vector<QString> leftOut;  // titles of entries with nothing to print
 };
 
 // Serializes by the table of the export run; an error names the document.
@@ -52,11 +112,15 @@ Result<CompileRunBlocks, CompileReadError> compileRunSerialize(const CompileJob&
                                                                bool contd, bool headings) {
   const DocumentToBlocksSerializer serializer(layout, contd);
   if (headings) {
-    auto blocks = serializeProseWithHeadings(job.documents, serializer);
+    std::vector<QString> leftOut;
+    auto blocks = serializeProseWithHeadings(job.documents, serializer, &leftOut);
     if (!blocks) return fail(blocks.error());
-    return CompileRunBlocks{std::move(*blocks), {}};
+    return CompileRunBlocks{std::move(*blocks), {}, std::move(leftOut)};
   }
-  auto sections = serializeWithSectionBoundaries(job.documents, job.settings.sectionRules, serializer);
+  const WritingLayoutType own = job.settings.resolvedPreset().type;
+  auto sections = own == WritingLayoutType::screenplay || own == WritingLayoutType::stagePlay
+                      ? serializeScript(job.documents, job.settings.sectionRules, serializer)
+                      : serializeWithSectionBoundaries(job.documents, job.settings.sectionRules, serializer);
   if (!sections) return fail(sections.error());
   return CompileRunBlocks{std::move(sections->blocks), std::move(sections->boundaries)};
 }
@@ -110,18 +174,24 @@ WritingLayoutPreset compileRunThemedPreset(WritingLayoutPreset preset, const Com
   return preset;
 }
 
-CompileRunOutput compileRunProduce(const CompileJob& job, ManuscriptWriters& writers) {
+CompileRunOutput compileRunProduce(const CompileJob& job, ManuscriptWriters& writers, std::vector<QString>& warnings) {
   const CompileSettings& s = job.settings;
   const WritingLayoutPreset& preset = s.resolvedPreset();
   const bool script = preset.type == WritingLayoutType::screenplay || preset.type == WritingLayoutType::stagePlay;
   const bool tabletop = job.projectType == QLatin1String(kTabletopProjectType);
   const std::optional<QString> title = s.resolvedTitle() ? s.resolvedTitle() : std::optional<QString>(job.projectTitle);
   const QString plainTitle = s.customTitle.value_or(job.projectTitle);
+  // A script's title page credits its writer as scripts do, in every format.
+  const QString credit = s.titlePageData && s.titlePageData->creditLine && !s.titlePageData->creditLine->isEmpty()
+                             ? *s.titlePageData->creditLine
+                         : script ? QStringLiteral("Written by")
+                                  : QStringLiteral("by");
 
   const auto blocksFor = [&](WritingLayoutType layout, bool contd, bool headings,
                              bool stripAlways) -> Result<CompileRunBlocks, CompileReadError> {
     auto serialized = compileRunSerialize(job, layout, contd, headings);
     if (!serialized) return serialized;
+    for (const QString& entry : serialized->leftOut) warnings.push_back(compileRunLeftOut(entry));
     serialized->blocks = compileRunFinish(std::move(serialized->blocks), job, stripAlways);
     return serialized;
   };
@@ -192,13 +262,17 @@ CompileRunOutput compileRunProduce(const CompileJob& job, ManuscriptWriters& wri
       return compileRunFromWriter(writers.exportDocx({s.authorName, std::move(serialized->blocks),
                                                       s.includeSceneNumbers, s.includeTableOfContents,
                                                       job.namedStyles, compileRunThemedPreset(preset, job),
-                                                      plainTitle, !job.designTheme}));
+                                                      plainTitle, !job.designTheme, credit}));
     }
     case ExportFormat::rtf: {
       COMPILE_RUN_BLOCKS(serialized, preset.type, s.autoContd, tabletop, false);
+      // The preset's size and spacing, as the PDF has them (a theme's own
+      // body laid over them).
+      const WritingLayoutPreset rtfPreset = compileRunThemedPreset(preset, job);
       return compileRunFromWriter(writers.exportRtf({s.resolvedAuthor(), std::move(serialized->blocks), s.fontFamily,
-                                                     s.includeTitlePage, s.sceneBreakMarker, s.fontSize,
-                                                     s.lineHeight, title}));
+                                                     s.includeTitlePage, s.sceneBreakMarker, rtfPreset.fontSize,
+                                                     rtfPreset.lineHeight, title, credit, s.includePageNumbers,
+                                                     script}));
     }
     case ExportFormat::fountain: {
       COMPILE_RUN_BLOCKS(serialized, WritingLayoutType::screenplay, s.autoContd, false, true);
@@ -215,7 +289,10 @@ CompileRunOutput compileRunProduce(const CompileJob& job, ManuscriptWriters& wri
         if (!fdxTitle.isEmpty() || !fdxAuthor.isEmpty()) {
           Json metadata = Json::object();
           if (!fdxTitle.isEmpty()) metadata["title"] = fdxTitle.toStdString();
-          if (!fdxAuthor.isEmpty()) metadata["author"] = fdxAuthor.toStdString();
+          if (!fdxAuthor.isEmpty()) {
+            metadata["credit"] = "Written by";
+            metadata["author"] = fdxAuthor.toStdString();
+          }
           blocks.emplace_back(ExportBlockType::titlePage, fdxTitle, std::move(metadata));
         }
       }
@@ -225,6 +302,13 @@ CompileRunOutput compileRunProduce(const CompileJob& job, ManuscriptWriters& wri
     }
     case ExportFormat::markdown:
     case ExportFormat::plainText: {
+      for (const DocumentEntity& d : job.documents) {
+        if (d.isFolder || !d.content.empty()) continue;
+        const auto entry = ttrpg::CompendiumDocumentMetadata::tryParse(d.metadata);
+        if (entry && !compendiumEntryCardNode(*entry, d.title)) {
+          warnings.push_back(compileRunLeftOut(compileRunTitle(d)));
+        }
+      }
       auto text = writers.exportMarkdown({job.documents, plainTitle});
       if (!text) return compileRunFromWriter(std::move(text));
       QString out = s.format == ExportFormat::plainText ? stripMarkdown(*text) : *text;
@@ -353,43 +437,63 @@ bool titlesMatchForDedup(const QString& documentTitle, const QString& headingTex
 Result<SerializedDocuments, CompileReadError> serializeWithSectionBoundaries(
     const std::vector<DocumentEntity>& documents, const std::map<QString, SectionFormatRule>& rules,
     const DocumentToBlocksSerializer& serializer) {
-  SerializedDocuments out;
-  std::vector<int> counts;
-  counts.reserve(documents.size());
-  bool anySectionType = false;
-  FootnoteNumbering notes;
-  for (const DocumentEntity& d : documents) {
-    anySectionType = anySectionType || d.sectionType().has_value();
-    if (d.content.empty()) {
-      counts.push_back(0);
-      continue;
-    }
-    auto blocks = serializer.serialize(d.content);
-    if (!blocks) return fail(CompileReadError{compileRunTitle(d)});
-    notes.numberDocument(*blocks);
-    counts.push_back(static_cast<int>(blocks->size()));
-    out.blocks.insert(out.blocks.end(), std::make_move_iterator(blocks->begin()),
-                      std::make_move_iterator(blocks->end()));
-  }
-  if (!rules.empty() || anySectionType) {
-    SectionedBlocks sectioned = SectionBoundaryProcessor().process(out.blocks, counts, documents, rules);
+  auto serialized = serializeDocumentBlocks(documents, serializer, false);
+  if (!serialized) return fail(serialized.error());
+  // Every book has its sections: a document without a section type takes one
+  // from its place in the binder.
+  SectionedBlocks sectioned = SectionBoundaryProcessor().process(serialized->blocks, serialized->counts, documents, rules);
+  return SerializedDocuments{std::move(sectioned.blocks), std::move(sectioned.boundaries)};
+}
+
+Result<SerializedDocuments, CompileReadError> serializeScript(const std::vector<DocumentEntity>& documents,
+                                                              const std::map<QString, SectionFormatRule>& rules,
+                                                              const DocumentToBlocksSerializer& serializer) {
+  auto serialized = serializeDocumentBlocks(documents, serializer, true);
+  if (!serialized) return fail(serialized.error());
+  // A script has no chapter titles: sections are shaped only by the rules
+  // the writer set.
+  if (!rules.empty()) {
+    SectionedBlocks sectioned =
+        SectionBoundaryProcessor().process(serialized->blocks, serialized->counts, documents, rules);
     return SerializedDocuments{std::move(sectioned.blocks), std::move(sectioned.boundaries)};
   }
-  for (std::size_t i = 0; i < documents.size(); ++i) out.boundaries.push_back({counts[i], compileRunTitle(documents[i])});
+  SerializedDocuments out;
+  out.blocks = std::move(serialized->blocks);
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    out.boundaries.push_back({serialized->counts[i], compileRunTitle(documents[i])});
+  }
   return out;
 }
 
 Result<std::vector<ExportBlock>, CompileReadError> serializeProseWithHeadings(
-    const std::vector<DocumentEntity>& documents, const DocumentToBlocksSerializer& serializer) {
+    const std::vector<DocumentEntity>& documents, const DocumentToBlocksSerializer& serializer,
+    std::vector<QString>* leftOut) {
   std::vector<ExportBlock> out;
   FootnoteNumbering notes;
   for (std::size_t i = 0; i < documents.size(); ++i) {
     const DocumentEntity& d = documents[i];
     const QString title = compileRunTitle(d);
-    const ExportBlockType heading = d.depth == 0   ? ExportBlockType::heading1
-                                    : d.depth == 1 ? ExportBlockType::heading2
-                                                   : ExportBlockType::heading3;
-    out.emplace_back(heading, title);
+    const std::optional<ttrpg::CompendiumDocumentMetadata> entry =
+        d.isFolder ? std::nullopt : ttrpg::CompendiumDocumentMetadata::tryParse(d.metadata);
+    std::optional<ExportBlock> card;
+    if (entry) {
+      // A compendium entry prints as its card, as a block card of the module
+      // does (the card carries the name); one with nothing to print is left
+      // out, and the run says so.
+      card = compileRunEntryCard(*entry, d, serializer);
+      if (!card && d.content.empty()) {
+        if (leftOut) leftOut->push_back(title);
+        continue;
+      }
+    }
+    if (card) {
+      out.push_back(std::move(*card));
+    } else {
+      const ExportBlockType heading = d.depth == 0   ? ExportBlockType::heading1
+                                      : d.depth == 1 ? ExportBlockType::heading2
+                                                     : ExportBlockType::heading3;
+      out.emplace_back(heading, title);
+    }
     if (!d.content.empty()) {
       auto blocks = serializer.serialize(d.content);
       if (!blocks) return fail(CompileReadError{title});
@@ -416,6 +520,8 @@ Result<std::vector<ExportBlock>, CompileReadError> serializeProseWithHeadings(
     }
     if (i + 1 < documents.size()) out.emplace_back(ExportBlockType::sceneBreak, QString());
   }
+  // Entries left out at the end leave no break behind them.
+  if (!out.empty() && out.back().type == ExportBlockType::sceneBreak) out.pop_back();
   return out;
 }
 
@@ -423,7 +529,7 @@ CompileOutcome runCompile(const CompileJob& job, ManuscriptWriters& writers, Fil
                           const ProgressReport& progress) {
   CompileOutcome outcome;
   try {
-    CompileRunOutput produced = compileRunProduce(job, writers);
+    CompileRunOutput produced = compileRunProduce(job, writers, outcome.warnings);
     outcome.fontWarning = produced.fontWarning;
     if (produced.error) {
       outcome.error = produced.error;

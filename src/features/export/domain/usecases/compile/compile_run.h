@@ -47,6 +47,7 @@ struct CompileOutcome {
   std::optional<FileSaveResult> saved;  // set when the save ran
   std::optional<QString> error;         // why the run failed, in the user's words
   std::optional<QString> fontWarning;   // the PDF font loader's substitution warning
+  std::vector<QString> warnings;        // other things the writer should know, in their words
 };
 
 // "Generating <label>..." for each format.
@@ -89,8 +90,18 @@ struct SerializedDocuments {
 Result<SerializedDocuments, CompileReadError> serializeWithSectionBoundaries(
     const std::vector<binder::DocumentEntity>& documents, const std::map<QString, SectionFormatRule>& rules,
     const DocumentToBlocksSerializer& serializer);
+// A script's documents: no chapter titles (the section rules apply only when
+// the writer set some), and a scene document without a scene heading opens
+// with its title as one.
+Result<SerializedDocuments, CompileReadError> serializeScript(
+    const std::vector<binder::DocumentEntity>& documents, const std::map<QString, SectionFormatRule>& rules,
+    const DocumentToBlocksSerializer& serializer);
+// A tabletop book: each document under a heading of its depth, a compendium
+// entry as its card; the titles of entries with nothing to print, which are
+// left out, go to `leftOut`.
 Result<std::vector<ExportBlock>, CompileReadError> serializeProseWithHeadings(
-    const std::vector<binder::DocumentEntity>& documents, const DocumentToBlocksSerializer& serializer);
+    const std::vector<binder::DocumentEntity>& documents, const DocumentToBlocksSerializer& serializer,
+    std::vector<QString>* leftOut = nullptr);
 
 using ProgressReport = std::function<void(const QString& status, double progress)>;
 

@@ -2,16 +2,41 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace tellwick::exporting {
 
 using binder::SectionType;
 
-SectionType compileSectionType(const binder::DocumentEntity& document) {
+SectionType compileSectionType(const binder::DocumentEntity& document, std::optional<SectionType> parent) {
   const std::optional<std::string> name = document.sectionType();
-  if (!name) return SectionType::chapter;
-  return binder::sectionTypeFromString(std::string_view(*name)).value_or(SectionType::chapter);
+  if (name) {
+    if (const auto stored = binder::sectionTypeFromString(std::string_view(*name))) return *stored;
+  }
+  // Without a type of its own, the binder's shape tells: a document directly
+  // under a compiled chapter is one of its scenes, any other a chapter.
+  if (parent && *parent != SectionType::part) return SectionType::scene;
+  return SectionType::chapter;
+}
+
+std::vector<SectionType> compileSectionTypes(const std::vector<binder::DocumentEntity>& documents) {
+  std::vector<SectionType> types;
+  types.reserve(documents.size());
+  std::unordered_map<std::string_view, std::size_t> positions;
+  positions.reserve(documents.size());
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    const binder::DocumentEntity& d = documents[i];
+    std::optional<SectionType> parent;
+    if (d.parentId) {
+      const auto found = positions.find(*d.parentId);
+      if (found != positions.end()) parent = types[found->second];
+    }
+    types.push_back(compileSectionType(d, parent));
+    positions.emplace(d.id, i);
+  }
+  return types;
 }
 
 bool isHeadingBlock(ExportBlockType type) {
@@ -119,6 +144,7 @@ SectionedBlocks SectionBoundaryProcessor::process(const std::vector<ExportBlock>
   bool firstSection = true;
   bool ownPageEnded = false;
   std::map<SectionType, int> numbers;
+  const std::vector<SectionType> types = compileSectionTypes(documents);
 
   for (std::size_t d = 0; d < documents.size(); ++d) {
     const binder::DocumentEntity& document = documents[d];
@@ -128,7 +154,7 @@ SectionedBlocks SectionBoundaryProcessor::process(const std::vector<ExportBlock>
       out.boundaries.push_back({0, title});
       continue;
     }
-    const SectionType type = compileSectionType(document);
+    const SectionType type = types[d];
     const auto stored = rules.find(QString::fromStdString(binder::sectionTypeName(type)));
     const SectionFormatRule& rule = stored != rules.end() ? stored->second : defaultSectionRule(type);
     const int number = ++numbers[type];

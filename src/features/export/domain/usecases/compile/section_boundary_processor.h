@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "features/documents/domain/document_entity.h"
@@ -39,8 +40,14 @@ class SectionBoundaryProcessor {
   static Json bodyMetadata(const SectionFormatRule& rule);
 };
 
-// The section type under the document's "sectionType", chapter otherwise.
-binder::SectionType compileSectionType(const binder::DocumentEntity& document);
+// The section type under the document's "sectionType"; without one, a scene
+// when the document sits under the compiled section `parent` (unless that is
+// a part), a chapter otherwise.
+binder::SectionType compileSectionType(const binder::DocumentEntity& document,
+                                       std::optional<binder::SectionType> parent = std::nullopt);
+// The type of each document of a compile, in order, each parent looked up
+// among the documents before it.
+std::vector<binder::SectionType> compileSectionTypes(const std::vector<binder::DocumentEntity>& documents);
 bool isHeadingBlock(ExportBlockType type);
 
 }  // namespace tellwick::exporting

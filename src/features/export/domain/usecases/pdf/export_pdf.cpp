@@ -139,7 +139,9 @@ Result<QByteArray, pdf::PdfError> ExportPdf::exportFromBlocks(const PdfExportInp
   base.namedStyles = exportPdfNamedStyles(in.namedStyles, fontLoader_);
 
   std::vector<PdfChapterChunk> chunks;
-  if (in.documentBoundaries.size() >= 2) {
+  if (!theme) {
+    // Only a design theme lays each chapter out as a flow of its own.
+  } else if (in.documentBoundaries.size() >= 2) {
     // A document that opens no section of its own (a scene) runs on in the
     // flow before it instead of starting a page.
     for (PdfChapterChunk& chunk : pdfChunksByBoundaries(in.blocks, in.documentBoundaries)) {
@@ -159,6 +161,18 @@ Result<QByteArray, pdf::PdfError> ExportPdf::exportFromBlocks(const PdfExportInp
   }
   const QString title = in.title;
   const std::optional<QString> author = in.author;
+  const bool script = in.preset.type == exporting::WritingLayoutType::screenplay ||
+                      in.preset.type == exporting::WritingLayoutType::stagePlay;
+  const bool numbers = in.includePageNumbers;
+  // Author and title at the head of every page but a flow's first, the page
+  // number once, at the foot.
+  const auto setPlainHeadAndFoot = [&shared, author, title, numbers](pdf::PdfMultiPage& flow) {
+    flow.header = [&shared, author, title](const pdf::PdfPageContext& page) -> PdfElementPtr {
+      if (page.flowIndex == 0) return nullptr;
+      return shared.buildBlockHeader(page, title, author, false);
+    };
+    if (numbers) flow.footer = [&shared](const pdf::PdfPageContext& page) { return shared.buildBlockFooter(page); };
+  };
 
   if (chunks.size() >= 2 && theme) {
     const std::optional<pdf::PdfImage> chapterImage = exportPdfDecode(in.chapterImageBytes, "chapter image");
@@ -208,6 +222,22 @@ Result<QByteArray, pdf::PdfError> ExportPdf::exportFromBlocks(const PdfExportInp
       add(pipeline.renderBlocks(std::vector<ExportBlock>(rest, chunk.blocks.end()), in.preset, theme, options));
       doc.addMultiPage(std::move(flow));
     }
+  } else if (!theme && !script) {
+    // A page a section opens (a part's, a chapter's, front matter's) carries
+    // no running head: each section page break starts a flow of its own.
+    std::vector<std::vector<ExportBlock>> parts(1);
+    for (const ExportBlock& block : in.blocks) {
+      if (exporting::isSectionPageBreak(block) && !parts.back().empty()) parts.emplace_back();
+      parts.back().push_back(block);
+    }
+    for (const std::vector<ExportBlock>& part : parts) {
+      pdf::PdfMultiPage flow;
+      flow.format = pageFormat;
+      setPlainHeadAndFoot(flow);
+      PdfRenderOptions options = base;
+      flow.children = pipeline.renderBlocks(part, in.preset, theme, options);
+      doc.addMultiPage(std::move(flow));
+    }
   } else {
     pdf::PdfMultiPage flow;
     flow.format = pageFormat;
@@ -228,11 +258,14 @@ Result<QByteArray, pdf::PdfError> ExportPdf::exportFromBlocks(const PdfExportInp
         return shared.buildDesignThemeFooter(page, themeCopy);
       };
     } else {
-      const bool numbers = in.includePageNumbers;
-      flow.header = [&shared, author, title, numbers](const pdf::PdfPageContext& page) {
-        return shared.buildBlockHeader(page, title, author, numbers);
-      };
-      if (numbers) flow.footer = [&shared](const pdf::PdfPageContext& page) { return shared.buildBlockFooter(page); };
+      // A script carries its page number at the top right from its second
+      // page on, and no author or title head.
+      if (in.includePageNumbers) {
+        flow.header = [&shared](const pdf::PdfPageContext& page) -> PdfElementPtr {
+          if (page.flowIndex == 0) return nullptr;
+          return shared.buildScriptPageNumber(page);
+        };
+      }
     }
     PdfRenderOptions options = base;
     flow.children = pipeline.renderBlocks(in.blocks, in.preset, theme, options);

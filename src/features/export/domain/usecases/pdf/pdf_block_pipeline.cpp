@@ -127,10 +127,12 @@ PdfElementPtr blockRenderTextBlock(BlockPass& pass, const ExportBlock& block, co
   if (auto a = blockStyleText(def, "alignment")) align = blockAlignFromText(*a);
   else if (auto t = blockText(block.metadata, "textAlign")) align = blockAlignFromText(*t);
   if (forceAlign) align = *forceAlign;
-  const double left = (rule && rule->leftMargin ? *rule->leftMargin : 0) * 72 + extraIndent;
-  const double right = (rule && rule->rightMargin ? *rule->rightMargin : 0) * 72;
+  // A block quote stands half an inch in from both sides, without a first-line indent.
+  const bool quote = exporting::isBlockQuote(block);
+  const double left = (rule && rule->leftMargin ? *rule->leftMargin : 0) * 72 + extraIndent + (quote ? 36 : 0);
+  const double right = (rule && rule->rightMargin ? *rule->rightMargin : 0) * 72 + (quote ? 36 : 0);
   double indent = 0;
-  if (!blockFlag(block.metadata, "sectionBodyFirstParaNoIndent")) {
+  if (!quote && !blockFlag(block.metadata, "sectionBodyFirstParaNoIndent")) {
     if (auto v = blockNumber(block.metadata, "sectionBodyFirstLineIndent")) indent = *v;
     else if (auto n = blockStyleNumber(def, "indent")) indent = *n;
     else if (rule && rule->firstLineIndent) indent = *rule->firstLineIndent;

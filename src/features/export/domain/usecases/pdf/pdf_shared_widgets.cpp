@@ -56,6 +56,10 @@ PdfElementPtr PdfSharedWidgets::buildBlockFooter(const pdf::PdfPageContext& page
   return sharedPageNumber(page);
 }
 
+PdfElementPtr PdfSharedWidgets::buildScriptPageNumber(const pdf::PdfPageContext& page) const {
+  return sharedHeadRow({sharedText(QString(), 12), sharedText(QString::number(page.pageNumber) + QLatin1Char('.'), 12)});
+}
+
 PdfElementPtr PdfSharedWidgets::buildDesignThemeHeader(const std::optional<QString>& author,
                                                        const QString& chapterTitle,
                                                        const workspace::DesignTheme& theme, bool isFirstPage,
@@ -96,7 +100,9 @@ PdfElementPtr PdfSharedWidgets::buildTitlePage(const QString& title, const std::
     column.emplace_back(centred(title, 36, true));
     if (author) {
       column.emplace_back(pdf::PdfSpace::vertical(24));
-      column.emplace_back(centred(QStringLiteral("by"), 14));
+      const bool script = preset.type == exporting::WritingLayoutType::screenplay ||
+                          preset.type == exporting::WritingLayoutType::stagePlay;
+      column.emplace_back(centred(script ? QStringLiteral("Written by") : QStringLiteral("by"), 14));
       column.emplace_back(pdf::PdfSpace::vertical(8));
       column.emplace_back(centred(*author, 18));
     }

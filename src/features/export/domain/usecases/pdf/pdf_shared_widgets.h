@@ -28,6 +28,8 @@ class PdfSharedWidgets {
                                       const std::optional<QString>& author, bool includePageNumber = true) const;
   // The page number centred, 10 points, 8 above.
   pdf::PdfElementPtr buildBlockFooter(const pdf::PdfPageContext& page) const;
+  // A script's page number: "12." at the right, 12 points, 12 below.
+  pdf::PdfElementPtr buildScriptPageNumber(const pdf::PdfPageContext& page) const;
   // The theme's left and right running contents; an empty element when both
   // are none, or on a flow's first page when the theme suppresses it there.
   pdf::PdfElementPtr buildDesignThemeHeader(const std::optional<QString>& author, const QString& chapterTitle,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "features/export/domain/usecases/export_style_utils.h"
 #include "platform/json/json.h"
 
 namespace tellwick::export_pdf {
@@ -133,7 +134,7 @@ TtrpgCardData ttrpgStatBlock(const ExportBlock& block) {
       if (std::find(std::begin(abilities), std::end(abilities), key) != std::end(abilities)) continue;
       const QString value = ttrpgFromJson(*it);
       if (value.isEmpty()) continue;
-      card.fields.emplace_back(capitalize(QString::fromStdString(key)), value);
+      card.fields.emplace_back(exporting::statBlockFieldLabel(QString::fromStdString(key)), value);
     }
   }
   return card;
@@ -144,8 +145,14 @@ TtrpgCardData ttrpgRandomTable(const ExportBlock& block) {
   QString title = ttrpgOr(m, "title", block.text);
   if (title.isEmpty()) title = QStringLiteral("Random Table");
   TtrpgCardData card{title, ttrpgOr(m, "dieType", QStringLiteral("d6")), QColor(0x42, 0x42, 0x42), {}, {}, {}, {}};
-  card.listSection = ttrpgSection(QStringLiteral("Results"),
-                                  ttrpgLines(m, "rows", [](const Json& e) { return ttrpgFromJson(e); }, "[]"));
+  // A row kept as its roll and result reads "1: A pearl", not as JSON.
+  const auto row = [](const Json& e) {
+    const QString roll = ttrpgEntry(e, "roll");
+    const QString result = ttrpgEntry(e, "result");
+    if (result.isEmpty() && !e.contains("result")) return ttrpgFromJson(e);
+    return roll.isEmpty() ? result : roll + QStringLiteral(": ") + result;
+  };
+  card.listSection = ttrpgSection(QStringLiteral("Results"), ttrpgLines(m, "rows", row, "[]"));
   return card;
 }
 

@@ -265,15 +265,14 @@ PreviewCompileOutcome PreviewCompileService::compileBundle(const PreviewCompileB
     }
     blocks = std::move(*serialized);
   } else {
-    auto serialized = serializeWithSectionBoundaries(ordered, b.sectionRules, serializer);
+    const bool script = preset.type == WritingLayoutType::screenplay || preset.type == WritingLayoutType::stagePlay;
+    auto serialized = script ? serializeScript(ordered, b.sectionRules, serializer)
+                             : serializeWithSectionBoundaries(ordered, b.sectionRules, serializer);
     if (!serialized) {
       return fail(PreviewCompileException{QStringLiteral("Could not read \"%1\"").arg(serialized.error().documentTitle)});
     }
     blocks = std::move(serialized->blocks);
-    const bool sectioned = !b.sectionRules.empty() || std::any_of(ordered.begin(), ordered.end(), [](const auto& d) {
-                             return d.sectionType().has_value();
-                           });
-    if (sectioned) boundaries = std::move(serialized->boundaries);
+    if (!script) boundaries = std::move(serialized->boundaries);
   }
   blocks = CompileTokenResolver().resolveBlocks(blocks, tokens);
   if (b.stripAnnotations) blocks = stripAnnotationSpans(blocks);

@@ -1,0 +1,147 @@
+// One compile as a whole process, the way a writer's compile runs after a
+// start: Qt starts, the library's key comes from the system key store, the
+// encrypted library opens, the project's documents are read, the studio's
+// first settings compile them and the file is saved. compare_compile.sh
+// times it beside the peers' whole processes.
+//
+//   compile_process seed <library folder>             the shared manuscript as one novel project
+//   compile_process compile <library folder> <pdf|docx|epub> <output folder>
+//
+// Entries go under the key store service "tellwick-bench", never the
+// application's own.
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFuture>
+#include <QGuiApplication>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "core/database/app_database.h"
+#include "core/database/local_only_writes.h"
+#include "core/database/operations/document_operations.h"
+#include "core/database/operations/project_operations.h"
+#include "core/security/local_database_encryption_bootstrapper.h"
+#include "core/sync/sync_service.h"
+#include "features/documents/domain/manuscript_order.h"
+#include "features/documents/domain/usecases/document_serialization.h"
+#include "features/export/bloc/compile_studio_loading.h"
+#include "features/export/domain/usecases/compile/compile_run.h"
+#include "features/export/domain/usecases/export_manuscript_writers.h"
+#include "novel_manuscript.h"
+#include "platform/secure/keychain_secure_store.h"
+
+namespace {
+
+using namespace tellwick;
+
+constexpr const char* kProjectId = "bench-novel";
+
+template <class T>
+T waitFor(QFuture<T> future) {
+  while (!future.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+  return future.result();
+}
+
+int failed(const char* what) {
+  std::fprintf(stderr, "compile_process: %s\n", what);
+  return 1;
+}
+
+// The library at `folder`, opened as a start opens it: the key from the key
+// store (made and stored there when the library is new).
+std::unique_ptr<database::AppDatabase> openLibrary(const QString& folder) {
+  auto& service = sync::SyncService::instance();
+  auto store = std::make_shared<KeychainSecureStore>(QStringLiteral("tellwick-bench"));
+  service.bindEncryptionBootstrapper(std::make_shared<security::LocalDatabaseEncryptionBootstrapper>(
+      std::make_shared<security::DatabaseEncryptionKeyManager>(store)));
+  service.configureEncryptedDatabaseFactory();
+  const QString file = QDir(folder).filePath(QStringLiteral("tellwick_powersync.db"));
+  service.dbPathProvider = [file] { return file; };
+  if (!waitFor(service.initializeLocalOnly())) return nullptr;
+  auto handle = service.database();
+  if (!handle) return nullptr;
+  return database::AppDatabase::powersync((*handle)->connection(), *handle);
+}
+
+int seed(const QString& folder) {
+  bench::Manuscript& m = bench::manuscript();
+  if (!m.error.isEmpty()) return failed(qPrintable(m.error));
+  QDir().mkpath(folder);
+  auto db = openLibrary(folder);
+  if (!db) return failed("the library did not open (is a key store running?)");
+  database::ProjectsTableCompanion project;
+  project.id = kProjectId;
+  project.title = std::string("The Tide");
+  project.projectType = std::string("novel");
+  if (!database::ProjectOperations(*db).insertProject(project)) return failed("the project was not written");
+  const database::DocumentOperations documents(*db);
+  for (const binder::DocumentEntity& chapter : m.chapters) {
+    auto row = database::DocumentsTableCompanion::insert(chapter.id, kProjectId, chapter.title);
+    row.content = chapter.content;
+    row.sortOrder = chapter.sortOrder;
+    row.documentType = std::string("chapter");
+    row.includeInCompile = true;
+    if (!documents.insertDocument(row)) return failed("a chapter was not written");
+  }
+  return 0;
+}
+
+// With TELLWICK_COMPILE_PROCESS_TIMES set, each step's time goes to stderr.
+void step(QElapsedTimer& clock, const char* what) {
+  static const bool shown = qEnvironmentVariableIsSet("TELLWICK_COMPILE_PROCESS_TIMES");
+  if (shown) std::fprintf(stderr, "%s: %lld ms\n", what, static_cast<long long>(clock.restart()));
+}
+
+int compile(const QString& folder, const QString& formatName, const QString& out) {
+  QElapsedTimer clock;
+  clock.start();
+  auto db = openLibrary(folder);
+  step(clock, "open");
+  if (!db) return failed("the library did not open (is a key store running?)");
+  auto rows = database::DocumentOperations(*db).getDocumentsByProject(kProjectId);
+  if (!rows || rows->empty()) return failed("the project has no documents (run seed first)");
+  std::vector<binder::DocumentEntity> documents;
+  documents.reserve(rows->size());
+  for (const auto& row : *rows) documents.push_back(binder::DocumentEntity::fromEntry(row));
+  step(clock, "read");
+
+  exporting::CompileSettings settings =
+      exporting::initialCompileSettings(QStringLiteral("The Tide"), QStringLiteral("novel"), documents);
+  settings.format = formatName == QLatin1String("docx")   ? exporting::ExportFormat::docx
+                    : formatName == QLatin1String("epub") ? exporting::ExportFormat::epub
+                                                          : exporting::ExportFormat::pdf;
+  const auto order = [](const std::vector<binder::DocumentEntity>& items) { return canonicalCompileOrder(items); };
+  exporting::CompileJob job;
+  job.settings = settings;
+  job.documents = exporting::orderIncludedDocuments(documents, settings.includedDocumentIds, order);
+  job.projectTitle = QStringLiteral("The Tide");
+  job.projectType = QStringLiteral("novel");
+  job.tokens = exporting::buildTokenContext(settings, job.projectTitle, job.documents, QDateTime::currentDateTime());
+  exporting::TextManuscriptWriters writers(
+      order, [](const std::string& content) { return editor::DocumentSerializer::toMarkdown(content, true); });
+  exporting::IOFileSaver saver(out);
+  const exporting::CompileOutcome outcome = exporting::runCompile(job, writers, saver, [](const QString&, double) {});
+  step(clock, "compile and save");
+  if (!outcome.saved || !outcome.saved->success) return failed("the compile did not save its file");
+  std::printf("%s\n", qPrintable(outcome.saved->filePath.value_or(QString())));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);  // the PDF writer shapes text with Qt Gui
+  const QStringList args = app.arguments();
+  int status = 2;
+  if (args.size() == 3 && args[1] == QLatin1String("seed")) {
+    status = seed(args[2]);
+  } else if (args.size() == 5 && args[1] == QLatin1String("compile")) {
+    status = compile(args[2], args[3], args[4]);
+  } else {
+    std::fprintf(stderr, "usage: compile_process seed <folder> | compile <folder> <pdf|docx|epub> <output folder>\n");
+  }
+  sync::SyncService::resetForTesting();
+  return status;
+}
