@@ -193,6 +193,101 @@ TEST(DocxParser, HandWrittenDocuments) {
   EXPECT_EQ(cut.warnings.size(), 1u);
 }
 
+// The notes, comments and skipped parts of a manuscript as a writer's
+// package holds them, written here by hand.
+TEST(DocxParser, FootnotesCommentsAndWhatIsNotBroughtIn) {
+  const QString w = kDocxTestW;
+  const QString body =
+      "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t>Prologue</w:t></w:r></w:p>"
+      "<w:p><w:r><w:t xml:space=\"preserve\">The tide </w:t></w:r><w:commentRangeStart w:id=\"7\"/>"
+      "<w:r><w:t>turned</w:t></w:r><w:commentRangeEnd w:id=\"7\"/><w:r><w:commentReference w:id=\"7\"/></w:r>"
+      "<w:r><w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr><w:footnoteReference w:id=\"2\"/></w:r>"
+      "<w:r><w:t xml:space=\"preserve\"> at </w:t></w:r><w:fldSimple w:instr=\"TIME\"><w:r><w:t>noon</w:t></w:r>"
+      "</w:fldSimple><w:r><w:t>.</w:t></w:r></w:p>"
+      "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t>Chapter One</w:t></w:r></w:p>"
+      "<w:p><w:commentRangeStart w:id=\"8\"/><w:r><w:t>First line</w:t></w:r></w:p>"
+      "<w:p><w:r><w:t>second line.</w:t></w:r><w:commentRangeEnd w:id=\"8\"/>"
+      "<w:r><w:commentReference w:id=\"8\"/></w:r></w:p>"
+      "<w:p><w:r><w:t>Only a mark</w:t></w:r><w:r><w:commentReference w:id=\"9\"/></w:r>"
+      "<w:r><w:endnoteReference w:id=\"1\"/></w:r></w:p>";
+  const QByteArray footnotes =
+      QStringLiteral("<w:footnotes xmlns:w=\"%1\"><w:footnote w:type=\"separator\" w:id=\"-1\"><w:p><w:r><w:separator/>"
+                     "</w:r></w:p></w:footnote><w:footnote w:id=\"2\"><w:p><w:r><w:t>Spring tide, see the almanac.</w:t>"
+                     "</w:r></w:p></w:footnote></w:footnotes>")
+          .arg(w)
+          .toUtf8();
+  const QByteArray endnotes = QStringLiteral("<w:endnotes xmlns:w=\"%1\"><w:endnote w:id=\"1\"><w:p><w:r><w:t>An end "
+                                             "note.</w:t></w:r></w:p></w:endnote></w:endnotes>")
+                                  .arg(w)
+                                  .toUtf8();
+  const QByteArray comments =
+      QStringLiteral("<w:comments xmlns:w=\"%1\"><w:comment w:id=\"7\" w:author=\"Edna\"><w:p><w:r><w:t>Which way?</w:t>"
+                     "</w:r></w:p></w:comment><w:comment w:id=\"8\" w:author=\"Edna\"><w:p><w:r><w:t>Join these.</w:t>"
+                     "</w:r></w:p></w:comment><w:comment w:id=\"9\"><w:p><w:r><w:t>Here.</w:t></w:r></w:p></w:comment>"
+                     "<w:comment w:id=\"10\" w:author=\"Edna\"><w:p><w:r><w:t>Lost.</w:t></w:r></w:p></w:comment>"
+                     "</w:comments>")
+          .arg(w)
+          .toUtf8();
+  const ImportPreview preview = docxPreview(docxPackage(
+      docxDocumentXml(body), {{"word/footnotes.xml", footnotes},
+                              {"word/endnotes.xml", endnotes},
+                              {"word/comments.xml", comments},
+                              {"word/header1.xml", "<w:hdr/>"},
+                              {"word/footer1.xml", "<w:ftr/>"},
+                              {"word/footer2.xml", "<w:ftr/>"},
+                              {"word/media/image1.png", "png"}}));
+  ASSERT_EQ(preview.chapters.size(), 2u);
+  EXPECT_EQ(preview.chapters[0].sectionType, QStringLiteral("prologue"));
+  EXPECT_EQ(preview.chapters[1].sectionType, QStringLiteral("chapter"));
+
+  // The note's mark stays where it stood; its body is a definition after the text.
+  const auto nodes = parseJson(preview.chapters[0].content);
+  ASSERT_TRUE(nodes.ok());
+  const Json& first = (*nodes)["nodes"];
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(first[0]["text"]["text"], "The tide turned[1] at noon.");
+  EXPECT_EQ(first[1]["type"], "footnote_def");
+  EXPECT_EQ(first[1]["footnoteNumber"], 1);
+  EXPECT_EQ(first[1]["bodyText"], "Spring tide, see the almanac.");
+  EXPECT_EQ(preview.chapters[0].wordCount, 10);  // the note's words count too
+  const auto later = parseJson(preview.chapters[1].content);
+  ASSERT_TRUE(later.ok());
+  EXPECT_EQ((*later)["nodes"][2]["text"]["text"], "Only a mark[2]");
+  EXPECT_EQ((*later)["nodes"][3]["bodyText"], "An end note.");
+
+  // Comments on their words; one over two paragraphs keeps the first; one
+  // with only its mark takes the paragraph; one with neither is counted.
+  EXPECT_EQ(preview.chapters[0].comments,
+            (std::vector<ImportedComment>{{"import_node_0", 9, 15, "Which way?", "Edna"}}));
+  EXPECT_EQ(preview.chapters[1].comments,
+            (std::vector<ImportedComment>{{"import_node_0", 0, 10, "Join these.", "Edna"},
+                                          {"import_node_2", 0, 14, "Here.", "Imported comment"}}));
+  EXPECT_EQ(docxWarnings(preview),
+            QStringList({"info: 1 embedded image(s) found (images are not imported)",
+                         "info: 1 page header(s) not imported", "info: 2 page footer(s) not imported",
+                         "info: 1 field(s) (page numbers, dates, cross-references) kept as their shown text only",
+                         "info: 3 comment(s) imported as comments on their text",
+                         "info: 1 comment(s) not imported: the text they were attached to could not be found"}));
+}
+
+// An entity declared to come from outside the file is never fetched; the
+// text it stood for is missing, and the preview says so.
+TEST(DocxParser, AnOutsideEntityIsNamedAndTheEmptyResultIsDamage) {
+  const QByteArray document = QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE w:document [<!ENTITY secret SYSTEM "
+                                             "\"file:///etc/hostname\">]><w:document xmlns:w=\"%1\"><w:body><w:p><w:r>"
+                                             "<w:t>&secret;</w:t></w:r></w:p></w:body></w:document>")
+                                  .arg(kDocxTestW)
+                                  .toUtf8();
+  const ImportPreview preview = docxPreview(docxPackage(document));
+  ASSERT_EQ(preview.chapters.size(), 1u);
+  EXPECT_EQ(preview.chapters[0].wordCount, 0);
+  EXPECT_EQ(docxWarnings(preview),
+            QStringList({"warning: The document refers to 1 entity reference(s) that point outside the file; they are "
+                         "never loaded, so their text is missing.",
+                         "warning: The document could not be read to its end; only the text before the damage was "
+                         "imported."}));
+}
+
 TEST(DocxParser, RunsTheirTextAndTheirFlags) {
   const ImportPreview p = docxPreview(docxPackage(docxFixture("hand/runs.xml")));
   ASSERT_EQ(p.chapters.size(), 1u);
