@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "features/export/domain/usecases/export_docx.h"
 #include "features/import/data/parsers/editor_json_builder.h"
@@ -12,6 +15,7 @@
 #include "platform/zip/zip_writer.h"
 #include "support/outside_programs.h"
 #include "support/test_support.h"
+#include "support/zip_bomb.h"
 
 namespace tellwick::importing {
 namespace {
@@ -286,6 +290,48 @@ TEST(DocxParser, AnOutsideEntityIsNamedAndTheEmptyResultIsDamage) {
                          "never loaded, so their text is missing.",
                          "warning: The document could not be read to its end; only the text before the damage was "
                          "imported."}));
+}
+
+// A 600 MiB document part in a package of about half a megabyte, read in a
+// child process whose peak memory is measured there: refused within the
+// 256 MiB entry limit, whether its headers admit its size or hide it.
+TEST(DocxParser, AZipBombIsRefusedWithinItsLimitInMemory) {
+  struct Case {
+    const char* name;
+    quint32 claimed;
+  } cases[] = {{"its headers hide its size", 1000}, {"its headers admit it", quint32(600) << 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QByteArray bomb = testing::zeroBomb(qint64(600) << 20, c.claimed, "word/document.xml");
+    ASSERT_LT(bomb.size(), 1 << 20);
+    int channel[2];
+    ASSERT_EQ(pipe(channel), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(channel[0]);
+      auto read = DocxParser().parse(bomb, QStringLiteral("bomb.docx"));
+      rusage usage{};
+      getrusage(RUSAGE_SELF, &usage);
+      const long answer[2] = {
+          !read.ok() && read.error().message == QStringLiteral("A part of the file expands to more than 256 MB when unpacked.")
+              ? 1L
+              : 0L,
+          usage.ru_maxrss / 1024};  // kilobytes on Linux
+      const bool sent = write(channel[1], answer, sizeof answer) == static_cast<ssize_t>(sizeof answer);
+      _exit(sent ? 0 : 1);
+    }
+    close(channel[1]);
+    long answer[2] = {0, 0};
+    const ssize_t got = ::read(channel[0], answer, sizeof answer);
+    close(channel[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof answer));
+    EXPECT_EQ(answer[0], 1L) << "refused at the entry limit";
+    EXPECT_LT(answer[1], 300L) << "peak MiB of the import";
+    ::testing::Test::RecordProperty(c.claimed == 1000 ? "peakMiBHidden" : "peakMiBAdmitted", std::to_string(answer[1]));
+  }
 }
 
 TEST(DocxParser, RunsTheirTextAndTheirFlags) {
