@@ -12,9 +12,12 @@
 #include "features/export/domain/usecases/compile/compile_run.h"
 #include "features/export/domain/usecases/export_manuscript_writers.h"
 #include "features/import/data/parsers/docx_parser.h"
+#include "features/import/data/parsers/editor_json_builder.h"
 #include "features/import/data/parsers/fdx_parser.h"
 #include "features/import/data/parsers/fountain_parser.h"
 #include "features/import/data/parsers/markdown_parser.h"
+#include "features/import/data/parsers/scrivener_parser.h"
+#include "features/import/screenplay_blocks.h"
 #include "platform/zip/zip_writer.h"
 #include "support/outside_programs.h"
 #include "support/test_support.h"
@@ -87,36 +90,21 @@ class ImportedCompileTest : public tellwick::testing::TempDirTest {
   int runs_ = 0;
 };
 
-const QString kFountainScript = QStringLiteral(
-    "Title: The Harbor\nCredit: Written by\nAuthor: Ana Ruiz\nDraft date: 3 May 2026\nContact:\n    12 Quay St\n\n"
-    "INT. GARAGE - NIGHT\n\n/* An older opening we cut. */\n\n.CLOSE ON THE LAMP\n\nBRICK\nScrew retirement.\n\n"
-    "STEEL ^\nScrew it twice.\n\nThey shake hands.\n\nEXT. HARBOR - DAWN\n\nThe boats knock together.\n");
-
-const QString kFinalDraftScript = QStringLiteral(
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><FinalDraft DocumentType=\"Script\" Version=\"5\"><Content>"
-    "<Paragraph Type=\"Scene Heading\"><Text>INT. GARAGE - NIGHT</Text></Paragraph>"
-    "<Paragraph Type=\"Action\"><Text>Oil on the floor.</Text></Paragraph>"
-    "<Paragraph><DualDialogue>"
-    "<Paragraph Type=\"Character\"><Text>BRICK</Text></Paragraph><Paragraph Type=\"Dialogue\"><Text>Now.</Text></Paragraph>"
-    "<Paragraph Type=\"Character\"><Text>STEEL</Text></Paragraph><Paragraph Type=\"Dialogue\"><Text>Later.</Text></Paragraph>"
-    "</DualDialogue></Paragraph>"
-    "<Paragraph Type=\"Scene Heading\"><Text>EXT. HARBOR - DAWN</Text></Paragraph>"
-    "<Paragraph Type=\"Action\"><Text>The boats knock together.</Text></Paragraph>"
-    "</Content><TitlePage><Content>"
-    "<Paragraph Alignment=\"Center\"><Text>NIGHT SHIFT</Text></Paragraph>"
-    "<Paragraph Alignment=\"Center\"><Text>Written by</Text></Paragraph>"
-    "<Paragraph Alignment=\"Center\"><Text>Ana Ruiz</Text></Paragraph>"
-    "<Paragraph Alignment=\"Left\"><Text>12 Quay St</Text></Paragraph>"
-    "</Content></TitlePage></FinalDraft>");
-
 TEST_F(ImportedCompileTest, ImportedScriptsCompileWithHeadingsPairsAndTitlePages) {
   struct Case {
     const char* name;
     ImportPreview preview;
     const char* title;
   } cases[] = {
-      {"Fountain", FountainParser().parseString(kFountainScript, QStringLiteral("harbor.fountain")), "The Harbor"},
-      {"Final Draft", FdxParser().parseString(kFinalDraftScript, QStringLiteral("shift.fdx")), "NIGHT SHIFT"},
+      // A title page, a boneyard, a shot and a dual pair.
+      {"Fountain",
+       FountainParser().parse(importFixture(QStringLiteral("fountain/title_pair_boneyard_shot.fountain")),
+                              QStringLiteral("harbor.fountain")),
+       "The Harbor"},
+      // A title page laid out by hand and a dual exchange.
+      {"Final Draft",
+       FdxParser().parse(importFixture(QStringLiteral("fdx/title_page_dual.fdx")), QStringLiteral("shift.fdx")),
+       "NIGHT SHIFT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -173,6 +161,40 @@ TEST_F(ImportedCompileTest, AWordManuscriptCompilesWithItsChaptersAndFootnotes) 
   for (const char* text : {"Prologue", "The tide turned.", "Spring tide, see the almanac.", "The Keeper", "Mara climbed"}) {
     EXPECT_TRUE(pdf.contains(QString::fromLatin1(text))) << text << "\n" << pdf.toStdString();
   }
+}
+
+// A writing-studio bundle whose RTF has a heading, a footnote written without
+// the destination mark and a table, beside a research note.
+TEST_F(ImportedCompileTest, ABundleCompilesItsTextAndLeavesItsResearchOut) {
+  const QByteArray project =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ScrivenerProject Version=\"2.0\"><Binder>"
+      "<BinderItem UUID=\"D0\" Type=\"DraftFolder\"><Title>Draft</Title><Children>"
+      "<BinderItem UUID=\"T1\" Type=\"Text\"><Title>The Lamp</Title></BinderItem></Children></BinderItem>"
+      "<BinderItem UUID=\"R0\" Type=\"ResearchFolder\"><Title>Research</Title><Children>"
+      "<BinderItem UUID=\"T2\" Type=\"Text\"><Title>Lens Notes</Title></BinderItem></Children></BinderItem>"
+      "</Binder></ScrivenerProject>";
+  zip::ZipWriter writer;
+  writer.addEntry("Lamp.scriv/Lamp.scrivx", project);
+  writer.addEntry("Lamp.scriv/Files/Data/T1/content.rtf", importFixture(QStringLiteral("rtf/heading_footnote_table.rtf")));
+  writer.addEntry("Lamp.scriv/Files/Data/T2/content.txt", "Research only: the lens maker's letters.");
+  const auto package = writer.finish();
+  ASSERT_TRUE(package.ok());
+  auto read = ScrivenerParser().parse(*package, QStringLiteral("Lamp.zip"));
+  ASSERT_TRUE(read.ok() && read->has_value());
+  ImportPreview preview = **read;
+  // The compile takes what the binder would: the research folder stays out.
+  std::erase_if(preview.chapters, [](const DetectedChapter& c) { return c.includeInCompile == false; });
+  ASSERT_EQ(preview.chapters.size(), 1u);
+  EXPECT_EQ(plainTextFromEditorJson(preview.chapters[0].content),
+            QStringLiteral("The Lamp\nThe keeper lit it at dusk.[1] Then he wrote:\n| Hour | Oil |\n| --- | --- |\n"
+                           "| 9 pm | half |\nThe night was calm.\nA fourth-order lens."));
+  const QString pdf = compile(preview, QStringLiteral("novel"), ExportFormat::pdf);
+  for (const char* text : {"The Lamp", "The keeper lit it at dusk.", "A fourth-order lens.", "Hour", "half",
+                           "The night was calm."}) {
+    EXPECT_TRUE(pdf.contains(QString::fromLatin1(text))) << text << "\n" << pdf.toStdString();
+  }
+  EXPECT_FALSE(pdf.contains(QStringLiteral("Research only")));
+  EXPECT_FALSE(pdf.contains(QStringLiteral("1.\t")));
 }
 
 TEST_F(ImportedCompileTest, LegacyEncodedMarkdownCompilesWithItsAccents) {
