@@ -36,6 +36,8 @@ TEST(FountainImport, ClassifiesLines) {
       {"a boneyard inside a line keeps the rest as text", "A /* *no* */ **b**.",
        "inlineNote '*no*'; action 'A  b.' [3-4 bold]"},
       {"an unclosed boneyard stays text", "A /* b", "action 'A /* b'"},
+      {"a boneyard opening the file, and one closing it", "/* a */\nINT. A\n\nBob waits.\n/* c */",
+       "inlineNote 'a'; sceneHeading 'INT. A'; blankLine; action 'Bob waits.'; inlineNote 'c'; blankLine"},
       {"heading after an empty line, not after an action",
        "Door.\n\nint. kitchen - night\nint. kitchen - night",
        "action 'Door.'; blankLine; sceneHeading 'int. kitchen - night'; action 'int. kitchen - night'"},

@@ -128,7 +128,8 @@ Boneyard withoutBoneyard(const QString& source) {
     qsizetype cutStart = open;
     qsizetype cutEnd = close + 2;
     // Whole lines: from the line's start to its line break after the close.
-    const qsizetype lineStart = source.lastIndexOf(QLatin1Char('\n'), open - 1) + 1;
+    // (A start of -1 would search from the end.)
+    const qsizetype lineStart = open == 0 ? 0 : source.lastIndexOf(QLatin1Char('\n'), open - 1) + 1;
     qsizetype lineEnd = source.indexOf(QLatin1Char('\n'), cutEnd);
     if (lineEnd < 0) lineEnd = source.size();
     const bool aloneBefore = lineStart >= from && jsTrim(source.mid(lineStart, open - lineStart)).isEmpty();
