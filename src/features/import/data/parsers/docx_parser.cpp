@@ -165,6 +165,7 @@ std::vector<ImportedComment> docxChapterComments(const std::vector<std::pair<con
   std::vector<ImportedComment> out;
   QHash<QString, Open> open;
   QSet<QString> done;
+  QSet<QString> ranged;
   const auto anchor = [&](const QString& id, int node, int start, int end) {
     const auto found = comments.constFind(id);
     if (found == comments.constEnd() || done.contains(id) || end <= start) return;
@@ -182,10 +183,12 @@ std::vector<ImportedComment> docxChapterComments(const std::vector<std::pair<con
           if (const auto it = open.constFind(mark.id); it != open.constEnd()) {
             anchor(mark.id, it->node, it->start, it->node == node ? mark.offset : it->length);
             open.remove(mark.id);
+          } else {
+            ranged.insert(mark.id);  // its range began in an earlier chapter, which keeps it
           }
           break;
         case DocxCommentMark::reference:
-          if (!open.contains(mark.id)) anchor(mark.id, node, 0, length);
+          if (!open.contains(mark.id) && !ranged.contains(mark.id)) anchor(mark.id, node, 0, length);
           break;
       }
     }
