@@ -36,7 +36,7 @@
 #      "Import" (import-done-<look>.png); then the tool lists the project's
 #      rows: the new root folder at depth 0 with its chapters below it, each
 #      with content version 0 (Markdown is stored as written).
-#      Only when named ("import-warnings"): a Word file of our own with a
+#      Then ("import-warnings"): a Word file of our own with a
 #      footnote, comments, a header, footers, a picture and a field, its
 #      preview naming what is not brought in (import-preview-warnings-light.png),
 #      then "Import"; the tool finds its chapters under the root folder.
@@ -155,7 +155,7 @@
 #                   (docs/screenshots to refresh the pictures)
 #   XVFB_PARTS      the parts to run; default (CI) the parts whose checks read
 #                   something back from the stored project or the screen's state:
-#                   "cards find import search templates share viewer tracked outliner collections
+#                   "cards find import import-warnings search templates share viewer tracked outliner collections
 #                   bookmarks status structures profile"; the parts that only make
 #                   pictures run when named, as ./dev shots names every part
 #                   ("design" among them)
@@ -227,7 +227,7 @@ choose_menu_entry() {
   park_pointer
 }
 
-parts=" ${XVFB_PARTS:-cards find import search templates share viewer tracked outliner collections bookmarks status structures profile} "
+parts=" ${XVFB_PARTS:-cards find import import-warnings search templates share viewer tracked outliner collections bookmarks status structures profile} "
 looks=${XVFB_LOOKS:-light}
 first_looks=light
 [ -n "${XVFB_SHOTS:-}" ] && first_looks="light dark sepia"
