@@ -245,6 +245,33 @@ TEST(ScrivenerPackage, TheNovel) {
             }));
 }
 
+// The project's own section types, by id or by title, become ours; one with
+// no match is named, and its item takes the binder's own choice.
+TEST(ScrivenerPackage, SectionTypesBecomeOurs) {
+  const QByteArray project =
+      "<ScrivenerProject><Binder><BinderItem UUID=\"D\" Type=\"DraftFolder\"><Title>Draft</Title><Children>"
+      "<BinderItem UUID=\"P\" Type=\"Folder\"><Title>Book One</Title><MetaData><SectionType>SEC-PART</SectionType>"
+      "</MetaData><Children>"
+      "<BinderItem UUID=\"A\" Type=\"Text\"><Title>Arrival</Title><MetaData><SectionType>t1</SectionType></MetaData>"
+      "</BinderItem>"
+      "<BinderItem UUID=\"B\" Type=\"Text\"><Title>Aside</Title><MetaData><SectionType>t2</SectionType></MetaData>"
+      "</BinderItem>"
+      "<BinderItem UUID=\"C\" Type=\"Text\"><Title>Afterword</Title></BinderItem></Children></BinderItem>"
+      "<BinderItem UUID=\"E\" Type=\"Text\"><Title>Epilogue</Title></BinderItem></Children></BinderItem></Binder>"
+      "<SectionTypes><TypeDefinitions><Type ID=\"t1\">Chapter Heading</Type><Type ID=\"t2\">Marginalia</Type>"
+      "</TypeDefinitions></SectionTypes></ScrivenerProject>";
+  const ImportPreview preview = previewOf(project, QStringLiteral("Book.scrivx"));
+  ASSERT_EQ(preview.chapters.size(), 2u);
+  const DetectedChapter& part = preview.chapters[0];
+  EXPECT_EQ(part.sectionType, QStringLiteral("part"));
+  ASSERT_EQ(part.children.size(), 3u);
+  EXPECT_EQ(part.children[0].sectionType, QStringLiteral("chapter"));
+  EXPECT_EQ(part.children[1].sectionType, QStringLiteral("scene"));  // unmatched: a text in a folder
+  EXPECT_EQ(part.children[2].sectionType, QStringLiteral("scene"));  // "Afterword" names none of ours
+  EXPECT_EQ(preview.chapters[1].sectionType, QStringLiteral("epilogue"));
+  EXPECT_TRUE(messagesOf(preview).contains(QStringLiteral("Section types with no match here, the binder's own used instead: Marginalia")));
+}
+
 TEST(ScrivenerPackage, BareProjectFile) {
   const ImportPreview preview = previewOf(scrivxOfNovel().toUtf8().prepend("\xEF\xBB\xBF"), QStringLiteral("Harbour.scrivx"));
   ASSERT_EQ(preview.chapters.size(), 4u);
