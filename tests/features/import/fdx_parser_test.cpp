@@ -124,6 +124,8 @@ TEST(FdxImport, ScenesAndWarnings) {
     EXPECT_EQ(fdxTitles(preview), c.titles);
     EXPECT_EQ(fdxWarnings(preview), c.warnings);
   }
+  // Script notes are not read, and the preview counts them.
+  EXPECT_NE(fdxWarnings(fdxPreview("writer_dialogue_kinds.fdx")).find("0 1 script note(s) not imported;"), std::string::npos);
   EXPECT_EQ(fdxPreview("bom.fdx"), FdxParser().parse(importFixture(QStringLiteral("fdx/two_scenes.fdx")),
                                                      QStringLiteral("bom.fdx")));
   EXPECT_EQ(fdxPreview("utf16.fdx").metadata.author, QString::fromUtf8("Ana Ru\u00edz"));

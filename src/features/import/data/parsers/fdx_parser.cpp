@@ -278,6 +278,13 @@ ImportPreview FdxParser::parseString(const QString& text, const QString& fileNam
   }
   const std::vector<ExportBlock> blocks = parseToBlocks(tree.root(), preview.warnings);
   applyTitlePage(blocks, preview);
+  // Notes kept beside the script's paragraphs are not read; the preview says how many.
+  int scriptNotes = 0;
+  for (const XmlElement e : tree.root().descendants()) scriptNotes += e.localName() == QLatin1String("ScriptNote") ? 1 : 0;
+  if (scriptNotes > 0) {
+    preview.warnings.push_back(
+        {ImportWarningLevel::info, QStringLiteral("%1 script note(s) not imported").arg(scriptNotes)});
+  }
   if (hasSceneHeading(blocks)) {
     preview.chapters = screenplayScenes(blocks, {QStringLiteral("fdx_"), true});
     return preview;
