@@ -428,7 +428,7 @@ class RtfScanner {
     int level = style != headingStyles_.end() ? style->second : 0;
     if (level == 0 && outlineLevel_ >= 0 && outlineLevel_ <= 5) level = outlineLevel_ + 1;
     if (level > 0) {
-      // A heading's weight is its style's; it opens the part that follows.
+      // A heading is bold by its style; the bold the writer set on its runs goes with it.
       for (FormattedRun& run : runs_) run.bold = false;
       paragraphs_.push_back({std::move(runs_), QStringLiteral("header%1").arg(level)});
     } else {
