@@ -490,6 +490,40 @@ TEST_F(DocxFromLibreOffice, ChapterTextsMatchItsPlainTextExport) {
   EXPECT_EQ(docxPreview(docxFixture("lighthouse_chapters.docx")).metadata.author, "Mara Quill");
 }
 
+// A document of our own with a footnote and an editor's comment, written as
+// flat OpenDocument here and turned into a Word package by LibreOffice.
+TEST_F(DocxFromLibreOffice, ItsFootnotesAndCommentsAreRead) {
+  QFile source(path("notes.fodt"));
+  ASSERT_TRUE(source.open(QIODevice::WriteOnly));
+  source.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:dc="http://purl.org/dc/elements/1.1/"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.text"><office:body><office:text>
+<text:h text:outline-level="1">Prologue</text:h>
+<text:p>The tide <office:annotation office:name="c1"><dc:creator>Edna</dc:creator><text:p>Which way?</text:p>
+</office:annotation>turned<office:annotation-end office:name="c1"/> at dusk.<text:note text:id="n1"
+ text:note-class="footnote"><text:note-citation>1</text:note-citation><text:note-body><text:p>Spring tide, see the
+ almanac.</text:p></text:note-body></text:note></text:p>
+<text:h text:outline-level="1">The Keeper</text:h>
+<text:p>Mara climbed the stair.</text:p>
+</office:text></office:body></office:document>)");
+  source.close();
+  ASSERT_TRUE(testing::convertWithLibreOffice({source.fileName()}, "docx", path("docx")));
+  QFile converted(QDir(path("docx")).filePath("notes.docx"));
+  ASSERT_TRUE(converted.open(QIODevice::ReadOnly));
+  const ImportPreview preview = docxPreview(converted.readAll());
+  EXPECT_EQ(docxOutline(preview), QStringList({"ch_0|Prologue|chapter|10", "ch_1|The Keeper|chapter|4"}));
+  ASSERT_EQ(preview.chapters.size(), 2u);
+  const auto nodes = parseJson(preview.chapters[0].content);
+  ASSERT_TRUE(nodes.ok());
+  ASSERT_EQ((*nodes)["nodes"].size(), 2u);
+  EXPECT_EQ((*nodes)["nodes"][0]["text"]["text"], "The tide turned at dusk.[1]");
+  EXPECT_EQ((*nodes)["nodes"][1]["type"], "footnote_def");
+  EXPECT_EQ((*nodes)["nodes"][1]["bodyText"], "Spring tide, see the almanac.");
+  EXPECT_EQ(preview.chapters[0].comments,
+            (std::vector<ImportedComment>{{"import_node_0", 9, 15, "Which way?", "Edna"}}));
+}
+
 TEST(DocxParser, OurOwnWordExportReadsBack) {
   using T = exporting::ExportBlockType;
   using I = exporting::InlineStyle;
