@@ -36,6 +36,10 @@
 #      "Import" (import-done-<look>.png); then the tool lists the project's
 #      rows: the new root folder at depth 0 with its chapters below it, each
 #      with content version 0 (Markdown is stored as written).
+#      Then ("import-warnings"): a Word file of our own with a
+#      footnote, comments, a header, footers, a picture and a field, its
+#      preview naming what is not brought in (import-preview-warnings-light.png),
+#      then "Import"; the tool finds its chapters under the root folder.
 #  11. Project Search reached through the shell's Tools: a word of every
 #      chapter typed and Enter (search-results-<look>.png), the replace
 #      controls with a replacement and the "Replace All in Project"
@@ -151,7 +155,7 @@
 #                   (docs/screenshots to refresh the pictures)
 #   XVFB_PARTS      the parts to run; default (CI) the parts whose checks read
 #                   something back from the stored project or the screen's state:
-#                   "cards find import search templates share viewer tracked outliner collections
+#                   "cards find import import-warnings search templates share viewer tracked outliner collections
 #                   bookmarks status structures profile"; the parts that only make
 #                   pictures run when named, as ./dev shots names every part
 #                   ("design" among them)
@@ -223,7 +227,7 @@ choose_menu_entry() {
   park_pointer
 }
 
-parts=" ${XVFB_PARTS:-cards find import search templates share viewer tracked outliner collections bookmarks status structures profile} "
+parts=" ${XVFB_PARTS:-cards find import import-warnings search templates share viewer tracked outliner collections bookmarks status structures profile} "
 looks=${XVFB_LOOKS:-light}
 first_looks=light
 [ -n "${XVFB_SHOTS:-}" ] && first_looks="light dark sepia"
@@ -559,6 +563,73 @@ for mode in $looks; do
   [ "$chapters" -ge 40 ] || fail "only $chapters chapters under the root folder"
   echo "   $OUT/import-formats-$mode.png, $OUT/import-preview-$mode.png, $OUT/import-done-$mode.png ($chapters chapters read back)"
 done
+
+if wanted import-warnings; then
+  echo "== the import preview names what a Word file holds and does not bring in"
+  # A manuscript of our own written here: a prologue with a footnote and an
+  # editor's comment, a chapter, a header, two footers, a picture and a field.
+  docx="$scratch/harbour-notes.docx"
+  python3 - "$docx" <<'PY' || fail "could not write the Word file"
+import sys, zipfile
+w = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"'
+def p(text, style=None, extra=''):
+    props = f'<w:pPr><w:pStyle w:val="{style}"/></w:pPr>' if style else ''
+    return f'<w:p>{props}<w:r><w:t xml:space="preserve">{text}</w:t></w:r>{extra}</w:p>'
+body = (p('Prologue', 'Heading1')
+        + '<w:p><w:commentRangeStart w:id="1"/><w:r><w:t xml:space="preserve">The tide turned at dusk.</w:t></w:r>'
+          '<w:commentRangeEnd w:id="1"/><w:r><w:commentReference w:id="1"/></w:r>'
+          '<w:r><w:footnoteReference w:id="2"/></w:r></w:p>'
+        + '<w:p><w:fldSimple w:instr="DATE"><w:r><w:t>3 May</w:t></w:r></w:fldSimple></w:p>'
+        + p('Chapter One', 'Heading1') + p('Mara climbed the stair to the lamp.'))
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr('[Content_Types].xml', '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>')
+    z.writestr('word/document.xml', f'<w:document {w}><w:body>{body}</w:body></w:document>')
+    z.writestr('word/footnotes.xml', f'<w:footnotes {w}><w:footnote w:id="2">{p("Spring tide.")}</w:footnote></w:footnotes>')
+    z.writestr('word/comments.xml', f'<w:comments {w}><w:comment w:id="1" w:author="Edna">{p("Which way?")}</w:comment>'
+               f'<w:comment w:id="5" w:author="Edna">{p("Lost anchor.")}</w:comment></w:comments>')
+    z.writestr('word/header1.xml', f'<w:hdr {w}>{p("The Harbour")}</w:hdr>')
+    z.writestr('word/footer1.xml', f'<w:ftr {w}>{p("1")}</w:ftr>')
+    z.writestr('word/footer2.xml', f'<w:ftr {w}>{p("2")}</w:ftr>')
+    z.writestr('word/media/image1.png', b'\x89PNG\r\n')
+PY
+  seeded_data light chapter1
+  project=$(sed -n 's/^project=//p' "$data/seed.txt")
+  launch "$data"
+  open_project
+  read -r x y w h < <(window_geometry)
+  xdotool mousemove --sync $((x + 120)) $((y + 400))
+  for _ in $(seq 1 12); do xdotool click 5; done
+  park_pointer
+  click_until_changed "${IMPORT_NAV_X:-100}" "${IMPORT_NAV_Y:-690}" 50000 || fail "Import did not open"
+  park_pointer
+  # The Word card is the first of the cards.
+  click_until_changed "${WORD_CARD_X:-357}" "${WORD_CARD_Y:-400}" 2000 || fail "the Word card did not choose"
+  park_pointer
+  read -r x y w h < <(window_geometry)
+  xdotool mousemove --sync $((x + ${PICK_X:-339})) $((y + ${PICK_Y:-530})) click 1
+  dialog=""
+  for _ in $(seq 1 50); do
+    dialog=$(xdotool search --onlyvisible --name '^Pick File$' 2>/dev/null | head -1 || true)
+    [ -n "$dialog" ] && break
+    sleep 0.2
+  done
+  [ -n "$dialog" ] || fail "the file dialog did not open"
+  sleep 0.5
+  xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+  xdotool type --delay 20 "$docx"
+  xdotool key Return
+  sleep 0.5
+  park_pointer
+  click_until_changed $((w - ${FORWARD_FROM_END_X:-70})) $((h - ${FORWARD_FROM_END_Y:-32})) 20000 || fail "Preview showed nothing"
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/import-preview-warnings-light.png"
+  click_until_changed $((w - ${FORWARD_FROM_END_X:-70})) $((h - ${FORWARD_FROM_END_Y:-32})) 20000 || fail "Import did nothing"
+  stop_app
+  listing=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" rows "$project") || fail "the tool could not list the rows"
+  grep -q "^0|[0-9]*|folder|0||harbour-notes\$" <<<"$listing" || fail "no root folder harbour-notes: $(head -5 <<<"$listing")"
+  grep -q "|chapter|[01]|harbour-notes|Prologue" <<<"$listing" || fail "no Prologue under the root folder: $listing"
+  echo "   $OUT/import-preview-warnings-light.png"
+fi
 
 for mode in $looks; do
   wanted search || break

@@ -5,11 +5,13 @@
 
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "features/import/data/parsers/fdx_parser.h"
+#include "features/import/data/parsers/screenplay_scenes.h"
 #include "scene_json_check.h"
 
 using namespace tellwick::importing;
@@ -22,7 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (preview.warnings.size() != 1 || !preview.chapters.empty()) std::abort();
     return 0;
   }
-  const bool headed = preview.warnings.empty();
+  // A title-page key not kept is named in a warning too; only the one for a
+  // script without headings means plain text.
+  const bool headed = std::none_of(preview.warnings.begin(), preview.warnings.end(), [](const ImportWarning& w) {
+    return w.message == noSceneHeadingsWarning();
+  });
   for (const DetectedChapter& scene : preview.chapters) {
     if (headed) requireSceneJson(scene.content);
   }

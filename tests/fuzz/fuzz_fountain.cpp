@@ -1,14 +1,17 @@
 // The Fountain reader on arbitrary bytes read as a .fountain file. Every
 // scene's content must be document JSON whose spans stay inside their text,
-// or, without any heading, the one scene holding the trimmed source.
+// or, without any heading (its warning says so), the one scene holding the
+// trimmed source.
 
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "features/import/data/parsers/fountain_parser.h"
+#include "features/import/data/parsers/screenplay_scenes.h"
 #include "scene_json_check.h"
 
 using namespace tellwick::importing;
@@ -17,7 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   const ImportPreview preview = FountainParser().parse(input, QStringLiteral("fuzz.fountain"));
   if (preview.chapters.empty()) std::abort();
-  if (!preview.warnings.empty()) {
+  // Other warnings (a legacy encoding, title-page keys not kept) leave the scenes as they are.
+  const bool headingless = std::any_of(preview.warnings.begin(), preview.warnings.end(), [](const ImportWarning& w) {
+    return w.message == noSceneHeadingsWarning();
+  });
+  if (headingless) {
     if (preview.chapters.size() != 1 || preview.chapters.front().id != QLatin1String("fountain_0")) std::abort();
     return 0;
   }

@@ -247,6 +247,21 @@ XmlElementTree XmlElementTree::parse(const QString& text, XmlTreeLimits limits) 
       case QXmlStreamReader::Characters:
         if (!open.empty()) d.text.append(reader.text());
         break;
+      case QXmlStreamReader::EntityReference:
+        ++tree.unresolvedEntities_;
+        break;
+      case QXmlStreamReader::DTD: {
+        // An entity whose text lies outside is dropped without a token:
+        // its references are counted in the text itself.
+        int looked = 0;
+        for (const QXmlStreamEntityDeclaration& e : reader.entityDeclarations()) {
+          if (e.systemId().isEmpty() && e.publicId().isEmpty()) continue;
+          if (++looked > 64) break;
+          const QString reference = QLatin1Char('&') + e.name().toString() + QLatin1Char(';');
+          tree.unresolvedEntities_ += text.count(reference);
+        }
+        break;
+      }
       default:
         break;
     }

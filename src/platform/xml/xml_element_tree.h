@@ -146,10 +146,14 @@ class [[nodiscard]] XmlElementTree {
   // Set when the text could not be read to its end; the elements read before stay.
   const std::optional<XmlTreeFailure>& failure() const { return failure_; }
   bool ok() const { return !failure_.has_value(); }
+  // References to entities whose text lies outside (never loaded, so missing
+  // from the tree), counted in the source text.
+  qsizetype unresolvedEntityCount() const { return unresolvedEntities_; }
 
  private:
   std::shared_ptr<XmlElement::Data> data_;
   std::optional<XmlTreeFailure> failure_;
+  qsizetype unresolvedEntities_ = 0;
 };
 
 }  // namespace tellwick::xml

@@ -129,7 +129,20 @@ Result<QByteArray, ZipReadFailure> ZipReader::read(std::size_t index) {
   std::unique_ptr<zip_file_t, FileClose> file(zip_fopen_index(handle, index, 0));
   if (!file) return fail(failure(readErrorOf(zip_error_code_zip(zip_get_error(handle))), name));
 
+  // A size the headers admit to past a limit is refused before anything is
+  // inflated; a size they hide is caught on the running count below.
+  const bool sized = (st.valid & ZIP_STAT_SIZE) != 0;
+  if (sized && st.size > static_cast<quint64>(limits_.maxEntryBytes)) {
+    return fail(failure(ZipReadError::limitReached, name, ZipLimit::entrySize));
+  }
+  if (sized && static_cast<quint64>(bytesRead_) + st.size > static_cast<quint64>(limits_.maxArchiveBytes)) {
+    return fail(failure(ZipReadError::limitReached, name, ZipLimit::archiveSize));
+  }
+  // Reserved once for the size the headers give; when they lie, once more for
+  // the whole limit. Growing by appending would double the buffer past the
+  // limit (a 256 MiB entry held 512 MiB); untouched reserved pages cost no memory.
   QByteArray content;
+  content.reserve(static_cast<qsizetype>(sized ? st.size : 0));
   std::array<char, 64 * 1024> chunk;
   while (true) {
     const zip_int64_t n = zip_fread(file.get(), chunk.data(), chunk.size());
@@ -141,6 +154,7 @@ Result<QByteArray, ZipReadFailure> ZipReader::read(std::size_t index) {
     if (bytesRead_ + n > limits_.maxArchiveBytes) {
       return fail(failure(ZipReadError::limitReached, name, ZipLimit::archiveSize));
     }
+    if (content.size() + n > content.capacity()) content.reserve(static_cast<qsizetype>(limits_.maxEntryBytes));
     content.append(chunk.data(), static_cast<qsizetype>(n));
     bytesRead_ += n;
   }

@@ -143,6 +143,40 @@ TEST(CompileStudioSettings, InitialSettingsFitTheProject) {
   }
 }
 
+// What an import put on the project (its title page's entries and author)
+// is where the studio starts; an entry it lacks keeps the studio's default.
+TEST_F(CompileStudioLoadingTest, TheProjectsOwnTitlePageAndAuthorStartTheSettings) {
+  database::ProjectsTableCompanion c;
+  c.id = std::string("p1");
+  c.title = std::string("The Tide");
+  c.projectType = std::string("screenplay");
+  c.author = std::string("Ana Ruiz");
+  c.metadata = std::string(R"({"titlePage":{"title":"Night Shift","draftDate":"3 May","contactInfo":"12 Quay St"},"x":1})");
+  ASSERT_TRUE(database::ProjectOperations(db()).insertProject(c).ok());
+  CompileWrapperState state(services(), QStringLiteral("p1"));
+  state.load();
+  ASSERT_FALSE(state.error());
+  const CompileStudioData& data = state.data();
+  ASSERT_TRUE(data.titlePage);
+  EXPECT_EQ(data.titlePage->draftDate, QStringLiteral("3 May"));
+  EXPECT_EQ(data.author, QStringLiteral("Ana Ruiz"));
+  const CompileSettings s =
+      initialCompileSettings(data.projectTitle, data.projectType, data.documents, data.titlePage, data.author);
+  ASSERT_TRUE(s.titlePageData);
+  EXPECT_EQ(s.titlePageData->title, QStringLiteral("Night Shift"));
+  EXPECT_EQ(s.titlePageData->creditLine, QStringLiteral("Written by"));
+  EXPECT_EQ(s.titlePageData->draftDate, QStringLiteral("3 May"));
+  EXPECT_EQ(s.titlePageData->contactInfo, QStringLiteral("12 Quay St"));
+  EXPECT_EQ(s.authorName, QStringLiteral("Ana Ruiz"));
+  EXPECT_EQ(s.resolvedAuthor(), QStringLiteral("Ana Ruiz"));
+
+  // Entries of another kind than text are left out, the rest of the studio loads.
+  ASSERT_TRUE(connection().execute(R"(UPDATE projects SET metadata = '{"titlePage":{"title":3}}')").ok());
+  state.load();
+  ASSERT_FALSE(state.error());
+  EXPECT_FALSE(state.data().titlePage);
+}
+
 TEST_F(CompileStudioLoadingTest, PresetsLoadAndAFailedReadStopsTheSpinner) {
   database::ExportPresetsTableCompanion row;
   row.id = "r1";

@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "features/export/domain/usecases/export_docx.h"
 #include "features/import/data/parsers/editor_json_builder.h"
@@ -12,6 +15,7 @@
 #include "platform/zip/zip_writer.h"
 #include "support/outside_programs.h"
 #include "support/test_support.h"
+#include "support/zip_bomb.h"
 
 namespace tellwick::importing {
 namespace {
@@ -193,6 +197,143 @@ TEST(DocxParser, HandWrittenDocuments) {
   EXPECT_EQ(cut.warnings.size(), 1u);
 }
 
+// The notes, comments and skipped parts of a manuscript as a writer's
+// package holds them, written here by hand.
+TEST(DocxParser, FootnotesCommentsAndWhatIsNotBroughtIn) {
+  const QString w = kDocxTestW;
+  const QString body =
+      "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t>Prologue</w:t></w:r></w:p>"
+      "<w:p><w:r><w:t xml:space=\"preserve\">The tide </w:t></w:r><w:commentRangeStart w:id=\"7\"/>"
+      "<w:r><w:t>turned</w:t></w:r><w:commentRangeEnd w:id=\"7\"/><w:r><w:commentReference w:id=\"7\"/></w:r>"
+      "<w:r><w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr><w:footnoteReference w:id=\"2\"/></w:r>"
+      "<w:r><w:t xml:space=\"preserve\"> at </w:t></w:r><w:fldSimple w:instr=\"TIME\"><w:r><w:t>noon</w:t></w:r>"
+      "</w:fldSimple><w:r><w:t>.</w:t></w:r></w:p>"
+      "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t>Chapter One</w:t></w:r></w:p>"
+      "<w:p><w:commentRangeStart w:id=\"8\"/><w:r><w:t>First line</w:t></w:r></w:p>"
+      "<w:p><w:r><w:t>second line.</w:t></w:r><w:commentRangeEnd w:id=\"8\"/>"
+      "<w:r><w:commentReference w:id=\"8\"/></w:r></w:p>"
+      "<w:p><w:r><w:t>Only a mark</w:t></w:r><w:r><w:commentReference w:id=\"9\"/></w:r>"
+      "<w:r><w:endnoteReference w:id=\"1\"/></w:r></w:p>";
+  const QByteArray footnotes =
+      QStringLiteral("<w:footnotes xmlns:w=\"%1\"><w:footnote w:type=\"separator\" w:id=\"-1\"><w:p><w:r><w:separator/>"
+                     "</w:r></w:p></w:footnote><w:footnote w:id=\"2\"><w:p><w:r><w:t>Spring tide, see the almanac.</w:t>"
+                     "</w:r></w:p></w:footnote></w:footnotes>")
+          .arg(w)
+          .toUtf8();
+  const QByteArray endnotes = QStringLiteral("<w:endnotes xmlns:w=\"%1\"><w:endnote w:id=\"1\"><w:p><w:r><w:t>An end "
+                                             "note.</w:t></w:r></w:p></w:endnote></w:endnotes>")
+                                  .arg(w)
+                                  .toUtf8();
+  const QByteArray comments =
+      QStringLiteral("<w:comments xmlns:w=\"%1\"><w:comment w:id=\"7\" w:author=\"Edna\"><w:p><w:r><w:t>Which way?</w:t>"
+                     "</w:r></w:p></w:comment><w:comment w:id=\"8\" w:author=\"Edna\"><w:p><w:r><w:t>Join these.</w:t>"
+                     "</w:r></w:p></w:comment><w:comment w:id=\"9\"><w:p><w:r><w:t>Here.</w:t></w:r></w:p></w:comment>"
+                     "<w:comment w:id=\"10\" w:author=\"Edna\"><w:p><w:r><w:t>Lost.</w:t></w:r></w:p></w:comment>"
+                     "</w:comments>")
+          .arg(w)
+          .toUtf8();
+  const ImportPreview preview = docxPreview(docxPackage(
+      docxDocumentXml(body), {{"word/footnotes.xml", footnotes},
+                              {"word/endnotes.xml", endnotes},
+                              {"word/comments.xml", comments},
+                              {"word/header1.xml", "<w:hdr/>"},
+                              {"word/footer1.xml", "<w:ftr/>"},
+                              {"word/footer2.xml", "<w:ftr/>"},
+                              {"word/media/image1.png", "png"}}));
+  ASSERT_EQ(preview.chapters.size(), 2u);
+  EXPECT_EQ(preview.chapters[0].sectionType, QStringLiteral("prologue"));
+  EXPECT_EQ(preview.chapters[1].sectionType, QStringLiteral("chapter"));
+
+  // The note's mark stays where it stood; its body is a definition after the text.
+  const auto nodes = parseJson(preview.chapters[0].content);
+  ASSERT_TRUE(nodes.ok());
+  const Json& first = (*nodes)["nodes"];
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(first[0]["text"]["text"], "The tide turned[1] at noon.");
+  EXPECT_EQ(first[1]["type"], "footnote_def");
+  EXPECT_EQ(first[1]["footnoteNumber"], 1);
+  EXPECT_EQ(first[1]["bodyText"], "Spring tide, see the almanac.");
+  EXPECT_EQ(preview.chapters[0].wordCount, 10);  // the note's words count too
+  const auto later = parseJson(preview.chapters[1].content);
+  ASSERT_TRUE(later.ok());
+  EXPECT_EQ((*later)["nodes"][2]["text"]["text"], "Only a mark[2]");
+  EXPECT_EQ((*later)["nodes"][3]["bodyText"], "An end note.");
+
+  // Comments on their words; one over two paragraphs keeps the first; one
+  // with only its mark takes the paragraph; one with neither is counted.
+  EXPECT_EQ(preview.chapters[0].comments,
+            (std::vector<ImportedComment>{{"import_node_0", 9, 15, "Which way?", "Edna"}}));
+  EXPECT_EQ(preview.chapters[1].comments,
+            (std::vector<ImportedComment>{{"import_node_0", 0, 10, "Join these.", "Edna"},
+                                          {"import_node_2", 0, 14, "Here.", "Imported comment"}}));
+  EXPECT_EQ(docxWarnings(preview),
+            QStringList({"info: 1 embedded image(s) found (images are not imported)",
+                         "info: 1 page header(s) not imported", "info: 2 page footer(s) not imported",
+                         "info: 1 field(s) (page numbers, dates, cross-references) kept as their shown text only",
+                         "info: 3 comment(s) imported as comments on their text",
+                         "info: 1 comment(s) not imported: the text they were attached to could not be found"}));
+}
+
+// An entity declared to come from outside the file is never fetched; the
+// text it stood for is missing, and the preview says so.
+TEST(DocxParser, AnOutsideEntityIsNamedAndTheEmptyResultIsDamage) {
+  const QByteArray document = QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE w:document [<!ENTITY secret SYSTEM "
+                                             "\"file:///etc/hostname\">]><w:document xmlns:w=\"%1\"><w:body><w:p><w:r>"
+                                             "<w:t>&secret;</w:t></w:r></w:p></w:body></w:document>")
+                                  .arg(kDocxTestW)
+                                  .toUtf8();
+  const ImportPreview preview = docxPreview(docxPackage(document));
+  ASSERT_EQ(preview.chapters.size(), 1u);
+  EXPECT_EQ(preview.chapters[0].wordCount, 0);
+  EXPECT_EQ(docxWarnings(preview),
+            QStringList({"warning: The document refers to 1 entity reference(s) that point outside the file; they are "
+                         "never loaded, so their text is missing.",
+                         "warning: The document could not be read to its end; only the text before the damage was "
+                         "imported."}));
+}
+
+// A 600 MiB document part in a package of about half a megabyte, read in a
+// child process whose peak memory is measured there: refused within the
+// 256 MiB entry limit, whether its headers admit its size or hide it.
+TEST(DocxParser, AZipBombIsRefusedWithinItsLimitInMemory) {
+  struct Case {
+    const char* name;
+    quint32 claimed;
+  } cases[] = {{"its headers hide its size", 1000}, {"its headers admit it", quint32(600) << 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QByteArray bomb = testing::zeroBomb(qint64(600) << 20, c.claimed, "word/document.xml");
+    ASSERT_LT(bomb.size(), 1 << 20);
+    int channel[2];
+    ASSERT_EQ(pipe(channel), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(channel[0]);
+      auto read = DocxParser().parse(bomb, QStringLiteral("bomb.docx"));
+      rusage usage{};
+      getrusage(RUSAGE_SELF, &usage);
+      const long answer[2] = {
+          !read.ok() && read.error().message == QStringLiteral("A part of the file expands to more than 256 MB when unpacked.")
+              ? 1L
+              : 0L,
+          usage.ru_maxrss / 1024};  // kilobytes on Linux
+      const bool sent = write(channel[1], answer, sizeof answer) == static_cast<ssize_t>(sizeof answer);
+      _exit(sent ? 0 : 1);
+    }
+    close(channel[1]);
+    long answer[2] = {0, 0};
+    const ssize_t got = ::read(channel[0], answer, sizeof answer);
+    close(channel[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof answer));
+    EXPECT_EQ(answer[0], 1L) << "refused at the entry limit";
+    EXPECT_LT(answer[1], 300L) << "peak MiB of the import";
+    ::testing::Test::RecordProperty(c.claimed == 1000 ? "peakMiBHidden" : "peakMiBAdmitted", std::to_string(answer[1]));
+  }
+}
+
 TEST(DocxParser, RunsTheirTextAndTheirFlags) {
   const ImportPreview p = docxPreview(docxPackage(docxFixture("hand/runs.xml")));
   ASSERT_EQ(p.chapters.size(), 1u);
@@ -347,6 +488,40 @@ TEST_F(DocxFromLibreOffice, ChapterTextsMatchItsPlainTextExport) {
   }
   EXPECT_EQ(docxPreview(docxFixture("lighthouse_chapters.docx")).metadata.title, "The Lighthouse Keeper");
   EXPECT_EQ(docxPreview(docxFixture("lighthouse_chapters.docx")).metadata.author, "Mara Quill");
+}
+
+// A document of our own with a footnote and an editor's comment, written as
+// flat OpenDocument here and turned into a Word package by LibreOffice.
+TEST_F(DocxFromLibreOffice, ItsFootnotesAndCommentsAreRead) {
+  QFile source(path("notes.fodt"));
+  ASSERT_TRUE(source.open(QIODevice::WriteOnly));
+  source.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:dc="http://purl.org/dc/elements/1.1/"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.text"><office:body><office:text>
+<text:h text:outline-level="1">Prologue</text:h>
+<text:p>The tide <office:annotation office:name="c1"><dc:creator>Edna</dc:creator><text:p>Which way?</text:p>
+</office:annotation>turned<office:annotation-end office:name="c1"/> at dusk.<text:note text:id="n1"
+ text:note-class="footnote"><text:note-citation>1</text:note-citation><text:note-body><text:p>Spring tide, see the
+ almanac.</text:p></text:note-body></text:note></text:p>
+<text:h text:outline-level="1">The Keeper</text:h>
+<text:p>Mara climbed the stair.</text:p>
+</office:text></office:body></office:document>)");
+  source.close();
+  ASSERT_TRUE(testing::convertWithLibreOffice({source.fileName()}, "docx", path("docx")));
+  QFile converted(QDir(path("docx")).filePath("notes.docx"));
+  ASSERT_TRUE(converted.open(QIODevice::ReadOnly));
+  const ImportPreview preview = docxPreview(converted.readAll());
+  EXPECT_EQ(docxOutline(preview), QStringList({"ch_0|Prologue|chapter|10", "ch_1|The Keeper|chapter|4"}));
+  ASSERT_EQ(preview.chapters.size(), 2u);
+  const auto nodes = parseJson(preview.chapters[0].content);
+  ASSERT_TRUE(nodes.ok());
+  ASSERT_EQ((*nodes)["nodes"].size(), 2u);
+  EXPECT_EQ((*nodes)["nodes"][0]["text"]["text"], "The tide turned at dusk.[1]");
+  EXPECT_EQ((*nodes)["nodes"][1]["type"], "footnote_def");
+  EXPECT_EQ((*nodes)["nodes"][1]["bodyText"], "Spring tide, see the almanac.");
+  EXPECT_EQ(preview.chapters[0].comments,
+            (std::vector<ImportedComment>{{"import_node_0", 9, 15, "Which way?", "Edna"}}));
 }
 
 TEST(DocxParser, OurOwnWordExportReadsBack) {

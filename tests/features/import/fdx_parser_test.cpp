@@ -50,9 +50,11 @@ TEST(FdxImport, TwoScenesWithTheirBlockTypes) {
   EXPECT_TRUE(preview.warnings.empty());
   ASSERT_EQ(preview.chapters.size(), 2u);
   EXPECT_EQ(preview.chapters[0].type, DetectedChapterType::scene);
-  EXPECT_EQ(preview.chapters[0].wordCount, 14);
+  EXPECT_EQ(preview.chapters[0].wordCount, 18);
+  EXPECT_EQ(preview.chapters[0].sectionType, QStringLiteral("scene"));
   EXPECT_EQ(preview.chapters[0].content.toStdString(),
             R"j({"version":1,"nodes":[)j"
+            R"j({"type":"paragraph","metadata":{"exportBlockType":"sceneHeading"},"text":"INT. HOUSE - DAY"},)j"
             R"j({"type":"paragraph","metadata":{"exportBlockType":"action"},)j"
             R"j("text":"Rain against the window. Ana waits by the door."},)j"
             R"j({"type":"paragraph","metadata":{"exportBlockType":"characterName"},"text":"ANA"},)j"
@@ -60,7 +62,10 @@ TEST(FdxImport, TwoScenesWithTheirBlockTypes) {
             R"j("text":"(quietly)"},)j"
             R"j({"type":"paragraph","metadata":{"exportBlockType":"dialogue","characterName":"ANA"},)j"
             R"j("text":{"text":"He is late.","spans":[{"start":6,"end":9,"attribution":{"type":"bold"}}]}}]})j");
-  EXPECT_EQ(preview.chapters[1].content.indexOf(QStringLiteral("sceneHeading")), -1);
+  // Each scene opens with its heading, so the compiled script still has it.
+  EXPECT_TRUE(preview.chapters[1].content.startsWith(
+      QStringLiteral(R"j({"version":1,"nodes":[{"type":"paragraph","metadata":{"exportBlockType":"sceneHeading"},)j"
+                     R"j("text":"EXT. HARBOR - NIGHT"})j")));
   EXPECT_NE(preview.chapters[1].content.indexOf(
                 QStringLiteral(R"j({"exportBlockType":"dialogue","characterName":"BOB"})j")),
             -1);
@@ -119,6 +124,8 @@ TEST(FdxImport, ScenesAndWarnings) {
     EXPECT_EQ(fdxTitles(preview), c.titles);
     EXPECT_EQ(fdxWarnings(preview), c.warnings);
   }
+  // Script notes are not read, and the preview counts them.
+  EXPECT_NE(fdxWarnings(fdxPreview("writer_dialogue_kinds.fdx")).find("0 1 script note(s) not imported;"), std::string::npos);
   EXPECT_EQ(fdxPreview("bom.fdx"), FdxParser().parse(importFixture(QStringLiteral("fdx/two_scenes.fdx")),
                                                      QStringLiteral("bom.fdx")));
   EXPECT_EQ(fdxPreview("utf16.fdx").metadata.author, QString::fromUtf8("Ana Ru\u00edz"));
@@ -135,6 +142,56 @@ TEST(FdxImport, ScenesAndWarnings) {
                 .chapters.at(0)
                 .title,
             QStringLiteral(".fdx"));
+}
+
+TEST(FdxImport, TitlePagesFillTheTitlePageFields) {
+  struct Case {
+    const char* name;
+    QString page;
+    OrderedTexts fields;
+    std::string warnings;
+  } cases[] = {
+      {"typed, as our writer writes it",
+       "<Paragraph Type=\"Title\"><Text>Night Shift</Text></Paragraph>"
+       "<Paragraph Type=\"Credit\"><Text>Written by</Text></Paragraph>"
+       "<Paragraph Type=\"Author\"><Text>Ana Ruiz</Text></Paragraph>"
+       "<Paragraph Type=\"Draft\"><Text>3 May</Text></Paragraph>"
+       "<Paragraph Type=\"Contact\"><Text>12 Quay St</Text></Paragraph>"
+       "<Paragraph Type=\"Logline\"><Text>A night.</Text></Paragraph>",
+       {{"title", "Night Shift"}, {"creditLine", "Written by"}, {"authors", "Ana Ruiz"}, {"draftDate", "3 May"},
+        {"contactInfo", "12 Quay St"}},
+       "0 Title page entries not brought in (no matching field): Logline;"},
+      {"laid out by hand, without types",
+       "<Paragraph Alignment=\"Center\"><Text Style=\"Underline+AllCaps\">NIGHT SHIFT</Text></Paragraph>"
+       "<Paragraph><Text></Text></Paragraph>"
+       "<Paragraph Alignment=\"Center\"><Text>Written by</Text></Paragraph>"
+       "<Paragraph Alignment=\"Center\"><Text>Ana Ruiz</Text></Paragraph>"
+       "<Paragraph Alignment=\"Left\"><Text>12 Quay St</Text></Paragraph>"
+       "<Paragraph Alignment=\"Left\"><Text>Portmere</Text></Paragraph>",
+       {{"title", "NIGHT SHIFT"}, {"creditLine", "Written by"}, {"authors", "Ana Ruiz"},
+        {"contactInfo", "12 Quay St\nPortmere"}},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString xml = QStringLiteral("<FinalDraft><Content><Paragraph Type=\"Scene Heading\"><Text>INT. A</Text>"
+                                       "</Paragraph></Content><TitlePage><Content>%1</Content></TitlePage></FinalDraft>")
+                            .arg(c.page);
+    const ImportPreview preview = FdxParser().parseString(xml, QStringLiteral("night.fdx"));
+    ASSERT_TRUE(preview.titlePage.has_value());
+    EXPECT_EQ(*preview.titlePage, c.fields);
+    EXPECT_EQ(preview.metadata.author, QStringLiteral("Ana Ruiz"));
+    EXPECT_EQ(fdxWarnings(preview), c.warnings);
+  }
+}
+
+TEST(FdxImport, TheSecondSpeakerOfAPairIsMarkedDual) {
+  const ImportPreview preview = fdxPreview("dual_dialogue.fdx");
+  ASSERT_EQ(preview.chapters.size(), 1u);
+  const QString& content = preview.chapters[0].content;
+  EXPECT_EQ(content.count(QStringLiteral("\"isDualDialogue\":true")), 1);
+  EXPECT_NE(content.indexOf(QStringLiteral(R"j({"exportBlockType":"characterName"},"isDualDialogue":true,"text":"STEEL"})j")),
+            -1);
 }
 
 TEST(FdxImport, BrokenXmlGivesOneError) {
@@ -168,7 +225,7 @@ TEST(FdxImport, ManyParagraphsEndInAPreview) {
   xml += line.repeated(60000) + QStringLiteral("</Content></FinalDraft>");
   const ImportPreview preview = FdxParser().parseString(xml, QStringLiteral("long.fdx"));
   ASSERT_EQ(preview.chapters.size(), 1u);
-  EXPECT_EQ(preview.chapters[0].wordCount, 60000);
+  EXPECT_EQ(preview.chapters[0].wordCount, 60002);  // the heading's two words with them
   EXPECT_EQ(preview.chapters[0].content.indexOf(QStringLiteral("characterName")), -1);
 }
 

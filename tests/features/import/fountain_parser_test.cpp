@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "features/import/data/parsers/fountain_patterns.h"
+#include "features/import/data/parsers/import_text.h"
 #include "features/import/data/parsers/screenplay_scenes.h"
 #include "features/import/ecma_pattern_check.h"
 #include "features/import/screenplay_blocks.h"
@@ -24,9 +25,19 @@ TEST(FountainImport, ClassifiesLines) {
        "titlePage 'The Harbor'; sceneHeading 'INT. HOUSE - DAY'; action 'The rain.'"},
       {"FADE IN: is no title page", "FADE IN:\n\nINT. HOUSE - DAY",
        "transition 'FADE IN:'; blankLine; sceneHeading 'INT. HOUSE - DAY'"},
-      {"indented title value is skipped", "Title:\n    The Harbor\n\nEXT. SEA", "titlePage; sceneHeading 'EXT. SEA'"},
+      {"an indented title value is read", "Title:\n    The Harbor\n\nEXT. SEA",
+       "titlePage 'The Harbor'; sceneHeading 'EXT. SEA'"},
       {"title page swallows the file", "Title: X\nINT. HOUSE - DAY\nAction.", "titlePage 'X'"},
       {"forced heading", ".FLASHBACK\n\n...\n\n.", "sceneHeading 'FLASHBACK'; blankLine; action '...'; blankLine; action '.'"},
+      {"a forced camera direction is a shot, not a scene", ".CLOSE ON THE LAMP\n\n.POV BOB\n\n.CLOSED DOOR",
+       "shot 'CLOSE ON THE LAMP'; blankLine; shot 'POV BOB'; blankLine; sceneHeading 'CLOSED DOOR'"},
+      {"a boneyard across lines is cut material, not script", "Door.\n\n/* cut\nthis */\nBOB\nHi.",
+       "action 'Door.'; blankLine; inlineNote 'cut\nthis'; characterName 'BOB'; dialogue 'Hi.' @BOB"},
+      {"a boneyard inside a line keeps the rest as text", "A /* *no* */ **b**.",
+       "inlineNote '*no*'; action 'A  b.' [3-4 bold]"},
+      {"an unclosed boneyard stays text", "A /* b", "action 'A /* b'"},
+      {"a boneyard opening the file, and one closing it", "/* a */\nINT. A\n\nBob waits.\n/* c */",
+       "inlineNote 'a'; sceneHeading 'INT. A'; blankLine; action 'Bob waits.'; inlineNote 'c'; blankLine"},
       {"heading after an empty line, not after an action",
        "Door.\n\nint. kitchen - night\nint. kitchen - night",
        "action 'Door.'; blankLine; sceneHeading 'int. kitchen - night'; action 'int. kitchen - night'"},
@@ -103,9 +114,12 @@ TEST(FountainImport, ScenesAreDocumentJson) {
   EXPECT_EQ(first.id, QStringLiteral("fountain_0"));
   EXPECT_EQ(first.title, QStringLiteral("INT. HOUSE - DAY"));
   EXPECT_EQ(first.type, DetectedChapterType::scene);
-  EXPECT_EQ(first.wordCount, 4);
+  EXPECT_EQ(first.wordCount, 8);
+  EXPECT_EQ(first.sectionType, QStringLiteral("scene"));
+  // The heading titles the scene and stays its first line.
   EXPECT_EQ(first.content.toStdString(),
             R"({"version":1,"nodes":[)"
+            R"({"type":"paragraph","metadata":{"exportBlockType":"sceneHeading"},"text":"INT. HOUSE - DAY"},)"
             R"({"type":"paragraph","metadata":{"exportBlockType":"action"},)"
             R"("text":{"text":"The rain.","spans":[{"start":4,"end":7,"attribution":{"type":"bold"}}]}},)"
             R"({"type":"paragraph","metadata":{"exportBlockType":"characterName"},"text":"BOB"},)"
@@ -114,7 +128,8 @@ TEST(FountainImport, ScenesAreDocumentJson) {
   // "INT. EMPTY" directly under a heading is action, not a second heading.
   EXPECT_EQ(preview.chapters[1].title, QStringLiteral("EXT. SEA - NIGHT"));
   EXPECT_EQ(preview.chapters[1].content.toStdString(),
-            R"({"version":1,"nodes":[{"type":"paragraph","metadata":{"exportBlockType":"action"},)"
+            R"({"version":1,"nodes":[{"type":"paragraph","metadata":{"exportBlockType":"sceneHeading"},)"
+            R"("text":"EXT. SEA - NIGHT"},{"type":"paragraph","metadata":{"exportBlockType":"action"},)"
             R"("text":"INT. EMPTY"}]})");
 }
 
@@ -150,10 +165,57 @@ TEST(FountainImport, DecodingNeverFails) {
             FountainParser().parse(plain, QStringLiteral("a.fountain")));
   EXPECT_EQ(FountainParser().parse(plain, QStringLiteral("a.fountain")).metadata.title, QStringLiteral("With a mark"));
 
-  const ImportPreview broken =
+  // Bytes that are not UTF-8, with no mark to say otherwise: the legacy
+  // Windows code page, and the preview says so.
+  const ImportPreview legacy =
       FountainParser().parse(importFixture(QStringLiteral("fountain/invalid_utf8.fountain")), QStringLiteral("b.fountain"));
-  ASSERT_EQ(broken.chapters.size(), 1u);
-  EXPECT_EQ(broken.chapters[0].title, QString::fromUtf8("INT. CAF\uFFFD - DAY"));
+  ASSERT_EQ(legacy.chapters.size(), 1u);
+  EXPECT_EQ(legacy.chapters[0].title, QString::fromUtf8("INT. CAF\u00c9 - DAY"));
+  EXPECT_NE(legacy.chapters[0].content.indexOf(QString::fromUtf8("Caf\u00e9 au lait \u00ff\u00fe broken.")), -1);
+  ASSERT_FALSE(legacy.warnings.empty());
+  EXPECT_EQ(legacy.warnings[0], windows1252Warning());
+  // Valid UTF-8 is never read again another way; a mark keeps damaged bytes UTF-8.
+  const ImportPreview utf8 = FountainParser().parse(QByteArray("INT. CAF\xc3\x89 - \xe2\x80\x9c" "DAY\xe2\x80\x9d\n"), QStringLiteral("c.fountain"));
+  EXPECT_EQ(utf8.chapters[0].title, QString::fromUtf8("INT. CAF\u00c9 - \u201cDAY\u201d"));
+  EXPECT_TRUE(utf8.warnings.empty());
+  const ImportPreview marked = FountainParser().parse(QByteArray("\xEF\xBB\xBFINT. CAF\xc9\n"), QStringLiteral("d.fountain"));
+  EXPECT_EQ(marked.chapters[0].title, QString::fromUtf8("INT. CAF\uFFFD"));
+  EXPECT_TRUE(marked.warnings.empty());
+}
+
+TEST(FountainImport, TitlePageDualPairsBoneyardAndShotsReachTheScript) {
+  const ImportPreview preview = FountainParser().parseString(
+      QStringLiteral("Title: The Harbor\nCredit: Written by\nAuthor: Ana Ruiz\nDraft date: 3 May\nContact:\n"
+                     "    12 Quay St\n    Portmere\nFormat: pilot\n\n"
+                     "INT. GARAGE - NIGHT\n\n/* An older opening\nwe cut. */\n\n.CLOSE ON THE LAMP\n\n"
+                     "BRICK\nScrew it.\n\nSTEEL ^\nScrew it twice.\n\nThey shake hands.\n"),
+      QStringLiteral("garage.fountain"));
+  EXPECT_EQ(preview.metadata.title, QStringLiteral("The Harbor"));
+  EXPECT_EQ(preview.metadata.author, QStringLiteral("Ana Ruiz"));
+  ASSERT_TRUE(preview.titlePage.has_value());
+  const OrderedTexts expected = {{"title", "The Harbor"},
+                                 {"creditLine", "Written by"},
+                                 {"authors", "Ana Ruiz"},
+                                 {"draftDate", "3 May"},
+                                 {"contactInfo", "12 Quay St\nPortmere"}};
+  EXPECT_EQ(*preview.titlePage, expected);
+  ASSERT_EQ(preview.warnings.size(), 1u);
+  EXPECT_EQ(preview.warnings[0].message, QStringLiteral("Title page entries not brought in (no matching field): Format"));
+
+  ASSERT_EQ(preview.chapters.size(), 1u);  // the shot opens no scene
+  const DetectedChapter& scene = preview.chapters[0];
+  EXPECT_EQ(scene.importNotes, QStringLiteral("An older opening\nwe cut."));
+  EXPECT_EQ(scene.content.indexOf(QStringLiteral("older")), -1);
+  EXPECT_EQ(scene.content.toStdString(),
+            R"({"version":1,"nodes":[)"
+            R"({"type":"paragraph","metadata":{"exportBlockType":"sceneHeading"},"text":"INT. GARAGE - NIGHT"},)"
+            R"({"type":"paragraph","metadata":{"exportBlockType":"shot"},"text":"CLOSE ON THE LAMP"},)"
+            R"({"type":"paragraph","metadata":{"exportBlockType":"characterName"},"text":"BRICK"},)"
+            R"({"type":"paragraph","metadata":{"exportBlockType":"dialogue","characterName":"BRICK"},"text":"Screw it."},)"
+            R"({"type":"paragraph","metadata":{"exportBlockType":"characterName"},"isDualDialogue":true,"text":"STEEL"},)"
+            R"({"type":"paragraph","metadata":{"exportBlockType":"dialogue","characterName":"STEEL"},)"
+            R"("text":"Screw it twice."},)"
+            R"({"type":"paragraph","metadata":{"exportBlockType":"action"},"text":"They shake hands."}]})");
 }
 
 // The hand-written sample files, read as a writer's files would be.
@@ -193,8 +255,8 @@ TEST(FountainImport, TheSampleFiles) {
   EXPECT_NE(blocksOf("cues").find("characterName 'THE END'; blankLine"), std::string::npos);
   EXPECT_NE(blocksOf("sections_boneyard").find("action 'The snakecasename stays.' [9-13 underline]"),
             std::string::npos);
-  EXPECT_NE(blocksOf("sections_boneyard").find("action '/* The boneyard'; action 'keeps this out. */'"),
-            std::string::npos);
+  EXPECT_NE(blocksOf("sections_boneyard").find("inlineNote 'The boneyard\nkeeps this out.'"), std::string::npos);
+  EXPECT_EQ(blocksOf("sections_boneyard").find("/*"), std::string::npos);
 }
 
 // Each ends in a preview. The spans of one pass move through the next pass's
@@ -212,7 +274,7 @@ TEST(FountainImport, LinesOfSeveralMegabytes) {
   const ImportPreview preview =
       FountainParser().parseString(QStringLiteral("INT. A\n\n") + cue + QStringLiteral("\nHi.\n"), QStringLiteral("a.fountain"));
   ASSERT_EQ(preview.chapters.size(), 1u);
-  EXPECT_EQ(preview.chapters[0].wordCount, 2);
+  EXPECT_EQ(preview.chapters[0].wordCount, 4);  // the heading's two words with the cue's
 }
 
 TEST(FountainImportPatterns, MatchLikeEcmaScript) {

@@ -200,6 +200,40 @@ TEST_F(ImportWriterTest, RowFieldsFollowTheItem) {
   EXPECT_EQ(text("SELECT is_folder || document_type FROM documents WHERE title = 'F'"), "'1folder'");
 }
 
+TEST_F(ImportWriterTest, CommentsTitlePageAndAuthorReachTheProject) {
+  createTable(db().comments());
+  Json entered = Json::object();
+  entered["titlePage"] = Json::object();
+  entered["titlePage"]["title"] = "Kept Title";
+  entered["other"] = 1;
+  ASSERT_TRUE(database::ProjectOperations(db()).updateProjectMetadata("p1", entered).ok());
+  DetectedChapter item = scene(QStringLiteral("S"), 3, DetectedChapterType::chapter);
+  item.comments = {{QStringLiteral("import_node_0"), 4, 9, QStringLiteral("Which way?"), QStringLiteral("Edna")}};
+  DetectedChapter research = scene(QStringLiteral("R"), 1, DetectedChapterType::research);
+  ImportPreview preview;
+  preview.fileName = QStringLiteral("x.fountain");
+  preview.chapters = {item, research};
+  preview.metadata.author = QStringLiteral("Ana Ruiz");
+  preview.titlePage = OrderedTexts{{"title", "The Harbor"}, {"draftDate", "3 May"}, {"contactInfo", "12 Quay St\nPortmere"}};
+  ASSERT_TRUE(write(preview).ok());
+
+  EXPECT_EQ(text("SELECT anchor_node_id || '/' || anchor_start_offset || '/' || anchor_end_offset || '/' || body || '/' || "
+                 "author_name FROM comments WHERE document_id = (SELECT id FROM documents WHERE title = 'S')"),
+            "'import_node_0/4/9/Which way?/Edna'");
+  EXPECT_EQ(text("SELECT include_in_compile FROM documents WHERE title = 'R'"), "0");
+  EXPECT_EQ(text("SELECT author FROM projects WHERE id = 'p1'"), "'Ana Ruiz'");
+  // What the writer had entered stays; the file fills the rest.
+  EXPECT_EQ(text("SELECT metadata FROM projects WHERE id = 'p1'"),
+            "'{\"titlePage\":{\"title\":\"Kept Title\",\"draftDate\":\"3 May\",\"contactInfo\":\"12 Quay "
+            "St\\nPortmere\"},\"other\":1}'");
+
+  // An author the writer entered is never replaced.
+  preview.metadata.author = QStringLiteral("Someone Else");
+  int next = 0;
+  ASSERT_TRUE(writeImport({&db(), "p1", [&next] { return "again-" + std::to_string(next++); }}, preview).ok());
+  EXPECT_EQ(text("SELECT author FROM projects WHERE id = 'p1'"), "'Ana Ruiz'");
+}
+
 TEST_F(ImportWriterTest, StatusesAndRootTitles) {
   struct StatusCase {
     std::optional<QString> status;

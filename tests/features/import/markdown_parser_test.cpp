@@ -1,5 +1,7 @@
 #include "features/import/data/parsers/markdown_parser.h"
 
+#include "features/import/data/parsers/import_text.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -134,8 +136,10 @@ TEST(MarkdownImport, BadInputReadsWithoutFailing) {
   const MarkdownParser parser;
   ImportPreview preview = parser.parse(fixture("broken_bytes.md"), QStringLiteral("broken_bytes.md"));
   ASSERT_EQ(preview.chapters.size(), 1u);
-  EXPECT_EQ(preview.chapters[0].title, QString::fromUtf8("Caf\xEF\xBF\xBD Ruin"));
-  EXPECT_EQ(preview.chapters[0].content, QString::fromUtf8("The sign read \xEF\xBF\xBD half a smile."));
+  // Not UTF-8 and without a mark: read as Windows-1252, and the preview says so.
+  EXPECT_EQ(preview.chapters[0].title, QString::fromUtf8("Caf\u00e9 Ruin"));
+  EXPECT_EQ(preview.chapters[0].content, QString::fromUtf8("The sign read \u00f0\u0178 half a smile."));
+  EXPECT_NE(std::find(preview.warnings.begin(), preview.warnings.end(), windows1252Warning()), preview.warnings.end());
 
   preview = parser.parse(fixture("windows_notes.md"), QStringLiteral("windows_notes.md"));
   EXPECT_EQ(outline(preview.chapters), "md_0 First [2] {sc_0 Part [2]}");

@@ -75,6 +75,21 @@ TEST(RtfParser, ReadsWhatLibreOfficeWrites) {
   EXPECT_EQ(content.footnotes[0].text, QStringLiteral("A fourth-order Fresnel lens, made in 1871."));
 }
 
+TEST(RtfParser, HeadingParagraphsAreHeadings) {
+  const RtfContent content = RtfParser().parseFormatted(QStringView(
+      u"{\\rtf1{\\stylesheet{\\s0 Normal;}{\\s1\\b\\fs32 heading 1;}{\\*\\cs10 Default;}}"
+      u"\\pard\\s1\\b{\\listtext 1.\\tab}Arrival\\par\\pard\\plain Body\\par"
+      u"\\pard\\outlinelevel1 Sub\\par\\pard\\s0 Plain\\par}"));
+  QStringList got;
+  for (const FormattedParagraph& p : content.paragraphs) {
+    QString text;
+    bool bold = false;
+    for (const FormattedRun& run : p.runs) text += run.text, bold = bold || run.bold;
+    got << p.blockType + QLatin1Char(':') + text + (bold ? QStringLiteral(" (bold)") : QString());
+  }
+  EXPECT_EQ(got, QStringList({"header1:Arrival", "paragraph:Body", "header2:Sub", "paragraph:Plain"}));
+}
+
 TEST(RtfParser, FormattedScan) {
   struct Case {
     const char* name;
@@ -113,7 +128,12 @@ TEST(RtfParser, FormattedScan) {
        u"{\\rtf1 Text{\\*\\footnote  Note. } more{\\*\\footnote Two}}", u"Text[1] more[2] || 1:Note. 2:Two"},
       {"the marker carries the note group's flags", u"{\\b x{\\*\\footnote\\i n}}", u"[b:x][bi:[1]] || 1:n"},
       {"par inside a note is a line feed", u"{\\*\\footnote a\\par b}", u"[1] || 1:a\nb"},
-      {"footnote without the star is body text", u"{\\footnote body}", u"body"},
+      {"a footnote without the star is a footnote too", u"{\\rtf1 Text{\\footnote body} more}", u"Text[1] more || 1:body"},
+      {"a table becomes a pipe table between its paragraphs",
+       u"{\\rtf1 Before\\par\\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell b|c\\cell\\row"
+       u"\\trowd\\cellx1000\\cellx2000\\pard\\intbl d\\par e\\cell f\\cell\\row\\pard After\\par}",
+       u"Before | | a | b\\|c |\n| --- | --- |\n| d e | f | | After"},
+      {"list numbering is the reader's, not text", u"{\\rtf1{\\listtext 1.\\tab}One\\par}", u"One"},
       {"header destinations are skipped",
        u"{\\rtf1{\\fonttbl{\\f0 Times;}}{\\colortbl;\\red0;}{\\stylesheet{x}}{\\info{\\title T}}{\\*\\gen y}Body}",
        u"Body"},

@@ -20,7 +20,8 @@ namespace {
 using exporting::ExportBlock;
 using T = exporting::ExportBlockType;
 
-bool givesNode(T type) { return type != T::blankLine && type != T::dualDialogueStart && type != T::dualDialogueEnd; }
+// Dual markers give no node; the compile puts them back from the flagged cue.
+bool givesNode(T type) { return type != T::blankLine; }
 
 // Each scene's blocks that give a node, cut as the scenes are cut.
 std::vector<std::vector<ExportBlock>> stageOneScenes(const std::vector<ExportBlock>& blocks) {
@@ -35,6 +36,7 @@ std::vector<std::vector<ExportBlock>> stageOneScenes(const std::vector<ExportBlo
     if (block.type == T::sceneHeading) {
       close();
       titled = true;
+      group.push_back(block);  // a scene opens with its heading
     } else if (block.type != T::titlePage && givesNode(block.type)) {
       group.push_back(block);
     }
@@ -89,8 +91,8 @@ TEST(ScreenplayRoundTrip, FountainScenesKeepTheirBlockTypesThroughTheEditor) {
   expectScenesSurviveTheEditor(preview, stageOne);
   // The sample's first scene holds each kind the chain has to carry.
   EXPECT_EQ(typesAndSpeakers(stageOneScenes(stageOne)[0], false),
-            "action; characterName; parenthetical @ANA; dialogue @ANA; characterName; dialogue @BOB (V.O.); "
-            "transition; ");
+            "sceneHeading; action; characterName; parenthetical @ANA; dialogue @ANA; characterName; "
+            "dialogue @BOB (V.O.); transition; ");
 }
 
 std::vector<ExportBlock> fdxStageOne(const QString& text) {
@@ -186,10 +188,15 @@ TEST(ScreenplayRoundTrip, WhatOurFountainWriterWritesReadsBack) {
         b(T::note, "fix")},
        "titlePage 'Rules'; characterName 'BO'; parenthetical '(beat)' @BO; dialogue 'Fine.' @BO; "
        "dialogue '~la la' @BO; dialogue '[[fix]]' @BO"},
-      // A shot is written as a forced heading.
+      // A shot is written as a forced line and read back as a shot.
       {"transitions and shots",
        {b(T::transition, "cut to:"), b(T::transition, "fade to black"), b(T::shot, "close on hands")},
-       "titlePage 'Rules'; transition 'CUT TO:'; transition 'FADE TO BLACK'; sceneHeading 'CLOSE ON HANDS'"},
+       "titlePage 'Rules'; transition 'CUT TO:'; transition 'FADE TO BLACK'; shot 'CLOSE ON HANDS'"},
+      {"bold and underline over the same words keep both",
+       {b(T::action, "the old man",
+          {exporting::InlineSpan(4, 7, exporting::InlineStyle::bold),
+           exporting::InlineSpan(4, 7, exporting::InlineStyle::underline)})},
+       "titlePage 'Rules'; action 'the old man' [4-7 bold] [4-7 underline]"},
       // Overlapping spans come back cut where the writer cut them.
       {"overlapping spans",
        {b(T::action, "the old man walks",

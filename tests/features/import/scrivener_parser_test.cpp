@@ -179,17 +179,18 @@ TEST(ScrivenerPackage, TheNovel) {
   const ImportPreview preview = previewOf(zippedNovel(), QStringLiteral("Harbour.zip"));
   EXPECT_EQ(preview.format, ImportFormat::scrivener);
   EXPECT_EQ(preview.metadata.title, QStringLiteral("The Harbour at Night"));
-  ASSERT_EQ(preview.chapters.size(), 5u);  // the draft and research folders flattened, the trash dropped
+  // The draft folder flattened, research kept as one folder, the trash dropped.
+  ASSERT_EQ(preview.chapters.size(), 4u);
   QStringList titles, ids;
   for (const DetectedChapter& chapter : preview.chapters) titles << chapter.title, ids << chapter.id;
-  EXPECT_EQ(titles, QStringList({"Part One", "Epilogue", "Missing Pages", "Lighthouse Notes", "Photo of the pier"}));
-  EXPECT_EQ(ids, QStringList({"scriv_2", "scriv_3", "scriv_4", "scriv_5", "scriv_6"}));
+  EXPECT_EQ(titles, QStringList({"Part One", "Epilogue", "Missing Pages", "Research"}));
+  EXPECT_EQ(ids, QStringList({"scriv_2", "scriv_3", "scriv_4", "scriv_7"}));
 
   const DetectedChapter& part = preview.chapters[0];
   EXPECT_EQ(part.type, DetectedChapterType::folder);
   EXPECT_EQ(part.label, QStringLiteral("Blue Thread"));
   EXPECT_EQ(part.status, QStringLiteral("Final Draft"));
-  EXPECT_EQ(part.sectionType, QStringLiteral("Chapter Heading"));
+  EXPECT_EQ(part.sectionType, QStringLiteral("chapter"));  // "Chapter Heading" in the project
   ASSERT_EQ(part.children.size(), 2u);
   const DetectedChapter& harbour = part.children[0];
   EXPECT_EQ(harbour.id, QStringLiteral("scriv_0"));
@@ -202,7 +203,7 @@ TEST(ScrivenerPackage, TheNovel) {
   EXPECT_EQ(harbour.synopsis, QStringLiteral("Mara watches the harbour as the storm comes in.\n"));
   EXPECT_EQ(harbour.importNotes, QStringLiteral("Check the tide tables.\nAsk about the keeper."));
   EXPECT_EQ(harbour.keywords, QStringList({"sea", "night"}));
-  EXPECT_EQ(harbour.sectionType, QStringLiteral("unknown-type"));
+  EXPECT_EQ(harbour.sectionType, QStringLiteral("scene"));  // its own is unknown: a text in a folder
   EXPECT_EQ(harbour.customFields, OrderedTexts({{"Point of View", "Mara"}, {"mood", "uneasy"}}));
   EXPECT_EQ(harbour.targetWordCount, 500);
   EXPECT_EQ(harbour.sourceId, QStringLiteral("T1-HARBOUR"));
@@ -216,7 +217,18 @@ TEST(ScrivenerPackage, TheNovel) {
   EXPECT_EQ(preview.chapters[1].status, std::nullopt);
   EXPECT_EQ(preview.chapters[2].content, QString());
   EXPECT_EQ(preview.chapters[2].wordCount, 0);
-  EXPECT_EQ(preview.chapters[4].type, DetectedChapterType::chapter);  // a picture without content counts as none missing
+  EXPECT_EQ(preview.chapters[1].sectionType, QStringLiteral("epilogue"));
+  // Research is never manuscript: kept out of the compile, below its folder.
+  const DetectedChapter& research = preview.chapters[3];
+  EXPECT_EQ(research.type, DetectedChapterType::folder);
+  EXPECT_EQ(research.includeInCompile, false);
+  ASSERT_EQ(research.children.size(), 2u);
+  for (const DetectedChapter& note : research.children) {
+    EXPECT_EQ(note.type, DetectedChapterType::research);
+    EXPECT_EQ(note.includeInCompile, false);
+    EXPECT_EQ(note.sectionType, std::nullopt);
+  }
+  EXPECT_EQ(research.children[0].title, QStringLiteral("Lighthouse Notes"));
   EXPECT_EQ(preview.customFieldDefinitions, OrderedTexts({{"pov", "Point of View"}, {"setting", "Setting"}}));
 
   EXPECT_EQ(messagesOf(preview),
@@ -229,12 +241,40 @@ TEST(ScrivenerPackage, TheNovel) {
                 "2 embedded image(s) found in RTF content (images are not imported).",
                 "Linked comments were detected in some documents. Comment text is not preserved during import.",
                 "Scrivener collections were detected but cannot be imported.",
+                "Section types with no match here, the binder's own used instead: unknown-type",
             }));
+}
+
+// The project's own section types, by id or by title, become ours; one with
+// no match is named, and its item takes the binder's own choice.
+TEST(ScrivenerPackage, SectionTypesBecomeOurs) {
+  const QByteArray project =
+      "<ScrivenerProject><Binder><BinderItem UUID=\"D\" Type=\"DraftFolder\"><Title>Draft</Title><Children>"
+      "<BinderItem UUID=\"P\" Type=\"Folder\"><Title>Book One</Title><MetaData><SectionType>SEC-PART</SectionType>"
+      "</MetaData><Children>"
+      "<BinderItem UUID=\"A\" Type=\"Text\"><Title>Arrival</Title><MetaData><SectionType>t1</SectionType></MetaData>"
+      "</BinderItem>"
+      "<BinderItem UUID=\"B\" Type=\"Text\"><Title>Aside</Title><MetaData><SectionType>t2</SectionType></MetaData>"
+      "</BinderItem>"
+      "<BinderItem UUID=\"C\" Type=\"Text\"><Title>Afterword</Title></BinderItem></Children></BinderItem>"
+      "<BinderItem UUID=\"E\" Type=\"Text\"><Title>Epilogue</Title></BinderItem></Children></BinderItem></Binder>"
+      "<SectionTypes><TypeDefinitions><Type ID=\"t1\">Chapter Heading</Type><Type ID=\"t2\">Marginalia</Type>"
+      "</TypeDefinitions></SectionTypes></ScrivenerProject>";
+  const ImportPreview preview = previewOf(project, QStringLiteral("Book.scrivx"));
+  ASSERT_EQ(preview.chapters.size(), 2u);
+  const DetectedChapter& part = preview.chapters[0];
+  EXPECT_EQ(part.sectionType, QStringLiteral("part"));
+  ASSERT_EQ(part.children.size(), 3u);
+  EXPECT_EQ(part.children[0].sectionType, QStringLiteral("chapter"));
+  EXPECT_EQ(part.children[1].sectionType, QStringLiteral("scene"));  // unmatched: a text in a folder
+  EXPECT_EQ(part.children[2].sectionType, QStringLiteral("scene"));  // "Afterword" names none of ours
+  EXPECT_EQ(preview.chapters[1].sectionType, QStringLiteral("epilogue"));
+  EXPECT_TRUE(messagesOf(preview).contains(QStringLiteral("Section types with no match here, the binder's own used instead: Marginalia")));
 }
 
 TEST(ScrivenerPackage, BareProjectFile) {
   const ImportPreview preview = previewOf(scrivxOfNovel().toUtf8().prepend("\xEF\xBB\xBF"), QStringLiteral("Harbour.scrivx"));
-  ASSERT_EQ(preview.chapters.size(), 5u);
+  ASSERT_EQ(preview.chapters.size(), 4u);
   EXPECT_EQ(preview.totalWordCount(), 0);
   ASSERT_FALSE(preview.warnings.empty());
   EXPECT_EQ(preview.warnings[0].level, ImportWarningLevel::warning);
@@ -290,7 +330,7 @@ TEST(ScrivenerPackage, DamagedAndHostile) {
   noProject.addEntry(QStringLiteral("a/Files/Data/X/content.rtf"), "{\\rtf1 x}");
   EXPECT_TRUE(isNone(*noProject.finish()));
   const QByteArray two = zippedNovel({{QStringLiteral("zzz/Other.scrivx"), "<ScrivenerProject><Binder/></ScrivenerProject>"}});
-  EXPECT_EQ(previewOf(two, QStringLiteral("two.zip")).chapters.size(), 5u);
+  EXPECT_EQ(previewOf(two, QStringLiteral("two.zip")).chapters.size(), 4u);
 
   // A content entry that cannot be inflated spoils the whole package.
   QByteArray damaged = zippedNovel();

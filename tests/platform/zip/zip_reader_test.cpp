@@ -4,11 +4,11 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <zlib.h>
 
 #include "platform/zip/zip_writer.h"
 #include "support/outside_programs.h"
 #include "support/test_support.h"
+#include "support/zip_bomb.h"
 
 namespace tellwick::zip {
 namespace {
@@ -55,49 +55,7 @@ void patchFirstEntry(QByteArray& bytes, int localField, int centralField, quint3
   }
 }
 
-// One DEFLATE entry of `zeros` zero bytes whose headers claim `claimedSize`,
-// built by hand: a bomb that lies about what it holds.
-QByteArray zeroBomb(qint64 zeros, quint32 claimedSize) {
-  z_stream z{};
-  EXPECT_EQ(deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_RLE), Z_OK);
-  const QByteArray chunk(1 << 20, '\0');
-  QByteArray compressed;
-  QByteArray out(1 << 16, '\0');
-  uLong crc = crc32(0, nullptr, 0);
-  for (qint64 left = zeros; left > 0 || z.avail_in > 0;) {
-    const bool last = left <= chunk.size();
-    const auto take = static_cast<uInt>(std::min<qint64>(left, chunk.size()));
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(chunk.constData()), take);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.constData()));
-    z.avail_in = take;
-    left -= take;
-    int status = Z_OK;
-    do {
-      z.next_out = reinterpret_cast<Bytef*>(out.data());
-      z.avail_out = static_cast<uInt>(out.size());
-      status = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
-      compressed.append(out.constData(), out.size() - z.avail_out);
-    } while (z.avail_out == 0 || (last && status != Z_STREAM_END));
-    if (last) break;
-  }
-  deflateEnd(&z);
-
-  const QByteArray name("zeros.bin");
-  auto header = [&](bool central) {
-    QByteArray h = central ? QByteArray("PK\x01\x02", 4) + le16(20) : QByteArray("PK\x03\x04", 4);
-    h += le16(20) + le16(0) + le16(8) + le16(0) + le16(0x21);
-    h += le32(static_cast<quint32>(crc)) + le32(static_cast<quint32>(compressed.size())) + le32(claimedSize);
-    h += le16(static_cast<quint16>(name.size())) + le16(0);
-    if (central) h += le16(0) + le16(0) + le16(0) + le32(0) + le32(0);
-    return h + name;
-  };
-  const QByteArray local = header(false);
-  const QByteArray central = header(true);
-  const auto centralAt = static_cast<quint32>(local.size() + compressed.size());
-  const QByteArray end = QByteArray("PK\x05\x06", 4) + le16(0) + le16(0) + le16(1) + le16(1) +
-                         le32(static_cast<quint32>(central.size())) + le32(centralAt) + le16(0);
-  return local + compressed + central + end;
-}
+using testing::zeroBomb;
 
 long peakResidentMegabytes() {
   rusage usage{};

@@ -10,6 +10,7 @@
 #include "features/export/data/repositories/compile_presets_repository.h"
 #include "features/export/domain/usecases/compile/compile_run.h"
 #include "features/workspace/data/repositories/design_theme_repository.h"
+#include "platform/json/json.h"
 #include "platform/log/debug_log.h"
 
 namespace tellwick::exporting {
@@ -39,6 +40,15 @@ Result<CompileStudioData, QString> loadCompileStudioData(const CompileStudioServ
   CompileStudioData data;
   data.projectTitle = QString::fromStdString((*project)->title);
   data.projectType = QString::fromStdString((*project)->projectType);
+  if ((*project)->author && !(*project)->author->empty()) data.author = QString::fromStdString(*(*project)->author);
+  if ((*project)->metadata && !(*project)->metadata->empty()) {
+    // Unreadable entries are left out: the studio starts from its defaults.
+    if (auto metadata = parseJson(std::string_view(*(*project)->metadata)); metadata && metadata->is_object()) {
+      if (const Json* page = jsonFind(*metadata, "titlePage")) {
+        if (auto read = TitlePageData::fromJson(*page)) data.titlePage = std::move(read).value();
+      }
+    }
+  }
   data.documents.reserve(rows->size());
   for (const auto& row : *rows) data.documents.push_back(binder::DocumentEntity::fromEntry(row));
   if (services.designThemes) data.designTheme = services.designThemes->getActiveTheme(id);
@@ -63,7 +73,9 @@ void CompileWrapperState::load() {
 }
 
 CompileSettings initialCompileSettings(const QString& projectTitle, const QString& projectType,
-                                       const std::vector<binder::DocumentEntity>& documents) {
+                                       const std::vector<binder::DocumentEntity>& documents,
+                                       const std::optional<TitlePageData>& projectTitlePage,
+                                       const std::optional<QString>& projectAuthor) {
   CompileSettings s;
   for (const auto& d : documents) {
     if (!d.includeInCompile) continue;
@@ -76,6 +88,16 @@ CompileSettings initialCompileSettings(const QString& projectTitle, const QStrin
   TitlePageData title;
   title.title = projectTitle;
   title.creditLine = projectType == QLatin1String("screenplay") ? QStringLiteral("Written by") : QStringLiteral("by");
+  if (projectTitlePage) {
+    for (const TitlePageField field : {TitlePageField::title, TitlePageField::creditLine, TitlePageField::authors,
+                                       TitlePageField::sourceMaterial, TitlePageField::draftDate,
+                                       TitlePageField::contactInfo, TitlePageField::copyrightNotice,
+                                       TitlePageField::agentInfo, TitlePageField::wgaRegistration}) {
+      const std::optional<QString>& given = projectTitlePage->field(field);
+      if (given && !given->isEmpty()) title.field(field) = given;
+    }
+  }
+  if (projectAuthor && !projectAuthor->isEmpty()) s.authorName = projectAuthor;
   s.titlePageData = title;
   s.customTitle = projectTitle;
   if (projectType == QLatin1String(kTabletopProjectType)) {

@@ -35,6 +35,10 @@ struct CompileStudioData {
   std::vector<binder::DocumentEntity> documents;
   std::optional<workspace::DesignTheme> designTheme;
   std::vector<StyleDefinition> namedStyles;
+  // The project's own title-page entries (its metadata's "titlePage", which
+  // an import fills) and its author.
+  std::optional<TitlePageData> titlePage;
+  std::optional<QString> author;
 };
 
 // The locator's services; a null one is a missing registration. Without the
@@ -75,9 +79,12 @@ class CompileWrapperState {
 };
 
 // The screen's first settings: the included documents (folders only as
-// parts), the title page and the preset fitted to the project type.
+// parts), the title page and the preset fitted to the project type. The
+// project's own title-page entries and author fill what they give.
 CompileSettings initialCompileSettings(const QString& projectTitle, const QString& projectType,
-                                       const std::vector<binder::DocumentEntity>& documents);
+                                       const std::vector<binder::DocumentEntity>& documents,
+                                       const std::optional<TitlePageData>& projectTitlePage = std::nullopt,
+                                       const std::optional<QString>& projectAuthor = std::nullopt);
 
 // The screen's saved presets. A failed read clears the flag with an empty
 // list (logged), so the studio does not wait for ever.

@@ -80,7 +80,8 @@ QString resolvedFormatDisplayName(const CompileSettings& settings) {
 CompileScreen::CompileScreen(CompileScreenArgs args, QWidget* parent)
     : QWidget(parent), args_(std::move(args)), presetsState_(std::make_unique<CompilePresetsState>()) {
   const ThemeData theme = currentAppTheme();
-  settings_ = initialCompileSettings(args_.projectTitle, args_.projectType.value_or(QString()), args_.documents);
+  settings_ = initialCompileSettings(args_.projectTitle, args_.projectType.value_or(QString()), args_.documents,
+                                     args_.projectTitlePage, args_.projectAuthor);
   // The screen's own start: the project's title as the compile title.
   if (!settings_.customTitle) settings_ = settings_.copyWith({.customTitle = args_.projectTitle});
   // Read once, in tree order: sort orders count among siblings only.

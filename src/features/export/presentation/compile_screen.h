@@ -57,6 +57,9 @@ struct CompileScreenArgs {
   QString projectTitle;
   std::optional<QString> projectType;
   std::vector<binder::DocumentEntity> documents;
+  // The project's own title-page entries and author (an import fills them).
+  std::optional<TitlePageData> projectTitlePage;
+  std::optional<QString> projectAuthor;
   std::function<void(const CompileSettings&)> onCompile;
   std::optional<QString> designThemeName;
   // Null: no saved presets are read.

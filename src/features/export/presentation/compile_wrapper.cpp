@@ -133,6 +133,8 @@ void CompileWrapper::showState() {
     args.projectTitle = data.projectTitle;
     args.projectType = data.projectType;
     args.documents = data.documents;
+    args.projectTitlePage = data.titlePage;
+    args.projectAuthor = data.author;
     args.onCompile = [this](const CompileSettings& settings) { handleCompile(settings); };
     if (data.designTheme) args.designThemeName = data.designTheme->name;
     args.presetsRepository = services_.presets;

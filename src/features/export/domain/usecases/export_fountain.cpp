@@ -79,23 +79,37 @@ QString ExportFountain::applyInlineFormatting(const ExportBlock& block) {
   const int length = static_cast<int>(text.size());
   QString out;
   out.reserve(text.size() + 4 * static_cast<qsizetype>(spans.size()));
+  const auto markerOf = [](InlineStyle style) {
+    switch (style) {
+      case InlineStyle::bold: return QLatin1String("**");
+      case InlineStyle::italic: return QLatin1String("*");
+      case InlineStyle::underline: return QLatin1String("_");
+      default: return QLatin1String("");
+    }
+  };
   int cursor = 0;
-  for (const InlineSpan& span : spans) {
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const InlineSpan& span = spans[i];
     int start = std::clamp(span.start, 0, length);
     const int end = std::clamp(span.end, 0, length);
     start = std::max(start, cursor);
     if (end <= start) continue;
     if (cursor < start) out += QStringView(text).mid(cursor, start - cursor);
-    QLatin1String marker("");
-    switch (span.style) {
-      case InlineStyle::bold: marker = QLatin1String("**"); break;
-      case InlineStyle::italic: marker = QLatin1String("*"); break;
-      case InlineStyle::underline: marker = QLatin1String("_"); break;
-      default: break;
+    // Styles over the very same text nest ("**_both_**"), so bold and
+    // underline together keep both.
+    QString open = markerOf(span.style);
+    QString close = open;
+    std::vector<InlineStyle> used{span.style};
+    while (i + 1 < spans.size() && spans[i + 1].start == span.start && spans[i + 1].end == span.end) {
+      const InlineStyle style = spans[++i].style;
+      if (std::find(used.begin(), used.end(), style) != used.end()) continue;
+      used.push_back(style);
+      open += markerOf(style);
+      close.prepend(markerOf(style));
     }
-    out += marker;
+    out += open;
     out += QStringView(text).mid(start, end - start);
-    out += marker;
+    out += close;
     cursor = end;
   }
   if (cursor < length) out += QStringView(text).mid(cursor);

@@ -1,5 +1,8 @@
 #include "features/import/data/parsers/docx_parser.h"
 
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringList>
 #include <algorithm>
 #include <limits>
 
@@ -149,8 +152,56 @@ bool isDocxSeparator(const QString& trimmed) {
 
 using DocxGroup = std::vector<const DocxParagraph*>;
 
-DetectedChapter buildDocxChapter(const DocxGroup& paragraphs, QString id, QString title, DetectedChapterType type) {
+// The comments whose marks stand in the group, anchored to the node of the
+// paragraph where each starts (or, with no range, where its reference
+// stands); a range running on past its paragraph ends with it.
+std::vector<ImportedComment> docxChapterComments(const std::vector<std::pair<const DocxParagraph*, int>>& nodes,
+                                                 const QHash<QString, DocxComment>& comments) {
+  struct Open {
+    int node = 0;
+    int start = 0;
+    int length = 0;
+  };
+  std::vector<ImportedComment> out;
+  QHash<QString, Open> open;
+  QSet<QString> done;
+  QSet<QString> ranged;
+  const auto anchor = [&](const QString& id, int node, int start, int end) {
+    const auto found = comments.constFind(id);
+    if (found == comments.constEnd() || done.contains(id) || end <= start) return;
+    done.insert(id);
+    out.push_back({QStringLiteral("import_node_%1").arg(node), start, end, found->text, found->author});
+  };
+  for (const auto& [p, node] : nodes) {
+    const int length = static_cast<int>(p->text.size());
+    for (const DocxCommentMark& mark : p->commentMarks) {
+      switch (mark.kind) {
+        case DocxCommentMark::start:
+          open.insert(mark.id, {node, mark.offset, length});
+          break;
+        case DocxCommentMark::end:
+          if (const auto it = open.constFind(mark.id); it != open.constEnd()) {
+            anchor(mark.id, it->node, it->start, it->node == node ? mark.offset : it->length);
+            open.remove(mark.id);
+          } else {
+            ranged.insert(mark.id);  // its range began in an earlier chapter, which keeps it
+          }
+          break;
+        case DocxCommentMark::reference:
+          if (!open.contains(mark.id) && !ranged.contains(mark.id)) anchor(mark.id, node, 0, length);
+          break;
+      }
+    }
+  }
+  for (auto it = open.constBegin(); it != open.constEnd(); ++it) anchor(it.key(), it->node, it->start, it->length);
+  return out;
+}
+
+DetectedChapter buildDocxChapter(const DocxGroup& paragraphs, QString id, QString title, DetectedChapterType type,
+                                 const QHash<QString, DocxComment>& comments) {
   std::vector<FormattedParagraph> formatted;
+  std::vector<FootnoteEntry> notes;
+  std::vector<std::pair<const DocxParagraph*, int>> nodes;
   QString plain;
   for (const DocxParagraph* p : paragraphs) {
     if (p->text.isEmpty() && p->headingLevel == 0) continue;
@@ -160,16 +211,23 @@ DetectedChapter buildDocxChapter(const DocxGroup& paragraphs, QString id, QStrin
       out.runs.push_back(FormattedRun{run.text, run.bold, run.italic, run.underline, run.strikethrough});
     }
     if (p->runs.empty() && !p->text.isEmpty()) out.runs.push_back(FormattedRun{p->text});
+    nodes.emplace_back(p, static_cast<int>(formatted.size()));
     formatted.push_back(std::move(out));
     if (formatted.size() > 1) plain += QLatin1Char('\n');
     plain += p->text;
+    for (const DocxNote& note : p->notes) {
+      notes.push_back({note.number, note.text});
+      plain += QLatin1Char('\n') + note.text;
+    }
   }
   DetectedChapter chapter;
   chapter.id = std::move(id);
   chapter.title = std::move(title);
-  chapter.content = editorJsonFromParagraphs(formatted);
+  chapter.content = editorJsonFromParagraphs(formatted, notes);
   chapter.type = type;
+  chapter.sectionType = importSectionType(chapter.title, type);
   chapter.wordCount = importWordCount(plain);
+  chapter.comments = docxChapterComments(nodes, comments);
   return chapter;
 }
 
@@ -184,10 +242,12 @@ struct DocxPlannedChapter {
 };
 using DocxPlan = std::vector<DocxPlannedChapter>;
 
-std::vector<DetectedChapter> buildDocxPlan(const DocxPlan& plan) {
+std::vector<DetectedChapter> buildDocxPlan(const DocxPlan& plan, const QHash<QString, DocxComment>& comments) {
   std::vector<DetectedChapter> chapters;
   chapters.reserve(plan.size());
-  for (const DocxPlannedChapter& c : plan) chapters.push_back(buildDocxChapter(c.paragraphs, c.id, c.title, c.type));
+  for (const DocxPlannedChapter& c : plan) {
+    chapters.push_back(buildDocxChapter(c.paragraphs, c.id, c.title, c.type, comments));
+  }
   return chapters;
 }
 
@@ -235,17 +295,19 @@ DocxPlan docxScenesAtSeparators(const std::vector<DocxParagraph>& paragraphs) {
   return scenes;
 }
 
-std::vector<DetectedChapter> detectDocxChapters(const std::vector<DocxParagraph>& paragraphs) {
+std::vector<DetectedChapter> detectDocxChapters(const std::vector<DocxParagraph>& paragraphs,
+                                                const QHash<QString, DocxComment>& comments) {
   if (paragraphs.empty()) {
     DetectedChapter empty;
     empty.id = QStringLiteral("ch_0");
     empty.title = kDocxUntitled;
+    empty.sectionType = QStringLiteral("chapter");
     return {empty};
   }
   auto byHeadings = docxChaptersAt(
       paragraphs, [](const DocxParagraph& p) { return p.headingLevel == 1; },
       [](const DocxParagraph& p) { return p.text.isEmpty() ? kDocxUntitled : p.text; });
-  if (byHeadings.size() >= 2) return buildDocxPlan(byHeadings);
+  if (byHeadings.size() >= 2) return buildDocxPlan(byHeadings, comments);
   auto byPatterns = docxChaptersAt(
       paragraphs,
       [](const DocxParagraph& p) {
@@ -253,12 +315,13 @@ std::vector<DetectedChapter> detectDocxChapters(const std::vector<DocxParagraph>
         return t.size() < 80 && isDocxChapterHeading(t);
       },
       [](const DocxParagraph& p) { return jsTrim(p.text); });
-  if (byPatterns.size() >= 2) return buildDocxPlan(byPatterns);
+  if (byPatterns.size() >= 2) return buildDocxPlan(byPatterns, comments);
   const auto bySeparators = docxScenesAtSeparators(paragraphs);
-  if (bySeparators.size() >= 2) return buildDocxPlan(bySeparators);
+  if (bySeparators.size() >= 2) return buildDocxPlan(bySeparators, comments);
   DocxGroup all;
   for (const DocxParagraph& p : paragraphs) all.push_back(&p);
-  return {buildDocxChapter(all, QStringLiteral("ch_0"), QStringLiteral("Imported Document"), DetectedChapterType::chapter)};
+  return {buildDocxChapter(all, QStringLiteral("ch_0"), QStringLiteral("Imported Document"), DetectedChapterType::chapter,
+                           comments)};
 }
 
 ImportMetadata docxMetadata(const XmlElementTree& core) {
@@ -337,32 +400,79 @@ Outcome DocxParser::parse(const QByteArray& bytes, const QString& fileName) {
     if (core && core->ok()) metadata = docxMetadata(*core);
   }
 
+  // Notes and comments the body refers to; a damaged part keeps what was read.
+  footnotes_.clear();
+  endnotes_.clear();
+  comments_.clear();
+  noteCounter_ = 0;
+  fieldCount_ = 0;
+  qsizetype outsideEntities = 0;
+  const std::pair<const char*, QHash<QString, QString>*> noteParts[] = {{"word/footnotes.xml", &footnotes_},
+                                                                       {"word/endnotes.xml", &endnotes_}};
+  for (const auto& [name, into] : noteParts) {
+    if (const auto index = archive.indexOf(QString::fromLatin1(name))) {
+      const auto part = readPart(*index);
+      if (refused) return fail(*refused);
+      if (!part) continue;
+      readNotes(*part, into == &footnotes_ ? u"footnote" : u"endnote", *into);
+      outsideEntities += part->unresolvedEntityCount();
+    }
+  }
+  if (const auto index = archive.indexOf(QStringLiteral("word/comments.xml"))) {
+    const auto part = readPart(*index);
+    if (refused) return fail(*refused);
+    if (part) readComments(*part);
+  }
+
   const auto document = readPart(*documentIndex);
   if (refused) return fail(*refused);
   if (!document) return none();
   const std::vector<DocxParagraph> paragraphs = readBody(*document);
+  outsideEntities += document->unresolvedEntityCount();
 
   ImportPreview preview;
   preview.format = ImportFormat::docx;
   preview.fileName = fileName;
-  preview.chapters = detectDocxChapters(paragraphs);
+  preview.chapters = detectDocxChapters(paragraphs, comments_);
   preview.metadata = std::move(metadata);
-  if (document->failure()) {
+  auto info = [&](const QString& text) { preview.warnings.push_back({ImportWarningLevel::info, text}); };
+  int words = 0;
+  for (const DetectedChapter& chapter : preview.chapters) words += chapter.wordCount;
+  if (outsideEntities > 0) {
+    preview.warnings.push_back(
+        {ImportWarningLevel::warning,
+         QStringLiteral("The document refers to %1 entity reference(s) that point outside the file; they are never "
+                        "loaded, so their text is missing.")
+             .arg(outsideEntities)});
+  }
+  if (document->failure() || (words == 0 && outsideEntities > 0)) {
     preview.warnings.push_back(
         {ImportWarningLevel::warning,
          QStringLiteral("The document could not be read to its end; only the text before the damage was imported.")});
   }
   int images = 0;
+  int headers = 0;
+  int footers = 0;
+  static const QRegularExpression headerPart(QStringLiteral(R"(\Aword/header\d*\.xml\z)"));
+  static const QRegularExpression footerPart(QStringLiteral(R"(\Aword/footer\d*\.xml\z)"));
   for (const zip::ZipEntry& entry : archive.entries()) {
-    if (!entry.isDirectory && entry.name.startsWith(QLatin1String("word/media/"))) ++images;
+    if (entry.isDirectory) continue;
+    if (entry.name.startsWith(QLatin1String("word/media/"))) ++images;
+    if (headerPart.match(entry.name).hasMatch()) ++headers;
+    if (footerPart.match(entry.name).hasMatch()) ++footers;
   }
-  if (images > 0) {
-    preview.warnings.push_back(
-        {ImportWarningLevel::info, QStringLiteral("%1 embedded image(s) found (images are not imported)").arg(images)});
+  if (images > 0) info(QStringLiteral("%1 embedded image(s) found (images are not imported)").arg(images));
+  if (tableCount_ > 0) info(QStringLiteral("%1 table(s) converted to formatted table(s)").arg(tableCount_));
+  if (headers > 0) info(QStringLiteral("%1 page header(s) not imported").arg(headers));
+  if (footers > 0) info(QStringLiteral("%1 page footer(s) not imported").arg(footers));
+  if (fieldCount_ > 0) {
+    info(QStringLiteral("%1 field(s) (page numbers, dates, cross-references) kept as their shown text only").arg(fieldCount_));
   }
-  if (tableCount_ > 0) {
-    preview.warnings.push_back(
-        {ImportWarningLevel::info, QStringLiteral("%1 table(s) converted to formatted table(s)").arg(tableCount_)});
+  int anchored = 0;
+  for (const DetectedChapter& chapter : preview.chapters) anchored += static_cast<int>(chapter.comments.size());
+  if (anchored > 0) info(QStringLiteral("%1 comment(s) imported as comments on their text").arg(anchored));
+  if (const int unanchored = static_cast<int>(comments_.size()) - anchored; unanchored > 0) {
+    info(QStringLiteral("%1 comment(s) not imported: the text they were attached to could not be found").arg(unanchored));
   }
   return std::optional<ImportPreview>(std::move(preview));
 }
@@ -390,6 +500,10 @@ std::vector<DocxParagraph> DocxParser::readBody(const XmlElementTree& document) 
   tableCount_ = 0;
   std::vector<DocxParagraph> paragraphs;
   const XmlElement body = document.root().firstDescendant(kDocxW, u"body");
+  for (const XmlElement e : body.descendants()) {
+    if (e.is(kDocxW, u"fldSimple")) ++fieldCount_;
+    else if (e.is(kDocxW, u"fldChar") && docxAttribute(e, u"fldCharType") == QStringLiteral("begin")) ++fieldCount_;
+  }
   for (const XmlElement child : body.children()) readBodyChild(child, paragraphs);
   return paragraphs;
 }
@@ -430,10 +544,17 @@ int DocxParser::headingLevelOf(const XmlElement& p) const {
   return level;
 }
 
-DocxParagraph DocxParser::readParagraph(const XmlElement& p) const {
+DocxParagraph DocxParser::readParagraph(const XmlElement& p) {
   DocxParagraph paragraph;
   paragraph.headingLevel = headingLevelOf(p);
+  const auto mark = [&](const XmlElement& e, DocxCommentMark::Kind kind) {
+    if (const auto id = docxAttribute(e, u"id")) {
+      paragraph.commentMarks.push_back({*id, kind, static_cast<int>(paragraph.text.size())});
+    }
+  };
   for (const XmlElement run : p.descendants()) {
+    if (run.is(kDocxW, u"commentRangeStart")) mark(run, DocxCommentMark::start);
+    if (run.is(kDocxW, u"commentRangeEnd")) mark(run, DocxCommentMark::end);
     if (!run.is(kDocxW, u"r")) continue;
     QString text;
     for (const XmlElement part : run.children()) {
@@ -445,6 +566,15 @@ DocxParagraph DocxParser::readParagraph(const XmlElement& p) const {
       else if (name == QLatin1String("sym")) text += docxSymbol(docxAttribute(part, u"char"));
       else if (name == QLatin1String("softHyphen")) text += QChar(0x00AD);
       else if (name == QLatin1String("noBreakHyphen")) text += QChar(0x2011);
+      else if (name == QLatin1String("commentReference")) mark(part, DocxCommentMark::reference);
+      else if (name == QLatin1String("footnoteReference") || name == QLatin1String("endnoteReference")) {
+        // As the RTF reader writes them: "[n]" where the mark stood, the body as a definition.
+        const QHash<QString, QString>& notes = name == QLatin1String("footnoteReference") ? footnotes_ : endnotes_;
+        const auto body = notes.constFind(docxAttribute(part, u"id").value_or(QString()));
+        if (body == notes.constEnd()) continue;
+        paragraph.notes.push_back({++noteCounter_, *body});
+        text += QStringLiteral("[%1]").arg(noteCounter_);
+      }
     }
     if (text.isEmpty()) continue;
     DocxRun out{text};
@@ -461,8 +591,50 @@ DocxParagraph DocxParser::readParagraph(const XmlElement& p) const {
   return paragraph;
 }
 
+void DocxParser::readNotes(const XmlElementTree& part, QStringView element, QHash<QString, QString>& into) const {
+  for (const XmlElement note : part.root().children()) {
+    if (!note.is(kDocxW, element)) continue;
+    // The separator lines Word keeps among the notes are no notes.
+    const QString type = docxAttribute(note, u"type").value_or(QString());
+    if (type == QLatin1String("separator") || type == QLatin1String("continuationSeparator") ||
+        type == QLatin1String("continuationNotice")) {
+      continue;
+    }
+    QStringList lines;
+    for (const XmlElement p : note.descendants()) {
+      if (!p.is(kDocxW, u"p")) continue;
+      QString line;
+      for (const XmlElement t : p.descendants()) {
+        if (t.is(kDocxW, u"t")) line += t.innerText();
+        else if (t.is(kDocxW, u"tab")) line += QLatin1Char(' ');
+      }
+      if (!jsTrim(line).isEmpty()) lines << jsTrim(line);
+    }
+    into.insert(docxAttribute(note, u"id").value_or(QString()), lines.join(QLatin1Char('\n')));
+  }
+}
+
+void DocxParser::readComments(const XmlElementTree& part) {
+  for (const XmlElement comment : part.root().children()) {
+    if (!comment.is(kDocxW, u"comment")) continue;
+    QStringList lines;
+    for (const XmlElement p : comment.descendants()) {
+      if (!p.is(kDocxW, u"p")) continue;
+      QString line;
+      for (const XmlElement t : p.descendants()) {
+        if (t.is(kDocxW, u"t")) line += t.innerText();
+      }
+      if (!jsTrim(line).isEmpty()) lines << jsTrim(line);
+    }
+    const QString author = jsTrim(docxAttribute(comment, u"author").value_or(QString()));
+    comments_.insert(docxAttribute(comment, u"id").value_or(QString()),
+                     {author.isEmpty() ? QStringLiteral("Imported comment") : author, lines.join(QLatin1Char('\n'))});
+  }
+}
+
 std::optional<DocxParagraph> DocxParser::readTable(const XmlElement& table) {
   ++tableCount_;
+  std::vector<DocxNote> cellNotes;
   std::vector<QStringList> rows;
   qsizetype columns = 0;
   for (const XmlElement row : docxOwnElements(table, u"tr")) {
@@ -472,7 +644,9 @@ std::optional<DocxParagraph> DocxParser::readTable(const XmlElement& table) {
       QString text;
       for (const XmlElement p : cell.descendants()) {
         if (!p.is(kDocxW, u"p")) continue;
-        const QString paragraphText = readParagraph(p).text;
+        DocxParagraph read = readParagraph(p);
+        for (DocxNote& note : read.notes) cellNotes.push_back(std::move(note));
+        const QString paragraphText = read.text;
         if (!text.isEmpty() && !paragraphText.isEmpty()) text += QLatin1Char(' ');
         text += paragraphText;
       }
@@ -493,6 +667,7 @@ std::optional<DocxParagraph> DocxParser::readTable(const XmlElement& table) {
   for (std::size_t i = 1; i < rows.size(); ++i) lines << line(rows[i]);
   DocxParagraph paragraph;
   paragraph.text = lines.join(QLatin1Char('\n'));
+  paragraph.notes = std::move(cellNotes);
   return paragraph;
 }
 

@@ -151,28 +151,57 @@ void parseDualDialogue(const XmlElement& dual, ScriptBlocks& blocks) {
   blocks.add(ExportBlock(ExportBlockType::dualDialogueEnd, QString()));
 }
 
+// Typed paragraphs name their entry ("Title", "Credit", "Author", "Draft",
+// "Contact", ...). A title page laid out by hand has no types: its first line
+// is the title, a credit line ("Written by") goes before the author's line,
+// and the lines after them are the contact block.
 void parseTitlePage(const XmlElement& root, std::vector<ExportBlock>& blocks) {
   const XmlElement content = root.firstDescendantNamed(u"TitlePage").firstDescendantNamed(u"Content");
   if (!content) return;
   std::optional<QString> title, author;
-  bool any = false;
+  std::vector<std::pair<QString, QString>> entries;
+  QStringList contact;
+  bool authorNext = false;
   for (const XmlElement paragraph : content.descendants()) {
     if (paragraph.localName() != QLatin1String("Paragraph")) continue;
-    const QString kind = fdxAttribute(paragraph, u"Type").value_or(QString());
+    const QString kind = jsTrim(fdxAttribute(paragraph, u"Type").value_or(QString()));
     QString text;
     for (const XmlElement inner : paragraph.descendants()) {
       if (inner.localName() == QLatin1String("Text")) text += inner.innerText();
     }
+    text = jsTrim(text);
     if (text.isEmpty()) continue;
     const QString key = kind.toLower();
-    if (key == QLatin1String("title")) title = text;
-    if (key == QLatin1String("author") || key == QLatin1String("written by")) author = text;
-    if (!kind.isEmpty()) any = true;
+    QString entry = kind;
+    if (kind.isEmpty() || key == QLatin1String("general") || key == QLatin1String("action")) {
+      const QString lower = text.toLower();
+      if (!title && entries.empty()) {
+        entry = QStringLiteral("Title");
+      } else if (lower == QLatin1String("written by") || lower == QLatin1String("by") ||
+                 lower == QLatin1String("screenplay by") || lower == QLatin1String("teleplay by")) {
+        entry = QStringLiteral("Credit");
+        authorNext = true;
+      } else if (authorNext) {
+        entry = QStringLiteral("Author");
+        authorNext = false;
+      } else {
+        contact << text;
+        continue;
+      }
+    }
+    const QString lowerEntry = entry.toLower();
+    if (lowerEntry == QLatin1String("title")) title = text;
+    if (lowerEntry == QLatin1String("author") || lowerEntry == QLatin1String("written by")) author = text;
+    entries.emplace_back(entry, text);
   }
-  if (!any) return;
+  if (!contact.isEmpty()) entries.emplace_back(QStringLiteral("Contact"), contact.join(QLatin1Char('\n')));
+  if (entries.empty()) return;
   Json metadata = Json::object();
   if (title) metadata["title"] = importJsonString(*title);
   if (author) metadata["author"] = importJsonString(*author);
+  Json list = Json::array();
+  for (const auto& [key, value] : entries) list.push_back(Json::array({importJsonString(key), importJsonString(value)}));
+  metadata["entries"] = std::move(list);
   blocks.emplace_back(ExportBlockType::titlePage, title.value_or(QString()), std::move(metadata));
 }
 
@@ -248,7 +277,14 @@ ImportPreview FdxParser::parseString(const QString& text, const QString& fileNam
     return preview;
   }
   const std::vector<ExportBlock> blocks = parseToBlocks(tree.root(), preview.warnings);
-  preview.metadata = screenplayTitlePage(blocks);
+  applyTitlePage(blocks, preview);
+  // Notes kept beside the script's paragraphs are not read; the preview says how many.
+  int scriptNotes = 0;
+  for (const XmlElement e : tree.root().descendants()) scriptNotes += e.localName() == QLatin1String("ScriptNote") ? 1 : 0;
+  if (scriptNotes > 0) {
+    preview.warnings.push_back(
+        {ImportWarningLevel::info, QStringLiteral("%1 script note(s) not imported").arg(scriptNotes)});
+  }
   if (hasSceneHeading(blocks)) {
     preview.chapters = screenplayScenes(blocks, {QStringLiteral("fdx_"), true});
     return preview;
@@ -260,6 +296,7 @@ ImportPreview FdxParser::parseString(const QString& text, const QString& fileNam
   }
   if (texts.isEmpty()) return preview;
   preview.chapters.push_back(wholeScriptScene(QStringLiteral("fdx_0"), fileName, jsTrim(texts.join(QLatin1Char('\n')))));
+  preview.chapters.back().sectionType = QStringLiteral("scene");
   return preview;
 }
 

@@ -35,8 +35,10 @@ bool lettersAllCapitals(QStringView s) {
 }
 
 bool previousAllows(const std::vector<ExportBlock>& blocks) {
-  if (blocks.empty()) return true;
-  const ExportBlockType last = blocks.back().type;
+  auto it = blocks.rbegin();
+  while (it != blocks.rend() && it->type == ExportBlockType::inlineNote) ++it;
+  if (it == blocks.rend()) return true;
+  const ExportBlockType last = it->type;
   return last == ExportBlockType::blankLine || last == ExportBlockType::titlePage ||
          last == ExportBlockType::pageBreak;
 }
@@ -48,31 +50,103 @@ ExportBlock textBlock(ExportBlockType type, const QString& source, std::optional
 }
 
 // The title page's lines from the first one; returns the index of the first
-// body line. A title page without an empty line takes every line.
+// body line. A title page without an empty line takes every line. A key's
+// value goes on over the indented lines below it (or starts there when the
+// key's own line holds none), joined with line breaks.
 std::size_t readTitlePage(const QStringList& lines, std::vector<ExportBlock>& blocks) {
   if (lines.isEmpty() || !fountain_patterns::titleKeyColon(lines.front()) ||
       FountainParser::isTransitionLine(jsTrim(lines.front()))) {
     return 0;
   }
-  Json metadata = Json::object();
+  std::vector<std::pair<QString, QString>> entries;
   std::size_t i = 0;
   const auto n = static_cast<std::size_t>(lines.size());
   for (; i < n; ++i) {
     const QString& line = lines[static_cast<qsizetype>(i)];
-    if (jsTrim(line).isEmpty()) {
+    const QString trimmed = jsTrim(line);
+    if (trimmed.isEmpty()) {
       ++i;
       break;
     }
-    if (auto entry = fountain_patterns::titleEntry(line)) {
-      metadata[importJsonString(entry->key.toLower())] = importJsonString(entry->value);
+    const bool indented = line.startsWith(QLatin1Char(' ')) || line.startsWith(QLatin1Char('\t'));
+    if (!indented) {
+      if (auto entry = fountain_patterns::titleEntry(line)) entries.emplace_back(entry->key, jsTrim(entry->value));
+      continue;
     }
+    if (entries.empty()) continue;
+    QString& value = entries.back().second;
+    if (!value.isEmpty()) value += QLatin1Char('\n');
+    value += trimmed;
   }
+  Json metadata = Json::object();
+  Json list = Json::array();
+  for (const auto& [key, value] : entries) {
+    const std::string lower = importJsonString(key.toLower());
+    if (lower == "title" || lower == "author" || lower == "authors") {
+      metadata[lower == "title" ? "title" : "author"] = importJsonString(value);
+    }
+    list.push_back(Json::array({importJsonString(key), importJsonString(value)}));
+  }
+  metadata["entries"] = std::move(list);
   const auto title = metadata.find("title");
   QString text = title == metadata.end() ? QString() : toQString(title->get_ref<const std::string&>());
   blocks.emplace_back(ExportBlockType::titlePage, std::move(text), std::move(metadata));
   return i;
 }
 
+// A forced line (".CLOSE ON THE LAMP") naming a camera direction is a shot,
+// not a new scene.
+bool isShotText(const QString& text) {
+  static const std::array<QLatin1String, 13> shots = {
+      QLatin1String("CLOSE ON"),  QLatin1String("CLOSE UP"),      QLatin1String("CLOSEUP"),
+      QLatin1String("EXTREME CLOSE"), QLatin1String("ECU"),       QLatin1String("ANGLE ON"),
+      QLatin1String("WIDE ON"),   QLatin1String("WIDE SHOT"),     QLatin1String("INSERT"),
+      QLatin1String("POV"),       QLatin1String("REVERSE ANGLE"), QLatin1String("TRACKING SHOT"),
+      QLatin1String("OVERHEAD SHOT")};
+  const QString upper = text.left(16).toUpper();
+  return std::any_of(shots.begin(), shots.end(), [&](QLatin1String shot) {
+    return upper.startsWith(shot) && (upper.size() == shot.size() || !upper[shot.size()].isLetterOrNumber());
+  });
+}
+
+// The text with every boneyard ("/* ... */", also across lines) taken out, and
+// what each held, by the line of the text left where it stood. Lines the cut
+// filled whole go with it; an opening without a close stays text.
+struct Boneyard {
+  QString text;
+  std::vector<std::pair<qsizetype, QString>> cuts;  // line index in `text`, cut text
+};
+
+Boneyard withoutBoneyard(const QString& source) {
+  Boneyard out;
+  qsizetype from = 0;
+  qsizetype line = 0;
+  for (;;) {
+    const qsizetype open = source.indexOf(QLatin1String("/*"), from);
+    const qsizetype close = open < 0 ? -1 : source.indexOf(QLatin1String("*/"), open + 2);
+    if (close < 0) break;
+    qsizetype cutStart = open;
+    qsizetype cutEnd = close + 2;
+    // Whole lines: from the line's start to its line break after the close.
+    // (A start of -1 would search from the end.)
+    const qsizetype lineStart = open == 0 ? 0 : source.lastIndexOf(QLatin1Char('\n'), open - 1) + 1;
+    qsizetype lineEnd = source.indexOf(QLatin1Char('\n'), cutEnd);
+    if (lineEnd < 0) lineEnd = source.size();
+    const bool aloneBefore = lineStart >= from && jsTrim(source.mid(lineStart, open - lineStart)).isEmpty();
+    const bool aloneAfter = jsTrim(source.mid(cutEnd, lineEnd - cutEnd)).isEmpty();
+    if (aloneBefore && aloneAfter) {
+      cutStart = lineStart;
+      cutEnd = lineEnd < source.size() ? lineEnd + 1 : lineEnd;
+    }
+    const QStringView kept = QStringView(source).mid(from, cutStart - from);
+    out.text += kept;
+    line += kept.count(QLatin1Char('\n'));
+    out.cuts.emplace_back(line, jsTrim(source.mid(open + 2, close - open - 2)));
+    from = cutEnd;
+  }
+  out.text += QStringView(source).mid(from);
+  return out;
+}
 // The cue's blocks, then its dialogue up to the next empty line (which is
 // left for the classifier). Returns the index of the first line not read.
 std::size_t readCue(QString name, const QStringList& lines, std::size_t next, std::vector<ExportBlock>& blocks) {
@@ -192,11 +266,19 @@ std::vector<ExportBlock> FountainParser::parseToBlocks(const QString& text) {
   QString normalized = text;
   normalized.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   normalized.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  const QStringList lines = normalized.split(QLatin1Char('\n'));
+  const Boneyard boneyard = withoutBoneyard(normalized);
+  const QStringList lines = boneyard.text.split(QLatin1Char('\n'));
   const auto n = static_cast<std::size_t>(lines.size());
 
   std::size_t i = readTitlePage(lines, blocks);
+  std::size_t nextCut = 0;
+  const auto cutsUpTo = [&](std::size_t lineIndex) {
+    for (; nextCut < boneyard.cuts.size() && static_cast<std::size_t>(boneyard.cuts[nextCut].first) <= lineIndex; ++nextCut) {
+      blocks.emplace_back(ExportBlockType::inlineNote, boneyard.cuts[nextCut].second);
+    }
+  };
   while (i < n) {
+    cutsUpTo(i);
     const QString& line = lines[static_cast<qsizetype>(i)];
     const QString t = jsTrim(line);
     const bool allows = previousAllows(blocks);
@@ -212,7 +294,8 @@ std::vector<ExportBlock> FountainParser::parseToBlocks(const QString& text) {
     } else if (t.startsWith(QLatin1Char('~'))) {
       blocks.emplace_back(ExportBlockType::lyric, jsTrim(t.mid(1)));
     } else if (t.startsWith(QLatin1Char('.')) && !t.startsWith(QLatin1String("..")) && t.size() >= 2) {
-      blocks.emplace_back(ExportBlockType::sceneHeading, jsTrim(t.mid(1)));
+      const QString forced = jsTrim(t.mid(1));
+      blocks.emplace_back(isShotText(forced) ? ExportBlockType::shot : ExportBlockType::sceneHeading, forced);
     } else if (t.startsWith(QLatin1Char('!'))) {
       blocks.push_back(textBlock(ExportBlockType::action, t.mid(1)));
     } else if (allows && isSceneHeadingLine(t)) {
@@ -229,11 +312,15 @@ std::vector<ExportBlock> FountainParser::parseToBlocks(const QString& text) {
       blocks.push_back(textBlock(ExportBlockType::action, jsTrimEnd(line)));
     }
   }
+  cutsUpTo(n);
   return blocks;
 }
 
 ImportPreview FountainParser::parse(const QByteArray& bytes, const QString& fileName) const {
-  return parseString(decodeImportText(bytes), fileName);
+  const DecodedImportText decoded = decodeImportTextWithFallback(bytes);
+  ImportPreview preview = parseString(decoded.text, fileName);
+  if (decoded.fallback) preview.warnings.insert(preview.warnings.begin(), windows1252Warning());
+  return preview;
 }
 
 ImportPreview FountainParser::parseString(const QString& text, const QString& fileName) const {
@@ -241,7 +328,7 @@ ImportPreview FountainParser::parseString(const QString& text, const QString& fi
   preview.format = ImportFormat::fountain;
   preview.fileName = fileName;
   const std::vector<ExportBlock> blocks = parseToBlocks(text);
-  preview.metadata = screenplayTitlePage(blocks);
+  applyTitlePage(blocks, preview);
   if (hasSceneHeading(blocks)) {
     preview.chapters = screenplayScenes(blocks, {QStringLiteral("fountain_"), false});
     return preview;
@@ -249,6 +336,7 @@ ImportPreview FountainParser::parseString(const QString& text, const QString& fi
   preview.warnings.push_back({ImportWarningLevel::info, noSceneHeadingsWarning()});
   // The source itself, title page and markup included.
   preview.chapters.push_back(wholeScriptScene(QStringLiteral("fountain_0"), fileName, jsTrim(text)));
+  preview.chapters.back().sectionType = QStringLiteral("scene");
   return preview;
 }
 

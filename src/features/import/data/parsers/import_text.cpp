@@ -126,6 +126,34 @@ QString decodeImportText(QByteArrayView bytes) {
   return withoutByteOrderMark(decodeUtf8Lenient(bytes));
 }
 
+QString decodeWindows1252(QByteArrayView bytes) {
+  // 0x80-0x9F; the five bytes the code page leaves unassigned keep their Latin-1 value.
+  static constexpr char16_t high[32] = {
+      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  QString out(bytes.size(), Qt::Uninitialized);
+  char16_t* w = reinterpret_cast<char16_t*>(out.data());
+  for (const char b : bytes) {
+    const auto byte = static_cast<unsigned char>(b);
+    *w++ = byte >= 0x80 && byte <= 0x9F ? high[byte - 0x80] : char16_t(byte);
+  }
+  return out;
+}
+
+DecodedImportText decodeImportTextWithFallback(QByteArrayView bytes) {
+  if (std::optional<QString> wide = decodeUtf16AfterByteOrderMark(bytes)) return {std::move(*wide), false};
+  // A byte-order mark says UTF-8 even over damaged bytes.
+  if (bytes.startsWith("\xEF\xBB\xBF")) return {withoutByteOrderMark(decodeUtf8Lenient(bytes)), false};
+  if (std::optional<QString> text = decodeUtf8Strict(bytes)) return {std::move(*text), false};
+  return {decodeWindows1252(bytes), true};
+}
+
+ImportWarning windows1252Warning() {
+  return {ImportWarningLevel::info,
+          QStringLiteral("The file is not valid UTF-8 and has no byte-order mark: it was read as Windows-1252.")};
+}
+
 QString withoutLoneSurrogates(QString text) {
   const qsizetype n = text.size();
   const QChar* c = text.constData();

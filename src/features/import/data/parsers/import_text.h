@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "features/import/domain/entities/import_entities.h"
+
 namespace tellwick::importing {
 
 // None at the first malformed sequence. A leading U+FEFF is kept.
@@ -29,6 +31,21 @@ QString withoutByteOrderMark(QString text);
 // A text reader's decoding: UTF-16 after its byte-order mark, otherwise UTF-8
 // with U+FFFD for malformed input; a leading byte-order mark removed. Never fails.
 QString decodeImportText(QByteArrayView bytes);
+
+// One character per byte, 0x80-0x9F as Windows-1252 gives them.
+QString decodeWindows1252(QByteArrayView bytes);
+
+struct DecodedImportText {
+  QString text;
+  bool fallback = false;  // read as Windows-1252
+};
+// A plain-text reader's decoding for files of unknown origin: UTF-16 after its
+// byte-order mark; UTF-8 after its mark (U+FFFD for damage) or when the bytes
+// are valid UTF-8; otherwise Windows-1252, the usual legacy encoding of such
+// files. A leading byte-order mark removed.
+DecodedImportText decodeImportTextWithFallback(QByteArrayView bytes);
+// The info a preview read as Windows-1252 shows.
+ImportWarning windows1252Warning();
 
 // Every unpaired UTF-16 surrogate replaced by U+FFFD.
 QString withoutLoneSurrogates(QString text);

@@ -45,6 +45,7 @@ DetectedChapter makeItem(QString id, QString title, QString content, DetectedCha
   item.content = std::move(content);
   item.type = type;
   item.level = level;
+  item.sectionType = importSectionType(item.title, type);
   return item;
 }
 
@@ -181,7 +182,8 @@ int MarkdownParser::naturalCompare(const QString& a, const QString& b) {
 }
 
 ImportPreview MarkdownParser::parse(const QByteArray& bytes, const QString& fileName) const {
-  const QString text = decodeImportText(bytes);
+  const DecodedImportText decoded = decodeImportTextWithFallback(bytes);
+  const QString& text = decoded.text;
   const exporting::MarkdownFlavor flavor = codec_.detectFlavor(fileName, text);
   const FrontMatterSplit split = codec_.extractFrontMatter(text);
 
@@ -189,6 +191,7 @@ ImportPreview MarkdownParser::parse(const QByteArray& bytes, const QString& file
   preview.format = ImportFormat::markdown;
   preview.fileName = fileName;
   preview.chapters = HeadingSplitter(split.body, fileName).split();
+  if (decoded.fallback) preview.warnings.push_back(windows1252Warning());
   const QString fileTitle = titleFromFileName(fileName);
   if (preview.chapters.size() == 1 && preview.chapters.front().title == fileTitle) {
     preview.warnings.push_back(
@@ -223,17 +226,25 @@ ImportPreview MarkdownParser::parseMultiple(const std::vector<ImportFile>& files
   preview.format = ImportFormat::markdown;
   preview.fileName = QStringLiteral("%1 files").arg(files.size());
   bool quarto = false;
+  QStringList legacy;
   for (std::size_t i = 0; i < sorted.size(); ++i) {
     const ImportFile& file = *sorted[i];
     quarto = quarto || file.name.endsWith(QLatin1String(".qmd"));
     // The front matter is dropped; line ends stay as the file has them.
-    QString body = jsTrim(codec_.extractFrontMatter(decodeImportText(file.bytes)).body);
+    const DecodedImportText decoded = decodeImportTextWithFallback(file.bytes);
+    if (decoded.fallback) legacy << file.name;
+    QString body = jsTrim(codec_.extractFrontMatter(decoded.text).body);
     preview.chapters.push_back(makeItem(QStringLiteral("md_%1").arg(i), titleFromFileName(file.name), std::move(body),
                                         DetectedChapterType::chapter, 0));
   }
   preview.warnings.push_back(
       {ImportWarningLevel::info,
        QStringLiteral("%1 file(s) imported as separate chapters, sorted by filename.").arg(files.size())});
+  if (!legacy.isEmpty()) {
+    preview.warnings.push_back({ImportWarningLevel::info,
+                                QStringLiteral("Not valid UTF-8 and without a byte-order mark, read as Windows-1252: %1")
+                                    .arg(legacy.join(QStringLiteral(", ")))});
+  }
   preview.flavorLabel = quarto ? QStringLiteral("Quarto") : QStringLiteral("Markdown");
   return preview;
 }

@@ -1,8 +1,11 @@
 #include "features/import/data/parsers/rtf_parser.h"
 
 #include <QRegularExpression>
+#include <QStringList>
+#include <map>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "features/import/data/parsers/import_text.h"
 #include "platform/text/ecma_text.h"
@@ -86,6 +89,11 @@ RtfControlWord readRtfControlWord(QStringView in, qsizetype backslash) {
 
 bool rtfFlagOn(const RtfControlWord& word) { return !word.parameter || *word.parameter != 0; }
 
+// The group opens with this control word itself, not a longer one ("\\footnote", not "\\footnotes").
+bool startsWithWord(QStringView head, QStringView word) {
+  return head.startsWith(word) && (head.size() == word.size() || !isRtfLetter(head[word.size()]));
+}
+
 class RtfScanner {
  public:
   RtfScanner(QStringView in, bool formatted) : in_(in), formatted_(formatted) {}
@@ -120,6 +128,7 @@ class RtfScanner {
     flushBytes();
     settleSurrogate();
     if (formatted_) {
+      if (inTable_) finishTable();
       flushRun();
       if (!runs_.empty()) endParagraph();
     }
@@ -164,10 +173,27 @@ class RtfScanner {
     }
     if (brace + 1 >= in_.size() || in_[brace + 1] != u'\\') return;
     const QStringView head = in_.sliced(brace + 1).left(kRtfDestinationLookAhead);
-    if (formatted_ && head.startsWith(u"\\*\\footnote") && !skipping()) {
+    // A footnote, marked as a destination or not (both forms are written).
+    if (formatted_ && !skipping() && !footnoteDepth_ &&
+        (startsWithWord(head, u"\\*\\footnote") || startsWithWord(head, u"\\footnote"))) {
       footnoteDepth_ = depth_;
       footnoteBuffer_.clear();
       skip_.erase(depth_);
+      return;
+    }
+    // The style sheet is read for the names of heading styles only.
+    if (formatted_ && !skipping() && startsWithWord(head, u"\\stylesheet")) {
+      stylesheetDepth_ = depth_;
+      return;
+    }
+    if (stylesheetDepth_ && depth_ == *stylesheetDepth_ + 1) {
+      styleNumber_ = 0;
+      styleName_.clear();
+    }
+    // Numbering written before a list or heading paragraph ("1.\tab"): the
+    // reader's own text, not the writer's.
+    if (startsWithWord(head, u"\\listtext") || startsWithWord(head, u"\\pntext")) {
+      skip_.insert(depth_);
       return;
     }
     for (const char16_t* destination : {u"\\fonttbl", u"\\colortbl", u"\\stylesheet", u"\\info", u"\\*\\"}) {
@@ -185,6 +211,18 @@ class RtfScanner {
   void closeGroup() {
     flushBytes();
     settleSurrogate();
+    if (stylesheetDepth_) {
+      if (depth_ == *stylesheetDepth_) {
+        stylesheetDepth_.reset();
+      } else if (depth_ == *stylesheetDepth_ + 1) {
+        QString name = jsTrim(styleName_).toLower();
+        if (name.endsWith(QLatin1Char(';'))) name.chop(1);
+        static const QRegularExpression heading(QStringLiteral(R"(\Aheading\s*([1-6])\z)"));
+        if (const QRegularExpressionMatch m = heading.match(jsTrim(name)); m.hasMatch()) {
+          headingStyles_[styleNumber_] = m.captured(1).toInt();
+        }
+      }
+    }
     if (formatted_ && footnoteDepth_ && *footnoteDepth_ == depth_) {
       ++footnoteCounter_;
       content_.footnotes.push_back({footnoteCounter_, jsTrim(footnoteBuffer_)});
@@ -278,6 +316,27 @@ class RtfScanner {
       top() = RtfFormatState{};
     } else if (name == u"pict") {
       ++content_.imageCount;
+    } else if (name == u"s") {
+      if (stylesheetDepth_) styleNumber_ = word.parameter.value_or(0);
+      else paragraphStyle_ = word.parameter.value_or(0);
+    } else if (name == u"outlinelevel") {
+      outlineLevel_ = static_cast<int>(word.parameter.value_or(-1));
+    } else if (name == u"pard") {
+      paragraphStyle_ = 0;
+      outlineLevel_ = -1;
+      if (inTable_) tableEnding_ = true;
+    } else if (name == u"intbl" || name == u"trowd") {
+      if (!inTable_) {
+        // Text written before the table stays a paragraph of its own.
+        flushRun();
+        if (!runs_.empty()) endParagraph();
+      }
+      inTable_ = true;
+      tableEnding_ = false;
+    } else if (name == u"cell" && inTable_) {
+      endCell();
+    } else if (name == u"row" && inTable_) {
+      endRow();
     }
   }
 
@@ -332,9 +391,14 @@ class RtfScanner {
   void output(QStringView text) {
     if (!formatted_) {
       plain_ += text;
+    } else if (stylesheetDepth_) {
+      styleName_ += text;
     } else if (footnoteDepth_) {
       footnoteBuffer_ += text;
+    } else if (inTable_ && !tableEnding_) {
+      cellText_ += text;
     } else {
+      if (inTable_) finishTable();
       if (!(runState_ == top())) {
         flushRun();
         runState_ = top();
@@ -349,13 +413,65 @@ class RtfScanner {
       return;
     }
     settleSurrogate();
+    if (inTable_ && !tableEnding_) {
+      // A cell of several paragraphs keeps them on one line.
+      if (!cellText_.isEmpty()) cellText_ += QLatin1Char(' ');
+      return;
+    }
+    if (inTable_) finishTable();
     flushRun();
     endParagraph();
   }
 
   void endParagraph() {
-    paragraphs_.push_back({std::move(runs_), QStringLiteral("paragraph")});
+    const auto style = headingStyles_.find(paragraphStyle_);
+    int level = style != headingStyles_.end() ? style->second : 0;
+    if (level == 0 && outlineLevel_ >= 0 && outlineLevel_ <= 5) level = outlineLevel_ + 1;
+    if (level > 0) {
+      // A heading is bold by its style; the bold the writer set on its runs goes with it.
+      for (FormattedRun& run : runs_) run.bold = false;
+      paragraphs_.push_back({std::move(runs_), QStringLiteral("header%1").arg(level)});
+    } else {
+      paragraphs_.push_back({std::move(runs_), QStringLiteral("paragraph")});
+    }
     runs_.clear();
+  }
+
+  // Cells written out as a pipe table, the way the Word reader keeps tables.
+  void endCell() {
+    QString cell = jsTrim(cellText_);
+    cell.replace(QLatin1Char('|'), QLatin1String("\\|"));
+    cellText_.clear();
+    row_ << cell;
+  }
+
+  void endRow() {
+    if (!cellText_.trimmed().isEmpty()) endCell();
+    cellText_.clear();
+    if (!row_.isEmpty()) rows_.push_back(std::exchange(row_, {}));
+  }
+
+  void finishTable() {
+    endRow();
+    inTable_ = false;
+    tableEnding_ = false;
+    if (rows_.empty()) return;
+    qsizetype columns = 0;
+    for (const QStringList& r : rows_) columns = std::max(columns, r.size());
+    const auto line = [&](QStringList cells) {
+      while (cells.size() < columns) cells << QString();
+      return QStringLiteral("| ") + cells.join(QLatin1String(" | ")) + QStringLiteral(" |");
+    };
+    QStringList lines{line(rows_.front())};
+    QStringList rule;
+    for (qsizetype i = 0; i < columns; ++i) rule << QStringLiteral("---");
+    lines << line(rule);
+    for (std::size_t i = 1; i < rows_.size(); ++i) lines << line(rows_[i]);
+    rows_.clear();
+    ++content_.tableCount;
+    flushRun();
+    if (!runs_.empty()) endParagraph();
+    paragraphs_.push_back({{FormattedRun{lines.join(QLatin1Char('\n'))}}, QStringLiteral("paragraph")});
   }
 
   void flushRun() {
@@ -401,6 +517,17 @@ class RtfScanner {
   std::optional<int> footnoteDepth_;
   QString footnoteBuffer_;
   int footnoteCounter_ = 0;
+  std::optional<int> stylesheetDepth_;
+  long long styleNumber_ = 0;
+  QString styleName_;
+  std::map<long long, int> headingStyles_;  // style number to heading level
+  long long paragraphStyle_ = 0;
+  int outlineLevel_ = -1;
+  bool inTable_ = false;
+  bool tableEnding_ = false;  // a \pard in a table: the table ends unless \intbl follows
+  QString cellText_;
+  QStringList row_;
+  std::vector<QStringList> rows_;
   RtfContent content_;
 };
 

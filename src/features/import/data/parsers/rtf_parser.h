@@ -1,8 +1,9 @@
 #pragma once
 
-// Rich Text Format as the import keeps it: text, paragraph breaks, bold,
-// italic, underline, strike-through and footnotes. Everything else (fonts,
-// colours, layout, tables, pictures) is dropped; pictures are counted.
+// Rich Text Format as the import keeps it: text, paragraph breaks, headings
+// (by heading style or outline level), bold, italic, underline,
+// strike-through, footnotes and tables (as pipe tables). Everything else
+// (fonts, colours, layout, pictures) is dropped; pictures are counted.
 // A single pass over text the caller has already decoded; no input is
 // refused and nothing is logged.
 
@@ -20,6 +21,7 @@ struct RtfContent {
   std::vector<FormattedParagraph> paragraphs;
   std::vector<FootnoteEntry> footnotes;
   int imageCount = 0;
+  int tableCount = 0;
 };
 
 class RtfParser {

@@ -1,5 +1,6 @@
 #include "features/import/data/parsers/screenplay_scenes.h"
 
+#include <QStringList>
 #include <algorithm>
 
 #include "features/import/data/parsers/import_text.h"
@@ -13,18 +14,21 @@ using exporting::ExportBlock;
 using exporting::ExportBlockType;
 using exporting::InlineSpan;
 
+// Cut material (a Fountain boneyard) goes to the scene's notes, never into its text.
 bool givesNoNode(ExportBlockType type) {
   return type == ExportBlockType::blankLine || type == ExportBlockType::dualDialogueStart ||
-         type == ExportBlockType::dualDialogueEnd;
+         type == ExportBlockType::dualDialogueEnd || type == ExportBlockType::inlineNote;
 }
 
-Json nodeOf(const ExportBlock& block) {
+Json nodeOf(const ExportBlock& block, bool dualCue) {
   Json node = Json::object();
   node["type"] = "paragraph";
   Json metadata = Json::object();
   metadata["exportBlockType"] = exporting::exportBlockTypeName(block.type).toStdString();
   if (block.characterName) metadata["characterName"] = importJsonString(*block.characterName);
   node["metadata"] = std::move(metadata);
+  // The second speaker of a pair: the compile sets the two side by side.
+  if (dualCue) node["isDualDialogue"] = true;
   if (block.spans.empty()) {
     node["text"] = importJsonString(block.text);
     return node;
@@ -48,7 +52,10 @@ int sceneWordCount(const std::vector<ExportBlock>& blocks) {
   QString joined;
   bool first = true;
   for (const ExportBlock& block : blocks) {
-    if (block.type == ExportBlockType::blankLine || block.type == ExportBlockType::pageBreak) continue;
+    if (block.type == ExportBlockType::blankLine || block.type == ExportBlockType::pageBreak ||
+        block.type == ExportBlockType::inlineNote) {
+      continue;
+    }
     if (!first) joined += QLatin1Char('\n');
     joined += block.text;
     first = false;
@@ -70,8 +77,14 @@ QString noSceneHeadingsWarning() {
 
 QString screenplaySceneJson(const std::vector<ExportBlock>& blocks) {
   Json nodes = Json::array();
+  bool inPair = false;
   for (const ExportBlock& block : blocks) {
-    if (!givesNoNode(block.type)) nodes.push_back(nodeOf(block));
+    if (block.type == ExportBlockType::dualDialogueStart) inPair = true;
+    if (block.type == ExportBlockType::dualDialogueEnd) inPair = false;
+    if (givesNoNode(block.type)) continue;
+    const bool dualCue = inPair && block.type == ExportBlockType::characterName;
+    if (dualCue) inPair = false;
+    nodes.push_back(nodeOf(block, dualCue));
   }
   Json document = Json::object();
   document["version"] = 1;
@@ -91,7 +104,13 @@ std::vector<DetectedChapter> screenplayScenes(const std::vector<ExportBlock>& bl
     chapter.title = pendingTitle.isEmpty() ? QStringLiteral("Scene %1").arg(n + 1) : pendingTitle;
     chapter.content = screenplaySceneJson(group);
     chapter.type = DetectedChapterType::scene;
+    chapter.sectionType = QStringLiteral("scene");
     chapter.wordCount = sceneWordCount(group);
+    QStringList cut;
+    for (const ExportBlock& b : group) {
+      if (b.type == ExportBlockType::inlineNote && !b.text.isEmpty()) cut << b.text;
+    }
+    if (!cut.isEmpty()) chapter.importNotes = cut.join(QStringLiteral("\n\n"));
     chapters.push_back(std::move(chapter));
   };
   for (const ExportBlock& block : blocks) {
@@ -108,7 +127,10 @@ std::vector<DetectedChapter> screenplayScenes(const std::vector<ExportBlock>& bl
         pendingTitle = *number + QStringLiteral(". ") + pendingTitle;
       }
     }
+    // The heading stays the scene's first line as well as its title, so the
+    // compiled script still has it.
     group.clear();
+    group.push_back(block);
   }
   close();
   return chapters;
@@ -122,6 +144,70 @@ ImportMetadata screenplayTitlePage(const std::vector<ExportBlock>& blocks) {
   metadata.title = metadataText(page->metadata, "title");
   metadata.author = metadataText(page->metadata, "author");
   return metadata;
+}
+
+std::optional<QString> titlePageFieldOfKey(const QString& key) {
+  static const std::vector<std::pair<QLatin1String, QLatin1String>> keys = {
+      {QLatin1String("title"), QLatin1String("title")},
+      {QLatin1String("credit"), QLatin1String("creditLine")},
+      {QLatin1String("author"), QLatin1String("authors")},
+      {QLatin1String("authors"), QLatin1String("authors")},
+      {QLatin1String("written by"), QLatin1String("authors")},
+      {QLatin1String("source"), QLatin1String("sourceMaterial")},
+      {QLatin1String("based on"), QLatin1String("sourceMaterial")},
+      {QLatin1String("draft date"), QLatin1String("draftDate")},
+      {QLatin1String("draft"), QLatin1String("draftDate")},
+      {QLatin1String("date"), QLatin1String("draftDate")},
+      {QLatin1String("contact"), QLatin1String("contactInfo")},
+      {QLatin1String("copyright"), QLatin1String("copyrightNotice")},
+      // The script writers write the agent's lines as "Notes" and the
+      // registration as "Revision"; reading them back the same way keeps a
+      // round trip whole.
+      {QLatin1String("notes"), QLatin1String("agentInfo")},
+      {QLatin1String("revision"), QLatin1String("wgaRegistration")},
+      {QLatin1String("wga"), QLatin1String("wgaRegistration")},
+  };
+  const QString lower = key.trimmed().toLower();
+  for (const auto& [source, field] : keys) {
+    if (lower == source) return QString(field);
+  }
+  return std::nullopt;
+}
+
+TitlePageFields screenplayTitlePageFields(const std::vector<ExportBlock>& blocks) {
+  TitlePageFields out;
+  const auto page = std::find_if(blocks.begin(), blocks.end(),
+                                 [](const ExportBlock& b) { return b.type == ExportBlockType::titlePage; });
+  if (page == blocks.end()) return out;
+  const Json* entries = jsonFind(page->metadata, "entries");
+  if (!entries || !entries->is_array()) return out;
+  for (const Json& entry : *entries) {
+    if (!entry.is_array() || entry.size() != 2 || !entry[0].is_string() || !entry[1].is_string()) continue;
+    const QString key = toQString(entry[0].get_ref<const std::string&>());
+    const QString value = toQString(entry[1].get_ref<const std::string&>());
+    if (value.trimmed().isEmpty()) continue;
+    const std::optional<QString> field = titlePageFieldOfKey(key);
+    if (!field) {
+      if (!out.unknown.contains(key)) out.unknown << key;
+      continue;
+    }
+    // A field given twice keeps its last value, in the place of its first.
+    const auto same = std::find_if(out.fields.begin(), out.fields.end(), [&](const auto& f) { return f.first == *field; });
+    if (same != out.fields.end()) same->second = value;
+    else out.fields.emplace_back(*field, value);
+  }
+  return out;
+}
+
+void applyTitlePage(const std::vector<ExportBlock>& blocks, ImportPreview& preview) {
+  preview.metadata = screenplayTitlePage(blocks);
+  TitlePageFields page = screenplayTitlePageFields(blocks);
+  if (!page.fields.empty()) preview.titlePage = std::move(page.fields);
+  if (!page.unknown.isEmpty()) {
+    preview.warnings.push_back(
+        {ImportWarningLevel::info,
+         QStringLiteral("Title page entries not brought in (no matching field): %1").arg(page.unknown.join(QStringLiteral(", ")))});
+  }
 }
 
 bool hasSceneHeading(const std::vector<ExportBlock>& blocks) {

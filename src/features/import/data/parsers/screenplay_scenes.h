@@ -4,10 +4,13 @@
 // has become a flat list of script blocks: the cut into scenes at every scene
 // heading, each scene's document JSON (paragraph nodes without ids carrying
 // their block type and speaker in a nested "metadata" object, span ends
-// inclusive), the title page's title and author, and the warning given when
-// there is no heading at all.
+// inclusive, the heading as the first node and the second cue of a dual pair
+// flagged "isDualDialogue"), the title page's entries, and the warning given
+// when there is no heading at all.
 
 #include <QString>
+#include <QStringList>
+#include <optional>
 #include <vector>
 
 #include "features/export/domain/entities/export_block.h"
@@ -24,8 +27,9 @@ struct SceneCutOptions {
 };
 
 // Title-page blocks are left out, blank lines before a scene's first block
-// dropped; blocks before the first heading form "Scene 1". An empty scene
-// between two headings is still a chapter.
+// dropped; blocks before the first heading form "Scene 1". A heading opens its
+// scene's content and titles it. Cut material (inlineNote blocks) becomes the
+// scene's notes. Every scene has the section type "scene".
 std::vector<DetectedChapter> screenplayScenes(const std::vector<exporting::ExportBlock>& blocks,
                                               const SceneCutOptions& options);
 
@@ -36,6 +40,21 @@ QString screenplaySceneJson(const std::vector<exporting::ExportBlock>& blocks);
 // The "title" and "author" of the first title-page block; none for each
 // that it lacks or when there is none.
 ImportMetadata screenplayTitlePage(const std::vector<exporting::ExportBlock>& blocks);
+
+// A title page's entries as the compile's title-page fields ("title",
+// "creditLine", "authors", "draftDate", "contactInfo", ...), in source order;
+// `unknown` gets the keys (as written) that have no field.
+struct TitlePageFields {
+  OrderedTexts fields;
+  QStringList unknown;
+};
+TitlePageFields screenplayTitlePageFields(const std::vector<exporting::ExportBlock>& blocks);
+
+// The entry a title-page key (trimmed, any case) fills; none for an unknown key.
+std::optional<QString> titlePageFieldOfKey(const QString& key);
+
+// The preview's title page and the info that names keys it could not keep.
+void applyTitlePage(const std::vector<exporting::ExportBlock>& blocks, ImportPreview& preview);
 
 bool hasSceneHeading(const std::vector<exporting::ExportBlock>& blocks);
 

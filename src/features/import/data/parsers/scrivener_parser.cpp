@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include "features/documents/domain/section_type.h"
 #include "features/import/data/parsers/editor_json_builder.h"
 #include "features/import/data/parsers/import_limits.h"
 #include "features/import/data/parsers/import_text.h"
@@ -166,6 +167,38 @@ struct ScrivenerPackage {
   int imageCount = 0;
 };
 
+// A section type of the source (its id, "SEC-PART", or its title, "Part
+// Heading") as one of ours; none when it names none.
+std::optional<QString> scrivenerSectionType(const QString& source) {
+  QString key = jsTrim(source).toLower();
+  if (key.startsWith(QLatin1String("sec-")) || key.startsWith(QLatin1String("sec_"))) key = key.mid(4);
+  key.replace(QLatin1Char('-'), QLatin1Char(' '));
+  key.replace(QLatin1Char('_'), QLatin1Char(' '));
+  key = key.simplified();
+  static const std::vector<std::pair<QLatin1String, QLatin1String>> names = {
+      {QLatin1String("chapter"), QLatin1String("chapter")},
+      {QLatin1String("chapter heading"), QLatin1String("chapter")},
+      {QLatin1String("heading"), QLatin1String("chapter")},
+      {QLatin1String("scene"), QLatin1String("scene")},
+      {QLatin1String("section"), QLatin1String("scene")},
+      {QLatin1String("text"), QLatin1String("scene")},
+      {QLatin1String("part"), QLatin1String("part")},
+      {QLatin1String("part heading"), QLatin1String("part")},
+      {QLatin1String("beat"), QLatin1String("beat")},
+      {QLatin1String("as is"), QLatin1String("asIs")},
+      {QLatin1String("front matter"), QLatin1String("titlePage")},
+      {QLatin1String("preface"), QLatin1String("foreword")},
+      {QLatin1String("back matter"), QLatin1String("appendix")},
+  };
+  for (const auto& [name, ours] : names) {
+    if (key == name) return QString(ours);
+  }
+  if (const auto named = binder::suggestSectionType(key.toStdString())) {
+    return QString::fromStdString(binder::sectionTypeName(*named));
+  }
+  return std::nullopt;
+}
+
 int wordsOfContent(const QString& content) {
   if (content.startsWith(QStringLiteral("{\"version\":"))) return importWordCount(plainTextFromEditorJson(content));
   return importWordCount(content);
@@ -178,21 +211,41 @@ class ScrivenerPreviewBuilder {
 
   std::vector<DetectedChapter> convert() {
     std::vector<DetectedChapter> chapters;
-    for (const ScrivenerItem& item : project_.binderItems) convertItem(item, chapters, 0);
+    for (const ScrivenerItem& item : project_.binderItems) convertItem(item, chapters, 0, false, false);
     return chapters;
   }
 
+  // The source's section types that have no match among ours, by title.
+  const QStringList& unmappedSectionTypes() const { return unmapped_; }
+
  private:
-  void convertItem(const ScrivenerItem& item, std::vector<DetectedChapter>& target, int level) {
+  // Research stays research: one folder kept out of the compile, never manuscript text.
+  void convertItem(const ScrivenerItem& item, std::vector<DetectedChapter>& target, int level, bool research,
+                   bool inFolder) {
     if (item.type == ScrivenerItemType::trashFolder) return;
-    if (item.type == ScrivenerItemType::draftFolder || item.type == ScrivenerItemType::researchFolder) {
-      for (const ScrivenerItem& child : item.children) convertItem(child, target, level);
+    if (item.type == ScrivenerItemType::draftFolder) {
+      for (const ScrivenerItem& child : item.children) convertItem(child, target, level, research, false);
+      return;
+    }
+    if (item.type == ScrivenerItemType::researchFolder && !research) {
+      if (item.children.empty()) return;
+      DetectedChapter folder;
+      folder.title = item.title;
+      folder.type = DetectedChapterType::folder;
+      folder.level = level;
+      folder.sourceId = item.uuid;
+      folder.includeInCompile = false;
+      for (const ScrivenerItem& child : item.children) convertItem(child, folder.children, level + 1, true, true);
+      folder.id = QStringLiteral("scriv_%1").arg(nextNumber_++);
+      target.push_back(std::move(folder));
       return;
     }
     DetectedChapter chapter;
     chapter.title = item.title;
     chapter.content = package_.contents.value(item.uuid);
-    chapter.type = item.type == ScrivenerItemType::folder ? DetectedChapterType::folder : DetectedChapterType::chapter;
+    const bool folder = item.type == ScrivenerItemType::folder || item.type == ScrivenerItemType::researchFolder;
+    chapter.type = folder ? DetectedChapterType::folder
+                          : (research ? DetectedChapterType::research : DetectedChapterType::chapter);
     chapter.level = level;
     if (const auto found = package_.synopses.constFind(item.uuid); found != package_.synopses.constEnd()) {
       chapter.synopsis = *found;
@@ -207,7 +260,16 @@ class ScrivenerPreviewBuilder {
       if (const std::optional<QString> title = lookUp(project_.keywords, id)) chapter.keywords << *title;
     }
     if (item.sectionTypeId && !item.sectionTypeId->isEmpty()) {
-      chapter.sectionType = lookUp(project_.sectionTypes, *item.sectionTypeId).value_or(*item.sectionTypeId);
+      const QString title = lookUp(project_.sectionTypes, *item.sectionTypeId).value_or(*item.sectionTypeId);
+      chapter.sectionType = scrivenerSectionType(*item.sectionTypeId);
+      if (!chapter.sectionType) chapter.sectionType = scrivenerSectionType(title);
+      if (!chapter.sectionType && !unmapped_.contains(title)) unmapped_ << title;
+    }
+    // Without one: a folder of the manuscript is a chapter, a text in a folder a scene.
+    if (!chapter.sectionType && !research) {
+      const auto named = binder::suggestSectionType(item.title.toStdString());
+      if (named) chapter.sectionType = QString::fromStdString(binder::sectionTypeName(*named));
+      else chapter.sectionType = folder || !inFolder ? QStringLiteral("chapter") : QStringLiteral("scene");
     }
     ScrivenerOrderedMap fields;
     for (const auto& [fieldId, value] : item.customMetadata) {
@@ -219,8 +281,8 @@ class ScrivenerPreviewBuilder {
     // project's compile choice as their inclusion; every item keeps it for
     // the compile itself.
     chapter.includeInImport = level == 0 ? item.includeInCompile : true;
-    chapter.includeInCompile = item.includeInCompile;
-    for (const ScrivenerItem& child : item.children) convertItem(child, chapter.children, level + 1);
+    chapter.includeInCompile = research ? false : item.includeInCompile;
+    for (const ScrivenerItem& child : item.children) convertItem(child, chapter.children, level + 1, research, true);
     // Numbered after the children: ids run in post-order.
     chapter.id = QStringLiteral("scriv_%1").arg(nextNumber_++);
     chapter.wordCount = wordsOfContent(chapter.content);
@@ -230,6 +292,7 @@ class ScrivenerPreviewBuilder {
   const ScrivenerProject& project_;
   const ScrivenerPackage& package_;
   int nextNumber_ = 0;
+  QStringList unmapped_;
 };
 
 int missingContentCount(const ScrivenerProject& project, const ScrivenerPackage& package) {
@@ -251,7 +314,8 @@ ImportPreview buildScrivenerPreview(const ScrivenerProject& project, const Scriv
   ImportPreview preview;
   preview.format = ImportFormat::scrivener;
   preview.fileName = fileName;
-  preview.chapters = ScrivenerPreviewBuilder(project, package).convert();
+  ScrivenerPreviewBuilder builder(project, package);
+  preview.chapters = builder.convert();
   preview.metadata.title = project.title;
   auto info = [&](const QString& text) { preview.warnings.push_back({ImportWarningLevel::info, text}); };
   if (addNoContentWarning) {
@@ -278,6 +342,10 @@ ImportPreview buildScrivenerPreview(const ScrivenerProject& project, const Scriv
   if (project.version == u"1.0") {
     info(QStringLiteral("This is a Scrivener 2 project. Some metadata features (section types, named styles) are only "
                         "available in Scrivener 3."));
+  }
+  if (!builder.unmappedSectionTypes().isEmpty()) {
+    info(QStringLiteral("Section types with no match here, the binder's own used instead: %1")
+             .arg(builder.unmappedSectionTypes().join(QStringLiteral(", "))));
   }
   if (!project.customFieldTitles.empty()) preview.customFieldDefinitions = project.customFieldTitles;
   return preview;

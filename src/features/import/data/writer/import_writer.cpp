@@ -4,8 +4,10 @@
 #include <map>
 
 #include "core/database/app_database.h"
+#include "core/database/operations/comment_operations.h"
 #include "core/database/operations/database_transaction.h"
 #include "core/database/operations/document_operations.h"
+#include "core/database/operations/project_operations.h"
 #include "core/database/tables/all_tables.h"
 #include "features/import/data/parsers/import_text.h"
 #include "platform/json/json.h"
@@ -41,6 +43,62 @@ std::string writerDocumentType(DetectedChapterType type) {
       return "chapter";
   }
   return "chapter";
+}
+
+Result<void, DatabaseError> writeComments(WriterRun& run, const DetectedChapter& item, const std::string& documentId) {
+  const database::CommentOperations comments(*run.services.db);
+  for (const ImportedComment& comment : item.comments) {
+    database::CommentsCompanion c;
+    c.id = run.services.newId();
+    c.documentId = documentId;
+    c.projectId = run.services.projectId;
+    c.anchorNodeId = importJsonString(comment.nodeId);
+    c.anchorStartOffset = std::int64_t{comment.start};
+    c.anchorEndOffset = std::int64_t{comment.end};
+    c.body = importJsonString(comment.body);
+    c.authorName = importJsonString(comment.author);
+    if (auto inserted = comments.insertComment(c); !inserted) return fail(inserted.error());
+  }
+  return {};
+}
+
+// The file's title page fills the project's title-page entries it has not
+// set yet (kept in its metadata under "titlePage", where the compile starts
+// from), and its author when the project has none. Nothing the writer
+// already entered is replaced.
+Result<void, DatabaseError> writeTitlePage(const ImportWriteServices& services, const ImportPreview& preview) {
+  const bool anyPage = preview.titlePage && !preview.titlePage->empty();
+  if (!anyPage && !preview.metadata.author) return {};
+  const database::ProjectOperations projects(*services.db);
+  auto project = projects.getProjectById(services.projectId);
+  if (!project) return fail(project.error());
+  if (!*project) return {};
+  const database::ProjectEntry& row = **project;
+  const std::optional<QString> author =
+      preview.metadata.author && !preview.metadata.author->trimmed().isEmpty() ? preview.metadata.author : std::nullopt;
+  if (author && (!row.author || QString::fromStdString(*row.author).trimmed().isEmpty())) {
+    database::ProjectsTableCompanion c;
+    c.id = services.projectId;
+    c.author = importJsonString(*author);
+    if (auto updated = projects.updateProject(c); !updated) return fail(updated.error());
+  }
+  if (!anyPage) return {};
+  Json metadata = Json::object();
+  if (row.metadata && !row.metadata->empty()) {
+    if (auto parsed = parseJson(*row.metadata); parsed && parsed->is_object()) metadata = std::move(parsed).value();
+  }
+  Json page = metadata.contains("titlePage") && metadata["titlePage"].is_object() ? metadata["titlePage"] : Json::object();
+  bool changed = false;
+  for (const auto& [field, value] : *preview.titlePage) {
+    const std::string key = importJsonString(field);
+    if (page.contains(key) && page[key].is_string() && !page[key].get_ref<const std::string&>().empty()) continue;
+    page[key] = importJsonString(value);
+    changed = true;
+  }
+  if (!changed) return {};
+  metadata["titlePage"] = std::move(page);
+  if (auto updated = projects.updateProjectMetadata(services.projectId, metadata); !updated) return fail(updated.error());
+  return {};
 }
 
 Result<void, DatabaseError> writeFieldValues(WriterRun& run, const DetectedChapter& item, const std::string& documentId) {
@@ -98,13 +156,15 @@ Result<void, DatabaseError> writeItems(WriterRun& run, const std::vector<Detecte
     c.sortOrder = nextSortOrder++;
     c.depth = std::int64_t{depth};
     c.isFolder = isFolder;
-    c.includeInCompile = item.includeInCompile.value_or(true);
+    // Research is kept beside the manuscript, never printed with it.
+    c.includeInCompile = item.includeInCompile.value_or(item.type != DetectedChapterType::research);
     c.status = mapImportStatus(item.status).toStdString();
     c.wordCount = std::int64_t{item.wordCount};
     if (item.targetWordCount) c.targetWordCount = std::int64_t{*item.targetWordCount};
     c.metadata = database::Value<std::string>(buildImportMetadataJson(item, extra));
     if (auto inserted = documents.insertDocument(c, database::WordCountRefresh::byCaller); !inserted) return inserted;
     if (auto values = writeFieldValues(run, item, id); !values) return values;
+    if (auto notes = writeComments(run, item, id); !notes) return notes;
 
     if (isFolder) {
       ++run.foldersCreated;
@@ -217,6 +277,7 @@ Result<ImportResult, DatabaseError> writeImport(const ImportWriteServices& servi
     ++run.foldersCreated;
     std::int64_t sortOrder = 0;
     if (auto items = writeItems(run, preview.chapters, run.rootId, 1, sortOrder); !items) return items;
+    if (auto page = writeTitlePage(services, preview); !page) return page;
     // Once for the whole import: counting after every row grows with the square of its size.
     documents.refreshProjectWordCount(services.projectId);
     return {};

@@ -1,6 +1,22 @@
 #include "features/import/domain/entities/import_entities.h"
 
+#include "features/documents/domain/section_type.h"
+
 namespace tellwick::importing {
+
+std::optional<QString> importSectionType(const QString& title, DetectedChapterType type) {
+  if (type == DetectedChapterType::research) return std::nullopt;
+  if (type == DetectedChapterType::folder) {
+    const auto named = binder::suggestSectionType(title.toStdString());
+    if (named == binder::SectionType::part) return QStringLiteral("part");
+    return std::nullopt;
+  }
+  if (const auto named = binder::suggestSectionType(title.toStdString())) {
+    return QString::fromStdString(binder::sectionTypeName(*named));
+  }
+  return type == DetectedChapterType::scene ? QStringLiteral("scene") : QStringLiteral("chapter");
+}
+
 
 namespace {
 

@@ -35,6 +35,18 @@ struct ImportWarning {
   bool operator==(const ImportWarning&) const = default;
 };
 
+// A comment of the source anchored to a stretch of one node of the item's
+// document JSON: [start, end) in that node's text.
+struct ImportedComment {
+  QString nodeId;
+  int start = 0;
+  int end = 0;
+  QString body;
+  QString author;
+
+  bool operator==(const ImportedComment&) const = default;
+};
+
 // One item that becomes one binder row; children are written below it.
 struct DetectedChapter {
   QString id;  // the reader's prefix and a running number; never written
@@ -56,6 +68,7 @@ struct DetectedChapter {
   std::optional<int> targetWordCount;
   // Whether the written row takes part in the compile; absent means it does.
   std::optional<bool> includeInCompile;
+  std::vector<ImportedComment> comments;  // written as the project's comments
 
   // The only two fields the wizard changes.
   DetectedChapter copyWith(std::optional<std::vector<DetectedChapter>> newChildren,
@@ -82,6 +95,9 @@ struct ImportPreview {
   std::optional<OrderedTexts> frontMatter;             // display texts, in source order
   std::optional<QString> frontMatterJson;              // the whole front matter as one JSON object
   std::optional<OrderedTexts> customFieldDefinitions;  // source field id to title
+  // The compile's title-page fields the file gave ("title", "creditLine",
+  // "authors", "draftDate", "contactInfo", ...), in source order.
+  std::optional<OrderedTexts> titlePage;
 
   // Every item at every depth, excluded ones included.
   int totalWordCount() const;
@@ -158,6 +174,11 @@ struct ImportState {
 
   bool operator==(const ImportState&) const = default;
 };
+
+// The section type a reader gives an item it found: the one its title names
+// ("Prologue", "Part Two", "Acknowledgments"), else "chapter" for a chapter and
+// "scene" for a scene; none for folders and research.
+std::optional<QString> importSectionType(const QString& title, DetectedChapterType type);
 
 // The content version a row is written with: 1 only for content that begins
 // with exactly `{"version":`, 0 for everything else.
