@@ -125,19 +125,18 @@ Result<void, PreferenceError> DesignThemeCubit::storeEditedCustomTheme() {
   return repository_.saveCustomThemes(projectId_, custom);
 }
 
-QString DesignThemeCubit::newCustomId(const std::vector<DesignTheme>& custom) const {
+QString DesignThemeCubit::newCustomId(const std::vector<DesignTheme>& listed) const {
   // Two saves in one millisecond get two ids, so a delete removes one theme.
   qint64 ms = clock_->nowUs() / 1000;
-  while (findIn(custom, QStringLiteral("custom_%1").arg(ms))) ++ms;
+  while (findIn(listed, QStringLiteral("custom_%1").arg(ms))) ++ms;
   return QStringLiteral("custom_%1").arg(ms);
 }
 
 Result<void, PreferenceError> DesignThemeCubit::saveAsCustom(const QString& name) {
   const QString trimmed = name.trimmed();
   if (trimmed.isEmpty()) return {};
-  const std::vector<DesignTheme> before = repository_.getCustomThemes(projectId_);
   const DesignTheme theme = state().activeTheme.copyWith(
-      {.name = leftCharacters(trimmed, kMaxCustomNameLength), .id = newCustomId(before), .isBuiltIn = false});
+      {.name = leftCharacters(trimmed, kMaxCustomNameLength), .id = newCustomId(state().allThemes), .isBuiltIn = false});
   if (auto added = repository_.addCustomTheme(projectId_, theme); !added) return added;
   const std::vector<DesignTheme> custom = repository_.getCustomThemes(projectId_);
   baseBuiltInId_ = std::nullopt;

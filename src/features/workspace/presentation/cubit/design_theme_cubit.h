@@ -78,7 +78,7 @@ class DesignThemeCubit : public Cubit<DesignThemeState> {
   const DesignTheme& fallbackTheme() const;
   std::vector<DesignTheme> themesWith(const std::vector<DesignTheme>& custom) const;
   bool isCustomListed(const QString& id) const;
-  QString newCustomId(const std::vector<DesignTheme>& custom) const;
+  QString newCustomId(const std::vector<DesignTheme>& listed) const;
   void persist();
   Result<void, PreferenceError> storeEditedCustomTheme();
   void noteStore(const Result<void, PreferenceError>& result);
