@@ -1,8 +1,7 @@
 #include "features/workspace/data/repositories/design_theme_repository.h"
 
-#include <algorithm>
-
 #include <QStringList>
+#include <algorithm>
 
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"
@@ -15,7 +14,8 @@ namespace {
 constexpr char kRepositoryName[] = "DesignThemeRepository";
 
 // The stored text, none when absent or empty; a value of another type is an error.
-Result<std::optional<std::string>, QString> themeStoredText(const PreferenceStore& preferences, const std::string& key) {
+Result<std::optional<std::string>, QString> themeStoredText(const PreferenceStore& preferences,
+                                                            const std::string& key) {
   auto stored = preferences.getString(key);
   if (!stored) return fail(QString::fromStdString(stored.error().message));
   if (!stored.value() || stored.value()->empty()) return std::optional<std::string>{};

@@ -106,7 +106,8 @@ void DesignThemeCubit::updateTheme(const std::function<DesignTheme(const DesignT
   // An edit of a custom theme belongs to its entry too, or choosing its card
   // again would bring back the old values.
   const bool editsCustom = !baseBuiltInId_ && next.id == before && isCustomListed(before);
-  DesignThemeState updated = state().copyWith({.activeTheme = next, .isModifiedFromPreset = baseBuiltInId_.has_value()});
+  DesignThemeState updated =
+      state().copyWith({.activeTheme = next, .isModifiedFromPreset = baseBuiltInId_.has_value()});
   if (editsCustom) {
     for (DesignTheme& t : updated.allThemes) {
       if (t.id == before) t = next;
@@ -135,8 +136,9 @@ QString DesignThemeCubit::newCustomId(const std::vector<DesignTheme>& listed) co
 Result<void, PreferenceError> DesignThemeCubit::saveAsCustom(const QString& name) {
   const QString trimmed = name.trimmed();
   if (trimmed.isEmpty()) return {};
-  const DesignTheme theme = state().activeTheme.copyWith(
-      {.name = leftCharacters(trimmed, kMaxCustomNameLength), .id = newCustomId(state().allThemes), .isBuiltIn = false});
+  const DesignTheme theme = state().activeTheme.copyWith({.name = leftCharacters(trimmed, kMaxCustomNameLength),
+                                                          .id = newCustomId(state().allThemes),
+                                                          .isBuiltIn = false});
   if (auto added = repository_.addCustomTheme(projectId_, theme); !added) return added;
   const std::vector<DesignTheme> custom = repository_.getCustomThemes(projectId_);
   baseBuiltInId_ = std::nullopt;
@@ -154,7 +156,8 @@ Result<void, PreferenceError> DesignThemeCubit::deleteCustomTheme(const QString&
   const QString activeId = state().activeTheme.id;
   // An accessibility preset is not listed but is no custom theme either.
   const bool replaced = !findIn(all, activeId) && !findThemePreset(activeId);
-  emitState(state().copyWith({.activeTheme = replaced ? fallbackTheme() : state().activeTheme, .allThemes = std::move(all)}));
+  emitState(
+      state().copyWith({.activeTheme = replaced ? fallbackTheme() : state().activeTheme, .allThemes = std::move(all)}));
   if (replaced) persist();
   return {};
 }
@@ -180,7 +183,8 @@ void DesignThemeCubit::noteStore(const Result<void, PreferenceError>& result) {
     storeFailing_ = false;
     return;
   }
-  logDebug(kHolderName, QStringLiteral("failed to persist theme: %1").arg(QString::fromStdString(result.error().message)));
+  logDebug(kHolderName,
+           QStringLiteral("failed to persist theme: %1").arg(QString::fromStdString(result.error().message)));
   // One report for a run of failing edits, not one per slider step.
   if (storeFailing_) return;
   storeFailing_ = true;
