@@ -4,6 +4,7 @@
 #include "features/workspace/data/repositories/design_theme_repository.h"
 #include "features/export/domain/entities/design_theme_bridge.h"
 #include "features/workspace/domain/entities/design_theme_presets.h"
+#include "platform/json/json.h"
 #include "platform/log/debug_log.h"
 #include "platform/prefs/in_memory_preference_store.h"
 
@@ -52,12 +53,13 @@ TEST(DesignThemeRepository, UnreadableStoredTextsReadAsAbsentAndStay) {
     const char* name;
     const char* activeText;
     const char* customText;
+    std::size_t customRead;  // the elements that still read
   };
   const Case cases[] = {
-      {"not JSON", "{broken", "[broken"},
-      {"wrong kinds", R"({"fontSize":"big"})", R"([{"name":"Fine"},{"fontSize":"big"}])"},
-      {"not a list / not an object", "[]", R"({"name":"Alone"})"},
-      {"an element that is no object", R"("text")", R"([{"name":"Fine"},3])"},
+      {"not JSON", "{broken", "[broken", 0},
+      {"wrong kinds", R"({"fontSize":"big"})", R"([{"name":"Fine"},{"fontSize":"big"}])", 1},
+      {"not a list / not an object", "[]", R"({"name":"Alone"})", 0},
+      {"an element that is no object", R"("text")", R"([{"name":"Fine"},3])", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -67,7 +69,7 @@ TEST(DesignThemeRepository, UnreadableStoredTextsReadAsAbsentAndStay) {
     DesignThemeRepository repository(preferences);
     LogCapture log;
     EXPECT_EQ(repository.getActiveTheme("p"), std::nullopt);
-    EXPECT_TRUE(repository.getCustomThemes("p").empty());
+    EXPECT_EQ(repository.getCustomThemes("p").size(), c.customRead);
     EXPECT_TRUE(log.contains("DesignThemeRepository: failed to parse theme for p: "));
     EXPECT_TRUE(log.contains("DesignThemeRepository: failed to parse custom themes for p: "));
     EXPECT_EQ(log.lines().size(), 2);
@@ -78,6 +80,54 @@ TEST(DesignThemeRepository, UnreadableStoredTextsReadAsAbsentAndStay) {
   InMemoryPreferenceStore preferences;
   ASSERT_TRUE(preferences.setInt(activeDesignThemeKey("p"), 3));
   EXPECT_EQ(DesignThemeRepository(preferences).getActiveTheme("p"), std::nullopt);
+}
+
+TEST(DesignThemeRepository, WritesKeepWhatDidNotRead) {
+  const DesignTheme first = named("custom_1");
+  const DesignTheme second = named("custom_2");
+  const Json bad = Json::parse(R"({"fontSize":"big","name":"Secret Title"})");
+  Json stored = Json::array({first.toJson(), bad, second.toJson()});
+  InMemoryPreferenceStore preferences;
+  ASSERT_TRUE(preferences.setString(customDesignThemesKey("p"), dumpJson(stored)));
+  DesignThemeRepository repository(preferences);
+  {
+    LogCapture log;
+    EXPECT_EQ(repository.getCustomThemes("p"), (std::vector<DesignTheme>{first, second}));
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines()[0].startsWith("DesignThemeRepository: failed to parse custom themes for p: theme 1: "));
+    EXPECT_FALSE(log.contains("Secret Title"));
+  }
+  const auto storedList = [&] { return Json::parse(*preferences.getString(customDesignThemesKey("p")).value()); };
+
+  const DesignTheme added = named("custom_3");
+  ASSERT_TRUE(repository.addCustomTheme("p", added));
+  EXPECT_EQ(storedList(), Json::array({first.toJson(), bad, second.toJson(), added.toJson()}));
+  ASSERT_TRUE(repository.deleteCustomTheme("p", "custom_1"));
+  EXPECT_EQ(storedList(), Json::array({second.toJson(), bad, added.toJson()}));
+  ASSERT_TRUE(repository.saveCustomThemes("p", {}));
+  EXPECT_EQ(storedList(), Json::array({bad}));
+  EXPECT_FALSE(preferences.value(customDesignThemesKey("p") + ".unreadable"));
+}
+
+TEST(DesignThemeRepository, AStoredValueThatIsNoListIsKeptAside) {
+  struct Case {
+    const char* name;
+    PreferenceValue stored;
+  };
+  const Case cases[] = {
+      {"no JSON", PreferenceValue(std::string("[{broken"))},
+      {"an object", PreferenceValue(std::string(R"({"name":"Alone"})"))},
+      {"another preference type", PreferenceValue(std::int64_t(3))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    InMemoryPreferenceStore preferences;
+    ASSERT_TRUE(preferences.setValue(customDesignThemesKey("p"), c.stored));
+    DesignThemeRepository repository(preferences);
+    ASSERT_TRUE(repository.addCustomTheme("p", named("custom_1")));
+    EXPECT_EQ(preferences.value(customDesignThemesKey("p") + ".unreadable"), c.stored);
+    EXPECT_EQ(ids(repository.getCustomThemes("p")), (std::vector<QString>{"custom_1"}));
+  }
 }
 
 TEST(DesignThemeBridge, AppliesTypographyAndMargins) {

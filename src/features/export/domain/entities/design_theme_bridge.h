@@ -14,7 +14,10 @@ struct DesignTheme;
 
 struct DesignThemeBridge {
   // Unset theme margins take the standard preset's (inside 0.875, the others
-  // 0.75 in); a theme without margins leaves the settings' own.
+  // 0.75 in); a theme without margins leaves the settings' own. What reaches
+  // the compile is kept printable: a text block of at least 72 pt each way on
+  // both the theme's and the compile's page, and a font size or line height
+  // that is not above zero takes the settings' own.
   static exporting::CompileSettings applyToCompileSettings(const DesignTheme& theme,
                                                            const exporting::CompileSettings& settings);
 };

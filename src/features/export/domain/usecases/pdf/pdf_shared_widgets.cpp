@@ -1,8 +1,10 @@
 #include "features/export/domain/usecases/pdf/pdf_shared_widgets.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "features/export/domain/usecases/pdf/pdf_text_sanitizer.h"
+#include "features/workspace/domain/usecases/design_page_geometry.h"
 #include "platform/pdf/pdf_canvas.h"
 #include "platform/pdf/pdf_layout_elements.h"
 #include "platform/pdf/pdf_rich_text.h"
@@ -157,14 +159,26 @@ pdf::PdfPageFormat pdfPageFormatFor(const exporting::WritingLayoutPreset& preset
   double width = preset.pageWidth, height = preset.pageHeight;
   double top = preset.marginTop, bottom = preset.marginBottom, left = preset.marginLeft, right = preset.marginRight;
   if (theme) {
-    width = theme->pageWidth.value_or(width);
-    height = theme->pageHeight.value_or(height);
-    top = theme->marginTop.value_or(top);
-    bottom = theme->marginBottom.value_or(bottom);
-    left = theme->marginInside.value_or(left);
-    right = theme->marginOutside.value_or(right);
+    // A stored theme may hold any number; the page keeps room for its text.
+    const auto usable = [](const std::optional<double>& v, double fallback) {
+      return v && std::isfinite(*v) && *v > 0 ? *v : fallback;
+    };
+    const auto margin = [](const std::optional<double>& v, double fallback) {
+      return v && std::isfinite(*v) ? std::max(0.0, *v) : fallback;
+    };
+    width = usable(theme->pageWidth, width);
+    height = usable(theme->pageHeight, height);
+    top = margin(theme->marginTop, top);
+    bottom = margin(theme->marginBottom, bottom);
+    left = margin(theme->marginInside, left);
+    right = margin(theme->marginOutside, right);
   }
-  return pdf::PdfPageFormat{width * 72, height * 72, top * 72, bottom * 72, left * 72, right * 72};
+  pdf::PdfPageFormat format{width * 72, height * 72, top * 72, bottom * 72, left * 72, right * 72};
+  if (theme) {
+    workspace::keepMinimumTextBlock(format.width, format.marginLeft, format.marginRight);
+    workspace::keepMinimumTextBlock(format.height, format.marginTop, format.marginBottom);
+  }
+  return format;
 }
 
 void paintPageBackground(pdf::PdfCanvas& canvas, QSizeF pageSize, const std::optional<QColor>& color,
