@@ -15,6 +15,7 @@
 #include "brava_editor/views/editor_selection_and_focus_policy.h"
 #include "platform/log/debug_log.h"
 #include "platform/log/logger.h"
+#include "../default_editor/undo_replay_session.h"
 #include "recording_platform_text_input.h"
 #include "support/test_support.h"
 
@@ -867,6 +868,29 @@ TEST(BravaEditorImeTest, EachMouseRowOfTheModesBuilds) {
     EXPECT_EQ(f.view->imeInteractor() != nullptr, source == TextInputSource::ime);
     EXPECT_EQ(f.view->keyHandler().actions().size(), source == TextInputSource::ime ? 49u : 47u);
   }
+}
+
+// The editor's random session again, its input-method steps sent as real
+// Qt input method events to an editor whose source is the input method.
+TEST(BravaEditorImeTest, TheRandomSessionThroughRealInputMethodEvents) {
+  testing::RecordedInputMethod im;
+  EditorViewFixture f(testing::undoReplaySessionNodes());
+  useIme(f);
+  ASSERT_TRUE(f.view->imeInteractor());
+  // The session breaks preconditions on purpose; the view contains each failure.
+  Editor::setAssertOnGuardedFailure(false);
+  testing::runUndoReplaySession(
+      {testing::undoReplaySessionNodes(), f.document, f.composer, f.editor.get(), &f.now,
+       &f.view->imeInteractor()->deltaEditor(),
+       [&](const InputMethodEventData& data) {
+         QList<QInputMethodEvent::Attribute> attributes;
+         if (data.cursor) attributes << QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, *data.cursor, 1);
+         QInputMethodEvent event(data.preeditString, attributes);
+         event.setCommitString(data.commitString, data.replacementStart, data.replacementLength);
+         QCoreApplication::sendEvent(f.view.get(), &event);
+       }},
+      22);
+  Editor::setAssertOnGuardedFailure(true);
 }
 
 }  // namespace
