@@ -1,5 +1,6 @@
 #include "brava_editor/views/brava_editor.h"
 #include "brava_editor/views/overlay_scrollbar.h"
+#include "brava_editor/views/composing_underline_layer.h"
 
 #include "brava_editor/core/document.h"
 #include "brava_editor/core/document_composer.h"
@@ -190,6 +191,8 @@ void BravaEditor::buildView() {
   // The leaders first, below every layer of the creator.
   overlays_ = {std::make_shared<SelectionLeadersDocumentLayer>(*document_, *composer_, selectionLinks_)};
   for (const auto& builder : settings_.overlayLayerBuilders) overlays_.push_back(builder->build(this, *editContext_));
+  // The input method's open composition, underlined in the text.
+  if (settings_.inputSource == TextInputSource::ime) overlays_.push_back(std::make_shared<ComposingUnderlineLayer>(*composer_));
   std::vector<ContentLayerPtr> underlays;
   for (const auto& builder : settings_.underlayLayerBuilders) underlays.push_back(builder->build(this, *editContext_));
   auto builders = settings_.componentBuilders;
@@ -286,7 +289,7 @@ void BravaEditor::setSettings(BravaEditorSettings next) {
   if (newEditor && !next.editor->maybeComposer()) editorComposerOf(*next.editor);
   const bool newStylesheet = next.stylesheet != settings_.stylesheet;
   const bool newStyles = !(next.selectionStyles == settings_.selectionStyles);
-  const bool newLayers = next.overlayLayerBuilders != settings_.overlayLayerBuilders ||
+  const bool newLayers = next.inputSource != settings_.inputSource || next.overlayLayerBuilders != settings_.overlayLayerBuilders ||
                          next.underlayLayerBuilders != settings_.underlayLayerBuilders;
   const bool newScrollController = next.scrollController != settings_.scrollController;
   const bool newKey = next.documentLayoutKey != settings_.documentLayoutKey;

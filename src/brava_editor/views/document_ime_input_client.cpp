@@ -74,6 +74,8 @@ void DocumentImeInputClient::updateEditingValueWithEvent(const QInputMethodEvent
     deltaEditor_.applyInputMethodEvent(data);
   }
   sendDocumentToIme();
+  // The candidate window follows the caret the event moved.
+  reportGeometry();
 }
 
 void DocumentImeInputClient::performAction(ImeInputAction action) {

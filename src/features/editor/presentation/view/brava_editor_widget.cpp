@@ -254,11 +254,17 @@ void BravaEditorWidget::initializeEditor(const std::string& content) {
   nodeAddedSinceSelection_ = false;
   documentListener_ = document_->addListener([this](const DocumentChangeLog&) { onDocumentContentChanged(); });
   selectionListener_ = composer_->selectionNotifier().addListener([this] { onSelectionOrContentChanged(); });
+  // A commit of the very text the preedit showed changes no node: the end of
+  // the composition itself lets the held report go.
+  composingListener_ = composer_->composingRegion().addListener([this] {
+    if (!composer_->composingRegionValue()) report();
+  });
 }
 
 void BravaEditorWidget::detachListeners() {
   if (document_) document_->removeListener(documentListener_);
   if (composer_) composer_->selectionNotifier().removeListener(selectionListener_);
+  if (composer_) composer_->composingRegion().removeListener(composingListener_);
 }
 
 std::shared_ptr<const Stylesheet> BravaEditorWidget::stylesheet() {

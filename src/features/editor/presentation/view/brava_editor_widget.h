@@ -252,6 +252,7 @@ class BravaEditorWidget final : public QWidget {
   std::optional<std::optional<QString>> lastActiveHeading_;  // outer none: nothing reported yet
   int documentListener_ = 0;
   int selectionListener_ = 0;
+  int composingListener_ = 0;
   // The pointer press the current selection change comes from.
   bool pointerPressInProgress_ = false;
   bool selectionNotified_ = false;
