@@ -1,5 +1,6 @@
 #include "brava_editor/views/brava_editor.h"
 #include "brava_editor/views/overlay_scrollbar.h"
+#include "brava_editor/views/composing_underline_layer.h"
 
 #include "brava_editor/core/document.h"
 #include "brava_editor/core/document_composer.h"
@@ -45,10 +46,9 @@ void editorCheckSettings(const BravaEditorSettings& settings) {
   if (!settings.editor || !settings.scrollController || !settings.documentLayoutKey || !settings.stylesheet) {
     throw std::logic_error("BravaEditor needs an editor, a scroll controller, a layout key and a stylesheet");
   }
-  // Only the desktop pieces exist: touch gestures and the input method come
-  // with their own subsystem.
-  if (settings.gestureMode != DocumentGestureMode::mouse || settings.inputSource != TextInputSource::keyboard) {
-    throw std::logic_error("BravaEditor supports only the mouse gesture mode and the keyboard input source");
+  // The touch gestures come with their own interactors; until then only the mouse.
+  if (settings.gestureMode != DocumentGestureMode::mouse) {
+    throw std::logic_error("BravaEditor supports only the mouse gesture mode");
   }
 }
 
@@ -102,10 +102,14 @@ BravaEditor::BravaEditor(BravaEditorSettings settings, QWidget* parent) : QWidge
   createLayoutPresenter();
   buildView();
   makeFocusPolicy();
+  rebuildIme();
   resize(900, 700);
 }
 
 BravaEditor::~BravaEditor() {
+  commitComposition();
+  if (ime_) composer_->selectionNotifier().removeListener(imeSelectionListener_);
+  ime_.reset();
   mouseInteractor_.reset();
   disposeContentTapDelegates();
   unregisterLayoutEditable();
@@ -149,7 +153,10 @@ void BravaEditor::createEditContext() {
   dropView();
   if (scroller_) scroller_->dispose();
   scroller_ = std::make_unique<DocumentScroller>();
-  scroller_->addScrollChangeListener(QStringLiteral("editor"), [this] { emit scrollChanged(); });
+  scroller_->addScrollChangeListener(QStringLiteral("editor"), [this] {
+    if (ime_) ime_->reportGeometry();
+    emit scrollChanged();
+  });
   auto key = settings_.documentLayoutKey;
   CommonEditorOperations::LayoutResolver resolver = [key] { return key->currentLayout(); };
   auto ops = std::make_unique<CommonEditorOperations>(*document_, *settings_.editor, *composer_, resolver,
@@ -184,6 +191,8 @@ void BravaEditor::buildView() {
   // The leaders first, below every layer of the creator.
   overlays_ = {std::make_shared<SelectionLeadersDocumentLayer>(*document_, *composer_, selectionLinks_)};
   for (const auto& builder : settings_.overlayLayerBuilders) overlays_.push_back(builder->build(this, *editContext_));
+  // The input method's open composition, underlined in the text.
+  if (settings_.inputSource == TextInputSource::ime) overlays_.push_back(std::make_shared<ComposingUnderlineLayer>(*composer_));
   std::vector<ContentLayerPtr> underlays;
   for (const auto& builder : settings_.underlayLayerBuilders) underlays.push_back(builder->build(this, *editContext_));
   auto builders = settings_.componentBuilders;
@@ -197,6 +206,7 @@ void BravaEditor::buildView() {
   view->viewport()->setFocusPolicy(Qt::NoFocus);
   view->verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
   view->installEventFilter(this);
+  view->viewport()->installEventFilter(this);
   view->overlayScrollbar()->setLook(scrollbarLookFor(settings_.platform.value_or(currentPlatform())));
   QWidget::layout()->addWidget(view);
   buildMouseInteractor();
@@ -205,16 +215,81 @@ void BravaEditor::buildView() {
 }
 
 std::vector<KeyboardAction> BravaEditor::keyboardActions() const {
-  return settings_.keyboardActions ? *settings_.keyboardActions : defaultKeyboardActions();
+  if (settings_.keyboardActions) return *settings_.keyboardActions;
+  return settings_.inputSource == TextInputSource::ime ? defaultImeKeyboardActions() : defaultKeyboardActions();
+}
+
+void BravaEditor::commitComposition() {
+  if (ime_) ime_->commitComposition();
+}
+
+void BravaEditor::rebuildIme() {
+  const bool wanted = settings_.inputSource == TextInputSource::ime;
+  if (ime_ && (!wanted || imeContext_ != editContext_.get())) {
+    // What is being composed is kept before the interactor goes.
+    ime_->commitComposition();
+    composer_->selectionNotifier().removeListener(imeSelectionListener_);
+    ime_.reset();
+    imeContext_ = nullptr;
+  }
+  if (!wanted) {
+    setInputMethodHints(Qt::ImhNone);
+    return;
+  }
+  if (!ime_) {
+    ime_ = std::make_unique<BravaEditorImeInteractor>(this, *editContext_, imeGeometry(), &softwareKeyboard_,
+                                                      settings_.imePolicies, settings_.imeConfiguration);
+    imeContext_ = editContext_.get();
+    imeSelectionListener_ = composer_->selectionNotifier().addListener([this] {
+      if (ime_) ime_->reportGeometry();
+    });
+    if (hasFocus()) ime_->onFocusChange(true, hasPrimaryFocus());
+  }
+  ime_->setConfiguration(settings_.imeConfiguration);
+  setInputMethodHints(Qt::ImhMultiLine);
+}
+
+DocumentImeInputClient::Geometry BravaEditor::imeGeometry() {
+  DocumentImeInputClient::Geometry geometry;
+  const auto toView = [this](const DocumentPosition& position) -> std::optional<QRectF> {
+    // Before its first layout the view has no geometry to give.
+    if (!scaffold_ || !scaffold_->layout().hasLayout()) return std::nullopt;
+    std::optional<QRectF> rect;
+    try {
+      rect = scaffold_->layout().getRectForPosition(position);
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+    if (!rect) return std::nullopt;
+    const QPointF topLeft = view().viewportPointFromDocument(rect->topLeft());
+    return QRectF(view().viewport()->mapTo(this, topLeft.toPoint()) + (topLeft - topLeft.toPoint()), rect->size());
+  };
+  geometry.caretRect = [this, toView]() -> std::optional<QRectF> {
+    const auto& selection = composer_->selection();
+    return selection ? toView(selection->extent()) : std::nullopt;
+  };
+  geometry.anchorRect = [this, toView]() -> std::optional<QRectF> {
+    const auto& selection = composer_->selection();
+    return selection ? toView(selection->base()) : std::nullopt;
+  };
+  geometry.clipRect = [this]() -> QRectF {
+    if (!scaffold_) return QRectF(rect());
+    QWidget* viewport = view().viewport();
+    return QRectF(QRect(viewport->mapTo(this, QPoint(0, 0)), viewport->size()));
+  };
+  geometry.font = [this] { return font(); };
+  return geometry;
 }
 
 void BravaEditor::setSettings(BravaEditorSettings next) {
   editorCheckSettings(next);
+  // Text typed while the view is rebuilt is never lost.
+  commitComposition();
   const bool newEditor = next.editor != settings_.editor;
   if (newEditor && !next.editor->maybeComposer()) editorComposerOf(*next.editor);
   const bool newStylesheet = next.stylesheet != settings_.stylesheet;
   const bool newStyles = !(next.selectionStyles == settings_.selectionStyles);
-  const bool newLayers = next.overlayLayerBuilders != settings_.overlayLayerBuilders ||
+  const bool newLayers = next.inputSource != settings_.inputSource || next.overlayLayerBuilders != settings_.overlayLayerBuilders ||
                          next.underlayLayerBuilders != settings_.underlayLayerBuilders;
   const bool newScrollController = next.scrollController != settings_.scrollController;
   const bool newKey = next.documentLayoutKey != settings_.documentLayoutKey;
@@ -239,6 +314,7 @@ void BravaEditor::setSettings(BravaEditorSettings next) {
   keyHandler_.setActions(keyboardActions());
   if (scaffold_) scaffold_->scrollView()->overlayScrollbar()->setLook(scrollbarLookFor(settings_.platform.value_or(currentPlatform())));
   recomputeIfLayoutShouldShowCaret();
+  rebuildIme();
 }
 
 void BravaEditor::recomputeIfLayoutShouldShowCaret() {
@@ -249,6 +325,7 @@ bool BravaEditor::hasPrimaryFocus() const { return QApplication::focusWidget() =
 
 void BravaEditor::onFocusChange() {
   recomputeIfLayoutShouldShowCaret();
+  if (ime_) ime_->onFocusChange(hasFocus(), hasPrimaryFocus());
   if (policy_) policy_->onFocusChange();
   emit focusChanged(hasFocus());
 }
@@ -278,6 +355,11 @@ void BravaEditor::showEvent(QShowEvent* event) {
 }
 
 bool BravaEditor::eventFilter(QObject* watched, QEvent* event) {
+  if (ime_ && scaffold_) {
+    // A click while composing: the composition is committed before the caret moves.
+    if (watched == scaffold_->scrollView()->viewport() && event->type() == QEvent::MouseButtonPress) commitComposition();
+    if (watched == scaffold_->scrollView() && event->type() == QEvent::Resize) ime_->reportGeometry();
+  }
   if (scaffold_ && watched == scaffold_->scrollView() && event->type() == QEvent::Resize && !afterLayout_.empty()) {
     // The view lays out at its new size; the waiting focus check follows.
     QTimer::singleShot(0, this, [this] {
@@ -378,6 +460,8 @@ void BravaEditor::handleKey(QKeyEvent* event) {
   }
   if (own != Qt::NoModifier) held.setFlag(own, event->type() == QEvent::KeyPress);
   setHeldKeyboardModifiers(held);
+  // A key that reaches the editor while composing is not the input method's: it commits first.
+  if (ime_ && own == Qt::NoModifier && event->type() == QEvent::KeyPress) commitComposition();
   if (!keyHandler_.installsKeyCallback()) {
     event->ignore();
     return;
@@ -387,6 +471,15 @@ void BravaEditor::handleKey(QKeyEvent* event) {
   settings_.editor->runGuarded(QStringLiteral("key event"), [&] {
     result = keyHandler_.onKeyPressed(hasPrimaryFocus(), EditorKeyEvent::fromQt(*event));
   });
+  // With the input method as the source and none composing, a letter the chain
+  // left goes in as a commit, as Qt's own text widgets do.
+  if (ime_ && result != KeyEventResult::handled && event->type() == QEvent::KeyPress && hasPrimaryFocus() &&
+      editorIsPrintable(event->text()) && !held.testFlag(Qt::MetaModifier) &&
+      (!held.testFlag(Qt::ControlModifier) || held.testFlag(Qt::AltModifier))) {
+    settings_.editor->runGuarded(QStringLiteral("key text"), [&] {
+      if (ime_->commitKeyText(event->text())) result = KeyEventResult::handled;
+    });
+  }
   event->setAccepted(result == KeyEventResult::handled);
 }
 
@@ -394,8 +487,18 @@ void BravaEditor::keyPressEvent(QKeyEvent* event) { handleKey(event); }
 
 void BravaEditor::keyReleaseEvent(QKeyEvent* event) { handleKey(event); }
 
+QVariant BravaEditor::inputMethodQuery(Qt::InputMethodQuery query) const {
+  if (ime_) return ime_->inputMethodQuery(query);
+  return QWidget::inputMethodQuery(query);
+}
+
 void BravaEditor::inputMethodEvent(QInputMethodEvent* event) {
-  // Dead keys, compose and some layouts arrive as a commit; no pre-edit is shown.
+  if (ime_) {
+    settings_.editor->runGuarded(QStringLiteral("input method event"), [&] { ime_->inputMethodEvent(*event); });
+    event->accept();
+    return;
+  }
+  // The keyboard source: dead keys, compose and some layouts arrive as a commit; no pre-edit is shown.
   if (!event->commitString().isEmpty() && composer_->selection()) {
     settings_.editor->runGuarded(QStringLiteral("input method event"),
                                  [&] { commonOps_->insertCharacter(event->commitString()); });

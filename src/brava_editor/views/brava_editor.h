@@ -10,6 +10,7 @@
 #include "brava_editor/views/content_tap_delegate.h"
 #include "brava_editor/views/document_scaffold.h"
 #include "brava_editor/views/editor_selection_and_focus_policy.h"
+#include "brava_editor/views/brava_editor_ime_interactor.h"
 #include "brava_editor/views/hardware_key_handler.h"
 #include "platform/process/target_platform.h"
 
@@ -76,12 +77,15 @@ struct BravaEditorSettings {
   SelectionStyles selectionStyles;
   std::vector<ComponentBuilderPtr> componentBuilders;
   std::vector<BravaEditorLayerBuilderPtr> overlayLayerBuilders;
-  // None: the default chain for the keyboard source.
+  // None: the default chain of the text-input source.
   std::optional<std::vector<KeyboardAction>> keyboardActions;
-  // Only `mouse` and `keyboard` are built.
+  // The touch modes are not built yet.
   DocumentGestureMode gestureMode = DocumentGestureMode::mouse;
   TextInputSource inputSource = TextInputSource::keyboard;
   bool autofocus = true;
+  // The input-method source's configuration and when it opens and closes.
+  BravaEditorImeConfiguration imeConfiguration;
+  BravaEditorImePolicies imePolicies;
   std::vector<BravaEditorLayerBuilderPtr> underlayLayerBuilders;
   std::vector<StylePhasePtr> customStylePhases;
   BravaEditorSelectionPolicies selectionPolicies;
@@ -127,6 +131,13 @@ class BravaEditor final : public QWidget {
 
   // Whether the editor takes this key before the application's shortcuts.
   bool claimsKey(const QKeyEvent& event) const;
+  // The input-method source's interactor, none with the keyboard source.
+  BravaEditorImeInteractor* imeInteractor() const { return ime_.get(); }
+  SoftwareKeyboardController& softwareKeyboardController() { return softwareKeyboard_; }
+  // An open input-method composition is committed first: before an edit
+  // that does not come from the input method (undo, redo, a click, a command).
+  void commitComposition();
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
  signals:
   void focusChanged(bool hasFocus);
@@ -158,6 +169,9 @@ class BravaEditor final : public QWidget {
   void disposeContentTapDelegates();
   void buildMouseInteractor();
   std::vector<KeyboardAction> keyboardActions() const;
+  // Made for the input-method source, dropped for the keyboard one.
+  void rebuildIme();
+  DocumentImeInputClient::Geometry imeGeometry();
 
   BravaEditorSettings settings_;
   std::shared_ptr<MutableDocument> document_;
@@ -179,6 +193,10 @@ class BravaEditor final : public QWidget {
   std::vector<std::function<void()>> afterLayout_;
   std::vector<ContentTapDelegatePtr> contentTapDelegates_;
   std::unique_ptr<DocumentMouseInteractor> mouseInteractor_;
+  SoftwareKeyboardController softwareKeyboard_;
+  std::unique_ptr<BravaEditorImeInteractor> ime_;
+  const BravaEditorContext* imeContext_ = nullptr;
+  int imeSelectionListener_ = 0;
   bool shownOnce_ = false;
   int presentersBuilt_ = 0;
 };

@@ -13,6 +13,7 @@
 #include "brava_editor/default_editor/paste_command.h"
 #include "brava_editor/default_editor/task_commands.h"
 #include "editor_fixture.h"
+#include "undo_replay_session.h"
 #include "platform/log/debug_log.h"
 #include "platform/log/logger.h"
 
@@ -283,196 +284,14 @@ TEST(EditorHistory, UndoRedoAndTheirNotifications) {
   EXPECT_TRUE(g.editor->future().empty());
 }
 
-// Replays the history on a fresh document and composer, the reference for undo.
-struct Replayed {
-  std::shared_ptr<MutableDocument> document;
-  std::shared_ptr<MutableDocumentComposer> composer;
-};
-
-Replayed replay(const std::vector<NodePtr>& initial, const std::vector<CommandTransactionPtr>& history) {
-  Replayed r{std::make_shared<MutableDocument>(initial), std::make_shared<MutableDocumentComposer>()};
-  Editor editor({{"document", r.document}, {"composer", r.composer}}, {});
-  struct Run final : EditRequest {
-    explicit Run(EditCommandPtr c) : command(std::move(c)) {}
-    EditCommandPtr command;
-    QString typeName() const override { return "Run"; }
-  };
-  Editor runner({{"document", r.document}, {"composer", r.composer}},
-                {[](Editor&, const EditRequest& request) -> EditCommandPtr {
-                  const auto* run = dynamic_cast<const Run*>(&request);
-                  return run ? run->command : nullptr;
-                }});
-  for (const auto& entry : history) {
-    for (const auto& command : entry->commands) runner.execute(std::make_shared<Run>(command));
-  }
-  return r;
-}
-
-// The session also composes through the input method's path: preedits,
-// commits (some replacing the text before the caret), cancels, Backspace and
-// Enter. As an input method is asked to commit before any other edit, the
-// open composition is committed before every step that is not its own.
 TEST(EditorHistory, UndoEqualsReplayOverARandomSession) {
-  const std::vector<NodePtr> initial = {para("a", "Hello wide world"), std::make_shared<HorizontalRuleNode>("h"),
-                                        para("b", "Second paragraph"), std::make_shared<ImageNode>("i", "x.png"),
-                                        para("c", "Last \U0001F600 one"),
-                                        std::make_shared<TaskNode>("t", false, SpannedText("a task here"), 1),
-                                        std::make_shared<ListItemNode>("l", ListItemType::ordered, SpannedText("an item"))};
-  EditorFixture f(initial);
+  EditorFixture f(testing::undoReplaySessionNodes());
+  TextDeltasDocumentEditor ime(*f.editor, *f.document, *f.composer);
   // TELLWICK_SESSION_SEED runs another session by hand.
   const int seed = qEnvironmentVariableIsSet("TELLWICK_SESSION_SEED") ? qEnvironmentVariableIntValue("TELLWICK_SESSION_SEED") : 22;
-  std::mt19937 rng(static_cast<unsigned>(seed));
-  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-  auto randomPosition = [&]() -> DocumentPosition {
-    const NodePtr node = f.document->getNodeAt(pick(f.document->nodeCount()));
-    if (const auto* t = dynamic_cast<const TextNode*>(node.get())) {
-      // Stay off the middle of a surrogate pair.
-      int offset = pick(t->text().length() + 1);
-      if (offset > 0 && offset < t->text().length() && t->text().charAt(offset).isLowSurrogate()) --offset;
-      return DocumentPosition::text(node->id(), offset);
-    }
-    return DocumentPosition(node->id(), UpstreamDownstreamNodePosition::of(pick(2) ? TextAffinity::upstream
-                                                                                     : TextAffinity::downstream));
-  };
-  TextDeltasDocumentEditor ime(*f.editor, *f.document, *f.composer);
-  QString preeditText;
-  const auto send = [&](const InputMethodEventData& event) {
-    ime.applyInputMethodEvent(event);
-    preeditText = f.composer->composingRegionValue() ? event.preeditString : QString();
-  };
-  const auto commitOpen = [&] {
-    if (!ime.isComposing()) return;
-    InputMethodEventData e;
-    e.commitString = preeditText;
-    send(e);
-  };
-  const QStringList pieces = {"n", "i", QStringLiteral("你"), QStringLiteral("\U0001F600"), QStringLiteral("\u0301"),
-                              QStringLiteral("ㅎ"), "ab"};
-  int undos = 0;
-  int compositions = 0;
-  for (int step = 0; step < 600; ++step) {
-    f.now += pick(2) ? 50000 : 150000;
-    int kind = pick(24);
-    if (kind < 18) commitOpen();
-    // A caret move between an undo and its redo keeps the future, and the redo
-    // then puts back what the entry recorded, which a replay of the moved state
-    // would not reproduce: the reference is defined only without such moves.
-    if ((kind == 2 || kind == 3) && !f.editor->future().empty()) kind = 1;
-    try {
-      if (kind == 0 && !f.editor->history().empty()) {
-        f.editor->undo();
-        ++undos;
-      } else if (kind == 1) {
-        f.editor->redo();
-      } else if (kind == 2) {
-        const DocumentPosition p = randomPosition();
-        f.run(std::make_shared<ChangeSelectionRequest>(DocumentSelection::collapsed(p), SelectionChangeType::placeCaret,
-                                                       "userInteraction"));
-      } else if (kind == 3) {
-        f.select(randomPosition(), randomPosition());
-      } else if (kind <= 5) {
-        f.run(std::make_shared<InsertPlainTextAtCaretRequest>(pick(2) ? "ab" : "z"));
-      } else if (kind == 6) {
-        f.run(std::make_shared<DeleteSelectionRequest>(pick(2) ? TextAffinity::upstream : TextAffinity::downstream));
-      } else if (kind == 7) {
-        f.run(std::make_shared<DeleteUpstreamCharacterRequest>());
-      } else if (kind == 8) {
-        f.run(std::make_shared<InsertNodeAtIndexRequest>(pick(f.document->nodeCount() + 1),
-                                                         para(Editor::createNodeId(), "new")));
-      } else if (kind == 9) {
-        const NodePtr node = f.document->getNodeAt(pick(f.document->nodeCount()));
-        f.run(std::make_shared<ReplaceNodeWithEmptyParagraphWithCaretRequest>(node->id()));
-      } else if (kind <= 11) {
-        f.run(std::make_shared<InsertNewlineAtCaretRequest>());
-      } else if (kind == 12) {
-        const NodePtr node = f.composer->selection() ? f.document->getNode(f.composer->selection()->extent()) : nullptr;
-        if (node) f.run(std::make_shared<DeleteUpstreamAtBeginningOfNodeRequest>(node));
-      } else if (kind == 13) {
-        const NodePtr node = f.document->getNodeAt(pick(f.document->nodeCount()));
-        switch (pick(6)) {
-          case 0: f.run(std::make_shared<ConvertParagraphToListItemRequest>(node->id(), ListItemType::unordered)); break;
-          case 1: f.run(std::make_shared<IndentListItemRequest>(node->id())); break;
-          case 2: f.run(std::make_shared<UnIndentListItemRequest>(node->id())); break;
-          case 3: f.run(std::make_shared<IndentTaskRequest>(node->id())); break;
-          case 4: f.run(std::make_shared<UnIndentTaskRequest>(node->id())); break;
-          default: f.run(std::make_shared<ConvertTextNodeToParagraphRequest>(node->id())); break;
-        }
-      } else if (kind <= 15) {
-        if (f.composer->selection()) {
-          f.run(std::make_shared<ToggleTextAttributionsRequest>(*f.composer->selection(),
-                                                                AttributionSet{NamedTextAttribution::make("bold")}));
-        }
-      } else if (kind <= 17) {
-        if (f.composer->selection()) {
-          f.run(std::make_shared<PasteEditorRequest>(pick(2) ? "one\nsee www.example.com\r\nthree" : "word",
-                                                     f.composer->selection()->extent()));
-        }
-      } else if (kind <= 19) {
-        InputMethodEventData e;
-        e.preeditString = preeditText + pieces[pick(pieces.size())];
-        if (pick(4) == 0 && !preeditText.isEmpty()) e.preeditString = preeditText.left(preeditText.size() - 1);
-        if (pick(3) == 0) e.cursor = pick(e.preeditString.size() + 1);
-        if (!ime.isComposing()) ++compositions;
-        send(e);
-      } else if (kind == 20) {
-        InputMethodEventData e;
-        e.commitString = pick(2) ? preeditText : pieces[pick(pieces.size())];
-        send(e);
-      } else if (kind == 21) {
-        send(InputMethodEventData{});
-      } else if (kind == 22) {
-        InputMethodEventData e;
-        e.commitString = "AB";
-        e.replacementStart = -1 - pick(2);
-        e.replacementLength = 1 + pick(2);
-        send(e);
-      } else if (f.composer->selection() && !ime.isComposing()) {
-        // Backspace as the input method deletes, Enter as its newline action.
-        if (pick(2)) {
-          ime.insertNewline();
-        } else {
-          const DocumentImeSerializer s(*f.document, *f.composer->selection(), std::nullopt);
-          const ImeValue v = s.toTextEditingValue();
-          const int at = v.selection.start();
-          const int from = v.selection.isCollapsed() ? std::max(1, at - 1) : at;
-          const int to = v.selection.isCollapsed() ? std::max(2, at) : v.selection.end();
-          ime.applyDeltas({ImeDelta::deletion(v.text, {from, to}, ImeSelection::collapsed(from), {})});
-        }
-      }
-    } catch (const EditorException&) {
-      // Preconditions the session broke (Backspace at offset 0): rolled back.
-    }
-    ASSERT_FALSE(f.editor->isInTransaction());
-    ASSERT_FALSE(ime.isInBatch());
-    // The composing region holds exactly the open preedit.
-    if (const auto& region = f.composer->composingRegionValue()) {
-      ASSERT_EQ(region->start().nodeId(), region->end().nodeId()) << "step " << step;
-      const auto* start = region->start().nodePositionAs<TextNodePosition>();
-      const auto* end = region->end().nodePositionAs<TextNodePosition>();
-      ASSERT_TRUE(start && end) << "step " << step;
-      ASSERT_EQ(f.textOf(region->start().nodeId()).mid(start->offset(), end->offset() - start->offset()), preeditText)
-          << "step " << step;
-    } else {
-      ASSERT_TRUE(preeditText.isEmpty()) << "step " << step;
-    }
-    if (kind <= 1) {
-      const Replayed r = replay(initial, f.editor->history());
-      ASSERT_TRUE(*r.document == *f.document) << "step " << step << " kind " << kind << "\n"
-                                              << r.document->toString().toStdString() << "\n---\n"
-                                              << f.document->toString().toStdString();
-      ASSERT_EQ(r.composer->selection(), f.composer->selection()) << "step " << step;
-    }
-  }
-  EXPECT_GT(undos, 10);
-  EXPECT_GT(compositions, 10);
-  // Undo to the start gives the first document back, redo to the end the last.
-  commitOpen();
-  while (!f.editor->future().empty()) f.editor->redo();
-  const QString last = f.document->toString();
-  while (!f.editor->history().empty()) f.editor->undo();
-  EXPECT_TRUE(*f.document == MutableDocument(initial));
-  while (!f.editor->future().empty()) f.editor->redo();
-  EXPECT_EQ(f.document->toString(), last);
+  testing::runUndoReplaySession({testing::undoReplaySessionNodes(), f.document, f.composer, f.editor.get(), &f.now, &ime,
+                                 [&](const InputMethodEventData& event) { ime.applyInputMethodEvent(event); }},
+                                seed);
 }
 
 }  // namespace

@@ -15,12 +15,19 @@
 #include "brava_editor/views/editor_selection_and_focus_policy.h"
 #include "platform/log/debug_log.h"
 #include "platform/log/logger.h"
+#include "../default_editor/undo_replay_session.h"
+#include "recording_platform_text_input.h"
 #include "support/test_support.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
+#include <QInputMethod>
+#include <QInputMethodEvent>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QShortcut>
+#include <QVBoxLayout>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -700,6 +707,190 @@ TEST(BravaEditorTest, TheImeKeyChainEditsButTypesNothing) {
   EXPECT_TRUE(f.key(Qt::Key_Return, Qt::NoModifier, "\r"));
   EXPECT_EQ(f.document->nodeCount(), 2);
   f.expectUndoRestoresStart();
+}
+
+// --- the input method as the text-input source ---
+
+// The fixture's view switched to the input-method source.
+void useIme(EditorViewFixture& f) {
+  BravaEditorSettings s = f.settings();
+  s.inputSource = TextInputSource::ime;
+  f.view->setSettings(s);
+}
+
+void sendPreedit(QObject* to, const QString& preedit, int cursor = -1) {
+  QList<QInputMethodEvent::Attribute> attributes;
+  if (cursor >= 0) attributes << QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, cursor, 1);
+  QInputMethodEvent e(preedit, attributes);
+  QCoreApplication::sendEvent(to, &e);
+}
+
+void sendCommit(QObject* to, const QString& commit, int replacementStart = 0, int replacementLength = 0) {
+  QInputMethodEvent e;
+  e.setCommitString(commit, replacementStart, replacementLength);
+  QCoreApplication::sendEvent(to, &e);
+}
+
+TEST(BravaEditorImeTest, FocusOpensOneConnectionAndLosingItClosesAndReleases) {
+  testing::RecordedInputMethod im;
+  QWidget window;  // before the fixture: the view goes first
+  EditorViewFixture f({viewPara("p", "Hello")}, false);
+  useIme(f);
+  auto* other = new QLineEdit;
+  auto* box = new QVBoxLayout(&window);
+  box->addWidget(other);
+  box->addWidget(f.view.get());
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return f.view->layout().hasLayout(); }));
+  other->setFocus();
+  QCoreApplication::processEvents();
+  im.platform->calls.clear();
+
+  const Level before = Logger::root().level();
+  Logger::root().setLevel(Level::INFO);
+  LogCapture log;
+  f.view->setFocus();
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return im.platform->count("show") > 0; }));
+  EXPECT_EQ(im.platform->count("open"), 1);
+  EXPECT_EQ(im.platform->count("show"), 1);
+  EXPECT_TRUE(f.view->imeInteractor()->isAttachedToIme());
+  // A second focus event while attached opens nothing more.
+  QFocusEvent again(QEvent::FocusIn, Qt::OtherFocusReason);
+  QApplication::sendEvent(f.view.get(), &again);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(im.platform->count("open"), 1);
+
+  f.view->clearFocus();
+  QCoreApplication::processEvents();
+  Logger::root().setLevel(before);
+  EXPECT_EQ(im.platform->count("close"), 1);
+  EXPECT_FALSE(BravaIme::instance().owner());
+  EXPECT_TRUE(log.contains("[ImeFocusPolicy] - Document editor gained primary focus. Opening an IME connection."));
+  EXPECT_TRUE(log.contains("[ImeFocusPolicy] - Document editor lost all focus. Closing the IME connection."));
+}
+
+TEST(BravaEditorImeTest, TheInputMethodReadsTheTextAndTheCaretWhereTheyAre) {
+  testing::RecordedInputMethod im;
+  EditorViewFixture f({viewPara("a", "one"), viewPara("b", "two words")});
+  useIme(f);
+  f.caret("b", 4);
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return f.view->imeInteractor()->isAttachedToIme(); }));
+  sendPreedit(f.view.get(), "ni");
+  EXPECT_EQ(f.textOf("b"), "two niwords");
+  // Without the prefix and without the preedit, as Qt's convention is.
+  EXPECT_EQ(f.view->inputMethodQuery(Qt::ImSurroundingText).toString(), "two words");
+  EXPECT_EQ(f.view->inputMethodQuery(Qt::ImCursorPosition).toInt(), 4);
+  EXPECT_EQ(f.view->inputMethodQuery(Qt::ImHints).toInt() & Qt::ImhMultiLine, Qt::ImhMultiLine);
+  EXPECT_EQ(f.view->inputMethodQuery(Qt::ImEnterKeyType).toInt(), Qt::EnterKeyReturn);
+  sendCommit(f.view.get(), QStringLiteral("你"));
+  EXPECT_EQ(f.textOf("b"), QStringLiteral("two 你words"));
+
+  // The input method's caret rectangle is the caret's, in window coordinates.
+  f.caret("b", 2);
+  QCoreApplication::processEvents();
+  const auto rect = f.view->layout().getRectForPosition(DocumentPosition::text("b", 2));
+  ASSERT_TRUE(rect);
+  const QPoint inViewport = f.view->view().viewportPointFromDocument(rect->topLeft()).toPoint();
+  const QPoint inWindow = f.view->view().viewport()->mapTo(f.view->window(), inViewport);
+  const QRectF reported = QGuiApplication::inputMethod()->cursorRectangle();
+  EXPECT_NEAR(reported.x(), inWindow.x(), 1.0);
+  EXPECT_NEAR(reported.y(), inWindow.y(), 1.0);
+  EXPECT_NEAR(reported.height(), rect->height(), 1.0);
+  // Sent once for a value, never twice.
+  im.platform->calls.clear();
+  f.caret("b", 3);
+  f.caret("b", 3);
+  EXPECT_EQ(im.platform->count("update all"), 1);
+}
+
+TEST(BravaEditorImeTest, KeysEditAndLettersTypeWithoutAComposingInputMethod) {
+  testing::RecordedInputMethod im;
+  QDialog dialog;  // before the fixture: the view goes first
+  auto* button = new QPushButton("Default", &dialog);
+  button->setDefault(true);
+  int pressed = 0;
+  QObject::connect(button, &QPushButton::clicked, [&] { ++pressed; });
+  EditorViewFixture f({viewPara("a", "one"), viewPara("b", "two words")}, false);
+  useIme(f);
+  auto* box = new QVBoxLayout(&dialog);
+  box->addWidget(button);
+  box->addWidget(f.view.get());
+  dialog.show();
+  QApplication::setActiveWindow(&dialog);
+  f.view->setFocus();
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return f.view->hasFocus() && f.view->layout().hasLayout(); }));
+  f.caret("b", 9);
+  QTest::keyClick(f.view.get(), Qt::Key_Backspace, Qt::ControlModifier);
+  EXPECT_EQ(f.textOf("b"), "two ");
+  QTest::keyClicks(f.view.get(), "cats");
+  EXPECT_EQ(f.textOf("b"), "two cats");
+  QTest::keyClick(f.view.get(), Qt::Key_Space);
+  EXPECT_EQ(f.textOf("b"), "two cats ");
+  f.caret("b", 0);
+  QTest::keyClick(f.view.get(), Qt::Key_Backspace);
+  EXPECT_EQ(f.textOf("a"), "onetwo cats ");
+  QTest::keyClick(f.view.get(), Qt::Key_Return);
+  EXPECT_EQ(f.document->nodeCount(), 2);
+  EXPECT_EQ(pressed, 0) << "Space and Enter are the editor's";
+}
+
+TEST(BravaEditorImeTest, OnlyTheFocusedEditorTakesTheInput) {
+  testing::RecordedInputMethod im;
+  QWidget window;
+  EditorViewFixture a({viewPara("a", "first")}, false);
+  EditorViewFixture b({viewPara("b", "second")}, false);
+  useIme(a);
+  useIme(b);
+  auto* box = new QVBoxLayout(&window);
+  box->addWidget(a.view.get());
+  box->addWidget(b.view.get());
+  window.show();
+  QApplication::setActiveWindow(&window);
+  a.caret("a", 5);
+  b.caret("b", 6);
+  a.view->setFocus();
+  QCoreApplication::processEvents();
+  b.view->setFocus();
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return b.view->imeInteractor()->isAttachedToIme(); }));
+  sendCommit(QGuiApplication::focusObject(), "!");
+  EXPECT_EQ(a.textOf("a"), "first");
+  EXPECT_EQ(b.textOf("b"), "second!");
+}
+
+TEST(BravaEditorImeTest, EachMouseRowOfTheModesBuilds) {
+  for (const auto source : {TextInputSource::keyboard, TextInputSource::ime}) {
+    EditorViewFixture f({viewPara("p", "text")});
+    BravaEditorSettings s = f.settings();
+    s.inputSource = source;
+    f.view->setSettings(s);
+    EXPECT_EQ(f.view->gestureMode(), DocumentGestureMode::mouse);
+    EXPECT_EQ(f.view->imeInteractor() != nullptr, source == TextInputSource::ime);
+    EXPECT_EQ(f.view->keyHandler().actions().size(), source == TextInputSource::ime ? 49u : 47u);
+  }
+}
+
+// The editor's random session again, its input-method steps sent as real
+// Qt input method events to an editor whose source is the input method.
+TEST(BravaEditorImeTest, TheRandomSessionThroughRealInputMethodEvents) {
+  testing::RecordedInputMethod im;
+  EditorViewFixture f(testing::undoReplaySessionNodes());
+  useIme(f);
+  ASSERT_TRUE(f.view->imeInteractor());
+  // The session breaks preconditions on purpose; the view contains each failure.
+  Editor::setAssertOnGuardedFailure(false);
+  testing::runUndoReplaySession(
+      {testing::undoReplaySessionNodes(), f.document, f.composer, f.editor.get(), &f.now,
+       &f.view->imeInteractor()->deltaEditor(),
+       [&](const InputMethodEventData& data) {
+         QList<QInputMethodEvent::Attribute> attributes;
+         if (data.cursor) attributes << QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, *data.cursor, 1);
+         QInputMethodEvent event(data.preeditString, attributes);
+         event.setCommitString(data.commitString, data.replacementStart, data.replacementLength);
+         QCoreApplication::sendEvent(f.view.get(), &event);
+       }},
+      22);
+  Editor::setAssertOnGuardedFailure(true);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleValueInterface>
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -221,6 +222,40 @@ TEST_F(EditorScreenTest, AnOpenCompositionIsNeverStoredOrSentAndItsCommitIs) {
   // One undo takes the whole composition back.
   view->editor().undo();
   EXPECT_EQ(view->getPlainText(), "one two three four");
+}
+
+// The settings' text-input choice reaches an open editor: the view is rebuilt
+// with the other source and keeps the document, the selection and the history.
+TEST_F(EditorScreenTest, TheTextInputChoiceRebuildsTheViewAndKeepsTheWork) {
+  adjustServices = [&](EditorScreenServices& s) { s.preferences = prefs; };
+  open(QStringLiteral("d1"));
+  BravaEditorWidget* view = screen->editorView();
+  ASSERT_TRUE(view && view->editorView());
+  EXPECT_EQ(view->editorView()->inputSource(), textInputSourceFor(QStringLiteral("automatic")));
+  type(" four");
+  const auto selection = view->composer().selection();
+  const std::size_t history = view->editor().history().size();
+
+  ASSERT_TRUE(prefs->setString("editor_text_input", "ime").ok());
+  settle();
+  ASSERT_TRUE(view->editorView());
+  EXPECT_EQ(view->editorView()->inputSource(), TextInputSource::ime);
+  ASSERT_TRUE(view->editorView()->imeInteractor());
+  QInputMethodEvent commit;
+  commit.setCommitString(QStringLiteral(" 五"));
+  QCoreApplication::sendEvent(view->editorView(), &commit);
+  EXPECT_EQ(view->getPlainText(), QStringLiteral("one two three four 五"));
+
+  ASSERT_TRUE(prefs->setString("editor_text_input", "keyboard").ok());
+  settle();
+  EXPECT_EQ(view->editorView()->inputSource(), TextInputSource::keyboard);
+  EXPECT_FALSE(view->editorView()->imeInteractor());
+  EXPECT_EQ(view->getPlainText(), QStringLiteral("one two three four 五"));
+  EXPECT_GE(view->editor().history().size(), history);
+  EXPECT_NE(view->composer().selection(), selection) << "the caret followed the typed text";
+  // The same history, across both rebuilds: the typing undoes.
+  view->editor().undo();
+  EXPECT_FALSE(view->getPlainText().contains(QStringLiteral("五")));
 }
 
 TEST_F(EditorScreenTest, TheAppBarGoesThroughUnsavedSavingAndSavedAsTheAutosaveRuns) {

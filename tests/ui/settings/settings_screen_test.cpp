@@ -4,6 +4,7 @@
 // TELLWICK_SCREENSHOT_DIR names a folder).
 
 #include "features/settings/presentation/settings_screen.h"
+#include "features/settings/presentation/touch_input_section.h"
 
 #include <gtest/gtest.h>
 
@@ -152,16 +153,16 @@ TEST_F(SettingsScreenTest, SectionsComeInTheirOrderWithHeadingsForAssistiveTechn
   };
   const Case cases[] = {
       {"no backend, developer mode off", false, false, true,
-       {"Appearance", "Accessibility", "Reading Guide", "AI Integration", "Grammar & Style", "Cloud Sync", "Storage",
+       {"Appearance", "Accessibility", "Reading Guide", "Touch & Input", "AI Integration", "Grammar & Style", "Cloud Sync", "Storage",
         "Tutorials", "Privacy", "Feedback", "About"}},
       {"backend configured", true, false, true,
-       {"Appearance", "Accessibility", "Reading Guide", "AI Integration", "Grammar & Style", "Account", "Cloud Sync",
+       {"Appearance", "Accessibility", "Reading Guide", "Touch & Input", "AI Integration", "Grammar & Style", "Account", "Cloud Sync",
         "Storage", "Tutorials", "Privacy", "Feedback", "About"}},
       {"developer mode", true, true, true,
-       {"Appearance", "Accessibility", "Reading Guide", "AI Integration", "Grammar & Style", "Account", "Cloud Sync",
+       {"Appearance", "Accessibility", "Reading Guide", "Touch & Input", "AI Integration", "Grammar & Style", "Account", "Cloud Sync",
         "Storage", "Tutorials", "Developer", "Privacy", "Feedback", "About"}},
       {"grammar and feedback not built", false, false, false,
-       {"Appearance", "Accessibility", "Reading Guide", "AI Integration", "Cloud Sync", "Storage", "Tutorials",
+       {"Appearance", "Accessibility", "Reading Guide", "Touch & Input", "AI Integration", "Cloud Sync", "Storage", "Tutorials",
         "Privacy", "About"}},
   };
   for (const Case& c : cases) {
@@ -178,6 +179,25 @@ TEST_F(SettingsScreenTest, SectionsComeInTheirOrderWithHeadingsForAssistiveTechn
   }
   devMode_->set(false);
   EXPECT_FALSE(open().headerTitles().contains("Developer"));
+}
+
+TEST_F(SettingsScreenTest, TouchAndInputStoresTheTextInputChoice) {
+  SettingsScreen& screen = open();
+  auto* section = qobject_cast<TouchInputSection*>(screen.section(QStringLiteral("Touch & Input")));
+  ASSERT_NE(section, nullptr);
+  EXPECT_EQ(section->textInputTile()->titleLabel()->text(), "Text input");
+  EXPECT_EQ(section->textInputTile()->subtitleLabel()->text(), "Automatic");
+  section->textInputTile()->click();
+  SettingsSheet* sheet = openSettingsSheet(section);
+  ASSERT_NE(sheet, nullptr);
+  QStringList labels;
+  const auto rows = sheet->findChildren<SettingsTile*>();
+  for (SettingsTile* row : rows) labels << row->titleLabel()->text();
+  EXPECT_EQ(labels, QStringList({"Automatic", "Input method (composition shown in the text)", "Keyboard only"}));
+  rows[2]->click();
+  QApplication::processEvents();
+  EXPECT_EQ(preferences_->getString("editor_text_input").value(), std::optional<std::string>("keyboard"));
+  EXPECT_EQ(section->textInputTile()->subtitleLabel()->text(), "Keyboard only");
 }
 
 TEST_F(SettingsScreenTest, ABuildWithoutBackendSaysSyncIsNotConfiguredAndOffersSignIn) {

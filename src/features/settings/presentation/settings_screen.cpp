@@ -1,5 +1,7 @@
 #include "features/settings/presentation/settings_screen.h"
 
+#include "features/settings/presentation/touch_input_section.h"
+
 #include "core/widgets/constrained_body.h"
 #include "features/projects/presentation/home_style.h"
 #include "features/settings/bloc/dev_mode_cubit.h"
@@ -107,6 +109,7 @@ QWidget* SettingsScreen::buildList() {
   if (deps_.readingGuide) {
     addSection(rows, QStringLiteral("Reading Guide"), new ReadingGuideSection(*deps_.readingGuide));
   }
+  if (deps_.preferences) addSection(rows, QStringLiteral("Touch & Input"), new TouchInputSection(deps_.preferences));
 
   auto* ai = new SettingsTile(QStringLiteral("smart_toy"), QStringLiteral("AI Provider Settings"));
   ai->setSubtitle(QStringLiteral("Configure API keys for AI features"));

@@ -1,5 +1,7 @@
 #include "features/editor/presentation/screens/editor_screen.h"
 
+#include "platform/prefs/preference_store.h"
+
 #include "platform/time/timer_source.h"
 #include "features/quick_switcher/bloc/quick_switcher_cubit.h"
 #include "features/quick_switcher/presentation/quick_switcher_dialog.h"
@@ -121,6 +123,12 @@ EditorScreen::EditorScreen(QString projectId, std::optional<QString> documentId,
   }
   if (services_.fonts) {
     fontSubscription_ = services_.fonts->stream().listen([this](const auto&) { onReadingSettingsChanged(); });
+  }
+  if (services_.preferences) {
+    // The text-input choice of the settings rebuilds the view, keeping document, selection and history.
+    textInputSubscription_ = services_.preferences->changes().listen([this](const std::string& key) {
+      if (key == kTextInputPreference.toStdString()) onReadingSettingsChanged();
+    });
   }
   watchSyncNotifications();
   // Pinned actions: the bar follows the writer's choice.
@@ -583,6 +591,10 @@ BravaEditorWidgetInputs EditorScreen::editorInputs(const editing::EditorLoaded& 
   if (!viewTheme_ || !(*viewTheme_ == theme_)) viewTheme_ = std::make_shared<const ThemeData>(theme_);
   in.theme = viewTheme_;
   in.timers = services_.timers;
+  if (services_.preferences) {
+    const auto stored = services_.preferences->getString(kTextInputPreference.toStdString());
+    if (stored.ok() && stored.value()) in.textInput = QString::fromStdString(*stored.value());
+  }
   if (!sceneNumberGutterBuilder_) {
     sceneNumberGutterBuilder_ = std::make_shared<SceneNumberGutterEditorLayer>(
         sceneNumberGutterData_, theme_.brightness() == Brightness::dark ? GutterBrightness::dark : GutterBrightness::light);

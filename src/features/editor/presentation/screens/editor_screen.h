@@ -476,6 +476,7 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   Subscription editorSubscription_;
   Subscription dyslexiaSubscription_;
   Subscription fontSubscription_;
+  Subscription textInputSubscription_;
   Subscription pinnedSubscription_;
   Subscription reorderSubscription_;
   // Each new skipped upload as an error bar; the number of the last one shown.

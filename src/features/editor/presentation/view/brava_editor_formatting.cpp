@@ -61,7 +61,12 @@ std::vector<SpanRun> formattingSpansOf(const TextNode& node, const TextAttributi
 }  // namespace
 
 // Called before an operation's edit; onDocumentChanged then reports once.
-#define TELLWICK_BEGIN_OPERATION() reportsBeforeOperation_ = reports_
+// An operation from the toolbar or a menu is no input-method edit: an open composition is committed first.
+#define TELLWICK_BEGIN_OPERATION()                     \
+  do {                                                  \
+    if (editorView_) editorView_->commitComposition(); \
+    reportsBeforeOperation_ = reports_;                 \
+  } while (false)
 
 void BravaEditorWidget::toggleAttribution(const QString& name) {
   const auto& selection = composer_->selection();

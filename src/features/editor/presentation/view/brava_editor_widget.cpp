@@ -258,11 +258,17 @@ void BravaEditorWidget::initializeEditor(const std::string& content) {
   nodeAddedSinceSelection_ = false;
   documentListener_ = document_->addListener([this](const DocumentChangeLog&) { onDocumentContentChanged(); });
   selectionListener_ = composer_->selectionNotifier().addListener([this] { onSelectionOrContentChanged(); });
+  // A commit of the very text the preedit showed changes no node: the end of
+  // the composition itself lets the held report go.
+  composingListener_ = composer_->composingRegion().addListener([this] {
+    if (!composer_->composingRegionValue()) report();
+  });
 }
 
 void BravaEditorWidget::detachListeners() {
   if (document_) document_->removeListener(documentListener_);
   if (composer_) composer_->selectionNotifier().removeListener(selectionListener_);
+  if (composer_) composer_->composingRegion().removeListener(composingListener_);
 }
 
 std::shared_ptr<const Stylesheet> BravaEditorWidget::stylesheet() {
@@ -333,7 +339,8 @@ void BravaEditorWidget::buildView() {
       DefaultCaretOverlayBuilder{CaretStyle{primary, 2, 0}, BlinkTimingMode::ticker}));
   for (const auto& layer : inputs_.extraLayers) settings.overlayLayerBuilders.push_back(layer);
   settings.gestureMode = DocumentGestureMode::mouse;
-  settings.inputSource = TextInputSource::keyboard;
+  settings.inputSource = textInputSourceFor(inputs_.textInput);
+  settings.imeConfiguration.darkKeyboard = theme().brightness() == Brightness::dark;
   // Made afresh once the old view (whose clicks it timed) has gone.
   gestureClock_.reset();
   if (inputs_.timers) gestureClock_ = std::make_unique<TimerSourceGestureClock>(inputs_.timers);
@@ -351,7 +358,9 @@ void BravaEditorWidget::buildView() {
   settings.platform = theme().platform;
   if (!inputs_.appKeyActions.empty()) {
     std::vector<KeyboardAction> actions = inputs_.appKeyActions;
-    for (const auto& action : defaultKeyboardActions()) actions.push_back(action);
+    const auto& defaults =
+        settings.inputSource == TextInputSource::ime ? defaultImeKeyboardActions() : defaultKeyboardActions();
+    for (const auto& action : defaults) actions.push_back(action);
     settings.keyboardActions = std::move(actions);
   }
 
@@ -445,6 +454,7 @@ void BravaEditorWidget::setInputs(BravaEditorWidgetInputs next) {
                          (previous.theme && inputs_.theme && *previous.theme == *inputs_.theme);
   if (!sameTheme) rebuildView = true;
   if (previous.timers != inputs_.timers) rebuildView = true;
+  if (previous.textInput != inputs_.textInput) rebuildView = true;
   if (previous.readOnly != inputs_.readOnly || previous.showBionicPreview != inputs_.showBionicPreview)
     rebuildView = true;
   if (inputs_.content != previous.content) {
@@ -470,6 +480,20 @@ void BravaEditorWidget::setInputs(BravaEditorWidgetInputs next) {
     if (previous.typewriterSoundVolume != inputs_.typewriterSoundVolume)
       sounds.setVolume(inputs_.typewriterSoundVolume);
   }
+}
+
+TextInputSource textInputSourceFor(const QString& preference) {
+  if (preference == QLatin1String("ime")) return TextInputSource::ime;
+  if (preference == QLatin1String("keyboard")) return TextInputSource::keyboard;
+  const QString module = qEnvironmentVariable("QT_IM_MODULE").trimmed().toLower();
+  static const QStringList plugins = {QStringLiteral("ibus"), QStringLiteral("fcitx"), QStringLiteral("fcitx5"),
+                                      QStringLiteral("qtvirtualkeyboard")};
+  if (plugins.contains(module)) return TextInputSource::ime;
+  if (module.isEmpty()) {
+    const QString modifiers = qEnvironmentVariable("XMODIFIERS").remove(QLatin1Char(' ')).toLower();
+    if (modifiers == QLatin1String("@im=ibus") || modifiers == QLatin1String("@im=fcitx")) return TextInputSource::ime;
+  }
+  return TextInputSource::keyboard;
 }
 
 std::string BravaEditorWidget::extractTextFromDocument() { return jsonWriter_.write(*document_); }
@@ -894,6 +918,8 @@ std::optional<QRectF> BravaEditorWidget::caretRectForScrolling() const {
   const auto& selection = composer_->selection();
   DocumentLayout* layout = documentLayout();
   if (!selection || !layout) return std::nullopt;
+  // A view rebuilt since the scroll was asked for has not laid out yet.
+  if (editorView_ && !editorView_->layout().hasLayout()) return std::nullopt;
   return layout->getRectForPosition(selection->extent());
 }
 

@@ -99,7 +99,15 @@ struct BravaEditorWidgetInputs {
   DocumentReadViewFactory readViewFactory;  // none: the default one
   // Opens a link under a Control/Meta press (a plain press read-only); none: openDocumentLink.
   std::function<void(const QUrl& url)> openLink;
+  // The preference "editor_text_input": "automatic", "ime" or "keyboard".
+  QString textInput = QStringLiteral("automatic");
 };
+
+inline const QString kTextInputPreference = QStringLiteral("editor_text_input");
+// "ime" and "keyboard" force a source; "automatic" (or anything else) takes the
+// input method when the session names an input-method plugin Qt loads
+// (QT_IM_MODULE, XMODIFIERS: ibus, fcitx, fcitx5, qtvirtualkeyboard), else the keyboard.
+TextInputSource textInputSourceFor(const QString& preference);
 
 class BravaEditorWidget final : public QWidget {
   Q_OBJECT
@@ -244,6 +252,7 @@ class BravaEditorWidget final : public QWidget {
   std::optional<std::optional<QString>> lastActiveHeading_;  // outer none: nothing reported yet
   int documentListener_ = 0;
   int selectionListener_ = 0;
+  int composingListener_ = 0;
   // The pointer press the current selection change comes from.
   bool pointerPressInProgress_ = false;
   bool selectionNotified_ = false;

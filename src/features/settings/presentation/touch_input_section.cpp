@@ -1,0 +1,69 @@
+#include "features/settings/presentation/touch_input_section.h"
+
+#include "features/settings/presentation/settings_widgets.h"
+#include "platform/prefs/preference_store.h"
+
+#include <QVBoxLayout>
+#include <array>
+
+namespace tellwick::settings {
+
+namespace {
+
+struct TextInputChoice {
+  const char* value;
+  const char* label;
+};
+
+constexpr std::array<TextInputChoice, 3> kTextInputChoices = {{
+    {"automatic", "Automatic"},
+    {"ime", "Input method (composition shown in the text)"},
+    {"keyboard", "Keyboard only"},
+}};
+
+}  // namespace
+
+TouchInputSection::TouchInputSection(std::shared_ptr<PreferenceStore> preferences, QWidget* parent)
+    : QWidget(parent), preferences_(std::move(preferences)) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  textInput_ = new SettingsTile(QStringLiteral("keyboard"), QStringLiteral("Text input"), this);
+  textInput_->setChevron();
+  connect(textInput_, &QAbstractButton::clicked, this, &TouchInputSection::openTextInputSheet);
+  layout->addWidget(textInput_);
+  render();
+}
+
+QString TouchInputSection::current() const {
+  QString value;
+  if (preferences_) {
+    const auto stored = preferences_->getString(kTextInputKey);
+    if (stored.ok() && stored.value()) value = QString::fromStdString(*stored.value());
+  }
+  for (const auto& choice : kTextInputChoices) {
+    if (value == QLatin1String(choice.value)) return value;
+  }
+  return QStringLiteral("automatic");
+}
+
+void TouchInputSection::render() {
+  for (const auto& choice : kTextInputChoices) {
+    if (current() == QLatin1String(choice.value)) textInput_->setSubtitle(QLatin1String(choice.label));
+  }
+}
+
+void TouchInputSection::openTextInputSheet() {
+  auto* sheet = new SettingsSheet(this, QStringLiteral("Text input"));
+  const QString now = current();
+  for (const auto& choice : kTextInputChoices) {
+    const std::string value = choice.value;
+    sheet->addChoice(QLatin1String(choice.label), now == QLatin1String(choice.value), [this, value] {
+      if (preferences_) (void)preferences_->setString(kTextInputKey, value);
+      render();
+    });
+  }
+  sheet->showSheet();
+}
+
+}  // namespace tellwick::settings

@@ -1,0 +1,41 @@
+#pragma once
+
+// A stand-in for the platform's input method that records what the editor
+// asks of it.
+
+#include "brava_editor/views/brava_ime.h"
+
+#include <QStringList>
+
+namespace tellwick::editor::testing {
+
+class RecordingPlatformTextInput final : public PlatformTextInput {
+ public:
+  void open() override { calls << QStringLiteral("open"); }
+  void show() override { calls << QStringLiteral("show"); }
+  void close() override { calls << QStringLiteral("close"); }
+  void update(Qt::InputMethodQueries queries) override {
+    calls << (queries == Qt::ImQueryAll ? QStringLiteral("update all") : QStringLiteral("update geometry"));
+  }
+  void commit() override {
+    calls << QStringLiteral("commit");
+    if (onCommit) onCommit();
+  }
+  QRectF keyboardRectangle() const override { return {}; }
+
+  int count(const QString& call) const { return static_cast<int>(calls.count(call)); }
+
+  QStringList calls;
+  std::function<void()> onCommit;
+};
+
+// Installs a recording input method for one test and puts Qt's back after it.
+struct RecordedInputMethod {
+  RecordedInputMethod() : platform(std::make_shared<RecordingPlatformTextInput>()) {
+    BravaIme::instance().setPlatform(platform);
+  }
+  ~RecordedInputMethod() { BravaIme::instance().setPlatform(nullptr); }
+  std::shared_ptr<RecordingPlatformTextInput> platform;
+};
+
+}  // namespace tellwick::editor::testing
