@@ -756,7 +756,10 @@ bool EditorScreen::event(QEvent* event) {
   }
   // The root applies a look through the application's palette. Later, since Qt
   // is still handing the change to every widget and refreshing replaces some.
-  if (event->type() == QEvent::ApplicationPaletteChange && !themeRefreshPending_) {
+  // An ancestor's own palette (the root sets the content's) reaches the
+  // screen as a palette change instead.
+  if ((event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange) &&
+      !themeRefreshPending_) {
     themeRefreshPending_ = true;
     std::weak_ptr<const int> alive = alive_;
     QTimer::singleShot(0, this, [this, alive] {
@@ -794,6 +797,7 @@ void EditorScreen::refreshTheme() {
   if (next == theme_) return;
   theme_ = std::move(next);
   page_->setTheme(theme_);
+  appBar_->setTheme(theme_);
   if (focusPage_) focusPage_->setTheme(theme_);
   focusOverlay_->setTheme(theme_);
   if (binderTree_ && binderTree_->list()) binderTree_->list()->setTheme(theme_);

@@ -403,7 +403,7 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   void setWritingLayoutType(exporting::WritingLayoutType type);
   void setSmartTypeInProse(bool on) { smartTypeInProse_ = on; }
   const std::optional<SmartTypeContext>& smartTypeContext() const { return smartTypeContext_; }
-  void acceptSmartTypeSuggestion(const QString& suggestion);
+  void acceptSmartTypeSuggestion(const QString& suggestion, bool moveOn = false);
   void dismissSmartType();
   const QString& annotationColorKey() const { return annotationColorKey_; }
   // The scene-number margin of script documents ("scene_numbers" in the menu).
