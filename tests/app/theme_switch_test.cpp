@@ -52,8 +52,10 @@ struct Sample {
   double ink = 0;
 };
 
-Sample sample(QWidget* widget) {
-  const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+// `strip`: the part's bottom rows only (0: all of it).
+Sample sample(QWidget* widget, int strip = 0) {
+  QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  if (strip > 0) image = image.copy(0, image.height() - strip, image.width(), strip);
   std::map<QRgb, int> counts;
   for (int y = 0; y < image.height(); ++y) {
     for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y)];
@@ -172,10 +174,12 @@ TEST_F(ThemeSwitchTest, ALookChosenWithAChapterOpenReachesEveryPartAtOnce) {
   struct Part {
     const char* name;
     std::function<QWidget*()> widget;
+    int strip = 0;
   };
   const Part parts[] = {
       {"the page", [&]() -> QWidget* { return screen->editorView()->editorView()->view().viewport(); }},
       {"the binder", [&]() -> QWidget* { return screen->binderTree(); }},
+      {"the binder's footer", [&]() -> QWidget* { return screen->binderTree(); }, 28},
       {"the toolbar", [&]() -> QWidget* { return screen->toolbar(); }},
       {"the editor's app bar", [&]() -> QWidget* { return screen->appBar(); }},
       {"the shell's top bar", [&]() -> QWidget* { return shell->topBar(); }},
@@ -213,7 +217,7 @@ TEST_F(ThemeSwitchTest, ALookChosenWithAChapterOpenReachesEveryPartAtOnce) {
       SCOPED_TRACE(part.name);
       QWidget* widget = part.widget();
       ASSERT_TRUE(widget && widget->isVisible());
-      const Sample s = sample(widget);
+      const Sample s = sample(widget, part.strip);
       if (dark) {
         EXPECT_LT(s.ground, 0.35) << "a light ground in the dark look";
       } else {

@@ -800,7 +800,20 @@ void EditorScreen::refreshTheme() {
   appBar_->setTheme(theme_);
   if (focusPage_) focusPage_->setTheme(theme_);
   focusOverlay_->setTheme(theme_);
-  if (binderTree_ && binderTree_->list()) binderTree_->list()->setTheme(theme_);
+  // The binder draws its filter bar, tips, collections and footer when it is
+  // made: a new one takes the old one's place.
+  if (binderTree_) {
+    QWidget* focused = QApplication::focusWidget();
+    const bool hadFocus = focused && binderTree_->isAncestorOf(focused);
+    binderTree_->hide();
+    binderTree_->deleteLater();
+    binderTree_ = nullptr;
+    buildBinderWhenInShell();
+    if (binderTree_) {
+      binderTree_->setSelectedDocumentId(documentId_ ? std::optional(documentId_->toStdString()) : std::nullopt);
+      if (hadFocus) binderTree_->setFocus(Qt::OtherFocusReason);
+    }
+  }
   // The toolbar draws its look when it is made: a new one takes the old one's place and state.
   if (auto* scroll = qobject_cast<QScrollArea*>(toolbar_->parentWidget() ? toolbar_->parentWidget()->parentWidget()
                                                                          : nullptr)) {
