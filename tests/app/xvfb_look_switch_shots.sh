@@ -61,6 +61,10 @@ choose_menu_entry() {
   park_pointer
 }
 
+parts=" ${XVFB_PARTS:-look panels item} "
+wanted() { [[ "$parts" == *" $1 "* ]]; }
+
+if wanted look; then
 echo "== a look switched in Settings with the chapter open"
 seeded_data light chapter1
 launch "$data"
@@ -79,7 +83,9 @@ park_pointer
 cp "$scratch/parked.png" "$OUT/editor-after-theme-switch-dark.png"
 echo "   $OUT/editor-after-theme-switch-dark.png"
 stop_app
+fi
 
+if wanted panels; then
 echo "== three panels at 1280"
 seeded_data light chapter1
 launch "$data"
@@ -90,15 +96,23 @@ choose_menu_entry "Bookmarks"
 cp "$scratch/parked.png" "$OUT/editor-three-panels-1280-light.png"
 echo "   $OUT/editor-three-panels-1280-light.png"
 stop_app
+fi
 
+if wanted item; then
 echo "== the item card's edit dialog"
 seeded_data light tabletop
 launch "$data"
 open_project
-read -r cx cy < <(atspi centre "${ITEM_CARD:-Edit Item}" 20) || fail "no item card"
-xdotool mousemove --sync "$cx" "$cy" click 1
+# The item card's edit button, at the card header's right end (the card is
+# scrolled to by the wheel over the page).
+read -r x y w h < <(window_geometry)
+xdotool mousemove --sync $((x + 900)) $((y + 500))
+for _ in $(seq 1 "${ITEM_WHEEL:-0}"); do xdotool click 5; sleep 0.1; done
+wait_settled "$scratch/item-card.png"
+xdotool mousemove --sync $((x + ${ITEM_EDIT_X:-1128})) $((y + ${ITEM_EDIT_Y:-574})) click 1
 wait_settled "$scratch/item.png"
 park_pointer
 cp "$scratch/parked.png" "$OUT/item-edit-dialog-light.png"
 echo "   $OUT/item-edit-dialog-light.png"
 stop_app
+fi
