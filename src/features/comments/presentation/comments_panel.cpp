@@ -27,13 +27,23 @@ class ElidingTitle : public QLabel {
   QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
 
  protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    shown();
+  }
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    const QString whole = text();
-    const QString shown = fontMetrics().elidedText(whole, Qt::ElideRight, contentsRect().width());
-    setToolTip(shown == whole ? QString() : whole);
     painter.setPen(palette().color(foregroundRole()));
-    painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown());
+  }
+
+ private:
+  // The text as it fits; the tooltip holds the whole of a cut one.
+  QString shown() {
+    const QString whole = text();
+    const QString fits = fontMetrics().elidedText(whole, Qt::ElideRight, contentsRect().width());
+    setToolTip(fits == whole ? QString() : whole);
+    return fits;
   }
 };
 
