@@ -558,7 +558,10 @@ BravaEditorWidgetInputs EditorScreen::editorInputs(const editing::EditorLoaded& 
   };
   in.fontSize = loaded.fontSize;
   in.onSelectionChanged = [this, alive](const QString& text) {
-    if (!alive.expired()) editorBloc_->add(editing::UpdateSelectionEvent(text));
+    if (alive.expired()) return;
+    editorBloc_->add(editing::UpdateSelectionEvent(text));
+    // The button steps aside from the caret.
+    if (quickInsertFab_) placeQuickInsertLayers();
   };
   in.onFormattingChanged = [this, alive](const FormattingState& state) {
     if (!alive.expired()) onFormattingChanged(state);

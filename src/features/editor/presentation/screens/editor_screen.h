@@ -797,6 +797,8 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   std::optional<quick_insert::StatBlockSystem> quickInsertMenuSystem() const;
   void refreshQuickInsertLayers();
   void placeQuickInsertLayers();
+  // Whether the caret lies under the folded quick insert button.
+  bool caretUnderQuickInsertFab() const;
   // Stamps the caret's paragraph with the active revision, once.
   void applyRevisionMark();
   std::shared_ptr<editing::SoloReviewCubit> soloReview_;
