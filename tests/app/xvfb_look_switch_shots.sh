@@ -9,6 +9,8 @@
 #      type filled (item-edit-dialog-light.png).
 #
 # Usage: tests/app/xvfb_look_switch_shots.sh [build-dir] [screenshot-dir]
+#   XVFB_PARTS  the parts to run (default "look panels item")
+#   XVFB_SCRATCH  a folder to keep the pictures of the steps in between
 # Needs what tests/app/xvfb_editor_check.sh needs; exits 77 without it.
 set -euo pipefail
 
