@@ -3,6 +3,7 @@
 #include "brava_editor/core/editor_exception.h"
 #include "brava_editor/core/editor_loggers.h"
 
+#include <algorithm>
 #include <QUuid>
 #include <atomic>
 #include <chrono>
@@ -337,6 +338,8 @@ void Editor::startTransaction() {
   activeChanges_ = EditEvents{};
   currentTransaction_ = std::make_shared<CommandTransaction>();
   currentTransaction_->firstChangeTime = currentTransaction_->lastChangeTime = clock_();
+  composerAtStart_.reset();
+  if (auto* composer = maybeComposer()) composerAtStart_ = composer->captureState();
   touchedEntries_.clear();
   editablesInTransaction_ = true;
   for (const auto& [key, editable] : context_.entries()) editable->onTransactionStart();
@@ -397,6 +400,19 @@ void Editor::mergeOnTop(const CommandTransactionPtr& newest, const CommandTransa
 }
 
 void Editor::enterIntoHistory(const CommandTransactionPtr& transaction) {
+  // Nothing changed (a block type set to the one it has, a Backspace that
+  // deleted nothing): no step, and the redo list stays.
+  const bool sameNodes = std::all_of(transaction->nodeChanges.begin(), transaction->nodeChanges.end(), [](const NodeListChange& c) {
+    return c.kind == NodeListChange::Kind::replaced && c.before && c.after && *c.before == *c.after;
+  });
+  if (sameNodes && composerAtStart_) {
+    const MutableDocumentComposer* composer = maybeComposer();
+    const MutableDocumentComposer::State now = composer ? composer->captureState() : MutableDocumentComposer::State{};
+    if (now.selection == composerAtStart_->selection && now.composingRegion == composerAtStart_->composingRegion &&
+        now.styles == composerAtStart_->styles) {
+      return;
+    }
+  }
   bool content = false;
   for (const auto& change : transaction->changes) {
     if (!dynamic_cast<const SelectionChangeEvent*>(change.get()) &&

@@ -117,6 +117,9 @@ class Editor : public RequestDispatcher {
   bool implicitTransaction_ = false;
   bool reacting_ = false;
   CommandTransactionPtr currentTransaction_;
+  // The composer as the current transaction found it: an edit that leaves
+  // document and composer as they were is no step.
+  std::optional<MutableDocumentComposer::State> composerAtStart_;
   // Entries this transaction appended or changed, told the composer state at its end.
   std::vector<CommandTransactionPtr> touchedEntries_;
 

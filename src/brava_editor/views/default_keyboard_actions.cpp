@@ -99,10 +99,17 @@ Instruction keysPage(const BravaEditorContext& c, const EditorKeyEvent& e) {
   return kKeysStop;
 }
 
+// Ctrl+Home / Ctrl+End take the caret to the document's edge (Shift
+// extends the selection) and show that edge: typing next lands there.
 template <bool End>
 Instruction keysScrollToEdge(const BravaEditorContext& c, const EditorKeyEvent& e) {
   if (!keysDown(e, End ? Qt::Key_End : Qt::Key_Home) || !keysCtrl()) return kKeysGoOn;
-  if (!c.scroller || !c.scroller->hasPosition()) return kKeysGoOn;
+  if (End) {
+    c.commonOps.moveSelectionToEndOfDocument(keysShift());
+  } else {
+    c.commonOps.moveSelectionToBeginningOfDocument(keysShift());
+  }
+  if (!c.scroller || !c.scroller->hasPosition()) return kKeysStop;
   if (!End) {
     c.scroller->animateTo(c.scroller->minScrollExtent());
   } else if (std::isfinite(c.scroller->maxScrollExtent())) {

@@ -6,6 +6,7 @@
 #include "brava_editor/core/document_composer.h"
 #include "brava_editor/core/document_layout.h"
 #include "brava_editor/core/editor.h"
+#include "brava_editor/presentation/layout_single_column/single_column_document_layout.h"
 #include "brava_editor/presentation/scrolling.h"
 #include "brava_editor/views/selection_operations.h"
 #include "platform/log/logger.h"
@@ -173,8 +174,23 @@ void DocumentMouseInteractor::onTripleTapDown(const QPointF& global) {
   requestFocus();
 }
 
+bool DocumentMouseInteractor::besideTextColumn(const QPointF& global) const {
+  const auto* column = dynamic_cast<const SingleColumnDocumentLayout*>(layout());
+  if (!column) return false;
+  const QPointF at = column->getDocumentOffsetFromAncestorOffset(global);
+  const std::optional<DocumentPosition> nearest = column->getDocumentPositionNearestToOffset(at);
+  const std::optional<QRectF> bounds = nearest ? column->componentBounds(nearest->nodeId()) : std::nullopt;
+  return bounds && (at.x() < bounds->left() || at.x() > bounds->right());
+}
+
 void DocumentMouseInteractor::onPanStart(const QPointF& global) {
   startDrag(global);
+  // Begun in a margin, the drag leaves the writer's selection alone.
+  keepSelectionDuringDrag_ = !shiftHeld() && currentSelection() && besideTextColumn(global);
+  if (keepSelectionDuringDrag_) {
+    requestFocus();
+    return;
+  }
   if (shiftHeldWithSelection()) {
     expandDuringDrag_ = true;
   } else {
@@ -185,6 +201,7 @@ void DocumentMouseInteractor::onPanStart(const QPointF& global) {
 }
 
 void DocumentMouseInteractor::onPanEnd() {
+  keepSelectionDuringDrag_ = false;
   dragBase_.reset();
   wordStart_.reset();
   wordEnd_.reset();
@@ -200,6 +217,7 @@ void DocumentMouseInteractor::runPointerEvent(const std::function<void()>& handl
 }
 
 void DocumentMouseInteractor::updateDragSelection() {
+  if (keepSelectionDuringDrag_) return;
   DocumentLayout* current = layout();
   if (!current) return;
   if (const auto drag = dragInLayout(*current)) selectRegion(*current, drag->first, drag->second);

@@ -48,6 +48,8 @@ class DocumentMouseInteractor final : public DocumentPointerInteractor {
   void shiftClickTo(const DocumentPosition& position);
   void selectRegion(DocumentLayout& layout, const QPointF& start, const QPointF& end);
   void onSelectionChange(const DocumentSelectionChange& change);
+  // Whether a point (global) lies beside the text column, left or right of its components.
+  bool besideTextColumn(const QPointF& global) const;
 
   Editor* editor_;
   MutableDocument* document_;
@@ -57,6 +59,8 @@ class DocumentMouseInteractor final : public DocumentPointerInteractor {
   std::optional<DocumentPosition> dragBase_;
   std::optional<DocumentPosition> wordStart_;
   std::optional<DocumentPosition> wordEnd_;
+  // The drag began beside the text column over a selection: it keeps the selection.
+  bool keepSelectionDuringDrag_ = false;
 };
 
 }  // namespace tellwick::editor

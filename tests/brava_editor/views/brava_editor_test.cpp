@@ -10,6 +10,7 @@
 #include "brava_editor/default_editor/deletion_commands.h"
 #include "brava_editor/default_editor/default_request_handlers.h"
 #include "brava_editor/default_editor/node_commands.h"
+#include "brava_editor/default_editor/paragraph_commands.h"
 #include "brava_editor/presentation/component_builders.h"
 #include "brava_editor/views/brava_editor.h"
 #include "brava_editor/views/editor_selection_and_focus_policy.h"
@@ -230,18 +231,26 @@ TEST(BravaEditorTest, CaretAndScrollingKeys) {
   f.caret("p60", 3);
   // The caret is scrolled into view first.
   QTest::qWait(200);
-  scroller.jumpTo(1500);
-  EXPECT_TRUE(f.key(Qt::Key_Home, Qt::ControlModifier));
-  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return !scroller.position().isAnimating(); }));
-  EXPECT_EQ(scroller.offset(), 0);
-  EXPECT_EQ(f.selection().extent(), DocumentPosition::text("p60", 3));
-
   scroller.jumpTo(scroller.maxScrollExtent() - 50);
   EXPECT_TRUE(f.key(Qt::Key_PageDown));
   ASSERT_TRUE(tellwick::testing::waitUntil([&] { return !scroller.position().isAnimating(); }));
   EXPECT_EQ(scroller.offset(), scroller.maxScrollExtent());
   EXPECT_EQ(f.selection().extent(), DocumentPosition::text("p60", 3));
 
+  // Ctrl+End and Ctrl+Home move the caret to the document's edges and show
+  // them; Shift extends the selection; the next key types there.
+  EXPECT_TRUE(f.key(Qt::Key_End, Qt::ControlModifier));
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return !scroller.position().isAnimating(); }));
+  EXPECT_EQ(scroller.offset(), scroller.maxScrollExtent());
+  EXPECT_EQ(f.selection(), DocumentSelection::collapsed(DocumentPosition::text("p119", 20)));
+  EXPECT_TRUE(f.key(Qt::Key_Period, Qt::NoModifier, QStringLiteral(".")));
+  EXPECT_EQ(f.textOf("p119"), QStringLiteral("Line 119 of the test."));
+  EXPECT_TRUE(f.key(Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier));
+  EXPECT_EQ(f.selection(), DocumentSelection(DocumentPosition::text("p119", 21), DocumentPosition::text("p0", 0)));
+  EXPECT_TRUE(f.key(Qt::Key_Home, Qt::ControlModifier));
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return !scroller.position().isAnimating(); }));
+  EXPECT_EQ(scroller.offset(), 0);
+  EXPECT_EQ(f.selection(), DocumentSelection::collapsed(DocumentPosition::text("p0", 0)));
   f.caret("p0", 4);
   EXPECT_TRUE(f.key(Qt::Key_Up));
   EXPECT_EQ(f.selection().extent(), DocumentPosition::text("p0", 0));
@@ -250,6 +259,33 @@ TEST(BravaEditorTest, CaretAndScrollingKeys) {
   f.caret("p0", 4);
   EXPECT_FALSE(f.key(Qt::Key_Left, Qt::AltModifier));
   EXPECT_EQ(f.selection().extent(), DocumentPosition::text("p0", 4));
+}
+
+TEST(BravaEditorTest, EditsThatChangeNothingAddNoStepAndKeepTheRedoList) {
+  const auto header = NamedTextAttribution::make("header1");
+  EditorViewFixture f({viewPara("a", "abc"), ParagraphNode::make("h", SpannedText("Head"), 0, {{"blockType", MetadataValue(header)}})});
+  f.caret("a", 3);
+  EXPECT_TRUE(f.key(Qt::Key_X, Qt::NoModifier, QStringLiteral("x")));
+  while (f.textOf("a") != QStringLiteral("abc") && !f.editor->history().empty()) f.editor->undo();
+  ASSERT_FALSE(f.editor->future().empty());
+  f.caret("a", 0);
+  const std::size_t steps = f.editor->history().size();
+  const std::size_t redos = f.editor->future().size();
+  const std::vector<std::pair<const char*, std::function<void()>>> nothings = {
+      {"Backspace at the document's start", [&] { f.key(Qt::Key_Backspace); }},
+      {"Ctrl+Backspace at the document's start", [&] { f.key(Qt::Key_Backspace, Qt::ControlModifier); }},
+      {"the block type the paragraph has",
+       [&] { f.editor->execute(std::make_shared<ChangeParagraphBlockTypeRequest>(QStringLiteral("h"), header)); }},
+  };
+  for (const auto& [name, act] : nothings) {
+    SCOPED_TRACE(name);
+    act();
+    EXPECT_EQ(f.textOf("a"), QStringLiteral("abc"));
+    EXPECT_EQ(f.editor->history().size(), steps);
+    EXPECT_EQ(f.editor->future().size(), redos);
+  }
+  while (!f.editor->future().empty()) f.editor->redo();
+  EXPECT_EQ(f.textOf("a"), QStringLiteral("abcx"));
 }
 
 TEST(BravaEditorTest, KeyRouting) {

@@ -197,6 +197,21 @@ TEST(DocumentMouseInteractorTest, DragsByUnit) {
   EXPECT_EQ(*f.selection(), textSelection("a", 2, "c", 5));
 }
 
+TEST(DocumentMouseInteractorTest, ADragBegunBesideTheTextColumnKeepsTheSelection) {
+  EditorMouseFixture f({mousePara("a", "first paragraph words"), mousePara("b", "middle paragraph words"),
+                        mousePara("c", "last paragraph words")});
+  const auto bounds = f.layout().componentBounds("b");
+  ASSERT_TRUE(bounds);
+  const QPoint margin = f.view->view().viewportPointFromDocument(QPointF(bounds->left() - 12, bounds->center().y())).toPoint();
+  ASSERT_GE(margin.x(), 0) << "the column has a margin at this width";
+  f.select(textSelection("a", 2, "a", 6));
+  f.dragAfterClicks(margin, f.at("c", 5));
+  EXPECT_EQ(*f.selection(), textSelection("a", 2, "a", 6));
+  // Begun in the text, a drag selects as ever.
+  f.dragAfterClicks(f.at("b", 3), f.at("c", 5));
+  EXPECT_EQ(*f.selection(), textSelection("b", 3, "c", 5));
+}
+
 TEST(DocumentMouseInteractorTest, WordDragFromBlockSelectsByPosition) {
   EditorMouseFixture f({mousePara("a", "first words"), std::make_shared<HorizontalRuleNode>("hr"), mousePara("c", "last words")});
   f.dragAfterClicks(f.atBlock("hr"), f.at("c", 7), 1);

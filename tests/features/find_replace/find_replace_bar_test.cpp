@@ -122,6 +122,22 @@ TEST(FindReplaceBarTest, EnterInTheReplaceFieldStepsAndTheButtonsReplaceWithTheT
   EXPECT_EQ(f.bar->countLabel()->text(), QStringLiteral("No results"));
 }
 
+TEST(FindReplaceBarTest, CtrlHFromEitherFieldOpensTheReplaceRowWithoutTyping) {
+  BarFixture f(QStringLiteral("cat cat"));
+  QTest::keyClicks(f.focused(), "cat");
+  ASSERT_FALSE(f.bloc.state().replaceMode);
+  for (int press = 0; press < 2; ++press) {
+    SCOPED_TRACE(press == 0 ? "from the find field" : "again, from the replace field");
+    QTest::keyClick(f.focused(), Qt::Key_H, Qt::ControlModifier);
+    f.settle();
+    EXPECT_TRUE(f.bloc.state().replaceMode) << "a second press keeps the row open";
+    EXPECT_TRUE(f.bar->replaceField()->isVisible());
+    EXPECT_EQ(f.focused(), f.bar->replaceField());
+    EXPECT_EQ(f.bar->findField()->text(), QStringLiteral("cat"));
+    EXPECT_EQ(f.bar->replaceField()->text(), QString());
+  }
+}
+
 TEST(FindReplaceBarTest, TheChipsToggleTheSearchAndEscapeInEitherFieldCloses) {
   for (const bool inReplace : {false, true}) {
     SCOPED_TRACE(inReplace ? "replace field" : "find field");

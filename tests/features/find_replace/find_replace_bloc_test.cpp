@@ -257,7 +257,7 @@ TEST(FindReplaceBlocTest, ReplacingMovesOnPastTheInsertedText) {
 }
 
 TEST(FindReplaceBlocTest, ReplaceAllChangesExactlyTheMatchesInOneUndoStep) {
-  const QStringList start = {"a cat and a cat.", "no match here", "cat", "the CAT sat"};
+  const QStringList start = {"a cat and a cat.", "no match here", "Cat", "the CAT sat"};
   FindFixture f(start);
   f.bloc.add(QueryChanged("cat"));
   const std::size_t entries = f.editor->history().size();
@@ -267,10 +267,12 @@ TEST(FindReplaceBlocTest, ReplaceAllChangesExactlyTheMatchesInOneUndoStep) {
     QStringList expected;
   };
   const Case cases[] = {
-      {"longer", "tiger", {"a tiger and a tiger.", "no match here", "tiger", "the tiger sat"}},
-      {"shorter", "ox", {"a ox and a ox.", "no match here", "ox", "the ox sat"}},
+      // A match's upper-case first letter stays; the rest is as typed.
+      {"longer", "tiger", {"a tiger and a tiger.", "no match here", "Tiger", "the Tiger sat"}},
+      {"shorter", "ox", {"a ox and a ox.", "no match here", "Ox", "the Ox sat"}},
       {"empty", "", {"a  and a .", "no match here", "", "the  sat"}},
-      {"containing the query", "cats", {"a cats and a cats.", "no match here", "cats", "the cats sat"}},
+      {"containing the query", "cats", {"a cats and a cats.", "no match here", "Cats", "the Cats sat"}},
+      {"upper case as typed", "Lion", {"a Lion and a Lion.", "no match here", "Lion", "the Lion sat"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTest>
 
 #include "core/theme/app_theme.h"
@@ -97,6 +98,82 @@ TEST(EditorPanelsLayoutTest, OpenPanelsLieInTheirOrderAtTheirWidths) {
   EXPECT_EQ(f.layout.shownWidget(EditorPanel::comments), nullptr);
   scratchpad->findChild<QAbstractButton*>("panelClose")->click();
   EXPECT_EQ(f.closed, std::vector<EditorPanel>{EditorPanel::scratchpad});
+}
+
+// Panels beyond what fits beside a 480 px text column share one tabbed slot;
+// with room again each takes its own.
+TEST(EditorPanelsLayoutTest, PanelsThatDoNotFitBesideTheTextShareOneTabbedSlot) {
+  // Inside a parent that gives it its width, as the editor screen does.
+  QWidget host;
+  host.resize(1800, 600);
+  auto* layout = new EditorPanelsLayout(AppTheme::lightTheme(), {}, &host);
+  auto* content = new QWidget;
+  layout->setContent(content);
+  host.show();
+  const auto setWidth = [&](int width) {
+    host.resize(width, 600);
+    // Twice: the first fit may narrow what the second then fits.
+    for (int i = 0; i < 2; ++i) {
+      layout->setGeometry(0, 0, width, 600);
+      QApplication::processEvents();
+    }
+  };
+  EditorPanelsInputs in;
+  in.projectId = "p1";
+  in.documentId = "d1";
+  const std::vector<EditorPanel> three = {EditorPanel::annotations, EditorPanel::scratchpad, EditorPanel::dialogueStats};
+  for (EditorPanel panel : three) in.setShown(panel, true);
+  layout->setInputs(in);
+  setWidth(1800);
+  EXPECT_EQ(layout->stackedPanels(), std::vector<EditorPanel>{}) << "all fit at 1800";
+  struct Case {
+    int width;
+    std::vector<EditorPanel> stacked;
+  };
+  const Case cases[] = {
+      {900, {EditorPanel::annotations, EditorPanel::scratchpad, EditorPanel::dialogueStats}},
+      {1000, {EditorPanel::scratchpad, EditorPanel::dialogueStats}},
+      {1180, {}},
+      {900, {EditorPanel::annotations, EditorPanel::scratchpad, EditorPanel::dialogueStats}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    setWidth(c.width);
+    EXPECT_EQ(layout->stackedPanels(), c.stacked);
+    EXPECT_GE(content->width(), EditorPanelsLayout::kReadableTextWidth);
+    int right = content->geometry().right();
+    for (EditorPanel panel : three) {
+      QWidget* shown = layout->shownWidget(panel);
+      ASSERT_TRUE(shown) << int(panel);
+      EXPECT_GE(shown->width(), EditorPanelsLayout::kMinPanelWidth - 1);
+      if (shown->isVisible()) right = std::max(right, shown->mapTo(layout, QPoint(shown->width() - 1, 0)).x());
+    }
+    EXPECT_LT(right, c.width) << "inside the width given";
+    QTabBar* tabs = layout->stackTabs();
+    if (c.stacked.empty()) {
+      EXPECT_TRUE(!tabs || !tabs->isVisible());
+      continue;
+    }
+    ASSERT_TRUE(tabs && tabs->isVisible());
+    ASSERT_EQ(tabs->count(), int(c.stacked.size()));
+    // One tab per panel, its whole title as tooltip; a tab shows its panel.
+    for (int i = 0; i < tabs->count(); ++i) {
+      EXPECT_EQ(tabs->tabText(i), EditorPanelsLayout::panelTitle(c.stacked[std::size_t(i)]));
+      EXPECT_EQ(tabs->tabToolTip(i), EditorPanelsLayout::panelTitle(c.stacked[std::size_t(i)]));
+      tabs->setCurrentIndex(i);
+      QApplication::processEvents();
+      for (std::size_t j = 0; j < c.stacked.size(); ++j) {
+        EXPECT_EQ(layout->shownWidget(c.stacked[j])->isVisible(), int(j) == i);
+      }
+    }
+  }
+  // Closing a stacked panel takes its tab away.
+  in.setShown(EditorPanel::scratchpad, false);
+  layout->setInputs(in);
+  setWidth(900);
+  EXPECT_EQ(layout->stackedPanels(), (std::vector<EditorPanel>{EditorPanel::annotations, EditorPanel::dialogueStats}));
+  EXPECT_EQ(layout->shownWidget(EditorPanel::scratchpad), nullptr);
+  EXPECT_EQ(layout->stackTabs()->count(), 2);
 }
 
 TEST(EditorPanelsLayoutTest, DocumentPanelsNeedADocumentId) {

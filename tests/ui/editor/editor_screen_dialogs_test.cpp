@@ -52,11 +52,13 @@
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/widgets/manage_styles_dialog/manage_styles_dialog.h"
 #include "features/editor/presentation/widgets/style_picker/style_picker.h"
+#include "features/documents/domain/usecases/document_serialization.h"
 #include "platform/json/json.h"
 #include "platform/prefs/in_memory_preference_store.h"
 #include "support/test_support.h"
 #include "features/editor/presentation/panels/editor_app_bar.h"
 #include "brava_editor/default_editor/deletion_commands.h"
+#include "brava_editor/default_editor/node_commands.h"
 #include "features/quick_insert/presentation/block_node_edit_dialogs_core.h"
 #include "features/ttrpg/data/services/compendium_link_service.h"
 #include "platform/log/debug_log.h"
@@ -695,6 +697,58 @@ TEST_F(EditorScreenDialogsTest, ACardsEditOpensItsDialogAndSaveIsOneUndoableStep
   EXPECT_FALSE(block<RandomTableNode>("b2"));
   EXPECT_EQ(lastSnack(), before);
   EXPECT_NE(lastSnack(), "Random table updated");
+}
+
+// Every block edit dialog over a fully filled block: a Save without a change
+// leaves the stored block byte for byte as it was, values outside a list's
+// choices and fields the dialog does not show included.
+TEST_F(EditorScreenDialogsTest, SavingAnUnchangedDialogKeepsTheBlockByteForByte) {
+  realDialogs = true;
+  open();
+  const std::string blocks[] = {
+      R"({"type":"item","id":"x1","fields":{"name":"Lamp","rarity":"Wondrous item","item_type":"legendary",)"
+      R"("description":"Old\nbrass","flavor_text":"Line one\nLine two\nLine three\nLine four","value":"5 gp",)"
+      R"("weight":"1 lb","damage":"-","attunement":"none","tags":"light","notes":"n","secret":"kept"}})",
+      R"({"type":"quest","id":"x2","fields":{"name":"Nest","quest_type":"Main","description":"d",)"
+      R"("source_npc":"Mara","source_location":"Keep","tasks":"[{\"order\":1, \"description\":\"Find\",\"completion_criteria\":\"Found\"}]",)"
+      R"("rewards_upgrade_points":"5","rewards_currency":"10","failure_conditions":"f","connects_to":"c","tags":"t",)"
+      R"("notes":"n","hidden":"kept"}})",
+      R"({"type":"ability","id":"x3","fields":{"name":"Cleave","effect":"Hits two","levels":"2",)"
+      R"("ranges_by_level":"[{\"minimum\": 1}]","custom_key":"kept"}})",
+      R"({"type":"affiliation","id":"x4","fields":{"affiliation_name":"Harpers","affiliation_type":"renown",)"
+      R"("change":"+2","reason":"Saved the town","extra":"kept"}})",
+      R"({"type":"recipe","id":"x5","fields":{"name":"Stew","description":"Warm","category":"Food",)"
+      R"("difficulty":"Simple","crafting_time":"1 hour","ingredients":"[{\"quantity\": \"2\", \"item_name\":\"Leek\",\"is_consumed\":true}]",)"
+      R"("output_item":"Stew","output_quantity":"4","skill_requirement":"{\"min_value\":\"3\",\"skill_name\":\"Cook\"}",)"
+      R"("tags":"food","notes":"n","other":"kept"}})",
+      R"({"type":"room_entry","id":"x6","roomName":"Hall","readAloud":"Dust.","description":"Old hall",)"
+      R"("monsters":"Rats","treasure":"None"})",
+      R"({"type":"random_table","id":"x7","dieType":"d7","title":"Loot","rows":["gold"," silver "]})",
+      R"({"type":"callout_box","id":"x8","calloutType":"note","text":"Mind the gap"})",
+      R"({"type":"dm_note","id":"x9","gmTitle":"Tip","noteText":"The innkeeper lies."})",
+      R"({"type":"npc_dialogue","id":"x10","npcName":"Brynn","dialogueText":"Welcome."})",
+      R"({"type":"dual_dialogue","id":"x11","character1":"ANNA","dialogue1":"Now!","character2":"BEN","dialogue2":"Wait!"})",
+      R"({"type":"footnote_def","id":"x12","footnoteNumber":"3","bodyText":"A body."})",
+  };
+  std::string nodes;
+  for (const std::string& block : blocks) nodes += (nodes.empty() ? "" : ",") + block;
+  auto parsed = DocumentSerializer::fromJsonFlexible(dialogsDocument(nodes));
+  ASSERT_TRUE(parsed.ok());
+  Editor* editor = screen->controller().editor();
+  MutableDocument& document = screen->editorView()->document();
+  for (const NodePtr& node : *parsed.value()) {
+    editor->execute(std::make_shared<InsertNodeAtIndexRequest>(document.nodeCount(), node));
+  }
+  settle();
+  for (const NodePtr& node : *parsed.value()) {
+    SCOPED_TRACE(node->id().toStdString());
+    const std::string before = DocumentSerializer::nodeToJson(*document.getNodeById(node->id()));
+    quick_insert::BlockEditDialogFrame* frame = editDialog(node->id().toUtf8().constData());
+    ASSERT_TRUE(frame);
+    pressAndSettle(frame->saveButton());
+    ASSERT_FALSE(openDialog<quick_insert::BlockEditDialogFrame>()) << "the dialog stayed open";
+    EXPECT_EQ(DocumentSerializer::nodeToJson(*document.getNodeById(node->id())), before);
+  }
 }
 
 TEST_F(EditorScreenDialogsTest, ALinkedBlocksSaveIsCopiedIntoItsEntryAndAFailingCopyLeavesTheEdit) {

@@ -253,6 +253,50 @@ TEST_F(EditorScreenInputTest, TheSmartTypeKeyClaimGoesWithItsOverlayAndEnterReac
   EXPECT_NE(screen->editorBloc().loaded()->currentContent, beforeTab);
 }
 
+TEST_F(EditorScreenInputTest, SmartTypeEnterTakesTheNameOnToTheDialogueAndTabStaysInTheCue) {
+  addDocument("s", inputDocument({inputParagraph("c", "ka", "characterName")}), R"({"layoutPresetId":"screenplay"})");
+  open("s");
+  screen->smartTypeService().loadNames({"Kara Voss"}, {});
+  MutableDocument& document = screen->editorView()->document();
+  const auto typeOf = [&](int index) {
+    const MetadataValue* type = document.getNodeAt(index)->metadata().find(QStringLiteral("exportBlockType"));
+    return type && type->asString() ? *type->asString() : QString();
+  };
+  const auto caretNode = [&] { return screen->editorView()->composer().selection()->extent().nodeId(); };
+  struct Case {
+    Qt::Key key;
+    int nodes;           // after the key
+    bool inDialogue;     // the caret on the line after the cue
+  };
+  for (const Case c : {Case{Qt::Key_Tab, 1, false}, Case{Qt::Key_Return, 2, true}}) {
+    SCOPED_TRACE(c.key == Qt::Key_Tab ? "Tab" : "Enter");
+    while ((document.nodeCount() > 1 || screen->editorView()->getPlainText() != "ka") &&
+           !screen->controller().editor()->history().empty()) {
+      screen->controller().undo();
+    }
+    settle();
+    QWidget* focused = focusEditor();
+    QTest::keyClick(focused, Qt::Key_Home);
+    QTest::keyClick(focused, Qt::Key_End);
+    settle();
+    ASSERT_TRUE(screen->smartTypeOverlay());
+    EXPECT_TRUE(screen->smartTypeOverlay()->enterMovesOn()) << "the footer says Enter goes on, Tab stays";
+    QTest::keyClick(QApplication::focusWidget(), c.key);
+    settle();
+    EXPECT_FALSE(screen->smartTypeOverlay());
+    ASSERT_EQ(document.nodeCount(), c.nodes);
+    EXPECT_EQ(static_cast<const TextNode&>(*document.getNodeAt(0)).text().textWithPlaceholders().toUpper(), "KARA VOSS");
+    EXPECT_EQ(caretNode(), document.getNodeAt(c.inDialogue ? 1 : 0)->id());
+    if (c.inDialogue) {
+      EXPECT_EQ(typeOf(1), "dialogue");
+      QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Hello"));
+      settle();
+      EXPECT_EQ(static_cast<const TextNode&>(*document.getNodeAt(1)).text().textWithPlaceholders(), "Hello");
+    }
+    EXPECT_TRUE(focusInText());
+  }
+}
+
 TEST_F(EditorScreenInputTest, FocusStaysInTheTextThroughOptionsAndMenuActions) {
   open("d1");
   QPointer<BravaEditor> shown = screen->editorView()->editorView();
@@ -525,7 +569,7 @@ TEST_F(EditorScreenInputTest, ADocumentMadeInTheBinderOpensInTheEditor) {
   EXPECT_EQ(visited, QStringList{QStringLiteral("projectEditorDoc:") + QString::fromStdString(created)});
 }
 
-TEST_F(EditorScreenInputTest, TypingAfterCtrlEndBringsTheCaretBackIntoView) {
+TEST_F(EditorScreenInputTest, CtrlEndTakesTheCaretToTheEndWhereTypingLandsAndCtrlHomeBack) {
   std::vector<Json> nodes;
   for (int i = 0; i < 80; ++i) nodes.push_back(inputParagraph("n" + std::to_string(i), "Line " + std::to_string(i) + " of the tale."));
   addDocument("long", inputDocument(std::move(nodes)));
@@ -539,14 +583,20 @@ TEST_F(EditorScreenInputTest, TypingAfterCtrlEndBringsTheCaretBackIntoView) {
   ASSERT_NEAR(scroll.position().destinationPixels(), scroll.maxScrollExtent(), 1);
   scroll.animateTo(scroll.maxScrollExtent(), 0, QEasingCurve());
   settle();
-  EXPECT_EQ(selection(), "n0:4") << "Ctrl+End scrolls; the caret stays";
+  EXPECT_EQ(selection(), "n79:20") << "the caret at the document's end";
   QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
   settle();
-  const auto caret = screen->editorView()->documentLayout()->getRectForPosition(DocumentPosition::text("n0", 5));
+  EXPECT_EQ(selection(), "n79:21");
+  EXPECT_TRUE(screen->editorView()->getPlainText().endsWith("Line 79 of the tale.x"));
+  const auto caret = screen->editorView()->documentLayout()->getRectForPosition(DocumentPosition::text("n79", 21));
   ASSERT_TRUE(caret);
   EXPECT_GE(caret->top(), scroll.offset());
   EXPECT_LE(caret->bottom(), scroll.offset() + scroll.viewportDimension());
-  EXPECT_EQ(selection(), "n0:5");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home, Qt::ControlModifier);
+  scroll.animateTo(0, 0, QEasingCurve());
+  settle();
+  EXPECT_EQ(selection(), "n0:0");
+  EXPECT_DOUBLE_EQ(scroll.offset(), 0);
 }
 
 TEST_F(EditorScreenInputTest, TheToolbarsOverflowListsWhatDoesNotFitAndRunsIt) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "brava_editor/default_editor/text_commands.h"
 #include "core/database/operations/document_operations.h"
 #include "core/database/table_test_support.h"
 #include "features/characters/data/repositories/character_repository_impl.h"
@@ -220,6 +221,38 @@ TEST_F(EditorScreenQuickInsertTest, TheButtonCollapsesBeforeOtherOpenersAndHides
   settle();
   EXPECT_TRUE(fab()->isShown());
   EXPECT_FALSE(fab()->isExpanded());
+}
+
+TEST_F(EditorScreenQuickInsertTest, TheFoldedButtonStepsAsideWhileTheCaretIsUnderIt) {
+  // Narrow: the text column reaches the corner the button sits in.
+  screen->resize(640, 800);
+  settle();
+  ASSERT_TRUE(fab() && fab()->isVisible());
+  QString words;
+  for (int i = 0; i < 400; ++i) words += QStringLiteral("lantern ");
+  view().editor().execute(std::make_shared<InsertTextRequest>(DocumentPosition::text("p", 0), words));
+  settle();
+  // An offset whose caret lies under the button.
+  const QRect button = fab()->geometry();
+  DocumentLayout* layout = view().documentLayout();
+  QWidget* stack = fab()->parentWidget();
+  int under = -1;
+  for (int offset = 0; offset < words.size() && under < 0; offset += 4) {
+    const auto rect = layout->getRectForPosition(DocumentPosition::text("p", offset));
+    if (!rect) continue;
+    const QPoint at = stack->mapFromGlobal(layout->getGlobalOffsetFromDocumentOffset(rect->center()).toPoint());
+    if (button.contains(at)) under = offset;
+  }
+  ASSERT_GE(under, 0) << "no text under the button at this size";
+  const auto caretAt = [&](int offset) {
+    view().editor().execute(std::make_shared<ChangeSelectionRequest>(
+        DocumentSelection::collapsed(DocumentPosition::text("p", offset)), SelectionChangeType::placeCaret, "test"));
+    settle();
+  };
+  caretAt(under);
+  EXPECT_FALSE(fab()->isVisible());
+  caretAt(0);
+  EXPECT_TRUE(fab()->isVisible());
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
+#include <QScrollBar>
+#include <QApplication>
 
 #include "block_edit_dialog_test_support.h"
 #include "core/widgets/form_controls.h"
@@ -104,15 +106,16 @@ TEST_F(FieldMapDialogTest, NumberAndJsonFieldsSayWhenTheCardWillNotReadThemAndSt
   }
 }
 
-TEST_F(FieldMapDialogTest, AnAffiliationChoosesOnlyAnExactTypeAndKeepsKeysItDoesNotShow) {
+TEST_F(FieldMapDialogTest, AnAffiliationOffersAStoredTypeOutsideTheListAndKeepsKeysItDoesNotShow) {
   open(&showAffiliationEditDialog, BlockFields{{"affiliation_name", "Watch"}, {"affiliation_type", "renown"},
                                                {"notes", "from the compendium"}, {"change", "+5"}});
   EXPECT_EQ(labels(), QStringList({"Affiliation Name *", "Change", "Reason"}));
-  EXPECT_FALSE(choice("affiliation_type")->currentValue().isValid());
+  EXPECT_EQ(choice("affiliation_type")->currentValue().toString(), "renown") << "offered as stored";
+  EXPECT_EQ(choice("affiliation_type")->currentText(), "renown");
   typeInto(frame->field("change"), "abc");
   EXPECT_EQ(frame->field("change")->messageText(), "Not a whole number: the card shows 0.");
   EXPECT_EQ(dumpJson(*save()),
-            R"({"affiliation_name":"Watch","affiliation_type":"","notes":"from the compendium","change":"abc","reason":""})");
+            R"({"affiliation_name":"Watch","affiliation_type":"renown","notes":"from the compendium","change":"abc","reason":""})");
 
   open(&showAffiliationEditDialog, BlockFields{});
   EXPECT_TRUE(frame->field("affiliation_name")->editor()->hasFocus());
@@ -135,9 +138,10 @@ TEST_F(FieldMapDialogTest, QuestTasksOpenAsRowsOrRawAndSaveAsCompactJson) {
   const Case cases[] = {
       {"blank", "  ", true, ""},
       {"empty list", "[]", true, ""},
+      // Rows left as they opened keep the stored text, members they do not show included.
       {"objects with order", R"([{"order":2,"description":"Find","completion_criteria":"Found"},{"description":5}])",
-       true, R"([{"description":"Find","completion_criteria":"Found"},{"description":"5","completion_criteria":""}])"},
-      {"a string element", R"(["loose"])", true, R"([{"description":"","completion_criteria":""}])"},
+       true, R"([{"order":2,"description":"Find","completion_criteria":"Found"},{"description":5}])"},
+      {"a string element", R"(["loose"])", true, R"(["loose"])"},
       {"an object", R"( {"a":1} )", false, R"({"a":1})"},
       {"a number", "7", false, "7"},
       {"plain text", " Kill the rats \n", false, "Kill the rats"},
@@ -158,10 +162,10 @@ TEST_F(FieldMapDialogTest, QuestTasksOpenAsRowsOrRawAndSaveAsCompactJson) {
   }
 }
 
-TEST_F(FieldMapDialogTest, QuestRowsRenumberAndTheTypeIsChosenOnlyWhenExact) {
+TEST_F(FieldMapDialogTest, QuestRowsRenumberAndATypeOutsideTheListIsOfferedAsStored) {
   open(&showQuestEditDialog, BlockFields{{"name", "Q"}, {"quest_type", "Main"},
                                          {"tasks", R"([{"description":"A","completion_criteria":"a"},{"description":"B","completion_criteria":"b"}])"}});
-  EXPECT_FALSE(choice("quest_type")->currentValue().isValid());
+  EXPECT_EQ(choice("quest_type")->currentText(), "Main") << "offered as stored";
   BlockEditRowList* tasks = rows("questTasks");
   ASSERT_EQ(tasks->count(), 2);
   pressButton(tasks->removeButton(0));
@@ -170,7 +174,7 @@ TEST_F(FieldMapDialogTest, QuestRowsRenumberAndTheTypeIsChosenOnlyWhenExact) {
   EXPECT_EQ(tasks->text(0, 0), "B");
   EXPECT_EQ(tasks->text(0, 1), "b");
   const Json saved = *save();
-  EXPECT_EQ(saved["quest_type"], "");
+  EXPECT_EQ(saved["quest_type"], "Main");
   EXPECT_EQ(saved["tasks"], R"([{"description":"B","completion_criteria":"b"}])");
 
   // A fresh block from the insert: Side chosen, no rows, Save refused until named.
@@ -186,7 +190,7 @@ TEST_F(FieldMapDialogTest, QuestRowsRenumberAndTheTypeIsChosenOnlyWhenExact) {
   EXPECT_EQ(fresh.size(), 12u);
 }
 
-TEST_F(FieldMapDialogTest, AnItemChoosesItsRarityAndTypeOnlyWhenStoredExactly) {
+TEST_F(FieldMapDialogTest, AnItemShowsItsRarityAndTypeAndKeepsValuesOutsideTheLists) {
   open(&showItemEditDialog, BlockFields{{"name", "Key"}, {"rarity", "rare"}, {"item_type", "quest_item"},
                                         {"properties", R"({"glows":true})"}});
   EXPECT_EQ(choice("rarity")->currentText(), "Rare");
@@ -195,12 +199,27 @@ TEST_F(FieldMapDialogTest, AnItemChoosesItsRarityAndTypeOnlyWhenStoredExactly) {
             R"({"name":"Key","rarity":"rare","item_type":"quest_item","properties":"{\"glows\":true}",)"
             R"("description":"","flavor_text":"","value":"","weight":"","damage":"","attunement":"","tags":"","notes":""})");
 
+  // Values the lists do not hold (in other letter case too) are offered as they are and kept.
   open(&showItemEditDialog, BlockFields{{"name", "Key"}, {"rarity", "Rare"}, {"item_type", "gadget"}});
-  EXPECT_FALSE(choice("rarity")->currentValue().isValid());
-  EXPECT_FALSE(choice("item_type")->currentValue().isValid());
-  const Json saved = *save();
-  EXPECT_EQ(saved["rarity"], "");
-  EXPECT_EQ(saved["item_type"], "");
+  EXPECT_EQ(choice("rarity")->currentText(), "Rare");
+  EXPECT_EQ(choice("item_type")->currentText(), "gadget");
+  Json saved = *save();
+  EXPECT_EQ(saved["rarity"], "Rare");
+  EXPECT_EQ(saved["item_type"], "gadget");
+  // The writer may still choose one of the list.
+  open(&showItemEditDialog, BlockFields{{"name", "Key"}, {"rarity", "Rare"}, {"item_type", "gadget"}});
+  choose("rarity", 4);
+  saved = *save();
+  EXPECT_EQ(saved["rarity"], "rare");
+  EXPECT_EQ(saved["item_type"], "gadget");
+
+  // The flavour text shows whole, without a scroll.
+  open(&showItemEditDialog, BlockFields{{"name", "Key"}, {"flavor_text", "One.\nTwo.\nThree.\nFour.\nFive.\nSix."}});
+  QApplication::processEvents();
+  GrowingTextEdit* flavor = frame->field("flavor_text")->textEdit();
+  ASSERT_TRUE(flavor);
+  EXPECT_EQ(flavor->verticalScrollBar()->maximum(), 0);
+  pressButton(frame->cancelButton());
 
   open(&showItemEditDialog, BlockFields{{"name", ""}});
   EXPECT_EQ(save(), std::nullopt);
@@ -225,8 +244,10 @@ TEST_F(FieldMapDialogTest, RecipeIngredientsKeepTheMembersTheRowsDoNotShow) {
   EXPECT_EQ(ingredients->field(0, 1)->width(), 80);
   EXPECT_EQ(frame->field("output_quantity")->text(), "1");
   EXPECT_EQ(frame->field("skill_name")->text(), "");
+  // An edited row list is written again, each row keeping the members it does not show.
+  typeInto(ingredients->field(1, 1), "3");
   EXPECT_EQ((*save())["ingredients"],
-            R"([{"item_name":"Smith's Hammer","quantity":"1","is_consumed":false},{"item_name":"Herb","quantity":"1"},)"
+            R"([{"item_name":"Smith's Hammer","quantity":"1","is_consumed":false},{"item_name":"Herb","quantity":"3"},)"
             R"({"item_name":"Salt","quantity":"2","grade":"fine"},{"item_name":"","quantity":"1"}])");
 
   // Two added rows, the first removed: one left, quantity 1.
@@ -249,8 +270,9 @@ TEST_F(FieldMapDialogTest, RecipeSkillRequirementAndRawModesStandApart) {
   };
   const Case cases[] = {
       {"empty", "", "", "", ""},
+      // Left as it opened, the stored text stays.
       {"a number minimum", R"({"skill_name":"Alchemy","min_value":3})", "Alchemy", "3",
-       R"({"skill_name":"Alchemy","min_value":"3"})"},
+       R"({"skill_name":"Alchemy","min_value":3})"},
       {"a name alone", "", "Alchemy", "", R"({"skill_name":"Alchemy","min_value":""})"},
   };
   for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace tellwick::editor {
 
@@ -140,6 +141,27 @@ void SingleColumnDocumentLayout::rebuild(bool structural, const QSet<QString>& c
   }
   const Logger& log = editorLayoutLog();
   if (log.isLoggable(Level::FINE)) log.fine(QStringLiteral("Building document layout"));
+  // Components inserted, removed or replaced move everything below them:
+  // what was painted from the first such one down is repainted.
+  refreshTops();
+  const int oldCount = static_cast<int>(entries_.size());
+  double oldEnd = entries_.empty() ? 0 : entries_.back().top + entries_.back().height;
+  int firstMoved = -1;
+  for (int i = 0; i < viewModels.size(); ++i) {
+    if (i >= oldCount) {
+      firstMoved = i;
+      break;
+    }
+    const Entry& before = entries_[static_cast<std::size_t>(i)];
+    if (before.nodeId != viewModels.at(i)->nodeId || !before.viewModel ||
+        before.viewModel->typeName() != viewModels.at(i)->typeName()) {
+      firstMoved = i;
+      break;
+    }
+  }
+  if (firstMoved < 0 && oldCount > viewModels.size()) firstMoved = static_cast<int>(viewModels.size());
+  std::optional<double> movedFrom;
+  if (firstMoved >= 0) movedFrom = firstMoved < oldCount ? entries_[static_cast<std::size_t>(firstMoved)].top : oldEnd;
   std::vector<Entry> next;
   next.reserve(static_cast<std::size_t>(viewModels.size()));
   QHash<QString, int> nextIndexes;
@@ -168,6 +190,9 @@ void SingleColumnDocumentLayout::rebuild(bool structural, const QSet<QString>& c
   entries_ = std::move(next);
   indexes_ = std::move(nextIndexes);
   topsDirtyFrom_ = 0;
+  if (movedFrom && width_ >= 0) {
+    reportRepaint(QRectF(0, columnOrigin().y() + *movedFrom, width_, std::numeric_limits<double>::max() / 4));
+  }
   if (log.isLoggable(Level::FINE)) log.fine(QStringLiteral("Done building document"));
   if (onBuildScheduled) onBuildScheduled();
 }

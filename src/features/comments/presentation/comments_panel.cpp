@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -18,6 +19,33 @@
 namespace tellwick::comments {
 
 namespace {
+
+// A header title cut with an ellipsis in a narrow panel, its whole text then in the tooltip.
+class ElidingTitle : public QLabel {
+ public:
+  using QLabel::QLabel;
+  QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    shown();
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown());
+  }
+
+ private:
+  // The text as it fits; the tooltip holds the whole of a cut one.
+  QString shown() {
+    const QString whole = text();
+    const QString fits = fontMetrics().elidedText(whole, Qt::ElideRight, contentsRect().width());
+    setToolTip(fits == whole ? QString() : whole);
+    return fits;
+  }
+};
 
 constexpr int kPanelWidth = 320;
 constexpr int kHeaderHeight = 48;
@@ -192,9 +220,9 @@ CommentsPanel::CommentsPanel(std::shared_ptr<CommentsCubit> cubit, std::string d
   header->setFixedHeight(kHeaderHeight);
   auto* row = new QHBoxLayout(header);
   row->addWidget(commentsIconLabel(QStringLiteral("comment"), 20, header));
-  title_ = new QLabel(header);
+  title_ = new ElidingTitle(header);
   title_->setObjectName(QStringLiteral("commentsTitle"));
-  row->addWidget(title_);
+  row->addWidget(title_, 1);
   mutedTotal_ = new QLabel(header);
   mutedTotal_->setObjectName(QStringLiteral("commentsTotal"));
   mutedTotal_->setEnabled(false);

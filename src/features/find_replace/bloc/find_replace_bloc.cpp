@@ -212,8 +212,14 @@ bool FindReplaceBloc::replaceMatch(const FindMatch& match, const QString& replac
   target->execute(std::make_shared<editor::DeleteContentRequest>(
       editor::DocumentRange(DocumentPosition::text(match.nodeId, match.start), DocumentPosition::text(match.nodeId, match.end))));
   if (!replacement.isEmpty()) {
+    // A match that starts upper case (a sentence's first word) keeps it.
+    QString written = replacement;
+    const QChar first = match.matchedText.isEmpty() ? QChar() : match.matchedText.front();
+    if (first.isUpper() && written.front().isLower() && !written.front().isSurrogate()) {
+      written[0] = written.front().toUpper();
+    }
     target->execute(std::make_shared<editor::InsertTextRequest>(DocumentPosition::text(match.nodeId, match.start),
-                                                                replacement, AttributionSet{}));
+                                                                written, AttributionSet{}));
   }
   return true;
 }

@@ -226,6 +226,16 @@ bool FindReplaceBar::eventFilter(QObject* watched, QEvent* event) {
   if (watched != findField_ && watched != replaceField_) return QWidget::eventFilter(watched, event);
   if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
   const auto* key = static_cast<QKeyEvent*>(event);
+  // Ctrl+H opens the replace row from the bar as from the page.
+  if (key->key() == Qt::Key_H && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+    event->accept();
+    if (event->type() == QEvent::KeyPress) {
+      if (!bloc_.state().replaceMode) bloc_.add(ReplaceModeToggled());
+      replaceField_->setFocus(Qt::ShortcutFocusReason);
+      replaceField_->selectAll();
+    }
+    return true;
+  }
   const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_F3;
   if (key->key() != Qt::Key_Escape && !enter) return false;
   // The fields keep these keys from any shortcut of the window or the screen.

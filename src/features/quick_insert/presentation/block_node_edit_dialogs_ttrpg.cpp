@@ -62,15 +62,16 @@ QHBoxLayout* pairRow(BlockEditDialogFrame* frame) {
   return row;
 }
 
-// A closed list shown through ttrpgDisplayLabel; a stored value outside it,
-// even in other letter case, shows nothing and saves empty until chosen.
+// A list shown through ttrpgDisplayLabel; a stored value outside it (in
+// other letter case too) is offered as it is, so a Save keeps it.
 DropDownField* choiceList(BlockEditDialogFrame* frame, const QString& key, const QString& label,
                           const QStringList& values, const QString& stored, QBoxLayout* into = nullptr) {
   std::vector<DropDownField::Item> items;
   for (const QString& value : values) items.push_back({ttrpg::ttrpgDisplayLabel(value), value});
+  if (!stored.isEmpty() && !values.contains(stored)) items.push_back({stored, stored});
   auto* field = new DropDownField(label, QString(), items, frame->contentWidget());
   field->setObjectName(key);
-  if (values.contains(stored)) field->setCurrentValue(stored);
+  if (!stored.isEmpty()) field->setCurrentValue(stored);
   if (into) {
     into->addWidget(field, 1);  // side by side: equal shares
   } else {
@@ -293,16 +294,22 @@ QFuture<BlockEditResult> showQuestEditDialog(QWidget* context, const FieldMapEdi
   auto* tags = text("tags", "Tags", "e.g., combat, wilderness");
   auto* notes = text("notes", "Notes", "Internal notes", 2);
 
+  // Only the two texts; a task's order is its place in the list. Rows left
+  // as they opened keep the stored text, members the rows do not show too.
+  const auto tasksFromRows = [rows] {
+    Json list = Json::array();
+    for (int i = 0; i < rows->count(); ++i) {
+      list.push_back(Json{{"description", rows->text(i, 0).trimmed().toStdString()},
+                          {"completion_criteria", rows->text(i, 1).trimmed().toStdString()}});
+    }
+    return list.empty() ? QString() : compactJson(list);
+  };
+  const QString tasksAtOpening = rows ? tasksFromRows() : QString();
   frame->setCollect([=, given = in.fields] {
     QString tasksText;
     if (rows) {
-      // Only the two texts; a task's order is its place in the list.
-      Json list = Json::array();
-      for (int i = 0; i < rows->count(); ++i) {
-        list.push_back(Json{{"description", rows->text(i, 0).trimmed().toStdString()},
-                            {"completion_criteria", rows->text(i, 1).trimmed().toStdString()}});
-      }
-      tasksText = list.empty() ? QString() : compactJson(list);
+      tasksText = tasksFromRows();
+      if (tasksText == tasksAtOpening && !tasks->empty()) tasksText = storedTasks;
     } else {
       tasksText = trimmedField(raw);
     }
@@ -334,7 +341,8 @@ QFuture<BlockEditResult> showItemEditDialog(QWidget* context, const FieldMapEdit
                               {"weapon", "armor", "consumable", "equipment", "treasure", "quest_item"},
                               storedValue(in.fields, "item_type"), choices);
   auto* description = text("description", "Description", "What is this item?", 3, 2);
-  auto* flavor = text("flavor_text", "Flavor Text", "Atmospheric description", 2);
+  // Grows to show the whole text.
+  auto* flavor = text("flavor_text", "Flavor Text", "Atmospheric description", 12, 2);
   QHBoxLayout* amounts = pairRow(frame);
   auto* value = text("value", "Value", "e.g., 250 gp, 500 coin, priceless", 1, 1, amounts);
   auto* weight = text("weight", "Weight", "e.g., 3.5", 1, 1, amounts);
@@ -430,30 +438,40 @@ QFuture<BlockEditResult> showRecipeEditDialog(QWidget* context, const FieldMapEd
   auto* tags = text("tags", "Tags", "e.g., alchemy, potions");
   auto* notes = text("notes", "Notes", "Internal notes", 2);
 
+  // Rows and the skill left as they opened keep the stored text.
+  const auto ingredientsFromRows = [rows] {
+    Json list = Json::array();
+    for (int i = 0; i < rows->count(); ++i) {
+      Json written{{"item_name", rows->text(i, 0).trimmed().toStdString()},
+                   {"quantity", rows->text(i, 1).trimmed().toStdString()}};
+      const Json& stored = rows->stored(i);
+      for (auto it = stored.begin(); it != stored.end(); ++it) {
+        if (it.key() != "item_name" && it.key() != "quantity") written[it.key()] = it.value();
+      }
+      list.push_back(std::move(written));
+    }
+    return list.empty() ? QString() : compactJson(list);
+  };
+  const auto skillFromFields = [skillName, skillMin] {
+    const QString n = skillName->text().trimmed();
+    const QString m = skillMin->text().trimmed();
+    if (n.isEmpty() && m.isEmpty()) return QString();
+    return compactJson(Json{{"skill_name", n.toStdString()}, {"min_value", m.toStdString()}});
+  };
+  const QString ingredientsAtOpening = rows ? ingredientsFromRows() : QString();
+  const QString skillAtOpening = skillName ? skillFromFields() : QString();
   frame->setCollect([=, given = in.fields] {
     QString ingredientsText;
     if (rows) {
-      Json list = Json::array();
-      for (int i = 0; i < rows->count(); ++i) {
-        Json written{{"item_name", rows->text(i, 0).trimmed().toStdString()},
-                     {"quantity", rows->text(i, 1).trimmed().toStdString()}};
-        const Json& stored = rows->stored(i);
-        for (auto it = stored.begin(); it != stored.end(); ++it) {
-          if (it.key() != "item_name" && it.key() != "quantity") written[it.key()] = it.value();
-        }
-        list.push_back(std::move(written));
-      }
-      ingredientsText = list.empty() ? QString() : compactJson(list);
+      ingredientsText = ingredientsFromRows();
+      if (ingredientsText == ingredientsAtOpening && !ingredients->empty()) ingredientsText = storedIngredients;
     } else {
       ingredientsText = trimmedField(rawIngredients);
     }
     QString skillText;
     if (skillName) {
-      const QString n = trimmedField(skillName);
-      const QString m = trimmedField(skillMin);
-      if (!n.isEmpty() || !m.isEmpty()) {
-        skillText = compactJson(Json{{"skill_name", n.toStdString()}, {"min_value", m.toStdString()}});
-      }
+      skillText = skillFromFields();
+      if (!skillText.isEmpty() && skillText == skillAtOpening) skillText = storedSkill;
     } else {
       skillText = trimmedField(rawSkill);
     }

@@ -82,6 +82,16 @@ TEST_F(CommentsPanelTest, TitleCountsOpenThreadsBesideTheMutedTotal) {
   EXPECT_EQ(text("commentsTotal"), " / 5");
   EXPECT_EQ(cards(), 5);
   EXPECT_EQ(panel->findChild<QLabel*>("commentTime")->text(), "1m ago");
+  // Narrow, the title is cut with an ellipsis and says the whole of it as a tooltip.
+  auto* title = panel->findChild<QLabel*>("commentsTitle");
+  panel->setFixedWidth(150);
+  settle();
+  EXPECT_LT(title->width(), title->fontMetrics().horizontalAdvance(title->text()));
+  EXPECT_EQ(title->text(), "Comments (3)");
+  EXPECT_EQ(title->toolTip(), "Comments (3)");
+  panel->setFixedWidth(600);
+  settle();
+  EXPECT_TRUE(title->toolTip().isEmpty()) << "whole, no tooltip";
 }
 
 TEST_F(CommentsPanelTest, HidingResolvedWhenEveryThreadIsResolvedShowsTheEmptyState) {

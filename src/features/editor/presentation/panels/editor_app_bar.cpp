@@ -286,6 +286,21 @@ void EditorAppBar::resizeEvent(QResizeEvent* event) {
   refreshPinned();
 }
 
+void EditorAppBar::setTheme(const ThemeData& theme) {
+  if (theme == theme_) return;
+  theme_ = theme;
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, theme_.appBarTheme.backgroundColor.isValid() ? theme_.appBarTheme.backgroundColor
+                                                                                   : theme_.colorScheme.surface);
+  setPalette(palette);
+  for (IconButton* button : findChildren<IconButton*>()) button->setTheme(theme_);
+  saveIndicator_->setTheme(theme_);
+  // The title area is drawn with the look's colours: made again.
+  titleAreaStale_ = true;
+  refresh();
+  update();
+}
+
 void EditorAppBar::refresh() {
   setFixedHeight(kHeight);
   const ColorScheme& c = theme_.colorScheme;
@@ -349,7 +364,8 @@ void EditorAppBar::refreshTitleArea() {
     key.saveStatus = document_->saveStatus;
     key.saveErrorMessage = document_->saveErrorMessage;
   }
-  if (titleAreaBuilds_ > 0 && key == titleAreaKey_) return;
+  if (titleAreaBuilds_ > 0 && key == titleAreaKey_ && !titleAreaStale_) return;
+  titleAreaStale_ = false;
   titleAreaKey_ = key;
   ++titleAreaBuilds_;
   // Title: "Editor" until loaded; a plain title in compact windows; a chip that opens the switcher otherwise.

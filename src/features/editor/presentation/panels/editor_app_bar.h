@@ -136,6 +136,8 @@ class EditorAppBar : public QWidget {
                QWidget* parent = nullptr);
 
   void setInputs(EditorAppBarInputs inputs);
+  // Another look: the bar, its buttons, the save status and the title area repaint in it.
+  void setTheme(const ThemeData& theme);
   const EditorAppBarInputs& inputs() const { return inputs_; }
   void setDocument(const std::optional<EditorAppBarDocument>& document);
   void setFindBarOpen(bool open);
@@ -227,6 +229,7 @@ class EditorAppBar : public QWidget {
   TitleAreaKey titleAreaKey_;
   SaveButtonKey saveButtonKey_;
   int titleAreaBuilds_ = 0;
+  bool titleAreaStale_ = false;
   int saveButtonBuilds_ = 0;
   bool findButtonOpen_ = false;
   int findButtonBuilds_ = 0;

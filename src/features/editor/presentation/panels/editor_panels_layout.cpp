@@ -4,7 +4,10 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSize>
+#include <QStackedLayout>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -12,6 +15,7 @@
 
 #include "core/widgets/icon_button.h"
 #include "core/widgets/loading_spinner.h"
+#include "features/projects/presentation/elided_label.h"
 #include "platform/fonts/icon_font.h"
 
 namespace tellwick::editor {
@@ -71,8 +75,10 @@ QWidget* panelsHeader(const ThemeData& theme, const QString& icon, const QString
   auto* row = new QHBoxLayout(header);
   row->setContentsMargins(12, 0, 4, 0);
   if (!icon.isEmpty()) row->addWidget(panelsIconLabel(icon, false, 20, theme.colorScheme.primary, header));
-  auto* text = new QLabel(title, header);
+  // Cut with an ellipsis in a narrow panel, the whole title in its tooltip.
+  auto* text = new projects::ElidedLabel(title, 1, header);
   text->setObjectName(QStringLiteral("panelTitle"));
+  text->setMinimumWidth(0);
   QFont bold = text->font();
   bold.setBold(true);
   text->setFont(bold);
@@ -157,15 +163,87 @@ void EditorPanelsLayout::place(EditorPanel panel, QWidget* widget, int width) {
   widget->setProperty(kPanelsWidthProperty, std::max(0, width));
   if (width > 0) widget->setFixedWidth(width);
   widget->hide();
-  // After the content and every widget of an earlier slot.
+  insertInRow(widget);
+}
+
+void EditorPanelsLayout::insertInRow(QWidget* widget) {
+  const int panel = widget->property(kPanelsSlotProperty).toInt();
+  // After the content and every widget of an earlier slot; the shared slot stays last.
   int index = 0;
   for (int i = 0; i < row_->count(); ++i) {
     QWidget* other = row_->itemAt(i)->widget();
-    if (!other) continue;
+    if (!other || other == stack_) continue;
     const QVariant slot = other->property(kPanelsSlotProperty);
-    if (!slot.isValid() || slot.toInt() <= int(panel)) index = i + 1;
+    if (!slot.isValid() || slot.toInt() <= panel) index = i + 1;
   }
   row_->insertWidget(index, widget);
+}
+
+std::vector<EditorPanel> EditorPanelsLayout::stackedPanels() const {
+  std::vector<EditorPanel> out;
+  for (const QPointer<QWidget>& widget : stacked_) {
+    if (widget) out.push_back(EditorPanel(widget->property(kPanelsSlotProperty).toInt()));
+  }
+  return out;
+}
+
+void EditorPanelsLayout::unstack() {
+  if (stacked_.empty()) return;
+  const std::vector<QPointer<QWidget>> held = std::exchange(stacked_, {});
+  for (const QPointer<QWidget>& widget : held) {
+    if (!widget) continue;
+    stackPages_->removeWidget(widget);
+    // Shown by the caller once narrowed: a shown panel lays the row out at once.
+    widget->setParent(this);
+    insertInRow(widget);
+  }
+  while (stackTabs_->count() > 0) stackTabs_->removeTab(0);
+  stack_->hide();
+}
+
+void EditorPanelsLayout::stack(const std::vector<QWidget*>& panels) {
+  if (!stack_) {
+    stack_ = new PanelsSurface(theme_, 1, this);
+    stack_->setObjectName(QStringLiteral("panelStack"));
+    // The surface's own margin leaves its divider strip.
+    auto* column = new QVBoxLayout(stack_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    stackTabs_ = new QTabBar(stack_);
+    stackTabs_->setObjectName(QStringLiteral("panelStackTabs"));
+    stackTabs_->setElideMode(Qt::ElideRight);
+    stackTabs_->setUsesScrollButtons(true);
+    stackTabs_->setExpanding(true);
+    stackTabs_->setDocumentMode(true);
+    column->addWidget(stackTabs_);
+    auto* body = new QWidget(stack_);
+    stackPages_ = new QStackedLayout(body);
+    stackPages_->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(body, 1);
+    connect(stackTabs_, &QTabBar::currentChanged, this, [this](int index) {
+      if (index < 0 || index >= int(stacked_.size()) || !stacked_[std::size_t(index)]) return;
+      stackPages_->setCurrentWidget(stacked_[std::size_t(index)]);
+      stackCurrentSlot_ = stacked_[std::size_t(index)]->property(kPanelsSlotProperty).toInt();
+    });
+    row_->addWidget(stack_);
+  }
+  int current = 0;
+  const QSignalBlocker quiet(stackTabs_);
+  for (QWidget* widget : panels) {
+    const auto panel = EditorPanel(widget->property(kPanelsSlotProperty).toInt());
+    row_->removeWidget(widget);
+    stackPages_->addWidget(widget);
+    stacked_.emplace_back(widget);
+    const int tab = stackTabs_->addTab(panelTitle(panel));
+    stackTabs_->setTabToolTip(tab, panelTitle(panel));
+    if (int(panel) == stackCurrentSlot_) current = tab;
+  }
+  stackTabs_->setCurrentIndex(current);
+  stackPages_->setCurrentWidget(stacked_[std::size_t(current)]);
+  stackCurrentSlot_ = stacked_[std::size_t(current)]->property(kPanelsSlotProperty).toInt();
+  // The shared slot after every panel that has a slot of its own.
+  row_->removeWidget(stack_);
+  row_->addWidget(stack_);
 }
 
 void EditorPanelsLayout::setPanelView(EditorPanel panel, QWidget* view) {
@@ -366,6 +444,9 @@ void EditorPanelsLayout::ensureStylePanels() {
 }
 
 QWidget* EditorPanelsLayout::shownWidget(EditorPanel panel) const {
+  for (const QPointer<QWidget>& widget : stacked_) {
+    if (widget && widget->property(kPanelsSlotProperty).toInt() == int(panel)) return widget;
+  }
   for (int i = 0; i < row_->count(); ++i) {
     QWidget* widget = row_->itemAt(i)->widget();
     if (!widget || widget->isHidden()) continue;
@@ -381,6 +462,7 @@ int EditorPanelsLayout::neededWidth() const {
     QWidget* widget = row_->itemAt(i)->widget();
     if (widget && !widget->isHidden() && widget->property(kPanelsSlotProperty).isValid()) panels += kMinPanelWidth;
   }
+  panels += int(stacked_.size()) * kMinPanelWidth;
   return panels == 0 ? 0 : kReadableTextWidth + panels;
 }
 
@@ -396,11 +478,49 @@ bool EditorPanelsLayout::event(QEvent* event) {
 }
 
 void EditorPanelsLayout::fitPanels() {
-  std::vector<std::pair<QWidget*, int>> shown;
-  int total = 0;
+  if (fitting_) return;
+  const QScopedValueRollback<bool> once(fitting_, true);
+  // The open panels in slot order, the stacked ones among them.
+  std::vector<QWidget*> open;
   for (int i = 0; i < row_->count(); ++i) {
     QWidget* widget = row_->itemAt(i)->widget();
-    if (!widget || widget->isHidden() || !widget->property(kPanelsSlotProperty).isValid()) continue;
+    if (widget && !widget->isHidden() && widget->property(kPanelsSlotProperty).isValid()) open.push_back(widget);
+  }
+  for (const QPointer<QWidget>& widget : stacked_) {
+    if (widget) open.push_back(widget);
+  }
+  std::stable_sort(open.begin(), open.end(), [](QWidget* a, QWidget* b) {
+    return a->property(kPanelsSlotProperty).toInt() < b->property(kPanelsSlotProperty).toInt();
+  });
+  const int available = parentWidget() ? std::min(width(), parentWidget()->width() - x()) : width();
+  const int room = std::max(0, available - kReadableTextWidth);
+  // As many panels keep a slot of their own as fit at their narrowest; the
+  // others share the last one.
+  const int fits = std::max(1, room / kMinPanelWidth);
+  std::vector<QWidget*> wanted;
+  if (int(open.size()) > fits) wanted.assign(open.begin() + (fits - 1), open.end());
+  std::vector<QWidget*> held;
+  for (const QPointer<QWidget>& widget : stacked_) held.push_back(widget);
+  if (wanted != held) {
+    unstack();
+    if (!wanted.empty()) stack(wanted);
+  }
+  std::vector<std::pair<QWidget*, int>> shown;
+  int total = 0;
+  bool stackCounted = false;
+  for (QWidget* widget : open) {
+    if (std::find(wanted.begin(), wanted.end(), widget) != wanted.end()) {
+      if (stackCounted) continue;
+      stackCounted = true;
+      int natural = kMinPanelWidth;
+      for (QWidget* held : wanted) {
+        const int own = held->property(kPanelsWidthProperty).toInt();
+        natural = std::max(natural, own > 0 ? own : kOwnWidthPlaceholder);
+      }
+      shown.emplace_back(stack_, natural);
+      total += natural;
+      continue;
+    }
     const int own = widget->property(kPanelsWidthProperty).toInt();
     const QVariant narrowedTo = widget->property(kPanelsFittedProperty);
     if (narrowedTo.isValid() && (widget->minimumWidth() != narrowedTo.toInt() || widget->maximumWidth() != narrowedTo.toInt())) {
@@ -418,10 +538,20 @@ void EditorPanelsLayout::fitPanels() {
   }
   if (shown.empty()) return;
   // Fixed widths that do not fit would make the row wider than its parent; the parent says what there is.
-  const int available = parentWidget() ? std::min(width(), parentWidget()->width() - x()) : width();
-  const int room = std::max(0, available - kReadableTextWidth);
   for (const auto& [widget, natural] : shown) {
     const int fitted = total <= room ? natural : std::max(kMinPanelWidth, natural * room / total);
+    if (widget == stack_) {
+      // Each held panel takes the shared slot's width, its own limits kept for later.
+      stack_->setFixedWidth(fitted);
+      for (const QPointer<QWidget>& held : stacked_) {
+        if (held->property(kPanelsWidthProperty).toInt() <= 0 && !held->property(kPanelsOwnLimitsProperty).isValid()) {
+          held->setProperty(kPanelsOwnLimitsProperty, QSize(held->minimumWidth(), held->maximumWidth()));
+        }
+        if (held->property(kPanelsWidthProperty).toInt() <= 0) held->setProperty(kPanelsFittedProperty, fitted - 1);
+        held->setFixedWidth(fitted - 1);
+      }
+      continue;
+    }
     if (widget->property(kPanelsWidthProperty).toInt() > 0) {
       widget->setFixedWidth(fitted);
       continue;
@@ -439,9 +569,15 @@ void EditorPanelsLayout::fitPanels() {
       widget->setMaximumWidth(saved.toSize().height());
     }
   }
+  // Shown once narrowed.
+  for (QWidget* widget : open) {
+    if (std::find(wanted.begin(), wanted.end(), widget) == wanted.end()) widget->show();
+  }
+  if (stack_) stack_->setVisible(!stacked_.empty());
 }
 
 void EditorPanelsLayout::apply() {
+  std::array<QWidget*, kEditorPanelCount> chosenBySlot{};
   for (int i = 0; i < kEditorPanelCount; ++i) {
     const auto panel = EditorPanel(i);
     bool open = inputs_.isShown(panel);
@@ -508,11 +644,27 @@ void EditorPanelsLayout::apply() {
         }
       }
     }
+    chosenBySlot[std::size_t(i)] = chosen;
     for (int j = 0; j < row_->count(); ++j) {
       QWidget* widget = row_->itemAt(j)->widget();
       if (!widget) continue;
       const QVariant slot = widget->property(kPanelsSlotProperty);
       if (slot.isValid() && slot.toInt() == i) widget->setVisible(widget == chosen);
+    }
+  }
+  // A stacked panel no longer open (or replaced) breaks the stack up; the fit makes it again.
+  const bool stale = std::any_of(stacked_.begin(), stacked_.end(), [&](const QPointer<QWidget>& held) {
+    return !held || chosenBySlot[std::size_t(held->property(kPanelsSlotProperty).toInt())] != held;
+  });
+  if (stale) {
+    {
+      const QScopedValueRollback<bool> once(fitting_, true);
+      unstack();
+    }
+    for (int j = 0; j < row_->count(); ++j) {
+      QWidget* widget = row_->itemAt(j)->widget();
+      const QVariant slot = widget ? widget->property(kPanelsSlotProperty) : QVariant();
+      if (slot.isValid()) widget->setVisible(widget == chosenBySlot[std::size_t(slot.toInt())]);
     }
   }
   fitPanels();

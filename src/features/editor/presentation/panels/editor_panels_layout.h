@@ -18,12 +18,15 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/theme/theme_data.h"
 #include "features/editor/presentation/panels/editor_neighbours.h"
 
 class QHBoxLayout;
 class QLabel;
+class QStackedLayout;
+class QTabBar;
 
 namespace tellwick::editor {
 
@@ -102,6 +105,11 @@ class EditorPanelsLayout : public QWidget {
   QWidget* shownWidget(EditorPanel panel) const;
   // The least width that holds the shown panels at their narrowest beside a readable text column.
   int neededWidth() const;
+  // Panels beyond what fits beside a readable text column share one slot,
+  // one tab each: the tabs (none while every panel has its own slot) and the
+  // panels they hold, in slot order.
+  QTabBar* stackTabs() const { return stackTabs_; }
+  std::vector<EditorPanel> stackedPanels() const;
   // The slot's placeholder, once made.
   QWidget* placeholder(EditorPanel panel) const { return placeholders_[std::size_t(panel)]; }
   QWidget* aiNotConfiguredPanel() const { return aiNotConfigured_; }
@@ -125,6 +133,9 @@ class EditorPanelsLayout : public QWidget {
   void ensureAiNotConfigured();
   void ensureStylePanels();
   void close(EditorPanel panel);
+  void unstack();
+  void stack(const std::vector<QWidget*>& panels);
+  void insertInRow(QWidget* widget);
 
   ThemeData theme_;
   EditorNeighbours neighbours_;
@@ -140,6 +151,13 @@ class EditorPanelsLayout : public QWidget {
   QPointer<QLabel> styleErrorLabel_;
   QPointer<QWidget> styleReport_;
   EditorPanelsInputs inputs_;
+  // The shared slot of the panels that do not fit, and the panels in it.
+  QWidget* stack_ = nullptr;
+  QTabBar* stackTabs_ = nullptr;
+  QStackedLayout* stackPages_ = nullptr;
+  std::vector<QPointer<QWidget>> stacked_;
+  int stackCurrentSlot_ = -1;
+  bool fitting_ = false;
 };
 
 }  // namespace tellwick::editor

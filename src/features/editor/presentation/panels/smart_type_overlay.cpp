@@ -118,9 +118,16 @@ SmartTypeOverlay::SmartTypeOverlay(const SmartTypeContext& context, std::functio
   auto* hintRow = new QHBoxLayout(hints_);
   hintRow->setContentsMargins(10, 0, 10, 0);
   hintRow->setSpacing(10);
+  hintRow->setSpacing(8);
   hintRow->addWidget(smartTypeKeyHint(QStringLiteral("↑↓"), QStringLiteral("Navigate"), theme, hints_));
-  hintRow->addWidget(smartTypeKeyHint(QStringLiteral("Tab"), QStringLiteral("Accept"), theme, hints_));
+  QWidget* enter = smartTypeKeyHint(QStringLiteral("Enter"), QString(), theme, hints_);
+  enterHint_ = enter->findChildren<QLabel*>().back();
+  hintRow->addWidget(enter);
+  QWidget* tab = smartTypeKeyHint(QStringLiteral("Tab"), QString(), theme, hints_);
+  tabHint_ = tab->findChildren<QLabel*>().back();
+  hintRow->addWidget(tab);
   hintRow->addWidget(smartTypeKeyHint(QStringLiteral("Esc"), QStringLiteral("Dismiss"), theme, hints_));
+  relabelHints();
   hintRow->addStretch();
   column->addWidget(hints_);
 
@@ -142,7 +149,7 @@ SmartTypeOverlay::SmartTypeOverlay(const SmartTypeContext& context, std::functio
       case Qt::Key_Tab:
         // With nothing to offer, Enter and Tab stay the editor's.
         if (context_.suggestions.isEmpty()) return false;
-        if (!dryRun) accept(highlighted_);
+        if (!dryRun) accept(highlighted_, key.key() != Qt::Key_Tab && enterMovesOn_);
         return true;
       case Qt::Key_Escape:
         if (!dryRun && onDismiss_) onDismiss_();
@@ -211,9 +218,24 @@ void SmartTypeOverlay::ensureSelectedVisible() {
   scroll_->start();
 }
 
-void SmartTypeOverlay::accept(int row) {
+void SmartTypeOverlay::accept(int row, bool moveOn) {
   if (row < 0 || row >= context_.suggestions.size()) return;
-  if (onAccept_) onAccept_(context_.suggestions.at(row));
+  if (moveOn && onAcceptAndMoveOn) {
+    onAcceptAndMoveOn(context_.suggestions.at(row));
+  } else if (onAccept_) {
+    onAccept_(context_.suggestions.at(row));
+  }
+}
+
+void SmartTypeOverlay::setEnterMovesOn(bool on) {
+  if (on == enterMovesOn_) return;
+  enterMovesOn_ = on;
+  relabelHints();
+}
+
+void SmartTypeOverlay::relabelHints() {
+  enterHint_->setText(enterMovesOn_ ? QStringLiteral("Accept, next line") : QStringLiteral("Accept"));
+  tabHint_->setText(enterMovesOn_ ? QStringLiteral("Accept, stay") : QStringLiteral("Accept"));
 }
 
 QSize SmartTypeOverlay::sizeHint() const {

@@ -38,6 +38,12 @@ class SmartTypeOverlay : public QWidget {
 
   // A context other than the one shown starts again at the first suggestion.
   void setContext(const SmartTypeContext& context);
+  // On: Enter accepts through `onAcceptAndMoveOn` (a cue goes on to its
+  // dialogue) and Tab accepts and stays; off: both accept and stay. The
+  // footer says which.
+  void setEnterMovesOn(bool on);
+  bool enterMovesOn() const { return enterMovesOn_; }
+  std::function<void(const QString&)> onAcceptAndMoveOn;
   const SmartTypeContext& context() const { return context_; }
   int highlighted() const { return highlighted_; }
   QListWidget* list() const { return list_; }
@@ -52,7 +58,8 @@ class SmartTypeOverlay : public QWidget {
 
  private:
   void highlight(int row);
-  void accept(int row);
+  void accept(int row, bool moveOn = false);
+  void relabelHints();
   void ensureSelectedVisible();
 
   SmartTypeContext context_;
@@ -63,6 +70,9 @@ class SmartTypeOverlay : public QWidget {
   QLabel* kind_ = nullptr;
   QListWidget* list_ = nullptr;
   QWidget* hints_ = nullptr;
+  QLabel* enterHint_ = nullptr;
+  QLabel* tabHint_ = nullptr;
+  bool enterMovesOn_ = false;
   QVariantAnimation* scroll_ = nullptr;
   int scrollTarget_ = 0;
   int highlighted_ = 0;

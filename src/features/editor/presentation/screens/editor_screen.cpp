@@ -566,7 +566,10 @@ BravaEditorWidgetInputs EditorScreen::editorInputs(const editing::EditorLoaded& 
   };
   in.fontSize = loaded.fontSize;
   in.onSelectionChanged = [this, alive](const QString& text) {
-    if (!alive.expired()) editorBloc_->add(editing::UpdateSelectionEvent(text));
+    if (alive.expired()) return;
+    editorBloc_->add(editing::UpdateSelectionEvent(text));
+    // The button steps aside from the caret.
+    if (quickInsertFab_) placeQuickInsertLayers();
   };
   in.onFormattingChanged = [this, alive](const FormattingState& state) {
     if (!alive.expired()) onFormattingChanged(state);
@@ -768,7 +771,10 @@ bool EditorScreen::event(QEvent* event) {
   }
   // The root applies a look through the application's palette. Later, since Qt
   // is still handing the change to every widget and refreshing replaces some.
-  if (event->type() == QEvent::ApplicationPaletteChange && !themeRefreshPending_) {
+  // An ancestor's own palette (the root sets the content's) reaches the
+  // screen as a palette change instead.
+  if ((event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange) &&
+      !themeRefreshPending_) {
     themeRefreshPending_ = true;
     std::weak_ptr<const int> alive = alive_;
     QTimer::singleShot(0, this, [this, alive] {
@@ -806,9 +812,23 @@ void EditorScreen::refreshTheme() {
   if (next == theme_) return;
   theme_ = std::move(next);
   page_->setTheme(theme_);
+  appBar_->setTheme(theme_);
   if (focusPage_) focusPage_->setTheme(theme_);
   focusOverlay_->setTheme(theme_);
-  if (binderTree_ && binderTree_->list()) binderTree_->list()->setTheme(theme_);
+  // The binder draws its filter bar, tips, collections and footer when it is
+  // made: a new one takes the old one's place.
+  if (binderTree_) {
+    QWidget* focused = QApplication::focusWidget();
+    const bool hadFocus = focused && binderTree_->isAncestorOf(focused);
+    binderTree_->hide();
+    binderTree_->deleteLater();
+    binderTree_ = nullptr;
+    buildBinderWhenInShell();
+    if (binderTree_) {
+      binderTree_->setSelectedDocumentId(documentId_ ? std::optional(documentId_->toStdString()) : std::nullopt);
+      if (hadFocus) binderTree_->setFocus(Qt::OtherFocusReason);
+    }
+  }
   // The toolbar draws its look when it is made: a new one takes the old one's place and state.
   if (auto* scroll = qobject_cast<QScrollArea*>(toolbar_->parentWidget() ? toolbar_->parentWidget()->parentWidget()
                                                                          : nullptr)) {

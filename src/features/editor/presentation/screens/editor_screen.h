@@ -403,7 +403,7 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   void setWritingLayoutType(exporting::WritingLayoutType type);
   void setSmartTypeInProse(bool on) { smartTypeInProse_ = on; }
   const std::optional<SmartTypeContext>& smartTypeContext() const { return smartTypeContext_; }
-  void acceptSmartTypeSuggestion(const QString& suggestion);
+  void acceptSmartTypeSuggestion(const QString& suggestion, bool moveOn = false);
   void dismissSmartType();
   const QString& annotationColorKey() const { return annotationColorKey_; }
   // The scene-number margin of script documents ("scene_numbers" in the menu).
@@ -798,6 +798,8 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   std::optional<quick_insert::StatBlockSystem> quickInsertMenuSystem() const;
   void refreshQuickInsertLayers();
   void placeQuickInsertLayers();
+  // Whether the caret lies under the folded quick insert button.
+  bool caretUnderQuickInsertFab() const;
   // Stamps the caret's paragraph with the active revision, once.
   void applyRevisionMark();
   std::shared_ptr<editing::SoloReviewCubit> soloReview_;

@@ -8,6 +8,7 @@
 #include "brava_editor/core/node_position.h"
 #include "brava_editor/core/paragraph_node.h"
 #include "brava_editor/default_editor/deletion_commands.h"
+#include "brava_editor/default_editor/newline_commands.h"
 #include "brava_editor/default_editor/text_commands.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/data/services/scene_navigator_service.h"
@@ -199,6 +200,12 @@ void EditorScreen::showSmartType() {
   } else {
     smartTypeOverlay_->setContext(*smartTypeContext_);
   }
+  // On a script's cue Enter takes the name and goes on to the dialogue, as
+  // Enter does on a cue; a name in prose stays in its sentence.
+  const bool movesOn = smartTypeContext_->type == SmartTypeContextType::characterName &&
+                       writingLayoutType_ != exporting::WritingLayoutType::prose;
+  smartTypeOverlay_->onAcceptAndMoveOn = [this](const QString& s) { acceptSmartTypeSuggestion(s, true); };
+  smartTypeOverlay_->setEnterMovesOn(movesOn);
   // Top centre, 48 below the top edge of the editor.
   const QSize size = smartTypeOverlay_->sizeHint();
   smartTypeOverlay_->setGeometry((editorStack_->width() - size.width()) / 2, 48, size.width(), size.height());
@@ -206,7 +213,7 @@ void EditorScreen::showSmartType() {
   smartTypeOverlay_->raise();
 }
 
-void EditorScreen::acceptSmartTypeSuggestion(const QString& suggestion) {
+void EditorScreen::acceptSmartTypeSuggestion(const QString& suggestion, bool moveOn) {
   MutableDocument* document = controller_.document();
   Editor* editor = controller_.editor();
   MutableDocumentComposer* composer = controller_.composer();
@@ -224,6 +231,8 @@ void EditorScreen::acceptSmartTypeSuggestion(const QString& suggestion) {
       DocumentSelection::collapsed(DocumentPosition::text(nodeId, context.replaceFrom + int(suggestion.size()))),
       SelectionChangeType::alteredContent, QStringLiteral("smartType")));
   editor->execute(requests);
+  // The script's own Enter: the next element (a cue's dialogue) follows.
+  if (moveOn) editor->execute(std::make_shared<InsertNewlineAtCaretRequest>());
   smartTypeContext_.reset();
   showSmartType();
   std::weak_ptr<const int> alive = alive_;

@@ -67,6 +67,8 @@ void EditorScreen::setPanelOpen(EditorPanel panel, bool open) {
   }
   if (isPanelOpen(panel) == open) return;
   panelFlags_[std::size_t(panel)] = open;
+  // The binder folded for the panels' room comes back once they close.
+  refreshLayout();
   refreshPanels();
   refreshAppBar();
 }

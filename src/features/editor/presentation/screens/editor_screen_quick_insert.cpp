@@ -259,7 +259,22 @@ void EditorScreen::placeQuickInsertLayers() {
     quickInsertFab_->setGeometry(area.width() - size.width() - 16, area.height() - size.height() - 16, size.width(),
                                  size.height());
     quickInsertFab_->raise();
+    // Never over the text being written: folded, it hides while the caret is under it.
+    if (drawn && caretUnderQuickInsertFab()) quickInsertFab_->hide();
   }
+}
+
+bool EditorScreen::caretUnderQuickInsertFab() const {
+  const std::shared_ptr<EditorQuickInsert> quick = services_.quickInsert;
+  if (!quickInsertFab_ || !editorView_ || (quick && quick->holder && quick->holder->isFabExpanded())) return false;
+  const auto& selection = editorView_->composer().selection();
+  DocumentLayout* layout = editorView_->documentLayout();
+  if (!selection || !layout) return false;
+  const std::optional<QRectF> caret = layout->getRectForPosition(selection->extent());
+  if (!caret) return false;
+  const QPoint topLeft = editorStack_->mapFromGlobal(layout->getGlobalOffsetFromDocumentOffset(caret->topLeft()).toPoint());
+  const QRect line(topLeft, caret->size().toSize());
+  return line.adjusted(-8, -8, 8, 8).intersects(quickInsertFab_->geometry());
 }
 
 }  // namespace tellwick::editor

@@ -34,7 +34,8 @@ CardRoleColors itemRarityColors(const ColorScheme& s, const QString& rarity) {
   if (r == QLatin1String("unusual")) return {s.tertiary, s.tertiaryContainer, s.onTertiaryContainer};
   if (r == QLatin1String("rare")) return {s.secondary, s.secondaryContainer, s.onSecondaryContainer};
   if (r == QLatin1String("epic") || r == QLatin1String("mythic")) return {s.error, s.errorContainer, s.onErrorContainer};
-  if (r == QLatin1String("legendary")) return {s.inversePrimary, s.primaryContainer, s.onPrimaryContainer};
+  // The accent draws the card's icon on its header: the primary colour, which reads on it.
+  if (r == QLatin1String("legendary")) return {s.primary, s.primaryContainer, s.onPrimaryContainer};
   // "common", and anything else.
   return {s.onSurfaceVariant, s.surfaceContainerHigh, s.onSurfaceVariant};
 }

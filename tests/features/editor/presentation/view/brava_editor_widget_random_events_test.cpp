@@ -2,7 +2,8 @@
 // the app's editor view over a document with every node kind. After each
 // event: the selection names existing nodes with positions of their kind,
 // nothing failed inside the editor, and the view models follow the nodes;
-// every few events they equal a full run's; at the end
+// every few events they equal a full run's and the painted viewport equals
+// a full repaint; at the end
 // undoing everything gives the starting document.
 //
 // TELLWICK_RANDOM_EVENTS sets the events per seed (default 1000);
@@ -28,6 +29,7 @@
 #include "brava_editor/views/brava_editor.h"
 #include "brava_editor/views/document_scrollable.h"
 #include "features/documents/domain/usecases/document_serialization.h"
+#include "painted_view.h"
 #include "platform/log/logger.h"
 #include "support/test_support.h"
 
@@ -257,6 +259,7 @@ class RandomEventRun {
       ASSERT_EQ(a.at(i)->nodeId, document().getNodeAt(i)->id());
       ASSERT_TRUE(*a.at(i) == *b.at(i)) << "view model of node " << i << " differs from a fresh run";
     }
+    ASSERT_TRUE(paint_check::paintedAsAFullRepaint(editorView()));
   }
 
   void undoAll() {

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QTest>
 
 #include "brava_editor/core/composer_commands.h"
@@ -30,6 +31,7 @@
 #include "platform/json/json.h"
 #include "platform/log/logger.h"
 #include "support/test_support.h"
+#include "painted_view.h"
 
 namespace tellwick::editor {
 namespace {
@@ -318,6 +320,58 @@ TEST(BravaEditorWidgetTest, FormattingOperations) {
     ViewFixture f(c.content);
     f.reports.clear();
     c.run(f);
+  }
+}
+
+// Edits that insert, remove or replace components move what lies below them;
+// the viewport then shows what a full repaint of the same state shows.
+TEST(BravaEditorWidgetTest, StructuralEditsRepaintEverythingThatMoved) {
+  const std::string lines = "Line one of a paragraph long enough to wrap over several lines in the column. ";
+  const std::string longText = lines + lines + lines + lines;
+  const std::string content =
+      docJson(para("a", longText) + "," + para("n", "") + "," + para("b", longText) + R"(,{"type":"hr","id":"r"},)" + para("c", longText) +
+              R"(,{"type":"unorderedListItem","id":"l1","text":"First item"},)" +
+              R"({"type":"unorderedListItem","id":"l2","text":"Second item"},)" + para("d", longText));
+  struct Case {
+    const char* name;
+    std::function<void(ViewFixture&)> edit;
+  };
+  const std::vector<Case> cases = {
+      {"a rule typed over a paragraph",
+       [](ViewFixture& f) {
+         f.caret(QStringLiteral("n"), 0);
+         QTest::keyClicks(f.view->editorView(), QStringLiteral("--- "));
+       }},
+      {"a paste beside a rule",
+       [](ViewFixture& f) {
+         QGuiApplication::clipboard()->setText(QStringLiteral("one\ntwo\nthree"));
+         f.caret(QStringLiteral("c"), 0);
+         QTest::keyClick(f.view->editorView(), Qt::Key_V, Qt::ControlModifier);
+       }},
+      {"Enter over a selection in a list",
+       [](ViewFixture& f) {
+         f.select(QStringLiteral("l1"), 3, QStringLiteral("l2"), 4);
+         QTest::keyClick(f.view->editorView(), Qt::Key_Return);
+       }},
+      {"a new paragraph typed after another",
+       [](ViewFixture& f) {
+         f.caret(QStringLiteral("a"), static_cast<int>(f.text(QStringLiteral("a"))->text().length()));
+         QTest::keyClick(f.view->editorView(), Qt::Key_Return);
+         QTest::keyClicks(f.view->editorView(), QStringLiteral("New words"));
+         QTest::keyClick(f.view->editorView(), Qt::Key_Return);
+       }},
+      {"a paragraph removed by Backspace",
+       [](ViewFixture& f) {
+         f.caret(QStringLiteral("b"), 0);
+         QTest::keyClick(f.view->editorView(), Qt::Key_Backspace);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ViewFixture f(content);
+    ASSERT_TRUE(paint_check::paintedAsAFullRepaint(*f.view->editorView()));
+    c.edit(f);
+    EXPECT_TRUE(paint_check::paintedAsAFullRepaint(*f.view->editorView()));
   }
 }
 

@@ -108,7 +108,14 @@ TEST(BlockCardRulesTest, RandomTableRollLabels) {
 TEST(BlockCardRulesTest, RarityAndQuestTypeColoursIgnoreCaseWhileTheBadgeKeepsItsLetters) {
   const ColorScheme s = lightScheme();
   EXPECT_EQ(itemRarityColors(s, "LEGENDARY"), itemRarityColors(s, "legendary"));
-  EXPECT_EQ(itemRarityColors(s, "Legendary"), (CardRoleColors{s.inversePrimary, s.primaryContainer, s.onPrimaryContainer}));
+  EXPECT_EQ(itemRarityColors(s, "Legendary"), (CardRoleColors{s.primary, s.primaryContainer, s.onPrimaryContainer}));
+  // Every rarity's icon shows on the card's ground, in the light and the dark look.
+  const auto lightness = [](const QColor& c) { return 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF(); };
+  for (const ColorScheme& scheme : {s, AppTheme::darkTheme().colorScheme}) {
+    for (const char* rarity : {"mundane", "common", "uncommon", "unusual", "rare", "epic", "legendary", "mythic", ""}) {
+      EXPECT_GT(std::abs(lightness(itemRarityColors(scheme, rarity).accent) - lightness(scheme.surface)), 0.2) << rarity;
+    }
+  }
   EXPECT_EQ(itemRarityColors(s, "").accent, s.onSurfaceVariant);
   EXPECT_EQ(itemRarityColors(s, "shiny"), itemRarityColors(s, "common"));
   EXPECT_EQ(questTypeColors(s, "MAIN").accent, s.tertiary);

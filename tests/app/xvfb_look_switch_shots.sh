@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# Pictures of the real binary at 1280 x 800 over a library that
+# tests/support/seed_project.cpp (tellwick_seed) writes:
+#   1. the first chapter open, Settings from the shell's gear, the look set to
+#      Dark there, and back to the chapter (editor-after-theme-switch-dark.png);
+#   2. the first chapter with the Annotations, Comments and Bookmarks panels open
+#      (editor-three-panels-1280-light.png);
+#   3. the tabletop document's item card opened for editing with its rarity and
+#      type filled (item-edit-dialog-light.png).
+#
+# Usage: tests/app/xvfb_look_switch_shots.sh [build-dir] [screenshot-dir]
+#   XVFB_PARTS  the parts to run (default "look panels item")
+#   XVFB_SCRATCH  a folder to keep the pictures of the steps in between
+# Needs what tests/app/xvfb_editor_check.sh needs; exits 77 without it.
+set -euo pipefail
+
+# shellcheck source=tests/app/xvfb_common.sh
+. "$(dirname "$0")/xvfb_common.sh"
+xvfb_paths "$@"
+
+NOVEL_SCRIPT=${TELLWICK_NOVEL_SCRIPT:-$(cd "$(dirname "$0")/../.." && pwd)/../shared/bench/make_novel.py}
+[ -f "$NOVEL_SCRIPT" ] || { echo "skipped: no manuscript script ($NOVEL_SCRIPT)"; exit 77; }
+for tool in python3 xvfb-run xwd xwininfo xprop xdotool convert compare dbus-run-session gnome-keyring-daemon; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
+done
+/usr/bin/python3 -c "import pyatspi" 2>/dev/null || { echo "skipped: no pyatspi"; exit 77; }
+
+xvfb_enter "$0" "$BUILD" "$OUT"
+xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+
+manuscript=$(mktemp --suffix=.md)
+made+=("$manuscript")
+python3 "$NOVEL_SCRIPT" "$manuscript" >/dev/null || fail "could not write the manuscript"
+scratch=${XVFB_SCRATCH:-$(mktemp -d)}
+[ -n "${XVFB_SCRATCH:-}" ] || made+=("$scratch")
+
+seeded_data() {
+  xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$1\"}"
+  TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" seed "$manuscript" "$2" >"$data/seed.txt" \
+    || fail "the seed tool failed"
+}
+
+launch() {
+  start_app "$1"
+  app_win=$(wait_window "$app_pid")
+  [ -n "$app_win" ] || { cat "$1/run.log" >&2; fail "tellwick showed no window"; }
+  xdotool windowsize --sync "$app_win" 1280 800 || true
+  xdotool windowmove --sync "$app_win" 0 0 || true
+  wait_settled "$scratch/launched.png"
+}
+
+open_project() {
+  open_project_card "The Lantern Road" 160 220 || fail "the project card opened nothing"
+  park_pointer
+}
+
+choose_menu_entry() {
+  local x y w h
+  read -r x y w h < <(window_geometry)
+  click_until_changed $((w - 28)) 115 10000 || fail "the more-options menu did not open"
+  click_menu_entry "$1" || fail "the menu has no entry $1, or it stayed open"
+  park_pointer
+}
+
+parts=" ${XVFB_PARTS:-look panels item} "
+wanted() { [[ "$parts" == *" $1 "* ]]; }
+
+if wanted look; then
+echo "== a look switched in Settings with the chapter open"
+seeded_data light chapter1
+launch "$data"
+open_project
+atspi press "Settings" || fail "no Settings button"
+wait_settled "$scratch/settings.png"
+# The Theme row's list, at the row's right end: opened, Dark picked by its first letter.
+read -r x y w h < <(window_geometry)
+xdotool mousemove --sync $((x + ${THEME_X:-918})) $((y + ${THEME_Y:-132})) click 1
+sleep 0.6
+xdotool key D Return
+wait_settled "$scratch/dark.png"
+atspi press "Back" || fail "no way back from Settings"
+wait_settled "$scratch/back.png"
+park_pointer
+cp "$scratch/parked.png" "$OUT/editor-after-theme-switch-dark.png"
+echo "   $OUT/editor-after-theme-switch-dark.png"
+stop_app
+fi
+
+if wanted panels; then
+echo "== three panels at 1280"
+seeded_data light chapter1
+launch "$data"
+open_project
+choose_menu_entry "Annotations"
+choose_menu_entry "Comments"
+choose_menu_entry "Bookmarks"
+cp "$scratch/parked.png" "$OUT/editor-three-panels-1280-light.png"
+echo "   $OUT/editor-three-panels-1280-light.png"
+stop_app
+fi
+
+if wanted item; then
+echo "== the item card's edit dialog"
+seeded_data light tabletop
+launch "$data"
+open_project
+# The item card's edit button, at the card header's right end (the card is
+# scrolled to by the wheel over the page).
+read -r x y w h < <(window_geometry)
+xdotool mousemove --sync $((x + 900)) $((y + 500))
+for _ in $(seq 1 "${ITEM_WHEEL:-0}"); do xdotool click 5; sleep 0.1; done
+wait_settled "$scratch/item-card.png"
+xdotool mousemove --sync $((x + ${ITEM_EDIT_X:-1128})) $((y + ${ITEM_EDIT_Y:-574})) click 1
+wait_settled "$scratch/item.png"
+park_pointer
+cp "$scratch/parked.png" "$OUT/item-edit-dialog-light.png"
+echo "   $OUT/item-edit-dialog-light.png"
+stop_app
+fi

@@ -1,0 +1,71 @@
+#pragma once
+
+// What the editor's viewport shows after the repaints its changes asked for,
+// against a full repaint of the same state, both read from the window's
+// backing store. The caret (it blinks on a timer) and the overlay bar (it
+// fades) are blanked in both.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+
+#include "brava_editor/presentation/caret_overlay.h"
+#include "brava_editor/views/brava_editor.h"
+#include "brava_editor/views/document_scrollable.h"
+#include "brava_editor/views/overlay_scrollbar.h"
+
+namespace tellwick::editor::paint_check {
+
+inline QImage viewportAsStored(QWidget* viewport) {
+  QWidget* window = viewport->window();
+  const QPoint at = viewport->mapTo(window, QPoint(0, 0));
+  return window->screen()
+      ->grabWindow(window->winId(), at.x(), at.y(), viewport->width(), viewport->height())
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+inline void blankUnsteady(QImage& image, BravaEditor& editor) {
+  QPainter painter(&image);
+  QWidget* viewport = editor.view().viewport();
+  const double offset = editor.view().scrollOffset();
+  for (const ContentLayerPtr& layer : editor.overlays()) {
+    if (const auto caret = std::dynamic_pointer_cast<CaretDocumentOverlay>(layer)) {
+      if (const auto rect = caret->caretRect()) {
+        painter.fillRect(rect->translated(0, -offset).adjusted(-3, -3, 3, 3), Qt::magenta);
+      }
+    }
+  }
+  for (QObject* child : viewport->children()) {
+    if (auto* bar = dynamic_cast<OverlayScrollbar*>(child)) painter.fillRect(bar->geometry(), Qt::magenta);
+  }
+}
+
+inline ::testing::AssertionResult paintedAsAFullRepaint(BravaEditor& editor) {
+  QWidget* viewport = editor.view().viewport();
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  QImage painted = viewportAsStored(viewport);
+  viewport->repaint();
+  QImage full = viewportAsStored(viewport);
+  if (painted.isNull() || full.isNull()) return ::testing::AssertionFailure() << "the backing store cannot be read";
+  blankUnsteady(painted, editor);
+  blankUnsteady(full, editor);
+  if (painted == full) return ::testing::AssertionSuccess();
+  int differing = 0;
+  QRect where;
+  for (int y = 0; y < full.height(); ++y) {
+    for (int x = 0; x < full.width(); ++x) {
+      if (painted.pixel(x, y) == full.pixel(x, y)) continue;
+      ++differing;
+      where |= QRect(x, y, 1, 1);
+    }
+  }
+  return ::testing::AssertionFailure() << differing << " pixels differ from a full repaint, within " << where.x() << ","
+                                       << where.y() << " " << where.width() << "x" << where.height();
+}
+
+}  // namespace tellwick::editor::paint_check
