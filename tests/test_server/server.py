@@ -106,7 +106,7 @@ class Tenant:
         self.ai_used = {}  # the hosted assistant's tokens this month, per user
         self.columns_cache = None
         self.realtime = None
-        self.streamed = {}  # user id -> the (table, id) pairs the sync stream has sent that user
+        self.streamed = {}  # user id -> the (table, id) pairs the sync stream ever sent that user
 
 
 class Backend:

@@ -106,11 +106,11 @@ def add_routes(app, backend, qi, app_role, row_json):
                         continue
                     key = (change["tbl"], change["row_id"])
                     # The row as it is now, if this user may read it; otherwise it is gone for them,
-                    # told only to a user it was sent to: another writer's ids never reach a stream.
+                    # told only to a user it was ever sent to (on any device, so it is kept after a
+                    # remove): another writer's ids never reach a stream.
                     record = await db.fetchrow(f"SELECT * FROM {qi(change['tbl'])} WHERE id = $1", change["row_id"])
                     if record is None:
                         if key in sent:
-                            sent.discard(key)
                             out.append({"remove": {"table": change["tbl"], "id": change["row_id"]},
                                         "cursor": str(cursor)})
                     else:

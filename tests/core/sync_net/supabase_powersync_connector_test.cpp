@@ -2,6 +2,7 @@
 // becomes on the backend, which changes are skipped and recorded, which
 // failures keep the batch queued, the schema-prune retry and the credentials.
 
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUuid>
@@ -20,6 +21,7 @@
 #include "platform/prefs/in_memory_preference_store.h"
 #include "platform/secure/in_memory_secure_store.h"
 #include "platform/sql/database.h"
+#include "platform/time/timer_source.h"
 #include "support/test_server.h"
 #include "support/test_support.h"
 
@@ -423,6 +425,67 @@ TEST_F(ConnectorTest, ASessionCloseToItsExpiryIsRefreshedBeforeItsCredentialsGoO
     EXPECT_EQ(credentials->expiresAt->microsecondsSinceEpoch(), *session.expiresAt * 1000000);
     token = session.accessToken;
   }
+}
+
+// The time of day as the connector sees it, moved by the test.
+class ShiftedWallClock final : public WallClock {
+ public:
+  qint64 nowUs() const override { return QDateTime::currentMSecsSinceEpoch() * 1000 + shiftUs; }
+  qint64 shiftUs = 0;
+};
+
+TEST_F(ConnectorTest, AChangeMadeAfterTheSessionExpiredWaitsForTheRefreshAndThenArrives) {
+  auto clock = std::make_shared<ShiftedWallClock>();
+  SupabasePowerSyncConnectorDependencies deps;
+  deps.clock = clock;
+  start(deps);
+  const std::string project = ownProject();
+  const std::string document = newId();
+  // The auth server is down for longer than the token's life (two hours on).
+  tenant->script({{"path", "/auth/v1/token"}, {"times", -1}, {"reply", QJsonObject{{"status", 503}}}});
+  clock->shiftUs = 2LL * 3600 * 1000000;
+  engine.queue = {change(UploadOperation::put, "documents", document, {{"project_id", project}, {"title", "New"}}),
+                  change(UploadOperation::patch, "projects", project, {{"title", "Renamed"}})};
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const auto waiting = upload();
+    ASSERT_FALSE(waiting.ok());
+    EXPECT_EQ(waiting.error().message, "waiting for a valid session: the sign-in could not be refreshed");
+  }
+  EXPECT_EQ(engine.queue.size(), 2u);
+  EXPECT_EQ(engine.completed, 0);
+  EXPECT_TRUE(SyncAuditLog::instance().entries().empty());
+  EXPECT_TRUE(sent("POST", "/rest/v1/documents").isEmpty());
+  EXPECT_TRUE(sent("PATCH", "/rest/v1/projects").isEmpty());
+
+  // The auth server is back: the refresh comes first, then both changes.
+  tenant->clearScripts();
+  tenant->settings({{"token_lifetime", 3 * 3600}});
+  ASSERT_TRUE(upload().ok());
+  EXPECT_EQ(engine.completed, 1);
+  EXPECT_EQ(backendRow("documents", document).value("title").toString(), "New");
+  EXPECT_EQ(backendRow("projects", project).value("title").toString(), "Renamed");
+
+  // The backend itself refuses the token (401): refreshed, and the same change goes again.
+  clock->shiftUs = 0;
+  const QString before = client().auth().currentSession()->accessToken;
+  tenant->script({{"path", "/rest/v1/projects"}, {"method", "PATCH"}, {"times", 1},
+                  {"reply", QJsonObject{{"status", 401}, {"body", R"({"code":"PGRST303","message":"JWT expired"})"}}}});
+  engine.queue = {change(UploadOperation::patch, "projects", project, {{"title", "Again"}})};
+  ASSERT_TRUE(upload().ok());
+  EXPECT_NE(client().auth().currentSession()->accessToken, before);
+  EXPECT_EQ(backendRow("projects", project).value("title").toString(), "Again");
+  token = client().auth().currentSession()->accessToken;
+
+  // A 401 while the auth server is down: the change stays queued, nothing is skipped.
+  tenant->script({{"path", "/rest/v1/projects"}, {"method", "PATCH"}, {"times", 1},
+                  {"reply", QJsonObject{{"status", 401}, {"body", R"({"code":"PGRST303","message":"JWT expired"})"}}}});
+  tenant->script({{"path", "/auth/v1/token"}, {"times", -1}, {"reply", QJsonObject{{"status", 503}}}});
+  engine.queue = {change(UploadOperation::patch, "projects", project, {{"title", "Third"}})};
+  EXPECT_FALSE(upload().ok());
+  EXPECT_EQ(engine.queue.size(), 1u);
+  EXPECT_TRUE(SyncAuditLog::instance().entries().empty());
+  EXPECT_EQ(backendRow("projects", project).value("title").toString(), "Again");
+  tenant->clearScripts();
 }
 
 TEST_F(ConnectorTest, WithoutAClientNothingIsUploadedAndNoCredentialsAreGiven) {

@@ -214,8 +214,11 @@ TEST_F(CoeditingRelayTest, ASecondConnectOnlyFlushesAndBreaksEndInAReJoinThatSen
   EXPECT_TRUE(framesIn(QStringLiteral("phx_leave")).isEmpty());
 
   // The relay's channel error; the client joins again after its back-off.
+  // Both must have heard the error before the clock moves, or one back-off starts after it.
   tenant->realtime({{"action", "error"}, {"topic", kTopic}});
-  ASSERT_TRUE(waitUntil([&] { return a->service.currentState() == SyncConnectionState::error; }));
+  ASSERT_TRUE(waitUntil([&] {
+    return a->service.currentState() == SyncConnectionState::error && b->service.currentState() == SyncConnectionState::error;
+  }));
   timers->advance(kRealtimeBackoffMs[0]);
   ASSERT_TRUE(waitUntil([&] { return a->service.currentState() == SyncConnectionState::connected; }));
   ASSERT_TRUE(waitUntil([&] { return b->service.currentState() == SyncConnectionState::connected; }));
