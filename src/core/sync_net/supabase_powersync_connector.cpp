@@ -463,6 +463,18 @@ void SupabasePowerSyncConnector::onAnswer(const std::shared_ptr<Run>& run, const
         change.values.is_object() && !change.values.empty() ? std::optional<Json>(change.values) : std::nullopt;
     SyncAuditLog::instance().recordSkip(values, change.rowId, operationName(change.operation),
                                         ("Fatal RestError: " + codeAndMessage(error)).toStdString(), change.table);
+    if (*error.code == QLatin1String("42501")) {
+      // Refused for access with a valid session (an expired one answers 401):
+      // kept for the writer to send again or let go, never forgotten.
+      const SkippedChange skipped{change.table, change.rowId, operationName(change.operation),
+                                  "the backend refused access (42501)", {}};
+      if (auto kept = run->engine->recordSkippedChange(skipped); !kept) {
+        uploadLog(QStringLiteral("[PowerSync] Upload error: the refused change could not be kept: %1")
+                      .arg(QString::fromStdString(kept.error().describe())));
+        finish(run, kept.error());
+        return;
+      }
+    }
     ++run->index;
     advance(run);
     return;

@@ -488,6 +488,49 @@ TEST_F(ConnectorTest, AChangeMadeAfterTheSessionExpiredWaitsForTheRefreshAndThen
   tenant->clearScripts();
 }
 
+// A refusal for access with a valid session is kept by table and id (never
+// content) for the writer to send again or let go.
+TEST_F(ConnectorTest, AChangeRefusedForAccessIsKeptToBeSentAgainOrLetGo) {
+  start();
+  auto handle = plaintextDatabaseFactory(powerSyncSchema(), path("db"));
+  ASSERT_TRUE(handle->initialize());
+  std::shared_ptr<SyncDatabase> database(std::move(handle));
+  LocalSyncEngine local(database);
+  sql::Database& db = database->connection();
+  const testing::TestUser owner = tenant->addUser(QStringLiteral("owner@example.test"));
+  const std::string theirs = newId(), mine = newId(), other = newId();
+  tenant->sql(QStringLiteral("INSERT INTO projects (id, user_id, title) VALUES ($1, $2, 'Theirs')"),
+              {QString::fromStdString(theirs), owner.id});
+  ASSERT_TRUE(db.execute("INSERT INTO documents (id, project_id, title) VALUES (?, ?, ?)", {mine, theirs, std::string(kPlanted)}));
+  ASSERT_TRUE(db.execute("INSERT INTO documents (id, project_id, title) VALUES (?, ?, 'Gone')", {other, theirs}));
+
+  ASSERT_TRUE(upload(local).ok());
+  EXPECT_EQ(local.uploadQueueLength().value(), 0);
+  auto kept = readSkippedChanges(db);
+  ASSERT_TRUE(kept.ok());
+  ASSERT_EQ(kept.value().size(), 2u);
+  EXPECT_EQ(kept.value()[0].table, "documents");
+  EXPECT_EQ(kept.value()[0].rowId, mine);
+  EXPECT_EQ(kept.value()[0].operation, "put");
+  EXPECT_EQ(kept.value()[0].reason, "the backend refused access (42501)");
+  EXPECT_TRUE(backendRow("documents", mine).isEmpty());
+
+  // Let go: the entry goes, the local row stays as it is.
+  ASSERT_TRUE(discardSkippedChange(db, "documents", other).ok());
+  // Sent again once the owner lets the writer in: the row as it is now.
+  tenant->addMember(QString::fromStdString(theirs), user.id);
+  ASSERT_TRUE(retrySkippedChange(db, "documents", mine).ok());
+  EXPECT_EQ(local.uploadQueueLength().value(), 1);
+  ASSERT_TRUE(upload(local).ok());
+  EXPECT_EQ(backendRow("documents", mine).value("title").toString(), QString::fromLatin1(kPlanted));
+  EXPECT_TRUE(backendRow("documents", other).isEmpty());
+  EXPECT_TRUE(readSkippedChanges(db).value().empty());
+  // A name that is not a synced table queues nothing.
+  ASSERT_TRUE(recordSkippedChange(db, {"no_such_table", "x", "put", "r", {}}).ok());
+  ASSERT_TRUE(retrySkippedChange(db, "no_such_table", "x").ok());
+  EXPECT_EQ(local.uploadQueueLength().value(), 0);
+}
+
 TEST_F(ConnectorTest, WithoutAClientNothingIsUploadedAndNoCredentialsAreGiven) {
   SupabasePowerSyncConnectorDependencies deps;
   deps.client = [] { return std::shared_ptr<SupabaseClient>(); };
