@@ -321,7 +321,7 @@ bool SupabasePowerSyncConnector::sessionExpiresSoon(SupabaseClient& client, qint
 }
 
 SyncError SupabasePowerSyncConnector::waitingForSession() {
-  return SyncError{"UploadError", "waiting for a valid session: the sign-in could not be refreshed"};
+  return SyncError{"UploadError", kUploadWaitsForSession};
 }
 
 QFuture<Result<void, SyncError>> SupabasePowerSyncConnector::startBatch(SyncEngine& engine,
