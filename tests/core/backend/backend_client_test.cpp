@@ -206,6 +206,36 @@ TEST_F(BackendClientTest, ASessionIsRefreshedBeforeItExpiresAndARefusedRefreshOn
   EXPECT_TRUE(stored.ok() && !stored.value());
 }
 
+// The time of day of a machine that slept: the hand-moved time plus the sleep.
+class SleptWallClock final : public WallClock {
+ public:
+  explicit SleptWallClock(std::shared_ptr<HandClock> awake) : awake_(std::move(awake)) {}
+  qint64 nowUs() const override { return awake_->nowUs() + sleptUs; }
+  qint64 sleptUs = 0;
+
+ private:
+  std::shared_ptr<HandClock> awake_;
+};
+
+// A monotonic timer stands still while the machine sleeps: the refresh that
+// fell due meanwhile follows the time of day within a minute of waking.
+TEST_F(BackendClientTest, ARefreshThatFellDueDuringASleepHappensWithinAMinuteOfWaking) {
+  auto network = makeOwnedNetworkAccessManager();
+  auto wall = std::make_shared<SleptWallClock>(clock);
+  auto client = std::make_shared<AuthClient>(std::make_shared<BackendHttp>(tenant->baseUrl(), tenant->anonKey(), network.get(), clock),
+                                             std::make_shared<InMemorySecureStore>(), wall, browser);
+  std::vector<AuthEvent> heard;
+  Subscription listening = client->authStateChanges().listen([&](const AuthEvent& e) { heard.push_back(e); });
+  ASSERT_TRUE(awaitResult(client->signInWithPassword(user.email, user.password)).ok());
+  const QString before = client->currentSession()->accessToken;
+  clock->advance(kSessionWallClockCheckMs);
+  EXPECT_FALSE(kinds(heard).contains(QStringLiteral("tokenRefreshed")));  // an hour to go
+  wall->sleptUs = 2LL * 3600 * 1000000;  // two hours asleep
+  clock->advance(kSessionWallClockCheckMs);
+  ASSERT_TRUE(waitUntil([&] { return kinds(heard).contains(QStringLiteral("tokenRefreshed")); }, 10000));
+  EXPECT_NE(client->currentSession()->accessToken, before);
+}
+
 // Two data folders, one key store: both refresh at the same moment with the
 // same token, the backend takes it once, and the other takes up the session
 // the winner stored.
