@@ -163,7 +163,10 @@
 // --- settings: includes ---
 #include "app/app_scope.h"
 #include "core/crash_reporting/crash_reporting_service.h"
+#include "core/sync/sync_database.h"
 #include "core/sync/sync_service.h"
+#include "core/sync/upload_queue.h"
+#include "platform/sql/database.h"
 #include "core/versioning/version_check_repository.h"
 #include "features/auth/bloc/auth_bloc.h"
 #include "features/auth/data/auth_service.h"
@@ -825,6 +828,20 @@ AppPages appPages() {
       deps.isUpdateAvailable = [versions] { return versions->isUpdateAvailable(); };
     }
     deps.databaseOpenResult = [] { return sync::SyncService::instance().localDatabaseOpenResult(); };
+    deps.skippedChanges = settings::SkippedChangesAccess{
+        [] {
+          auto database = sync::SyncService::instance().database();
+          if (!database) return std::vector<sync::SkippedChange>();
+          auto listed = sync::readSkippedChanges(database.value()->connection());
+          return listed ? listed.value() : std::vector<sync::SkippedChange>();
+        },
+        [](const sync::SkippedChange& change, bool sendAgain) {
+          auto database = sync::SyncService::instance().database();
+          if (!database) return;
+          sql::Database& connection = database.value()->connection();
+          (void)(sendAgain ? sync::retrySkippedChange(connection, change.table, change.rowId)
+                           : sync::discardSkippedChange(connection, change.table, change.rowId));
+        }};
     deps.push = [](const QString& location) {
       if (router::Router* r = appRouter()) r->push(location);
     };

@@ -127,7 +127,12 @@ for mode in $looks; do
     for _ in $(seq 1 "${SYNC_SECTION_SCROLL:-16}"); do xdotool click 5; done
     park_pointer
     debug_shot "$scratch/parked.png" "sync-settings-$mode.png"
-    click_until_changed "${SYNC_NOW_X:-395}" "${SYNC_NOW_Y:-268}" 0 || true
+    # By its accessible name, once the page has it (a loaded machine lays the
+    # settings out late); by its place where the accessibility bindings are missing.
+    if ! { /usr/bin/python3 -c "import pyatspi" 2>/dev/null &&
+           /usr/bin/python3 "$(dirname "$0")/atspi_quick_insert.py" press "Sync Now" >/dev/null; }; then
+      click_until_changed "${SYNC_NOW_X:-395}" "${SYNC_NOW_Y:-268}" 0 || true
+    fi
     wait_until grep -q "SyncService.syncNow: " "$data/ApplicationSupport/tellwick.log" ||
       { park_pointer; debug_shot "$scratch/parked.png" "sync-settings-no-sync-now-$mode.png"; tail -20 "$data/run.log" >&2; fail "\"Sync Now\" reached no syncNow"; }
     # The "Syncing..." note goes after a second; the status settles on connected.

@@ -323,6 +323,71 @@ class BackendTest(unittest.TestCase):
                                                              "created_at", "updated_at"])])
         self.assertEqual(t.call("GET", "/rest/v1/user_templates?select=*", token=token_b)[2], [])
 
+    def test_a_session_past_its_expiry_or_badly_signed_is_refused_on_every_table_call(self):
+        t = self.tenant
+        _, good = t.user("g@example.test")
+        t.control("PUT", "/settings", {"token_lifetime": -60})
+        _, expired = t.user("e@example.test")
+        forged = good[:-2] + ("AA" if not good.endswith("AA") else "BB")
+        calls = [("GET", "/rest/v1/documents?select=*", None), ("POST", "/rest/v1/projects", {"id": "px", "title": "x"}),
+                 ("PATCH", "/rest/v1/projects?id=eq.px", {"title": "y"}), ("DELETE", "/rest/v1/projects?id=eq.px", None)]
+        for token, code in ((expired, "PGRST303"), (forged, "PGRST301")):
+            for method, path, body in calls:
+                with self.subTest(method=method, code=code):
+                    status, _, error = t.call(method, path, body, token=token)
+                    self.assertEqual((status, error["code"]), (401, code))
+        # The key alone is the anonymous user, as before.
+        self.assertEqual(t.call("GET", "/rest/v1/documents?select=*", token=t.key)[:3:2], (200, []))
+        self.assertEqual(t.call("GET", "/rest/v1/documents?select=*", token=good)[0], 200)
+
+    def test_a_member_may_not_take_a_project_and_a_stream_tells_no_other_writers_ids(self):
+        t = self.tenant
+        a, token_a = t.user("a@example.test")
+        b, token_b = t.user("b@example.test")
+        t.call("POST", "/rest/v1/projects", {"id": "p1", "user_id": a, "title": "A's"}, token=token_a)
+        t.control("POST", "/members", {"project_id": "p1", "user_id": b})
+        for method, path, body, headers in [
+                ("PATCH", "/rest/v1/projects?id=eq.p1", {"user_id": b}, {}),
+                ("POST", "/rest/v1/projects", {"id": "p1", "user_id": b, "title": "B's"},
+                 {"prefer": "resolution=merge-duplicates"})]:
+            with self.subTest(method):
+                status, _, error = t.call(method, path, body, token=token_b, headers=headers)
+                self.assertEqual((status, error["code"]), (403, "42501"))
+        # The member still writes the project's other columns; the owner stays.
+        self.assertEqual(t.call("PATCH", "/rest/v1/projects?id=eq.p1", {"title": "Ours"}, token=token_b)[0], 204)
+        row = t.call("GET", "/rest/v1/projects?select=*&id=eq.p1", token=token_a)[2][0]
+        self.assertEqual((row["user_id"], row["title"]), (a, "Ours"))
+
+        connection = http.client.HTTPConnection("127.0.0.1", PORT, timeout=10)
+        connection.request("POST", t.prefix + "/sync/stream", body=json.dumps({"after": None}),
+                           headers={"authorization": "Bearer " + token_a, "content-type": "application/json"})
+        stream = connection.getresponse()
+
+        def lines_to_checkpoint():
+            out = []
+            while True:
+                item = json.loads(stream.readline())
+                if "keepalive" in item:
+                    continue
+                out.append(item)
+                if "checkpoint_complete" in item:
+                    return out
+        first = lines_to_checkpoint()
+        self.assertIn("p1", [i["put"]["id"] for i in first if "put" in i])
+        # B's own project comes and goes; A's stream is not told of it. A's own row's removal is.
+        t.call("POST", "/rest/v1/projects", {"id": "p-b", "user_id": b, "title": "B's own"}, token=token_b)
+        t.call("DELETE", "/rest/v1/projects?id=eq.p-b", token=token_b)
+        t.call("POST", "/rest/v1/documents", {"id": "d1", "project_id": "p1", "title": "One"}, token=token_a)
+        seen = []
+        while not any(i.get("put", {}).get("id") == "d1" for i in seen):
+            seen += lines_to_checkpoint()
+        t.call("DELETE", "/rest/v1/documents?id=eq.d1", token=token_a)
+        while not any("remove" in i for i in seen):
+            seen += lines_to_checkpoint()
+        connection.close()
+        self.assertNotIn("p-b", json.dumps(seen))
+        self.assertEqual([i["remove"]["id"] for i in seen if "remove" in i], ["d1"])
+
     def test_delete_account(self):
         t = self.tenant
         a, token_a = t.user("a@example.test")

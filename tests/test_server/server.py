@@ -106,6 +106,7 @@ class Tenant:
         self.ai_used = {}  # the hosted assistant's tokens this month, per user
         self.columns_cache = None
         self.realtime = None
+        self.streamed = {}  # user id -> the (table, id) pairs the sync stream ever sent that user
 
 
 class Backend:
@@ -184,6 +185,13 @@ class Backend:
             out += [f"ALTER TABLE {qi(name)} ENABLE ROW LEVEL SECURITY",
                     f"CREATE POLICY owner ON {qi(name)} FOR ALL TO {APP_ROLE} USING ({rule}) WITH CHECK ({rule})",
                     f"GRANT SELECT, INSERT, UPDATE, DELETE ON {qi(name)} TO {APP_ROLE}"]
+        # A member may write a project but never hand it to anyone: only its owner changes "user_id".
+        out += ["CREATE FUNCTION tw_keep_owner() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                "IF NEW.user_id IS DISTINCT FROM OLD.user_id AND OLD.user_id IS DISTINCT FROM tw_uid() "
+                "AND current_user = '" + APP_ROLE + "' THEN RAISE EXCEPTION "
+                "'new row violates row-level security policy for table \"projects\"' USING ERRCODE = '42501'; "
+                "END IF; RETURN NEW; END $$",
+                "CREATE TRIGGER tw_keep_owner BEFORE UPDATE ON projects FOR EACH ROW EXECUTE FUNCTION tw_keep_owner()"]
         out += sync_stream.change_log_sql(self.schema, qi)
         return ";\n".join(out) + ";"
 
@@ -236,6 +244,25 @@ class Backend:
                   "iat": issued, "exp": issued + int(tenant.settings["token_lifetime"]), "tenant": tenant.name,
                   "session_id": str(uuid.uuid4())}
         return jwt.encode(claims, self.jwt_secret, algorithm="HS256"), claims["exp"]
+
+    def token_refusal(self, tenant, request):
+        """A bearer that is neither the key nor a valid session of this tenant answers 401, as the
+        hosted service does: an expired session is never read as the anonymous user."""
+        header = request.headers.get("authorization", "")
+        if not header.lower().startswith("bearer "):
+            return None
+        token = header[7:]
+        if token == tenant.anon_key:
+            return None
+        try:
+            claims = jwt.decode(token, self.jwt_secret, algorithms=["HS256"], audience="authenticated")
+        except jwt.ExpiredSignatureError:
+            return rest_error(401, "PGRST303", "JWT expired")
+        except jwt.PyJWTError:
+            return rest_error(401, "PGRST301", "JWT could not be decoded")
+        if claims.get("tenant") != tenant.name:
+            return rest_error(401, "PGRST301", "JWT could not be decoded")
+        return None
 
     def user_of_token(self, tenant, request):
         header = request.headers.get("authorization", "")
@@ -589,6 +616,8 @@ def make_app(backend):
         return where, params
 
     async def in_user_transaction(tenant, request, work):
+        if (refusal := backend.token_refusal(tenant, request)) is not None:
+            return refusal
         claims = backend.user_of_token(tenant, request)
         async with tenant.pool.acquire() as db:
             try:

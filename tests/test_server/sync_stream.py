@@ -82,9 +82,11 @@ def add_routes(app, backend, qi, app_role, row_json):
                 cursor = await db.fetchval(f"SELECT coalesce(max(seq), 0) FROM {CHANGES}")
                 await as_user(db, user_id)
                 out = []
+                sent = tenant.streamed.setdefault(user_id, set())
                 for table in tables:
                     for record in await db.fetch(f"SELECT * FROM {qi(table)}"):
                         row = row_json(record)
+                        sent.add((table, row["id"]))
                         out.append({"put": {"table": table, "id": row["id"], "data": row}, "cursor": str(cursor)})
                 return out, cursor
 
@@ -98,14 +100,21 @@ def add_routes(app, backend, qi, app_role, row_json):
                                          "WHERE seq > $1 AND seq <= $2 GROUP BY tbl, row_id ORDER BY 3", after, cursor)
                 await as_user(db, user_id)
                 out = []
+                sent = tenant.streamed.setdefault(user_id, set())
                 for change in changed:
                     if change["tbl"] not in tables:
                         continue
-                    # The row as it is now, if this user may read it; otherwise it is gone for them.
+                    key = (change["tbl"], change["row_id"])
+                    # The row as it is now, if this user may read it; otherwise it is gone for them,
+                    # told only to a user it was ever sent to (on any device, so it is kept after a
+                    # remove): another writer's ids never reach a stream.
                     record = await db.fetchrow(f"SELECT * FROM {qi(change['tbl'])} WHERE id = $1", change["row_id"])
                     if record is None:
-                        out.append({"remove": {"table": change["tbl"], "id": change["row_id"]}, "cursor": str(cursor)})
+                        if key in sent:
+                            out.append({"remove": {"table": change["tbl"], "id": change["row_id"]},
+                                        "cursor": str(cursor)})
                     else:
+                        sent.add(key)
                         out.append({"put": {"table": change["tbl"], "id": change["row_id"], "data": row_json(record)},
                                     "cursor": str(cursor)})
                 return out, cursor

@@ -258,24 +258,42 @@ AuthClient::Outcome<AuthSession> AuthClient::refreshSession() {
   refreshTimer_.reset();
   QUrl url = http_->address(QStringLiteral("/auth/v1/token"));
   url.setQuery(QStringLiteral("grant_type=refresh_token"));
-  BackendRequest request{"POST", url, jsonBody({{"refresh_token", toStdString(session_->refreshToken)}})};
+  const QString usedToken = session_->refreshToken;
+  BackendRequest request{"POST", url, jsonBody({{"refresh_token", toStdString(usedToken)}})};
   std::weak_ptr<AuthClient> weak = weak_from_this();
-  Outcome<AuthSession> flight = continueIn(
-      context_.get(), http_->send(request), [weak](const BackendAnswer& reply) -> Result<AuthSession, AuthClientError> {
+  auto promise = std::make_shared<QPromise<Result<AuthSession, AuthClientError>>>();
+  promise->start();
+  Outcome<AuthSession> flight = promise->future();
+  const auto settle = [promise](Result<AuthSession, AuthClientError> outcome) {
+    promise->addResult(std::move(outcome));
+    promise->finish();
+  };
+  continueIn(
+      context_.get(), http_->send(request), [weak, settle, usedToken](const BackendAnswer& reply) {
         auto self = weak.lock();
-        if (!self) return fail(unparseable(QStringLiteral("the client has closed")));
-        // Over before the new session's timer can ask for the next refresh.
-        self->refreshing_.reset();
+        if (!self) return settle(fail(unparseable(QStringLiteral("the client has closed"))));
         auto outcome = self->sessionFrom(reply);
-        if (self->discarded_) return outcome;
+        if (self->discarded_) {
+          self->refreshing_.reset();
+          return settle(std::move(outcome));
+        }
         if (outcome) {
+          // Over before the new session's timer can ask for the next refresh.
+          self->refreshing_.reset();
           self->retryMs_ = kSessionRefreshFirstRetryMs;
           self->setSession(outcome.value(), AuthEventKind::tokenRefreshed);
-          return outcome;
+          return settle(std::move(outcome));
         }
-        const AuthClientError& error = outcome.error();
+        const AuthClientError error = outcome.error();
         const bool refused = error.kind != AuthClientErrorKind::retryable && error.status &&
                              error.status->toInt() >= 400 && error.status->toInt() < 500;
+        if (refused && !userIsGone(error) && !self->memoryOnly_) {
+          // Another instance sharing the key store may have rotated the token:
+          // its newer session is taken up before this one gives up.
+          self->takeUpStoredSession(usedToken, error, true, settle);
+          return;
+        }
+        self->refreshing_.reset();
         if (refused) {
           logDebug(QString::fromLatin1(kAuthSource), QStringLiteral("the backend refused the session's refresh"));
           self->endSession(userIsGone(error) ? AuthEventKind::userDeleted : AuthEventKind::sessionExpired);
@@ -288,10 +306,53 @@ AuthClient::Outcome<AuthSession> AuthClient::refreshSession() {
           self->scheduleRefresh(self->retryMs_);
           self->retryMs_ = std::min(self->retryMs_ * 2, kSessionRefreshLastRetryMs);
         }
-        return outcome;
+        settle(std::move(outcome));
       });
   if (!flight.isFinished()) refreshing_ = flight;
   return flight;
+}
+
+void AuthClient::takeUpStoredSession(const QString& usedToken, const AuthClientError& error, bool mayWait,
+                                     std::function<void(Result<AuthSession, AuthClientError>)> settle) {
+  std::weak_ptr<AuthClient> weak = weak_from_this();
+  continueIn(context_.get(), store_->read(kBackendSessionKey),
+             [weak, settle, usedToken, error, mayWait](const SecureStore::ReadResult& read) {
+               auto self = weak.lock();
+               if (!self) return settle(fail(error));
+               if (self->discarded_) {
+                 self->refreshing_.reset();
+                 return settle(fail(error));
+               }
+               std::optional<AuthSession> stored;
+               if (read && read.value()) stored = AuthSession::fromJsonText(QString::fromStdString(*read.value()));
+               const bool newer = stored && stored->refreshToken != usedToken && self->session_ &&
+                                  stored->user.id == self->session_->user.id;
+               if (newer) {
+                 logDebug(QString::fromLatin1(kAuthSource), QStringLiteral("took up the newer session another instance stored"));
+                 self->refreshing_.reset();
+                 self->retryMs_ = kSessionRefreshFirstRetryMs;
+                 self->session_ = *stored;
+                 self->scheduleRefresh();
+                 self->events_.add(AuthEvent{AuthEventKind::tokenRefreshed, self->session_});
+                 return settle(*stored);
+               }
+               if (mayWait) {
+                 // Both instances refresh at the same moment: the other one's
+                 // answer may not be stored yet. Look once more a little later.
+                 logDebug(QString::fromLatin1(kAuthSource),
+                          QStringLiteral("the refresh was refused; looking for another instance's session again in %1 s")
+                              .arg(kSessionRefreshFirstRetryMs / 1000));
+                 self->storeRecheck_ = self->http_->timers()->startSingleShot(
+                     kSessionRefreshFirstRetryMs, [weak, settle, usedToken, error] {
+                       if (auto again = weak.lock()) again->takeUpStoredSession(usedToken, error, false, settle);
+                     });
+                 return;
+               }
+               self->refreshing_.reset();
+               logDebug(QString::fromLatin1(kAuthSource), QStringLiteral("the backend refused the session's refresh"));
+               self->endSession(AuthEventKind::sessionExpired);
+               settle(fail(error));
+             });
 }
 
 AuthClient::Outcome<AuthUser> AuthClient::updateUser(const Json& metadata) {
@@ -431,10 +492,22 @@ void AuthClient::scheduleRefresh(std::optional<int> afterMs) {
   } else {
     return;  // a session without an expiry is never refreshed on its own
   }
+  // A monotonic timer stands still while the machine sleeps: the time of day
+  // is looked at again at least once a minute, so a refresh that fell due
+  // during a sleep happens within a minute of waking.
+  const bool byWallClock = !afterMs;
+  if (byWallClock) delay = std::min<qint64>(delay, kSessionWallClockCheckMs);
   delay = std::clamp<qint64>(delay, 0, std::numeric_limits<int>::max());
   std::weak_ptr<AuthClient> weak = weak_from_this();
-  refreshTimer_ = http_->timers()->startSingleShot(static_cast<int>(delay), [weak] {
-    if (auto self = weak.lock()) self->refreshSession();
+  refreshTimer_ = http_->timers()->startSingleShot(static_cast<int>(delay), [weak, byWallClock] {
+    auto self = weak.lock();
+    if (!self) return;
+    const std::optional<qint64> due = self->msUntilRefresh();
+    if (byWallClock && due && *due > 0) {
+      self->scheduleRefresh();
+    } else {
+      self->refreshSession();
+    }
   });
 }
 

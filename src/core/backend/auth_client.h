@@ -3,8 +3,10 @@
 // The backend's auth calls and the signed-in session (core/backend). The
 // session lives only in the secure store under "backend_session", as one
 // JSON text; without a key store it is kept in memory for the run. It is
-// refreshed shortly before it expires, and again when the application comes
-// back after a sleep. A refresh the backend refuses ends the session as
+// refreshed shortly before it expires by the time of day (looked at once a
+// minute, so a sleep does not hold it back), and again when the application
+// comes back after a sleep. A refused refresh first takes up a newer session
+// that another instance on the same key store wrote. A refresh the backend refuses ends the session as
 // `sessionExpired`, never as a sign-out, so nothing local is wiped for it.
 // Everything runs on the UI thread.
 
@@ -12,6 +14,7 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -30,6 +33,8 @@ struct BackendAnswer;
 inline constexpr char kBackendSessionKey[] = "backend_session";
 // How long before its expiry a session is refreshed.
 inline constexpr int kSessionRefreshMarginMs = 30000;
+// How often the time of day is looked at while a refresh waits.
+inline constexpr int kSessionWallClockCheckMs = 60000;
 inline constexpr int kSessionRefreshFirstRetryMs = 5000;
 inline constexpr int kSessionRefreshLastRetryMs = 300000;
 
@@ -148,6 +153,10 @@ class AuthClient : public std::enable_shared_from_this<AuthClient> {
   void endSession(AuthEventKind kind);
   void persist();
   void scheduleRefresh(std::optional<int> afterMs = std::nullopt);
+  // After a refused refresh: a session another instance stored since, or (once
+  // more after a wait when `mayWait`) the end of this one.
+  void takeUpStoredSession(const QString& usedToken, const AuthClientError& error, bool mayWait,
+                           std::function<void(Result<AuthSession, AuthClientError>)> settle);
   std::optional<qint64> msUntilRefresh() const;
   // A fresh verifier for a code flow; answers its challenge.
   QByteArray startCodeFlow(bool recovery);
@@ -160,6 +169,7 @@ class AuthClient : public std::enable_shared_from_this<AuthClient> {
   std::optional<AuthSession> session_;
   ReplayStreamController<AuthEvent> events_;
   std::unique_ptr<Timer> refreshTimer_;
+  std::unique_ptr<Timer> storeRecheck_;
   std::optional<Outcome<AuthSession>> refreshing_;
   int retryMs_ = kSessionRefreshFirstRetryMs;
   std::optional<QString> codeVerifier_;

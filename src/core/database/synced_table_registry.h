@@ -20,6 +20,9 @@ inline constexpr char kUploadQueueRowIndex[] = "ps_crud_row";
 // The sync engine's own state (download cursor, first-upload marks): key
 // TEXT PRIMARY KEY, value TEXT. Cleared with the synced data.
 inline constexpr char kSyncStateTable[] = "ps_sync_state";
+// Changes the backend refused for access while the session was valid: kept
+// here (table, id, reason; never content) until the writer retries or discards them.
+inline constexpr char kSkippedChangesTable[] = "ps_skipped_changes";
 // An SQL function of the sync connection: 1 while local-only writes are on.
 inline constexpr char kLocalOnlyWriteFunction[] = "ps_local_only_write";
 

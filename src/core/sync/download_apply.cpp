@@ -1,7 +1,9 @@
 #include "core/sync/download_apply.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QString>
+#include <QUuid>
 
 #include "core/database/local_only_writes.h"
 #include "core/database/synced_table_registry.h"
@@ -198,9 +200,45 @@ Result<bool, sql::SqlError> sameAsLocal(sql::Database& db, const SyncTable& tabl
   return true;
 }
 
+StreamController<ReplacedVersion>& replacedController() {
+  static StreamController<ReplacedVersion> controller;
+  return controller;
+}
+
+// A document's downloaded content that the waiting local change will replace
+// on the backend: kept as a snapshot (once per content), local to this device.
+Result<void, sql::SqlError> keepReplacedVersion(sql::Database& db, const DownloadedRow& row,
+                                                std::vector<ReplacedVersion>& kept) {
+  if (row.table != "documents" || row.kind != DownloadedRow::Kind::put || !row.data.is_object()) return {};
+  const auto content = row.data.find("content");
+  if (content == row.data.end() || !content->is_string()) return {};
+  const std::string theirs = content->get<std::string>();
+  auto local = db.selectOne("SELECT content, project_id FROM documents WHERE id = ?", {sql::Value(row.id)});
+  if (!local) return fail(local.error());
+  if (!local.value() || (*local.value()).at(0).asText() == theirs) return {};
+  auto known = db.selectOne("SELECT 1 FROM document_snapshots WHERE document_id = ? AND name = ? AND content = ?",
+                            {sql::Value(row.id), sql::Value(std::string(kReplacedVersionSnapshotName)), sql::Value(theirs)});
+  if (!known) return fail(known.error());
+  if (known.value()) return {};
+  const std::string id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+  const std::string now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
+  auto inserted = db.execute(
+      "INSERT INTO document_snapshots (id, document_id, project_id, name, content, created_at, is_auto) "
+      "VALUES (?, ?, ?, ?, ?, ?, 0)",
+      {sql::Value(id), sql::Value(row.id), (*local.value()).at(1), sql::Value(std::string(kReplacedVersionSnapshotName)),
+       sql::Value(theirs), sql::Value(now)});
+  if (!inserted) return inserted;
+  logDebug(QStringLiteral("[PowerSync] Kept the other version of document %1 (%2 bytes) before the upload replaces it")
+               .arg(QString::fromStdString(row.id))
+               .arg(theirs.size()));
+  kept.push_back(ReplacedVersion{row.id, id});
+  return {};
+}
+
 Result<void, sql::SqlError> applyRow(sql::Database& db, const SyncTable& table, const DownloadedRow& row,
                                      const QueuedRows& queued, PendingInserts& pending,
-                                     std::set<std::pair<std::string, std::string>>* behind) {
+                                     std::set<std::pair<std::string, std::string>>* behind,
+                                     std::vector<ReplacedVersion>& kept) {
   // The local change wins until it is uploaded. The backend's value may hold
   // another device's columns too, and may be the last it sends of the row
   // (its echo of this very upload can come before the upload's answer):
@@ -208,6 +246,7 @@ Result<void, sql::SqlError> applyRow(sql::Database& db, const SyncTable& table, 
   auto waiting = queued.contains(row);
   if (!waiting) return fail(waiting.error());
   if (waiting.value()) {
+    if (auto keptVersion = keepReplacedVersion(db, row, kept); !keptVersion) return keptVersion;
     if (!behind) return {};
     auto same = sameAsLocal(db, table, row);
     if (!same) return fail(same.error());
@@ -243,10 +282,14 @@ Result<void, sql::SqlError> applyRow(sql::Database& db, const SyncTable& table, 
   if (auto flushed = pending.flush(); !flushed) return flushed;
   if (row.kind == DownloadedRow::Kind::remove) return db.execute("DELETE FROM " + name + " WHERE \"id\" = ?", {row.id});
   // A second put of a row held: it exists now.
-  return applyRow(db, table, row, queued, pending, behind);
+  return applyRow(db, table, row, queued, pending, behind, kept);
 }
 
 }  // namespace
+
+Stream<ReplacedVersion> replacedVersions() { return replacedController().stream(); }
+
+void announceReplacedVersion(const ReplacedVersion& version) { replacedController().add(version); }
 
 Result<std::size_t, SyncError> applyDownloadedSlice(SyncDatabase& database, const std::vector<DownloadedRow>& rows,
                                                     std::size_t from, const DownloadSlice& slice,
@@ -258,14 +301,16 @@ Result<std::size_t, SyncError> applyDownloadedSlice(SyncDatabase& database, cons
   QElapsedTimer clock;
   clock.start();
   database::LocalOnlyWriteScope localOnly(&database);
+  std::vector<ReplacedVersion> kept;
   auto applied = db.transaction([&]() -> Result<void, sql::SqlError> {
+    kept.clear();
     QueuedRows queued;
     if (auto loaded = queued.load(db); !loaded) return loaded;
     PendingInserts pending(db);
     while (next < rows.size()) {
       const DownloadedRow& row = rows[next];
       if (const SyncTable* table = database.schema().table(row.table)) {
-        if (auto done = applyRow(db, *table, row, queued, pending, behind); !done) return done;
+        if (auto done = applyRow(db, *table, row, queued, pending, behind, kept); !done) return done;
       } else if (loggedTables.insert(row.table).second) {
         logDebug(QStringLiteral("[PowerSync] Skipped downloaded rows of unknown table %1")
                      .arg(QString::fromStdString(row.table)));
@@ -281,6 +326,7 @@ Result<std::size_t, SyncError> applyDownloadedSlice(SyncDatabase& database, cons
     return flushed;
   });
   if (!applied) return fail(applySqlError(applied.error()));
+  for (const ReplacedVersion& version : kept) announceReplacedVersion(version);
   // The commit writes (and encrypts) the pages of the rows applied: the next slice counts them in.
   if (next > from) {
     pace.commitPerRow = (std::chrono::nanoseconds(clock.nsecsElapsed()) - rowWork) / static_cast<std::int64_t>(next - from);

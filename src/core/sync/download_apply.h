@@ -13,6 +13,7 @@
 #include "core/sync/sync_error.h"
 #include "platform/json/json.h"
 #include "platform/result/result.h"
+#include "platform/stream/stream.h"
 
 namespace tellwick::sync {
 
@@ -42,7 +43,8 @@ struct DownloadPace {
 // Applies `rows` from `from` on, in one transaction, until the slice's budget
 // or row count is used up (at least one row), and updates `pace`. A put upserts the declared
 // columns it names (others are ignored); a remove deletes the row. A row with
-// a queued local change is left alone, and a table that is not synced is
+// a queued local change is left alone (a document's other content is kept as
+// a "Before sync replaced" snapshot, told on `replacedVersions`), and a table that is not synced is
 // skipped and logged once per name in `loggedTables`. A row left alone whose
 // downloaded value differs from the local one goes into `behind` (when given):
 // the backend's later value of it must be fetched again once the change is sent.
@@ -53,6 +55,21 @@ struct DownloadPace {
                                                                   std::set<std::string>& loggedTables,
                                                                   DownloadPace& pace,
                                                                   std::set<std::pair<std::string, std::string>>* behind = nullptr);
+
+// The name of the snapshot that keeps a document's version a download found
+// in conflict with a change still waiting here: last write wins, so the
+// upload that follows replaces it on the backend.
+inline constexpr char kReplacedVersionSnapshotName[] = "Before sync replaced";
+
+struct ReplacedVersion {
+  std::string documentId;
+  std::string snapshotId;
+  bool operator==(const ReplacedVersion&) const = default;
+};
+
+// Each such version once kept, after its slice committed (no replay).
+Stream<ReplacedVersion> replacedVersions();
+void announceReplacedVersion(const ReplacedVersion& version);
 
 // Empties every synced table, the upload queue and the engine's state in one
 // local-only transaction; on any failure nothing changes.

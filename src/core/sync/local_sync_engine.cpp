@@ -83,6 +83,10 @@ Subscription LocalSyncEngine::onUploadQueueChanged(std::function<void()> changed
   });
 }
 
+Result<void, SyncError> LocalSyncEngine::recordSkippedChange(const SkippedChange& change) {
+  return sync::recordSkippedChange(database_->connection(), change);
+}
+
 Result<void, SyncError> LocalSyncEngine::queueFullUpload(const std::optional<std::string>& userId) {
   return sync::queueFullUpload(database_->connection(), database_->schema(), userId);
 }

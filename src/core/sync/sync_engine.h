@@ -63,6 +63,9 @@ class SyncEngine {
   // Called after each committed change of the queue (once per transaction).
   virtual Subscription onUploadQueueChanged(std::function<void()> changed) = 0;
   virtual Result<void, SyncError> queueFullUpload(const std::optional<std::string>& userId) = 0;
+  // A change refused for access with a valid session, kept for the writer
+  // (see SkippedChange); an engine without a store of its own keeps nothing.
+  virtual Result<void, SyncError> recordSkippedChange(const SkippedChange&) { return {}; }
 
   // Applies in slices with the event loop running between them; finishes
   // when the last slice is in, and only then sets "last synced at".
@@ -88,6 +91,7 @@ class LocalSyncEngine final : public SyncEngine {
   Result<std::int64_t, SyncError> uploadQueueLength() override;
   Subscription onUploadQueueChanged(std::function<void()> changed) override;
   Result<void, SyncError> queueFullUpload(const std::optional<std::string>& userId) override;
+  Result<void, SyncError> recordSkippedChange(const SkippedChange& change) override;
 
   QFuture<Result<void, SyncError>> applyDownloaded(std::vector<DownloadedRow> rows) override;
   Result<void, SyncError> clearSyncedData() override;

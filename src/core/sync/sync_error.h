@@ -10,6 +10,9 @@
 
 namespace tellwick::sync {
 
+// The upload's failure while no valid session can be had: the queue waits.
+inline constexpr char kUploadWaitsForSession[] = "waiting for a valid session: the sign-in could not be refreshed";
+
 struct SyncError {
   std::string type;
   std::string message;

@@ -208,6 +208,73 @@ Result<void, SyncError> queueFullUpload(sql::Database& connection, const SyncSch
   return {};
 }
 
+Result<void, SyncError> recordSkippedChange(sql::Database& connection, const SkippedChange& change) {
+  auto done = connection.execute(std::string("INSERT OR REPLACE INTO ") + database::kSkippedChangesTable +
+                                     " (table_name, row_id, op, reason, recorded_at) VALUES "
+                                     "(?, ?, ?, ?, strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))",
+                                 {change.table, change.rowId, change.operation, change.reason});
+  if (!done) return fail(queueSqlError(done.error()));
+  return {};
+}
+
+Result<std::vector<SkippedChange>, SyncError> readSkippedChanges(sql::Database& connection) {
+  auto rows = connection.select(std::string("SELECT table_name, row_id, op, reason, recorded_at FROM ") +
+                                database::kSkippedChangesTable + " ORDER BY recorded_at, rowid");
+  if (!rows) return fail(queueSqlError(rows.error()));
+  std::vector<SkippedChange> out;
+  for (const sql::Row& row : rows.value()) {
+    out.push_back({row.at(0).asText(), row.at(1).asText(), row.at(2).asText(), row.at(3).asText(), row.at(4).asText()});
+  }
+  return out;
+}
+
+Result<void, SyncError> retrySkippedChange(sql::Database& connection, const std::string& table, const std::string& rowId) {
+  auto done = connection.transaction([&]() -> Result<void, sql::SqlError> {
+    auto known = connection.selectOne(std::string("SELECT 1 FROM ") + database::kSkippedChangesTable +
+                                          " WHERE table_name = ? AND row_id = ?",
+                                      {table, rowId});
+    if (!known) return fail(known.error());
+    if (!known.value()) return {};
+    // Only a synced table's row can go again; the name is checked against the registry, never spliced unchecked.
+    auto registered = connection.selectOne(std::string("SELECT 1 FROM ") + database::kSyncedTablesRegistry +
+                                               " WHERE name = ?",
+                                           {table});
+    if (!registered) return fail(registered.error());
+    if (registered.value()) {
+      auto present = connection.selectOne("SELECT 1 FROM " + sql::quoteIdentifier(table) + " WHERE \"id\" = ?", {rowId});
+      if (!present) return fail(present.error());
+      const std::string op = present.value() ? "PUT" : "DELETE";
+      if (auto queued = connection.execute(std::string("DELETE FROM ") + database::kUploadQueueTable +
+                                               " WHERE table_name = ? AND row_id = ?",
+                                           {table, rowId});
+          !queued) {
+        return queued;
+      }
+      if (auto queued = connection.execute(std::string("INSERT INTO ") + database::kUploadQueueTable +
+                                               " (table_name, row_id, op, cols, revision, created_at) VALUES "
+                                               "(?, ?, ?, NULL, 0, strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))",
+                                           {table, rowId, op});
+          !queued) {
+        return queued;
+      }
+    }
+    return connection.execute(std::string("DELETE FROM ") + database::kSkippedChangesTable +
+                                  " WHERE table_name = ? AND row_id = ?",
+                              {table, rowId});
+  });
+  if (!done) return fail(queueSqlError(done.error()));
+  return {};
+}
+
+Result<void, SyncError> discardSkippedChange(sql::Database& connection, const std::string& table,
+                                             const std::string& rowId) {
+  auto done = connection.execute(std::string("DELETE FROM ") + database::kSkippedChangesTable +
+                                     " WHERE table_name = ? AND row_id = ?",
+                                 {table, rowId});
+  if (!done) return fail(queueSqlError(done.error()));
+  return {};
+}
+
 Result<bool, SyncError> fullUploadQueuedFor(sql::Database& connection, const std::string& userId) {
   auto value = syncStateValue(connection, kFullUploadKeyPrefix + userId);
   if (!value) return fail(value.error());

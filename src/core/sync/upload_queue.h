@@ -69,6 +69,25 @@ struct UploadBatch {
                                                       const std::optional<std::string>& userId = std::nullopt);
 [[nodiscard]] Result<bool, SyncError> fullUploadQueuedFor(sql::Database& connection, const std::string& userId);
 
+// A change the backend refused for access (42501) with a valid session:
+// out of the queue, but kept by table and id with the reason, oldest first,
+// until the writer sends it again (queued anew as the row is now: a put, or a
+// delete once the row is gone) or lets it go.
+struct SkippedChange {
+  std::string table;
+  std::string rowId;
+  std::string operation;  // "put", "patch" or "delete"
+  std::string reason;
+  std::string recordedAt;  // ISO-8601, UTC
+  bool operator==(const SkippedChange&) const = default;
+};
+[[nodiscard]] Result<void, SyncError> recordSkippedChange(sql::Database& connection, const SkippedChange& change);
+[[nodiscard]] Result<std::vector<SkippedChange>, SyncError> readSkippedChanges(sql::Database& connection);
+[[nodiscard]] Result<void, SyncError> retrySkippedChange(sql::Database& connection, const std::string& table,
+                                                         const std::string& rowId);
+[[nodiscard]] Result<void, SyncError> discardSkippedChange(sql::Database& connection, const std::string& table,
+                                                           const std::string& rowId);
+
 // The engine's small state (cursor, first-upload marks, last sync), by key.
 [[nodiscard]] Result<std::optional<std::string>, SyncError> syncStateValue(sql::Database& connection,
                                                                            const std::string& key);

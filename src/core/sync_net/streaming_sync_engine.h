@@ -78,6 +78,9 @@ class StreamingSyncEngine final : public SyncEngine {
   Result<void, SyncError> queueFullUpload(const std::optional<std::string>& userId) override {
     return local_.queueFullUpload(userId);
   }
+  Result<void, SyncError> recordSkippedChange(const SkippedChange& change) override {
+    return local_.recordSkippedChange(change);
+  }
   QFuture<Result<void, SyncError>> applyDownloaded(std::vector<DownloadedRow> rows) override {
     return local_.applyDownloaded(std::move(rows));
   }

@@ -204,6 +204,7 @@ struct SupabasePowerSyncConnector::Run {
   std::size_t index = 0;
   std::optional<Json> payload;
   std::set<std::string> pruned;
+  std::optional<std::size_t> refreshedFor401;  // the change a 401 already refreshed for
   QPromise<Result<void, SyncError>> promise;
 
   const UploadChange& change() const { return batch.changes[index]; }
@@ -286,6 +287,46 @@ QFuture<Result<void, SyncError>> SupabasePowerSyncConnector::uploadData(SyncEngi
     uploadLog(QStringLiteral("[PowerSync] Upload error: %1").arg(QString::fromStdString(error.message)));
     return ready(Outcome(fail(error)));
   }
+  // An expired token reads as the anonymous user on some backends: a new row
+  // would be refused for good and an edit changed nothing. Refresh first; while
+  // no valid session can be had, the batch waits in the queue.
+  if (sessionExpiresSoon(*client)) {
+    auto waiting = std::make_shared<QPromise<Outcome>>();
+    waiting->start();
+    QFuture<Outcome> result = waiting->future();
+    SyncEngine* target = &engine;
+    continueIn(context_.get(), refreshSession(QStringLiteral("token expired before an upload"), true),
+               [this, waiting, target, client] {
+                 if (!client->auth().currentSession() || sessionExpiresSoon(*client, 0)) {
+                   const SyncError error = waitingForSession();
+                   uploadLog(QStringLiteral("[PowerSync] Upload error: %1").arg(QString::fromStdString(error.message)));
+                   waiting->addResult(Outcome(fail(error)));
+                   waiting->finish();
+                   return;
+                 }
+                 continueIn(context_.get(), startBatch(*target, client), [waiting](const Outcome& outcome) {
+                   waiting->addResult(outcome);
+                   waiting->finish();
+                 });
+               });
+    return result;
+  }
+  return startBatch(engine, client);
+}
+
+bool SupabasePowerSyncConnector::sessionExpiresSoon(SupabaseClient& client, qint64 marginSeconds) const {
+  const auto& session = client.auth().currentSession();
+  if (!session || !session->expiresAt) return false;
+  return *session->expiresAt < deps_.clock->nowUs() / 1000000 + marginSeconds;
+}
+
+SyncError SupabasePowerSyncConnector::waitingForSession() {
+  return SyncError{"UploadError", kUploadWaitsForSession};
+}
+
+QFuture<Result<void, SyncError>> SupabasePowerSyncConnector::startBatch(SyncEngine& engine,
+                                                                         const std::shared_ptr<SupabaseClient>& client) {
+  using Outcome = Result<void, SyncError>;
   auto batch = engine.nextUploadBatch(deps_.batchSize);
   if (!batch) {
     uploadLog(QStringLiteral("[PowerSync] Upload error: %1").arg(QString::fromStdString(batch.error().describe())));
@@ -382,6 +423,33 @@ void SupabasePowerSyncConnector::onAnswer(const std::shared_ptr<Run>& run, const
     return;
   }
   const RestError& error = answer.error();
+  if (error.status == 401) {
+    // The backend no longer takes the token: refresh, then the same change
+    // once more; a second refusal leaves the batch queued for later.
+    if (run->refreshedFor401 == run->index) {
+      uploadLog(QStringLiteral("[PowerSync] Upload error: the session was refused after a refresh"));
+      finish(run, waitingForSession());
+      return;
+    }
+    run->refreshedFor401 = run->index;
+    uploadLog(QStringLiteral("[PowerSync] 401 from the backend: refreshing the session and sending the change again"));
+    const QString refused = run->client->auth().currentSession() ? run->client->auth().currentSession()->accessToken : QString();
+    continueIn(context_.get(), refreshSession(QStringLiteral("the backend refused the token"), true), [this, run, refused] {
+      // No new token: the refresh failed, and the batch waits for one.
+      if (!run->client->auth().currentSession() || run->client->auth().currentSession()->accessToken == refused) {
+        finish(run, waitingForSession());
+        return;
+      }
+      auto request = execute(*run->client, run->change(), run->payload);
+      if (!request) {
+        ++run->index;
+        advance(run);
+      } else {
+        send(run, std::move(request));
+      }
+    });
+    return;
+  }
   if (pruneAndRetry(run, error)) return;
   const UploadChange& change = run->change();
   const QString table = QString::fromStdString(change.table);
@@ -395,6 +463,18 @@ void SupabasePowerSyncConnector::onAnswer(const std::shared_ptr<Run>& run, const
         change.values.is_object() && !change.values.empty() ? std::optional<Json>(change.values) : std::nullopt;
     SyncAuditLog::instance().recordSkip(values, change.rowId, operationName(change.operation),
                                         ("Fatal RestError: " + codeAndMessage(error)).toStdString(), change.table);
+    if (*error.code == QLatin1String("42501")) {
+      // Refused for access with a valid session (an expired one answers 401):
+      // kept for the writer to send again or let go, never forgotten.
+      const SkippedChange skipped{change.table, change.rowId, operationName(change.operation),
+                                  "the backend refused access (42501)", {}};
+      if (auto kept = run->engine->recordSkippedChange(skipped); !kept) {
+        uploadLog(QStringLiteral("[PowerSync] Upload error: the refused change could not be kept: %1")
+                      .arg(QString::fromStdString(kept.error().describe())));
+        finish(run, kept.error());
+        return;
+      }
+    }
     ++run->index;
     advance(run);
     return;

@@ -75,13 +75,18 @@ class SupabasePowerSyncConnector final : public SyncConnector {
   QFuture<std::optional<SyncCredentials>> fetchCredentials() override;
   void invalidateCredentials() override;
   // One batch of `engine`'s queue, in order; completes the batch when every
-  // change was sent or skipped.
+  // change was sent or skipped. A session that expires within two minutes is
+  // refreshed first; while none can be had the batch stays queued. A 401
+  // refreshes and sends the same change again.
   QFuture<Result<void, SyncError>> uploadData(SyncEngine& engine) override;
 
  private:
   struct Run;
 
   QFuture<void> refreshSession(const QString& reason, bool logFailures);
+  bool sessionExpiresSoon(SupabaseClient& client, qint64 marginSeconds = kCredentialsRefreshMarginSeconds) const;
+  static SyncError waitingForSession();
+  QFuture<Result<void, SyncError>> startBatch(SyncEngine& engine, const std::shared_ptr<SupabaseClient>& client);
   std::optional<SyncCredentials> currentCredentials() const;
   void advance(const std::shared_ptr<Run>& run);
   void send(const std::shared_ptr<Run>& run, std::optional<QFuture<Result<void, RestError>>> request);

@@ -1,5 +1,7 @@
 #include "core/widgets/sync_indicator_widget.h"
 
+#include "core/sync/sync_error.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QKeyEvent>
@@ -143,9 +145,11 @@ void SyncIndicatorWidget::takeState(sync::SyncConnectionState state) {
 
 void SyncIndicatorWidget::onEngineStatus(const sync::PowerSyncStatus& status) {
   const int activity = status.uploading || status.downloading ? 1 : 0;
+  const bool waiting = status.uploadError && status.uploadError->find(sync::kUploadWaitsForSession) != std::string::npos;
   if (status.lastSyncedAt) lastSync_ = status.lastSyncedAt->toLocal();
-  if (activity == activity_) return;
+  if (activity == activity_ && waiting == waitingForSession_) return;
   activity_ = activity;
+  waitingForSession_ = waiting;
   rebuild();
 }
 
@@ -155,6 +159,9 @@ void SyncIndicatorWidget::rebuild() {
   next.state = source_.state ? source_.state() : taken_;
   next.lastSyncTime = lastSync_;
   if (next.state == S::error) next.errorMessage = QString::fromUtf8(kConnectFailed);
+  if (waitingForSession_ && !next.errorMessage) {
+    next.errorMessage = QStringLiteral("Your changes wait on this device until the sign-in can be renewed");
+  }
   next.pendingChanges = activity_;
   status_ = next;
   const SyncStateLook look = status_.look();

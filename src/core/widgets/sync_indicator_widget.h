@@ -88,6 +88,7 @@ class SyncIndicatorWidget : public QWidget {
   sync::SyncConnectionState taken_ = sync::SyncConnectionState::disconnected;
   std::optional<DateTime> lastSync_;
   int activity_ = 0;
+  bool waitingForSession_ = false;  // uploads wait until the sign-in can be renewed
   std::optional<qint64> lastTapMs_;
   bool engineFollowed_ = false;
   QVariantAnimation* spin_ = nullptr;

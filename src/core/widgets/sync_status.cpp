@@ -64,8 +64,9 @@ QString SyncStatus::tooltip(const DateTime& now) const {
 
 std::optional<QString> SyncStatus::accessibleValue() const {
   if (pendingChanges > 0) return pendingText(pendingChanges);
-  if (state == sync::SyncConnectionState::connected) return QStringLiteral("All changes synced");
+  // Connected with uploads waiting for the sign-in: not "all synced".
   if (errorMessage && !errorMessage->isEmpty()) return *errorMessage;
+  if (state == sync::SyncConnectionState::connected) return QStringLiteral("All changes synced");
   return std::nullopt;
 }
 

@@ -17,6 +17,7 @@
 #include "platform/net/network_access.h"
 #include "platform/secure/in_memory_secure_store.h"
 #include "platform/time/timer_source.h"
+#include "core/backend/backend_http.h"
 #include "support/test_server.h"
 #include "support/test_support.h"
 
@@ -192,13 +193,87 @@ TEST_F(BackendClientTest, ASessionIsRefreshedBeforeItExpiresAndARefusedRefreshOn
   ASSERT_TRUE(waitUntil([&] { return kinds(events).count(QStringLiteral("tokenRefreshed")) == 2; }, 10000));
 
   // Refused: the session ends as expired, never as a sign-out.
+  // (Once the key store, looked at twice, holds no newer session of another instance.)
   tenant->sql(QStringLiteral("UPDATE tw_refresh_tokens SET revoked = true"));
   advanceToRefresh();
+  ASSERT_TRUE(waitUntil([&] { return log.contains(QStringLiteral("looking for another instance's session again")); }, 10000));
+  EXPECT_FALSE(kinds(events).contains(QStringLiteral("sessionExpired")));
+  clock->advance(kSessionRefreshFirstRetryMs);
   ASSERT_TRUE(waitUntil([&] { return kinds(events).contains(QStringLiteral("sessionExpired")); }, 10000));
   EXPECT_FALSE(kinds(events).contains(QStringLiteral("signedOut")));
   EXPECT_FALSE(SupabaseService::isAuthenticated());
   auto stored = awaitResult(store->read(kBackendSessionKey));
   EXPECT_TRUE(stored.ok() && !stored.value());
+}
+
+// The time of day of a machine that slept: the hand-moved time plus the sleep.
+class SleptWallClock final : public WallClock {
+ public:
+  explicit SleptWallClock(std::shared_ptr<HandClock> awake) : awake_(std::move(awake)) {}
+  qint64 nowUs() const override { return awake_->nowUs() + sleptUs; }
+  qint64 sleptUs = 0;
+
+ private:
+  std::shared_ptr<HandClock> awake_;
+};
+
+// A monotonic timer stands still while the machine sleeps: the refresh that
+// fell due meanwhile follows the time of day within a minute of waking.
+TEST_F(BackendClientTest, ARefreshThatFellDueDuringASleepHappensWithinAMinuteOfWaking) {
+  auto network = makeOwnedNetworkAccessManager();
+  auto wall = std::make_shared<SleptWallClock>(clock);
+  auto client = std::make_shared<AuthClient>(std::make_shared<BackendHttp>(tenant->baseUrl(), tenant->anonKey(), network.get(), clock),
+                                             std::make_shared<InMemorySecureStore>(), wall, browser);
+  std::vector<AuthEvent> heard;
+  Subscription listening = client->authStateChanges().listen([&](const AuthEvent& e) { heard.push_back(e); });
+  ASSERT_TRUE(awaitResult(client->signInWithPassword(user.email, user.password)).ok());
+  const QString before = client->currentSession()->accessToken;
+  clock->advance(kSessionWallClockCheckMs);
+  EXPECT_FALSE(kinds(heard).contains(QStringLiteral("tokenRefreshed")));  // an hour to go
+  wall->sleptUs = 2LL * 3600 * 1000000;  // two hours asleep
+  clock->advance(kSessionWallClockCheckMs);
+  ASSERT_TRUE(waitUntil([&] { return kinds(heard).contains(QStringLiteral("tokenRefreshed")); }, 10000));
+  EXPECT_NE(client->currentSession()->accessToken, before);
+}
+
+// Two data folders, one key store: both refresh at the same moment with the
+// same token, the backend takes it once, and the other takes up the session
+// the winner stored.
+TEST_F(BackendClientTest, TwoInstancesOnOneKeyStoreStaySignedInThroughTwoRefreshes) {
+  tenant->settings({{"token_lifetime", 90}});
+  LogCapture log;
+  signIn();
+  auto network = makeOwnedNetworkAccessManager();
+  auto other = std::make_shared<AuthClient>(std::make_shared<BackendHttp>(tenant->baseUrl(), tenant->anonKey(), network.get(), clock),
+                                            store, clock, browser);
+  std::vector<AuthEvent> otherEvents;
+  Subscription heard = other->authStateChanges().listen([&](const AuthEvent& e) { otherEvents.push_back(e); });
+  QFuture<void> restored = other->restore();
+  ASSERT_TRUE(waitUntil([&] { return restored.isFinished(); }, 15000));
+  ASSERT_TRUE(other->currentSession());
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    const int refreshesBefore = requestsTo(QStringLiteral("/auth/v1/token"));
+    advanceToRefresh();
+    // Both asked; the one refused looks at the key store, now or a little later.
+    ASSERT_TRUE(waitUntil([&] { return requestsTo(QStringLiteral("/auth/v1/token")) >= refreshesBefore + 2; }, 10000));
+    const auto bothRefreshed = [&] {
+      return kinds(events).count(QStringLiteral("tokenRefreshed")) == round &&
+             kinds(otherEvents).count(QStringLiteral("tokenRefreshed")) == round;
+    };
+    if (!waitUntil(bothRefreshed, 3000)) {
+      clock->advance(kSessionRefreshFirstRetryMs);
+      ASSERT_TRUE(waitUntil(bothRefreshed, 10000));
+    }
+    ASSERT_TRUE(SupabaseService::isAuthenticated());
+    ASSERT_TRUE(other->currentSession());
+    EXPECT_EQ(other->currentSession()->refreshToken, auth().currentSession()->refreshToken);
+  }
+  EXPECT_FALSE(kinds(events).contains(QStringLiteral("sessionExpired")));
+  EXPECT_FALSE(kinds(otherEvents).contains(QStringLiteral("sessionExpired")));
+  EXPECT_FALSE(log.contains(auth().currentSession()->refreshToken));
+  // Still good at the backend: a third refresh of either is taken.
+  EXPECT_TRUE(awaitResult(other->refreshSession()).ok());
 }
 
 TEST_F(BackendClientTest, ABrowserSignInSendsTheChallengeOfTheVerifierItExchanges) {

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include "core/sync/download_apply.h"
 #include "core/sync/sync_database.h"
 #include "core/sync/sync_engine.h"
 #include "platform/log/debug_log.h"
@@ -81,6 +82,37 @@ TEST_F(SyncEngineTest, DownloadedRowsAreWrittenWithoutBeingQueued) {
   exec("DELETE FROM documents WHERE id = 'mine'");
   ASSERT_TRUE(apply({put("documents", "mine", {{"title", "Back"}})}));
   EXPECT_EQ(count("documents WHERE id = 'mine'"), 0);
+}
+
+// Two devices edited one document while this one was off-line: its own
+// edit wins (it goes up next), and the other device's text is kept, once.
+TEST_F(SyncEngineTest, AnOfflineEditKeepsTheOtherDevicesVersionAsASnapshotBeforeItReplacesIt) {
+  exec("INSERT INTO documents (id, project_id, title, content) VALUES ('doc', 'p1', 'One', 'base')");
+  exec("DELETE FROM ps_crud");
+  exec("UPDATE documents SET content = 'my off-line sentence' WHERE id = 'doc'");
+  std::vector<ReplacedVersion> told;
+  Subscription heard = replacedVersions().listen([&](const ReplacedVersion& v) { told.push_back(v); });
+
+  for (int again = 0; again < 2; ++again) {
+    ASSERT_TRUE(apply({put("documents", "doc", {{"title", "One"}, {"content", "their sentence"}}),
+                       put("documents", "same", {{"content", "x"}})}));
+  }
+  EXPECT_EQ(text("SELECT content FROM documents WHERE id = 'doc'"), "my off-line sentence");
+  EXPECT_EQ(count("document_snapshots"), 1);
+  EXPECT_EQ(text("SELECT name || '|' || content || '|' || project_id || '|' || is_auto FROM document_snapshots "
+                 "WHERE document_id = 'doc'"),
+            "Before sync replaced|their sentence|p1|0");
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].documentId, "doc");
+  EXPECT_EQ(told[0].snapshotId, text("SELECT id FROM document_snapshots"));
+  // The snapshot stays on this device; the queue holds only the edit.
+  EXPECT_EQ(text("SELECT group_concat(row_id) FROM ps_crud"), "doc");
+
+  // Nothing waiting: the download simply takes the row, no snapshot.
+  exec("DELETE FROM ps_crud");
+  ASSERT_TRUE(apply({put("documents", "doc", {{"content", "their second sentence"}})}));
+  EXPECT_EQ(text("SELECT content FROM documents WHERE id = 'doc'"), "their second sentence");
+  EXPECT_EQ(count("document_snapshots"), 1);
 }
 
 TEST_F(SyncEngineTest, ALongQueueStillKeepsItsRowsFromADownload) {

@@ -2,6 +2,7 @@
 // becomes on the backend, which changes are skipped and recorded, which
 // failures keep the batch queued, the schema-prune retry and the credentials.
 
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUuid>
@@ -20,6 +21,7 @@
 #include "platform/prefs/in_memory_preference_store.h"
 #include "platform/secure/in_memory_secure_store.h"
 #include "platform/sql/database.h"
+#include "platform/time/timer_source.h"
 #include "support/test_server.h"
 #include "support/test_support.h"
 
@@ -423,6 +425,110 @@ TEST_F(ConnectorTest, ASessionCloseToItsExpiryIsRefreshedBeforeItsCredentialsGoO
     EXPECT_EQ(credentials->expiresAt->microsecondsSinceEpoch(), *session.expiresAt * 1000000);
     token = session.accessToken;
   }
+}
+
+// The time of day as the connector sees it, moved by the test.
+class ShiftedWallClock final : public WallClock {
+ public:
+  qint64 nowUs() const override { return QDateTime::currentMSecsSinceEpoch() * 1000 + shiftUs; }
+  qint64 shiftUs = 0;
+};
+
+TEST_F(ConnectorTest, AChangeMadeAfterTheSessionExpiredWaitsForTheRefreshAndThenArrives) {
+  auto clock = std::make_shared<ShiftedWallClock>();
+  SupabasePowerSyncConnectorDependencies deps;
+  deps.clock = clock;
+  start(deps);
+  const std::string project = ownProject();
+  const std::string document = newId();
+  // The auth server is down for longer than the token's life (two hours on).
+  tenant->script({{"path", "/auth/v1/token"}, {"times", -1}, {"reply", QJsonObject{{"status", 503}}}});
+  clock->shiftUs = 2LL * 3600 * 1000000;
+  engine.queue = {change(UploadOperation::put, "documents", document, {{"project_id", project}, {"title", "New"}}),
+                  change(UploadOperation::patch, "projects", project, {{"title", "Renamed"}})};
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const auto waiting = upload();
+    ASSERT_FALSE(waiting.ok());
+    EXPECT_EQ(waiting.error().message, "waiting for a valid session: the sign-in could not be refreshed");
+  }
+  EXPECT_EQ(engine.queue.size(), 2u);
+  EXPECT_EQ(engine.completed, 0);
+  EXPECT_TRUE(SyncAuditLog::instance().entries().empty());
+  EXPECT_TRUE(sent("POST", "/rest/v1/documents").isEmpty());
+  EXPECT_TRUE(sent("PATCH", "/rest/v1/projects").isEmpty());
+
+  // The auth server is back: the refresh comes first, then both changes.
+  tenant->clearScripts();
+  tenant->settings({{"token_lifetime", 3 * 3600}});
+  ASSERT_TRUE(upload().ok());
+  EXPECT_EQ(engine.completed, 1);
+  EXPECT_EQ(backendRow("documents", document).value("title").toString(), "New");
+  EXPECT_EQ(backendRow("projects", project).value("title").toString(), "Renamed");
+
+  // The backend itself refuses the token (401): refreshed, and the same change goes again.
+  clock->shiftUs = 0;
+  const QString before = client().auth().currentSession()->accessToken;
+  tenant->script({{"path", "/rest/v1/projects"}, {"method", "PATCH"}, {"times", 1},
+                  {"reply", QJsonObject{{"status", 401}, {"body", R"({"code":"PGRST303","message":"JWT expired"})"}}}});
+  engine.queue = {change(UploadOperation::patch, "projects", project, {{"title", "Again"}})};
+  ASSERT_TRUE(upload().ok());
+  EXPECT_NE(client().auth().currentSession()->accessToken, before);
+  EXPECT_EQ(backendRow("projects", project).value("title").toString(), "Again");
+  token = client().auth().currentSession()->accessToken;
+
+  // A 401 while the auth server is down: the change stays queued, nothing is skipped.
+  tenant->script({{"path", "/rest/v1/projects"}, {"method", "PATCH"}, {"times", 1},
+                  {"reply", QJsonObject{{"status", 401}, {"body", R"({"code":"PGRST303","message":"JWT expired"})"}}}});
+  tenant->script({{"path", "/auth/v1/token"}, {"times", -1}, {"reply", QJsonObject{{"status", 503}}}});
+  engine.queue = {change(UploadOperation::patch, "projects", project, {{"title", "Third"}})};
+  EXPECT_FALSE(upload().ok());
+  EXPECT_EQ(engine.queue.size(), 1u);
+  EXPECT_TRUE(SyncAuditLog::instance().entries().empty());
+  EXPECT_EQ(backendRow("projects", project).value("title").toString(), "Again");
+  tenant->clearScripts();
+}
+
+// A refusal for access with a valid session is kept by table and id (never
+// content) for the writer to send again or let go.
+TEST_F(ConnectorTest, AChangeRefusedForAccessIsKeptToBeSentAgainOrLetGo) {
+  start();
+  auto handle = plaintextDatabaseFactory(powerSyncSchema(), path("db"));
+  ASSERT_TRUE(handle->initialize());
+  std::shared_ptr<SyncDatabase> database(std::move(handle));
+  LocalSyncEngine local(database);
+  sql::Database& db = database->connection();
+  const testing::TestUser owner = tenant->addUser(QStringLiteral("owner@example.test"));
+  const std::string theirs = newId(), mine = newId(), other = newId();
+  tenant->sql(QStringLiteral("INSERT INTO projects (id, user_id, title) VALUES ($1, $2, 'Theirs')"),
+              {QString::fromStdString(theirs), owner.id});
+  ASSERT_TRUE(db.execute("INSERT INTO documents (id, project_id, title) VALUES (?, ?, ?)", {mine, theirs, std::string(kPlanted)}));
+  ASSERT_TRUE(db.execute("INSERT INTO documents (id, project_id, title) VALUES (?, ?, 'Gone')", {other, theirs}));
+
+  ASSERT_TRUE(upload(local).ok());
+  EXPECT_EQ(local.uploadQueueLength().value(), 0);
+  auto kept = readSkippedChanges(db);
+  ASSERT_TRUE(kept.ok());
+  ASSERT_EQ(kept.value().size(), 2u);
+  EXPECT_EQ(kept.value()[0].table, "documents");
+  EXPECT_EQ(kept.value()[0].rowId, mine);
+  EXPECT_EQ(kept.value()[0].operation, "put");
+  EXPECT_EQ(kept.value()[0].reason, "the backend refused access (42501)");
+  EXPECT_TRUE(backendRow("documents", mine).isEmpty());
+
+  // Let go: the entry goes, the local row stays as it is.
+  ASSERT_TRUE(discardSkippedChange(db, "documents", other).ok());
+  // Sent again once the owner lets the writer in: the row as it is now.
+  tenant->addMember(QString::fromStdString(theirs), user.id);
+  ASSERT_TRUE(retrySkippedChange(db, "documents", mine).ok());
+  EXPECT_EQ(local.uploadQueueLength().value(), 1);
+  ASSERT_TRUE(upload(local).ok());
+  EXPECT_EQ(backendRow("documents", mine).value("title").toString(), QString::fromLatin1(kPlanted));
+  EXPECT_TRUE(backendRow("documents", other).isEmpty());
+  EXPECT_TRUE(readSkippedChanges(db).value().empty());
+  // A name that is not a synced table queues nothing.
+  ASSERT_TRUE(recordSkippedChange(db, {"no_such_table", "x", "put", "r", {}}).ok());
+  ASSERT_TRUE(retrySkippedChange(db, "no_such_table", "x").ok());
+  EXPECT_EQ(local.uploadQueueLength().value(), 0);
 }
 
 TEST_F(ConnectorTest, WithoutAClientNothingIsUploadedAndNoCredentialsAreGiven) {

@@ -133,6 +133,25 @@ TEST_F(SyncIndicatorTest, AnUploadTurnsTheIconAndItsEndShowsSynced) {
   EXPECT_EQ(indicator->status().pendingChanges, 0);
 }
 
+TEST_F(SyncIndicatorTest, UploadsWaitingForTheSignInSaySoUntilTheyGoAgain) {
+  service.state = S::connected;
+  service.engine = sync::PowerSyncStatus{};
+  auto indicator = make();
+  sync::PowerSyncStatus waiting;
+  waiting.connected = true;
+  waiting.uploadError = sync::SyncError{"UploadError", sync::kUploadWaitsForSession}.describe();
+  service.engine = waiting;
+  service.engineStatuses.add(waiting);
+  EXPECT_TRUE(indicator->currentTooltip().endsWith(
+      QStringLiteral("\nError: Your changes wait on this device until the sign-in can be renewed")))
+      << indicator->currentTooltip().toStdString();
+  EXPECT_EQ(indicator->status().accessibleValue(),
+            QStringLiteral("Your changes wait on this device until the sign-in can be renewed"));
+  service.engineReports(false);
+  EXPECT_FALSE(indicator->currentTooltip().contains(QStringLiteral("Error")));
+  EXPECT_EQ(indicator->status().accessibleValue(), QStringLiteral("All changes synced"));
+}
+
 TEST_F(SyncIndicatorTest, TheFirstConnectedWithoutAnEngineTimeIsTheLastSync) {
   service.databaseOpen = false;
   auto indicator = make();

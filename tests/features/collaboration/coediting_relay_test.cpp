@@ -1,12 +1,15 @@
 // Two writers who share a project co-edit one document through the test
 // backend's relay: private joins checked against the document's readers,
 // bursts delivered sorted, forged senders dropped, breaks and re-joins,
-// and frames too large to take. Timers run on a hand-moved clock.
+// and frames too large to take; two writers typing at one place, and one
+// writer on two devices, end with one text. Timers run on a hand-moved clock.
 
 #include <QJsonArray>
+#include <QRandomGenerator>
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+#include "brava_editor/default_editor/deletion_commands.h"
 #include "brava_editor/default_editor/editor_fixture.h"
 #include "core/backend/realtime_client.h"
 #include "core/backend/supabase_service.h"
@@ -66,6 +69,26 @@ struct Writer {
 EditOperation edit(const QString& user, qint64 ts, const QString& text = QStringLiteral("a")) {
   return makeInsert(kDocument, ts, user, text);
 }
+
+// Each writer's own document and editor, the same paragraphs in both.
+struct Desk {
+  explicit Desk(YjsSyncService& service) : adapter(std::shared_ptr<YjsSyncService>(std::shared_ptr<void>(), &service)) {
+    adapter.attach(*editor.document, *editor.editor);
+  }
+  void type(const QString& node, const QString& text) { typeAt(node, static_cast<int>(editor.textOf(node).size()), text); }
+  void typeAt(const QString& node, int offset, const QString& text) {
+    editor.type(node, offset, text);
+    adapter.onLocalDocumentChanged();
+  }
+  void erase(const QString& node, int offset, int count) {
+    editor.run(std::make_shared<editor::DeleteContentRequest>(
+        editor::DocumentRange(editor::DocumentPosition::text(node, offset), editor::DocumentPosition::text(node, offset + count))));
+    adapter.onLocalDocumentChanged();
+  }
+  editor::testing::EditorFixture editor{{editor::testing::para(QStringLiteral("p1"), QStringLiteral("Once")),
+                                         editor::testing::para(QStringLiteral("p2"), QStringLiteral("Twice"))}};
+  CrdtDocumentAdapter adapter;
+};
 
 class CoeditingRelayTest : public ::testing::Test {
  protected:
@@ -191,8 +214,11 @@ TEST_F(CoeditingRelayTest, ASecondConnectOnlyFlushesAndBreaksEndInAReJoinThatSen
   EXPECT_TRUE(framesIn(QStringLiteral("phx_leave")).isEmpty());
 
   // The relay's channel error; the client joins again after its back-off.
+  // Both must have heard the error before the clock moves, or one back-off starts after it.
   tenant->realtime({{"action", "error"}, {"topic", kTopic}});
-  ASSERT_TRUE(waitUntil([&] { return a->service.currentState() == SyncConnectionState::error; }));
+  ASSERT_TRUE(waitUntil([&] {
+    return a->service.currentState() == SyncConnectionState::error && b->service.currentState() == SyncConnectionState::error;
+  }));
   timers->advance(kRealtimeBackoffMs[0]);
   ASSERT_TRUE(waitUntil([&] { return a->service.currentState() == SyncConnectionState::connected; }));
   ASSERT_TRUE(waitUntil([&] { return b->service.currentState() == SyncConnectionState::connected; }));
@@ -267,22 +293,8 @@ TEST_F(CoeditingRelayTest, FramesAndTextsTooLargeAreDroppedAndTheServiceGoesOn) 
 }
 
 TEST_F(CoeditingRelayTest, TwoWritersTypingInTwoParagraphsBothEndWithBothTexts) {
-  using editor::testing::EditorFixture;
-  using editor::testing::para;
   ASSERT_TRUE(a->connectAndWait());
   ASSERT_TRUE(b->connectAndWait());
-  // Each writer's own document and editor, the same paragraphs in both.
-  struct Desk {
-    explicit Desk(YjsSyncService& service) : adapter(std::shared_ptr<YjsSyncService>(std::shared_ptr<void>(), &service)) {
-      adapter.attach(*editor.document, *editor.editor);
-    }
-    void type(const QString& node, const QString& text) {
-      editor.type(node, static_cast<int>(editor.textOf(node).size()), text);
-      adapter.onLocalDocumentChanged();
-    }
-    EditorFixture editor{{para(QStringLiteral("p1"), QStringLiteral("Once")), para(QStringLiteral("p2"), QStringLiteral("Twice"))}};
-    CrdtDocumentAdapter adapter;
-  };
   Desk amysDesk(a->service);
   Desk bensDesk(b->service);
   for (const QString& pair : {QStringLiteral("ax"), QStringLiteral("by"), QStringLiteral("cz")}) {
@@ -293,6 +305,90 @@ TEST_F(CoeditingRelayTest, TwoWritersTypingInTwoParagraphsBothEndWithBothTexts) 
     ASSERT_TRUE(waitUntil([&] {
       return desk->editor.textOf("p1") == QLatin1String("Onceabc") && desk->editor.textOf("p2") == QLatin1String("Twicexyz");
     })) << desk->editor.textOf("p1").toStdString() << " / " << desk->editor.textOf("p2").toStdString();
+  }
+}
+
+// Two writers at the same and at nearby places, at once: bursts typed a
+// unit at a time, deletions, and the relay holding frames back for a random
+// while. Every unit typed is unique, so each burst's order can be read back.
+TEST_F(CoeditingRelayTest, TwoWritersTypingAtOnePlaceAtOnceEndWithOneTextAndEachBurstInOrder) {
+  for (const quint32 seed : {1u, 7u, 42u, 1234u, 99991u}) {
+    SCOPED_TRACE(seed);
+    QRandomGenerator random(seed);
+    const QString document = QStringLiteral("doc-race-%1").arg(seed);
+    tenant->sql(QStringLiteral("INSERT INTO documents (id, project_id, title) VALUES ($1, 'p1', 'Race')"), {document});
+    ASSERT_TRUE(a->connectAndWait(document));
+    ASSERT_TRUE(b->connectAndWait(document));
+    Desk amysDesk(a->service);
+    Desk bensDesk(b->service);
+    struct Burst {
+      char16_t first;
+      int count;
+    };
+    std::vector<Burst> bursts;
+    char16_t amysNext = u'\x4E00';
+    char16_t bensNext = u'\xAC00';
+    bool holding = false;
+    for (int step = 0; step < 60; ++step) {
+      if (random.bounded(4) == 0) {
+        tenant->realtime({{"action", holding ? "release" : "hold"}, {"topic", QStringLiteral("realtime:doc:") + document}});
+        holding = !holding;
+      }
+      const bool amy = random.bounded(2) == 0;
+      Desk& desk = amy ? amysDesk : bensDesk;
+      const int length = static_cast<int>(desk.editor.textOf("p1").size());
+      // Mostly the one shared place (after "On"), else a unit or two beside it.
+      const int place = std::clamp(2 + (random.bounded(3) == 0 ? static_cast<int>(random.bounded(5)) - 2 : 0), 0, length);
+      if (random.bounded(5) == 0 && length > place) {
+        desk.erase(QStringLiteral("p1"), place, std::min(length - place, 1 + static_cast<int>(random.bounded(3))));
+      } else {
+        char16_t& next = amy ? amysNext : bensNext;
+        const Burst burst{next, 1 + static_cast<int>(random.bounded(5))};
+        for (int i = 0; i < burst.count; ++i) desk.typeAt(QStringLiteral("p1"), place + i, QString(QChar(next++)));
+        bursts.push_back(burst);
+      }
+      if (random.bounded(3) == 0) QCoreApplication::processEvents();
+    }
+    if (holding) tenant->realtime({{"action", "release"}});
+    ASSERT_TRUE(waitUntil([&] { return amysDesk.editor.textOf("p1") == bensDesk.editor.textOf("p1"); }, 10000))
+        << amysDesk.editor.textOf("p1").toStdString() << " / " << bensDesk.editor.textOf("p1").toStdString();
+    // Nothing further arrives: the two stay equal once every frame is in.
+    QCoreApplication::processEvents();
+    const QString text = amysDesk.editor.textOf("p1");
+    EXPECT_EQ(text.toUtf8(), bensDesk.editor.textOf("p1").toUtf8());
+    for (const Burst& burst : bursts) {
+      int last = -1;
+      for (int i = 0; i < burst.count; ++i) {
+        const int at = static_cast<int>(text.indexOf(QChar(static_cast<char16_t>(burst.first + i))));
+        if (at < 0) continue;  // deleted by one of them
+        EXPECT_GT(at, last) << "a burst out of order";
+        last = at;
+      }
+    }
+  }
+}
+
+TEST_F(CoeditingRelayTest, OneWriterOnTwoDevicesCoEdits) {
+  auto laptop = std::make_unique<Writer>(*tenant, amy, timers);
+  auto desktop = std::make_unique<Writer>(*tenant, amy, timers);
+  ASSERT_TRUE(laptop->connectAndWait());
+  ASSERT_TRUE(desktop->connectAndWait());
+  EXPECT_NE(laptop->service.clientId(), desktop->service.clientId());
+  Desk onLaptop(laptop->service);
+  Desk onDesktop(desktop->service);
+  onLaptop.type(QStringLiteral("p1"), QStringLiteral(" upon"));
+  onDesktop.type(QStringLiteral("p2"), QStringLiteral(" more"));
+  for (Desk* desk : {&onLaptop, &onDesktop}) {
+    ASSERT_TRUE(waitUntil([&] {
+      return desk->editor.textOf("p1") == QLatin1String("Once upon") && desk->editor.textOf("p2") == QLatin1String("Twice more");
+    })) << desk->editor.textOf("p1").toStdString() << " / " << desk->editor.textOf("p2").toStdString();
+  }
+  // Neither hears its own edit back.
+  for (Writer* writer : {laptop.get(), desktop.get()}) {
+    for (const EditOperation& o : writer->delivered) {
+      ASSERT_TRUE(o.placement);
+      EXPECT_NE(o.placement->clientId, writer->service.clientId());
+    }
   }
 }
 

@@ -36,7 +36,15 @@ TEST(EditOperationTest, WritesItsKeysInOrderWithTextOnlyOnAnInsertAndCountOnlyOn
     EditOperation op;
     const char* json;
   };
+  EditOperation placedInsert = insertOp();
+  placedInsert.placement = CrdtPlacement{QStringLiteral("c1"), 7, CrdtUnitId{QString(), 3}, {}};
+  EditOperation placedDelete = deleteOp();
+  placedDelete.placement = CrdtPlacement{QStringLiteral("c1"), 9, std::nullopt, {{QStringLiteral("c2"), 4, 2}}};
   const Case cases[] = {
+      {"placed insert", placedInsert,
+       R"({"id":"u1_100","userId":"u1","documentId":"d1","hlcTimestamp":100,"type":"insert","nodeId":"n1","offset":3,"text":"h\u00e9llo","clientId":"c1","clock":7,"origin":["",3]})"},
+      {"placed delete", placedDelete,
+       R"({"id":"u1_100","userId":"u1","documentId":"d1","hlcTimestamp":100,"type":"delete","nodeId":"n1","offset":3,"deleteCount":2,"clientId":"c1","clock":9,"removed":[["c2",4,2]]})"},
       {"insert", insertOp(),
        R"({"id":"u1_100","userId":"u1","documentId":"d1","hlcTimestamp":100,"type":"insert","nodeId":"n1","offset":3,"text":"h\u00e9llo"})"},
       {"delete", deleteOp(),
@@ -74,6 +82,12 @@ TEST(EditOperationTest, DecodingRefusesAMissingOrMistypedValueAndIgnoresOtherKey
       {"a timestamp past 64 bits", R"({"id":"a","userId":"u","documentId":"d","hlcTimestamp":18446744073709551615,"type":"insert","nodeId":"n","offset":3})",
        false, "\"hlcTimestamp\""},
       {"not an object", R"([1,2])", false, "not an object"},
+      {"a client id without a clock", R"({"id":"a","userId":"u","documentId":"d","hlcTimestamp":1,"type":"insert","nodeId":"n","offset":3,"clientId":"c"})",
+       false, "\"clock\" is missing"},
+      {"an origin that is no unit", R"({"id":"a","userId":"u","documentId":"d","hlcTimestamp":1,"type":"insert","nodeId":"n","offset":3,"clientId":"c","clock":2,"origin":["c"]})",
+       false, "\"origin\""},
+      {"a removed run of no units", R"({"id":"a","userId":"u","documentId":"d","hlcTimestamp":1,"type":"delete","nodeId":"n","offset":3,"clientId":"c","clock":2,"removed":[["c",1,0]]})",
+       false, "\"removed\""},
       {"a text over 64 KB", big.c_str(), false, "\"text\" is longer than 64 KB"},
       {"a null text", R"({"id":"a","userId":"u","documentId":"d","hlcTimestamp":1,"type":"insert","nodeId":"n","offset":3,"text":null})",
        true, ""},

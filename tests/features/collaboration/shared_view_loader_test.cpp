@@ -30,13 +30,16 @@ TEST(SharedContentRendering, ReadsStoredShapes) {
        R"({"version":1,"nodes":[{"type":"paragraph","text":"Intro"},{"type":"header2","text":"The Storm"},)"
        R"({"type":"paragraph","text":"Rain."}]})",
        "Intro\n\n\nTHE STORM\n\nRain."},
-      {"older content's blockType", R"({"nodes":[{"text":"Act one","metadata":{"blockType":"header1"}}]})",
-       "\nACT ONE"},
+      {"older content's blockType, no empty line above the first", R"({"nodes":[{"text":"Act one","metadata":{"blockType":"header1"}}]})",
+       "ACT ONE"},
+      {"empty first paragraphs dropped", R"({"nodes":[{"type":"paragraph","text":""},{"type":"paragraph","text":""},)"
+                                         R"({"type":"header1","text":"One"},{"type":"paragraph","text":"Rain."}]})",
+       "ONE\n\nRain."},
       {"nodes null unchanged", R"({"nodes":null})", R"({"nodes":null})"},
       {"no nodes unchanged", R"({"version":1})", R"({"version":1})"},
       {"a text of another kind unchanged", R"({"nodes":[{"text":5}]})", R"({"nodes":[{"text":5}]})"},
       {"broken JSON unchanged", "{not json", "{not json"},
-      {"non-object nodes skipped, missing text empty", R"({"nodes":[3,{"type":"paragraph"},{"text":"B"}]})", "\n\nB"},
+      {"non-object nodes skipped, missing text empty", R"({"nodes":[3,{"type":"paragraph"},{"text":"B"}]})", "B"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -116,6 +116,12 @@ TEST_F(ShareDialogTest, ProjectAndDocumentDialogsMakeTheirLinksAndListEveryLink)
   EXPECT_EQ(empty->text(), "No share links yet. Create one above.");
   EXPECT_TRUE(project->viewOnlyButton()->isChecked());
   EXPECT_EQ(project->expiryBox()->currentText(), "Never");
+  // Before any link is made: where a link opens, in plain words.
+  auto* note = project->findChild<QLabel*>(QStringLiteral("shareOwnDevicesNote"));
+  ASSERT_TRUE(note);
+  EXPECT_EQ(note->text(), "A link opens only in Tellwick on your own devices that sync this project. It is not a web "
+                          "page others can open.");
+  EXPECT_EQ(note->textFormat(), Qt::PlainText);
   QTest::mouseClick(project->createButton(), Qt::LeftButton);
   settle();
   ASSERT_EQ(stored().size(), 1u);

@@ -80,6 +80,7 @@ TEST_F(SharedViewerScreenTest, ADocumentShowsAsPlainTextUnderItsHeadings) {
   EXPECT_EQ(viewer.documentTitleLabel()->text(), "The Storm");
   EXPECT_EQ(viewer.textView()->toPlainText(), "<b>Rain</b> on the glass.");
   EXPECT_TRUE(viewer.textView()->isReadOnly());
+  EXPECT_EQ(viewer.textView()->cursorWidth(), 0);  // no caret on a page to read
   EXPECT_EQ(viewer.textView()->font().pixelSize(), 18);
   EXPECT_EQ(viewer.permissionChip()->accessibleDescription(), "View and comment");
   EXPECT_EQ(viewer.openButton()->text(), "Open in tellwick");

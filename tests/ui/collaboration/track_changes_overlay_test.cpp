@@ -135,5 +135,22 @@ TEST(TrackChangesOverlayTest, WhatGetsAMark) {
   EXPECT_GT(pixelsOf(image, marks[0].label, revisionPassColor(7)), 10);
 }
 
+TEST(TrackChangesOverlayTest, NamesOfChangesSideBySideNeverCoverEachOther) {
+  const std::vector<TrackedChangeEntity> changes = {
+      change("a", "p2", 2, 3, ChangeType::insertion, 1, "Ada Lovelace"),
+      change("b", "p2", 3, 3, ChangeType::deletion, 2, "Bo"),
+      change("c", "p2", 4, 2, ChangeType::insertion, 3, "Cy Twombly"),
+  };
+  MarkedEditor marked(changes);
+  const auto marks = marked.marks(changes);
+  ASSERT_EQ(marks.size(), 3u);
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    EXPECT_LT(marks[i].label.bottom(), marks[i].lines.front().top()) << marks[i].changeId;
+    for (std::size_t j = 0; j < i; ++j) {
+      EXPECT_FALSE(marks[i].label.intersects(marks[j].label)) << marks[i].changeId << " over " << marks[j].changeId;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tellwick::collaboration

@@ -12,6 +12,7 @@
 #include "brava_editor/default_editor/text_commands.h"
 #include "core/database/operations/project_operations.h"
 #include "core/sync/worldbuilding_sync_service.h"
+#include "core/sync/download_apply.h"
 #include "features/binder/data/snapshot_repository.h"
 #include "features/binder/presentation/snapshot_dialogs.h"
 #include "features/projects/data/repositories/project_repository.h"
@@ -862,6 +863,50 @@ TEST_F(EditorScreenDialogsTest, RestoringASnapshotPutsItsTextInTheEditor) {
   settle();
   EXPECT_EQ(parseJson(loaded().currentContent).value()["nodes"][0]["text"]["text"], "Restored text!");
   EXPECT_EQ(parseJson(loaded().currentContent).value()["nodes"].size(), 1u);
+}
+
+// Sync kept the other device's version of the open document before this
+// device's edit replaced it: the writer is told, and the notice opens it.
+// Also writes docs/screenshots/editor-sync-conflict-light.png and -dark.png.
+TEST_F(EditorScreenDialogsTest, AVersionSyncReplacedIsToldAndTheNoticeOpensItsSnapshot) {
+  ASSERT_TRUE(snapshots
+                  ->createSnapshot(dialogsDocument(dialogsParagraph("s0", "Kara waited by the mill until dark.")), "d1",
+                                   sync::kReplacedVersionSnapshotName)
+                  .ok());
+  open();
+  screen->resize(900, 560);
+  screen->window()->show();
+  settle();
+  const auto bars = [&] { return screen->window()->findChildren<AppSnackBar*>().size(); };
+  const auto before = bars();
+  sync::announceReplacedVersion({"d2", "another"});
+  settle();
+  EXPECT_EQ(bars(), before);  // another document: nothing here
+  sync::announceReplacedVersion({"d1", "kept"});
+  settle();
+  ASSERT_EQ(bars(), before + 1);
+  EXPECT_EQ(lastSnack(), QStringLiteral("Another device changed this document too. Your version is kept; theirs is "
+                                        "saved as the snapshot \"Before sync replaced\"."));
+  AppSnackBar* bar = screen->window()->findChildren<AppSnackBar*>().last();
+  ASSERT_TRUE(bar->actionButton());
+  EXPECT_EQ(bar->actionButton()->text(), QStringLiteral("Open snapshot"));
+  const QString docs = QDir(fonts::sourceAssetsDir()).filePath(QStringLiteral("../docs/screenshots"));
+  const bool shots = QDir().mkpath(docs);
+  if (shots) EXPECT_TRUE(screen->window()->grab().save(QDir(docs).filePath(QStringLiteral("editor-sync-conflict-light.png"))));
+  bar->actionButton()->click();
+  settle();
+  auto* dialog = openDialog<binder::SnapshotDialog>();
+  ASSERT_TRUE(dialog);
+  ASSERT_TRUE(testing::waitUntil([&] { return !dialog->state().snapshots().empty(); }));
+  EXPECT_EQ(dialog->state().snapshots().front().name, sync::kReplacedVersionSnapshotName);
+  if (shots) {
+    applyTheme(*qApp, AppTheme::darkTheme());
+    settle();
+    sync::announceReplacedVersion({"d1", "kept"});
+    settle();
+    EXPECT_TRUE(screen->window()->grab().save(QDir(docs).filePath(QStringLiteral("editor-sync-conflict-dark.png"))));
+    applyTheme(*qApp, AppTheme::lightTheme());
+  }
 }
 
 TEST_F(EditorScreenDialogsTest, TemplatesAndCoEditingGetTheOpenDocument) {

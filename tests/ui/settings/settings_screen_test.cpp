@@ -87,6 +87,7 @@ class SettingsScreenTest : public ::testing::Test {
   SettingsScreen& open(bool configured = false, bool laterFeatures = true) {
     if (!sync_) makeSync(configured);
     SettingsScreenDeps deps;
+    deps.skippedChanges = skippedAccess_;
     deps.theme = theme_.get();
     deps.fonts = fonts_.get();
     deps.dyslexia = dyslexia_;
@@ -140,8 +141,51 @@ class SettingsScreenTest : public ::testing::Test {
   std::shared_ptr<auth::AuthService> authService_;
   std::shared_ptr<auth::AuthBloc> authBloc_;
   std::vector<QString> pushed_;
+  std::optional<SkippedChangesAccess> skippedAccess_;
   std::unique_ptr<SettingsScreen> screen_;
 };
+
+// Changes the server refused for access stay listed until the writer sends
+// one again or lets it go.
+TEST_F(SettingsScreenTest, ChangesTheServerRefusedAreListedToSendAgainOrLetGo) {
+  std::vector<sync::SkippedChange> skipped{{"documents", "0a1b2c3d-0000-4000-8000-000000000001", "put", "refused", "t1"},
+                                           {"projects", "9f8e7d6c-0000-4000-8000-000000000002", "patch", "refused", "t2"}};
+  std::vector<std::pair<std::string, bool>> settled;
+  skippedAccess_ = SkippedChangesAccess{[&] { return skipped; },
+                                        [&](const sync::SkippedChange& change, bool again) {
+                                          settled.emplace_back(change.rowId, again);
+                                          std::erase(skipped, change);
+                                        }};
+  SettingsScreen& screen = open(false);
+  QWidget* section = screen.section("Cloud Sync");
+  ASSERT_NE(section, nullptr);
+  const auto card = [&]() -> SettingsNoticeCard* {
+    for (auto* c : section->findChildren<SettingsNoticeCard*>()) {
+      if (c->titleLabel()->text().startsWith(QLatin1String("Changes Not Synced"))) return c;
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(card());
+  EXPECT_EQ(card()->titleLabel()->text(), "Changes Not Synced (2)");
+  const auto button = [&](const QString& name) -> QPushButton* {
+    for (auto* b : section->findChildren<QPushButton*>()) {
+      if (b->accessibleName() == name) return b;
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(button("Send Again documents 0a1b2c3d (put)"));
+  button("Send Again documents 0a1b2c3d (put)")->click();
+  QApplication::processEvents();
+  QApplication::processEvents();
+  EXPECT_EQ(card()->titleLabel()->text(), "Changes Not Synced (1)");
+  ASSERT_TRUE(button("Let Go projects 9f8e7d6c (patch)"));
+  button("Let Go projects 9f8e7d6c (patch)")->click();
+  QApplication::processEvents();
+  QApplication::processEvents();
+  EXPECT_EQ(card(), nullptr);
+  EXPECT_EQ(settled, (std::vector<std::pair<std::string, bool>>{{"0a1b2c3d-0000-4000-8000-000000000001", true},
+                                                                {"9f8e7d6c-0000-4000-8000-000000000002", false}}));
+}
 
 TEST_F(SettingsScreenTest, SectionsComeInTheirOrderWithHeadingsForAssistiveTechnology) {
   struct Case {

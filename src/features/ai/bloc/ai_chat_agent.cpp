@@ -65,11 +65,19 @@ QFuture<void> AiChatBloc::executeToolLoop(ResolvedProvider provider, std::vector
                  activeProvider_.reset();
                  return doneNow();
                }
-               assistant.toolCalls = response.toolCalls;
+               std::vector<AiToolCall> calls = response.toolCalls;
+               for (AiToolCall& call : calls) {
+                 // Shown as refused before the writer approves anything; never run.
+                 if (!call.error && services_.executor && !services_.executor->handles(call.name)) {
+                   call = call.copyWith(AiToolCallStatus::rejected,
+                                        "Refused: " + call.name + " is not one of the assistant's tools");
+                 }
+               }
+               assistant.toolCalls = calls;
                next.push_back(std::move(assistant));
                const AiActionPlan plan{.id = nextPlanId(),
                                        .description = text.empty() ? std::string(kPlanWithoutText) : text,
-                                       .toolCalls = response.toolCalls,
+                                       .toolCalls = calls,
                                        .status = AiActionPlanStatus::pending};
                const bool destructive =
                    std::any_of(plan.toolCalls.begin(), plan.toolCalls.end(), [&registry](const AiToolCall& call) {
@@ -168,6 +176,7 @@ void AiChatBloc::registerAgentHandlers() {
     if (!pending || pending->id != event.planId || pending->status != AiActionPlanStatus::pending) return doneNow();
     std::vector<AiToolCall> calls = pending->toolCalls;
     for (AiToolCall& call : calls) {
+      if (call.error) continue;  // failed or refused on arrival: no approval runs it
       const bool kept = std::find(event.approvedIds.begin(), event.approvedIds.end(), call.id) !=
                         event.approvedIds.end();
       call = call.copyWith(kept ? AiToolCallStatus::approved : AiToolCallStatus::rejected);

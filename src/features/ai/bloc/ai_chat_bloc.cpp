@@ -264,6 +264,13 @@ QFuture<void> AiChatBloc::executePlan(const AiActionPlan& plan, Emitter<AiChatSt
 void AiChatBloc::runNextCall(const std::shared_ptr<PlanRun>& run) {
   while (run->next < run->calls.size()) {
     AiToolCall& call = run->calls[run->next];
+    // Failed or refused on arrival (unreadable arguments, a tool not in the
+    // catalogue): that call alone does not run, and it counts as not done.
+    if ((call.status == AiToolCallStatus::failed || call.status == AiToolCallStatus::rejected) && call.error) {
+      run->add(notRun(call, *call.error), false);
+      ++run->next;
+      continue;
+    }
     if (call.status == AiToolCallStatus::rejected) {
       run->add(notRun(call, kToolCallRejectedText), true);
       ++run->next;

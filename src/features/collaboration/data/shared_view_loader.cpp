@@ -63,6 +63,9 @@ std::optional<std::string> renderNodes(const Json& document) {
     out += "\n\n";
   }
   trimTrailingSpace(out);
+  // The page starts with its first words: no empty paragraph above them
+  // (an opening heading's spacing or an empty first node).
+  out.erase(0, out.find_first_not_of('\n') == std::string::npos ? out.size() : out.find_first_not_of('\n'));
   return out;
 }
 

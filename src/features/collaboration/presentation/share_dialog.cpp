@@ -201,6 +201,14 @@ ShareDialog::ShareDialog(std::shared_ptr<ShareRepository> repository, QString pr
   body->setSpacing(8);
   body->addWidget(shareLabel(QStringLiteral("Create New Link"), theme_.textTheme.titleSmall, s.onSurface, content,
                              QFont::Bold));
+  // A token resolves only in a database that synced its row: say so before a link is made.
+  QLabel* ownDevices = shareLabel(QStringLiteral("A link opens only in Tellwick on your own devices that sync this "
+                                                 "project. It is not a web page others can open."),
+                                  theme_.textTheme.bodySmall, s.onSurfaceVariant, content);
+  ownDevices->setObjectName(QStringLiteral("shareOwnDevicesNote"));
+  ownDevices->setTextFormat(Qt::PlainText);
+  ownDevices->setWordWrap(true);
+  body->addWidget(ownDevices);
   body->addWidget(shareLabel(QStringLiteral("Permissions"), theme_.textTheme.labelMedium, s.onSurfaceVariant, content));
   auto* viewOnlyRow = new PermissionRadio(QStringLiteral("View only"), QStringLiteral("Recipients can read the document"),
                                           theme_, content);

@@ -8,6 +8,8 @@
 #include "features/settings/presentation/settings_widgets.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -140,6 +142,40 @@ void CloudSyncSection::rebuild() {
     reset->setSubtitle(QStringLiteral("Clear local sync data and re-download from server"));
     connect(reset, &QAbstractButton::clicked, this, &CloudSyncSection::confirmResetSyncCache);
     rows->addWidget(reset);
+  }
+
+  if (deps_.skippedChanges && deps_.skippedChanges->list) {
+    const std::vector<sync::SkippedChange> skipped = deps_.skippedChanges->list();
+    if (!skipped.empty()) {
+      rows->addWidget(new SettingsNoticeCard(
+          QStringLiteral("sync_problem"), QStringLiteral("Changes Not Synced (%1)").arg(skipped.size()),
+          QStringLiteral("The server refused these changes: your account may not write there. They are kept on this "
+                         "device. Send one again once you have access, or let it go."),
+          QString(), content_));
+      for (const sync::SkippedChange& change : skipped) {
+        auto* row = new QWidget(content_);
+        row->setObjectName(QStringLiteral("skippedChange"));
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(16, 4, 16, 4);
+        auto* what = new QLabel(QStringLiteral("%1 %2 (%3)")
+                                    .arg(QString::fromStdString(change.table), QString::fromStdString(change.rowId.substr(0, 8)),
+                                         QString::fromStdString(change.operation)),
+                                row);
+        what->setTextFormat(Qt::PlainText);
+        line->addWidget(what, 1);
+        for (const bool again : {true, false}) {
+          auto* button = new QPushButton(again ? QStringLiteral("Send Again") : QStringLiteral("Let Go"), row);
+          button->setAccessibleName(button->text() + QLatin1Char(' ') + what->text());
+          connect(button, &QPushButton::clicked, this, [this, change, again] {
+            deps_.skippedChanges->settle(change, again);
+            // Rebuilt after this click has been handled: the button goes with it.
+            QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+          });
+          line->addWidget(button);
+        }
+        rows->addWidget(row);
+      }
+    }
   }
 
   const auto opened = deps_.databaseOpenResult ? deps_.databaseOpenResult() : std::nullopt;

@@ -2,7 +2,8 @@
 
 // The Cloud Sync section: the switch (or why there is none), the notice
 // cards, the sign-in hint, "Sync Now" / "Force Reconnect", "Reset Sync
-// Cache" and, while the database runs unencrypted, a warning card. It is
+// Cache", the changes the backend refused for access (each sent again or let
+// go) and, while the database runs unencrypted, a warning card. It is
 // rebuilt on every sync-settings and sign-in state; a new state carrying an
 // error shows it once in an error bar with "Dismiss".
 
@@ -13,6 +14,7 @@
 #include <optional>
 
 #include "core/sync/local_database_open_result.h"
+#include "core/sync/upload_queue.h"
 #include "platform/stream/stream.h"
 
 class QVBoxLayout;
@@ -26,6 +28,13 @@ namespace tellwick::settings {
 class SyncSettingsCubit;
 struct SyncSettingsState;
 
+// The changes the backend refused for access: listed with "Send Again"
+// (queued anew) and "Let Go" (forgotten; the local row stays).
+struct SkippedChangesAccess {
+  std::function<std::vector<sync::SkippedChange>()> list;
+  std::function<void(const sync::SkippedChange& change, bool sendAgain)> settle;
+};
+
 struct CloudSyncSectionDeps {
   // Null: nobody is signed in.
   std::shared_ptr<auth::AuthBloc> authBloc;
@@ -33,6 +42,7 @@ struct CloudSyncSectionDeps {
   std::function<void(const QString& location)> push;
   // How the local database was opened; none while not known.
   std::function<std::optional<sync::LocalDatabaseOpenResult>()> databaseOpenResult;
+  std::optional<SkippedChangesAccess> skippedChanges;
 };
 
 class CloudSyncSection : public QWidget {

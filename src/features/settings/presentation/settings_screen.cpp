@@ -129,7 +129,7 @@ QWidget* SettingsScreen::buildList() {
     rows->addWidget(account);
     sections_.insert(QStringLiteral("Account"), account);
     addSection(rows, QStringLiteral("Cloud Sync"),
-               new CloudSyncSection(*deps_.sync, CloudSyncSectionDeps{deps_.authBloc, deps_.push, deps_.databaseOpenResult}));
+               new CloudSyncSection(*deps_.sync, CloudSyncSectionDeps{deps_.authBloc, deps_.push, deps_.databaseOpenResult, deps_.skippedChanges}));
   }
 
   addSection(rows, QStringLiteral("Storage"), new StorageUsageIndicator(deps_.storage));

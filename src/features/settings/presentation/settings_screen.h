@@ -14,6 +14,7 @@
 
 #include "core/sync/local_database_open_result.h"
 #include "features/settings/presentation/account_section.h"
+#include "features/settings/presentation/cloud_sync_section.h"
 #include "features/settings/presentation/crash_reporting_toggle.h"
 // Its header needs the sheet complete for its QPointer.
 #include "features/settings/presentation/font_picker_sheet.h"
@@ -63,6 +64,7 @@ struct SettingsScreenDeps {
   CrashReportingToggle::OptIn crashReports;
   std::function<bool()> isUpdateAvailable;
   std::function<std::optional<sync::LocalDatabaseOpenResult>()> databaseOpenResult;
+  std::optional<SkippedChangesAccess> skippedChanges;
   std::optional<DisplayNameStore> displayName;
 
   // Navigation: open a location on top; leave the screen (pop, or "/app").

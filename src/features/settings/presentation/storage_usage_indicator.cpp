@@ -80,7 +80,12 @@ void StorageUsageIndicator::render() {
     tile_->setSubtitle(formatBytes(usage_.totalBytes) + QStringLiteral(" used across ") + QString::number(n) +
                        QStringLiteral(" project") + (n == 1 ? QString() : QStringLiteral("s")));
   }
-  delete rows_;
+  // Never deleted at once: a screen reader may still hold the old rows'
+  // accessible interfaces while this event runs.
+  if (rows_) {
+    rows_->hide();
+    rows_->deleteLater();
+  }
   rows_ = nullptr;
   if (usage_.perProject.empty()) return;
   rows_ = new QWidget(this);

@@ -279,6 +279,37 @@ TEST_F(AiChatBlocTest, FetchBudgetRefreshesTheHostedBudgetAndIgnoresItsErrors) {
   EXPECT_EQ(refreshed, 3);
 }
 
+// As the providers hand them on: a call whose arguments could not be read
+// has failed, and one of a tool not in the catalogue is refused, before the
+// writer sees the plan; approving them runs neither, the others run.
+TEST_F(AiChatBlocTest, AMalformedCallFailsAloneAndTheRestOfTheReplyStands) {
+  const std::string unreadable = "The arguments of record could not be read";
+  const std::string refused = "Refused: format_disk is not one of the assistant's tools";
+  provider->answerWithCalls({AiToolCall{.id = "c0", .name = "record", .status = AiToolCallStatus::failed, .error = unreadable},
+                             AiToolCall{.id = "c1", .name = "record"},
+                             AiToolCall{.id = "c2", .name = "format_disk", .status = AiToolCallStatus::rejected, .error = refused}},
+                            QStringLiteral("Renaming the chapter."));
+  bloc->add(SendMessageWithTools("go"));
+  settle();
+  ASSERT_TRUE(bloc->state().pendingPlan);
+  const AiActionPlan shown = *bloc->state().pendingPlan;
+  EXPECT_EQ(shown.status, AiActionPlanStatus::pending);
+  EXPECT_EQ(shown.description, "Renaming the chapter.");
+  EXPECT_EQ(shown.toolCalls[0].status, AiToolCallStatus::failed);
+  EXPECT_EQ(shown.toolCalls[2].status, AiToolCallStatus::rejected);
+  EXPECT_EQ(shown.toolCalls[2].error, refused);
+
+  bloc->add(ApproveToolCalls(shown.id, {"c0", "c1", "c2"}));
+  EXPECT_EQ(ran, std::vector<std::string>{"c1"});
+  EXPECT_THAT(resultTexts(), ElementsAre(unreadable, "done c1", refused));
+  const auto& calls = bloc->state().pendingPlan->toolCalls;
+  EXPECT_EQ(calls[0].status, AiToolCallStatus::failed);
+  EXPECT_EQ(calls[1].status, AiToolCallStatus::succeeded);
+  EXPECT_EQ(calls[2].status, AiToolCallStatus::rejected);
+  EXPECT_EQ(bloc->state().pendingPlan->status, AiActionPlanStatus::partialFailure);
+  EXPECT_EQ(toolResultMessages(), 3);
+}
+
 TEST_F(AiChatBlocTest, HostileRepliesEndInResultsAndTheLoopGoesOn) {
   bloc->add(UpdateToolSettings(AiToolSettings{.maxTurns = 2, .trustLevel = AiTrustLevel::autoApprove}));
   // 200 calls: unknown names, empty and repeated ids, arguments of the wrong type and 10 MB of text.

@@ -298,9 +298,7 @@ TEST(OpenAiFormatTest, TheToolReplyAndTheModelListMustHaveTheirShape) {
   ASSERT_TRUE(two->usage.has_value());
   EXPECT_EQ(*two->usage, (AiUsageMetadata{3, 0, 9}));
 
-  for (const char* broken : {R"({"choices":[{"message":{"tool_calls":[{"id":"a","function":{"name":"n","arguments":"[1]"}}]}}]})",
-                             R"({"choices":[{"message":{"tool_calls":[{"id":"a","function":{"name":"n","arguments":"{"}}]}}]})",
-                             R"({"choices":[]})", R"({"id":"x"})", "[]", ""}) {
+  for (const char* broken : {R"({"choices":[]})", R"({"id":"x"})", "[]", ""}) {
     SCOPED_TRACE(broken);
     auto parsed = openai::parseToolReply(broken, tools);
     ASSERT_FALSE(parsed.ok());
@@ -312,6 +310,51 @@ TEST(OpenAiFormatTest, TheToolReplyAndTheModelListMustHaveTheirShape) {
   ASSERT_TRUE(models.ok());
   EXPECT_EQ(*models, (QStringList{"gpt-3.5-turbo", "gpt-4o"}));
   EXPECT_FALSE(openai::parseModelList(R"({"object":"list"})").ok());
+}
+
+// A call whose arguments cannot be read fails alone; the reply's text and its
+// other calls stand (a tool not in the catalogue is the chat's to refuse).
+TEST(ToolReplyTest, OneCallWhoseArgumentsCannotBeReadFailsAlone) {
+  const std::vector<AiToolDefinition> tools{tool("update_document_title", AiToolRisk::safe),
+                                            tool("delete_plotline", AiToolRisk::destructive)};
+  const auto openAi = [&](const std::string& arguments) {
+    return openai::parseToolReply(
+        QByteArray::fromStdString(R"({"choices":[{"message":{"content":"Renaming.","tool_calls":[)"
+                                  R"({"id":"a","function":{"name":"update_document_title","arguments":)" + arguments + R"(}},)"
+                                  R"({"id":"b","function":{"name":"delete_plotline","arguments":"{\"plotlineId\":\"p\"}"}},)"
+                                  R"({"id":"c","function":{"name":"format_disk","arguments":"{}"}}]}}]})"),
+        tools);
+  };
+  const auto anthropic = [&](const std::string& input) {
+    return anthropic::parseToolReply(
+        QByteArray::fromStdString(R"({"content":[{"type":"text","text":"Renaming."},)"
+                                  R"({"type":"tool_use","id":"a","name":"update_document_title","input":)" + input + R"(},)"
+                                  R"({"type":"tool_use","id":"b","name":"delete_plotline","input":{"plotlineId":"p"}},)"
+                                  R"({"type":"tool_use","id":"c","name":"format_disk","input":{}}]})"),
+        tools);
+  };
+  struct Case {
+    const char* name;
+    Result<AiToolResponse, AiProviderError> reply;
+  };
+  const Case cases[] = {
+      {"cut short", openAi(R"("{\"documentId\":")")},
+      {"a list", openAi(R"("[1]")")},
+      {"not a text", openAi("7")},
+      {"a text as input", anthropic(R"("documentId")")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.reply.ok()) << c.reply.error().message.toStdString();
+    EXPECT_EQ(c.reply->content, QStringLiteral("Renaming."));
+    ASSERT_EQ(c.reply->toolCalls.size(), 3u);
+    const AiToolCall& bad = c.reply->toolCalls[0];
+    EXPECT_EQ(bad.status, AiToolCallStatus::failed);
+    EXPECT_EQ(bad.error, "The arguments of update_document_title could not be read");
+    EXPECT_EQ(c.reply->toolCalls[1].status, AiToolCallStatus::pending);
+    EXPECT_EQ(c.reply->toolCalls[1].arguments, (Json{{"plotlineId", "p"}}));
+    EXPECT_EQ(c.reply->toolCalls[2].status, AiToolCallStatus::pending);
+  }
 }
 
 // The catalogue reaches each service whole, in its order, with every schema

@@ -105,7 +105,12 @@ TEST(AnthropicFormatTest, OnlyDeltasGiveTextAndTheReplyJoinsItsBlocks) {
   EXPECT_EQ(reply->toolCalls[0].description, "delete_plotline(plotlineId)");
   EXPECT_EQ(reply->toolCalls[0].risk, AiToolRisk::destructive);
   EXPECT_EQ(*reply->usage, (AiUsageMetadata{7, 3, 10}));
-  EXPECT_FALSE(anthropic::parseToolReply(R"({"content":[{"type":"tool_use","id":"u","name":"n","input":[1]}]})", {}).ok());
+  // Input that is no object fails that call alone.
+  auto unreadable = anthropic::parseToolReply(R"({"content":[{"type":"tool_use","id":"u","name":"n","input":[1]}]})", {});
+  ASSERT_TRUE(unreadable.ok());
+  ASSERT_EQ(unreadable->toolCalls.size(), 1u);
+  EXPECT_EQ(unreadable->toolCalls[0].status, AiToolCallStatus::failed);
+  EXPECT_EQ(unreadable->toolCalls[0].error, "The arguments of n could not be read");
   EXPECT_FALSE(anthropic::parseToolReply(R"({"type":"message"})", {}).ok());
 
   const QByteArray credit = R"({"type":"error","error":{"message":"Your credit balance is too low"}})";

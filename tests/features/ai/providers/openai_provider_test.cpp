@@ -359,13 +359,20 @@ TEST_F(OpenAiProviderTest, AToolReplyBecomesPendingCallsOrAFailure) {
   EXPECT_EQ(calls->toolCalls[1].description, "list_characters()");
   EXPECT_EQ(calls->toolCalls[1].risk, AiToolRisk::safe);
 
+  // Arguments that are no object fail that call alone.
+  tenant->script({{"path", kChatPath}, {"times", 1},
+                  {"ai", QJsonObject{{"tool_calls", QJsonArray{QJsonObject{{"name", "n"}, {"arguments", "[1]"}}}}}}});
+  auto unreadable = settle(provider()->chatWithTools({}, QString(), tools));
+  ASSERT_TRUE(unreadable.ok());
+  ASSERT_EQ(unreadable->toolCalls.size(), 1u);
+  EXPECT_EQ(unreadable->toolCalls[0].status, AiToolCallStatus::failed);
+  EXPECT_EQ(unreadable->toolCalls[0].error, "The arguments of n could not be read");
+
   struct Case {
     QJsonObject script;
     AiErrorKind kind;
     QString text;
   } cases[] = {
-      {{{"ai", QJsonObject{{"tool_calls", QJsonArray{QJsonObject{{"name", "n"}, {"arguments", "[1]"}}}}}}},
-       AiErrorKind::parse, AiProviderError::parse().message},
       {{{"reply", QJsonObject{{"status", 400}, {"body", QJsonObject{{"error", QJsonObject{{"message", "Bad thing"}}}}}}}},
        AiErrorKind::service, "Bad thing"},
       {{{"reply", QJsonObject{{"status", 400},

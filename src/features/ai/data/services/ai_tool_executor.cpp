@@ -357,6 +357,10 @@ QFuture<AiToolResult> AiToolExecutor::run(const AiToolCall& call, const AiToolCa
   return found->second(call, context);
 }
 
+bool AiToolExecutor::handles(const std::string& name) const {
+  return dispatch_.contains(name) || (name == kUpdateDocumentContent && documents_);
+}
+
 Result<std::vector<AiBinderDocument>, database::DatabaseError> AiToolExecutor::fetchBinderDocuments(
     const std::string& projectId) const {
   std::vector<AiBinderDocument> documents;

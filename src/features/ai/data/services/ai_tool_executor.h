@@ -149,6 +149,8 @@ class AiToolExecutor {
     });
   }
   bool hasHandler(const std::string& name) const { return dispatch_.contains(name); }
+  // Whether a call of `name` would reach a handler (else "Unknown tool").
+  bool handles(const std::string& name) const;
   // A handler's operations under their tool names, each over project data.
   template <class Handler>
   using AiToolOperation = QFuture<AiToolResult> (Handler::*)(const AiToolCall&, const AiToolCallContext&);

@@ -167,6 +167,11 @@ AiToolCall buildToolCall(const std::string& id, const std::string& name, const J
   call.id = id;
   call.name = name;
   call.arguments = arguments.is_object() ? arguments : Json::object();
+  // One bad call fails alone: the reply's text and its other calls stand.
+  if (!arguments.is_object()) {
+    call.status = AiToolCallStatus::failed;
+    call.error = "The arguments of " + name + " could not be read";
+  }
   std::string keys;
   for (const auto& [key, value] : call.arguments.items()) keys += (keys.empty() ? "" : ", ") + key;
   call.description = name + '(' + keys + ')';
@@ -176,7 +181,7 @@ AiToolCall buildToolCall(const std::string& id, const std::string& name, const J
       break;
     }
   }
-  call.status = AiToolCallStatus::pending;
+  if (!call.error) call.status = AiToolCallStatus::pending;
   return call;
 }
 

@@ -132,7 +132,9 @@ const std::vector<AiProviderInfo>& aiProviderTable();
 const AiProviderInfo* findAiProvider(const QString& id);
 
 // A call the model asked for: described as "name(k1, k2)", with the risk of
-// the first definition of that name (safe for none), pending.
+// the first definition of that name (safe for none), pending. Arguments that
+// are not an object fail the call alone ("The arguments of <name> could not
+// be read").
 AiToolCall buildToolCall(const std::string& id, const std::string& name, const Json& arguments,
                          const std::vector<AiToolDefinition>& tools);
 

@@ -162,9 +162,8 @@ Result<AiToolResponse, AiProviderError> parseToolReply(const QByteArray& body,
       response.content = response.content.value_or(QString()) + jsonString(block, "text");
     } else if (type == QLatin1String("tool_use")) {
       const Json* input = jsonFind(block, "input");
-      if (!input || !input->is_object()) return fail(AiProviderError::parse());
       response.toolCalls.push_back(buildToolCall(toStdString(jsonString(block, "id")),
-                                                 toStdString(jsonString(block, "name")), *input, tools));
+                                                 toStdString(jsonString(block, "name")), input ? *input : Json(), tools));
     }
   }
   if (const Json* usage = jsonFind(root, "usage"); usage && usage->is_object()) {

@@ -143,11 +143,16 @@ Result<AiToolResponse, AiProviderError> parseToolReply(const QByteArray& body,
       if (!id || !id->is_string() || !function || !function->is_object()) return fail(parseFailure());
       const Json* name = jsonFind(*function, "name");
       const Json* arguments = jsonFind(*function, "arguments");
-      if (!name || !name->is_string() || !arguments || !arguments->is_string()) return fail(parseFailure());
-      auto argumentObject = parseJson(std::string_view(arguments->get_ref<const std::string&>()));
-      if (!argumentObject.ok() || !argumentObject.value().is_object()) return fail(parseFailure());
+      if (!name || !name->is_string()) return fail(parseFailure());
+      // Arguments that cannot be read fail that call alone (a null stands for them).
+      Json argumentObject;
+      if (arguments && arguments->is_string()) {
+        if (auto read = parseJson(std::string_view(arguments->get_ref<const std::string&>())); read.ok()) {
+          argumentObject = std::move(read).value();
+        }
+      }
       response.toolCalls.push_back(buildToolCall(id->get_ref<const std::string&>(), name->get_ref<const std::string&>(),
-                                                 argumentObject.value(), tools));
+                                                 argumentObject, tools));
     }
   }
   if (const Json* usage = jsonFind(root, "usage"); usage && usage->is_object()) {

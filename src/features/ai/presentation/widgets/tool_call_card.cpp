@@ -127,7 +127,8 @@ ToolCallCard::ToolCallCard(const AiToolCall& call, bool selected, bool enabled, 
     followLook(arguments_, [label = arguments_] { label->setTextColor(currentAppTheme().colorScheme.onSurfaceVariant); });
     texts->addWidget(arguments_);
   }
-  if (call.status == AiToolCallStatus::failed && call.error && !call.error->empty()) {
+  if ((call.status == AiToolCallStatus::failed || call.status == AiToolCallStatus::rejected) && call.error &&
+      !call.error->empty()) {
     error_ = new projects::ElidedLabel(QString::fromStdString(*call.error), 2, this);
     error_->setFont(toFont(theme.textTheme.bodySmall));
     followLook(error_, [label = error_] { label->setTextColor(currentAppTheme().colorScheme.error); });

@@ -117,7 +117,136 @@ DocumentPosition moved(const DocumentPosition& position, const EditOperation& ap
   return DocumentPosition::text(position.nodeId(), static_cast<int>(x), text->affinity());
 }
 
+// The order of concurrent insertions after one unit: the later clock first,
+// then the greater client id.
+bool sortsAfter(const CrdtUnitId& a, const CrdtUnitId& b) {
+  if (a.clock != b.clock) return a.clock > b.clock;
+  return a.client.compare(b.client) > 0;
+}
+
+// The key a received edit is known by: a writer's devices may share ids.
+QString appliedKey(const EditOperation& operation) {
+  return (operation.placement ? operation.placement->clientId : QString()) + u'/' + operation.id;
+}
+
 }  // namespace
+
+CrdtSequence CrdtSequence::base(qint64 length) {
+  CrdtSequence sequence;
+  sequence.units.reserve(static_cast<std::size_t>(std::max<qint64>(length, 0)));
+  for (qint64 i = 0; i < length; ++i) sequence.units.push_back({CrdtUnitId{QString(), i + 1}, false});
+  return sequence;
+}
+
+qint64 CrdtSequence::visibleCount() const {
+  return std::count_if(units.begin(), units.end(), [](const Unit& u) { return !u.removed; });
+}
+
+std::optional<std::size_t> CrdtSequence::indexOf(const CrdtUnitId& id) const {
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    if (units[i].id == id) return i;
+  }
+  return std::nullopt;
+}
+
+// The index of the visible unit at `offset`, or the end.
+std::size_t CrdtSequence::indexOfVisible(qint64 offset) const {
+  qint64 seen = 0;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    if (units[i].removed) continue;
+    if (seen == offset) return i;
+    ++seen;
+  }
+  return units.size();
+}
+
+std::optional<CrdtUnitId> CrdtSequence::insertLocal(qint64 offset, qint64 count, const QString& client, qint64 clock) {
+  std::optional<CrdtUnitId> origin;
+  std::size_t at = 0;
+  if (offset > 0) {
+    const std::size_t before = indexOfVisible(offset - 1);
+    if (before < units.size()) {
+      origin = units[before].id;
+      at = before + 1;
+    } else {
+      at = units.size();
+      for (std::size_t i = units.size(); i-- > 0;) {
+        if (!units[i].removed) {
+          origin = units[i].id;
+          at = i + 1;
+          break;
+        }
+      }
+    }
+  }
+  // Right after the origin: this session's clock is above every other, so
+  // no unit there sorts after the new ones.
+  std::vector<Unit> added;
+  for (qint64 i = 0; i < count; ++i) added.push_back({CrdtUnitId{client, clock + i}, false});
+  units.insert(units.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
+  return origin;
+}
+
+std::vector<CrdtUnitRun> CrdtSequence::removeLocal(qint64 offset, qint64 count) {
+  std::vector<CrdtUnitRun> runs;
+  std::size_t i = indexOfVisible(offset);
+  for (qint64 left = count; left > 0 && i < units.size(); ++i) {
+    Unit& unit = units[i];
+    if (unit.removed) continue;
+    unit.removed = true;
+    --left;
+    if (!runs.empty() && runs.back().client == unit.id.client && runs.back().clock + runs.back().count == unit.id.clock) {
+      ++runs.back().count;
+    } else {
+      runs.push_back({unit.id.client, unit.id.clock, 1});
+    }
+  }
+  return runs;
+}
+
+qint64 CrdtSequence::integrate(const CrdtPlacement& placement, qint64 count, qint64 fallbackOffset) {
+  std::size_t at = 0;
+  if (placement.origin) {
+    if (const auto origin = indexOf(*placement.origin)) {
+      at = *origin + 1;
+    } else {
+      at = indexOfVisible(std::clamp<qint64>(fallbackOffset, 0, visibleCount()));
+    }
+  }
+  const CrdtUnitId first{placement.clientId, placement.clock};
+  while (at < units.size() && sortsAfter(units[at].id, first)) ++at;
+  const qint64 visible = std::count_if(units.begin(), units.begin() + static_cast<std::ptrdiff_t>(at),
+                                       [](const Unit& u) { return !u.removed; });
+  std::vector<Unit> added;
+  for (qint64 i = 0; i < count; ++i) added.push_back({CrdtUnitId{placement.clientId, placement.clock + i}, false});
+  units.insert(units.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
+  return visible;
+}
+
+std::vector<qint64> CrdtSequence::integrateRemoval(const std::vector<CrdtUnitRun>& runs) {
+  std::vector<std::size_t> hit;
+  for (const CrdtUnitRun& run : runs) {
+    for (qint64 k = 0; k < run.count; ++k) {
+      const auto index = indexOf(CrdtUnitId{run.client, run.clock + k});
+      if (index && !units[*index].removed) hit.push_back(*index);
+    }
+  }
+  std::sort(hit.begin(), hit.end());
+  hit.erase(std::unique(hit.begin(), hit.end()), hit.end());
+  std::vector<qint64> offsets;
+  qint64 visible = 0;
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < units.size() && next < hit.size(); ++i) {
+    if (i == hit[next]) {
+      offsets.push_back(visible);
+      ++next;
+    }
+    if (!units[i].removed) ++visible;
+  }
+  for (std::size_t index : hit) units[index].removed = true;
+  std::reverse(offsets.begin(), offsets.end());
+  return offsets;
+}
 
 CrdtDocumentAdapter::CrdtDocumentAdapter(std::shared_ptr<YjsSyncService> transport) : transport_(std::move(transport)) {}
 
@@ -130,8 +259,13 @@ void CrdtDocumentAdapter::attach(editor::MutableDocument& document, editor::Edit
   editorAlive_ = editor.lifetime();
   attached_ = true;
   snapshot_.clear();
+  sequences_.clear();
+  clock_ = 0;
   for (const auto& node : *document_) {
-    if (const auto* text = dynamic_cast<const TextNode*>(node.get())) snapshot_.insert(text->id(), textOf(*text));
+    if (const auto* text = dynamic_cast<const TextNode*>(node.get())) {
+      snapshot_.insert(text->id(), textOf(*text));
+      clock_ = std::max<qint64>(clock_, textOf(*text).size());
+    }
   }
   remote_ = transport_->remoteOperations().listen([this](const EditOperation& operation) { applyRemote(operation); });
   logAdapter(QStringLiteral("Attached to document"));
@@ -144,6 +278,8 @@ void CrdtDocumentAdapter::detach() {
   editorAlive_.reset();
   snapshot_.clear();
   localLog_.clear();
+  sequences_.clear();
+  clock_ = 0;
   applied_.clear();
   appliedOrder_.clear();
   attached_ = false;
@@ -165,7 +301,31 @@ TextDiff CrdtDocumentAdapter::computeDiff(const QString& before, const QString& 
   return diff;
 }
 
-void CrdtDocumentAdapter::produce(const EditOperation& operation) {
+CrdtSequence& CrdtDocumentAdapter::sequenceOf(const QString& nodeId, qint64 length) {
+  auto it = sequences_.find(nodeId);
+  if (it == sequences_.end()) it = sequences_.insert(nodeId, CrdtSequence::base(length));
+  return *it;
+}
+
+void CrdtDocumentAdapter::produceInsert(const QString& nodeId, qint64 offset, const QString& text) {
+  EditOperation operation = transport_->createInsertOp(nodeId, offset, text);
+  const qint64 before = snapshot_.value(nodeId).size();
+  CrdtPlacement placement{transport_->clientId(), clock_ + 1, std::nullopt, {}};
+  placement.origin = sequenceOf(nodeId, before).insertLocal(offset, text.size(), placement.clientId, placement.clock);
+  clock_ += text.size();
+  operation.placement = std::move(placement);
+  produce(std::move(operation));
+}
+
+void CrdtDocumentAdapter::produceDelete(const QString& nodeId, qint64 offset, qint64 count) {
+  EditOperation operation = transport_->createDeleteOp(count, nodeId, offset);
+  CrdtPlacement placement{transport_->clientId(), ++clock_, std::nullopt, {}};
+  placement.removed = sequenceOf(nodeId, snapshot_.value(nodeId).size()).removeLocal(offset, count);
+  operation.placement = std::move(placement);
+  produce(std::move(operation));
+}
+
+void CrdtDocumentAdapter::produce(EditOperation operation) {
   std::deque<EditOperation>& log = localLog_[operation.nodeId];
   log.push_back(operation);
   while (log.size() > static_cast<std::size_t>(kLocalOperationsPerNode)) log.pop_front();
@@ -182,15 +342,18 @@ void CrdtDocumentAdapter::onLocalDocumentChanged() {
     const QString& now = textOf(*text);
     const auto known = snapshot_.constFind(text->id());
     if (known == snapshot_.constEnd()) {
-      if (!now.isEmpty()) produce(transport_->createInsertOp(text->id(), 0, now));
+      // A node made here: its units are all this session's.
+      sequences_.insert(text->id(), CrdtSequence{});
+      snapshot_.insert(text->id(), QString());
+      if (!now.isEmpty()) produceInsert(text->id(), 0, now);
       snapshot_.insert(text->id(), now);
       continue;
     }
     // A length check first, then the code units: most nodes did not change.
     if (known->size() == now.size() && *known == now) continue;
     const TextDiff diff = computeDiff(*known, now);
-    if (diff.deletion) produce(transport_->createDeleteOp(diff.deletion->second, text->id(), diff.deletion->first));
-    if (diff.insertion) produce(transport_->createInsertOp(text->id(), diff.insertion->first, diff.insertion->second));
+    if (diff.deletion) produceDelete(text->id(), diff.deletion->first, diff.deletion->second);
+    if (diff.insertion) produceInsert(text->id(), diff.insertion->first, diff.insertion->second);
     snapshot_.insert(text->id(), now);
   }
   for (auto it = snapshot_.begin(); it != snapshot_.end();) {
@@ -199,6 +362,34 @@ void CrdtDocumentAdapter::onLocalDocumentChanged() {
   for (auto it = localLog_.begin(); it != localLog_.end();) {
     it = present.contains(it.key()) ? std::next(it) : localLog_.erase(it);
   }
+  for (auto it = sequences_.begin(); it != sequences_.end();) {
+    it = present.contains(it.key()) ? std::next(it) : sequences_.erase(it);
+  }
+}
+
+std::vector<EditOperation> CrdtDocumentAdapter::placeRemote(const EditOperation& operation, qint64 length) {
+  const CrdtPlacement& placement = *operation.placement;
+  CrdtSequence& sequence = sequenceOf(operation.nodeId, length);
+  std::vector<EditOperation> steps;
+  if (isInsert(operation)) {
+    const qint64 count = operation.text ? operation.text->size() : 0;
+    if (count < 1) return steps;
+    clock_ = std::max(clock_, placement.clock + count - 1);
+    steps.push_back(operation.copyWith(sequence.integrate(placement, count, operation.offset)));
+  } else if (isDelete(operation)) {
+    clock_ = std::max(clock_, placement.clock);
+    // Neighbouring offsets become one deletion, highest first.
+    for (qint64 offset : sequence.integrateRemoval(placement.removed)) {
+      if (!steps.empty() && steps.back().offset == offset + 1) {
+        steps.back() = steps.back().copyWith(offset, *steps.back().deleteCount + 1);
+      } else {
+        steps.push_back(operation.copyWith(offset, 1));
+      }
+    }
+  } else {
+    steps.push_back(operation);
+  }
+  return steps;
 }
 
 std::vector<EditOperation> CrdtDocumentAdapter::transformIncoming(const EditOperation& remote,
@@ -229,9 +420,10 @@ void CrdtDocumentAdapter::applyRemote(const EditOperation& operation) {
     }
     return;
   }
-  if (applied_.contains(operation.id)) return;
-  applied_.insert(operation.id);
-  appliedOrder_.push_back(operation.id);
+  const QString key = appliedKey(operation);
+  if (applied_.contains(key)) return;
+  applied_.insert(key);
+  appliedOrder_.push_back(key);
   while (appliedOrder_.size() > static_cast<std::size_t>(kAppliedOperationIds)) {
     applied_.remove(appliedOrder_.front());
     appliedOrder_.pop_front();
@@ -243,8 +435,9 @@ void CrdtDocumentAdapter::applyRemote(const EditOperation& operation) {
   }
   const auto log = localLog_.constFind(operation.nodeId);
   const std::vector<EditOperation> transformed =
-      transformIncoming(operation, log == localLog_.constEnd() ? std::deque<EditOperation>{} : *log,
-                        static_cast<int>(textOf(*node).size()));
+      operation.placement ? placeRemote(operation, textOf(*node).size())
+                          : transformIncoming(operation, log == localLog_.constEnd() ? std::deque<EditOperation>{} : *log,
+                                              static_cast<int>(textOf(*node).size()));
   if (transformed.empty()) return;
 
   applyingRemote_ = true;
@@ -261,6 +454,13 @@ void CrdtDocumentAdapter::applyRemote(const EditOperation& operation) {
       const qint64 units = isInsert(step) ? (step.text ? step.text->size() : 0)
                                           : clampTo(start + step.deleteCount.value_or(0), length) - start;
       applyToNode(step);
+      if (!operation.placement) {
+        // An offset-only peer's edit: the units it adds are named after it, so
+        // later edits can still name the units around them.
+        CrdtSequence& sequence = sequenceOf(step.nodeId, length);
+        if (isInsert(step)) sequence.insertLocal(start, units, QStringLiteral("~") + appliedKey(step), 1);
+        else sequence.removeLocal(start, units);
+      }
       if (selection) selection = DocumentSelection(moved(selection->base(), step, start, units),
                                                    moved(selection->extent(), step, start, units));
       if (composing) composing = DocumentRange(moved(composing->start(), step, start, units),

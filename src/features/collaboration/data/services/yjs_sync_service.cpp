@@ -1,6 +1,7 @@
 #include "features/collaboration/data/services/yjs_sync_service.h"
 
 #include <QTimer>
+#include <QUuid>
 #include <algorithm>
 #include <cmath>
 
@@ -25,6 +26,13 @@ void logDropped(const EditOperation& operation, const char* reason) {
 
 QString pendingKey(const EditOperation& operation) { return operation.documentId + QStringLiteral("::") + operation.id; }
 
+QString newClientId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+// A writer's two devices may stamp the same id in one millisecond.
+QString receivedKey(const EditOperation& operation) {
+  return (operation.placement ? operation.placement->clientId : QString()) + u'/' + operation.id;
+}
+
 bool causallyBefore(const EditOperation& a, const EditOperation& b) {
   return EditOperation::compareByCausalOrder(a, b) < 0;
 }
@@ -32,7 +40,10 @@ bool causallyBefore(const EditOperation& a, const EditOperation& b) {
 }  // namespace
 
 YjsSyncService::YjsSyncService(ChannelsSource channels, std::shared_ptr<WallClock> wallClock)
-    : channels_(std::move(channels)), wallClock_(std::move(wallClock)), context_(std::make_unique<QObject>()) {}
+    : channels_(std::move(channels)),
+      wallClock_(std::move(wallClock)),
+      context_(std::make_unique<QObject>()),
+      clientId_(newClientId()) {}
 
 YjsSyncService::~YjsSyncService() {
   if (channel_ && backend_) (void)backend_->removeChannel(channel_);
@@ -197,11 +208,14 @@ void YjsSyncService::handleRemote(const Json& payload) {
     return;
   }
   EditOperation operation = std::move(decoded).value();
-  if (userId_ && operation.userId == *userId_) return;
+  // The session's own echo, told by its client id: the same writer's other
+  // device is another session. A peer that sends no client id is told by its user.
+  if (operation.placement ? operation.placement->clientId == clientId_ : (userId_ && operation.userId == *userId_)) return;
   if (!hasActiveDocument() || operation.documentId != *documentId_) return;
-  if (seen_.contains(operation.id)) return;
-  seen_.insert(operation.id);
-  seenOrder_.push_back(operation.id);
+  const QString key = receivedKey(operation);
+  if (seen_.contains(key)) return;
+  seen_.insert(key);
+  seenOrder_.push_back(key);
   while (seenOrder_.size() > static_cast<std::size_t>(kSeenOperationIds)) {
     seen_.remove(seenOrder_.front());
     seenOrder_.pop_front();
@@ -241,6 +255,7 @@ void YjsSyncService::connect(const QString& documentId, const QString& userId) {
   }
   teardown(false);
   backend_ = std::move(backend);
+  clientId_ = newClientId();
   documentId_ = documentId;
   userId_ = userId;
   dropUnbound("connect");

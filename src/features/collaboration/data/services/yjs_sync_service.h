@@ -74,6 +74,9 @@ class YjsSyncService {
   std::optional<QString> activeDocumentId() const {
     return hasActiveDocument() ? documentId_ : std::nullopt;
   }
+  // This session's own id, random, made anew by each connect: it tells the
+  // session's echo from the same writer's edits on another device.
+  const QString& clientId() const { return clientId_; }
   // Queued operations, first to go first.
   const std::deque<EditOperation>& pendingOperations() const { return pending_; }
 
@@ -98,6 +101,7 @@ class YjsSyncService {
   std::shared_ptr<RealtimeChannel> channel_;
   std::optional<QString> documentId_;
   std::optional<QString> userId_;
+  QString clientId_;
   qint64 lastTimestamp_ = 0;
   StreamController<EditOperation> remote_;
   StreamController<coedit::SyncConnectionState> states_;

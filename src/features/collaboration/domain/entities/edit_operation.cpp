@@ -50,6 +50,53 @@ bool readText(const Json& json, const char* key, bool optional, std::optional<QS
   return true;
 }
 
+// The placement keys: all absent (an offset-only peer), or all well formed.
+bool readPlacement(const Json& json, std::optional<CrdtPlacement>& out, std::string& error) {
+  const auto client = json.find("clientId");
+  if (client == json.end() || client->is_null()) return true;
+  std::optional<QString> clientId;
+  std::optional<qint64> clock;
+  if (!readText(json, "clientId", false, clientId, error) || !readInteger(json, "clock", false, clock, error)) return false;
+  if (clientId->isEmpty() || clientId->size() > 64) {
+    error = keyProblem("clientId", "is not a client id");
+    return false;
+  }
+  CrdtPlacement placement{*clientId, *clock, std::nullopt, {}};
+  const auto readUnit = [&](const Json& item, const char* key, bool run, CrdtUnitRun& unit) {
+    if (!item.is_array() || item.size() != (run ? 3u : 2u) || !item[0].is_string() || !item[1].is_number_integer() ||
+        (run && !item[2].is_number_integer())) {
+      error = keyProblem(key, "is not a unit reference");
+      return false;
+    }
+    unit.client = toQString(item[0].get<std::string>());
+    unit.clock = item[1].get<qint64>();
+    unit.count = run ? item[2].get<qint64>() : 1;
+    if (unit.count < 1 || unit.client.size() > 64) {
+      error = keyProblem(key, "is not a unit reference");
+      return false;
+    }
+    return true;
+  };
+  if (const auto origin = json.find("origin"); origin != json.end() && !origin->is_null()) {
+    CrdtUnitRun unit;
+    if (!readUnit(*origin, "origin", false, unit)) return false;
+    placement.origin = CrdtUnitId{unit.client, unit.clock};
+  }
+  if (const auto removed = json.find("removed"); removed != json.end() && !removed->is_null()) {
+    if (!removed->is_array()) {
+      error = keyProblem("removed", "is not a list");
+      return false;
+    }
+    for (const Json& item : *removed) {
+      CrdtUnitRun unit;
+      if (!readUnit(item, "removed", true, unit)) return false;
+      placement.removed.push_back(std::move(unit));
+    }
+  }
+  out = std::move(placement);
+  return true;
+}
+
 }  // namespace
 
 EditOperation EditOperation::copyWith(std::optional<qint64> newOffset, std::optional<qint64> newDeleteCount,
@@ -72,6 +119,18 @@ Json EditOperation::toJson() const {
   json["offset"] = offset;
   if (text) json["text"] = text->toStdString();
   if (deleteCount) json["deleteCount"] = *deleteCount;
+  if (placement) {
+    json["clientId"] = placement->clientId.toStdString();
+    json["clock"] = placement->clock;
+    if (placement->origin) {
+      json["origin"] = Json::array({placement->origin->client.toStdString(), placement->origin->clock});
+    }
+    if (!placement->removed.empty()) {
+      Json runs = Json::array();
+      for (const CrdtUnitRun& run : placement->removed) runs.push_back(Json::array({run.client.toStdString(), run.clock, run.count}));
+      json["removed"] = std::move(runs);
+    }
+  }
   return json;
 }
 
@@ -86,7 +145,8 @@ Result<EditOperation, QString> EditOperation::fromJson(const Json& json) {
                   readText(json, "type", false, type, error) && readText(json, "nodeId", false, nodeId, error) &&
                   readInteger(json, "offset", false, offset, error) && readText(json, "text", true, text, error) &&
                   readInteger(json, "deleteCount", true, count, error);
-  if (!ok) return fail(toQString(error));
+  std::optional<CrdtPlacement> placement;
+  if (!ok || !readPlacement(json, placement, error)) return fail(toQString(error));
   EditOperation op;
   op.id = *id;
   op.userId = *userId;
@@ -97,6 +157,7 @@ Result<EditOperation, QString> EditOperation::fromJson(const Json& json) {
   op.offset = *offset;
   op.text = text;
   op.deleteCount = count;
+  op.placement = std::move(placement);
   return op;
 }
 

@@ -90,6 +90,8 @@ class PageText : public QTextBrowser {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // A page to read, not to type in: selection by keys stays, the caret is not drawn.
+    setCursorWidth(0);
     viewport()->setAutoFillBackground(false);
     setTextSize(18);
   }

@@ -46,6 +46,18 @@ std::vector<TrackChangeMark> trackChangeMarks(const std::vector<TrackedChangeEnt
     const qreal w = metrics.horizontalAdvance(mark.author);
     const QRectF& first = mark.lines.front();
     mark.label = QRectF(first.left(), first.top() - (h + 2) - 1, w + 6, h + 2);
+    // Never over another name: moved right past the labels it would cover
+    // (one author's two changes at one place share one label).
+    for (bool moved = true; moved;) {
+      moved = false;
+      for (const TrackChangeMark& earlier : marks) {
+        const bool same = earlier.label == mark.label && earlier.author == mark.author;
+        if (!same && earlier.label.intersects(mark.label)) {
+          mark.label.moveLeft(earlier.label.right() + 2);
+          moved = true;
+        }
+      }
+    }
     marks.push_back(std::move(mark));
   }
   return marks;

@@ -474,6 +474,7 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   EditorController controller_;
   QPointer<BravaEditorWidget> editorView_;
   Subscription editorSubscription_;
+  Subscription replacedVersionsSubscription_;
   Subscription dyslexiaSubscription_;
   Subscription fontSubscription_;
   Subscription textInputSubscription_;

@@ -18,6 +18,7 @@
 #include "brava_editor/core/document_node.h"
 #include "core/router/app_router_extension.h"
 #include "core/utils/app_error_snack_bar.h"
+#include "core/sync/download_apply.h"
 #include "core/utils/app_snack_bar.h"
 #include "core/errors/error_sanitizer.h"
 #include "core/widgets/modal_layer.h"
@@ -105,6 +106,20 @@ void EditorScreen::setUpDialogs() {
     namedStylesSubscription_ = namedStylesCubit_->stream().listen([this](const auto&) { onNamedStylesChanged(); });
     namedStylesCubit_->load(projectId_);
   }
+  // The other device's version of this document, kept before this device's
+  // waiting change replaces it (last write wins): the writer is told and can open it.
+  std::weak_ptr<const int> replacedAlive = alive_;
+  replacedVersionsSubscription_ = sync::replacedVersions().listen([this, replacedAlive](const sync::ReplacedVersion& version) {
+    if (replacedAlive.expired() || !documentId_ || documentId_->toStdString() != version.documentId) return;
+    showAppSnackBar(this,
+                    QStringLiteral("Another device changed this document too. Your version is kept; theirs is saved as "
+                                   "the snapshot \"%1\".")
+                        .arg(QString::fromLatin1(sync::kReplacedVersionSnapshotName)),
+                    SnackBarLevel::warning, std::chrono::seconds(10), true,
+                    SnackBarAction{QStringLiteral("Open snapshot"), [this, replacedAlive] {
+                                     if (!replacedAlive.expired()) showSnapshotDialog();
+                                   }});
+  });
   // The same dialogs for the keys as for the menu.
   hooks_.showLinkDialog = [this] { showLinkDialog(); };
   hooks_.showAddCommentDialog = [this] { showAddCommentDialog(); };
@@ -121,6 +136,7 @@ void EditorScreen::setUpDialogs() {
 }
 
 void EditorScreen::tearDownDialogs() {
+  replacedVersionsSubscription_.cancel();
   dismissEntityRefPopover();
   dismissTrackChangeActions();
   dismissDocumentSwitcher();
