@@ -1298,6 +1298,8 @@ AppPages appPages() {
     }
     if (getIt.isRegistered<projects::ProjectRepository>()) services.projects = getIt.get<projects::ProjectRepository>();
     if (getIt.isRegistered<idea_boards::IdeaBoardRepository>()) services.boards = getIt.get<idea_boards::IdeaBoardRepository>();
+    if (getIt.isRegistered<characters::RelationshipRepository>())
+      services.relationships = getIt.get<characters::RelationshipRepository>();
     services.showTutorial = [](QWidget* context) {
       tutorials::showTutorial(context, tutorials::TutorialId::characterProfile);
     };
