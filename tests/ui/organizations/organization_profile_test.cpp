@@ -345,6 +345,21 @@ TEST_F(OrganizationProfileTest, TabLabelsFollowTheWindowWidth) {
   }
 }
 
+TEST_F(OrganizationProfileTest, AtFullHDTheProfileCentresItsColumnWithCompactTabsAsItsSiblingsDo) {
+  add("a", "Red Hand");
+  open(QStringLiteral("a"), 1920);
+  QTabBar* tabs = profile().tabBar();
+  EXPECT_FALSE(tabs->expanding());
+  int tabsWidth = 0;
+  for (int i = 0; i < tabs->count(); ++i) tabsWidth += tabs->tabRect(i).width();
+  EXPECT_LT(tabsWidth, 900);  // not five 336 px tabs over the window
+  QWidget* name = profile().fieldViewRow(Field::name);
+  ASSERT_NE(name, nullptr);
+  const QRect row(name->mapTo(page_.get(), QPoint(0, 0)), name->size());
+  EXPECT_LE(row.width(), 900);
+  EXPECT_NEAR(row.center().x(), 960, 24);
+}
+
 TEST_F(OrganizationProfileTest, AFailedSaveKeepsTheEditsAndLeavingAsksFirst) {
   add("a", "Red Hand");
   open(QStringLiteral("a"));
