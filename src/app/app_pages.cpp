@@ -1003,6 +1003,30 @@ AppPages appPages() {
     services.openDocument = [](const QString& projectId, const QString& documentId) {
       if (auto nav = AppRouterExtension::current()) nav->pushToEditor(projectId, documentId);
     };
+    services.openRecord = [](const QString& projectId, const find_replace::TitleMatch& record) {
+      router::Router* r = appRouter();
+      if (!r) return;
+      const QString id = QString::fromStdString(record.id);
+      using Kind = find_replace::TitleMatch::Kind;
+      switch (record.kind) {
+        case Kind::character:
+          r->pushNamed(QLatin1String(routes::characterProfile),
+                       {{QStringLiteral("projectId"), projectId}, {QStringLiteral("characterId"), id}});
+          break;
+        case Kind::location:
+          r->pushNamed(QLatin1String(routes::locationProfile),
+                       {{QStringLiteral("projectId"), projectId}, {QStringLiteral("locationId"), id}});
+          break;
+        case Kind::organization:
+          r->pushNamed(QLatin1String(routes::organizationProfile),
+                       {{QStringLiteral("projectId"), projectId}, {QStringLiteral("organizationId"), id}});
+          break;
+        case Kind::event:
+          r->pushNamed(QLatin1String(routes::timeline), {{QStringLiteral("projectId"), projectId}});
+          break;
+        case Kind::document: break;
+      }
+    };
     return new find_replace::ProjectSearchScreen(state.param(QStringLiteral("projectId")), std::move(services));
   });
   // --- end project search ---

@@ -246,6 +246,38 @@ SearchFuture<LimitedSearchResults> DocumentSearchRepositoryImpl::searchProjectUp
       });
 }
 
+SearchFuture<std::vector<TitleMatch>> DocumentSearchRepositoryImpl::searchTitles(const std::string& projectId,
+                                                                                const QString& query,
+                                                                                const SearchOptions& options) {
+  using Kind = TitleMatch::Kind;
+  const auto pattern = buildSearchPattern(query, options);
+  if (!pattern || query.isEmpty()) return searchReady<std::vector<TitleMatch>>(std::vector<TitleMatch>{});
+  // Titles are short and few: read and matched here, with the text search's own rules.
+  static const struct {
+    Kind kind;
+    const char* sql;
+  } sources[] = {
+      {Kind::document, "SELECT id, title FROM documents WHERE project_id = ? AND is_deleted = 0 ORDER BY title, id"},
+      {Kind::character, "SELECT id, name FROM characters WHERE project_id = ? ORDER BY name, id"},
+      {Kind::location, "SELECT id, name FROM locations WHERE project_id = ? ORDER BY name, id"},
+      {Kind::organization, "SELECT id, name FROM organizations WHERE project_id = ? ORDER BY name, id"},
+      {Kind::event, "SELECT id, title FROM timeline_events WHERE project_id = ? ORDER BY title, id"},
+  };
+  std::vector<TitleMatch> found;
+  sql::Database& c = db_->connection();
+  for (const auto& source : sources) {
+    auto read = c.selectEach(source.sql, {projectId}, [&](const sql::Row& row) {
+      const QString title = QString::fromStdString(row.at(1).asText());
+      if (title.isEmpty()) return;
+      const auto matches = findTextMatches(*pattern, title);
+      if (matches && !matches->empty()) found.push_back({source.kind, row.at(0).asText(), title});
+    });
+    // A table this library does not hold (an older file) gives no titles, not a failed search.
+    if (!read) searchLog(QStringLiteral("title search skipped a table: kind ") + QString::number(int(source.kind)));
+  }
+  return searchReady<std::vector<TitleMatch>>(std::move(found));
+}
+
 SearchFuture<bool> DocumentSearchRepositoryImpl::replaceInDocument(const std::string& documentId, int matchStart,
                                                                    int matchLength, const QString& expectedText,
                                                                    const QString& replacement) {

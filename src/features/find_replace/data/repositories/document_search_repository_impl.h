@@ -59,6 +59,8 @@ class DocumentSearchRepositoryImpl final : public DocumentSearchRepository {
                                               const SearchOptions& options) override;
   SearchFuture<LimitedSearchResults> searchProjectUpTo(const std::string& projectId, const QString& query,
                                                        const SearchOptions& options, std::size_t matchLimit) override;
+  SearchFuture<std::vector<TitleMatch>> searchTitles(const std::string& projectId, const QString& query,
+                                                     const SearchOptions& options) override;
   SearchFuture<bool> replaceInDocument(const std::string& documentId, int matchStart, int matchLength,
                                        const QString& expectedText, const QString& replacement) override;
   SearchFuture<ReplaceAllOutcome> replaceAllInProject(const std::string& projectId, const QString& query,
