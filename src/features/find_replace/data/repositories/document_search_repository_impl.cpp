@@ -118,6 +118,8 @@ struct DocumentSearchRepositoryImpl::TextCache {
   std::string projectId;
   std::pair<std::int64_t, std::int64_t> stamp;
   SharedDocuments documents;
+  // The index's entries behind the texts: after a write only changed ones are read again.
+  database::SearchIndex::KnownTexts known;
 };
 
 DocumentSearchRepositoryImpl::DocumentSearchRepositoryImpl(database::AppDatabase& db,
@@ -158,29 +160,34 @@ DocumentSearchRepositoryImpl::searchableDocuments(const std::string& projectId) 
   if (cache_ && cache_->projectId == projectId && writeStamp() == std::optional(cache_->stamp)) {
     return cache_->documents;
   }
+  database::SearchIndex::KnownTexts known;
+  if (cache_ && cache_->projectId == projectId) known = std::move(cache_->known);
   cache_.reset();
-  auto read = readSearchableDocuments(projectId);
+  auto read = readSearchableDocuments(projectId, known);
   if (!read) return fail(read.error());
-  auto documents = std::make_shared<const std::vector<SearchableDocument>>(std::move(read).value());
+  auto documents = std::make_shared<const std::vector<SearchableDocument>>(std::move(read->first));
   // Taken after the read: the index writes the entries it had to read. Not
   // inside a transaction, whose rollback would leave the stamp unchanged.
   if (!db_->connection().inTransaction()) {
-    if (const auto stamp = writeStamp()) cache_.reset(new TextCache{projectId, *stamp, documents});
+    if (const auto stamp = writeStamp())
+      cache_.reset(new TextCache{projectId, *stamp, documents, std::move(read->second)});
   }
   return SharedDocuments(documents);
 }
 
-Result<std::vector<SearchableDocument>, DocumentSearchError> DocumentSearchRepositoryImpl::readSearchableDocuments(
-    const std::string& projectId) {
+Result<DocumentSearchRepositoryImpl::ReadTexts, DocumentSearchError> DocumentSearchRepositoryImpl::readSearchableDocuments(
+    const std::string& projectId, const database::SearchIndex::KnownTexts& known) {
   std::vector<SearchableDocument> documents;
+  database::SearchIndex::KnownTexts held;
   if (index_) {
-    auto rows = index_->searchableDocuments(projectId);
+    auto rows = index_->searchableDocuments(projectId, &known);
     if (!rows) return fail(searchDatabaseError(rows.error()));
     documents.reserve(rows->size());
     for (database::SearchableRow& row : rows.value()) {
+      if (row.generation != 0) held.emplace(row.id, std::pair{row.generation, row.searchableText});
       documents.push_back({std::move(row.id), std::move(row.title), std::move(row.searchableText)});
     }
-    return documents;
+    return ReadTexts{std::move(documents), std::move(held)};
   }
   auto rows = database::DocumentOperations(*db_).getDocumentsByProject(projectId);
   if (!rows) return fail(searchDatabaseError(rows.error()));
@@ -190,7 +197,7 @@ Result<std::vector<SearchableDocument>, DocumentSearchError> DocumentSearchRepos
     if (text.isEmpty()) continue;
     documents.push_back({row.id, QString::fromStdString(row.title), std::move(text)});
   }
-  return documents;
+  return ReadTexts{std::move(documents), std::move(held)};
 }
 
 template <class Out, class Match>

@@ -49,6 +49,9 @@ struct DocumentMatching {
 // from the match's lines.
 SearchResult makeSearchResult(const SearchableDocument& document, int start, int length);
 
+// Past this many characters of text, matchDocuments works on every processor.
+inline constexpr qsizetype kParallelMatchChars = 256 * 1024;
+
 // Matches each document in order (the step the worker runs for large projects).
 DocumentMatching matchDocuments(const std::vector<SearchableDocument>& documents, const QRegularExpression& pattern);
 
