@@ -34,7 +34,7 @@ DatabaseError indexFailure(const sql::SqlError& error, const char* step) {
 
 const char* const kIndexCreate[] = {
     "CREATE TABLE search_index_entries (document_id TEXT PRIMARY KEY NOT NULL, project_id TEXT NOT NULL, "
-    "generation INTEGER NOT NULL DEFAULT 0, searchable_text TEXT NOT NULL, content_length INTEGER NOT NULL)",
+    "generation INTEGER NOT NULL DEFAULT 0, content_length INTEGER NOT NULL, searchable_text TEXT NOT NULL)",
     "CREATE INDEX search_index_entries_by_project ON search_index_entries (project_id)",
     "CREATE TABLE search_index_stale (document_id TEXT PRIMARY KEY NOT NULL)",
     "CREATE TABLE search_index_version (version INTEGER NOT NULL)",
@@ -66,7 +66,8 @@ constexpr char kIndexListing[] =
     "WHERE d.project_id = ? AND d.is_deleted = 0 "
     "ORDER BY d.sort_order ASC, d.rowid ASC";
 
-// The same without the texts: a caller that holds most of them reads only the changed ones.
+// The same without the texts: a caller that holds most of them reads only
+// the changed ones.
 constexpr char kIndexListingWithoutTexts[] =
     "SELECT d.rowid, d.id, d.title, d.is_folder, NULL, e.content_length, "
     "(e.document_id IS NOT NULL AND s.document_id IS NULL AND e.project_id IS d.project_id) AS current, "
@@ -222,7 +223,8 @@ Result<std::vector<SearchableRow>, DatabaseError> SearchIndex::searchableDocumen
   };
   const bool withKnown = known && !known->empty();
   std::vector<Listed> listed;
-  auto read = c.selectEach(withKnown ? kIndexListingWithoutTexts : kIndexListing, {projectId}, [&](const sql::Row& row) {
+  const char* listing = withKnown ? kIndexListingWithoutTexts : kIndexListing;
+  const auto onRow = [&](const sql::Row& row) {
     if (row.at(3).asBool()) return;  // a folder
     Listed entry;
     entry.rowId = row.at(0).asInt();
@@ -245,7 +247,8 @@ Result<std::vector<SearchableRow>, DatabaseError> SearchIndex::searchableDocumen
       }
     }
     listed.push_back(std::move(entry));
-  });
+  };
+  auto read = c.selectEach(listing, {projectId}, onRow);
   if (!read) return fail(indexFailure(read.error(), "listing the project"));
   for (Listed& entry : listed) {
     if (!entry.unread) continue;

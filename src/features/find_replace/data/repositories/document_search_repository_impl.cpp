@@ -120,6 +120,8 @@ struct DocumentSearchRepositoryImpl::TextCache {
   SharedDocuments documents;
   // The index's entries behind the texts: after a write only changed ones are read again.
   database::SearchIndex::KnownTexts known;
+  // Each kept text's UTF-16 check, by document id, with the generation it was made for.
+  std::unordered_map<std::string, std::pair<std::int64_t, bool>> checked;
 };
 
 DocumentSearchRepositoryImpl::DocumentSearchRepositoryImpl(database::AppDatabase& db,
@@ -161,16 +163,31 @@ DocumentSearchRepositoryImpl::searchableDocuments(const std::string& projectId) 
     return cache_->documents;
   }
   database::SearchIndex::KnownTexts known;
-  if (cache_ && cache_->projectId == projectId) known = std::move(cache_->known);
+  std::unordered_map<std::string, std::pair<std::int64_t, bool>> checked;
+  if (cache_ && cache_->projectId == projectId) {
+    known = std::move(cache_->known);
+    checked = std::move(cache_->checked);
+  }
   cache_.reset();
   auto read = readSearchableDocuments(projectId, known);
   if (!read) return fail(read.error());
+  // Each text is checked once while it is kept, not by every search.
+  std::unordered_map<std::string, std::pair<std::int64_t, bool>> nowChecked;
+  for (SearchableDocument& d : read->first) {
+    const auto entry = read->second.find(d.id);
+    const std::int64_t generation = entry == read->second.end() ? 0 : entry->second.first;
+    const auto held = checked.find(d.id);
+    d.validUtf16 = generation != 0 && held != checked.end() && held->second.first == generation
+                       ? held->second.second
+                       : QStringView(d.text).isValidUtf16();
+    if (generation != 0) nowChecked.emplace(d.id, std::pair{generation, *d.validUtf16});
+  }
   auto documents = std::make_shared<const std::vector<SearchableDocument>>(std::move(read->first));
   // Taken after the read: the index writes the entries it had to read. Not
   // inside a transaction, whose rollback would leave the stamp unchanged.
   if (!db_->connection().inTransaction()) {
     if (const auto stamp = writeStamp())
-      cache_.reset(new TextCache{projectId, *stamp, documents, std::move(read->second)});
+      cache_.reset(new TextCache{projectId, *stamp, documents, std::move(read->second), std::move(nowChecked)});
   }
   return SharedDocuments(documents);
 }

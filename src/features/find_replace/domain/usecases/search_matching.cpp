@@ -153,7 +153,7 @@ enum class DocumentOutcome { matched, none, overLimit };
 // One document's results (appended to `out` when it has any).
 DocumentOutcome matchDocument(const SearchableDocument& document, const QRegularExpression& pattern,
                               SearchResultSet& out) {
-  const auto matches = findTextMatches(pattern, document.text);
+  const auto matches = exporting::findAllMatchSpans(pattern, document.text, document.validUtf16);
   if (!matches) return DocumentOutcome::overLimit;
   if (matches->empty()) return DocumentOutcome::none;
   DocumentSearchResults entry{document.id, {}};
@@ -187,9 +187,9 @@ DocumentOutcome testDocument(const SearchableDocument& document, const QRegularE
     return matches->empty() ? DocumentOutcome::none : DocumentOutcome::matched;
   }
   // The first call of the full scan, with its options.
-  const QRegularExpression::MatchOptions options = QStringView(document.text).isValidUtf16()
-                                                       ? QRegularExpression::DontCheckSubjectStringMatchOption
-                                                       : QRegularExpression::NoMatchOption;
+  const bool valid = document.validUtf16 ? *document.validUtf16 : QStringView(document.text).isValidUtf16();
+  const QRegularExpression::MatchOptions options =
+      valid ? QRegularExpression::DontCheckSubjectStringMatchOption : QRegularExpression::NoMatchOption;
   const QRegularExpressionMatch m = pattern.match(document.text, 0, QRegularExpression::NormalMatch, options);
   if (!m.isValid()) return DocumentOutcome::overLimit;
   return m.hasMatch() ? DocumentOutcome::matched : DocumentOutcome::none;

@@ -38,6 +38,9 @@ struct SearchableDocument {
   std::string id;
   QString title;
   QString text;  // the searchable text, never empty
+  // Whether `text` is well-formed UTF-16, when checked once (a search
+  // otherwise checks it before matching).
+  std::optional<bool> validUtf16 = std::nullopt;
 };
 
 struct DocumentMatching {
