@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "features/find_replace/domain/entities/search_result.h"
 #include "core/theme/theme_data.h"
 
 namespace tellwick {

@@ -77,11 +77,9 @@ Result<std::vector<database::EntityName>, DatabaseError> CharacterRepositoryImpl
 
 Result<std::vector<CharacterEntity>, DatabaseError> CharacterRepositoryImpl::searchCharacters(
     const std::string& projectId, const std::string& query) {
-  // LIKE already folds ASCII letters, as lower() did; without lower() no
-  // column is copied per row (50,000 characters in well under 100 ms).
   const std::string pattern = "%" + QString::fromStdString(query).toLower().toStdString() + "%";
-  return read(*db_, Query{.where = "project_id = ? AND (name LIKE ? OR full_name LIKE ? OR "
-                                   "aliases_json LIKE ? OR notes LIKE ?)",
+  return read(*db_, Query{.where = "project_id = ? AND (lower(name) LIKE ? OR lower(full_name) LIKE ? OR "
+                                   "lower(aliases_json) LIKE ? OR lower(notes) LIKE ?)",
                           .args = {projectId, pattern, pattern, pattern, pattern},
                           .orderBy = kByName});
 }
