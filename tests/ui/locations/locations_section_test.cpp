@@ -336,7 +336,7 @@ TEST_F(LocationsSectionTest, LinksConnectLocationsAndBoards) {
   ASSERT_TRUE(choose);
   button<QToolButton>(choose, "River")->click();
   EXPECT_THAT(p.workingCopy().connectedLocationIds, ElementsAre("deleted", "r"));
-  EXPECT_THAT(p.connectionRows(), ElementsAre("Unknown location", "River\noutdoor"));
+  EXPECT_THAT(p.connectionRows(), ElementsAre("Unknown location", "River\nOutdoor"));
   EXPECT_EQ(p.addConnectedLocation(), nullptr);
   EXPECT_EQ(snackText(), "No other locations available");
 

@@ -775,7 +775,7 @@ void LocationProfileScreen::rebuildLinks() {
     QToolButton* tile = found == all_->end()
                             ? row(QStringLiteral("place"), QStringLiteral("Unknown location"), {}, true)
                             : row(locationTypeIcon(found->type), QString::fromStdString(found->name),
-                                  QString::fromStdString(found->type), true);
+                                  locationTypeLabel(found->type), true);
     connect(tile, &QToolButton::clicked, this, [this, id] {
       if (services_.open) services_.open(id);
     });
