@@ -285,6 +285,12 @@ TEST_F(CanvasBoardTest, FitToPinsBringsEveryPinBackIntoViewAfterAPan) {
     }
   }
   EXPECT_EQ(std::get<2>(reports.viewports.back()), w.scale());  // the new view is stored
+  // In the zoom panel after Reset zoom, within the canvas, before the zoom label.
+  const QRect fit = w.fitToPinsButton()->geometry();
+  EXPECT_TRUE(w.fitToPinsButton()->isVisible());
+  EXPECT_GE(fit.left(), w.resetZoomButton()->geometry().right());
+  EXPECT_TRUE(w.rect().contains(fit)) << fit.x() << "," << fit.y();
+  EXPECT_GE(w.zoomLabel()->geometry().left(), fit.right());
   // Pins that fit stay at full size.
   CanvasBoardWidget& one = make({pin("a", 4000, 4000, 200, 200)});
   one.fitToPinsButton()->click();
