@@ -1020,6 +1020,30 @@ AppPages appPages() {
     services.openDocument = [](const QString& projectId, const QString& documentId) {
       if (auto nav = AppRouterExtension::current()) nav->pushToEditor(projectId, documentId);
     };
+    services.openRecord = [](const QString& projectId, const find_replace::TitleMatch& record) {
+      router::Router* r = appRouter();
+      if (!r) return;
+      const QString id = QString::fromStdString(record.id);
+      using Kind = find_replace::TitleMatch::Kind;
+      switch (record.kind) {
+        case Kind::character:
+          r->pushNamed(QLatin1String(routes::characterProfile),
+                       {{QStringLiteral("projectId"), projectId}, {QStringLiteral("characterId"), id}});
+          break;
+        case Kind::location:
+          r->pushNamed(QLatin1String(routes::locationProfile),
+                       {{QStringLiteral("projectId"), projectId}, {QStringLiteral("locationId"), id}});
+          break;
+        case Kind::organization:
+          r->pushNamed(QLatin1String(routes::organizationProfile),
+                       {{QStringLiteral("projectId"), projectId}, {QStringLiteral("organizationId"), id}});
+          break;
+        case Kind::event:
+          r->pushNamed(QLatin1String(routes::timeline), {{QStringLiteral("projectId"), projectId}});
+          break;
+        case Kind::document: break;
+      }
+    };
     return new find_replace::ProjectSearchScreen(state.param(QStringLiteral("projectId")), std::move(services));
   });
   // --- end project search ---
@@ -1315,6 +1339,8 @@ AppPages appPages() {
     }
     if (getIt.isRegistered<projects::ProjectRepository>()) services.projects = getIt.get<projects::ProjectRepository>();
     if (getIt.isRegistered<idea_boards::IdeaBoardRepository>()) services.boards = getIt.get<idea_boards::IdeaBoardRepository>();
+    if (getIt.isRegistered<characters::RelationshipRepository>())
+      services.relationships = getIt.get<characters::RelationshipRepository>();
     services.showTutorial = [](QWidget* context) {
       tutorials::showTutorial(context, tutorials::TutorialId::characterProfile);
     };

@@ -1286,10 +1286,10 @@ for mode in $looks; do
   cp "$scratch/parked.png" "$OUT/organization-profile-$mode.png"
   if [ "$mode" = light ]; then
     # The fourth tab.
-    click_until_changed "${LINKS_TAB_X:-967}" "${LINKS_TAB_Y:-173}" 20000 || fail "the Links tab did not open"
+    click_until_changed "${LINKS_TAB_X:-622}" "${LINKS_TAB_Y:-173}" 20000 || fail "the Links tab did not open"
     park_pointer
     cp "$scratch/parked.png" "$OUT/organization-links-light.png"
-    click_until_changed "${OVERVIEW_TAB_X:-344}" "${OVERVIEW_TAB_Y:-173}" 20000 || fail "the Overview tab did not open"
+    click_until_changed "${OVERVIEW_TAB_X:-289}" "${OVERVIEW_TAB_Y:-173}" 20000 || fail "the Overview tab did not open"
   fi
   # Reached from the binder, the profile's back arrow leads to the list.
   click_until_changed "${ORG_BACK_X:-269}" "${ORG_BACK_Y:-120}" 20000 || { cp "$scratch/after.png" "$OUT/organizations-back-$mode.png"; tail -20 "$data/run.log" >&2; fail "the back arrow did nothing (organizations-back-$mode.png)"; }

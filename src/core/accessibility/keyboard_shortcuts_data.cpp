@@ -40,7 +40,7 @@ std::vector<ShortcutCategory> makeCategories() {
       // the arrows resize it.
       {QStringLiteral("Idea Boards"), QStringLiteral("dashboard"), true,
        {entry("Move selected pin", "Arrow keys"), entry("Resize selected pin", "Alt+Arrow keys"),
-        entry("Delete selected pin", "Delete"), entry("Deselect", "Esc")}},
+        entry("Delete selected pin", "Delete"), entry("Deselect", "Esc"), entry("Fit to pins", "Home")}},
       {QStringLiteral("Binder Tree"), QStringLiteral("menu_book"), true,
        {entry("Navigate items", "Arrow Up / Down"), entry("Expand / collapse", "Arrow Right / Left"),
         entry("Open item", "Enter / Space"), entry("Cancel selection", "Esc")}},

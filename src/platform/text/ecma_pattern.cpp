@@ -1,5 +1,7 @@
 #include "platform/text/ecma_pattern.h"
 
+#include <optional>
+
 #include <QRegularExpressionMatch>
 
 namespace tellwick::exporting {
@@ -99,13 +101,15 @@ namespace {
 // The one loop behind both readings: every match left to right, one
 // character on after an empty one; false when the match limit was reached.
 template <class OnMatch>
-bool scanMatches(const QRegularExpression& expression, const QString& text, OnMatch onMatch) {
+bool scanMatches(const QRegularExpression& expression, const QString& text, OnMatch onMatch,
+                 std::optional<bool> validUtf16 = std::nullopt) {
   qsizetype offset = 0;
-  // Checked once here: unchecked, the engine checks the whole text on every
-  // call, which made a common word's thousands of matches quadratic.
-  const QRegularExpression::MatchOptions options = QStringView(text).isValidUtf16()
-                                                       ? QRegularExpression::DontCheckSubjectStringMatchOption
-                                                       : QRegularExpression::NoMatchOption;
+  // Checked once here (or by the caller, once per text): unchecked, the
+  // engine checks the whole text on every call, which made a common word's
+  // thousands of matches quadratic.
+  const bool valid = validUtf16 ? *validUtf16 : QStringView(text).isValidUtf16();
+  const QRegularExpression::MatchOptions options =
+      valid ? QRegularExpression::DontCheckSubjectStringMatchOption : QRegularExpression::NoMatchOption;
   while (offset <= text.size()) {
     const QRegularExpressionMatch m = expression.match(text, offset, QRegularExpression::NormalMatch, options);
     if (!m.isValid()) return false;
@@ -135,11 +139,15 @@ std::optional<std::vector<PatternMatch>> findAllMatches(const QRegularExpression
   return matches;
 }
 
-std::optional<std::vector<MatchSpan>> findAllMatchSpans(const QRegularExpression& expression, const QString& text) {
+std::optional<std::vector<MatchSpan>> findAllMatchSpans(const QRegularExpression& expression, const QString& text,
+                                                        std::optional<bool> validUtf16) {
   std::vector<MatchSpan> spans;
-  const bool complete = scanMatches(expression, text, [&](const QRegularExpressionMatch& m) {
-    spans.push_back({static_cast<int>(m.capturedStart(0)), static_cast<int>(m.capturedLength(0))});
-  });
+  const bool complete = scanMatches(
+      expression, text,
+      [&](const QRegularExpressionMatch& m) {
+        spans.push_back({static_cast<int>(m.capturedStart(0)), static_cast<int>(m.capturedLength(0))});
+      },
+      validUtf16);
   if (!complete) return std::nullopt;
   return spans;
 }

@@ -43,7 +43,9 @@ struct MatchSpan {
 
 // The same matches without their captured texts (a search that only needs
 // where they are: no strings made per match).
-std::optional<std::vector<MatchSpan>> findAllMatchSpans(const QRegularExpression& expression, const QString& text);
+// `validUtf16`, when the caller has checked the text once (QStringView::isValidUtf16), spares the check.
+std::optional<std::vector<MatchSpan>> findAllMatchSpans(const QRegularExpression& expression, const QString& text,
+                                                        std::optional<bool> validUtf16 = std::nullopt);
 
 // "$0" the whole match, "$k" group k; references beyond the groups stay as written.
 QString expandCaptures(const QString& replacement, const PatternMatch& match);

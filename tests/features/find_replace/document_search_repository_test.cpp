@@ -95,6 +95,48 @@ TEST_F(DocumentSearchTest, FoldersTrashAndEmptyDocumentsNeverAppear) {
   EXPECT_THAT(hitsOf(search("needle")), ElementsAre(Hit{"kept", 2, 6}));
 }
 
+TEST_F(DocumentSearchTest, TitlesOfDocumentsAndPlanningRecordsMatchByTheTextsRulesInTheirOwnGroup) {
+  createTable(db().characters());
+  createTable(db().locations());
+  createTable(db().organizations());
+  createTable(db().timelineEventsTable());
+  add({"tobias", paragraphsJson({"no name here"})});
+  add({"gone-tobias", paragraphsJson({""}), "p1", false, true});  // in the trash
+  const auto row = [&](const char* table, const char* id, const char* name, const char* project = "p1") {
+    const std::string column = std::string(table) == "timeline_events" ? "title" : "name";
+    ASSERT_TRUE(connection()
+                    .execute("INSERT INTO " + std::string(table) + " (id, project_id, " + column +
+                                 ", created_at, updated_at) VALUES (?, ?, ?, '2024-01-01T00:00:00.000Z', "
+                                 "'2024-01-01T00:00:00.000Z')",
+                             {std::string(id), std::string(project), std::string(name)})
+                    .ok());
+  };
+  row("characters", "c1", "Tobias Wren");
+  row("characters", "c2", "Mara");
+  row("characters", "c3", "Tobias", "p2");  // another project
+  row("locations", "l1", "Tobias's Mill");
+  row("organizations", "o1", "The Tobias Guild");
+  row("timeline_events", "e2", "Tobias leaves");
+  row("timeline_events", "e1", "Tobias arrives");
+  const auto titles = [&](const QString& query, SearchOptions options = {}) {
+    auto found = awaitFuture(engine->searchTitles("p1", query, options));
+    EXPECT_TRUE(found.ok());
+    QStringList out;
+    for (const TitleMatch& m : found.ok() ? found.value() : std::vector<TitleMatch>{})
+      out << titleMatchKindLabel(m.kind) + ":" + m.title;
+    return out;
+  };
+  EXPECT_EQ(titles("tobias"), (QStringList{"Document:Title tobias", "Character:Tobias Wren", "Location:Tobias's Mill",
+                                           "Organization:The Tobias Guild", "Event:Tobias arrives",
+                                           "Event:Tobias leaves"}));
+  EXPECT_EQ(titles("Tobias", {.caseSensitive = true}).size(), 5);  // the document's title is lower case
+  EXPECT_EQ(titles("tobia", {.wholeWord = true}), QStringList{});
+  EXPECT_EQ(titles("arr?ives", {.useRegex = true}), QStringList{"Event:Tobias arrives"});
+  EXPECT_EQ(titles("(", {.useRegex = true}), QStringList{});  // does not compile: nothing, no failure
+  // The text's own search is unchanged: the name is in no document's text.
+  EXPECT_TRUE(search("tobias").empty());
+}
+
 TEST_F(DocumentSearchTest, APatternThatDoesNotCompileFindsAndWritesNothing) {
   addText("d", {"a (b)"});
   const std::string before = entry("d").content;

@@ -128,6 +128,31 @@ TEST_F(ProjectSearchPanelTest, AnOptionChangesNothingOnScreenUntilTheNextSearch)
   EXPECT_EQ(opened, QStringList{QStringLiteral("d1")}) << "a tap opens the match's document";
 }
 
+TEST_F(ProjectSearchPanelTest, MatchingTitlesAreListedInTheirOwnGroupAndOpenTheirDocument) {
+  createTable(db().characters());  // no record opener: the character's row is shown, not pressable
+  addText("tobias", {"not his name"});
+  addText("d2", {"Tobias went home"});
+  ASSERT_TRUE(connection()
+                  .execute("INSERT INTO characters (id, project_id, name, created_at, updated_at) VALUES "
+                           "('c1', 'p1', 'Tobias', '2024-01-01T00:00:00.000Z', '2024-01-01T00:00:00.000Z')")
+                  .ok());
+  open();
+  EXPECT_FALSE(panel()->titlesGroup()->isVisible());
+  searchFor(QStringLiteral("tobias"));
+  ASSERT_TRUE(panel()->titlesGroup()->isVisible());
+  const auto rows = panel()->titleButtons();
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(rows[0]->accessibleName(), QStringLiteral("Title tobias, Document"));
+  EXPECT_EQ(rows[1]->accessibleName(), QStringLiteral("Tobias, Character"));
+  EXPECT_FALSE(rows[1]->isEnabled());
+  EXPECT_EQ(panel()->resultsHeader()->text(), QStringLiteral("1 match in 1 document"));  // the text's own results
+  QTest::mouseClick(rows[0], Qt::LeftButton);
+  EXPECT_EQ(opened, QStringList{QStringLiteral("tobias")});
+  // A search no title matches hides the group.
+  searchFor(QStringLiteral("home"));
+  EXPECT_FALSE(panel()->titlesGroup()->isVisible());
+}
+
 TEST_F(ProjectSearchPanelTest, ReplaceAllIsOnlyForTheResultsShown) {
   addText("d1", {"cat and cat"});
   open();

@@ -186,6 +186,28 @@ TEST_F(SearchIndexTest, TheTextsKeptBetweenSearchesGiveWayToEveryWrite) {
   EXPECT_TRUE(indexed("p1", "delta", {}).empty());
 }
 
+TEST_F(SearchIndexTest, AfterAWriteOnlyTheEntriesOfAnotherGenerationAreReadAgain) {
+  add({"a", paragraphsJson({"alpha"})});
+  add({"b", paragraphsJson({"beta"})});
+  add({"c", paragraphsJson({"gamma"})});
+  ASSERT_EQ(indexed("p1", "a", {}).size(), 5u);  // writes the entries
+  ASSERT_EQ(indexed("p1", "a", {}).size(), 5u);  // now read from them, and kept
+  // Behind the index's back: "a" keeps its generation, "b" gets a new one.
+  ASSERT_TRUE(connection().execute("UPDATE search_index_entries SET searchable_text = 'tampered' WHERE document_id = 'a'"));
+  ASSERT_TRUE(connection().execute(
+      "UPDATE search_index_entries SET searchable_text = 'fresh', generation = generation + 1 WHERE document_id = 'b'"));
+  EXPECT_TRUE(indexed("p1", "tampered", {}).empty());  // "a" was not read again
+  EXPECT_EQ(indexed("p1", "alpha", {}), (std::vector<Hit>{{"a", 0, 5}}));
+  EXPECT_EQ(indexed("p1", "fresh", {}), (std::vector<Hit>{{"b", 0, 5}}));
+  // A content change goes through the triggers as ever: read again from the content.
+  ASSERT_TRUE(ops().updateDocumentContent("c", paragraphsJson({"delta"})).ok());
+  EXPECT_EQ(indexed("p1", "delta", {}), (std::vector<Hit>{{"c", 0, 5}}));
+  EXPECT_TRUE(indexed("p1", "gamma", {}).empty());
+  // Every write gives its entry a new generation.
+  EXPECT_EQ(countOf("SELECT COUNT(DISTINCT generation) FROM search_index_entries"),
+            countOf("SELECT COUNT(*) FROM search_index_entries"));
+}
+
 TEST_F(SearchIndexTest, ADocumentDeletedForGoodLeavesNoEntry) {
   add({"gone", paragraphsJson({"unique secret"})});
   EXPECT_EQ(indexed("p1", "secret", {}).size(), 1u);

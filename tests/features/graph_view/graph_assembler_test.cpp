@@ -235,6 +235,12 @@ TEST_F(GraphAssemblerTest, NodesComeInKindOrderWithTheirColoursAndWithoutTheTras
     ASSERT_NE(node, nullptr) << id;
     EXPECT_EQ(node->color, color) << id;
   }
+  // A record that names no colour takes its kind's, the colour the legend shows.
+  for (const auto& [id, kind] : {std::pair{"d1", GraphNodeType::document}, std::pair{"l1", GraphNodeType::location},
+                                 std::pair{"t2", GraphNodeType::tag}, std::pair{"pl2", GraphNodeType::plotline},
+                                 std::pair{"e3", GraphNodeType::timelineEvent},
+                                 std::pair{"o1", GraphNodeType::organization}})
+    EXPECT_EQ(nodeOf(*graph, id)->color, graphNodeKindColor(kind)) << id;
   const GraphNode* chapter = nodeOf(*graph, "d2");
   EXPECT_EQ(chapter->metadata.value("status").toString(), "final");
   EXPECT_EQ(chapter->metadata.value("wordCount").toLongLong(), 1200);

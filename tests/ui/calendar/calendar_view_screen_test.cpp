@@ -197,10 +197,10 @@ TEST_F(CalendarScreenTest, DotsFollowTheEventsTableForTheShownCalendarAndMonth) 
   addEvent("earth", 2024, 3, 15);
   open();
   bloc->add(SelectCalendarForView("earth"));
-  // To March 2024.
-  for (int i = 0; i < 2023; ++i) screen->stepYear(true);
-  screen->stepMonth(true);
-  screen->stepMonth(true);
+  // The view opens at the story's month (April 2024, the event edited last); back to March.
+  ASSERT_TRUE(waitUntil([&] { return screen->year() == 2024; }));
+  ASSERT_EQ(screen->monthIndex(), 3);
+  screen->stepMonth(false);
   ASSERT_EQ(screen->navigationBar()->monthName(), "March");
   ASSERT_EQ(screen->navigationBar()->yearLine(), "Year 2024 CE");
   const EventColorsByDay& colors = screen->grid()->eventColorsByDay();
@@ -224,6 +224,65 @@ TEST_F(CalendarScreenTest, DotsFollowTheEventsTableForTheShownCalendarAndMonth) 
     for (int x = box.left(); x <= box.right() && !blue; ++x) blue = picture.pixelColor(x, y) == QColor(0, 0, 255);
   }
   EXPECT_TRUE(blue);
+}
+
+TEST_F(CalendarScreenTest, OpensAtTheMonthOfTheEventEditedLastElseTheEarliestAndGoesToATypedMonth) {
+  store(templateCalendar("earth", "Earth"));
+  store(templateCalendar("lunar", "Lunar", 1));
+  addEvent("earth", 1201, 4, 15);
+  addEvent("earth", 1198, 0, 1);
+  addEvent("earth", 1205, 9, 2);
+  addEvent("lunar", 40, 2, 2);
+  // Stored edit times: the 1198 event was changed last.
+  ASSERT_TRUE(connection().execute("UPDATE timeline_events SET updated_at = '2020-01-01T00:00:00.000Z'").ok());
+  ASSERT_TRUE(connection()
+                  .execute("UPDATE timeline_events SET updated_at = '2021-06-01T00:00:00.000Z' WHERE year = 1198")
+                  .ok());
+  open();
+  bloc->add(SelectCalendarForView("earth"));
+  ASSERT_TRUE(waitUntil([&] { return screen->year() == 1198; }));
+  EXPECT_EQ(screen->monthIndex(), 0);
+  EXPECT_EQ(screen->navigationBar()->yearLine(), "Year 1198 CE");
+  // Once the writer has moved, a later change to the events does not pull the view away.
+  screen->stepMonth(true);
+  addEvent("earth", 1300, 1, 1);
+  ASSERT_TRUE(connection()
+                  .execute("UPDATE timeline_events SET updated_at = '2030-01-01T00:00:00.000Z' WHERE year = 1300")
+                  .ok());
+  addEvent("earth", 1198, 1, 9);  // its delivery carries the 1300 event, now the one edited last
+  ASSERT_TRUE(waitUntil([&] { return screen->grid()->eventColorsByDay().count(9) == 1; }));
+  EXPECT_EQ(screen->year(), 1198);
+  EXPECT_EQ(screen->monthIndex(), 1);
+
+  // Another calendar opens at its own story.
+  screen->switchTo("lunar");
+  ASSERT_TRUE(waitUntil([&] { return screen->year() == 40; }));
+  EXPECT_EQ(screen->monthIndex(), 2);
+
+  // The "Go to" field: a year, a month by name or number and a year; anything else is refused.
+  screen->switchTo("earth");
+  ASSERT_TRUE(waitUntil([&] { return loaded() && loaded()->shownCalendar()->id == "earth"; }));
+  const CalendarSystemEntity& earth = *loaded()->shownCalendar();
+  const struct {
+    const char* typed;
+    std::optional<CalendarPosition> expected;
+  } cases[] = {{"1201", CalendarPosition{1201, 0}},        {" may 1201 ", CalendarPosition{1201, 4}},
+               {"Sep, 1201", CalendarPosition{1201, 8}},    {"12 -40", CalendarPosition{-40, 11}},
+               {"1201-3", CalendarPosition{1201, 2}},       {"Smarch 1201", std::nullopt},
+               {"13 1201", std::nullopt},                   {"", std::nullopt},
+               {"year", std::nullopt},                      {"99999999999999999999", std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(parseCalendarGoTo(earth, QString::fromUtf8(c.typed)), c.expected) << c.typed;
+  screen->goToField()->setText(QStringLiteral("August 1201"));
+  QTest::keyClick(screen->goToField(), Qt::Key_Return);
+  EXPECT_EQ(screen->navigationBar()->monthName(), "August");
+  EXPECT_EQ(screen->navigationBar()->yearLine(), "Year 1201 CE");
+  EXPECT_TRUE(screen->goToField()->text().isEmpty());
+  screen->goToField()->setText(QStringLiteral("Smarch"));
+  QTest::keyClick(screen->goToField(), Qt::Key_Return);
+  EXPECT_EQ(screen->goToField()->text(), "Smarch");  // kept for mending
+  EXPECT_EQ(screen->year(), 1201);
+  ASSERT_EQ(testing::snackBarTexts(window).size(), 1);
+  EXPECT_TRUE(testing::snackBarTexts(window)[0].startsWith("Type a year, such as 1201")) << testing::snackBarTexts(window)[0].toStdString();
 }
 
 TEST_F(CalendarScreenTest, APlaceholderWithoutCalendarsAndAFailedCreateShownWithItsPrefix) {

@@ -463,7 +463,7 @@ class RelationshipMapTest : public CharacterHubTest {
 TEST_F(RelationshipMapTest, TheMapShowsTheLegendAndGoesBackToTheList) {
   add("Ann");
   RelationshipMapScreen& map = openMap();
-  EXPECT_EQ(map.legendLabels(), QStringList({"Protagonist", "Antagonist", "Supporting", "Minor"}));
+  EXPECT_EQ(map.legendLabels(), QStringList({"Protagonist", "Antagonist", "Supporting", "Minor", "Mentioned"}));
   EXPECT_FALSE(map.filterPanel()->isVisible());
   QTest::mouseClick(map.filterButton(), Qt::LeftButton);
   EXPECT_TRUE(map.filterPanel()->isVisible());
@@ -489,7 +489,7 @@ TEST_F(RelationshipMapTest, AProjectWithoutCharactersShowsTheMapsEmptyState) {
   RelationshipMapScreen& map = *hub.relationshipMap();
   EXPECT_TRUE(map.emptyState()->isVisible());
   EXPECT_FALSE(map.graph()->isVisible());
-  EXPECT_EQ(map.legendLabels().size(), 4);
+  EXPECT_EQ(map.legendLabels().size(), 5);
 }
 
 TEST_F(RelationshipMapTest, TheDialogSavesOnlyACompleteRelationshipBetweenTwoCharacters) {

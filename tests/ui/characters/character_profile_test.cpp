@@ -29,7 +29,12 @@
 #include "core/widgets/icon_button.h"
 #include "core/widgets/form_controls.h"
 #include "features/projects/presentation/home_dialog.h"
+#include "core/widgets/suggestion_list.h"
 #include "features/characters/data/repositories/character_repository_impl.h"
+#include "features/characters/data/repositories/relationship_repository.h"
+#include "features/characters/presentation/screens/character_hub_wrapper.h"
+#include "features/characters/presentation/screens/relationship_map_screen.h"
+#include "features/characters/presentation/widgets/relationship_graph.h"
 #include "features/characters/presentation/screens/character_links_tab.h"
 #include "features/characters/presentation/screens/character_profile_tabs.h"
 #include "features/characters/presentation/widgets/character_relationships_section.h"
@@ -61,6 +66,7 @@ class CharacterProfileTest : public tellwick::testing::TempDirTest {
     folder.isFolder = true;
     ASSERT_TRUE(database::DocumentOperations(*db_).insertDocument(folder).ok());
     characters_ = std::make_shared<CharacterRepositoryImpl>(*db_);
+    relationships_ = std::make_shared<RelationshipRepositoryImpl>(*db_);
     projects_ = std::make_shared<projects::ProjectRepository>(*db_);
     boards_ = std::make_shared<idea_boards::IdeaBoardRepository>(*db_);
     applyTheme(*qApp, AppTheme::lightTheme());
@@ -96,6 +102,7 @@ class CharacterProfileTest : public tellwick::testing::TempDirTest {
     services.avatars.avatarsFolder = path("avatars");
     services.avatars.chooseFromGallery = [this](QWidget*) { return picked_; };
     services.boards = boards_;
+    services.relationships = relationships_;
     services.statBlockDialog = statBlockDialog_;
     wrapper_ = std::make_unique<CharacterProfileWrapper>(QString::fromStdString(projectId),
                                                          QString::fromStdString(characterId), std::move(services));
@@ -170,6 +177,7 @@ class CharacterProfileTest : public tellwick::testing::TempDirTest {
   std::unique_ptr<sql::Database> connection_;
   std::unique_ptr<database::AppDatabase> db_;
   std::shared_ptr<CharacterRepositoryImpl> characters_;
+  std::shared_ptr<RelationshipRepositoryImpl> relationships_;
   std::shared_ptr<projects::ProjectRepository> projects_;
   std::shared_ptr<idea_boards::IdeaBoardRepository> boards_;
   StatBlockDialog statBlockDialog_;
@@ -576,6 +584,65 @@ TEST_F(CharacterProfileTest, TheRelationshipsListIsKeptInTheCustomFieldsUntilSav
   EXPECT_EQ(dumpJson(fields),
             R"({"rank":"3","isCreature":true,"_relationships":[{"id":"<id>","characterName":"Ann","type":"enemy","description":null}]})");
   EXPECT_EQ(text("SELECT count(*) FROM relationships"), "0");
+}
+
+TEST_F(CharacterProfileTest, ARelationshipWithACharacterOfTheProjectIsTheMapsAndOtherNamesStayInTheProfile) {
+  const CharacterEntity mara = add("Mara");
+  const CharacterEntity tobias = add("Tobias");
+  add("Toby Blake");
+  add("Tobias", "other-project");
+  CharacterProfileScreen& screen = open(mara.id);
+  RelationshipsSection* list = links(screen)->relationships();
+  projects::HomeDialog* dialog = list->showAddRelationshipDialog();
+  auto* name = dialog->findChild<QLineEdit*>("relationshipName");
+  auto* offered = dialog->findChild<SuggestionList*>("relationshipNameSuggestions");
+  ASSERT_NE(offered, nullptr);
+  QTest::keyClicks(name, "tob");
+  EXPECT_EQ(offered->suggestions(), (QStringList{"Tobias", "Toby Blake"}));  // the project's, not this one
+  QTest::mouseClick(offered->viewport(), Qt::LeftButton, {}, offered->visualItemRect(offered->item(0)).center());
+  EXPECT_EQ(name->text(), "Tobias");
+  dialog->findChild<QComboBox*>("relationshipType")->setCurrentText("Mentor");
+  button(dialog, "Save")->click();
+  QApplication::processEvents();
+  EXPECT_EQ(text("SELECT count(*) FROM relationships"), "1");
+  EXPECT_EQ(text("SELECT character_a_id || '>' || character_b_id || ' ' || type FROM relationships"),
+            mara.id + ">" + tobias.id + " mentor");
+  EXPECT_EQ(list->tiles(), QStringList{"Tobias | Mentor | school"});
+  EXPECT_TRUE(list->entries().empty());
+
+  // A name that is no character's stays in the profile.
+  projects::HomeDialog* other = list->showAddRelationshipDialog();
+  other->findChild<QLineEdit*>("relationshipName")->setText("Old Hal");
+  button(other, "Save")->click();
+  EXPECT_EQ(list->tiles(), (QStringList{"Tobias | Mentor | school", "Old Hal | Friend | people"}));
+  ASSERT_EQ(list->entries().size(), 1u);
+  EXPECT_EQ(text("SELECT count(*) FROM relationships"), "1");
+
+  // The map draws the one made in the tab.
+  CharacterHubServices hubServices;
+  hubServices.characters = characters_;
+  hubServices.relationships = relationships_;
+  hubServices.theme = [] { return AppTheme::lightTheme(); };
+  CharacterHubWrapper hub("p", std::move(hubServices));
+  hub.resize(1000, 700);
+  hub.show();
+  ASSERT_TRUE(waitUntil([&] { return !hub.isLoading(); }));
+  hub.setViewMode(CharacterHubWrapper::ViewMode::map);
+  ASSERT_NE(hub.relationshipMap(), nullptr);
+  const auto drawn = hub.relationshipMap()->graph()->filteredRelationships();
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn[0]->targetCharacterId, tobias.id);
+  EXPECT_EQ(drawn[0]->type, RelationshipType::mentor);
+
+  // Edited and deleted from the tab, the map's record changes with it.
+  projects::HomeDialog* edit = list->showEditRelationshipDialog(0);
+  edit->findChild<QPlainTextEdit*>("relationshipDescription")->setPlainText("taught her the trade");
+  button(edit, "Save")->click();
+  EXPECT_EQ(text("SELECT description FROM relationships"), "taught her the trade");
+  button(list->showEditRelationshipDialog(0), "Delete")->click();
+  QApplication::processEvents();
+  EXPECT_EQ(text("SELECT count(*) FROM relationships"), "0");
+  EXPECT_EQ(list->tiles(), QStringList{"Old Hal | Friend | people"});
 }
 
 TEST_F(CharacterProfileTest, StoredRelationshipsTheListCannotReadAreKeptUnseen) {

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QImage>
+#include <QLineF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSignalSpy>
@@ -154,6 +155,46 @@ TEST_F(RelationshipGraphTest, LinesTakeTheTypesColourAndStrengthAndOneWayOnesAnA
   EXPECT_FALSE(isColor(rendered().pixel(200, 350), QColor(0x9C27B0)));
   g.setTypeFilter({});
   EXPECT_TRUE(isColor(rendered().pixel(200, 350), QColor(0x9C27B0)));
+}
+
+TEST_F(RelationshipGraphTest, ALineBetweenNeighboursBowsOutAboveTheNodesWithItsLabelClear) {
+  std::vector<CharacterEntity> cast;
+  for (int i = 0; i < 12; ++i) cast.push_back(graphCharacter("c" + std::to_string(i)));
+  RelationshipGraph& g = graph(520, 520, cast);
+  // Neighbours on the circle, and two across it.
+  g.setRelationships({graphRelationship("near", "c0", "c1", RelationshipType::mentor, 3, false),
+                      graphRelationship("far", "c0", "c6", RelationshipType::enemy, 3, true)});
+  rendered();  // lays the circle out
+  const auto nodeBox = [&](const std::string& id) {
+    const QPointF c = *g.screenPoint(id);
+    const double r = RelationshipGraph::kNodeDiameter / 2;
+    return QRectF(c.x() - r, c.y() - r, RelationshipGraph::kNodeDiameter, RelationshipGraph::kNodeHeight);
+  };
+  const auto near = g.lineRoute(*g.filteredRelationships()[0]);
+  const auto far = g.lineRoute(*g.filteredRelationships()[1]);
+  ASSERT_TRUE(near && far);
+  EXPECT_TRUE(near->control.has_value());
+  EXPECT_FALSE(far->control.has_value());
+  for (const auto& c : cast) EXPECT_FALSE(near->label.intersects(nodeBox(c.id))) << c.id;
+  // Outward: farther from the middle than the two nodes' midpoint.
+  const QPointF middle(260, 260);
+  const QPointF chordMid = (*g.screenPoint("c0") + *g.screenPoint("c1")) / 2;
+  EXPECT_GT(QLineF(middle, near->label.center()).length(), QLineF(middle, chordMid).length());
+  // Painted above the halos: the label's box shows its surface, and the curve's colour reaches it.
+  const QImage image = rendered();
+  const QColor mentor = relationshipTypeColor(RelationshipType::mentor);
+  const QColor surface = AppTheme::lightTheme().colorScheme.surface;
+  const QRect box = near->label.toAlignedRect();
+  int surfacePixels = 0;
+  for (int y = box.top(); y <= box.bottom(); ++y)
+    for (int x = box.left(); x <= box.right(); ++x) surfacePixels += isColor(image.pixel(x, y), surface);
+  EXPECT_GT(surfacePixels, box.width() * box.height() / 3);
+  const QPointF onCurve = 0.25 * near->start + 0.5 * *near->control + 0.25 * near->end;
+  bool inked = false;
+  for (int dy = -12; dy <= 12 && !inked; ++dy)
+    for (int dx = -30; dx <= 30 && !inked; ++dx)
+      inked = isColor(image.pixel((onCurve + QPointF(dx, dy)).toPoint()), mentor);
+  EXPECT_TRUE(inked);
 }
 
 TEST_F(RelationshipGraphTest, ABrokenRelationshipIsSkippedOrDrawnWithoutAnArrowhead) {

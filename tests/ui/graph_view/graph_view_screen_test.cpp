@@ -170,6 +170,36 @@ TEST(GraphPainterTest, LabelsAreCutAndShownOnlyAboveTheirZoom) {
   }
 }
 
+TEST(GraphPainterTest, ALabelThatWouldCoverAnotherMovesAroundItsNode) {
+  // Three nodes in a tight row, and one alone.
+  ProjectGraph graph({node("a", GraphNodeType::document, "Lamplighters' Guild"),
+                      node("b", GraphNodeType::character, "Captain Vex"),
+                      node("c", GraphNodeType::location, "Greyhaven Harbor"), node("d", GraphNodeType::tag, "Alone")},
+                     {});
+  GraphPaintInput input;
+  input.graph = &graph;
+  input.positions = {{"a", QPointF(100, 100)}, {"b", QPointF(160, 100)}, {"c", QPointF(220, 100)},
+                     {"d", QPointF(330, 300)}};
+  GraphPainter painter(std::move(input));
+  QImage image(500, 400, QImage::Format_ARGB32_Premultiplied);
+  QPainter p(&image);
+  painter.paint(p);
+  const auto& boxes = painter.nodeLabelBoxes();
+  ASSERT_EQ(boxes.size(), 4u);
+  for (const auto& [id, box] : boxes)
+    for (const auto& [other, otherBox] : boxes)
+      if (id < other) EXPECT_FALSE(box.intersects(otherBox)) << id << " and " << other;
+  EXPECT_GT(boxes.at("d").top(), 300);  // alone: below its node, as always
+}
+
+TEST(GraphLegendTest, EachKindsColourIsTheColourItsNodesArePaintedIn) {
+  const GraphLegend legend(AppTheme::lightTheme());
+  for (const GraphNodeType type : kGraphNodeTypes) {
+    SCOPED_TRACE(displayName(type));
+    EXPECT_EQ(legend.rowColor(type), QColor::fromRgba(graphNodeKindColor(type)));
+  }
+}
+
 TEST(GraphPainterTest, HoverDimsWhatDoesNotTouchTheHoveredNodeAndDrawsOpaque) {
   const ProjectGraph graph = sample();
   GraphPaintInput input;

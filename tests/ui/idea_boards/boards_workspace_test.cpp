@@ -207,6 +207,18 @@ TEST_F(BoardsWorkspaceTest, AnAddedPictureIsStoredAsBase64OnTheGrid) {
   EXPECT_TRUE(stored.startsWith("\xFF\xD8"));  // JPEG without alpha
 }
 
+TEST_F(BoardsWorkspaceTest, FourPinsAddedInARowTakeFourSlotsEachAboveTheLast) {
+  const auto b = board("B");
+  IdeaBoardsWrapper& w = open();
+  w.openBoard(b.id);
+  picked_ = imageFile(40, 30, false);
+  for (int i = 0; i < 4; ++i) w.detailScreen()->addItemButton()->click();
+  ASSERT_EQ(w.pins().size(), 4u);
+  EXPECT_EQ(cell("SELECT group_concat(canvas_x || ',' || canvas_y || ',' || z_index, ' ') FROM "
+                 "(SELECT * FROM idea_board_pins ORDER BY z_index)"),
+            "100.0,100.0,0 320.0,100.0,1 540.0,100.0,2 100.0,320.0,3");
+}
+
 TEST_F(BoardsWorkspaceTest, MovesSaveOnceAfterAPauseAndUndoStepByStep) {
   const auto b = board("B");
   auto p1 = repo_->createPin(b.id, "p", {.caption = "one"}).value();

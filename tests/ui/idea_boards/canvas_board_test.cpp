@@ -223,8 +223,8 @@ TEST_F(CanvasBoardTest, StackingSaturatesAndUnplacedPinsGoOnAGrid) {
   std::vector<IdeaBoardPinEntity> unplaced(5);
   for (int i = 0; i < 5; ++i) unplaced[size_t(i)].id = std::to_string(i);
   unplaced[1].canvasX = 5;  // x without y still counts as unplaced
-  unplaced[4].canvasX = 5;
-  unplaced[4].canvasY = 5;
+  unplaced[4].canvasX = 5000;  // placed, away from the grid
+  unplaced[4].canvasY = 5000;
   const auto placed = autoPositionPins(unplaced);
   ASSERT_EQ(placed.size(), 4u);
   const std::pair<double, double> expected[] = {{100, 100}, {320, 100}, {540, 100}, {100, 320}};
@@ -232,11 +232,70 @@ TEST_F(CanvasBoardTest, StackingSaturatesAndUnplacedPinsGoOnAGrid) {
     EXPECT_EQ(placed[size_t(i)].canvasX, expected[i].first);
     EXPECT_EQ(placed[size_t(i)].canvasY, expected[i].second);
     EXPECT_EQ(placed[size_t(i)].canvasWidth, 200);
-    EXPECT_EQ(placed[size_t(i)].zIndex, i);
+    EXPECT_EQ(placed[size_t(i)].zIndex, i + 1);  // above the placed pin (z 0)
   }
   const std::string id = generateDrawingId();
   EXPECT_EQ(id.size(), 36u);
   EXPECT_EQ(id[14], '4');
+}
+
+TEST_F(CanvasBoardTest, NewPinsTakeTheGridSlotsPlacedPinsLeaveFree) {
+  // Slot 0 is covered by a pin nudged off the grid, slot 2 by one placed on it.
+  std::vector<IdeaBoardPinEntity> pins{pin("a", 130, 90, 200, 200, 4), pin("b", 540, 100, 200, 200, 9)};
+  for (int i = 0; i < 4; ++i) {
+    IdeaBoardPinEntity p;
+    p.id = "new" + std::to_string(i);
+    pins.push_back(p);
+  }
+  const auto placed = autoPositionPins(pins);
+  ASSERT_EQ(placed.size(), 4u);
+  // "a" spans x 130-330 and y 90-290, so it covers the first two slots.
+  const std::pair<double, double> expected[] = {{100, 320}, {320, 320}, {540, 320}, {100, 540}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(placed[size_t(i)].canvasX, expected[i].first) << i;
+    EXPECT_EQ(placed[size_t(i)].canvasY, expected[i].second) << i;
+    EXPECT_EQ(placed[size_t(i)].zIndex, 10 + i);  // above the placed pins
+  }
+}
+
+TEST_F(CanvasBoardTest, FitToPinsBringsEveryPinBackIntoViewAfterAPan) {
+  CanvasBoardWidget& w = make({pin("a", 100, 100, 200, 200), pin("b", 2400, 1800, 200, 200), pin("c", 900, 3000)});
+  w.setView({-6000, -6000}, 1.0);  // panned far away: nothing in view
+  const auto inView = [&] {
+    int n = 0;
+    for (const char* id : {"a", "b", "c"}) {
+      const PinLayout l = w.layoutForPin(id);
+      n += QRectF(w.rect()).contains(w.viewTransform().mapRect(QRectF(l.x, l.y, l.width, l.height)));
+    }
+    return n;
+  };
+  ASSERT_EQ(inView(), 0);
+  for (const bool byKey : {false, true}) {
+    w.setView({-6000, -6000}, 2.0);
+    if (byKey)
+      QTest::keyClick(&w, Qt::Key_Home);
+    else
+      w.fitToPinsButton()->click();
+    EXPECT_EQ(inView(), 3) << (byKey ? "Home" : "button");
+    EXPECT_LE(w.scale(), 1.0);
+    // The pins clear the zoom panel.
+    for (const char* id : {"a", "b", "c"}) {
+      const PinLayout l = w.layoutForPin(id);
+      EXPECT_FALSE(w.viewTransform().mapRect(QRectF(l.x, l.y, l.width, l.height)).intersects(QRectF(w.zoomInButton()->geometry())));
+    }
+  }
+  EXPECT_EQ(std::get<2>(reports.viewports.back()), w.scale());  // the new view is stored
+  // In the zoom panel after Reset zoom, within the canvas, before the zoom label.
+  const QRect fit = w.fitToPinsButton()->geometry();
+  EXPECT_TRUE(w.fitToPinsButton()->isVisible());
+  EXPECT_GE(fit.left(), w.resetZoomButton()->geometry().right());
+  EXPECT_TRUE(w.rect().contains(fit)) << fit.x() << "," << fit.y();
+  EXPECT_GE(w.zoomLabel()->geometry().left(), fit.right());
+  // Pins that fit stay at full size.
+  CanvasBoardWidget& one = make({pin("a", 4000, 4000, 200, 200)});
+  one.fitToPinsButton()->click();
+  EXPECT_EQ(one.scale(), 1.0);
+  EXPECT_TRUE(QRectF(one.rect()).contains(one.viewTransform().mapRect(QRectF(4000, 4000, 200, 200))));
 }
 
 TEST_F(CanvasBoardTest, TabWalksThePinsThenLeavesAndTheTreeOffersTheirActions) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/theme/app_theme.h"
 #include "features/idea_boards/presentation/widgets/canvas_board_widget.h"
 
@@ -20,7 +22,7 @@ CanvasDrawingEntity rect(const std::string& id, double x, double y, double w, do
 
 class CanvasDrawingTest : public ::testing::Test {
  protected:
-  CanvasBoardWidget& make(std::vector<CanvasDrawingEntity> drawings = {}) {
+  CanvasBoardWidget& make(std::vector<CanvasDrawingEntity> drawings = {}, const ThemeData& theme = AppTheme::lightTheme()) {
     CanvasBoardCallbacks callbacks;
     callbacks.onDrawingCreated = [this](const CanvasDrawingEntity& d) { created.push_back(d); };
     callbacks.onDrawingUpdated = [this](const CanvasDrawingEntity& d) { updated.push_back(d); };
@@ -28,7 +30,7 @@ class CanvasDrawingTest : public ::testing::Test {
     IdeaBoardEntity board;
     board.id = "b";
     canvas = std::make_unique<CanvasBoardWidget>(board, std::vector<IdeaBoardPinEntity>{}, std::move(drawings),
-                                                 std::move(callbacks), AppTheme::lightTheme());
+                                                 std::move(callbacks), theme);
     canvas->resize(1000, 800);
     canvas->show();
     canvas->setFocus();
@@ -63,6 +65,43 @@ TEST_F(CanvasDrawingTest, ShapesNeedThreeUnitsAndKeepTheirDirection) {
   EXPECT_EQ(created[1].x, 300);
   EXPECT_EQ(created[1].endX, 200);
   EXPECT_EQ(created[1].endY, 250);
+}
+
+double luminance(QColor c) {
+  const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+double contrast(QColor a, QColor b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_F(CanvasDrawingTest, TheDefaultInkReadsInBothLooksAndAChosenColourStays) {
+  // Drawn in the light look with the default ink, then shown in each look.
+  make();
+  canvas->setStrokeWidth(6);
+  canvas->setTool(CanvasTool::line);
+  drag({100, 300}, {700, 300});
+  ASSERT_EQ(created.size(), 1u);
+  EXPECT_EQ(created[0].strokeColorHex, "onSurface");
+  CanvasDrawingEntity stroke = created[0];
+  for (const ThemeData& look : {AppTheme::lightTheme(), AppTheme::darkTheme()}) {
+    SCOPED_TRACE(look.brightness() == Brightness::dark ? "dark" : "light");
+    CanvasBoardWidget& w = make({stroke}, look);
+    w.setView({0, 0}, 1.0);
+    QApplication::processEvents();
+    const QImage shot = w.grab().toImage();
+    const QColor ink = shot.pixelColor(400, 300);
+    const QColor ground = shot.pixelColor(400, 360);
+    EXPECT_GE(contrast(ink, ground), 4.5) << ink.name().toStdString() << " on " << ground.name().toStdString();
+  }
+  // A colour picked on the toolbar is stored as picked.
+  CanvasBoardWidget& w = make();
+  w.setDrawingColor(QColor(0x21, 0x96, 0xF3));
+  w.setTool(CanvasTool::line);
+  drag({100, 300}, {700, 300});
+  ASSERT_EQ(created.size(), 2u);
+  EXPECT_EQ(created[1].strokeColorHex, "FF2196F3");
 }
 
 TEST_F(CanvasDrawingTest, StrokesTakeEveryMoveAndSimplifyPastFiveHundred) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include "core/widgets/suggestion_list.h"
 #include <QCompleter>
 #include <QDialog>
 #include <QLabel>
@@ -228,15 +229,32 @@ TEST_F(LocationsSectionTest, TheTypeFieldSuggestsByTheRuleAndTheIconIsCaseSensit
   LocationProfileWrapper& w = open(QStringLiteral("c"));
   ASSERT_EQ(w.shownPage(), "profile");
   LocationProfileScreen& p = profile();
-  EXPECT_EQ(p.typeCompleter()->completionMode(), QCompleter::UnfilteredPopupCompletion);
+  EXPECT_EQ(p.findChild<QLabel*>("typeValue")->text(), "City");
   p.toggleEdit();
-  auto* model = qobject_cast<QStringListModel*>(p.typeCompleter()->model());
-  ASSERT_TRUE(model);
-  EXPECT_EQ(model->stringList(), (QStringList{"city", "City"}));
+  // Edit mode keeps the field's label; suggestions wait for typing.
+  EXPECT_TRUE(p.typeHeader()->isVisible());
+  EXPECT_FALSE(p.typeSuggestions()->isVisible());
+  p.typeField()->end(false);
+  QTest::keyClick(p.typeField(), Qt::Key_Backspace);
+  QTest::keyClicks(p.typeField(), "y");
+  EXPECT_EQ(p.typeSuggestions()->suggestions(), (QStringList{"city", "City"}));
   p.typeField()->clear();
   QTest::keyClicks(p.typeField(), "ci");
-  EXPECT_EQ(model->stringList(), QStringList{"city"});
+  EXPECT_EQ(p.typeSuggestions()->suggestions(), QStringList{"city"});
   EXPECT_TRUE(p.hasUnsavedChanges());
+  // Listed in the page, not in a window of its own that would take the next click.
+  ASSERT_TRUE(p.typeSuggestions()->isVisible());
+  EXPECT_FALSE(p.typeSuggestions()->isWindow());
+  QTest::mouseClick(p.typeSuggestions()->viewport(), Qt::LeftButton, {},
+                    p.typeSuggestions()->visualItemRect(p.typeSuggestions()->item(0)).center());
+  EXPECT_EQ(p.typeField()->text(), "city");
+  EXPECT_FALSE(p.typeSuggestions()->isVisible());
+  QTest::keyClick(p.typeField(), Qt::Key_Backspace);
+  ASSERT_TRUE(p.typeSuggestions()->isVisible());
+  QTest::mouseClick(p.editButton(), Qt::LeftButton);  // Save, while suggestions show
+  EXPECT_FALSE(p.isEditing());
+  EXPECT_EQ(text("SELECT type FROM locations WHERE id = 'c'"), "cit");
+  EXPECT_EQ(p.findChild<QLabel*>("typeValue")->text(), "Cit");
 }
 
 TEST_F(LocationsSectionTest, EditModeSavesOnEveryReturnAndTheTitleFollowsOnlyASave) {
@@ -318,7 +336,7 @@ TEST_F(LocationsSectionTest, LinksConnectLocationsAndBoards) {
   ASSERT_TRUE(choose);
   button<QToolButton>(choose, "River")->click();
   EXPECT_THAT(p.workingCopy().connectedLocationIds, ElementsAre("deleted", "r"));
-  EXPECT_THAT(p.connectionRows(), ElementsAre("Unknown location", "River\noutdoor"));
+  EXPECT_THAT(p.connectionRows(), ElementsAre("Unknown location", "River\nOutdoor"));
   EXPECT_EQ(p.addConnectedLocation(), nullptr);
   EXPECT_EQ(snackText(), "No other locations available");
 

@@ -156,6 +156,30 @@ TEST_F(OrganizationProfileTest, TheListShowsTheProjectsOrganizationsAndAnUnknown
   EXPECT_THAT(opened_, ::testing::ElementsAre("b"));
 }
 
+TEST_F(OrganizationProfileTest, AddOrganizationStoresANewOneAndOpensItsProfileFromTheEmptyPageOrTheBar) {
+  OrganizationProfileWrapper& page = open(std::nullopt);
+  ASSERT_TRUE(page.addButton()->isVisible());
+  EXPECT_EQ(page.addButton()->text(), "Add Organization");
+  QTest::mouseClick(page.addButton(), Qt::LeftButton);
+  ASSERT_EQ(opened_.size(), 1u);
+  EXPECT_EQ(column("SELECT name || '|' || project_id || '|' || type FROM organizations WHERE id = '" + opened_[0] + "'"),
+            "New Organization|p|other");
+  // Its binder twin is made too, as for one made from the binder.
+  EXPECT_EQ(column("SELECT count(*) FROM documents WHERE project_id = 'p' AND document_type = 'organization'"), "1");
+  // With entries the list keeps an Add in its bar.
+  ASSERT_TRUE(waitUntil([&] { return page.list()->count() == 1; }));
+  EXPECT_FALSE(page.addButton()->isVisible());
+  ASSERT_TRUE(page.addBarButton()->isVisible());
+  EXPECT_EQ(page.addBarButton()->accessibleName(), "Add Organization");
+  page.addBarButton()->click();
+  ASSERT_EQ(opened_.size(), 2u);
+  EXPECT_NE(opened_[1], opened_[0]);
+  // The opened id's profile is what the route shows.
+  OrganizationProfileWrapper& shown = open(QString::fromStdString(opened_[1]));
+  EXPECT_EQ(shown.shownPage(), "profile");
+  EXPECT_EQ(shown.pageTitle()->text(), "New Organization");
+}
+
 TEST_F(OrganizationProfileTest, AFailedLoadShowsTheErrorPage) {
   tabletop_ = std::nullopt;
   OrganizationProfileWrapper& page = open(QStringLiteral("a"));
@@ -319,6 +343,21 @@ TEST_F(OrganizationProfileTest, TabLabelsFollowTheWindowWidth) {
     EXPECT_EQ(labels, c.labels);
     EXPECT_EQ(tabs->usesScrollButtons(), c.scrolls);
   }
+}
+
+TEST_F(OrganizationProfileTest, AtFullHDTheProfileCentresItsColumnWithCompactTabsAsItsSiblingsDo) {
+  add("a", "Red Hand");
+  open(QStringLiteral("a"), 1920);
+  QTabBar* tabs = profile().tabBar();
+  EXPECT_FALSE(tabs->expanding());
+  int tabsWidth = 0;
+  for (int i = 0; i < tabs->count(); ++i) tabsWidth += tabs->tabRect(i).width();
+  EXPECT_LT(tabsWidth, 900);  // not five 336 px tabs over the window
+  QWidget* name = profile().fieldViewRow(Field::name);
+  ASSERT_NE(name, nullptr);
+  const QRect row(name->mapTo(page_.get(), QPoint(0, 0)), name->size());
+  EXPECT_LE(row.width(), 900);
+  EXPECT_NEAR(row.center().x(), 960, 24);
 }
 
 TEST_F(OrganizationProfileTest, AFailedSaveKeepsTheEditsAndLeavingAsksFirst) {

@@ -322,6 +322,34 @@ TEST_F(EventEditDialogTest, AMissingCalendarShowsThePlainPickersAndSavesNoCalend
   EXPECT_EQ(answer->calendarSystemId, std::nullopt);
 }
 
+TEST_F(EventEditDialogTest, AStoredLabelThatIsTheStoredDateFollowsANewDateAndATypedOneStays) {
+  const calendar::CalendarSystemEntity greg = calendar::CalendarPresets::gregorian("g1", "u", "p1");
+  for (const bool typed : {false, true}) {
+    SCOPED_TRACE(typed ? "typed label" : "automatic label");
+    EventEditArgs a = args();
+    a.calendar = greg;
+    a.availableCalendars = {greg};
+    TimelineEventEntity event;
+    event.title = "Fair";
+    event.calendarSystemId = "g1";
+    event.year = 1201;
+    event.month = 4;
+    event.day = 15;
+    event.storyDate = typed ? "Fair day" : greg.formatDate(1201, 4, 15);
+    a.event = event;
+    open(a);
+    ASSERT_TRUE(waitUntil([&] { return content->startPicker() != nullptr; }));
+    calendar::StructuredDatePicker* picker = content->startPicker();
+    picker->dayField()->setFocus();
+    picker->dayField()->end(false);
+    QTest::keyClick(picker->dayField(), Qt::Key_Backspace);  // day 1
+    EXPECT_EQ(content->dateLabelField()->text().toStdString(), typed ? "Fair day" : greg.formatDate(1201, 4, 1));
+    content->confirmButton()->click();
+    EXPECT_EQ(answer->day, 1);
+    EXPECT_EQ(answer->storyDate, typed ? "Fair day" : greg.formatDate(1201, 4, 1));
+  }
+}
+
 TEST_F(EventEditDialogTest, TheDateLabelFollowsTheStartDateUntilTheWriterTypesOne) {
   const calendar::CalendarSystemEntity greg = calendar::CalendarPresets::gregorian("g1", "u", "p1");
   EventEditArgs a = args();

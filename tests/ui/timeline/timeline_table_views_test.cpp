@@ -116,6 +116,10 @@ TEST(TimelineListGrouping, DisplayDatesAndConnectionCounts) {
       {"the calendar's own date", 300, 0, 15, "", "greg", gregorian.formatDate(300, 0, 15)},
       {"a calendar's date without month or day", 300, std::nullopt, std::nullopt, "", "greg",
        gregorian.formatDate(300, 0, 1)},
+      {"a story date that is the date itself, once", 1201, 4, 15, gregorian.formatDate(1201, 4, 15), "greg",
+       gregorian.formatDate(1201, 4, 15)},
+      {"a story date naming another date", 1201, 4, 15, gregorian.formatDate(1201, 4, 14), "greg",
+       gregorian.formatDate(1201, 4, 14) + " (" + gregorian.formatDate(1201, 4, 15) + ")"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

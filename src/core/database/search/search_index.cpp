@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPromise>
+#include <QRandomGenerator>
 #include <QTimer>
 
 #include "core/database/app_database.h"
@@ -17,6 +18,14 @@ constexpr char kIndexLog[] = "SearchIndex";
 
 void indexLog(const QString& message) { logDebug(QString::fromLatin1(kIndexLog), message); }
 
+// A new entry's generation: random, so that an entry written again never
+// shows the generation a caller holds for its older text.
+std::int64_t newGeneration() {
+  std::int64_t g = 0;
+  while (g == 0) g = static_cast<std::int64_t>(QRandomGenerator::global()->generate64());
+  return g;
+}
+
 // SQLite's messages can quote a statement; the log gets the code alone.
 DatabaseError indexFailure(const sql::SqlError& error, const char* step) {
   indexLog(QStringLiteral("%1 failed: SQLite error %2/%3").arg(QLatin1String(step)).arg(error.code).arg(error.extendedCode));
@@ -25,7 +34,7 @@ DatabaseError indexFailure(const sql::SqlError& error, const char* step) {
 
 const char* const kIndexCreate[] = {
     "CREATE TABLE search_index_entries (document_id TEXT PRIMARY KEY NOT NULL, project_id TEXT NOT NULL, "
-    "searchable_text TEXT NOT NULL, content_length INTEGER NOT NULL)",
+    "generation INTEGER NOT NULL DEFAULT 0, content_length INTEGER NOT NULL, searchable_text TEXT NOT NULL)",
     "CREATE INDEX search_index_entries_by_project ON search_index_entries (project_id)",
     "CREATE TABLE search_index_stale (document_id TEXT PRIMARY KEY NOT NULL)",
     "CREATE TABLE search_index_version (version INTEGER NOT NULL)",
@@ -49,7 +58,20 @@ const char* const kIndexTriggers[] = {
 // knows of each.
 constexpr char kIndexListing[] =
     "SELECT d.rowid, d.id, d.title, d.is_folder, e.searchable_text, e.content_length, "
-    "(e.document_id IS NOT NULL AND s.document_id IS NULL AND e.project_id IS d.project_id) AS current "
+    "(e.document_id IS NOT NULL AND s.document_id IS NULL AND e.project_id IS d.project_id) AS current, "
+    "e.generation "
+    "FROM documents d "
+    "LEFT JOIN search_index_entries e ON e.document_id = d.id "
+    "LEFT JOIN search_index_stale s ON s.document_id = d.id "
+    "WHERE d.project_id = ? AND d.is_deleted = 0 "
+    "ORDER BY d.sort_order ASC, d.rowid ASC";
+
+// The same without the texts: a caller that holds most of them reads only
+// the changed ones.
+constexpr char kIndexListingWithoutTexts[] =
+    "SELECT d.rowid, d.id, d.title, d.is_folder, NULL, e.content_length, "
+    "(e.document_id IS NOT NULL AND s.document_id IS NULL AND e.project_id IS d.project_id) AS current, "
+    "e.generation "
     "FROM documents d "
     "LEFT JOIN search_index_entries e ON e.document_id = d.id "
     "LEFT JOIN search_index_stale s ON s.document_id = d.id "
@@ -167,9 +189,9 @@ Result<void, DatabaseError> SearchIndex::writeEntryUnchecked(const std::string& 
   const QByteArray text = extract_(content).toUtf8();
   auto written = c.transaction([&]() -> Result<void, sql::SqlError> {
     if (auto r = c.execute("DELETE FROM search_index_entries WHERE document_id = ?", {documentId}); !r) return r;
-    if (auto r = c.execute("INSERT INTO search_index_entries (document_id, project_id, searchable_text, "
-                           "content_length) VALUES (?, ?, ?, ?)",
-                           {documentId, projectId, std::string_view(text.constData(), text.size()),
+    if (auto r = c.execute("INSERT INTO search_index_entries (document_id, project_id, generation, searchable_text, "
+                           "content_length) VALUES (?, ?, ?, ?, ?)",
+                           {documentId, projectId, newGeneration(), std::string_view(text.constData(), text.size()),
                             static_cast<std::int64_t>(content.size())});
         !r) {
       return r;
@@ -186,7 +208,8 @@ Result<void, DatabaseError> SearchIndex::writeEntry(const std::string& documentI
   return writeEntryUnchecked(documentId, projectId, content);
 }
 
-Result<std::vector<SearchableRow>, DatabaseError> SearchIndex::searchableDocuments(const std::string& projectId) {
+Result<std::vector<SearchableRow>, DatabaseError> SearchIndex::searchableDocuments(const std::string& projectId,
+                                                                               const KnownTexts* known) {
   if (auto ready = ensureReady(); !ready) return fail(ready.error());
   sql::Database& c = db_->connection();
   struct Listed {
@@ -194,10 +217,14 @@ Result<std::vector<SearchableRow>, DatabaseError> SearchIndex::searchableDocumen
     std::string id;
     QString title;
     bool current = false;
+    std::int64_t generation = 0;
+    bool unread = false;  // a current entry whose text is still to be read
     QString text;
   };
+  const bool withKnown = known && !known->empty();
   std::vector<Listed> listed;
-  auto read = c.selectEach(kIndexListing, {projectId}, [&](const sql::Row& row) {
+  const char* listing = withKnown ? kIndexListingWithoutTexts : kIndexListing;
+  const auto onRow = [&](const sql::Row& row) {
     if (row.at(3).asBool()) return;  // a folder
     Listed entry;
     entry.rowId = row.at(0).asInt();
@@ -206,16 +233,34 @@ Result<std::vector<SearchableRow>, DatabaseError> SearchIndex::searchableDocumen
     entry.current = row.at(6).asBool();
     if (entry.current) {
       if (row.at(5).asInt() == 0) return;  // empty content
-      entry.text = QString::fromStdString(row.at(4).asText());
-      if (entry.text.isEmpty()) return;
+      entry.generation = row.at(7).asInt();
+      if (withKnown) {
+        const auto held = known->find(entry.id);
+        if (held != known->end() && held->second.first == entry.generation) {
+          entry.text = held->second.second;
+        } else {
+          entry.unread = true;
+        }
+      } else {
+        entry.text = QString::fromStdString(row.at(4).asText());
+        if (entry.text.isEmpty()) return;
+      }
     }
     listed.push_back(std::move(entry));
-  });
+  };
+  auto read = c.selectEach(listing, {projectId}, onRow);
   if (!read) return fail(indexFailure(read.error(), "listing the project"));
+  for (Listed& entry : listed) {
+    if (!entry.unread) continue;
+    auto text = c.selectOne("SELECT searchable_text FROM search_index_entries WHERE document_id = ?", {entry.id});
+    if (!text) return fail(indexFailure(text.error(), "reading a changed entry"));
+    if (text.value()) entry.text = QString::fromStdString((*text.value()).at(0).asText());
+  }
 
   struct Caught {
-    const Listed* row;
+    Listed* row;
     std::int64_t contentLength;
+    std::int64_t generation;
   };
   std::vector<Caught> caught;
   for (Listed& entry : listed) {
@@ -224,7 +269,7 @@ Result<std::vector<SearchableRow>, DatabaseError> SearchIndex::searchableDocumen
     if (!content) return fail(indexFailure(content.error(), "reading outdated documents"));
     const std::string stored = content.value() ? (*content.value()).at(0).asText() : std::string();
     entry.text = stored.empty() ? QString() : extract_(stored);
-    caught.push_back({&entry, static_cast<std::int64_t>(stored.size())});
+    caught.push_back({&entry, static_cast<std::int64_t>(stored.size()), newGeneration()});
   }
   if (!caught.empty()) {
     // The entries it had to read anyway; a failed write costs only the next search's reads.
@@ -232,9 +277,9 @@ Result<std::vector<SearchableRow>, DatabaseError> SearchIndex::searchableDocumen
       for (const Caught& k : caught) {
         const QByteArray text = k.row->text.toUtf8();
         if (auto r = c.execute("DELETE FROM search_index_entries WHERE document_id = ?", {k.row->id}); !r) return r;
-        if (auto r = c.execute("INSERT INTO search_index_entries (document_id, project_id, searchable_text, "
-                               "content_length) VALUES (?, ?, ?, ?)",
-                               {k.row->id, projectId, std::string_view(text.constData(), text.size()),
+        if (auto r = c.execute("INSERT INTO search_index_entries (document_id, project_id, generation, searchable_text, "
+                               "content_length) VALUES (?, ?, ?, ?, ?)",
+                               {k.row->id, projectId, k.generation, std::string_view(text.constData(), text.size()),
                                 k.contentLength});
             !r) {
           return r;
@@ -243,14 +288,24 @@ Result<std::vector<SearchableRow>, DatabaseError> SearchIndex::searchableDocumen
       }
       return {};
     });
-    if (!written) (void)indexFailure(written.error(), "writing the entries read");
+    if (!written) {
+      (void)indexFailure(written.error(), "writing the entries read");
+    } else {
+      // Known now: the next search after a write need not read them again.
+      for (const Caught& k : caught) {
+        k.row->current = true;
+        k.row->generation = k.generation;
+      }
+    }
     indexLog(QStringLiteral("%1 document(s) read from their content").arg(caught.size()));
   }
   std::vector<SearchableRow> rows;
   rows.reserve(listed.size());
   for (Listed& entry : listed) {
     if (entry.text.isEmpty()) continue;
-    rows.push_back({std::move(entry.id), std::move(entry.title), std::move(entry.text)});
+    // A text read from the content has an entry whose generation is new: the next search reads it once.
+    rows.push_back({std::move(entry.id), std::move(entry.title), std::move(entry.text),
+                    entry.current ? entry.generation : 0});
   }
   return rows;
 }
@@ -329,9 +384,9 @@ void SearchIndex::runSlice(const std::shared_ptr<Run>& run) {
       const std::string content = r.at(2).asText();
       const QByteArray text = (content.empty() ? QString() : extract_(content)).toUtf8();
       if (auto w = c.execute("DELETE FROM search_index_entries WHERE document_id = ?", {id}); !w) return w;
-      if (auto w = c.execute("INSERT INTO search_index_entries (document_id, project_id, searchable_text, "
-                             "content_length) VALUES (?, ?, ?, ?)",
-                             {id, r.at(1).asText(), std::string_view(text.constData(), text.size()),
+      if (auto w = c.execute("INSERT INTO search_index_entries (document_id, project_id, generation, searchable_text, "
+                             "content_length) VALUES (?, ?, ?, ?, ?)",
+                             {id, r.at(1).asText(), newGeneration(), std::string_view(text.constData(), text.size()),
                               static_cast<std::int64_t>(content.size())});
           !w) {
         return w;

@@ -26,6 +26,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/database/tables/database_error.h"
@@ -46,6 +48,8 @@ struct SearchableRow {
   std::string id;
   QString title;
   QString searchableText;  // never empty
+  // Changes with every write of the entry (0: read from the content, no entry known).
+  std::int64_t generation = 0;
 };
 
 struct IndexRunOutcome {
@@ -60,7 +64,8 @@ class SearchIndex {
   // extractPlainText, which this library cannot link).
   using PlainTextExtractor = std::function<QString(std::string_view content)>;
 
-  static constexpr int kVersion = 1;
+  // 2: the entries carry a generation.
+  static constexpr int kVersion = 2;
   static constexpr const char* kEntriesTable = "search_index_entries";
   static constexpr const char* kStaleTable = "search_index_stale";
   static constexpr const char* kVersionTable = "search_index_version";
@@ -85,7 +90,12 @@ class SearchIndex {
   // text is not empty, in the binder list's order (sort order, then row).
   // Rows without a current entry are read from their content, and their
   // entries written.
-  Result<std::vector<SearchableRow>, DatabaseError> searchableDocuments(const std::string& projectId);
+  // With `known` (document id to the generation and text a caller holds),
+  // the listing reads no texts and only entries of another generation are
+  // read: a search after a write reads what the write changed.
+  using KnownTexts = std::unordered_map<std::string, std::pair<std::int64_t, QString>>;
+  Result<std::vector<SearchableRow>, DatabaseError> searchableDocuments(const std::string& projectId,
+                                                                       const KnownTexts* known = nullptr);
 
   // Writes the entry of one document from the content just stored (a
   // writer that knows it may spare the next search the read).

@@ -10,10 +10,12 @@ namespace {
 
 // A search's answer, handed back as an event so it is applied in turn.
 struct ProjectSearchAnswered : ProjectSearchEvent {
-  ProjectSearchAnswered(int generation, Result<SearchResultSet, DocumentSearchError> answer)
-      : generation(generation), answer(std::move(answer)) {}
+  ProjectSearchAnswered(int generation, Result<SearchResultSet, DocumentSearchError> answer,
+                        std::vector<TitleMatch> titles = {})
+      : generation(generation), answer(std::move(answer)), titles(std::move(titles)) {}
   int generation;
   Result<SearchResultSet, DocumentSearchError> answer;
+  std::vector<TitleMatch> titles;
 };
 
 void projectSearchLog(const QString& line) { logDebug(QStringLiteral("ProjectSearchBloc"), line); }
@@ -71,8 +73,10 @@ ProjectSearchBloc::ProjectSearchBloc(std::shared_ptr<DocumentSearchRepository> r
       return;
     }
     const SearchResultSet& results = e.answer.value();
-    emitter(state().copyWith(
-        {.status = ProjectSearchStatus::done, .resultsByDocument = results, .totalMatchCount = countSearchResults(results)}));
+    emitter(state().copyWith({.status = ProjectSearchStatus::done,
+                              .resultsByDocument = results,
+                              .totalMatchCount = countSearchResults(results),
+                              .titleMatches = e.titles}));
   });
   on<ProjectSearchCleared>([this](const ProjectSearchCleared&, Emit& emitter) {
     ++searchGeneration_;
@@ -156,14 +160,22 @@ void ProjectSearchBloc::stopReplaceAll() {
 void ProjectSearchBloc::startSearch(const std::string& projectId, const QString& query, const SearchOptions& options) {
   const int generation = ++searchGeneration_;
   projectId_ = projectId;
+  // Titles are few: their search is done by the time the text's is.
+  auto titles = repository_->searchTitles(projectId, query, options);
   auto reply = repository_->searchProject(projectId, query, options);
-  (void)continueIn(context(), reply, [this, generation](QFuture<Result<SearchResultSet, DocumentSearchError>> done) {
+  (void)continueIn(context(), reply,
+                   [this, generation, titles](QFuture<Result<SearchResultSet, DocumentSearchError>> done) mutable {
     if (isClosed()) return;
     if (done.isCanceled() || done.resultCount() == 0) {
       add(ProjectSearchAnswered(generation, fail(DocumentSearchError{DocumentSearchError::Kind::worker, "no answer"})));
       return;
     }
-    add(ProjectSearchAnswered(generation, done.takeResult()));
+    std::vector<TitleMatch> named;
+    if (titles.isFinished() && titles.resultCount() > 0) {
+      auto answer = titles.takeResult();
+      if (answer) named = std::move(answer).value();
+    }
+    add(ProjectSearchAnswered(generation, done.takeResult(), std::move(named)));
   });
 }
 

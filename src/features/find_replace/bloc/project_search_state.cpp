@@ -32,6 +32,7 @@ ProjectSearchState ProjectSearchState::copyWith(const Changes& c) const {
   next.query = c.query.value_or(query);
   next.resultsByDocument = c.resultsByDocument.value_or(resultsByDocument);
   next.totalMatchCount = c.totalMatchCount.value_or(totalMatchCount);
+  next.titleMatches = c.titleMatches.value_or(titleMatches);
   next.errorMessage = c.errorMessage ? c.errorMessage : errorMessage;
   next.caseSensitive = c.caseSensitive.value_or(caseSensitive);
   next.wholeWord = c.wholeWord.value_or(wholeWord);
@@ -43,7 +44,7 @@ bool operator==(const ProjectSearchState& a, const ProjectSearchState& b) {
   return a.status == b.status && a.query == b.query && a.totalMatchCount == b.totalMatchCount &&
          a.errorMessage == b.errorMessage && a.caseSensitive == b.caseSensitive && a.wholeWord == b.wholeWord &&
          a.useRegex == b.useRegex && a.replaceAllResult == b.replaceAllResult &&
-         sameResults(a.resultsByDocument, b.resultsByDocument);
+         a.titleMatches == b.titleMatches && sameResults(a.resultsByDocument, b.resultsByDocument);
 }
 
 int countSearchResults(const SearchResultSet& results) {

@@ -30,6 +30,8 @@ struct ProjectSearchState {
   QString query;  // of the last search started
   SearchResultSet resultsByDocument;
   int totalMatchCount = 0;
+  // The documents and planning records whose titles match, listed in a group of their own.
+  std::vector<TitleMatch> titleMatches;
   std::optional<QString> errorMessage;
   bool caseSensitive = false;
   bool wholeWord = false;
@@ -45,6 +47,7 @@ struct ProjectSearchState {
     std::optional<QString> query = std::nullopt;
     std::optional<SearchResultSet> resultsByDocument = std::nullopt;
     std::optional<int> totalMatchCount = std::nullopt;
+    std::optional<std::vector<TitleMatch>> titleMatches = std::nullopt;
     std::optional<QString> errorMessage = std::nullopt;
     std::optional<bool> caseSensitive = std::nullopt;
     std::optional<bool> wholeWord = std::nullopt;

@@ -17,6 +17,7 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/theme/text_theme.h"
@@ -616,6 +617,24 @@ ProjectSearchPanel::ProjectSearchPanel(std::string projectId, std::shared_ptr<Pr
   divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(s.outlineVariant.name()));
   column->addWidget(divider);
 
+  // Titles first, in their own group: a search for a character's name finds his document and the records.
+  titles_ = new QWidget(this);
+  titles_->setObjectName(QStringLiteral("searchTitlesGroup"));
+  auto* titlesColumn = new QVBoxLayout(titles_);
+  titlesColumn->setContentsMargins(16, 8, 16, 4);
+  titlesColumn->setSpacing(2);
+  titlesHeader_ = new QLabel(titles_);
+  titlesHeader_->setTextFormat(Qt::PlainText);
+  setLabelStyle(titlesHeader_, theme_.textTheme.titleSmall, s.onSurfaceVariant, 600);
+  titlesColumn->addWidget(titlesHeader_);
+  titleRows_ = new QWidget(titles_);
+  auto* rows = new QVBoxLayout(titleRows_);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(0);
+  titlesColumn->addWidget(titleRows_);
+  titles_->hide();
+  column->addWidget(titles_);
+
   views_ = new QStackedWidget(this);
   idleView_ = messageView(QStringLiteral("search"), QStringLiteral("Search across all documents"),
                           QStringLiteral("Enter a search term and press Search or Enter"), nullptr, nullptr);
@@ -826,7 +845,56 @@ void ProjectSearchPanel::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
+QList<QPushButton*> ProjectSearchPanel::titleButtons() const {
+  return titleRows_->findChildren<QPushButton*>(QStringLiteral("searchTitleRow"));
+}
+
+void ProjectSearchPanel::showTitles(const ProjectSearchState& state) {
+  for (QWidget* old : titleRows_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    old->hide();
+    old->deleteLater();
+  }
+  const bool shown = state.status == ProjectSearchStatus::done && !state.titleMatches.empty();
+  titles_->setVisible(shown);
+  if (!shown) return;
+  const int count = static_cast<int>(state.titleMatches.size());
+  titlesHeader_->setText(QStringLiteral("Titles (%1)").arg(count));
+  const ColorScheme& s = theme_.colorScheme;
+  // A long list stays a few rows: the text's results are below.
+  constexpr int kMaxRows = 8;
+  for (int i = 0; i < std::min(count, kMaxRows); ++i) {
+    const TitleMatch& match = state.titleMatches[static_cast<std::size_t>(i)];
+    auto* row = new QPushButton(titleRows_);
+    row->setObjectName(QStringLiteral("searchTitleRow"));
+    row->setFlat(true);
+    row->setCursor(Qt::PointingHandCursor);
+    const QString text = match.title + QStringLiteral("  \u00B7  ") + titleMatchKindLabel(match.kind);
+    row->setText(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    row->setAccessibleName(match.title + QStringLiteral(", ") + titleMatchKindLabel(match.kind));
+    row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 6px 8px; border: none; color: %1;"
+                                      " background: transparent; border-radius: 6px; }"
+                                      " QPushButton:hover, QPushButton:focus { background: %2; }")
+                           .arg(s.onSurface.name(), s.surfaceContainerHigh.name()));
+    const bool opens = match.kind == TitleMatch::Kind::document ? bool(onResultTap_) : bool(openRecord_);
+    row->setEnabled(opens);
+    connect(row, &QPushButton::clicked, this, [this, match] {
+      if (match.kind == TitleMatch::Kind::document) {
+        if (onResultTap_) onResultTap_(match.id, 0);
+      } else if (openRecord_) {
+        openRecord_(match);
+      }
+    });
+    titleRows_->layout()->addWidget(row);
+  }
+  if (count > kMaxRows) {
+    auto* more = new QLabel(QStringLiteral("and %1 more").arg(count - kMaxRows), titleRows_);
+    setLabelStyle(more, theme_.textTheme.bodySmall, s.onSurfaceVariant);
+    titleRows_->layout()->addWidget(more);
+  }
+}
+
 void ProjectSearchPanel::render(const ProjectSearchState& state) {
+  showTitles(state);
   switch (state.status) {
     case ProjectSearchStatus::idle:
       views_->setCurrentWidget(idleView_);
@@ -844,7 +912,9 @@ void ProjectSearchPanel::render(const ProjectSearchState& state) {
         resultsView_->showResults(state, replaceShown_);
         views_->setCurrentWidget(resultsView_);
       } else if (!state.replaceAllResult) {
-        noResultsText_->setText(QStringLiteral("No results for ") + quotedText(state.query));
+        noResultsText_->setText((state.titleMatches.empty() ? QStringLiteral("No results for ")
+                                                            : QStringLiteral("No matches in the text for ")) +
+                                quotedText(state.query));
         views_->setCurrentWidget(noResultsView_);
       } else {
         completeCounts_->setText(replaceAllSummary(*state.replaceAllResult));

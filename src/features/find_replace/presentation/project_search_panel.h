@@ -67,6 +67,11 @@ class ProjectSearchPanel : public QWidget {
   void showIndexProgress(int done, int total);
   void hideIndexProgress();
   QWidget* indexLine() const { return indexLine_; }
+  // The titles group above the text's results: one button per title that matches.
+  QWidget* titlesGroup() const { return titles_; }
+  QList<QPushButton*> titleButtons() const;
+  // Opens a planning record from the titles group (documents open as a result does).
+  void setRecordOpener(std::function<void(const TitleMatch&)> open) { openRecord_ = std::move(open); }
   QPushButton* indexStopButton() const { return indexStop_; }
 
  signals:
@@ -84,6 +89,7 @@ class ProjectSearchPanel : public QWidget {
   // One Escape; false when it is left to the views around.
   bool escape();
   void render(const ProjectSearchState& state);
+  void showTitles(const ProjectSearchState& state);
   void updateReplaceAll();
   void confirmReplace(const SearchResult& result);
   void confirmReplaceAll();
@@ -109,6 +115,10 @@ class ProjectSearchPanel : public QWidget {
   QLabel* indexText_ = nullptr;
   QPushButton* indexStop_ = nullptr;
 
+  QWidget* titles_ = nullptr;
+  QLabel* titlesHeader_ = nullptr;
+  QWidget* titleRows_ = nullptr;
+  std::function<void(const TitleMatch&)> openRecord_;
   QStackedWidget* views_ = nullptr;
   QWidget* idleView_ = nullptr;
   QWidget* searchingView_ = nullptr;

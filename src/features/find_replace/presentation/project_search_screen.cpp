@@ -64,6 +64,9 @@ ProjectSearchScreen::ProjectSearchScreen(QString projectId, ProjectSearchScreenS
                                     if (services_.openDocument) services_.openDocument(projectId_, QString::fromStdString(documentId));
                                   },
                                   this);
+  if (services_.openRecord) {
+    panel_->setRecordOpener([this](const TitleMatch& record) { services_.openRecord(projectId_, record); });
+  }
   column->addWidget(panel_, 1);
   connect(panel_, &ProjectSearchPanel::indexStopRequested, this, [this] {
     if (catchUp_) catchUp_->stop();

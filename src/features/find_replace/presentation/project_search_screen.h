@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "features/find_replace/domain/entities/search_result.h"
 #include "core/theme/theme_data.h"
 
 namespace tellwick {
@@ -47,6 +48,8 @@ struct ProjectSearchScreenServices {
   std::function<ThemeData()> theme;
   // Opens the document in the editor over this screen, so Back returns here.
   std::function<void(const QString& projectId, const QString& documentId)> openDocument;
+  // Opens a planning record the titles group lists (a character, location, organization or event).
+  std::function<void(const QString& projectId, const TitleMatch& record)> openRecord;
   // Tests: an engine to use instead of one over the database.
   std::shared_ptr<DocumentSearchRepository> repository;
 };

@@ -254,6 +254,15 @@ void ForceSimulation::perturb() {
   running_ = true;
 }
 
+void ForceSimulation::spread(QPointF centre, double factor) {
+  if (!std::isfinite(factor) || factor <= 0) return;
+  for (std::size_t i = 0; i < ids_.size(); ++i) {
+    if (pinned_[i]) continue;
+    x_[i] = centre.x() + (x_[i] - centre.x()) * factor;
+    y_[i] = centre.y() + (y_[i] - centre.y()) * factor;
+  }
+}
+
 void ForceSimulation::pinNode(const std::string& id, QPointF position) {
   const auto found = indexOf_.find(id);
   if (found == indexOf_.end()) return;

@@ -62,6 +62,9 @@ class ForceSimulation {
   double alpha() const { return alpha_; }
   // Free nodes moved by at most 10 units per axis; alpha 1, running.
   void perturb();
+  // Free nodes moved away from (or towards) `centre` by `factor`; the
+  // running flag and alpha stay as they are.
+  void spread(QPointF centre, double factor);
 
   void pinNode(const std::string& id, QPointF position);
   void unpinNode(const std::string& id);

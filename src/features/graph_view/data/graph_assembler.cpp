@@ -136,7 +136,7 @@ std::uint32_t documentColor(const std::string& status, const std::optional<std::
   }
   if (status == "revised") return 0xFF2196F3;
   if (status == "final") return 0xFF4CAF50;
-  return 0xFFFFC107;
+  return graphNodeKindColor(GraphNodeType::document);
 }
 
 }  // namespace assembly
@@ -146,16 +146,16 @@ namespace {
 using database::DatabaseError;
 using database::Query;
 
-constexpr std::uint32_t kPlotlineFallback = 0xFF3F51B5;
-constexpr std::uint32_t kTagFallback = 0xFF9C27B0;
-constexpr std::uint32_t kLocationColor = 0xFF607D8B;
-constexpr std::uint32_t kOrganizationColor = 0xFF5C6BC0;
-constexpr std::uint32_t kEventFallback = 0xFF78909C;
+constexpr std::uint32_t kPlotlineFallback = graphNodeKindColor(GraphNodeType::plotline);
+constexpr std::uint32_t kTagFallback = graphNodeKindColor(GraphNodeType::tag);
+constexpr std::uint32_t kLocationColor = graphNodeKindColor(GraphNodeType::location);
+constexpr std::uint32_t kOrganizationColor = graphNodeKindColor(GraphNodeType::organization);
+constexpr std::uint32_t kEventFallback = graphNodeKindColor(GraphNodeType::timelineEvent);
 
 std::uint32_t characterColor(const std::string& role) {
   if (role == "protagonist") return 0xFF2196F3;
   if (role == "antagonist") return 0xFFF44336;
-  if (role == "supporting") return 0xFF4CAF50;
+  if (role == "supporting") return graphNodeKindColor(GraphNodeType::character);
   if (role == "minor") return 0xFFFF9800;
   return 0xFF9E9E9E;
 }

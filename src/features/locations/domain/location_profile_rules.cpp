@@ -31,6 +31,12 @@ QStringList locationTypeSuggestions(const QString& input) {
   return result;
 }
 
+QString locationTypeLabel(const std::string& type) {
+  QString label = QString::fromStdString(type);
+  if (!label.isEmpty()) label[0] = label[0].toUpper();
+  return label;
+}
+
 QString locationTypeIcon(const std::string& type) {
   static const std::array<std::pair<const char*, const char*>, 10> icons{{{"country", "public"},
                                                                           {"region", "terrain"},

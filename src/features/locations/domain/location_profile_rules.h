@@ -22,6 +22,9 @@ inline constexpr std::array<const char*, 11> kLocationTypes{"country",  "region"
 // input as typed when it is a new type: one that no known type holds, or a
 // known type in other letter case.
 QStringList locationTypeSuggestions(const QString& input);
+// A type as the profile and the list print it: its first letter in capitals
+// ("other" reads "Other"), the rest as stored.
+QString locationTypeLabel(const std::string& type);
 // The icon's name for a type, exact and case-sensitive; "place" for any other.
 QString locationTypeIcon(const std::string& type);
 

@@ -2,15 +2,19 @@
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QTimer>
 
 #include <limits>
+#include <tuple>
 
 #include "core/theme/current_theme.h"
 #include "core/utils/app_error_snack_bar.h"
+#include "core/utils/app_snack_bar.h"
 #include "core/widgets/form_controls.h"
 #include "core/widgets/icon_button.h"
 #include "core/widgets/loading_spinner.h"
@@ -40,7 +44,8 @@ std::vector<CalendarEventMark> calendarEventMarks(const std::vector<timeline::Ti
   std::vector<CalendarEventMark> marks;
   for (const timeline::TimelineEventEntity& e : events) {
     if (!e.calendarSystemId || !e.year || !e.month || !e.day) continue;
-    CalendarEventMark mark{*e.calendarSystemId, *e.year, *e.month, *e.day, std::nullopt};
+    CalendarEventMark mark{*e.calendarSystemId, *e.year, *e.month, *e.day, std::nullopt,
+                           e.updatedAt.microsecondsSinceEpoch()};
     if (e.color) {
       mark.color = QColor::fromRgba(static_cast<QRgb>(static_cast<std::uint32_t>(*e.color)));
     } else if (const auto plotline = timeline::normalizeEntityId(e.plotlineId)) {
@@ -81,6 +86,60 @@ CalendarMonthShown calendarMonthShown(const CalendarSystemEntity& calendar, std:
   return shown;
 }
 
+std::optional<CalendarPosition> storyCalendarPosition(const std::vector<CalendarEventMark>& marks,
+                                                      const std::string& calendarId) {
+  const CalendarEventMark* best = nullptr;
+  const auto earlier = [](const CalendarEventMark& a, const CalendarEventMark& b) {
+    return std::tie(a.year, a.month, a.day) < std::tie(b.year, b.month, b.day);
+  };
+  for (const CalendarEventMark& mark : marks) {
+    if (mark.calendarId != calendarId) continue;
+    if (!best || mark.editedAtMicros > best->editedAtMicros ||
+        (mark.editedAtMicros == best->editedAtMicros && earlier(mark, *best)))
+      best = &mark;
+  }
+  if (!best) return std::nullopt;
+  return CalendarPosition{best->year, best->month};
+}
+
+std::optional<CalendarPosition> parseCalendarGoTo(const CalendarSystemEntity& calendar, const QString& text) {
+  // A year is the last number (it may be negative); what comes before it, or
+  // a number after a dash, is the month.
+  static const QRegularExpression yearOnly(QStringLiteral("^\\s*(-?\\d{1,18})\\s*$"));
+  static const QRegularExpression monthThenYear(QStringLiteral("^\\s*(.+?)[\\s,/]+(-?\\d{1,18})\\s*$"));
+  static const QRegularExpression yearDashMonth(QStringLiteral("^\\s*(-?\\d{1,18})\\s*[-/]\\s*(\\d{1,3})\\s*$"));
+  const auto count = static_cast<std::int64_t>(calendar.months.size());
+  const auto monthOf = [&](QString name) -> std::optional<std::int64_t> {
+    name = name.trimmed();
+    bool number = false;
+    const int n = name.toInt(&number);
+    if (number) return n >= 1 && n <= count ? std::optional<std::int64_t>(n - 1) : std::nullopt;
+    for (std::int64_t i = 0; i < count; ++i) {
+      const MonthDefinition& m = calendar.months[static_cast<std::size_t>(i)];
+      if (name.compare(QString::fromStdString(m.name), Qt::CaseInsensitive) == 0 ||
+          (!m.abbreviation.empty() && name.compare(QString::fromStdString(m.abbreviation), Qt::CaseInsensitive) == 0))
+        return i;
+    }
+    return std::nullopt;
+  };
+  bool ok = false;
+  if (const auto m = yearOnly.match(text); m.hasMatch()) {
+    const std::int64_t year = m.captured(1).toLongLong(&ok);
+    if (ok) return CalendarPosition{year, 0};
+  }
+  if (const auto m = yearDashMonth.match(text); m.hasMatch()) {
+    const std::int64_t year = m.captured(1).toLongLong(&ok);
+    const auto month = monthOf(m.captured(2));
+    if (ok && month) return CalendarPosition{year, *month};
+  }
+  if (const auto m = monthThenYear.match(text); m.hasMatch()) {
+    const std::int64_t year = m.captured(2).toLongLong(&ok);
+    const auto month = monthOf(m.captured(1));
+    if (ok && month) return CalendarPosition{year, *month};
+  }
+  return std::nullopt;
+}
+
 CalendarPosition nextCalendarMonth(const CalendarSystemEntity& calendar, CalendarPosition at) {
   const auto count = static_cast<std::int64_t>(calendar.months.size());
   if (at.monthIndex < count - 1) return {at.year, at.monthIndex + 1};
@@ -116,7 +175,23 @@ CalendarViewScreen::CalendarViewScreen(QString projectId, CalendarViewServices s
   switch_ = new IconButton(QStringLiteral("swap_horiz"), false, QStringLiteral("Switch calendar"), theme_, appBar);
   edit_ = new IconButton(QStringLiteral("edit"), true, QStringLiteral("Edit calendar"), theme_, appBar);
   help_ = new IconButton(QStringLiteral("help_outline"), false, QStringLiteral("Help"), theme_, appBar);
+  goTo_ = new QLineEdit(appBar);
+  goTo_->setObjectName(QStringLiteral("calendarGoTo"));
+  goTo_->setAccessibleName(QStringLiteral("Go to"));
+  goTo_->setPlaceholderText(QStringLiteral("Go to year, or month and year"));
+  goTo_->setToolTip(QStringLiteral("Type a year (1201) or a month and a year (Blossom 1201), then press Enter"));
+  goTo_->setClearButtonEnabled(true);
+  goTo_->setFixedWidth(260);
+  goTo_->setStyleSheet(QStringLiteral("QLineEdit#calendarGoTo { background: %1; color: %2; border: 1px solid %3;"
+                                      " border-radius: 8px; padding: 6px 10px; }"
+                                      " QLineEdit#calendarGoTo:focus { border: 2px solid %4; }")
+                           .arg(scheme.surfaceContainerHighest.name(), scheme.onSurface.name(),
+                                scheme.outlineVariant.name(), scheme.primary.name()));
+  connect(goTo_, &QLineEdit::returnPressed, this, [this] {
+    if (goTo(goTo_->text())) goTo_->clear();
+  });
   bar->addWidget(title, 1);
+  bar->addWidget(goTo_);
   for (IconButton* b : {switch_, edit_, help_}) bar->addWidget(b);
   column->addWidget(appBar);
   connect(switch_, &QAbstractButton::clicked, this, [this] {
@@ -191,6 +266,7 @@ CalendarViewScreen::CalendarViewScreen(QString projectId, CalendarViewServices s
     events_ = services_.watchEventMarks(projectId_.toStdString(), [this, alive](std::vector<CalendarEventMark> marks) {
       if (!alive) return;
       marks_ = std::move(marks);
+      openAtStory();
       refreshMonth();
     });
   }
@@ -220,9 +296,36 @@ void CalendarViewScreen::showState(const CalendarState& state) {
     body_->setCurrentWidget(placeholder_);
   } else {
     body_->setCurrentWidget(month_);
+    openAtStory();
     refreshMonth();
   }
   if (const auto* error = std::get_if<CalendarError>(&state)) showAppErrorSnackBar(this, QString::fromStdString(error->message));
+}
+
+void CalendarViewScreen::openAtStory() {
+  const CalendarSystemEntity* calendar = shownCalendar();
+  if (!calendar || placedCalendar_ == calendar->id) return;
+  const auto story = storyCalendarPosition(marks_, calendar->id);
+  if (!story) return;  // placed once its first dated event is known
+  position_ = *story;
+  placedCalendar_ = calendar->id;
+}
+
+bool CalendarViewScreen::goTo(const QString& text) {
+  const CalendarSystemEntity* calendar = shownCalendar();
+  if (!calendar) return false;
+  const auto at = parseCalendarGoTo(*calendar, text);
+  if (!at) {
+    showAppSnackBar(this, QStringLiteral("Type a year, such as 1201, or a month and a year, such as %1 1201.")
+                              .arg(calendar->months.empty() ? QStringLiteral("3")
+                                                            : QString::fromStdString(calendar->months.front().name)),
+                    SnackBarLevel::error);
+    return false;
+  }
+  position_ = *at;
+  placedCalendar_ = calendar->id;
+  refreshMonth();
+  return true;
 }
 
 void CalendarViewScreen::refreshMonth() {
@@ -239,11 +342,13 @@ void CalendarViewScreen::stepMonth(bool forward) {
   const CalendarSystemEntity* calendar = shownCalendar();
   if (!calendar) return;
   position_ = forward ? nextCalendarMonth(*calendar, position_) : previousCalendarMonth(*calendar, position_);
+  placedCalendar_ = calendar->id;
   refreshMonth();
 }
 
 void CalendarViewScreen::stepYear(bool forward) {
   if (!shownCalendar()) return;
+  placedCalendar_ = shownCalendar()->id;
   position_.year = calendarViewStep(position_.year, forward ? 1 : -1);
   refreshMonth();
 }
@@ -264,6 +369,7 @@ QMenu* CalendarViewScreen::buildSwitchMenu() {
 
 void CalendarViewScreen::switchTo(const std::string& calendarId) {
   position_ = CalendarPosition{};
+  placedCalendar_.reset();
   bloc().add(SelectCalendarForView(calendarId));
   refreshMonth();
 }

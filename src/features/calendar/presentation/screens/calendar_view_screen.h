@@ -28,6 +28,7 @@
 #include "platform/stream/stream.h"
 
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QPushButton;
 class QStackedLayout;
@@ -51,6 +52,7 @@ struct CalendarEventMark {
   std::int64_t month = 0;
   std::int64_t day = 0;
   std::optional<QColor> color;
+  std::int64_t editedAtMicros = 0;  // the event's last change; 0 when unknown
   friend bool operator==(const CalendarEventMark&, const CalendarEventMark&) = default;
 };
 
@@ -77,6 +79,15 @@ struct CalendarPosition {
   std::int64_t monthIndex = 0;
   friend bool operator==(const CalendarPosition&, const CalendarPosition&) = default;
 };
+// Where the month view opens on a calendar: the month of its most recently
+// edited dated event, else of its earliest one (ties go to the earlier date);
+// none without dated events.
+std::optional<CalendarPosition> storyCalendarPosition(const std::vector<CalendarEventMark>& marks,
+                                                      const std::string& calendarId);
+// What the "Go to" field means: a year ("1201"), or a month and a year, the
+// month by name, abbreviation or number ("Blossom 1201", "3 1201", "1201-3").
+// None for anything else.
+std::optional<CalendarPosition> parseCalendarGoTo(const CalendarSystemEntity& calendar, const QString& text);
 CalendarPosition nextCalendarMonth(const CalendarSystemEntity& calendar, CalendarPosition at);
 CalendarPosition previousCalendarMonth(const CalendarSystemEntity& calendar, CalendarPosition at);
 
@@ -113,6 +124,9 @@ class CalendarViewScreen : public QWidget {
   void switchTo(const std::string& calendarId);
   void stepMonth(bool forward);
   void stepYear(bool forward);
+  // Shows the month the text names (see parseCalendarGoTo); false, with a
+  // message, when it names none.
+  bool goTo(const QString& text);
 
   IconButton* switchButton() const { return switch_; }
   IconButton* editButton() const { return edit_; }
@@ -121,6 +135,7 @@ class CalendarViewScreen : public QWidget {
   CalendarGrid* grid() const { return grid_; }
   QWidget* placeholder() const { return placeholder_; }
   QPushButton* createButton() const { return create_; }
+  QLineEdit* goToField() const { return goTo_; }
   QWidget* loadingView() const { return loading_; }
   QWidget* monthView() const { return month_; }
   QWidget* currentBody() const;
@@ -130,11 +145,14 @@ class CalendarViewScreen : public QWidget {
   void showState(const CalendarState& state);
   void refreshMonth();
   const CalendarSystemEntity* shownCalendar() const;
+  // Opens the shown calendar where its story is, once, until the writer moves.
+  void openAtStory();
 
   QString projectId_;
   CalendarViewServices services_;
   ThemeData theme_;
   CalendarPosition position_;
+  std::optional<std::string> placedCalendar_;  // the calendar the view was placed on (or moved on)
   std::vector<CalendarEventMark> marks_;
   QStackedLayout* pages_ = nullptr;
   QWidget* viewPage_ = nullptr;
@@ -145,6 +163,7 @@ class CalendarViewScreen : public QWidget {
   QWidget* month_ = nullptr;
   CalendarNavigationBar* navigation_ = nullptr;
   CalendarGrid* grid_ = nullptr;
+  QLineEdit* goTo_ = nullptr;
   IconButton* switch_ = nullptr;
   IconButton* edit_ = nullptr;
   IconButton* help_ = nullptr;

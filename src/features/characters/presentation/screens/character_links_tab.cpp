@@ -96,7 +96,7 @@ CharacterLinksTab::CharacterLinksTab(CharacterGetter current, CharacterUpdate on
   column->addWidget(statBlock_);
   variants_ = new VariantsSection(c, services.characters, theme_, content);
   column->addWidget(variants_);
-  relationships_ = new RelationshipsSection(current_, onUpdate_, theme_, content);
+  relationships_ = new RelationshipsSection(current_, onUpdate_, theme_, content, services);
   column->addWidget(relationships_);
 
   QVBoxLayout* scenes = nullptr;

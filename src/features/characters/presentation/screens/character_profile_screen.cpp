@@ -364,6 +364,7 @@ void CharacterProfileWrapper::showCurrent() {
     callbacks.avatars = services_.avatars;
     callbacks.links.characters = services_.characters;
     callbacks.links.boards = services_.boards;
+    callbacks.links.relationships = services_.relationships;
     callbacks.links.statBlockDialog = services_.statBlockDialog;
     screen_ = new CharacterProfileScreen(character_, projectId_, tabletop_, std::move(callbacks), theme_, this);
     layout()->addWidget(screen_);

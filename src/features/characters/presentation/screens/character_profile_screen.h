@@ -35,6 +35,8 @@ class ProjectRepository;
 
 namespace tellwick::characters {
 
+class RelationshipRepository;
+
 class CharacterRepository;
 
 struct CharacterProfileCallbacks {
@@ -128,6 +130,8 @@ struct CharacterProfileServices {
   AvatarPicking avatars;
   // The Links tab's idea-board links; unset, no board can be linked.
   std::shared_ptr<idea_boards::IdeaBoardRepository> boards;
+  // The relationship map's records, listed and written by the Links tab.
+  std::shared_ptr<RelationshipRepository> relationships;
   // Unset, the stat block has no edit button.
   StatBlockDialog statBlockDialog;
 };

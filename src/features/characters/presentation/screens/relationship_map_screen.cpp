@@ -441,7 +441,8 @@ QWidget* RelationshipMapScreen::buildLegend() {
   const std::pair<const char*, CharacterRole> roles[] = {{"Protagonist", CharacterRole::protagonist},
                                                          {"Antagonist", CharacterRole::antagonist},
                                                          {"Supporting", CharacterRole::supporting},
-                                                         {"Minor", CharacterRole::minor}};
+                                                         {"Minor", CharacterRole::minor},
+                                                         {"Mentioned", CharacterRole::mentioned}};
   for (const auto& [text, role] : roles) {
     auto* item = new QWidget(items);
     auto* row = new QHBoxLayout(item);

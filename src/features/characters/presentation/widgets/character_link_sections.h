@@ -34,6 +34,7 @@ class IdeaBoardRepository;
 namespace tellwick::characters {
 
 class CharacterRepository;
+class RelationshipRepository;
 
 using CharacterGetter = std::function<const CharacterEntity&()>;
 using CharacterUpdate = std::function<void(const CharacterEntity&)>;
@@ -60,6 +61,9 @@ using StatBlockDialog = std::function<void(QWidget* context, const StatBlockDial
 
 struct LinksTabServices {
   std::shared_ptr<CharacterRepository> characters;
+  // The relationships the map draws; unset, the Relationships card keeps
+  // every entry in the profile.
+  std::shared_ptr<RelationshipRepository> relationships;
   std::shared_ptr<idea_boards::IdeaBoardRepository> boards;
   // Unset, the stat block has no edit button.
   StatBlockDialog statBlockDialog;

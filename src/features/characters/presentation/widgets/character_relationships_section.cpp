@@ -11,10 +11,14 @@
 #include <QUuid>
 #include <QVBoxLayout>
 
+#include "core/utils/app_error_snack_bar.h"
 #include "core/utils/app_snack_bar.h"
 #include "core/utils/responsive.h"
 #include "core/widgets/form_controls.h"
 #include "core/widgets/icon_button.h"
+#include "core/widgets/suggestion_list.h"
+#include "features/characters/data/repositories/character_repository.h"
+#include "features/characters/data/repositories/relationship_repository.h"
 #include "features/projects/presentation/dialog_parts.h"
 #include "features/projects/presentation/home_dialog.h"
 #include "features/projects/presentation/home_style.h"
@@ -35,8 +39,8 @@ QString localTypeLabel(RelationshipType type) { return QString::fromStdString(re
 class LocalRelationshipDialog : public projects::HomeDialog {
  public:
   LocalRelationshipDialog(const std::optional<LocalRelationship>& existing, std::function<void(LocalRelationship)> onSave,
-                     std::function<void()> onDelete, const ThemeData& theme)
-      : HomeDialog(theme), existing_(existing), onSave_(std::move(onSave)) {
+                     std::function<void()> onDelete, const ThemeData& theme, QStringList completions = {})
+      : HomeDialog(theme), existing_(existing), onSave_(std::move(onSave)), completions_(std::move(completions)) {
     setObjectName(QStringLiteral("relationshipDialog"));
     setTitle(existing ? QStringLiteral("Edit Relationship") : QStringLiteral("Add Relationship"));
     addFieldLabel(QStringLiteral("Character Name"));
@@ -45,6 +49,27 @@ class LocalRelationshipDialog : public projects::HomeDialog {
     name_->setAccessibleName(QStringLiteral("Character Name"));
     name_->setPlaceholderText(QStringLiteral("Name of the related character"));
     bodyLayout()->addWidget(name_);
+    // The project's characters, in the dialog itself (a popup would take the click on Save).
+    suggestions_ = new SuggestionList(name_, this);
+    suggestions_->setObjectName(QStringLiteral("relationshipNameSuggestions"));
+    suggestions_->setAccessibleName(QStringLiteral("Characters"));
+    const ColorScheme& cs = theme.colorScheme;
+    suggestions_->setStyleSheet(QStringLiteral("QListWidget { border: 1px solid %1; border-radius: 4px; background: %2;"
+                                               " color: %3; } QListWidget::item { padding: 4px 8px; }"
+                                               " QListWidget::item:selected, QListWidget::item:hover { background: %4; }")
+                                    .arg(cs.outlineVariant.name(), cs.surfaceContainer.name(), cs.onSurface.name(),
+                                         cs.surfaceContainerHighest.name()));
+    bodyLayout()->addWidget(suggestions_);
+    connect(name_, &QLineEdit::textEdited, this, [this](const QString& typed) {
+      const QString needle = typed.trimmed();
+      QStringList matching;
+      if (!needle.isEmpty()) {
+        for (const QString& name : completions_)
+          if (name.contains(needle, Qt::CaseInsensitive) && name.compare(needle, Qt::CaseInsensitive) != 0)
+            matching << name;
+      }
+      suggestions_->setSuggestions(matching);
+    });
     addFieldLabel(QStringLiteral("Relationship Type"));
     type_ = new QComboBox(this);
     type_->setObjectName(QStringLiteral("relationshipType"));
@@ -76,6 +101,7 @@ class LocalRelationshipDialog : public projects::HomeDialog {
   }
 
   void focusName() { name_->setFocus(); }
+  SuggestionList* suggestions() const { return suggestions_; }
 
  private:
   void save() {
@@ -96,6 +122,8 @@ class LocalRelationshipDialog : public projects::HomeDialog {
 
   std::optional<LocalRelationship> existing_;
   std::function<void(LocalRelationship)> onSave_;
+  QStringList completions_;
+  SuggestionList* suggestions_ = nullptr;
   QLineEdit* name_ = nullptr;
   QComboBox* type_ = nullptr;
   QPlainTextEdit* description_ = nullptr;
@@ -145,14 +173,22 @@ QString localRelationshipIcon(RelationshipType type) {
 }
 
 RelationshipsSection::RelationshipsSection(CharacterGetter current, CharacterUpdate onUpdate, ThemeData theme,
-                                           QWidget* parent)
-    : QFrame(parent), current_(std::move(current)), onUpdate_(std::move(onUpdate)), theme_(std::move(theme)) {
+                                           QWidget* parent, LinksTabServices services)
+    : QFrame(parent),
+      current_(std::move(current)),
+      onUpdate_(std::move(onUpdate)),
+      theme_(std::move(theme)),
+      services_(std::move(services)) {
   setObjectName(QStringLiteral("relationshipsCard"));
   styleLinksCard(this, theme_);
   // Read once: later versions of the copy do not replace the list.
   if (const Json* stored = jsonFind(current_().customFields, "_relationships"); stored && stored->is_array()) {
     for (const Json& element : *stored) slots_.push_back({LocalRelationship::fromMap(element), element});
   }
+  if (services_.characters) {
+    if (auto all = services_.characters->getCharacters(current_().projectId)) projectCharacters_ = std::move(all.value());
+  }
+  loadMapEntries();
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 8, 8, 12);
   column->setSpacing(4);
@@ -199,7 +235,13 @@ QStringList RelationshipsSection::tiles() const {
 void RelationshipsSection::showTiles() {
   QLayout* tiles = list_->layout();
   clearLinksChildren(list_);
-  const std::vector<LocalRelationship> shown = entries();
+  std::vector<LocalRelationship> shown;
+  for (const RelationshipEntity& r : mapEntries_) {
+    const std::string other = r.sourceCharacterId == current_().id ? r.targetCharacterId : r.sourceCharacterId;
+    shown.push_back({r.id, nameOf(other).toStdString(), r.type, r.description});
+  }
+  const std::size_t onMap = shown.size();
+  for (LocalRelationship& r : entries()) shown.push_back(std::move(r));
   if (shown.empty()) {
     tiles->addWidget(linksEmptyText(QStringLiteral("No relationships yet. Tap + to add one."), theme_, list_));
     return;
@@ -207,7 +249,7 @@ void RelationshipsSection::showTiles() {
   const ColorScheme& s = theme_.colorScheme;
   for (std::size_t i = 0; i < shown.size(); ++i) {
     const LocalRelationship& r = shown[i];
-    QString subtitle = localTypeLabel(r.type);
+    QString subtitle = i < onMap ? QString::fromStdString(mapEntries_[i].label()) : localTypeLabel(r.type);
     if (r.description) subtitle += QStringLiteral(" - ") + QString::fromStdString(*r.description);
     const QString title = QString::fromStdString(r.characterName);
     auto* tile = new QToolButton(list_);
@@ -255,11 +297,12 @@ projects::HomeDialog* RelationshipsSection::showAddRelationshipDialog() {
       std::nullopt,
       [self](LocalRelationship entry) {
         if (!self) return;
+        if (self->storeOnMap(entry, nullptr)) return;
         self->slots_.push_back({entry, entry.toMap()});
         self->showTiles();
         self->saveRelationships();
       },
-      {}, theme_);
+      {}, theme_, completions());
   applyResponsiveDialogConstraints(dialog, this);
   projects::showHomeDialog(this, dialog, theme_);
   dialog->focusName();
@@ -267,6 +310,9 @@ projects::HomeDialog* RelationshipsSection::showAddRelationshipDialog() {
 }
 
 projects::HomeDialog* RelationshipsSection::showEditRelationshipDialog(int position) {
+  if (position >= 0 && position < static_cast<int>(mapEntries_.size()))
+    return showMapRelationshipDialog(mapEntries_[static_cast<std::size_t>(position)]);
+  position -= static_cast<int>(mapEntries_.size());
   const int slot = slotOf(position);
   if (slot < 0) return nullptr;
   const QPointer<RelationshipsSection> self(this);
@@ -279,9 +325,15 @@ projects::HomeDialog* RelationshipsSection::showEditRelationshipDialog(int posit
   };
   auto* dialog = new LocalRelationshipDialog(
       slots_[static_cast<std::size_t>(slot)].entry,
-      [self, find](LocalRelationship entry) {
+      [self, find, slot](LocalRelationship entry) {
         Slot* s = find();
         if (!s) return;
+        if (self->storeOnMap(entry, nullptr)) {
+          self->slots_.erase(self->slots_.begin() + slot);
+          self->showTiles();
+          self->saveRelationships();
+          return;
+        }
         s->entry = entry;
         s->stored = entry.toMap();
         self->showTiles();
@@ -293,7 +345,117 @@ projects::HomeDialog* RelationshipsSection::showEditRelationshipDialog(int posit
         self->showTiles();
         self->saveRelationships();
       },
-      theme_);
+      theme_, completions());
+  applyResponsiveDialogConstraints(dialog, this);
+  projects::showHomeDialog(this, dialog, theme_);
+  dialog->focusName();
+  return dialog;
+}
+
+void RelationshipsSection::loadMapEntries() {
+  mapEntries_.clear();
+  const CharacterEntity& self = current_();
+  if (!services_.relationships) return;
+  auto found = services_.relationships->getRelationshipsForCharacter(self.id);
+  if (!found) return;
+  for (RelationshipEntity& r : found.value())
+    if (r.projectId == self.projectId) mapEntries_.push_back(std::move(r));
+}
+
+const CharacterEntity* RelationshipsSection::characterNamed(const QString& name) const {
+  const QString wanted = name.trimmed();
+  if (wanted.isEmpty()) return nullptr;
+  for (const CharacterEntity& c : projectCharacters_) {
+    if (c.id != current_().id && QString::fromStdString(c.name).trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
+      return &c;
+  }
+  return nullptr;
+}
+
+QString RelationshipsSection::nameOf(const std::string& characterId) const {
+  for (const CharacterEntity& c : projectCharacters_)
+    if (c.id == characterId) return QString::fromStdString(c.name);
+  return QStringLiteral("Unknown character");
+}
+
+QStringList RelationshipsSection::completions() const {
+  QStringList names;
+  for (const CharacterEntity& c : projectCharacters_)
+    if (c.id != current_().id && !c.name.empty()) names << QString::fromStdString(c.name);
+  names.sort(Qt::CaseInsensitive);
+  names.removeDuplicates();
+  return names;
+}
+
+bool RelationshipsSection::storeOnMap(const LocalRelationship& entry, const RelationshipEntity* existing) {
+  const CharacterEntity& self = current_();
+  const CharacterEntity* other = characterNamed(QString::fromStdString(entry.characterName));
+  // Only a character stored in the project can be one end of the map's line.
+  const bool selfStored = std::any_of(projectCharacters_.begin(), projectCharacters_.end(),
+                                      [&](const CharacterEntity& c) { return c.id == self.id; });
+  if (!services_.relationships || !other || !selfStored) return false;
+  const DateTime now = DateTime::now();
+  std::optional<RelationshipEntity> record;
+  if (existing) {
+    record = *existing;
+  } else if (auto between = services_.relationships->getRelationshipBetween(self.id, other->id); between && between.value()) {
+    record = *between.value();
+  }
+  bool stored = false;
+  if (record) {
+    if (record->sourceCharacterId == self.id)
+      record->targetCharacterId = other->id;
+    else
+      record->sourceCharacterId = other->id;
+    record->type = entry.type;
+    record->description = entry.description;
+    stored = services_.relationships->updateRelationship(*record).ok();
+  } else {
+    RelationshipEntity made;
+    made.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    made.projectId = self.projectId;
+    made.sourceCharacterId = self.id;
+    made.targetCharacterId = other->id;
+    made.type = entry.type;
+    made.description = entry.description;
+    made.createdAt = now;
+    made.updatedAt = now;
+    stored = services_.relationships->createRelationship(made).ok();
+  }
+  if (!stored) showAppErrorSnackBar(this, QStringLiteral("Failed to save relationship"));
+  loadMapEntries();
+  showTiles();
+  return true;
+}
+
+projects::HomeDialog* RelationshipsSection::showMapRelationshipDialog(const RelationshipEntity& relationship) {
+  const QPointer<RelationshipsSection> self(this);
+  const std::string other = relationship.sourceCharacterId == current_().id ? relationship.targetCharacterId
+                                                                             : relationship.sourceCharacterId;
+  LocalRelationship shown{relationship.id, nameOf(other).toStdString(), relationship.type, relationship.description};
+  auto* dialog = new LocalRelationshipDialog(
+      shown,
+      [self, relationship](LocalRelationship entry) {
+        if (!self || self->storeOnMap(entry, &relationship)) return;
+        // Renamed to someone who is no character: the line leaves the map, the entry stays here.
+        if (!self->services_.relationships->deleteRelationship(relationship.id)) {
+          showAppErrorSnackBar(self, QStringLiteral("Failed to save relationship"));
+          return;
+        }
+        entry.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+        self->slots_.push_back({entry, entry.toMap()});
+        self->loadMapEntries();
+        self->showTiles();
+        self->saveRelationships();
+      },
+      [self, id = relationship.id] {
+        if (!self) return;
+        if (!self->services_.relationships->deleteRelationship(id))
+          showAppErrorSnackBar(self, QStringLiteral("Failed to delete relationship"));
+        self->loadMapEntries();
+        self->showTiles();
+      },
+      theme_, completions());
   applyResponsiveDialogConstraints(dialog, this);
   projects::showHomeDialog(this, dialog, theme_);
   dialog->focusName();

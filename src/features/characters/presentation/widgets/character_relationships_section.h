@@ -1,9 +1,10 @@
 #pragma once
 
-// The Links tab's own list of a character's relationships: free-text names
-// with a type and a note, kept in the custom field "_relationships" and
-// written with the profile's Save. It never touches the relationships table
-// that the relationship map draws.
+// The Links tab's list of a character's relationships. One with another
+// character of the project is the relationship map's own (the relationships
+// table, written at once); a free-text name that matches no character stays
+// in the custom field "_relationships", written with the profile's Save. The
+// name field offers the project's characters.
 
 #include <QFrame>
 #include <QString>
@@ -45,14 +46,17 @@ class RelationshipsSection : public QFrame {
   Q_OBJECT
 
  public:
-  RelationshipsSection(CharacterGetter current, CharacterUpdate onUpdate, ThemeData theme, QWidget* parent = nullptr);
+  RelationshipsSection(CharacterGetter current, CharacterUpdate onUpdate, ThemeData theme, QWidget* parent = nullptr,
+                       LinksTabServices services = {});
 
   // The dialogs; each returns the dialog shown.
   projects::HomeDialog* showAddRelationshipDialog();
   projects::HomeDialog* showEditRelationshipDialog(int position);
 
-  // The shown entries, in list order.
+  // The profile's own entries, in list order.
   std::vector<LocalRelationship> entries() const;
+  // The map's relationships of this character, shown first, oldest first.
+  const std::vector<RelationshipEntity>& mapEntries() const { return mapEntries_; }
   // "title | subtitle | icon" per tile.
   QStringList tiles() const;
 
@@ -63,12 +67,24 @@ class RelationshipsSection : public QFrame {
     Json stored;
   };
   int slotOf(int position) const;
+  void loadMapEntries();
+  // The project character (not this one) the name is, by its trimmed text in any letter case.
+  const CharacterEntity* characterNamed(const QString& name) const;
+  QString nameOf(const std::string& characterId) const;
+  // Stores an entry whose name is a character as the map's relationship
+  // (`existing` when it was one); false when it is no character's.
+  bool storeOnMap(const LocalRelationship& entry, const RelationshipEntity* existing);
+  projects::HomeDialog* showMapRelationshipDialog(const RelationshipEntity& relationship);
+  QStringList completions() const;
   void saveRelationships();
   void showTiles();
 
   CharacterGetter current_;
   CharacterUpdate onUpdate_;
   ThemeData theme_;
+  LinksTabServices services_;
+  std::vector<CharacterEntity> projectCharacters_;
+  std::vector<RelationshipEntity> mapEntries_;
   std::vector<Slot> slots_;
   QWidget* list_ = nullptr;
 };

@@ -353,17 +353,92 @@ void RelationshipGraph::paintScene(QPainter& painter, const std::string& only, b
   // alone, or (`without`) all the rest.
   painter.setRenderHint(QPainter::Antialiasing);
   const auto wanted = [&](bool touches) { return only.empty() || touches != without; };
+  const QPointF middle = nodesMiddle();
+  std::vector<std::pair<const RelationshipEntity*, LineRoute>> above;
   for (const RelationshipEntity* r : filteredRelationships()) {
     if (!wanted(r->sourceCharacterId == only || r->targetCharacterId == only)) continue;
     auto source = screenPoint(r->sourceCharacterId);
     auto target = screenPoint(r->targetCharacterId);
-    if (source && target) paintLine(painter, *r, *source, *target);
+    if (!source || !target) continue;
+    LineRoute route = routeBetween(*source, *target, labelSize(QString::fromStdString(r->label())), middle);
+    if (route.control)
+      above.emplace_back(r, route);
+    else
+      paintLine(painter, *r, route);
   }
   for (const CharacterEntity& c : characters_) {
     if (!wanted(c.id == only)) continue;
     auto p = screenPoint(c.id);
     if (p) paintNode(painter, c, *p);
   }
+  for (const auto& [r, route] : above) paintLine(painter, *r, route);
+}
+
+QSizeF RelationshipGraph::labelSize(const QString& text) const {
+  QFont font = this->font();
+  font.setPixelSize(std::max(1, static_cast<int>(std::lround(10 * scale_))));
+  const QFontMetricsF metrics(font);
+  QString line = text;
+  line.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+  return {metrics.horizontalAdvance(line), metrics.height()};
+}
+
+QPointF RelationshipGraph::nodesMiddle() const {
+  QPointF sum;
+  int count = 0;
+  for (const CharacterEntity& c : characters_) {
+    if (auto p = screenPoint(c.id)) {
+      sum += *p;
+      ++count;
+    }
+  }
+  return count ? sum / count : QPointF(width() / 2.0, height() / 2.0);
+}
+
+std::optional<RelationshipGraph::LineRoute> RelationshipGraph::lineRoute(const RelationshipEntity& r) const {
+  auto source = screenPoint(r.sourceCharacterId);
+  auto target = screenPoint(r.targetCharacterId);
+  if (!source || !target) return std::nullopt;
+  return routeBetween(*source, *target, labelSize(QString::fromStdString(r.label())), nodesMiddle());
+}
+
+RelationshipGraph::LineRoute RelationshipGraph::routeBetween(QPointF source, QPointF target, QSizeF size,
+                                                             QPointF middle) const {
+  const double radius = kNodeDiameter / 2 * scale_;
+  const double margin = 4 * scale_;
+  // A node covers its circle and the name below it.
+  const auto nodeBox = [&](QPointF c) {
+    return QRectF(c.x() - radius - margin, c.y() - radius - margin, kNodeDiameter * scale_ + 2 * margin,
+                  kNodeHeight * scale_ + 2 * margin);
+  };
+  const auto labelAt = [&](QPointF c) { return QRectF(c - QPointF(size.width() / 2, size.height() / 2), size); };
+  const auto covered = [&](const QRectF& label) {
+    return label.intersects(nodeBox(source)) || label.intersects(nodeBox(target));
+  };
+  const QPointF mid = (source + target) / 2;
+  LineRoute route{source, target, std::nullopt, labelAt(mid)};
+  const QPointF d = target - source;
+  const double length = std::hypot(d.x(), d.y());
+  if (!covered(route.label) || length <= 0) return route;
+  // Bow away from the middle of the map, as far as the label needs.
+  QPointF n(-d.y() / length, d.x() / length);
+  if (QPointF::dotProduct(n, mid - middle) < 0) n = -n;
+  double out = radius;
+  QPointF labelCentre = mid + n * out;
+  for (int step = 0; step < 64 && covered(labelAt(labelCentre)); ++step) {
+    out += 4 * scale_;
+    labelCentre = mid + n * out;
+  }
+  const auto unit = [](QPointF v) {
+    const double l = std::hypot(v.x(), v.y());
+    return l > 0 ? v / l : QPointF();
+  };
+  // The curve leaves each circle at its rim and passes through the label.
+  QPointF control = 2 * labelCentre - mid;
+  const QPointF start = source + unit(control - source) * radius;
+  const QPointF end = target + unit(control - target) * radius;
+  control = 2 * labelCentre - (start + end) / 2;
+  return LineRoute{start, end, control, labelAt(labelCentre)};
 }
 
 const RelationshipGraph::LabelLayout& RelationshipGraph::labelLayout(const QString& text, double pixelSize, int weight,
@@ -393,7 +468,7 @@ const RelationshipGraph::LabelLayout& RelationshipGraph::labelLayout(const QStri
   return *labels_.insert(key, std::move(layout));
 }
 
-void RelationshipGraph::paintLine(QPainter& painter, const RelationshipEntity& r, QPointF source, QPointF target) {
+void RelationshipGraph::paintLine(QPainter& painter, const RelationshipEntity& r, const LineRoute& route) {
   const ColorScheme& scheme = theme_.colorScheme;
   const double labelPx = 10 * scale_;
   const QColor color = relationshipTypeColor(r.type);
@@ -403,12 +478,18 @@ void RelationshipGraph::paintLine(QPainter& painter, const RelationshipEntity& r
   pen.setCapStyle(Qt::FlatCap);
   painter.setPen(pen);
   painter.setBrush(Qt::NoBrush);
-  painter.drawLine(source, target);
+  if (route.control) {
+    QPainterPath curve(route.start);
+    curve.quadTo(*route.control, route.end);
+    painter.drawPath(curve);
+  } else {
+    painter.drawLine(route.start, route.end);
+  }
 
   const LabelLayout& label = labelLayout(QString::fromStdString(r.label()), labelPx, QFont::Normal, 0);
-  const QPointF mid = (source + target) / 2;
-  const QPointF topLeft(mid.x() - label.size.width() / 2, mid.y() - label.size.height() / 2);
-  painter.fillRect(QRectF(topLeft, label.size), graphWithAlpha(scheme.surface, 0.8));
+  const QPointF topLeft = route.label.center() - QPointF(label.size.width() / 2, label.size.height() / 2);
+  // Opaque enough to read over a line or a halo.
+  painter.fillRect(QRectF(topLeft, label.size), graphWithAlpha(scheme.surface, route.control ? 0.92 : 0.8));
   QFont labelFont = font();
   labelFont.setPixelSize(std::max(1, static_cast<int>(std::lround(labelPx))));
   painter.setFont(labelFont);
@@ -416,11 +497,13 @@ void RelationshipGraph::paintLine(QPainter& painter, const RelationshipEntity& r
   painter.drawStaticText(topLeft, label.text);
 
   if (r.isBidirectional) return;
-  const QPointF d = target - source;
+  // The arrow meets the target's rim along the line's last direction.
+  const QPointF from = route.control ? *route.control : route.start;
+  const QPointF d = route.end - from;
   const double length = std::hypot(d.x(), d.y());
   if (length <= 0) return;
   const QPointF u = d / length;
-  const QPointF tip = target - u * 40 * scale_;
+  const QPointF tip = route.control ? route.end : route.end - u * 40 * scale_;
   const double s = 8 * scale_;
   const QPointF base = tip - u * s;
   const QPointF n(-u.y(), u.x());

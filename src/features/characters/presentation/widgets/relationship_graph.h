@@ -77,6 +77,17 @@ class RelationshipGraph : public QWidget {
   std::optional<QPointF> position(const std::string& characterId) const;
   // Where the node's centre is shown in the widget.
   std::optional<QPointF> screenPoint(const std::string& characterId) const;
+  // Where a relationship's line runs, in widget pixels. A line whose label the
+  // two nodes would cover (neighbours on the circle) bows outward, away from
+  // the middle of the map, and is drawn above the nodes with its label clear
+  // of both.
+  struct LineRoute {
+    QPointF start;
+    QPointF end;
+    std::optional<QPointF> control;  // set: a curve round the nodes
+    QRectF label;
+  };
+  std::optional<LineRoute> lineRoute(const RelationshipEntity& relationship) const;
   // The character whose node box holds the point, the topmost first.
   const CharacterEntity* nodeAt(QPointF point) const;
   const std::string& draggedId() const { return draggedId_; }
@@ -115,7 +126,10 @@ class RelationshipGraph : public QWidget {
   const LabelLayout& labelLayout(const QString& text, double pixelSize, int weight, double maxWidth);
   const QImage& shadowImage();
   void paintScene(QPainter& painter, const std::string& only, bool without);
-  void paintLine(QPainter& painter, const RelationshipEntity& r, QPointF source, QPointF target);
+  void paintLine(QPainter& painter, const RelationshipEntity& r, const LineRoute& route);
+  LineRoute routeBetween(QPointF source, QPointF target, QSizeF labelSize, QPointF middle) const;
+  QSizeF labelSize(const QString& text) const;
+  QPointF nodesMiddle() const;
   void paintNode(QPainter& painter, const CharacterEntity& character, QPointF centre);
 
   ThemeData theme_;

@@ -118,6 +118,10 @@ struct DocumentSearchRepositoryImpl::TextCache {
   std::string projectId;
   std::pair<std::int64_t, std::int64_t> stamp;
   SharedDocuments documents;
+  // The index's entries behind the texts: after a write only changed ones are read again.
+  database::SearchIndex::KnownTexts known;
+  // Each kept text's UTF-16 check, by document id, with the generation it was made for.
+  std::unordered_map<std::string, std::pair<std::int64_t, bool>> checked;
 };
 
 DocumentSearchRepositoryImpl::DocumentSearchRepositoryImpl(database::AppDatabase& db,
@@ -158,29 +162,49 @@ DocumentSearchRepositoryImpl::searchableDocuments(const std::string& projectId) 
   if (cache_ && cache_->projectId == projectId && writeStamp() == std::optional(cache_->stamp)) {
     return cache_->documents;
   }
+  database::SearchIndex::KnownTexts known;
+  std::unordered_map<std::string, std::pair<std::int64_t, bool>> checked;
+  if (cache_ && cache_->projectId == projectId) {
+    known = std::move(cache_->known);
+    checked = std::move(cache_->checked);
+  }
   cache_.reset();
-  auto read = readSearchableDocuments(projectId);
+  auto read = readSearchableDocuments(projectId, known);
   if (!read) return fail(read.error());
-  auto documents = std::make_shared<const std::vector<SearchableDocument>>(std::move(read).value());
+  // Each text is checked once while it is kept, not by every search.
+  std::unordered_map<std::string, std::pair<std::int64_t, bool>> nowChecked;
+  for (SearchableDocument& d : read->first) {
+    const auto entry = read->second.find(d.id);
+    const std::int64_t generation = entry == read->second.end() ? 0 : entry->second.first;
+    const auto held = checked.find(d.id);
+    d.validUtf16 = generation != 0 && held != checked.end() && held->second.first == generation
+                       ? held->second.second
+                       : QStringView(d.text).isValidUtf16();
+    if (generation != 0) nowChecked.emplace(d.id, std::pair{generation, *d.validUtf16});
+  }
+  auto documents = std::make_shared<const std::vector<SearchableDocument>>(std::move(read->first));
   // Taken after the read: the index writes the entries it had to read. Not
   // inside a transaction, whose rollback would leave the stamp unchanged.
   if (!db_->connection().inTransaction()) {
-    if (const auto stamp = writeStamp()) cache_.reset(new TextCache{projectId, *stamp, documents});
+    if (const auto stamp = writeStamp())
+      cache_.reset(new TextCache{projectId, *stamp, documents, std::move(read->second), std::move(nowChecked)});
   }
   return SharedDocuments(documents);
 }
 
-Result<std::vector<SearchableDocument>, DocumentSearchError> DocumentSearchRepositoryImpl::readSearchableDocuments(
-    const std::string& projectId) {
+Result<DocumentSearchRepositoryImpl::ReadTexts, DocumentSearchError> DocumentSearchRepositoryImpl::readSearchableDocuments(
+    const std::string& projectId, const database::SearchIndex::KnownTexts& known) {
   std::vector<SearchableDocument> documents;
+  database::SearchIndex::KnownTexts held;
   if (index_) {
-    auto rows = index_->searchableDocuments(projectId);
+    auto rows = index_->searchableDocuments(projectId, &known);
     if (!rows) return fail(searchDatabaseError(rows.error()));
     documents.reserve(rows->size());
     for (database::SearchableRow& row : rows.value()) {
+      if (row.generation != 0) held.emplace(row.id, std::pair{row.generation, row.searchableText});
       documents.push_back({std::move(row.id), std::move(row.title), std::move(row.searchableText)});
     }
-    return documents;
+    return ReadTexts{std::move(documents), std::move(held)};
   }
   auto rows = database::DocumentOperations(*db_).getDocumentsByProject(projectId);
   if (!rows) return fail(searchDatabaseError(rows.error()));
@@ -190,7 +214,7 @@ Result<std::vector<SearchableDocument>, DocumentSearchError> DocumentSearchRepos
     if (text.isEmpty()) continue;
     documents.push_back({row.id, QString::fromStdString(row.title), std::move(text)});
   }
-  return documents;
+  return ReadTexts{std::move(documents), std::move(held)};
 }
 
 template <class Out, class Match>
@@ -244,6 +268,38 @@ SearchFuture<LimitedSearchResults> DocumentSearchRepositoryImpl::searchProjectUp
         searchLogOverLimit(matched.documentsOverLimit);
         return LimitedSearchResults{std::move(matched.results), matched.documentsWithMatches};
       });
+}
+
+SearchFuture<std::vector<TitleMatch>> DocumentSearchRepositoryImpl::searchTitles(const std::string& projectId,
+                                                                                const QString& query,
+                                                                                const SearchOptions& options) {
+  using Kind = TitleMatch::Kind;
+  const auto pattern = buildSearchPattern(query, options);
+  if (!pattern || query.isEmpty()) return searchReady<std::vector<TitleMatch>>(std::vector<TitleMatch>{});
+  // Titles are short and few: read and matched here, with the text search's own rules.
+  static const struct {
+    Kind kind;
+    const char* sql;
+  } sources[] = {
+      {Kind::document, "SELECT id, title FROM documents WHERE project_id = ? AND is_deleted = 0 ORDER BY title, id"},
+      {Kind::character, "SELECT id, name FROM characters WHERE project_id = ? ORDER BY name, id"},
+      {Kind::location, "SELECT id, name FROM locations WHERE project_id = ? ORDER BY name, id"},
+      {Kind::organization, "SELECT id, name FROM organizations WHERE project_id = ? ORDER BY name, id"},
+      {Kind::event, "SELECT id, title FROM timeline_events WHERE project_id = ? ORDER BY title, id"},
+  };
+  std::vector<TitleMatch> found;
+  sql::Database& c = db_->connection();
+  for (const auto& source : sources) {
+    auto read = c.selectEach(source.sql, {projectId}, [&](const sql::Row& row) {
+      const QString title = QString::fromStdString(row.at(1).asText());
+      if (title.isEmpty()) return;
+      const auto matches = findTextMatches(*pattern, title);
+      if (matches && !matches->empty()) found.push_back({source.kind, row.at(0).asText(), title});
+    });
+    // A table this library does not hold (an older file) gives no titles, not a failed search.
+    if (!read) searchLog(QStringLiteral("title search skipped a table: kind ") + QString::number(int(source.kind)));
+  }
+  return searchReady<std::vector<TitleMatch>>(std::move(found));
 }
 
 SearchFuture<bool> DocumentSearchRepositoryImpl::replaceInDocument(const std::string& documentId, int matchStart,

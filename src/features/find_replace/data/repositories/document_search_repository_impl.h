@@ -13,10 +13,14 @@
 // assistant's plan searches again and again, and each read of a large
 // project's texts costs the window its longest stall.
 
+#include <QString>
+
 #include <functional>
 #include <memory>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -59,6 +63,8 @@ class DocumentSearchRepositoryImpl final : public DocumentSearchRepository {
                                               const SearchOptions& options) override;
   SearchFuture<LimitedSearchResults> searchProjectUpTo(const std::string& projectId, const QString& query,
                                                        const SearchOptions& options, std::size_t matchLimit) override;
+  SearchFuture<std::vector<TitleMatch>> searchTitles(const std::string& projectId, const QString& query,
+                                                     const SearchOptions& options) override;
   SearchFuture<bool> replaceInDocument(const std::string& documentId, int matchStart, int matchLength,
                                        const QString& expectedText, const QString& replacement) override;
   SearchFuture<ReplaceAllOutcome> replaceAllInProject(const std::string& projectId, const QString& query,
@@ -76,7 +82,10 @@ class DocumentSearchRepositoryImpl final : public DocumentSearchRepository {
   struct TextCache;
   using SharedDocuments = std::shared_ptr<const std::vector<SearchableDocument>>;
   Result<SharedDocuments, DocumentSearchError> searchableDocuments(const std::string& projectId);
-  Result<std::vector<SearchableDocument>, DocumentSearchError> readSearchableDocuments(const std::string& projectId);
+  // The texts, and the index entries' generations behind them.
+  using ReadTexts = std::pair<std::vector<SearchableDocument>, std::unordered_map<std::string, std::pair<std::int64_t, QString>>>;
+  Result<ReadTexts, DocumentSearchError> readSearchableDocuments(
+      const std::string& projectId, const std::unordered_map<std::string, std::pair<std::int64_t, QString>>& known);
   // What changes with every write the texts could depend on; none when it cannot be read.
   std::optional<std::pair<std::int64_t, std::int64_t>> writeStamp();
   // Reads the project's texts and hands them to `match` (with the pattern),

@@ -46,6 +46,17 @@ struct DocumentSearchResults {
 // In the order the documents were searched; only documents with a match.
 using SearchResultSet = std::vector<DocumentSearchResults>;
 
+// A document or planning record whose title (or name) holds the query.
+struct TitleMatch {
+  enum class Kind { document, character, location, organization, event };
+  Kind kind = Kind::document;
+  std::string id;
+  QString title;
+  friend bool operator==(const TitleMatch&, const TitleMatch&) = default;
+};
+// "Document", "Character", "Location", "Organization", "Event".
+QString titleMatchKindLabel(TitleMatch::Kind kind);
+
 struct DocumentReplacementCount {
   std::string documentId;
   int count = 0;

@@ -4,10 +4,12 @@
 // answers through a future on the calling (UI) thread's loop.
 
 #include <QFuture>
+#include <QPromise>
 #include <QString>
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "features/find_replace/domain/entities/search_result.h"
 #include "platform/result/result.h"
@@ -46,6 +48,22 @@ class DocumentSearchRepository {
   virtual SearchFuture<LimitedSearchResults> searchProjectUpTo(const std::string& projectId, const QString& query,
                                                                const SearchOptions& options,
                                                                std::size_t matchLimit) = 0;
+
+  // The documents (not in the trash) and planning records of the project
+  // whose titles or names match `query` as a search of the text would, by
+  // kind (documents, characters, locations, organizations, events), each in
+  // title order. None by default.
+  virtual SearchFuture<std::vector<TitleMatch>> searchTitles(const std::string& projectId, const QString& query,
+                                                             const SearchOptions& options) {
+    (void)projectId;
+    (void)query;
+    (void)options;
+    QPromise<Result<std::vector<TitleMatch>, DocumentSearchError>> none;
+    none.start();
+    none.addResult(std::vector<TitleMatch>{});
+    none.finish();
+    return none.future();
+  }
 
   // Replaces the reported match when the stored text there is still
   // `expectedText` (the result's matchedText); false when nothing was written.

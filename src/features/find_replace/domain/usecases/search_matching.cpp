@@ -1,5 +1,8 @@
 #include "features/find_replace/domain/usecases/search_matching.h"
 
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
+
 #include <QHash>
 #include <algorithm>
 #include <array>
@@ -150,7 +153,7 @@ enum class DocumentOutcome { matched, none, overLimit };
 // One document's results (appended to `out` when it has any).
 DocumentOutcome matchDocument(const SearchableDocument& document, const QRegularExpression& pattern,
                               SearchResultSet& out) {
-  const auto matches = findTextMatches(pattern, document.text);
+  const auto matches = exporting::findAllMatchSpans(pattern, document.text, document.validUtf16);
   if (!matches) return DocumentOutcome::overLimit;
   if (matches->empty()) return DocumentOutcome::none;
   DocumentSearchResults entry{document.id, {}};
@@ -184,9 +187,9 @@ DocumentOutcome testDocument(const SearchableDocument& document, const QRegularE
     return matches->empty() ? DocumentOutcome::none : DocumentOutcome::matched;
   }
   // The first call of the full scan, with its options.
-  const QRegularExpression::MatchOptions options = QStringView(document.text).isValidUtf16()
-                                                       ? QRegularExpression::DontCheckSubjectStringMatchOption
-                                                       : QRegularExpression::NoMatchOption;
+  const bool valid = document.validUtf16 ? *document.validUtf16 : QStringView(document.text).isValidUtf16();
+  const QRegularExpression::MatchOptions options =
+      valid ? QRegularExpression::DontCheckSubjectStringMatchOption : QRegularExpression::NoMatchOption;
   const QRegularExpressionMatch m = pattern.match(document.text, 0, QRegularExpression::NormalMatch, options);
   if (!m.isValid()) return DocumentOutcome::overLimit;
   return m.hasMatch() ? DocumentOutcome::matched : DocumentOutcome::none;
@@ -195,9 +198,47 @@ DocumentOutcome testDocument(const SearchableDocument& document, const QRegularE
 }  // namespace
 
 DocumentMatching matchDocuments(const std::vector<SearchableDocument>& documents, const QRegularExpression& pattern) {
+  const auto matchRange = [&](std::size_t from, std::size_t to) {
+    DocumentMatching out;
+    for (std::size_t i = from; i < to; ++i) {
+      if (matchDocument(documents[i], pattern, out.results) == DocumentOutcome::overLimit) ++out.documentsOverLimit;
+    }
+    return out;
+  };
+  // A large project is matched in batches on the processors there are, and
+  // the batches' results joined in document order: the same results, in a
+  // fraction of the time (a million words in about 6 MB of text).
+  qsizetype total = 0;
+  for (const SearchableDocument& d : documents) total += d.text.size();
+  const int threads = QThreadPool::globalInstance()->maxThreadCount();
+  if (threads < 2 || documents.size() < 2 || total < kParallelMatchChars) return matchRange(0, documents.size());
+  struct Batch {
+    std::size_t from = 0;
+    std::size_t to = 0;
+  };
+  std::vector<Batch> batches;
+  const qsizetype share = std::max<qsizetype>(total / (static_cast<qsizetype>(threads) * 4), 1);
+  qsizetype inBatch = 0;
+  Batch current;
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    inBatch += documents[i].text.size();
+    if (inBatch >= share) {
+      current.to = i + 1;
+      batches.push_back(current);
+      current.from = i + 1;
+      inBatch = 0;
+    }
+  }
+  if (current.from < documents.size()) batches.push_back({current.from, documents.size()});
+  QList<DocumentMatching> parts = QtConcurrent::blockingMapped<QList<DocumentMatching>>(
+      batches, [&](const Batch& b) { return matchRange(b.from, b.to); });
   DocumentMatching out;
-  for (const SearchableDocument& document : documents) {
-    if (matchDocument(document, pattern, out.results) == DocumentOutcome::overLimit) ++out.documentsOverLimit;
+  std::size_t count = 0;
+  for (const DocumentMatching& part : parts) count += part.results.size();
+  out.results.reserve(count);
+  for (DocumentMatching& part : parts) {
+    out.documentsOverLimit += part.documentsOverLimit;
+    for (DocumentSearchResults& r : part.results) out.results.push_back(std::move(r));
   }
   return out;
 }

@@ -38,6 +38,9 @@ struct SearchableDocument {
   std::string id;
   QString title;
   QString text;  // the searchable text, never empty
+  // Whether `text` is well-formed UTF-16, when checked once (a search
+  // otherwise checks it before matching).
+  std::optional<bool> validUtf16 = std::nullopt;
 };
 
 struct DocumentMatching {
@@ -48,6 +51,9 @@ struct DocumentMatching {
 // The result for the match start..start+length of `text`, with its context
 // from the match's lines.
 SearchResult makeSearchResult(const SearchableDocument& document, int start, int length);
+
+// Past this many characters of text, matchDocuments works on every processor.
+inline constexpr qsizetype kParallelMatchChars = 256 * 1024;
 
 // Matches each document in order (the step the worker runs for large projects).
 DocumentMatching matchDocuments(const std::vector<SearchableDocument>& documents, const QRegularExpression& pattern);

@@ -12,6 +12,22 @@ inline constexpr std::array<GraphNodeType, 7> kGraphNodeTypes = {
     GraphNodeType::document, GraphNodeType::character, GraphNodeType::location,     GraphNodeType::organization,
     GraphNodeType::tag,      GraphNodeType::plotline,  GraphNodeType::timelineEvent};
 
+// The colour a node of the kind takes when its record names none (a draft
+// document, a supporting character, an event off every plotline): what the
+// graph paints and what its legend shows.
+constexpr std::uint32_t graphNodeKindColor(GraphNodeType type) {
+  switch (type) {
+    case GraphNodeType::document: return 0xFFFFC107;
+    case GraphNodeType::character: return 0xFF4CAF50;
+    case GraphNodeType::location: return 0xFF607D8B;
+    case GraphNodeType::organization: return 0xFF5C6BC0;
+    case GraphNodeType::tag: return 0xFF9C27B0;
+    case GraphNodeType::plotline: return 0xFF3F51B5;
+    case GraphNodeType::timelineEvent: return 0xFF78909C;
+  }
+  return 0xFF9E9E9E;
+}
+
 // The word the views show for the kind.
 const char* displayName(GraphNodeType type);
 // The enum's own name ("timelineEvent"), for text forms.

@@ -32,6 +32,9 @@ namespace tellwick::graph_view {
 namespace {
 
 constexpr int kPanelWidth = 280;
+// The border the spread keeps free for nodes and labels, and its largest stretch.
+constexpr double kSpreadMargin = 70;
+constexpr double kMaxSpread = 3.0;
 constexpr int kOverlayInset = 12;
 
 }  // namespace
@@ -45,6 +48,9 @@ GraphViewScreen::GraphViewScreen(QString projectId, GraphViewScreenServices serv
   layout_ = std::make_shared<GraphLayoutCubit>();
   lastLayout_ = layout_->state();
   simulation_.setParams(lastLayout_.forceParams);
+  restListener_ = simulation_.addListener([this] {
+    if (!simulation_.isRunning()) spreadToCanvas();
+  });
   const ColorScheme scheme = projects::schemeOf(theme_);
 
   auto* column = new QVBoxLayout(this);
@@ -194,6 +200,7 @@ GraphViewScreen::GraphViewScreen(QString projectId, GraphViewScreenServices serv
 }
 
 GraphViewScreen::~GraphViewScreen() {
+  simulation_.removeListener(restListener_);
   graphStates_.cancel();
   layoutStates_.cancel();
   bloc_->close();
@@ -267,6 +274,38 @@ void GraphViewScreen::syncSimulation(const GraphLoaded& loaded) {
     for (const auto& [id, p] : positions) sum += p;
     canvas_->centreOn(sum / static_cast<double>(positions.size()));
   });
+}
+
+void GraphViewScreen::spreadToCanvas() {
+  if (!canvas_ || canvas_->width() <= 0 || canvas_->height() <= 0) return;
+  const auto positions = simulation_.positions();
+  if (positions.size() < 2) return;
+  double left = positions.front().second.x(), right = left;
+  double top = positions.front().second.y(), bottom = top;
+  for (const auto& [id, p] : positions) {
+    left = std::min(left, p.x());
+    right = std::max(right, p.x());
+    top = std::min(top, p.y());
+    bottom = std::max(bottom, p.y());
+  }
+  // What the canvas shows, in layout units, less a border for the nodes and their labels.
+  const double scale = std::max(canvas_->viewTransform().m11(), 0.01);
+  const QRectF shown = canvas_->viewTransform()
+                           .inverted()
+                           .mapRect(QRectF(canvas_->rect()))
+                           .translated(-kGraphCanvasOrigin, -kGraphCanvasOrigin)
+                           .adjusted(kSpreadMargin / scale, kSpreadMargin / scale, -kSpreadMargin / scale,
+                                     -kSpreadMargin / scale);
+  const QPointF centre((left + right) / 2, (top + bottom) / 2);
+  if (!shown.contains(centre)) return;
+  const auto room = [](double space, double extent) { return extent > 1 ? space / extent : 1e9; };
+  const double factor = std::min({room(shown.right() - centre.x(), right - centre.x()),
+                                  room(centre.x() - shown.left(), centre.x() - left),
+                                  room(shown.bottom() - centre.y(), bottom - centre.y()),
+                                  room(centre.y() - shown.top(), centre.y() - top), kMaxSpread});
+  if (factor < 1.05) return;
+  simulation_.spread(centre, factor);
+  canvas_->update();
 }
 
 void GraphViewScreen::showLayout(const GraphLayoutState& state) {

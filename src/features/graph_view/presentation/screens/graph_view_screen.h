@@ -105,6 +105,9 @@ class GraphViewScreen : public QWidget {
   ForceSimulation simulation_;
   bool initialised_ = false;
   bool hasFittedViewport_ = false;
+  int restListener_ = -1;
+  // At rest, the free nodes spread over the canvas (never drawn closer).
+  void spreadToCanvas();
   bool mobile_ = false;
   std::vector<std::string> syncedIds_;
   std::vector<SimulationLink> syncedLinks_;

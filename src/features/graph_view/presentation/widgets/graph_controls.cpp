@@ -6,6 +6,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "core/widgets/icon_button.h"
 #include "features/graph_view/presentation/widgets/graph_painter.h"
 #include "features/projects/presentation/shell_style.h"
@@ -22,50 +24,41 @@ void styleCard(QFrame* card, const ColorScheme& scheme) {
   card->setFrameShape(QFrame::StyledPanel);
 }
 
-// One legend shape: outlined, or filled for tags, in the kind's colour.
+// One legend shape, filled and outlined as the canvas paints the kind's nodes.
 class LegendShape : public QWidget {
  public:
-  LegendShape(GraphNodeType type, double size, QColor color, QWidget* parent)
-      : QWidget(parent), type_(type), size_(size), color_(color) {
+  LegendShape(GraphNodeType type, QColor color, QColor ground, QWidget* parent)
+      : QWidget(parent), type_(type), color_(color), ground_(ground) {
+    setObjectName(QStringLiteral("graphLegendShape"));
     setFixedSize(16, 16);
   }
+  QColor color() const { return color_; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath path = graphNodeShape(type_, QPointF(8, 8), size_ / 2);
-    if (type_ == GraphNodeType::tag) {
-      // A tag's shape is 0.7 of the radius; the legend's dot is its own size.
-      QPainterPath dot;
-      dot.addEllipse(QPointF(8, 8), size_ / 2, size_ / 2);
-      painter.fillPath(dot, color_);
-    } else {
-      painter.strokePath(path, QPen(color_, 1.5));
-    }
+    // The node's radius is 20 in a 40 box; here 7 in a 16 one.
+    const QPainterPath path = graphNodeShape(type_, QPointF(8, 8), 7);
+    const auto mix = [&](double amount) {
+      return QColor::fromRgbF(ground_.redF() + (color_.redF() - ground_.redF()) * amount,
+                              ground_.greenF() + (color_.greenF() - ground_.greenF()) * amount,
+                              ground_.blueF() + (color_.blueF() - ground_.blueF()) * amount);
+    };
+    painter.fillPath(path, mix(0.8));
+    painter.strokePath(path, QPen(mix(0.6), 1.2));
   }
 
  private:
   GraphNodeType type_;
-  double size_;
   QColor color_;
+  QColor ground_;
 };
 
-struct LegendRow {
-  const char* name;
-  GraphNodeType type;
-  double size;
-  QRgb color;
-};
-constexpr LegendRow kLegendRows[] = {
-    {"Document", GraphNodeType::document, 14, 0xFF42A5F5},
-    {"Character", GraphNodeType::character, 14, 0xFFEF5350},
-    {"Location", GraphNodeType::location, 14, 0xFF26C6DA},
-    {"Tag", GraphNodeType::tag, 10, 0xFF26A69A},
-    {"Plotline", GraphNodeType::plotline, 14, 0xFF7E57C2},
-    {"Event", GraphNodeType::timelineEvent, 14, 0xFFFF7043},
-    {"Organization", GraphNodeType::organization, 14, 0xFF5C6BC0},
-};
+// The legend's order.
+constexpr GraphNodeType kLegendKinds[] = {GraphNodeType::document, GraphNodeType::character, GraphNodeType::location,
+                                          GraphNodeType::tag,      GraphNodeType::plotline,  GraphNodeType::timelineEvent,
+                                          GraphNodeType::organization};
 
 }  // namespace
 
@@ -114,18 +107,26 @@ GraphLegend::GraphLegend(const ThemeData& theme, QWidget* parent) : QFrame(paren
   auto* heading = new QLabel(QStringLiteral("Legend"), this);
   projects::styleLabel(heading, theme.textTheme.labelSmall, scheme.onSurface, 600);
   column->addWidget(heading);
-  for (const LegendRow& row : kLegendRows) {
+  for (const GraphNodeType type : kLegendKinds) {
     auto* line = new QWidget(this);
     auto* rowLayout = new QHBoxLayout(line);
     rowLayout->setContentsMargins(0, 0, 0, 0);
     rowLayout->setSpacing(6);
-    rowLayout->addWidget(new LegendShape(row.type, row.size, QColor::fromRgba(row.color), line));
-    auto* name = new QLabel(QString::fromUtf8(row.name), line);
+    // The colour source the graph's nodes take theirs from.
+    rowLayout->addWidget(
+        new LegendShape(type, QColor::fromRgba(graphNodeKindColor(type)), scheme.surfaceContainerHigh, line));
+    auto* name = new QLabel(QString::fromUtf8(displayName(type)), line);
     name->setObjectName(QStringLiteral("graphLegendRow"));
     projects::styleLabel(name, theme.textTheme.bodySmall, scheme.onSurface);
     rowLayout->addWidget(name, 1);
     column->addWidget(line);
   }
+}
+
+QColor GraphLegend::rowColor(GraphNodeType type) const {
+  const auto at = std::find(std::begin(kLegendKinds), std::end(kLegendKinds), type) - std::begin(kLegendKinds);
+  const QList<LegendShape*> shapes = findChildren<LegendShape*>(QStringLiteral("graphLegendShape"));
+  return at < shapes.size() ? shapes[at]->color() : QColor();
 }
 
 QStringList GraphLegend::rowNames() const {

@@ -50,6 +50,8 @@ class GraphLegend : public QFrame {
   explicit GraphLegend(const ThemeData& theme, QWidget* parent = nullptr);
   // The rows' names, top to bottom.
   QStringList rowNames() const;
+  // The colour its row shows for the kind.
+  QColor rowColor(GraphNodeType type) const;
 };
 
 }  // namespace tellwick::graph_view

@@ -1,5 +1,7 @@
 #include "features/graph_view/presentation/widgets/graph_filter_panel.h"
 
+#include <QAbstractButton>
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -84,6 +86,12 @@ QFrame* panelDivider(QWidget* parent) {
 
 }  // namespace
 
+bool GraphFilterPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (scroll_ && watched == scroll_->viewport() && event->type() == QEvent::Resize)
+    content_->setFixedWidth(scroll_->viewport()->width());
+  return QWidget::eventFilter(watched, event);
+}
+
 GraphFilterPanel::GraphFilterPanel(std::shared_ptr<GraphBloc> bloc, std::shared_ptr<GraphLayoutCubit> layout,
                                    std::function<void()> onResetLayout, const ThemeData& theme, QWidget* parent)
     : QWidget(parent), bloc_(std::move(bloc)), layout_(std::move(layout)) {
@@ -98,6 +106,10 @@ GraphFilterPanel::GraphFilterPanel(std::shared_ptr<GraphBloc> bloc, std::shared_
   outer->addWidget(scroll);
   content_ = new QWidget;
   scroll->setWidget(content_);
+  // The content takes the viewport's width whatever its parts ask for, so
+  // the search field, the status segments and the buttons fit inside it.
+  scroll->viewport()->installEventFilter(this);
+  scroll_ = scroll;
   auto* column = new QVBoxLayout(content_);
   column->setContentsMargins(12, 12, 12, 12);
   column->setSpacing(6);
@@ -143,8 +155,14 @@ GraphFilterPanel::GraphFilterPanel(std::shared_ptr<GraphBloc> bloc, std::shared_
     const char* value = kStatusValues[static_cast<std::size_t>(std::clamp(index, 0, 3))];
     sendFilters({.documentStatusFilter = value ? std::optional<std::string>(value) : std::nullopt});
   });
-  // As wide as the column: the four segments share it.
+  // As wide as the column: the four segments share it, with room for their words.
   status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  for (int i = 0; i < 4; ++i) {
+    QAbstractButton* segment = status_->segment(i);
+    segment->setStyleSheet(segment->styleSheet().replace(QStringLiteral("padding:0 12px"), QStringLiteral("padding:0 2px")));
+    segment->setFont(projects::homeFont(theme.textTheme.labelMedium));
+    segment->setMinimumWidth(0);
+  }
   statusColumn->addWidget(status_);
   column->addWidget(statusSection_);
 

@@ -17,6 +17,7 @@
 
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QPushButton;
 
 namespace tellwick {
@@ -48,6 +49,9 @@ class GraphFilterPanel : public QWidget {
   QWidget* physicsSection() const { return physics_; }
   SliderRow* forceSlider(ForceParamType type) const;
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void showGraph(const GraphState& state);
   void showLayout(const GraphLayoutState& state);
@@ -56,6 +60,7 @@ class GraphFilterPanel : public QWidget {
   std::shared_ptr<GraphBloc> bloc_;
   std::shared_ptr<GraphLayoutCubit> layout_;
   QWidget* content_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
   std::vector<SwitchRow*> types_;
   QLineEdit* search_ = nullptr;
   SwitchRow* orphans_ = nullptr;

@@ -163,6 +163,8 @@ QColor GraphPainter::blended(const QColor& color, double opacity) const {
 void GraphPainter::paint(QPainter& painter) const {
   nodeLabels_ = 0;
   edgeLabels_ = 0;
+  placedLabels_.clear();
+  labelBoxes_.clear();
   if (!input_.graph) return;
   painter.setRenderHint(QPainter::Antialiasing, true);
   const QPaintDevice* device = painter.device();
@@ -373,8 +375,46 @@ void GraphPainter::paintNode(RasterStrokes& strokes, const QTransform& device, c
       p.drawStaticText(QPointF(-size.width() / 2, -size.height() / 2), text);
     });
   });
-  placeCentred(strokes, device, QPointF(at.x(), at.y() + r + 4 + size.height() / 2), label);
+  const QPointF centre = labelCentre(at, r, size);
+  placeCentred(strokes, device, centre, label);
+  labelBoxes_[node.id] = QRectF(centre - QPointF(size.width() / 2, size.height() / 2), size);
   ++nodeLabels_;
+}
+
+QPointF GraphPainter::labelCentre(QPointF at, double r, QSizeF size) const {
+  constexpr double kCell = 160;
+  const auto key = [](int x, int y) { return (qint64(x) << 32) ^ qint64(std::uint32_t(y)); };
+  const auto boxAt = [&](QPointF c) { return QRectF(c - QPointF(size.width() / 2, size.height() / 2), size); };
+  const auto free = [&](const QRectF& box) {
+    const int x0 = int(std::floor(box.left() / kCell)), x1 = int(std::floor(box.right() / kCell));
+    const int y0 = int(std::floor(box.top() / kCell)), y1 = int(std::floor(box.bottom() / kCell));
+    for (int x = x0; x <= x1; ++x)
+      for (int y = y0; y <= y1; ++y) {
+        const auto found = placedLabels_.constFind(key(x, y));
+        if (found == placedLabels_.cend()) continue;
+        for (const QRectF& other : *found)
+          if (other.intersects(box)) return false;
+      }
+    return true;
+  };
+  // Below the node first, as always; then above, right and left.
+  const QPointF below(at.x(), at.y() + r + 4 + size.height() / 2);
+  const QPointF candidates[] = {below, QPointF(at.x(), at.y() - r - 4 - size.height() / 2),
+                                QPointF(at.x() + r + 6 + size.width() / 2, at.y()),
+                                QPointF(at.x() - r - 6 - size.width() / 2, at.y())};
+  QPointF chosen = below;
+  for (const QPointF& c : candidates) {
+    if (free(boxAt(c))) {
+      chosen = c;
+      break;
+    }
+  }
+  const QRectF box = boxAt(chosen);
+  if (!std::isfinite(box.left()) || !std::isfinite(box.top())) return chosen;
+  for (int x = int(std::floor(box.left() / kCell)); x <= int(std::floor(box.right() / kCell)); ++x)
+    for (int y = int(std::floor(box.top() / kCell)); y <= int(std::floor(box.bottom() / kCell)); ++y)
+      placedLabels_[key(x, y)].push_back(box);
+  return chosen;
 }
 
 }  // namespace tellwick::graph_view

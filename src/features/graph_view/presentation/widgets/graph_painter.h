@@ -7,6 +7,7 @@
 // slower than opaque ones.
 
 #include <QColor>
+#include <QHash>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
@@ -108,6 +109,8 @@ class GraphPainter {
   static bool drawsEdgeLabels(double zoom) { return zoom > 0.6; }
   // What the painter drew last (for checks).
   int nodeLabelsDrawn() const { return nodeLabels_; }
+  // Where each label was drawn this frame (its box in layout units), by node id.
+  const std::unordered_map<std::string, QRectF>& nodeLabelBoxes() const { return labelBoxes_; }
   int edgeLabelsDrawn() const { return edgeLabels_; }
 
  private:
@@ -129,7 +132,12 @@ class GraphPainter {
   std::optional<QFontMetricsF> edgeMetrics_;
   mutable GraphPaintCache ownCache_;
   mutable int nodeLabels_ = 0;
+  // The node labels placed this frame, in layout units, bucketed on a grid:
+  // a label that would cover one goes above, right or left of its node.
+  mutable QHash<qint64, std::vector<QRectF>> placedLabels_;
+  QPointF labelCentre(QPointF at, double radius, QSizeF size) const;
   mutable int edgeLabels_ = 0;
+  mutable std::unordered_map<std::string, QRectF> labelBoxes_;
 };
 
 }  // namespace tellwick::graph_view

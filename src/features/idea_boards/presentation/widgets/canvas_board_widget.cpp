@@ -36,6 +36,7 @@ constexpr double kZoomStep = 1.25;
 constexpr double kWheelStep = 1.1;
 constexpr int kPanelRight = 16;
 constexpr int kPanelBottom = 80;
+constexpr double kFitMargin = 24;
 
 bool overlapsStrictly(const PinLayout& l, const QRectF& r) {
   return l.x + l.width > r.left() && l.x < r.right() && l.y + l.height > r.top() && l.y < r.bottom();
@@ -85,16 +86,42 @@ QAccessibleInterface* canvasBoardAccessibleFactory(const QString& className, QOb
 }  // namespace
 
 std::vector<IdeaBoardPinEntity> autoPositionPins(const std::vector<IdeaBoardPinEntity>& pins) {
+  constexpr std::int64_t kMaxGridSlots = 3 * 15000;
+  // The grid's slots are counted over the whole board: a slot a placed pin
+  // covers is taken, so a new pin never lands on the one added before it.
+  std::vector<QRectF> taken;
+  bool anyPlaced = false;
+  std::int64_t top = 0;
+  for (const IdeaBoardPinEntity& pin : pins) {
+    if (!pin.isPlaced()) continue;
+    const double w = pin.canvasWidth.value_or(200);
+    const double h = pin.canvasHeight.value_or(200);
+    if (std::isfinite(*pin.canvasX) && std::isfinite(*pin.canvasY) && std::isfinite(w) && std::isfinite(h))
+      taken.emplace_back(*pin.canvasX, *pin.canvasY, std::max(w, 1.0), std::max(h, 1.0));
+    top = anyPlaced ? std::max(top, pin.zIndex) : pin.zIndex;
+    anyPlaced = true;
+  }
+  // New pins go above the others.
+  const std::int64_t firstZ = !anyPlaced ? 0 : top == std::numeric_limits<std::int64_t>::max() ? top : top + 1;
   std::vector<IdeaBoardPinEntity> placed;
+  std::int64_t slot = 0;
   for (const IdeaBoardPinEntity& pin : pins) {
     if (pin.isPlaced()) continue;
-    const auto i = std::int64_t(placed.size());
+    QRectF cell;
+    for (;; ++slot) {
+      cell = QRectF(double(slot % 3) * 220 + 100, double(slot / 3) * 220 + 100, 200, 200);
+      // A pin covering the whole grid does not hold the new one back for ever.
+      if (slot >= kMaxGridSlots) break;
+      if (std::none_of(taken.begin(), taken.end(), [&](const QRectF& r) { return r.intersects(cell); })) break;
+    }
+    ++slot;
     IdeaBoardPinEntity copy = pin;
-    copy.canvasX = double(i % 3) * 220 + 100;
-    copy.canvasY = double(i / 3) * 220 + 100;
+    copy.canvasX = cell.x();
+    copy.canvasY = cell.y();
     copy.canvasWidth = 200;
     copy.canvasHeight = 200;
-    copy.zIndex = i;
+    const auto i = std::int64_t(placed.size());
+    copy.zIndex = firstZ > std::numeric_limits<std::int64_t>::max() - i ? firstZ : firstZ + i;
     placed.push_back(std::move(copy));
   }
   return placed;
@@ -240,13 +267,15 @@ CanvasBoardWidget::CanvasBoardWidget(IdeaBoardEntity board, std::vector<IdeaBoar
   zoomIn_ = new IconButton(QStringLiteral("add"), false, QStringLiteral("Zoom in"), theme_, this);
   zoomOut_ = new IconButton(QStringLiteral("remove"), false, QStringLiteral("Zoom out"), theme_, this);
   resetZoom_ = new IconButton(QStringLiteral("fit_screen"), false, QStringLiteral("Reset zoom"), theme_, this);
-  for (IconButton* b : {zoomIn_, zoomOut_, resetZoom_}) {
+  fitToPins_ = new IconButton(QStringLiteral("center_focus_strong"), false, QStringLiteral("Fit to pins"), theme_, this);
+  for (IconButton* b : {zoomIn_, zoomOut_, resetZoom_, fitToPins_}) {
     b->setAccessibleName(b->toolTip());
     b->setFocusPolicy(Qt::TabFocus);
   }
   connect(zoomIn_, &QAbstractButton::clicked, this, [this] { zoomIn(); });
   connect(zoomOut_, &QAbstractButton::clicked, this, [this] { zoomOut(); });
   connect(resetZoom_, &QAbstractButton::clicked, this, [this] { resetZoom(); });
+  connect(fitToPins_, &QAbstractButton::clicked, this, [this] { fitToPins(); });
   zoomLabel_ = new QLabel(this);
   zoomLabel_->setObjectName(QStringLiteral("canvasZoomLabel"));
   projects::styleLabel(zoomLabel_, theme_.textTheme.labelSmall, projects::schemeOf(theme_).onSurface);
@@ -259,13 +288,14 @@ CanvasBoardWidget::CanvasBoardWidget(IdeaBoardEntity board, std::vector<IdeaBoar
   connect(textEditor_, &QLineEdit::textChanged, this, [this] { placeTextEditor(); });
   CanvasToolbarCallbacks tools;
   tools.onToolChanged = [this](CanvasTool tool) { setTool(tool); };
-  tools.onDrawingColorChanged = [this](QColor c) { drawingColor_ = c; updateToolbar(); };
-  tools.onTextColorChanged = [this](QColor c) { textColor_ = c; updateToolbar(); placeTextEditor(); };
+  tools.onDrawingColorChanged = [this](QColor c) { setDrawingColor(c); updateToolbar(); };
+  tools.onTextColorChanged = [this](QColor c) { setTextColor(c); updateToolbar(); placeTextEditor(); };
   tools.onStrokeWidthChanged = [this](double w) { strokeWidth_ = w; updateToolbar(); };
   tools.onFillColorChanged = [this](std::optional<QColor> c) { fillColor_ = c; updateToolbar(); };
   tools.onUndo = [this] { if (callbacks_.onUndo) callbacks_.onUndo(); };
   tools.onRedo = [this] { if (callbacks_.onRedo) callbacks_.onRedo(); };
   toolbar_ = new CanvasToolbar(std::move(tools), theme_, this);
+  drawingColor_ = textColor_ = inkColor();
   status_ = new QLabel(this);
   status_->setObjectName(QStringLiteral("canvasAnnouncements"));
   status_->setGeometry(0, 0, 1, 1);
@@ -321,7 +351,12 @@ const CanvasDrawingEntity* CanvasBoardWidget::drawingById(const std::string& id)
 void CanvasBoardWidget::refreshDrawingLayer() {
   std::vector<CanvasDrawingEntity> sorted;
   sorted.reserve(drawings_.size());
-  for (const auto& d : drawings_) sorted.push_back(layoutForDrawing(d));
+  const QString ink = colorToHex(inkColor());
+  for (const auto& d : drawings_) {
+    sorted.push_back(layoutForDrawing(d));
+    // The painters and the tiles see the default ink as this look's colour.
+    if (sorted.back().strokeColorHex == kDefaultInkRole) sorted.back().strokeColorHex = ink.toStdString();
+  }
   std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
     if (a.zIndex != b.zIndex) return a.zIndex < b.zIndex;
     return a.createdAt.microsecondsSinceEpoch() < b.createdAt.microsecondsSinceEpoch();
@@ -369,12 +404,22 @@ void CanvasBoardWidget::selectDrawing(const std::optional<std::string>& drawingI
   if (!hasFocus()) setFocus(Qt::OtherFocusReason);
 }
 
+QColor CanvasBoardWidget::inkColor() const { return projects::schemeOf(theme_).onSurface; }
+
+std::string CanvasBoardWidget::storedDrawingColor() const {
+  return drawingInk_ ? std::string(kDefaultInkRole) : colorToHex(drawingColor_).toStdString();
+}
+
+std::string CanvasBoardWidget::storedTextColor() const {
+  return textInk_ ? std::string(kDefaultInkRole) : colorToHex(textColor_).toStdString();
+}
+
 CanvasDrawingEntity CanvasBoardWidget::newDrawing(CanvasDrawingType type) const {
   CanvasDrawingEntity d;
   d.id = generateDrawingId();
   d.boardId = board_.id;
   d.type = type;
-  d.strokeColorHex = colorToHex(drawingColor_).toStdString();
+  d.strokeColorHex = storedDrawingColor();
   d.strokeWidth = strokeWidth_;
   d.createdAt = d.updatedAt = DateTime::now();
   return d;
@@ -529,7 +574,8 @@ void CanvasBoardWidget::startEditingText(const CanvasDrawingEntity& d) {
   textEditPosition_ = QPointF(d.x, d.y);
   selectedDrawingId_ = d.id;
   selectedPinId_.reset();
-  textColor_ = drawingColorFromHex(d.strokeColorHex);
+  textInk_ = d.strokeColorHex == kDefaultInkRole;
+  textColor_ = drawingInkColor(d.strokeColorHex, inkColor());
   textEditor_->setText(QString::fromStdString(d.textContent.value_or(std::string())));
   placeTextEditor();
   textEditor_->show();
@@ -579,7 +625,7 @@ void CanvasBoardWidget::commitTextAnnotation() {
     } else if (const CanvasDrawingEntity* d = drawingById(*editing)) {
       CanvasDrawingEntity updated = layoutForDrawing(*d);
       updated.textContent = text.toStdString();
-      updated.strokeColorHex = colorToHex(textColor_).toStdString();
+      updated.strokeColorHex = storedTextColor();
       updated.updatedAt = DateTime::now();
       drawingLayouts_[updated.id] = updated;
       if (callbacks_.onDrawingUpdated) callbacks_.onDrawingUpdated(updated);
@@ -590,7 +636,7 @@ void CanvasBoardWidget::commitTextAnnotation() {
     d.y = position->y();
     d.width = 200;
     d.height = 30;
-    d.strokeColorHex = colorToHex(textColor_).toStdString();
+    d.strokeColorHex = storedTextColor();
     d.textContent = text.toStdString();
     d.fontSize = 16;
     if (callbacks_.onDrawingCreated) callbacks_.onDrawingCreated(d);
@@ -669,6 +715,38 @@ void CanvasBoardWidget::setScaleAbout(double target, QPointF anchor) {
 void CanvasBoardWidget::zoomIn() { setScaleAbout(scale_ * kZoomStep, QRectF(rect()).center()); }
 void CanvasBoardWidget::zoomOut() { setScaleAbout(scale_ / kZoomStep, QRectF(rect()).center()); }
 void CanvasBoardWidget::resetZoom() { setScaleAbout(1.0, QRectF(rect()).center()); }
+
+void CanvasBoardWidget::fitToPins() {
+  // The part of the canvas the toolbar and the zoom panel leave free.
+  QRectF area(rect());
+  if (toolbarHolder_ && toolbarHolder_->isVisible()) {
+    const QRect bar = toolbarHolder_->geometry();
+    if (toolbar_->isHorizontal())
+      area.setBottom(std::min(area.bottom(), double(bar.top())));
+    else
+      area.setLeft(std::max(area.left(), double(bar.right() + 1)));
+  }
+  area.setBottom(std::min(area.bottom(), double(zoomPanelRect_.top())));
+  area.adjust(kFitMargin, kFitMargin, -kFitMargin, -kFitMargin);
+  if (area.width() < 1 || area.height() < 1) area = QRectF(rect());
+  std::optional<QRectF> bounds;
+  for (const IdeaBoardPinEntity& pin : pins_) {
+    const PinLayout layout = layoutForPin(pin.id);
+    const QRectF r(layout.x, layout.y, layout.width, layout.height);
+    if (!std::isfinite(r.x()) || !std::isfinite(r.y()) || !std::isfinite(r.width()) || !std::isfinite(r.height()))
+      continue;
+    bounds = bounds ? bounds->united(r) : r;
+  }
+  if (!bounds) {
+    setView(area.topLeft(), 1.0);
+    announce(QStringLiteral("No pins on this board."));
+    return;
+  }
+  const double fit = std::min(area.width() / std::max(bounds->width(), 1.0), area.height() / std::max(bounds->height(), 1.0));
+  const double target = std::clamp(fit, kMinScale, 1.0);
+  setView(area.center() - target * bounds->center(), target);
+  announce(QStringLiteral("Showing all pins at %1.").arg(zoomLabelText()));
+}
 
 QString CanvasBoardWidget::zoomLabelText() const { return QStringLiteral("%1%").arg(roundedHalfAway(scale_ * 100)); }
 
@@ -1169,13 +1247,13 @@ void CanvasBoardWidget::placeZoomPanel() {
   zoomLabel_->adjustSize();
   const QSize button = zoomIn_->sizeHint();
   const int labelWidth = zoomLabel_->sizeHint().width() + 16;
-  const int inner = button.width() * 3 + 4 + 4 + 8 + labelWidth;
+  const int inner = button.width() * 4 + 4 * 2 + 4 + 8 + labelWidth;
   const int height = std::max(button.height(), zoomLabel_->sizeHint().height() + 8);
   const int left = width() - kPanelRight - inner;
   const int top = this->height() - kPanelBottom - height;
   zoomPanelRect_ = QRect(left, top, inner, height);
   int x = left;
-  for (IconButton* b : {zoomIn_, zoomOut_, resetZoom_}) {
+  for (IconButton* b : {zoomIn_, zoomOut_, resetZoom_, fitToPins_}) {
     b->setGeometry(x, top + (height - button.height()) / 2, button.width(), button.height());
     x += button.width() + 4;
   }
@@ -1255,6 +1333,10 @@ bool CanvasBoardWidget::handleShortcut(QKeyEvent* event, bool apply) {
   }
   if (key == Qt::Key_Escape && mods == Qt::NoModifier) {
     if (apply) clearSelection();
+    return true;
+  }
+  if (key == Qt::Key_Home && mods == Qt::NoModifier && !textEditor_->hasFocus() && !textEditPosition_) {
+    if (apply) fitToPins();
     return true;
   }
   if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && mods == Qt::NoModifier) {

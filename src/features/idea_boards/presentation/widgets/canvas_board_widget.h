@@ -60,7 +60,8 @@ struct CanvasBoardCallbacks {
 };
 
 // Places the pins without both coordinates on a grid of three columns, 220
-// apart from (100, 100), and returns only those, in input order.
+// apart from (100, 100), in the slots no placed pin overlaps, above the placed
+// pins, and returns only those, in input order.
 std::vector<IdeaBoardPinEntity> autoPositionPins(const std::vector<IdeaBoardPinEntity>& pins);
 
 // A new drawing's id: a random version-4 UUID in lower case.
@@ -114,6 +115,9 @@ class CanvasBoardWidget : public QWidget {
   void zoomIn();
   void zoomOut();
   void resetZoom();
+  // Brings every pin into view (Home): at most 100%, centred on them; with no
+  // pin, back to the origin at 100%.
+  void fitToPins();
   QString zoomLabelText() const;
   QPointF toCanvasCoords(QPointF viewportPoint) const;
   std::optional<QRectF> visibleCanvasRect() const;
@@ -142,8 +146,18 @@ class CanvasBoardWidget : public QWidget {
   void setTextEditorFocused(bool focused) { textEditorFocused_ = focused; }
 
   // Drawing.
-  void setDrawingColor(QColor color) { drawingColor_ = color; }
-  void setTextColor(QColor color) { textColor_ = color; }
+  // A chosen colour is stored as chosen; until one is chosen the pen and the
+  // text use the default ink (see kDefaultInkRole).
+  void setDrawingColor(QColor color) {
+    drawingColor_ = color;
+    drawingInk_ = false;
+  }
+  void setTextColor(QColor color) {
+    textColor_ = color;
+    textInk_ = false;
+  }
+  // The look's ink: what the default ink paints as.
+  QColor inkColor() const;
   void setStrokeWidth(double width) { strokeWidth_ = width; }
   void setFillColor(std::optional<QColor> color) { fillColor_ = color; }
   QColor drawingColor() const { return drawingColor_; }
@@ -176,6 +190,7 @@ class CanvasBoardWidget : public QWidget {
   IconButton* zoomInButton() const { return zoomIn_; }
   IconButton* zoomOutButton() const { return zoomOut_; }
   IconButton* resetZoomButton() const { return resetZoom_; }
+  IconButton* fitToPinsButton() const { return fitToPins_; }
   QLabel* zoomLabel() const { return zoomLabel_; }
   QLabel* statusLabel() const { return status_; }
   CanvasToolbar* toolbar() const { return toolbar_; }
@@ -284,6 +299,10 @@ class CanvasBoardWidget : public QWidget {
 
   QColor drawingColor_ = QColor(0, 0, 0);
   QColor textColor_ = QColor::fromRgba(0xFF1F2937);
+  bool drawingInk_ = true;  // the pen draws in the default ink
+  bool textInk_ = true;
+  std::string storedDrawingColor() const;
+  std::string storedTextColor() const;
   double strokeWidth_ = 2.0;
   std::optional<QColor> fillColor_;
   std::shared_ptr<StrokePoints> strokePoints_;
@@ -315,6 +334,7 @@ class CanvasBoardWidget : public QWidget {
   IconButton* zoomIn_ = nullptr;
   IconButton* zoomOut_ = nullptr;
   IconButton* resetZoom_ = nullptr;
+  IconButton* fitToPins_ = nullptr;
   QLabel* zoomLabel_ = nullptr;
   QLabel* status_ = nullptr;
   QRect zoomPanelRect_;

@@ -1,6 +1,5 @@
 #include "features/locations/presentation/screens/location_profile_screen.h"
 
-#include <QCompleter>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,7 +11,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QStringListModel>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
@@ -23,6 +21,7 @@
 #include "core/widgets/constrained_body.h"
 #include "core/widgets/form_controls.h"
 #include "core/widgets/icon_button.h"
+#include "core/widgets/suggestion_list.h"
 #include "features/idea_boards/data/repositories/idea_board_repository.h"
 #include "features/locations/domain/location_profile_rules.h"
 #include "features/locations/presentation/widgets/location_page_parts.h"
@@ -340,17 +339,21 @@ QWidget* LocationProfileScreen::buildOverviewTab() {
   auto* typeColumn = new QVBoxLayout(typeBox);
   typeColumn->setContentsMargins(0, 0, 0, 0);
   typeColumn->setSpacing(4);
+  // The label heads the field in edit mode too.
+  typeHeader_ = new QWidget(typeBox);
+  typeHeader_->setObjectName(QStringLiteral("typeHeader"));
+  auto* typeHeader = new QHBoxLayout(typeHeader_);
+  typeHeader->setContentsMargins(0, 0, 0, 0);
+  typeHeader->setSpacing(8);
+  typeHeader->addWidget(locationIconLabel(QStringLiteral("category"), s.primary, 18, typeHeader_));
+  typeHeader->addWidget(locationTextLabel(QStringLiteral("Type"), theme_.textTheme.labelSmall, s.primary, typeHeader_,
+                                          Qt::AlignLeft | Qt::AlignVCenter),
+                        1);
+  typeColumn->addWidget(typeHeader_);
   typeView_ = new QWidget(typeBox);
   auto* typeViewColumn = new QVBoxLayout(typeView_);
   typeViewColumn->setContentsMargins(0, 0, 0, 0);
   typeViewColumn->setSpacing(4);
-  auto* typeHeader = new QHBoxLayout();
-  typeHeader->setSpacing(8);
-  typeHeader->addWidget(locationIconLabel(QStringLiteral("category"), s.primary, 18, typeView_));
-  typeHeader->addWidget(locationTextLabel(QStringLiteral("Type"), theme_.textTheme.labelSmall, s.primary, typeView_,
-                                          Qt::AlignLeft | Qt::AlignVCenter),
-                        1);
-  typeViewColumn->addLayout(typeHeader);
   typeValue_ = locationTextLabel({}, theme_.textTheme.bodyLarge, s.onSurface, typeView_, Qt::AlignLeft);
   typeValue_->setObjectName(QStringLiteral("typeValue"));
   typeViewColumn->addWidget(typeValue_);
@@ -364,24 +367,25 @@ QWidget* LocationProfileScreen::buildOverviewTab() {
   type_->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 4px; padding: 6px 8px;"
                                       " background: transparent; color: %2; }")
                            .arg(s.outline.name(), s.onSurface.name()));
-  suggestions_ = new QStringListModel(this);
-  completer_ = new QCompleter(suggestions_, this);
-  // The model holds exactly what the rule offers; the completer filters nothing.
-  completer_->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
-  completer_->setCaseSensitivity(Qt::CaseSensitive);
-  type_->setCompleter(completer_);
+  typeColumn->addWidget(type_);
+  // Listed in the form, not in a popup: a popup would take the next click (a press on Save did nothing).
+  suggestions_ = new SuggestionList(type_, typeBox);
+  suggestions_->setFont(toFont(theme_.textTheme.bodyMedium));
+  suggestions_->setStyleSheet(QStringLiteral("QListWidget { border: 1px solid %1; border-radius: 4px; background: %2;"
+                                             " color: %3; } QListWidget::item { padding: 4px 8px; }"
+                                             " QListWidget::item:selected, QListWidget::item:hover { background: %4; }")
+                                  .arg(s.outlineVariant.name(), s.surfaceContainer.name(), s.onSurface.name(),
+                                       s.surfaceContainerHighest.name()));
   connect(type_, &QLineEdit::textEdited, this, [this](const QString& text) {
-    suggestions_->setStringList(locationTypeSuggestions(text));
     selectedType_ = text;
     markChanged();
-    completer_->complete();
+    suggestions_->setSuggestions(locationTypeSuggestions(text));
   });
-  connect(completer_, qOverload<const QString&>(&QCompleter::activated), this, [this](const QString& chosen) {
+  connect(suggestions_, &SuggestionList::chosen, this, [this](const QString& chosen) {
     selectedType_ = chosen;
-    type_->setText(chosen);
     markChanged();
   });
-  typeColumn->addWidget(type_);
+  typeColumn->addWidget(suggestions_);
   column->addWidget(typeBox);
 
   fields_[description] = new LocationTextField(QStringLiteral("descriptionField"), QStringLiteral("description"),
@@ -533,7 +537,8 @@ void LocationProfileScreen::toggleEdit() {
   if (editing_) saveChanges();
   editing_ = !editing_;
   if (!editing_) unsaved_ = false;
-  if (editing_) suggestions_->setStringList(locationTypeSuggestions(type_->text()));
+  // Offered once the writer types, as before.
+  suggestions_->hide();
   refresh();
 }
 
@@ -586,9 +591,11 @@ void LocationProfileScreen::refresh() {
   edit_->setToolTip(editing_ ? QStringLiteral("Save") : QStringLiteral("Edit"));
   edit_->setAccessibleName(editing_ ? QStringLiteral("Save") : QStringLiteral("Edit"));
   for (LocationTextField* field : fields_) field->setEditing(editing_);
-  typeValue_->setText(QString::fromStdString(location_.type));
+  typeValue_->setText(locationTypeLabel(location_.type));
   typeView_->setVisible(!editing_ && !location_.type.empty());
+  typeHeader_->setVisible(editing_ || !location_.type.empty());
   type_->setVisible(editing_);
+  if (!editing_) suggestions_->hide();
   qobGap_->setVisible(tabletop_);
   qob_->setVisible(tabletop_);
   if (tabletop_) qob_->setLocation(location_);
@@ -768,7 +775,7 @@ void LocationProfileScreen::rebuildLinks() {
     QToolButton* tile = found == all_->end()
                             ? row(QStringLiteral("place"), QStringLiteral("Unknown location"), {}, true)
                             : row(locationTypeIcon(found->type), QString::fromStdString(found->name),
-                                  QString::fromStdString(found->type), true);
+                                  locationTypeLabel(found->type), true);
     connect(tile, &QToolButton::clicked, this, [this, id] {
       if (services_.open) services_.open(id);
     });

@@ -20,13 +20,11 @@
 #include "features/idea_boards/domain/entities/idea_board_entity.h"
 #include "features/locations/domain/entities/location_entity.h"
 
-class QCompleter;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
-class QStringListModel;
 class QTabBar;
 class QStackedWidget;
 class QVBoxLayout;
@@ -34,6 +32,7 @@ class QVBoxLayout;
 namespace tellwick {
 class IconButton;
 class ImageCache;
+class SuggestionList;
 }  // namespace tellwick
 
 namespace tellwick::idea_boards {
@@ -108,7 +107,9 @@ class LocationProfileScreen : public QWidget {
   QString fieldText(Field field) const;
   void setFieldText(Field field, const QString& text);
   QLineEdit* typeField() const { return type_; }
-  QCompleter* typeCompleter() const { return completer_; }
+  // The type's suggestions, listed below the field in edit mode.
+  SuggestionList* typeSuggestions() const { return suggestions_; }
+  QWidget* typeHeader() const { return typeHeader_; }
   QTabBar* tabBar() const { return tabs_; }
   void showTab(int index);
   QLabel* titleLabel() const { return title_; }
@@ -173,8 +174,8 @@ class LocationProfileScreen : public QWidget {
   QWidget* typeView_ = nullptr;
   QLabel* typeValue_ = nullptr;
   QLineEdit* type_ = nullptr;
-  QCompleter* completer_ = nullptr;
-  QStringListModel* suggestions_ = nullptr;
+  SuggestionList* suggestions_ = nullptr;
+  QWidget* typeHeader_ = nullptr;
   QLabel* headerImage_ = nullptr;
   QWidget* qobGap_ = nullptr;
   QobLocationSection* qob_ = nullptr;

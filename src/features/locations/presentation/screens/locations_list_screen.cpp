@@ -73,7 +73,7 @@ class LocationCardDelegate : public QStyledItemDelegate {
     painter->setFont(body);
     painter->setPen(s.onSurfaceVariant);
     painter->drawText(text.adjusted(0, text.height() / 2, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(body).elidedText(index.data(kTypeRole).toString(), Qt::ElideRight,
+                      QFontMetrics(body).elidedText(locationTypeLabel(index.data(kTypeRole).toString().toStdString()), Qt::ElideRight,
                                                     static_cast<int>(text.width())));
     painter->setPen(s.onSurfaceVariant);
     fonts::paintIcon(*painter, QRectF(card.right() - 44, card.center().y() - 12, 24, 24), QStringLiteral("delete"),

@@ -18,6 +18,7 @@
 #include "core/utils/app_snack_bar.h"
 #include "core/utils/responsive.h"
 #include "core/widgets/form_controls.h"
+#include "core/widgets/constrained_body.h"
 #include "core/widgets/icon_button.h"
 #include "features/organizations/presentation/widgets/module_id_card.h"
 #include "features/organizations/presentation/widgets/qob_organization_section.h"
@@ -195,7 +196,7 @@ OrganizationProfileScreen::OrganizationProfileScreen(OrganizationEntity organiza
     linksColumn_ = new QVBoxLayout(linksContent_);
     linksColumn_->setContentsMargins(16, 16, 16, 16);
     linksColumn_->setSpacing(8);
-    scroll->setWidget(linksContent_);
+    scroll->setWidget(new ConstrainedBody(linksContent_, 900));
     pages_->addWidget(scroll);
   }
   {
@@ -271,7 +272,9 @@ QWidget* OrganizationProfileScreen::buildTab(std::initializer_list<Field> fields
     column->addWidget(qobHost_);
   }
   column->addStretch(1);
-  scroll->setWidget(content);
+  // The column the sibling profiles centre.
+  auto* body = new ConstrainedBody(content, 900);
+  scroll->setWidget(body);
   return scroll;
 }
 
@@ -628,9 +631,9 @@ void OrganizationProfileScreen::updateTabLabels() {
     // "&" would mark a shortcut.
     tabs_->setTabText(i, projects::buttonLabel(QLatin1String(mobile ? kTabLabels[i].mobile : kTabLabels[i].wide)));
   }
-  // A narrow bar scrolls; a wide one shares the width.
+  // Compact tabs as on the character and location profiles; a narrow bar scrolls.
   tabs_->setUsesScrollButtons(mobile);
-  tabs_->setExpanding(!mobile);
+  tabs_->setExpanding(false);
   tabs_->setElideMode(Qt::ElideNone);
 }
 

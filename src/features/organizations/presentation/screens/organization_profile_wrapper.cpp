@@ -4,9 +4,12 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QStackedWidget>
+#include <QUuid>
 #include <QVBoxLayout>
 
 #include "core/theme/current_theme.h"
+#include "core/utils/app_error_snack_bar.h"
+#include "core/widgets/icon_button.h"
 #include "core/widgets/form_controls.h"
 #include "core/widgets/loading_spinner.h"
 #include "features/organizations/data/repositories/organization_repository.h"
@@ -54,9 +57,40 @@ OrganizationProfileWrapper::OrganizationProfileWrapper(QString projectId, std::o
 
   listPage_ = buildBarPage(QStringLiteral("Organizations"), &listTitle_);
   listBody_ = new QStackedWidget(listPage_);
-  message_ = new QLabel(QStringLiteral("No organizations yet"), listBody_);
+  // No dead end: the empty page offers what its siblings' do.
+  emptyState_ = new QWidget(listBody_);
+  auto* emptyColumn = new QVBoxLayout(emptyState_);
+  emptyColumn->addStretch(1);
+  auto* emptyIcon = formIconLabel(QStringLiteral("account_balance"), 64, emptyState_, true);
+  QPalette faded = emptyIcon->palette();
+  faded.setColor(QPalette::WindowText, s.onSurfaceVariant);
+  emptyIcon->setPalette(faded);
+  emptyColumn->addWidget(emptyIcon, 0, Qt::AlignHCenter);
+  emptyColumn->addSpacing(8);
+  message_ = new QLabel(QStringLiteral("No organizations yet"), emptyState_);
   message_->setAlignment(Qt::AlignCenter);
-  projects::styleLabel(message_, theme_.textTheme.bodyLarge, s.onSurfaceVariant);
+  projects::styleLabel(message_, theme_.textTheme.headlineSmall, s.onSurface);
+  emptyColumn->addWidget(message_, 0, Qt::AlignHCenter);
+  emptyColumn->addSpacing(8);
+  auto* hint = new QLabel(QStringLiteral("Create an organization to gather the guilds, houses and orders of your world."),
+                          emptyState_);
+  hint->setAlignment(Qt::AlignCenter);
+  hint->setWordWrap(true);
+  hint->setMaximumWidth(420);
+  projects::styleLabel(hint, theme_.textTheme.bodyMedium, s.onSurfaceVariant);
+  emptyColumn->addWidget(hint, 0, Qt::AlignHCenter);
+  emptyColumn->addSpacing(24);
+  add_ = projects::dialogButton(QStringLiteral("Add Organization"), projects::ButtonLook::filled, theme_, emptyState_,
+                                "add");
+  add_->setObjectName(QStringLiteral("addOrganizationButton"));
+  emptyColumn->addWidget(add_, 0, Qt::AlignHCenter);
+  emptyColumn->addStretch(1);
+  connect(add_, &QPushButton::clicked, this, [this] { createNewOrganization(); });
+  auto* addBar = new IconButton(QStringLiteral("add"), false, QStringLiteral("Add Organization"), theme_, listPage_);
+  addBar->setObjectName(QStringLiteral("addOrganizationBarButton"));
+  addBar_ = addBar;
+  static_cast<QHBoxLayout*>(listTitle_->parentWidget()->layout())->addWidget(addBar);
+  connect(addBar, &QAbstractButton::clicked, this, [this] { createNewOrganization(); });
   list_ = new QListWidget(listBody_);
   list_->setObjectName(QStringLiteral("organizationList"));
   list_->setFrameShape(QFrame::NoFrame);
@@ -70,7 +104,7 @@ OrganizationProfileWrapper::OrganizationProfileWrapper(QString projectId, std::o
     if (services_.openOrganization) services_.openOrganization(item->data(Qt::UserRole).toString().toStdString());
   });
   connect(list_, &QListWidget::itemClicked, list_, &QListWidget::itemActivated);
-  listBody_->addWidget(message_);
+  listBody_->addWidget(emptyState_);
   listBody_->addWidget(list_);
   static_cast<QVBoxLayout*>(listPage_->layout())->addWidget(listBody_, 1);
   for (QWidget* page : {loadingPage_, errorPage_, listPage_}) pages_->addWidget(page);
@@ -150,6 +184,24 @@ void OrganizationProfileWrapper::loadData() {
   showCurrent();
 }
 
+void OrganizationProfileWrapper::createNewOrganization() {
+  if (!services_.organizations) return;
+  const DateTime now = DateTime::now();
+  OrganizationEntity o;
+  o.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+  o.projectId = projectId_.toStdString();
+  o.name = "New Organization";
+  o.createdAt = now;
+  o.updatedAt = now;
+  auto created = services_.organizations->createOrganization(o);
+  if (!created) {
+    logDebug(QStringLiteral("Organization create failed: ") + QString::fromStdString(created.error().message()));
+    showAppErrorSnackBar(this, QStringLiteral("Failed to create organization"));
+    return;
+  }
+  if (services_.openOrganization) services_.openOrganization(created.value().id);
+}
+
 bool OrganizationProfileWrapper::onSave(const OrganizationEntity& organization) {
   if (!services_.organizations) return false;
   auto written = services_.organizations->updateOrganization(organization);
@@ -207,7 +259,7 @@ void OrganizationProfileWrapper::showCurrent() {
                                        list_);
       item->setData(Qt::UserRole, QString::fromStdString(o.id));
     }
-    listBody_->setCurrentWidget(organizations_.empty() ? static_cast<QWidget*>(message_) : list_);
+    listBody_->setCurrentWidget(organizations_.empty() ? emptyState_ : static_cast<QWidget*>(list_));
     pages_->setCurrentWidget(listPage_);
   }
   emit contentChanged();

@@ -21,8 +21,10 @@
 #include "features/organizations/presentation/screens/organization_profile_screen.h"
 #include "platform/stream/stream.h"
 
+class QAbstractButton;
 class QLabel;
 class QListWidget;
+class QPushButton;
 class QStackedWidget;
 
 namespace tellwick::organizations {
@@ -60,10 +62,15 @@ class OrganizationProfileWrapper : public QWidget, public PageLeaveGuard {
   QString shownPage() const;
   QLabel* pageTitle() const;
   QLabel* messageLabel() const { return message_; }
+  // "Add Organization" on the empty page and in the list's bar.
+  QPushButton* addButton() const { return add_; }
+  QAbstractButton* addBarButton() const { return addBar_; }
   QListWidget* list() const { return list_; }
   OrganizationProfileScreen* profile() const { return profile_; }
 
   void loadData();
+  // Stores a "New Organization" and opens its profile; a failed write is shown.
+  void createNewOrganization();
   // Awaits the write, then reloads; false when the write failed.
   bool onSave(const OrganizationEntity& organization);
   // The profile shown asks first while it holds unsaved edits.
@@ -96,6 +103,9 @@ class OrganizationProfileWrapper : public QWidget, public PageLeaveGuard {
   QLabel* listTitle_ = nullptr;
   QLabel* errorText_ = nullptr;
   QLabel* message_ = nullptr;
+  QWidget* emptyState_ = nullptr;
+  QPushButton* add_ = nullptr;
+  QAbstractButton* addBar_ = nullptr;
   QListWidget* list_ = nullptr;
   QStackedWidget* listBody_ = nullptr;
   OrganizationProfileScreen* profile_ = nullptr;

@@ -371,6 +371,13 @@ EventEditContent::EventEditContent(EventEditArgs args, const ThemeData& theme, b
       hasEndDate_ = true;
       endDate_ = calendar::CalendarDate{*event->endYear, event->endMonth.value_or(0), event->endDay.value_or(1), {}};
     }
+    // A stored label that is the stored date, formatted, was made by the date
+    // and keeps following it.
+    if (selectedCalendar_) {
+      const QString formatted =
+          qs(selectedCalendar_->formatDate(startDate_->year, startDate_->month, startDate_->day, startDate_->hour));
+      if (qs(event->storyDate).trimmed() == formatted) autoDateLabel_ = formatted;
+    }
   }
 
   setAccessibleName(titleText());
@@ -846,6 +853,8 @@ void EventEditContent::chooseCalendar(const QString& id) {
   if (startDate_ && startDate_->month > last) startDate_ = startDate_->copyWith(last);
   if (endDate_ && endDate_->month > last) endDate_ = endDate_->copyWith(last);
   rebuildCalendarSection();
+  // An automatic label names the date in the calendar now chosen.
+  if (autoDateLabel_ && dateLabel_->text().trimmed() == *autoDateLabel_) autoPopulateDateLabel(startDate_);
 }
 
 void EventEditContent::onStartDateChanged(const std::optional<calendar::CalendarDate>& date) {

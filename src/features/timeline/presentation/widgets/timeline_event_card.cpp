@@ -190,7 +190,7 @@ TimelineEventCard::TimelineEventCard(TimelineEventEntity event, double width,
   } else {
     const QString formatted = QString::fromStdString(
         calendar->formatDate(*event_.year, event_.month.value_or(0), event_.day.value_or(1), event_.hour));
-    dateText_ = story.isEmpty() ? formatted : story + QStringLiteral(" (") + formatted + QLatin1Char(')');
+    dateText_ = story.isEmpty() || story == formatted ? formatted : story + QStringLiteral(" (") + formatted + QLatin1Char(')');
   }
 
   const double titleWidth = std::max(1.0, width_ - 2 * kInset - 2 * kButton - (event_.linkedDocumentId ? kSmallIcon + kIconGap : 0) -

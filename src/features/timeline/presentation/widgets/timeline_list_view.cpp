@@ -117,7 +117,8 @@ std::string timelineListDisplayDate(const TimelineEventEntity& event, const Cale
     if (event.month) date += "Month " + std::to_string(*event.month + 1) + ", ";
     date += "Year " + std::to_string(*event.year);
   }
-  return event.storyDate.empty() ? date : event.storyDate + " (" + date + ")";
+  // A label that is the date itself is printed once.
+  return event.storyDate.empty() || event.storyDate == date ? date : event.storyDate + " (" + date + ")";
 }
 
 QStringList timelineWrappedText(const QString& text, const QFont& font, double width, int maxLines) {

@@ -159,6 +159,10 @@ QColor drawingColorFromHex(const std::string& text) {
   return QColor(0, 0, 0);
 }
 
+QColor drawingInkColor(const std::string& stored, const QColor& ink) {
+  return stored == kDefaultInkRole ? ink : drawingColorFromHex(stored);
+}
+
 QRectF normalizedRect(double x, double y, double width, double height) {
   const double left = std::min(x, x + width);
   const double right = std::max(x, x + width);

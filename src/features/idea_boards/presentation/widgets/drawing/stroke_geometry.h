@@ -51,6 +51,12 @@ QPainterPath catmullRomPath(const StrokePoints& points);
 QString colorToHex(const QColor& color);
 // Eight digits are ARGB, six are opaque RGB, anything else is opaque black.
 QColor drawingColorFromHex(const std::string& text);
+// What a drawing in the default ink stores in place of a colour: the look's
+// on-surface colour, found when it is painted, so a stroke drawn in one look
+// stays readable in the other.
+inline constexpr const char* kDefaultInkRole = "onSurface";
+// The stored colour, with the default ink painted as `ink`.
+QColor drawingInkColor(const std::string& stored, const QColor& ink);
 
 QRectF normalizedRect(double x, double y, double width, double height);
 
