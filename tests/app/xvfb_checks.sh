@@ -36,7 +36,8 @@ runs=(
   "consistency|270||xvfb_consistency_check.sh"
   "coediting|330||xvfb_coediting_check.sh"
   "ai-settings|290||xvfb_ai_settings_check.sh"
-  "timeline|170||xvfb_timeline_check.sh"
+  "timeline|170|tracks empty|xvfb_timeline_check.sh"
+  "timeline-2|410|list spreadsheet|xvfb_timeline_check.sh"
 )
 
 pids=()
