@@ -1,7 +1,8 @@
 // Calendar arithmetic and reads. Medians, beside the goals:
 //   dayOfWeek of day 1 of the seventh month in the years 1, 2024, 10^6, 10^9
-//   and -10^6, in the Gregorian and the 18-month preset (0.01 ms each), and
-//   reading 1,000 stored calendars from their rows (20 ms).
+//   and -10^6, in the Gregorian and the 18-month preset (0.01 ms each);
+//   reading 1,000 stored calendars through the repository from an encrypted
+//   library (20 ms), and of that, decoding their rows already in memory.
 
 #include <benchmark/benchmark.h>
 
@@ -9,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "app_library.h"
 #include "core/database/tables/calendar_systems_table.h"
 #include "features/calendar/data/presets/calendar_presets.h"
+#include "features/calendar/data/repositories/calendar_repository.h"
 #include "median_reporter.h"
 
 namespace {
@@ -75,7 +78,8 @@ std::vector<tellwick::database::CalendarSystemEntry> storedRows() {
   return rows;
 }
 
-void BM_CalendarFromEntry(benchmark::State& state) {
+// Decoding only: the rows are already in memory.
+void BM_CalendarDecodeRows(benchmark::State& state) {
   static const std::vector<tellwick::database::CalendarSystemEntry> rows = storedRows();
   for (auto _ : state) {
     std::vector<calendar::CalendarSystemEntity> read;
@@ -84,7 +88,35 @@ void BM_CalendarFromEntry(benchmark::State& state) {
     benchmark::DoNotOptimize(read);
   }
 }
-BENCHMARK(BM_CalendarFromEntry)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CalendarDecodeRows)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+
+// The read a screen makes: the project's 1,000 calendars through the
+// repository, from the encrypted library's file.
+void BM_CalendarReadThroughRepository(benchmark::State& state) {
+  static tellwick::bench::AppLibrary library("calendars.db");
+  static const bool filled = [] {
+    if (!library.error.empty()) return false;
+    calendar::CalendarRepository repository(*library.db);
+    for (const auto& row : storedRows()) {
+      if (!repository.createCalendarFromEntity(calendar::CalendarSystemEntity::fromEntry(row))) return false;
+    }
+    return true;
+  }();
+  if (!filled) {
+    state.SkipWithError(library.error.empty() ? "the calendars could not be stored" : library.error.c_str());
+    return;
+  }
+  calendar::CalendarRepository repository(*library.db);
+  for (auto _ : state) {
+    auto read = repository.getCalendarsForProject("project");
+    if (!read || read.value().size() != static_cast<std::size_t>(kStoredCalendars)) {
+      state.SkipWithError("the repository did not read the 1,000 calendars");
+      return;
+    }
+    benchmark::DoNotOptimize(read);
+  }
+}
+BENCHMARK(BM_CalendarReadThroughRepository)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
 
 }  // namespace
 
@@ -102,7 +134,9 @@ int main(int argc, char** argv) {
   for (const DayOfWeekCase& c : dayOfWeekCases()) {
     std::printf("%-36s %10.5fms %10.2fms\n", c.name.c_str(), reporter.median(c.name) * 1e3, 0.01);
   }
-  std::printf("%-36s %10.3fms %10.0fms\n", "BM_CalendarFromEntry", reporter.median("BM_CalendarFromEntry") * 1e3, 20.0);
+  std::printf("%-36s %10.3fms %10.0fms\n", "reading 1,000 stored calendars",
+              reporter.median("BM_CalendarReadThroughRepository") * 1e3, 20.0);
+  std::printf("%-36s %10.3fms %12s\n", "  of it, decoding their rows", reporter.median("BM_CalendarDecodeRows") * 1e3, "-");
   benchmark::Shutdown();
   return 0;
 }

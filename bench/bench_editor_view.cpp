@@ -203,6 +203,28 @@ void modelCase(benchmark::State& state, bool enter) {
 void BM_enter_model(benchmark::State& state) { modelCase(state, true); }
 void BM_letter_model(benchmark::State& state) { modelCase(state, false); }
 
+// The twin's open ends as ours does: once its viewport has painted (events
+// run until a paint event reached it, at most 50 rounds, as untilPainted).
+class PaintSeen final : public QObject {
+ public:
+  explicit PaintSeen(QWidget* watched) : watched_(watched) { watched->installEventFilter(this); }
+  ~PaintSeen() override { watched_->removeEventFilter(this); }
+  void wait() {
+    for (int i = 0; i < 50 && !painted_; ++i) QApplication::processEvents();
+  }
+  bool painted() const { return painted_; }
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (object == watched_ && event->type() == QEvent::Paint) painted_ = true;
+    return false;
+  }
+
+ private:
+  QWidget* watched_;
+  bool painted_ = false;
+};
+
 // From the stored document JSON, as the editor screen opens a document: the
 // read, the view and its first painted frame.
 void BM_open_first_paint(benchmark::State& state) {
@@ -222,10 +244,12 @@ void BM_open_first_paint_qtextedit(benchmark::State& state) {
   const auto text = bench::novelLines().join(QLatin1Char('\n'));
   timed(state, [&] {
     QTextEdit edit;
+    PaintSeen paint(edit.viewport());
     edit.resize(900, 700);
     edit.setPlainText(text);
     edit.show();
-    QApplication::processEvents();
+    paint.wait();
+    if (!paint.painted()) state.SkipWithError("the QTextEdit twin never painted");
   });
 }
 
@@ -271,10 +295,12 @@ OnceFigures openOnce(bool twin, bool hold, const QString& storedPath) {
     const double cpu = processCpuMs();
     const auto start = std::chrono::steady_clock::now();
     QTextEdit edit;
+    PaintSeen paint(edit.viewport());
     edit.resize(900, 700);
     edit.setPlainText(text);
     edit.show();
-    QApplication::processEvents();
+    paint.wait();
+    if (!paint.painted()) return figures;
     figures.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     figures.cpuMs = processCpuMs() - cpu;
     if (hold) {

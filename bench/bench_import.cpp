@@ -79,18 +79,19 @@ void BM_MarkdownImportManuscript(benchmark::State& state) {
 }
 BENCHMARK(BM_MarkdownImportManuscript)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// The peer: pandoc's own reading of the same file (started as a process, so
-// its start-up is part of the figure).
-void peerPandocReads(benchmark::State& state, const char* format, const QString& path, bool haveFile) {
+// The peer: pandoc's own reading of the same file. It runs as a process, so
+// its figure holds pandoc's start-up, which our in-memory reader does not
+// pay: the summary prints it beside pandoc's start-up alone (`pandoc
+// --version`, measured in the same run) and the difference.
+void runPandoc(benchmark::State& state, const QStringList& arguments) {
   const QString pandoc = QStandardPaths::findExecutable(QStringLiteral("pandoc"));
-  if (pandoc.isEmpty() || !haveFile) {
-    state.SkipWithError(pandoc.isEmpty() ? "pandoc is not installed" : "no manuscript");
+  if (pandoc.isEmpty()) {
+    state.SkipWithError("pandoc is not installed");
     return;
   }
   for (auto _ : state) {
     QProcess process;
-    process.start(pandoc, {QStringLiteral("-f"), QString::fromLatin1(format), QStringLiteral("-t"),
-                           QStringLiteral("json"), path});
+    process.start(pandoc, arguments);
     if (!process.waitForFinished(120000) || process.exitCode() != 0) {
       state.SkipWithError("pandoc failed");
       return;
@@ -99,10 +100,21 @@ void peerPandocReads(benchmark::State& state, const char* format, const QString&
   }
 }
 
+void peerPandocReads(benchmark::State& state, const char* format, const QString& path, bool haveFile) {
+  if (!haveFile) {
+    state.SkipWithError("no manuscript");
+    return;
+  }
+  runPandoc(state, {QStringLiteral("-f"), QString::fromLatin1(format), QStringLiteral("-t"), QStringLiteral("json"), path});
+}
+
+void BM_PeerPandocStartUp(benchmark::State& state) { runPandoc(state, {QStringLiteral("--version")}); }
+BENCHMARK(BM_PeerPandocStartUp)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(1)->ReportAggregatesOnly(true);
+
 void BM_PeerPandocReadsMarkdown(benchmark::State& state) {
   peerPandocReads(state, "markdown", novelPath(), !novelBytes().isEmpty());
 }
-BENCHMARK(BM_PeerPandocReadsMarkdown)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PeerPandocReadsMarkdown)->Unit(benchmark::kMillisecond)->Repetitions(3)->Iterations(1)->ReportAggregatesOnly(true);
 
 constexpr const char* kImportBenchKey = "YmVuY2gtb25seS1rZXktbm90LWEtcmVhbC1zZWNyZXQ";
 constexpr const char* kImportProject = "bench-project";
@@ -315,7 +327,7 @@ BENCHMARK(BM_DocxImportManuscript)->Unit(benchmark::kMillisecond)->Repetitions(5
 void BM_PeerPandocReadsDocx(benchmark::State& state) {
   peerPandocReads(state, "docx", novelDocx().path, novelDocx().error.isEmpty());
 }
-BENCHMARK(BM_PeerPandocReadsDocx)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PeerPandocReadsDocx)->Unit(benchmark::kMillisecond)->Repetitions(3)->Iterations(1)->ReportAggregatesOnly(true);
 
 // The manuscript as a zipped project: one RTF document per chapter ("# "
 // headings), Unicode written as \uN escapes (figure to reach: 250 ms median).
@@ -462,6 +474,19 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   tellwick::bench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\nReading the manuscript (medians; ours in memory, pandoc as a process):\n");
+  const double startUp = reporter.median("BM_PeerPandocStartUp");
+  const std::pair<const char*, const char*> reads[] = {{"Markdown", "Markdown"}, {"Docx", "Word"}};
+  for (const auto& [name, shown] : reads) {
+    const double ours = reporter.median(std::string("BM_") + name + "ImportManuscript");
+    const double peer = reporter.median(std::string("BM_PeerPandocReads") + name);
+    if (peer > 0 && startUp > 0) {
+      std::printf("  %s: ours %.1f ms; pandoc %.1f ms with its start-up, %.1f ms without (start-up %.1f ms)\n", shown,
+                  ours * 1e3, peer * 1e3, (peer - startUp) * 1e3, startUp * 1e3);
+    } else {
+      std::printf("  %s: ours %.1f ms; pandoc not measured (not installed, or no manuscript)\n", shown, ours * 1e3);
+    }
+  }
   std::printf("\nWriting an import (medians, this machine's load):\n");
   std::printf("  manuscript (43 chapters, 129 scenes): %.1f ms (figure: at most 80 ms)\n",
               reporter.median("BM_ImportWriteManuscript") * 1e3);

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "brava_editor/core/composer_commands.h"
+#include "brava_editor/core/paragraph_node.h"
 #include "core/database/app_database.h"
 #include "core/database/operations/document_operations.h"
 #include "features/characters/data/repositories/character_repository_impl.h"
@@ -247,6 +248,19 @@ void BM_CtrlSlashToFirstPaintedPanel(benchmark::State& state) {
 }
 BENCHMARK(BM_CtrlSlashToFirstPaintedPanel)->Unit(benchmark::kMillisecond)->Iterations(50)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// The caret in a "header1" paragraph whose text is "Chapter N".
+bool caretInChapterHeading(editor::BravaEditorWidget& view) {
+  const std::optional<editor::DocumentSelection>& selection = view.composer().selection();
+  if (!selection || !selection->isCollapsed()) return false;
+  const editor::NodePtr node = view.document().getNodeById(selection->extent().nodeId());
+  const auto* paragraph = dynamic_cast<const editor::ParagraphNode*>(node.get());
+  if (!paragraph) return false;
+  const auto* kind = dynamic_cast<const NamedTextAttribution*>(
+      paragraph->getMetadataValue(QStringLiteral("blockType")).asAttribution());
+  return kind && kind->name() == QLatin1String("header1") &&
+         paragraph->text().plainText().startsWith(QLatin1String("Chapter "));
+}
+
 void BM_ChapterHeadingInsert(benchmark::State& state) {
   QuickInsertBench& bench = benchOf(projects::ProjectType::novel);
   if (!bench.ready) {
@@ -266,7 +280,12 @@ void BM_ChapterHeadingInsert(benchmark::State& state) {
     const int before = view->document().nodeCount();
     bench.screen->onQuickInsertItemSelected(*heading);
     view->editorView()->repaint();
-    if (view->document().nodeCount() < before) state.SkipWithError("nothing was inserted");
+    // An insert that did nothing would time a no-op: the caret must stand in
+    // a new "Chapter N" heading.
+    if (view->document().nodeCount() <= before || !caretInChapterHeading(*view)) {
+      state.SkipWithError("no chapter heading was inserted at the caret");
+      return;
+    }
   }
 }
 BENCHMARK(BM_ChapterHeadingInsert)->Unit(benchmark::kMillisecond)->Iterations(50)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -14,6 +14,7 @@
 
 #include "features/binder/bloc/binder_state.h"
 #include "features/quick_switcher/data/quick_switcher_service.h"
+#include "median_reporter.h"
 
 namespace {
 
@@ -95,7 +96,14 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  tellwick::bench::MedianReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\n%-28s %12s %10s\n", "quick switcher search", "median", "goal");
+  for (std::size_t i = 0; i < std::size(kQueries); ++i) {
+    const double median = reporter.medianOf("BM_SwitcherSearch/" + std::to_string(i));
+    const std::string label = *kQueries[i] ? std::string("\"") + kQueries[i] + "\"" : std::string("(empty)");
+    std::printf("%-28s %10.3fms %8.0fms\n", label.c_str(), median * 1e3, 10.0);
+  }
   benchmark::Shutdown();
   return 0;
 }

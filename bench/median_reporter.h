@@ -16,8 +16,11 @@ class MedianReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.error_occurred || run.aggregate_name != "median") continue;
-      medians_[run.run_name.function_name] =
-          run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      const double median = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      medians_[run.run_name.function_name] = median;
+      // With its arguments too ("BM_X/3"), for benchmarks run over a range.
+      const std::string& args = run.run_name.args;
+      fullMedians_[run.run_name.function_name + (args.empty() ? "" : "/" + args)] = median;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -27,9 +30,14 @@ class MedianReporter : public benchmark::ConsoleReporter {
     const auto found = medians_.find(name);
     return found == medians_.end() ? 0 : found->second;
   }
+  double medianOf(const std::string& fullName) const {
+    const auto found = fullMedians_.find(fullName);
+    return found == fullMedians_.end() ? 0 : found->second;
+  }
 
  private:
   std::map<std::string, double> medians_;
+  std::map<std::string, double> fullMedians_;
 };
 
 }  // namespace tellwick::bench

@@ -169,16 +169,16 @@ void StartupSequenceTest::expectFolderFailureShown(StartupOptions made, const ch
   std::optional<int> finished;
   QObject::connect(&startup, &StartupSequence::finished, [&](int code) { finished = code; });
   startup.start();
-  ::chmod(QFile::encodeName(lockFolder()).constData(), 0700);
+  const QString folder = *made.lockFolder;
   ASSERT_TRUE(startup.window());
   EXPECT_TRUE(startup.window()->isVisible());
   QMessageBox* box = notice(startup);
   ASSERT_TRUE(box);
-  EXPECT_THAT(box->text().toStdString(), HasSubstr(lockFolder().toStdString()));
+  EXPECT_THAT(box->text().toStdString(), HasSubstr(folder.toStdString()));
   EXPECT_THAT(box->text().toStdString(), HasSubstr(cause));
   EXPECT_THAT(box->text().toStdString(), ::testing::Not(HasSubstr("already running")));
   EXPECT_EQ(begun, std::vector<StartupStep>{StartupStep::lock});
-  EXPECT_FALSE(QFile::exists(QDir(lockFolder()).filePath(QStringLiteral("tellwick.lock"))));
+  EXPECT_FALSE(QFile::exists(QDir(folder).filePath(QStringLiteral("tellwick.lock"))));
   EXPECT_FALSE(finished);
   box->accept();
   ASSERT_TRUE(waitUntil([&] { return finished.has_value(); }));
@@ -191,10 +191,14 @@ TEST_F(StartupSequenceTest, AFullDiskIsShownInTheWindowAndEndsWithOne) {
   expectFolderFailureShown(made, "the disk is full");
 }
 
-TEST_F(StartupSequenceTest, AFolderWithoutWritePermissionIsShownInTheWindowAndEndsWithOne) {
-  if (::geteuid() == 0) GTEST_SKIP() << "running as root: a folder without write permission is still written";
+// A lock folder whose parent is a regular file: no user can write it, root included.
+TEST_F(StartupSequenceTest, AFolderThatCannotBeWrittenIsShownInTheWindowAndEndsWithOne) {
   StartupOptions made = options();
-  ASSERT_EQ(::chmod(QFile::encodeName(lockFolder()).constData(), 0500), 0);
+  {
+    QFile file(path(QStringLiteral("a-file")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  made.lockFolder = path(QStringLiteral("a-file/ApplicationSupport"));
   expectFolderFailureShown(made, "the folder cannot be written");
 }
 

@@ -5,7 +5,11 @@
 # order, once all have ended; a check that failed runs once more alone.
 #
 # Usage: tests/app/xvfb_checks.sh [build-dir]
-# Exits 77 when every check skipped (no X tools), 1 when any failed.
+# Exits 1 when any check failed, and when a check skipped (exit 77: a missing
+# tool, no AT-SPI) without an optional mark: a skip is not a pass. A check
+# marked optional (a fifth field, its reason) may skip; its name and reason
+# go to <build-dir>/Testing/xvfb_optional_skips.txt, which ./dev test prints
+# after ctest's summary.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -13,7 +17,7 @@ build=${1:-$here/../../build}
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 
-# name | display number to search from | parts | script
+# name | display number to search from | parts | script [| optional: the reason it may skip]
 # The longest first. The long checks run as several parts each (the editor's
 # in three, the planning's and the Compendium's in two): on two cores what is
 # left at the end is one long check alone, while the cores have room.
@@ -32,13 +36,14 @@ runs=(
   "consistency|270||xvfb_consistency_check.sh"
   "coediting|330||xvfb_coediting_check.sh"
   "ai-settings|290||xvfb_ai_settings_check.sh"
-  "timeline|170||xvfb_timeline_check.sh"
-  "ime|410||xvfb_ime_check.sh"
+  "timeline|170|tracks empty|xvfb_timeline_check.sh"
+  "timeline-2|410|list spreadsheet|xvfb_timeline_check.sh"
+  "ime|430||xvfb_ime_check.sh"
 )
 
 pids=()
 for run in "${runs[@]}"; do
-  IFS='|' read -r name servernum parts script <<<"$run"
+  IFS='|' read -r name servernum parts script _ <<<"$run"
   (
     export XVFB_SERVERNUM=$servernum
     [ -n "$parts" ] && export XVFB_PARTS=$parts
@@ -53,9 +58,9 @@ for run in "${runs[@]}"; do
   sleep 1
 done
 
-failed=0 ran=0 i=0 failures=()
+failed=0 i=0 failures=() skipped_notes=()
 for run in "${runs[@]}"; do
-  IFS='|' read -r name servernum parts script <<<"$run"
+  IFS='|' read -r name servernum parts script optional <<<"$run"
   wait "${pids[$i]}"
   status=$?
   i=$((i + 1))
@@ -71,18 +76,28 @@ for run in "${runs[@]}"; do
     status=${PIPESTATUS[0]}
   fi
   case "$status" in
-    0) ran=1 ;;
-    77) ;;
+    0) ;;
+    77)
+      if [ -n "$optional" ]; then
+        skipped_notes+=("$name skipped (optional: $optional)")
+      else
+        echo "==== $name skipped, and it is not marked optional: that fails the run"
+        failed=1; failures+=("$name")
+        cp "$logs/$name.log" "$logs/$name.again.log"
+      fi
+      ;;
     *) failed=1; failures+=("$name") ;;
   esac
 done
+mkdir -p "$build/Testing"
+printf '%s\n' "${skipped_notes[@]+"${skipped_notes[@]}"}" | sed '/^$/d' >"$build/Testing/xvfb_optional_skips.txt"
+for note in "${skipped_notes[@]+"${skipped_notes[@]}"}"; do echo "==== $note"; done
 # Last, where a cut log still shows it.
 if [ "$failed" -ne 0 ]; then
   for name in "${failures[@]}"; do
-    echo "==== $name failed twice; the end of its second run:"
+    echo "==== $name failed (or skipped unmarked); the end of its last run:"
     tail -n 15 "$logs/$name.again.log"
   done
   exit 1
 fi
-[ "$ran" -eq 1 ] || exit 77
 exit 0

@@ -26,12 +26,15 @@
 #      compendium-form-hazard-<look>.png), their entity pickers showing the
 #      names the stored ids and texts resolve to.
 # The clicks go to fixed places of the 1280 x 800 window, each once the window
-# has settled, and again while nothing changes.
+# has settled, and again while nothing changes; what a step did is read back
+# through the app's accessible tree (tests/app/atspi_outcome.py): the page,
+# the entry the search opened and the names its pickers show.
 #
 # Usage: tests/app/xvfb_compendium_check.sh [build-dir] [screenshot-dir]
 #   XVFB_PARTS      the parts to run (default "hub empty forms entries pickers")
 #   XVFB_LOOKS      the looks (default "light"; ./dev shots: "light dark")
 #   XVFB_DEBUG      set: pictures of the steps in between too
+#   XVFB_DUMP       set: the accessible tree of the hubs and the picker forms beside them
 # Needs what tests/app/xvfb_window_check.sh needs; exits 77 without it.
 set -euo pipefail
 
@@ -42,6 +45,7 @@ xvfb_paths "$@"
 for tool in xvfb-run xwd xwininfo xprop xdotool convert compare dbus-run-session gnome-keyring-daemon; do
   command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
 done
+/usr/bin/python3 -c "import pyatspi" 2>/dev/null || { echo "skipped: no pyatspi"; exit 77; }
 
 xvfb_enter "$0" "$BUILD" "$OUT"
 xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
@@ -67,12 +71,14 @@ launch() {
 }
 
 debug_shot() { [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/$1" || true; }
+outcome() { /usr/bin/python3 "$ROOT/tests/app/atspi_outcome.py" "$@"; }
 
 # The hub again after leaving a layer or the profile ($2, its picture): far
 # from that picture (the row opened last may stay highlighted).
 hub_shown() {
   debug_shot "compendium-back-$mode.png"
   [ "$(pixels_differ "$2" "$scratch/parked.png")" -gt 20000 ] || fail "$1 did not bring back the hub"
+  outcome absent "Compendium Entry" && outcome shows "label::Compendium" >/dev/null || fail "$1 did not bring back the hub"
 }
 
 # The card of the project titled $1 (at ($2, $3) without AT-SPI), then "Compendium" in the sidebar.
@@ -84,6 +90,8 @@ open_compendium() {
   park_pointer
   debug_shot "compendium-project-$mode.png"
   click_until_changed "${COMPENDIUM_NAV_X:-100}" "${COMPENDIUM_NAV_Y:-600}" 20000 || fail "Compendium did not open"
+  [ -n "${XVFB_DUMP:-}" ] && outcome dump >"$OUT/compendium-hub-$1.tree.txt"
+  outcome shows "label::Compendium" >/dev/null || fail "the Compendium hub did not open"
   park_pointer
 }
 
@@ -94,6 +102,7 @@ open_found() {
   xdotool type --delay 20 "$1"
   park_pointer
   click_until_changed "${ENTRY_X:-400}" "${ENTRY_Y:-250}" 20000 || fail "the entry found by \"$1\" did not open"
+  outcome shows "Compendium Entry" >/dev/null || fail "the entry found by \"$1\" opened no profile"
   park_pointer
 }
 
@@ -131,6 +140,7 @@ for mode in $looks; do
     seeded "$mode"
     launch "$data"
     open_compendium "Starfall Station" "${EMPTY_CARD_X:-420}" "${EMPTY_CARD_Y:-220}"
+    outcome shows "Compendium is empty" >/dev/null || fail "the hub of a project without entries did not say it is empty"
     cp "$scratch/parked.png" "$OUT/compendium-hub-empty-$mode.png"
     stop_app
   fi
@@ -208,11 +218,21 @@ for mode in $looks; do
     launch "$data"
     open_compendium "The Sunken Crypt" "${CARD_X:-160}" "${CARD_Y:-220}"
     first=1
-    for found in "Ambush:encounter" "Drowned:quest" "Curios:shop" "Rising:hazard"; do
+    # search word : form : the entry's name | what its fields and pickers show of the stored values
+    # (the treasure, the quest giver and the shopkeeper are stored as ids; the tasks, the inventory and the
+    # damage as older one-text and typeless shapes)
+    for found in "Ambush:encounter:Goblin Ambush|Goblin Cutter|label::Emerald Pendant" \
+                 "Drowned:quest:The Drowned Bell|label::Sexton Hobb|Find the sexton|Ring the bell at midnight" \
+                 "Curios:shop:Marrow's Curios|label::Old Marrow|Lantern|Brine Charm" \
+                 "Rising:hazard:Rising Water|combo box::Cold|2d6|combo box::Chilled"; do
       [ "$first" = 1 ] || { xdotool key Escape; park_pointer; }
       first=0
-      open_found "${found%%:*}"
-      cp "$scratch/parked.png" "$OUT/compendium-form-${found##*:}-$mode.png"
+      IFS=: read -r word form shown <<<"$found"
+      open_found "$word"
+      IFS='|' read -r -a names <<<"$shown"
+      [ -n "${XVFB_DUMP:-}" ] && outcome dump >"$OUT/compendium-form-$form-$mode.tree.txt"
+      outcome shows "${names[@]}" >/dev/null || fail "the $form form found by \"$word\" does not show ${shown//|/, }"
+      cp "$scratch/parked.png" "$OUT/compendium-form-$form-$mode.png"
     done
     stop_app
   fi

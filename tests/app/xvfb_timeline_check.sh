@@ -8,7 +8,8 @@
 #      (timeline-<look>.png); the first card opens the event editor
 #      (timeline-event-editor-<look>.png), closed with Escape; in the light
 #      run the first card's menu opens its linked chapter in the editor above
-#      the timeline, back returns to the timeline, and the sidebar leaves it.
+#      the timeline (its title, its binder row and its counts; the seed's other
+#      chapter is longer), back returns to the timeline, and the sidebar leaves it.
 #   empty: a project without events (timeline-empty-<look>.png).
 #   list: the events spread over three years and one undated, "List" chosen in
 #      the view-mode menu: cards under year headings with era abbreviations
@@ -16,12 +17,15 @@
 #   spreadsheet: the same events as a table sorted by Year, the filter panel
 #      opened and a character chip chosen (timeline-spreadsheet-<look>.png).
 # The clicks go to fixed places of the 1280 x 800 window, each once the window
-# has settled.
+# has settled; what each step did is read back through the app's accessible
+# tree (tests/app/atspi_outcome.py): the page's and its controls' names, the
+# event editor's fields, the list's year headings and the table's count.
 #
 # Usage: tests/app/xvfb_timeline_check.sh [build-dir] [screenshot-dir]
-#   XVFB_PARTS   the parts to run (default "tracks empty")
+#   XVFB_PARTS   the parts to run (default "tracks empty list spreadsheet")
 #   XVFB_LOOKS   the looks (default "light"; ./dev shots: "light dark")
 #   XVFB_DEBUG   set: pictures of the steps in between too
+#   XVFB_DUMP    set: the accessible tree of the list and the table beside them
 # Needs what tests/app/xvfb_window_check.sh needs; exits 77 without it.
 set -euo pipefail
 
@@ -32,6 +36,7 @@ xvfb_paths "$@"
 for tool in xvfb-run xwd xwininfo xprop xdotool convert compare dbus-run-session gnome-keyring-daemon; do
   command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
 done
+/usr/bin/python3 -c "import pyatspi" 2>/dev/null || { echo "skipped: no pyatspi"; exit 77; }
 
 xvfb_enter "$0" "$BUILD" "$OUT"
 xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
@@ -61,6 +66,9 @@ launch() {
 }
 
 debug_shot() { [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/$1" || true; }
+outcome() { /usr/bin/python3 "$ROOT/tests/app/atspi_outcome.py" "$@"; }
+# The timeline page is up: its app bar's own controls show.
+timeline_shown() { outcome shows "View mode" "Zoom level" >/dev/null; }
 
 # The home's only card, then "Timeline" in the sidebar's World group.
 open_timeline() {
@@ -70,9 +78,10 @@ open_timeline() {
   click_until_changed "${TIMELINE_NAV_X:-100}" "${TIMELINE_NAV_Y:-647}" 30000 \
     || { cp "$scratch/after.png" "$OUT/timeline-failed-$1.png"; fail "Timeline did not open (timeline-failed-$1.png)"; }
   park_pointer
+  timeline_shown || fail "the Timeline page did not open"
 }
 
-parts=" ${XVFB_PARTS:-tracks empty} "
+parts=" ${XVFB_PARTS:-tracks empty list spreadsheet} "
 looks=${XVFB_LOOKS:-light}
 wanted() { [[ "$parts" == *" $1 "* ]]; }
 
@@ -86,12 +95,15 @@ for mode in $looks; do
     # The first card of the first track opens the editor.
     click_until_changed "${CARD1_X:-520}" "${CARD1_Y:-300}" 50000 \
       || fail "the first card opened no editor"
+    outcome shows "Edit Timeline Event" "Arrival at the harbour" >/dev/null \
+      || fail "the first card did not open the editor of its event"
     park_pointer
     cp "$scratch/parked.png" "$OUT/timeline-event-editor-$mode.png"
     xdotool key Escape
     park_pointer
     [ "$(pixels_differ "$OUT/timeline-event-editor-$mode.png" "$scratch/parked.png")" -gt 50000 ] \
       || fail "Escape did not close the editor"
+    outcome absent "Edit Timeline Event" && timeline_shown || fail "Escape did not return to the timeline"
     if [ "$mode" = light ]; then
       echo "== the linked chapter opens above the timeline and back returns"
       # The card's menu button, top right of the first card; the menu is a
@@ -105,13 +117,19 @@ for mode in $looks; do
       debug_shot "timeline-linked-$mode.png"
       [ "$(pixels_differ "$OUT/timeline-$mode.png" "$scratch/parked.png")" -gt 100000 ] \
         || fail "the linked chapter did not open"
+      # The chapter's title in the editor's header, the chapter chosen in the
+      # binder, its counts (the seed's other chapter is longer), and no timeline.
+      outcome shows "Arrival at the Harbour" "Arrival at the Harbour, Chapter, selected" "5 words" >/dev/null &&
+        outcome absent "View mode" || fail "the linked chapter did not open in the editor"
       xdotool key alt+Left
       park_pointer
       debug_shot "timeline-back-$mode.png"
       [ "$(pixels_differ "$OUT/timeline-$mode.png" "$scratch/parked.png")" -lt 100000 ] \
         || fail "back did not return to the timeline"
+      timeline_shown && outcome absent "Arrival at the Harbour" || fail "back did not return to the timeline"
       click_until_changed "${CHARACTERS_NAV_X:-100}" "${CHARACTERS_NAV_Y:-521}" 50000 \
         || fail "the sidebar did not leave the timeline"
+      outcome absent "View mode" || fail "the sidebar did not leave the timeline"
     fi
     stop_app
     echo "   $OUT/timeline-$mode.png, $OUT/timeline-event-editor-$mode.png"
@@ -132,9 +150,18 @@ for mode in $looks; do
     debug_shot "timeline-$view-chosen-$mode.png"
     [ "$(pixels_differ "$scratch/tracks.png" "$scratch/parked.png")" -gt 100000 ] \
       || fail "the $view view did not open"
+    [ -n "${XVFB_DUMP:-}" ] && outcome dump >"$OUT/timeline-$view-$mode.tree.txt"
+    if [ "$view" = list ]; then
+      # Cards under their years' headings with the era's abbreviation, in date order.
+      outcome shows "Timeline events" "Year 1203 AD" "Timeline event: Arrival at the harbour" "Year 1204 AD" >/dev/null ||
+        fail "the list view did not open with its year headings"
+    else
+      outcome shows "Timeline spreadsheet with 8 events" >/dev/null || fail "the spreadsheet did not open with the 8 events"
+    fi
     if [ "$view" = spreadsheet ]; then
       cp "$scratch/parked.png" "$scratch/table.png"
       click_until_changed "${FILTERS_X:-400}" "${FILTERS_Y:-170}" 20000 || fail "the filter panel did not open"
+      outcome shows "Timeline filters" >/dev/null || fail "the filter panel did not open"
       park_pointer
       debug_shot "timeline-filters-open-$mode.png"
       cp "$scratch/parked.png" "$scratch/open.png"
@@ -143,6 +170,8 @@ for mode in $looks; do
       park_pointer
       [ "$(pixels_differ "$scratch/open.png" "$scratch/parked.png")" -gt 5000 ] \
         || fail "choosing a character changed nothing"
+      # Mara Quell is in seven of the eight events.
+      outcome shows "Timeline spreadsheet with 7 events" >/dev/null || fail "choosing a character did not narrow the table"
     fi
     cp "$scratch/parked.png" "$OUT/timeline-$view-$mode.png"
     stop_app
@@ -153,6 +182,7 @@ for mode in $looks; do
     seeded_timeline "$mode" empty
     launch "$data"
     open_timeline "$mode"
+    outcome shows "Timeline is empty" >/dev/null || fail "the empty timeline did not say so"
     cp "$scratch/parked.png" "$OUT/timeline-empty-$mode.png"
     stop_app
     echo "   $OUT/timeline-empty-$mode.png"

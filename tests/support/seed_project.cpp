@@ -33,7 +33,7 @@
 //   tellwick_seed boards PROJECT_ID
 //       prints "<caption>|<x>|<y>" for each pin of the project's boards.
 //   tellwick_seed timeline [empty]
-//       a novel project for the Timeline destination: a chapter, three
+//       a novel project for the Timeline destination: two chapters, three
 //       plotlines, a default Gregorian calendar and eight events dated in it,
 //       with labelled connections, an optional event and one linked to the
 //       chapter; "empty" leaves the events out; "views" spreads the events
@@ -934,6 +934,13 @@ int timelineCommand(bool empty, bool views = false) {
     chapter.depth = 1;
     if (!database::DocumentOperations(*library.db).insertDocument(chapter).ok())
       return seedFail(QStringLiteral("the chapter could not be stored"));
+    // A second chapter no event links to: opening the linked one is told from opening another.
+    chapter.id = "timeline-chapter-2";
+    chapter.title = "The Lantern Room";
+    chapter.content = editor::DocumentSerializer::fromMarkdown(std::string("Mara climbs the stair to the lamp at last."));
+    chapter.sortOrder = 1;
+    if (!database::DocumentOperations(*library.db).insertDocument(chapter).ok())
+      return seedFail(QStringLiteral("the second chapter could not be stored"));
     const database::PlotlineOperations plotlines(*library.db);
     const DateTime now = DateTime::nowUtc();
     const std::tuple<const char*, const char*, const char*> lines[] = {

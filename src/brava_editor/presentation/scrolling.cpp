@@ -32,7 +32,9 @@ void scrollingFinest(const QString& message) {
 
 }  // namespace
 
-ScrollPosition::~ScrollPosition() = default;
+ScrollPosition::~ScrollPosition() {
+  for (ScrollController* controller : controllers_) controller->position_ = nullptr;
+}
 
 void ScrollPosition::animateTo(double offset, int durationMs, const QEasingCurve& curve) {
   if (animation_) animation_->stop();
@@ -73,6 +75,7 @@ void ScrollController::attach(ScrollPosition* position) {
   detach();
   position_ = position;
   if (!position_) return;
+  position_->controllers_.push_back(this);
   handle_ = position_->addListener([this] {
     const auto listeners = listeners_;
     for (const auto& [key, listener] : listeners) listener();
@@ -80,7 +83,10 @@ void ScrollController::attach(ScrollPosition* position) {
 }
 
 void ScrollController::detach() {
-  if (position_) position_->removeListener(handle_);
+  if (position_) {
+    position_->removeListener(handle_);
+    std::erase(position_->controllers_, this);
+  }
   position_ = nullptr;
 }
 

@@ -19,11 +19,16 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tellwick::editor {
 
+class ScrollController;
+
 class ScrollPosition : public ChangeNotifier {
  public:
+  // A controller still attached lets go of the position here, so it never
+  // reaches a position that is gone.
   ~ScrollPosition() override;
   virtual double pixels() const = 0;
   virtual double minScrollExtent() const { return 0; }
@@ -44,7 +49,9 @@ class ScrollPosition : public ChangeNotifier {
   void changed() { notifyListeners(); }
 
  private:
+  friend class ScrollController;
   std::unique_ptr<QVariantAnimation> animation_;
+  std::vector<ScrollController*> controllers_;
 };
 
 // What a view's creator holds to read and move the view's scrolling; it
@@ -72,6 +79,7 @@ class ScrollController {
   void dispose();
 
  private:
+  friend class ScrollPosition;
   ScrollPosition* position_ = nullptr;
   int handle_ = 0;
   std::vector<std::pair<QString, std::function<void()>>> listeners_;

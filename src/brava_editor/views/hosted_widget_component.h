@@ -20,6 +20,8 @@ namespace tellwick::editor {
 
 // Fills its parent with one colour, above the parent's other children.
 class HostedSelectionTint final : public QWidget {
+  Q_OBJECT
+
  public:
   explicit HostedSelectionTint(QWidget* parent);
   void setColor(const QColor& color);

@@ -13,6 +13,7 @@
 #include <QPainterPath>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStandardItemModel>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -76,7 +77,16 @@ FlowLayout::~FlowLayout() {
   for (QLayoutItem* item : items_) delete item;
 }
 
-void FlowLayout::addItem(QLayoutItem* item) { items_.push_back(item); }
+void FlowLayout::addItem(QLayoutItem* item) {
+  items_.push_back(item);
+  invalidate();
+}
+
+void FlowLayout::invalidate() {
+  cachedWidth_ = -1;
+  cachedMinimum_.reset();
+  QLayout::invalidate();
+}
 
 QLayoutItem* FlowLayout::itemAt(int index) const {
   return index >= 0 && index < count() ? items_[index] : nullptr;
@@ -86,17 +96,27 @@ QLayoutItem* FlowLayout::takeAt(int index) {
   if (index < 0 || index >= count()) return nullptr;
   QLayoutItem* item = items_[index];
   items_.erase(items_.begin() + index);
+  invalidate();
   return item;
 }
 
-int FlowLayout::heightForWidth(int width) const { return place(QRect(0, 0, width, 0), false); }
+int FlowLayout::heightForWidth(int width) const {
+  if (width != cachedWidth_) {
+    cachedHeight_ = place(QRect(0, 0, width, 0), false);
+    cachedWidth_ = width;
+  }
+  return cachedHeight_;
+}
 
 QSize FlowLayout::sizeHint() const { return minimumSize(); }
 
 QSize FlowLayout::minimumSize() const {
-  QSize size;
-  for (QLayoutItem* item : items_) size = size.expandedTo(item->minimumSize());
-  return size;
+  if (!cachedMinimum_) {
+    QSize size;
+    for (QLayoutItem* item : items_) size = size.expandedTo(item->minimumSize());
+    cachedMinimum_ = size;
+  }
+  return *cachedMinimum_;
 }
 
 void FlowLayout::setGeometry(const QRect& rect) {
@@ -423,7 +443,18 @@ DropDownField::DropDownField(const QString& label, const QString& iconName, cons
   if (!iconName.isEmpty()) row->addWidget(formIconLabel(iconName, 24, this, true));
   combo_ = new QComboBox(this);
   combo_->setAccessibleName(label);
-  for (const auto& item : items) combo_->addItem(item.text, item.value);
+  // All rows in one insertion: added one by one, a list of thousands (the
+  // event editor's documents) costs a model signal and a view update each.
+  auto* model = new QStandardItemModel(0, 1, combo_);
+  QList<QStandardItem*> rows;
+  rows.reserve(static_cast<qsizetype>(items.size()));
+  for (const auto& item : items) {
+    auto* row = new QStandardItem(item.text);
+    row->setData(item.value, Qt::UserRole);
+    rows.append(row);
+  }
+  if (!rows.isEmpty()) model->invisibleRootItem()->appendRows(rows);
+  combo_->setModel(model);
   combo_->setCurrentIndex(-1);
   combo_->setMinimumHeight(underline ? 36 : 28);
   if (!underline) combo_->setFrame(false);

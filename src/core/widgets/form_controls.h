@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "core/theme/theme_data.h"
@@ -52,12 +53,19 @@ class FlowLayout : public QLayout {
   QSize sizeHint() const override;
   QSize minimumSize() const override;
   void setGeometry(const QRect& rect) override;
+  void invalidate() override;
 
  private:
   int place(const QRect& rect, bool apply) const;
   std::vector<QLayoutItem*> items_;
   int spacing_;
   int lineSpacing_;
+  // The layout asks the same width's height many times over a pass: with
+  // thousands of chips each answer is a walk over all of them. Until the next
+  // invalidate (an item added, taken, shown, hidden or resized).
+  mutable int cachedWidth_ = -1;
+  mutable int cachedHeight_ = 0;
+  mutable std::optional<QSize> cachedMinimum_;
 };
 
 // A chip with an optional leading icon. A choice chip shows a selected look;

@@ -170,6 +170,27 @@ TEST(DocumentScrollerTest, ItMovesTheAttachedPositionAndItsListenersFollowIt) {
   EXPECT_EQ(scroller.maxScrollExtent(), 900);
 }
 
+// A view's position may go before its creator's scroller: the scroller lets
+// go of it (and its destructor leaves it alone), while a second scroller on
+// the same position keeps working until then.
+TEST(DocumentScrollerTest, APositionThatGoesFirstLeavesItsScrollersWithoutOne) {
+  auto scroller = std::make_unique<DocumentScroller>();
+  DocumentScroller other;
+  {
+    RecordedPosition position(0, 900, 700);
+    scroller->attach(&position);
+    other.attach(&position);
+    other.detach();
+    other.attach(&position);
+    scroller->jumpBy(12);
+    EXPECT_EQ(other.offset(), 12);
+  }
+  EXPECT_FALSE(scroller->hasPosition());
+  EXPECT_FALSE(other.hasPosition());
+  EXPECT_THROW(scroller->scrollOffset(), EditorException);
+  scroller.reset();
+}
+
 TEST(SchedulerTest, ActionsWaitForTheEndOfAPassAndNextFrameSkipsAGoneOwner) {
   Scheduler& scheduler = Scheduler::instance();
   std::vector<int> ran;

@@ -151,6 +151,7 @@ TEST(HostedWidgetComponentTest, AnExpandedSelectionTintsItAtPointThreeThroughAnO
   auto* overlay = f.widget()->findChild<HostedSelectionTint*>();
   ASSERT_NE(overlay, nullptr);
   EXPECT_TRUE(overlay->isVisible());
+  EXPECT_EQ(overlay->color(), tint);
   EXPECT_EQ(overlay->geometry(), f.widget()->rect());
   // The tint lies over the button, yet a press reaches the button.
   auto* button = f.widget()->findChild<QPushButton*>(QStringLiteral("hostedButton"));

@@ -99,7 +99,23 @@ TEST(FormControls, FlowLayoutWraps) {
   }
   const int oneRow = flow->heightForWidth(2000);
   EXPECT_EQ(oneRow, chips[0]->sizeHint().height());
-  EXPECT_GT(flow->heightForWidth(chips[0]->sizeHint().width() + 4), 3 * oneRow);
+  const int narrow = chips[0]->sizeHint().width() + 4;
+  EXPECT_GT(flow->heightForWidth(narrow), 3 * oneRow);
+
+  // The height at a width is kept between passes, and follows each change of the items.
+  const int fourRows = flow->heightForWidth(narrow);
+  flow->addWidget(new ChoiceChip(QStringLiteral("Epsilon"), {}, &host));
+  EXPECT_GT(flow->heightForWidth(narrow), fourRows);
+  delete flow->takeAt(flow->count() - 1);
+  EXPECT_EQ(flow->heightForWidth(narrow), fourRows);
+  host.show();
+  chips[3]->hide();
+  EXPECT_LT(flow->heightForWidth(narrow), fourRows);
+  chips[3]->show();
+  EXPECT_EQ(flow->heightForWidth(narrow), fourRows);
+  chips[0]->setText(QStringLiteral("Alpha, much longer than the width now"));
+  chips[0]->updateGeometry();
+  EXPECT_GE(flow->minimumSize().width(), chips[0]->sizeHint().width());
 }
 
 }  // namespace

@@ -234,11 +234,14 @@ TEST_F(SyncIndicatorTest, RemovingItStopsFollowing) {
   auto indicator = make();
   service.engineReports(true);
   ASSERT_TRUE(indicator->isSpinning());
+  ASSERT_TRUE(service.states.hasListener());
+  ASSERT_TRUE(service.engineStatuses.hasListener());
   indicator.reset();
-  // Neither stream reaches a removed indicator.
+  // Neither stream reaches a removed indicator: both subscriptions ended with it.
+  EXPECT_FALSE(service.states.hasListener());
+  EXPECT_FALSE(service.engineStatuses.hasListener());
   service.engineReports(false);
   service.moveTo(S::error);
-  SUCCEED();
 }
 
 }  // namespace

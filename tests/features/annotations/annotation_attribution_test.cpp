@@ -40,7 +40,8 @@ TEST(AnnotationAttribution, StoredEntryWithoutFieldsReadsAsOneYellowGroup) {
   EXPECT_EQ(annotation->colorKey(), "yellow");
   EXPECT_EQ(annotation->groupId(), "");
   EXPECT_TRUE(a->canMergeWith(*b));
-  const auto* kept = asAnnotation(*AnnotationAttribution::fromStored(QStringLiteral("teal"), QStringLiteral("g")));
+  const AttributionPtr stored = AnnotationAttribution::fromStored(QStringLiteral("teal"), QStringLiteral("g"));
+  const auto* kept = asAnnotation(*stored);
   ASSERT_NE(kept, nullptr);
   EXPECT_EQ(kept->colorKey(), "teal");
   EXPECT_EQ(asAnnotation(NamedTextAttribution("bold")), nullptr);

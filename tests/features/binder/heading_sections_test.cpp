@@ -131,7 +131,8 @@ TEST(HeadingSectionsTest, ClonesKeepEveryFieldUnderANewId) {
                                                               QString("c10"), true, metadata))}) {
     expectSameButId(node);
   }
-  const auto* taskCopy = dynamic_cast<const editor::TaskNode*>(cloneDocumentNode(task).get());
+  const NodePtr taskClone = cloneDocumentNode(task);
+  const auto* taskCopy = dynamic_cast<const editor::TaskNode*>(taskClone.get());
   ASSERT_NE(taskCopy, nullptr);
   EXPECT_TRUE(taskCopy->isComplete());
   EXPECT_EQ(taskCopy->indent(), 3);

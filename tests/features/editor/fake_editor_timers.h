@@ -16,7 +16,8 @@ class FakeEditorTimers final : public EditorTimerSource {
   class Timer final : public EditorTimer {
    public:
     Timer(FakeEditorTimers* owner, int id) : owner_(owner), id_(id) {}
-    ~Timer() override { owner_->due_.erase(id_); }
+    // A timer let go of before it fired drops its callback, and says so.
+    ~Timer() override { owner_->cancelled_ += static_cast<int>(owner_->due_.erase(id_)); }
 
    private:
     FakeEditorTimers* owner_;
@@ -44,10 +45,14 @@ class FakeEditorTimers final : public EditorTimerSource {
     }
     now_ = until;
   }
+  // Callbacks still waiting, and those dropped because their timer went first.
+  std::size_t pending() const { return due_.size(); }
+  int cancelled() const { return cancelled_; }
 
  private:
   qint64 now_ = 0;
   int next_ = 0;
+  int cancelled_ = 0;
   std::map<int, std::pair<qint64, std::function<void()>>> due_;
 };
 

@@ -63,12 +63,27 @@ TEST_F(SingleInstanceTest, AFullDiskIsNoOtherCopy) {
   expectCannotWrite(instance, FolderWriteProblem::diskFull);
 }
 
-TEST_F(SingleInstanceTest, AFolderWithoutWritePermissionIsNoOtherCopy) {
-  if (::geteuid() == 0) GTEST_SKIP() << "running as root: a folder without write permission is still written";
-  ASSERT_EQ(::chmod(QFile::encodeName(path()).constData(), 0500), 0);
-  SingleInstance instance(path());
-  ::chmod(QFile::encodeName(path()).constData(), 0700);
-  expectCannotWrite(instance, FolderWriteProblem::notWritable);
+// A data folder whose parent is a regular file cannot be made by anyone, root
+// included: the folder check says so, and where the check passes all the same
+// the lock file's own failure is taken for the same cause.
+TEST_F(SingleInstanceTest, AFolderThatCannotBeWrittenIsNoOtherCopy) {
+  {
+    QFile file(path(QStringLiteral("a-file")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  const QString folder = path(QStringLiteral("a-file/data"));
+  const struct {
+    const char* name;
+    SingleInstance::FolderCheck check;
+  } cases[] = {
+      {"the folder check", &checkFolderWritable},
+      {"the lock file's open", [](const QString&) { return FolderWriteProblem::none; }},
+  };
+  for (const auto& made : cases) {
+    SCOPED_TRACE(made.name);
+    SingleInstance instance(folder, made.check);
+    expectCannotWrite(instance, FolderWriteProblem::notWritable);
+  }
 }
 
 TEST(FolderWriteCheck, NamesTheCauseAndLeavesNothingBehind) {

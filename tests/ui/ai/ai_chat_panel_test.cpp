@@ -676,5 +676,31 @@ TEST_F(ChatPanelTest, PicturesOfThePanel) {
   testing::saveShot(p, QStringLiteral("ai-chat-panel-narrow-light.png"));
 }
 
+// The hosted budget used up while a personal key is stored: the question over the panel, in both looks.
+TEST_F(ChatPanelTest, PicturesOfTheBudgetFallbackQuestion) {
+  seenHint();
+  for (const auto& [look, theme] : {std::pair{"light", AppTheme::lightTheme()}, std::pair{"dark", AppTheme::darkTheme()}}) {
+    SCOPED_TRACE(look);
+    applyTheme(*qApp, theme);
+    AiChatState state = withMessages(configured(), 2);
+    harness.chat.set(state);
+    open();
+    host->resize(1000, 640);
+    state.budgetFallbackPending = true;
+    harness.chat.set(state);
+    QApplication::processEvents();
+    QDialog* question = nullptr;
+    for (auto* d : host->findChildren<QDialog*>(QStringLiteral("aiBudgetFallbackDialog"))) {
+      if (d->isVisible()) question = d;
+    }
+    ASSERT_NE(question, nullptr);
+    testing::saveShot(*host, QStringLiteral("ai-budget-fallback-%1.png").arg(QLatin1String(look)));
+    delete panel;
+    panel = nullptr;
+    QApplication::processEvents();
+  }
+  applyTheme(*qApp, AppTheme::lightTheme());
+}
+
 }  // namespace
 }  // namespace tellwick::ai::chat_panel_test

@@ -635,5 +635,43 @@ TEST_F(ChatSectionsTest, PicturesOfTheConversationWithAPendingAndAFinishedPlan) 
   applyTheme(*qApp, AppTheme::lightTheme());
 }
 
+// An applied plan undone: its card with "Undo All" (pressed, the event sent)
+// and the chat's word on what it reverted, in both looks.
+TEST_F(ChatSectionsTest, PicturesOfAnAgentPlanUndone) {
+  for (const auto& [look, theme] : {std::pair{"light", AppTheme::lightTheme()}, std::pair{"dark", AppTheme::darkTheme()}}) {
+    SCOPED_TRACE(look);
+    applyTheme(*qApp, theme);
+    AiChatState state = configured();
+    state.toolUseEnabled = true;
+    state.messages = {message(ChatRole::user, "Rename chapter one to The Crossing and delete the old notes."),
+                      message(ChatRole::assistant, "I can do that. Here is what I'd change:", "Gemini Flash")};
+    state.messages.back().toolCalls = twoCallPlan("p1").toolCalls;
+    state.messages.push_back(message(ChatRole::toolResult, "Renamed."));
+    state.pendingPlan = twoCallPlan("p1", AiActionPlanStatus::completed);
+    harness.chat.set(state);
+    QWidget host;
+    host.setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(&host);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* area = new AiConversationArea(harness.sources(), &host);
+    column->addWidget(area, 1);
+    host.resize(400, 760);
+    host.show();
+    QApplication::processEvents();
+    ASSERT_NE(area->planCard(), nullptr);
+    ASSERT_TRUE(area->planCard()->undoButton()->isVisible());
+    harness.recorder.events.clear();
+    area->planCard()->undoButton()->click();
+    EXPECT_EQ(harness.recorder.fieldOf<UndoAiSession>(&UndoAiSession::planId), std::vector<std::string>{"p1"});
+    // What the chat answers once the undo has run.
+    state.messages.push_back(message(ChatRole::assistant,
+                                     "Undo completed. Reverted 2 document(s), 0 bookmark(s), 0 comment(s), and 0 entity "
+                                     "change(s)."));
+    harness.chat.set(state);
+    testing::saveShot(host, QStringLiteral("ai-agent-undo-%1.png").arg(QLatin1String(look)));
+  }
+  applyTheme(*qApp, AppTheme::lightTheme());
+}
+
 }  // namespace
 }  // namespace tellwick::ai::chat_sections_test

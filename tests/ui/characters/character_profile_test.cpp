@@ -824,8 +824,8 @@ TEST_F(CharacterProfileTest, AVariantIsWrittenAtOnceAndListedUnderItsParent) {
 
 TEST_F(CharacterProfileTest, IdeaBoardsAreLinkedAndUnlinkedAtOnce) {
   const CharacterEntity mara = add("Mara");
-  CharacterProfileScreen& screen = open(mara.id);
-  BoardsSection* boards = links(screen)->boards();
+  CharacterProfileScreen* screen = &open(mara.id);
+  BoardsSection* boards = links(*screen)->boards();
   boards->addButton()->click();
   EXPECT_EQ(snackText(), "No boards available to link.");
   EXPECT_EQ(dialog("linkBoardDialog"), nullptr);
@@ -838,7 +838,9 @@ TEST_F(CharacterProfileTest, IdeaBoardsAreLinkedAndUnlinkedAtOnce) {
   ASSERT_TRUE(connection_->execute("INSERT INTO idea_board_links (id, board_id, entity_type, entity_id, created_at) "
                                    "VALUES ('blank', '', 'character', ?, '2026-01-01T00:00:00.000')",
                                    {mara.id}));
-  boards = links(open(mara.id))->boards();
+  // Opened again: the first screen is gone.
+  screen = &open(mara.id);
+  boards = links(*screen)->boards();
   EXPECT_TRUE(boards->linkedBoards().empty());
   boards->addButton()->click();
   QDialog* choose = dialog("linkBoardDialog");
@@ -853,7 +855,7 @@ TEST_F(CharacterProfileTest, IdeaBoardsAreLinkedAndUnlinkedAtOnce) {
   EXPECT_EQ(text("SELECT entity_type || '|' || entity_id || '|' || project_id FROM idea_board_links WHERE board_id = ?",
                  {faces.id}),
             "character|" + mara.id + "|p");
-  EXPECT_FALSE(screen.hasUnsavedChanges());
+  EXPECT_FALSE(screen->hasUnsavedChanges());
 
   boards->addButton()->click();
   dialog("linkBoardDialog")->findChild<QToolButton*>("boardOption")->click();  // Maps

@@ -93,9 +93,11 @@ TEST(SaveIndicatorTest, TheHideTimerDiesWithTheIndicator) {
     indicator.setStatus(S::unsaved);
     indicator.setStatus(S::saving);
     indicator.setStatus(S::saved);
+    ASSERT_EQ(timers->pending(), 1u) << "the saved mark's hide is waiting";
   }
+  EXPECT_EQ(timers->pending(), 0u);
+  EXPECT_EQ(timers->cancelled(), 1) << "the gone indicator's hide was not dropped";
   timers->advance(SaveIndicator::kSavedMarkMs);  // must not touch the gone indicator
-  SUCCEED();
 }
 
 }  // namespace

@@ -114,7 +114,8 @@ class PlotGridViewsTest : public tellwick::testing::DatabaseTest {
   }
   std::vector<std::string> storedOrder() {
     std::vector<std::string> order;
-    for (const auto& p : database::PlotlineOperations(db()).getPlotlinesForProject("p1").value()) {
+    const auto stored = database::PlotlineOperations(db()).getPlotlinesForProject("p1");
+    for (const auto& p : stored.value()) {
       order.push_back(p.name + ":" + std::to_string(p.sortOrder));
     }
     return order;

@@ -13,6 +13,9 @@ TEST(EventEditModelsTest, OptionsAreTrimmedDeduplicatedAndCompletedByTheSelectio
       {std::string(" a"), std::nullopt, std::string("  "), std::string("zz"), std::string("zz ")});
   EXPECT_THAT(options, ElementsAre(EventLinkOption{"a", "Ann"}, EventLinkOption{"b", "b"}, EventLinkOption{"c", "Cy"},
                                    EventLinkOption{"zz", "zz"}));
+  // White space beyond ASCII (a no-break space, an ideographic space) and tabs are trimmed too.
+  EXPECT_THAT(normalizeEventOptions({{"\xc2\xa0" "d\t", "\xe3\x80\x80" "Dee\xc2\xa0"}, {"\xc3\xa9", "\xc3\xa9t\xc3\xa9"}}, {}),
+              ElementsAre(EventLinkOption{"d", "Dee"}, EventLinkOption{"\xc3\xa9", "\xc3\xa9t\xc3\xa9"}));
 }
 
 TEST(EventEditModelsTest, SelectedIdsFollowTheOptionsThenTheSelection) {

@@ -56,9 +56,11 @@ std::optional<SnapshotNotice> SnapshotListState::create(const QString& name) {
 }
 
 std::optional<SnapshotNotice> SnapshotListState::remove(const SnapshotEntity& snapshot) {
+  // The snapshot may be one of this list's own, which the reload replaces.
+  const std::string name = snapshot.name;
   if (!repository_->deleteSnapshot(snapshot.id)) return std::nullopt;
   load();
-  return SnapshotNotice{SnapshotNotice::Kind::info, QStringLiteral("Deleted snapshot ") + quotedSnapshotName(snapshot.name)};
+  return SnapshotNotice{SnapshotNotice::Kind::info, QStringLiteral("Deleted snapshot ") + quotedSnapshotName(name)};
 }
 
 SnapshotNotice SnapshotListState::restore(const SnapshotEntity& snapshot) {

@@ -90,7 +90,10 @@ ProjectsScreen::ProjectsScreen(ProjectsScreenDeps deps, QWidget* parent)
   }
 }
 
-ProjectsScreen::~ProjectsScreen() { stateSubscription_.cancel(); }
+ProjectsScreen::~ProjectsScreen() {
+  stateSubscription_.cancel();
+  disconnect(focusWatch_);
+}
 
 ProjectFilter ProjectsScreen::currentFilter() const {
   if (deps_.bloc) {

@@ -163,6 +163,7 @@ class ProjectsScreen : public QWidget {
   ProjectsScreenDeps deps_;
   ThemeData theme_;
   Subscription stateSubscription_;
+  QMetaObject::Connection focusWatch_;
   std::optional<ProjectsLoaded> lastLoaded_;
   View view_ = View::none;
   bool firstRunStarted_ = false;

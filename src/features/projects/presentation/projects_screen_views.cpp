@@ -164,7 +164,8 @@ void ProjectsScreen::buildChrome() {
   connect(clearAction_, &QAction::triggered, this, [this] {
     search_->clear();
   });
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {
+  // Let go of in the destructor: the children going after it move the focus.
+  focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {
     if (from == search_ || to == search_) refreshSearchRow();
   });
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {

@@ -248,8 +248,12 @@ AccessibilitySection::AccessibilitySection(DyslexiaSettingsCubit& cubit, QWidget
   connect(font_, &QAbstractButton::clicked, this, &AccessibilitySection::openFontSheet);
   rows->addWidget(font_);
 
-  const auto add = [&](SettingsSliderRow* row, auto setter) {
-    connect(row, &SettingsSliderRow::valueChanged, this, [this, setter](double v) { (cubit_.*setter)(a11yStepValue(v)); });
+  // Typed and with its captures named: a generic lambda that took `this` by
+  // reference handed the inner one a null `this`.
+  using Setter = void (DyslexiaSettingsCubit::*)(double);
+  const auto add = [this, rows](SettingsSliderRow* row, Setter setter) {
+    DyslexiaSettingsCubit* cubit = &cubit_;
+    connect(row, &SettingsSliderRow::valueChanged, this, [cubit, setter](double v) { (cubit->*setter)(a11yStepValue(v)); });
     rows->addWidget(row);
     return row;
   };
@@ -400,8 +404,11 @@ ReadingGuideSection::ReadingGuideSection(ReadingGuideSettingsCubit& cubit, QWidg
   connect(color_, &QAbstractButton::clicked, this, &ReadingGuideSection::openColorSheet);
   rows->addWidget(color_);
 
-  const auto add = [&](SettingsSliderRow* row, auto setter) {
-    connect(row, &SettingsSliderRow::valueChanged, this, [this, setter](double v) { (cubit_.*setter)(a11yStepValue(v)); });
+  // Typed and with its captures named, as in the section above.
+  using Setter = void (ReadingGuideSettingsCubit::*)(double);
+  const auto add = [this, rows](SettingsSliderRow* row, Setter setter) {
+    ReadingGuideSettingsCubit* cubit = &cubit_;
+    connect(row, &SettingsSliderRow::valueChanged, this, [cubit, setter](double v) { (cubit->*setter)(a11yStepValue(v)); });
     rows->addWidget(row);
     return row;
   };

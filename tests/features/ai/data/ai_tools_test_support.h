@@ -111,7 +111,8 @@ class AiToolsTest : public tellwick::testing::DatabaseTest {
   }
   std::vector<std::string> snapshotNames(const std::string& documentId) {
     std::vector<std::string> names;
-    for (const auto& s : snapshots->getSnapshots(documentId).value()) names.push_back(s.name);
+    const auto stored = snapshots->getSnapshots(documentId);
+    for (const auto& s : stored.value()) names.push_back(s.name);
     return names;
   }
 

@@ -329,8 +329,14 @@ void PlotlineManagementDialog::showDropIndicator(int gap) {
 bool PlotlineManagementDialog::eventFilter(QObject* watched, QEvent* event) {
   auto* handle = qobject_cast<QWidget*>(watched);
   if (!handle || !handle->property("plotlineRow").isValid()) return QDialog::eventFilter(watched, event);
+  // Only the three mouse events below are mouse events: a handle also gets
+  // paint, enter and tool-tip events.
+  const QEvent::Type type = event->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) {
+    return QDialog::eventFilter(watched, event);
+  }
   auto* mouse = static_cast<QMouseEvent*>(event);
-  switch (event->type()) {
+  switch (type) {
     case QEvent::MouseButtonPress:
       if (mouse->button() != Qt::LeftButton) break;
       dragRow_ = handle->property("plotlineRow").toInt();

@@ -35,7 +35,13 @@ void setOrRemove(Json& metadata, const char* key, const std::string& value) {
 
 }  // namespace
 
-std::string trimmed(const std::string& text) { return QString::fromStdString(text).trimmed().toStdString(); }
+std::string trimmed(const std::string& text) {
+  // Most ids and labels begin and end with a visible ASCII character: nothing
+  // to trim, and no round trip through UTF-16 for each of thousands of options.
+  const auto visible = [](char c) { return c > ' ' && c < 0x7f; };
+  if (text.empty() || (visible(text.front()) && visible(text.back()))) return text;
+  return QString::fromStdString(text).trimmed().toStdString();
+}
 
 std::optional<std::string> emptyToNull(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
