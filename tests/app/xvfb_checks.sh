@@ -33,6 +33,7 @@ runs=(
   "coediting|330||xvfb_coediting_check.sh"
   "ai-settings|290||xvfb_ai_settings_check.sh"
   "timeline|170||xvfb_timeline_check.sh"
+  "keyboard|410||xvfb_keyboard_check.sh"
 )
 
 pids=()

@@ -128,6 +128,7 @@ EditorScreen::EditorScreen(QString projectId, std::optional<QString> documentId,
     pinnedSubscription_ = services_.pinnedToolbar->stream().listen([this](const auto&) { refreshAppBar(); });
   }
   if (documentId_) {
+    caretOnLoad_ = true;
     editorBloc_->add(editing::LoadDocumentEvent(documentId_->toStdString()));
     registerPrimaryForAiEdits(documentId_);
   } else if (!std::holds_alternative<editing::EditorInitial>(editorBloc_->state())) {
@@ -531,10 +532,25 @@ void EditorScreen::refreshEditorArea(const editing::EditorState& state) {
     if (loaded->focusModeEnabled) {
       focusOverlay_->setCounts(focusModeCounts(*loaded));
     }
+    placeCaretOnLoad();
   } else {
     area_->setCurrentWidget(noDocument_);
     applyFocusMode(false);
   }
+}
+
+void EditorScreen::placeCaretOnLoad() {
+  // A document opened by any route takes the typing: the caret goes into its
+  // text once the text is on screen, after the frame that shows it.
+  if (!caretOnLoad_ || !editorView_ || !editorBloc_->loaded() || !isVisible()) return;
+  caretOnLoad_ = false;
+  afterFrame([this] {
+    QWidget* view = editorView_;
+    if (!view || !view->isVisible()) return;
+    // A dialog or pop-up opened meanwhile keeps its own focus.
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return;
+    view->setFocus(Qt::OtherFocusReason);
+  });
 }
 
 void EditorScreen::ensureEditorView(const editing::EditorLoaded& loaded) {
@@ -718,6 +734,7 @@ void EditorScreen::warnOfLeftUnsavedEdits() {
 void EditorScreen::openDocument(const QString& documentId) {
   // A session belongs to one document.
   if (services_.coEditingActive && services_.coEditingActive() && services_.endCoEditing) services_.endCoEditing();
+  caretOnLoad_ = true;
   editorBloc_->add(editing::LoadDocumentEvent(documentId.toStdString()));
   registerPrimaryForAiEdits(documentId);
   loadTrackedChanges();
@@ -773,6 +790,7 @@ bool EditorScreen::event(QEvent* event) {
       if (!alive.expired()) showFirstRunTutorial();
     });
   }
+  if (event->type() == QEvent::Show) placeCaretOnLoad();
   if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
     buildBinderWhenInShell();
     // A minimised window saves like a hidden application.
