@@ -108,7 +108,7 @@ def focused_now():
         s = states(node)
         if s is None or not s.contains(pyatspi.STATE_SHOWING) and depth > 1:
             return
-        if s.contains(pyatspi.STATE_FOCUSED):
+        if s.contains(pyatspi.STATE_FOCUSED) and safe(lambda: node.name):
             found.append(node)
         for i in range(safe(lambda: node.childCount, 0)):
             visit(safe(lambda: node.getChildAtIndex(i)), depth + 1)
@@ -184,7 +184,9 @@ def controls(root, frame):
 
 def keeps_tab(node):
     s = states(node)
-    return s is not None and s.contains(pyatspi.STATE_EDITABLE) and s.contains(pyatspi.STATE_MULTI_LINE)
+    if s is not None and s.contains(pyatspi.STATE_EDITABLE) and s.contains(pyatspi.STATE_MULTI_LINE):
+        return True
+    return safe(lambda: node.name) == "Document text"  # the manuscript
 
 
 def walk(label, limit, cover_name):
@@ -208,21 +210,27 @@ def walk(label, limit, cover_name):
     failures = []
     seen = []
     seen_keys = set()
+    order = [c for c, role, inside in controls(cover or window, frame) if not inside]
+    keys = [key_of(c) for c in order]
+
+    def step_over(after):
+        # The manuscript keeps Tab: on to the next control after it in the tree.
+        at = keys.index(key_of(after)) if after is not None and key_of(after) in keys else -1
+        if at + 1 >= len(order):
+            return None
+        events.clear()
+        safe(lambda: order[at + 1].queryComponent().grabFocus())
+        pump(0.5)
+        return events[-1] if events else order[at + 1]
+
     current = focused_now()
+    if current is not None and keeps_tab(current):
+        current = step_over(current)
     for step in range(limit):
         node = press("Tab")
         if node is None and current is not None and keeps_tab(current):
-            # The manuscript keeps Tab: on to the next control after it.
-            order = [c for c, role, inside in controls(cover or window, frame) if not inside]
-            keys = [key_of(c) for c in order]
-            at = keys.index(key_of(current)) if key_of(current) in keys else -1
-            if at < 0 or at + 1 >= len(order):
-                break
-            events.clear()
-            safe(lambda: order[at + 1].queryComponent().grabFocus())
-            pump(0.5)
-            node = events[-1] if events else order[at + 1]
             print("%s: stepped over the text %s" % (label, describe(current)))
+            node = step_over(current)
         if node is None:
             failures.append("Tab moved the focus nowhere from %s" % (describe(current) if current else "nothing"))
             break

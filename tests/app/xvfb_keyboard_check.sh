@@ -3,8 +3,9 @@
 # an X display with a window manager, over a library the seed tool writes
 # (three chapters of a small manuscript written here):
 #   home: Tab walks the projects home.
-#   editor: the project's card is reached by Tab and opened with Enter; Tab
-#      reaches the binder's rows, Down and Enter open the second chapter and
+#   editor: the project's card is reached by Tab and opened with Enter (the
+#      caret in its chapter); Ctrl+Shift+B twice (hide, show) hands the keys from
+#      the text to the binder's rows, Down and Enter open the second chapter and
 #      the words typed land in it; after the quick switcher (Ctrl+O) the words
 #      typed land in the third; Tab walks the editor screen.
 #   compile: Ctrl+Shift+M opens the compile studio, Tab walks it; its device
@@ -72,10 +73,13 @@ if wanted editor || wanted compile; then
 fi
 
 if wanted editor; then
-  walker tab-to "Binder document list" 80 || fail "Tab never reached the binder's rows"
+  # The project reopens its chapter with the caret in the text, which keeps
+  # Tab for itself: the binder's key, hiding and showing it, gives its rows the keys.
+  walker key ctrl+shift+b >/dev/null || true
+  walker key ctrl+shift+b "Binder document list" || fail "the binder's key did not give its rows the keyboard"
   # The open chapter's row has the focus; the next row is the second chapter.
   walker key Down >/dev/null || true
-  walker key Return EDITABLE || fail "Enter on a chapter's row left the caret outside its text"
+  walker key Return "Document text" || fail "Enter on a chapter's row left the caret outside its text"
   wait_settled "$scratch/second.png"
   xdotool type --delay 30 "Typed by keys alone. "
   xdotool key ctrl+s
@@ -83,7 +87,7 @@ if wanted editor; then
   sleep 1
   xdotool type --delay 30 "Third Road"
   sleep 1
-  walker key Return EDITABLE || fail "after the quick switcher the caret is not in the document's text"
+  walker key Return "Document text" || fail "after the quick switcher the caret is not in the document's text"
   wait_settled "$scratch/third.png"
   xdotool type --delay 30 "Switched and typed. "
   xdotool key ctrl+s
@@ -94,7 +98,7 @@ fi
 if wanted compile; then
   # From the text, where the compile key is bound.
   atspi focus "Binder document list" >/dev/null || true
-  walker key Return EDITABLE >/dev/null || true
+  walker key Return "Document text" >/dev/null || true
   xdotool key ctrl+shift+m
   atspi names "Preview export on device" >/dev/null || fail "Ctrl+Shift+M opened no compile studio"
   wait_settled "$scratch/compile.png"
@@ -106,7 +110,7 @@ if wanted compile; then
 fi
 
 if wanted settings; then
-  atspi press "Settings" >/dev/null || fail "no Settings button"
+  atspi press "Open settings" >/dev/null || fail "no Settings button"
   atspi names "Dyslexia-Friendly Mode" >/dev/null || fail "Settings did not open"
   wait_settled "$scratch/settings.png"
   walker walk settings 200 || fail "the keyboard walk of Settings failed"

@@ -686,6 +686,16 @@ TEST_F(EditorScreenInputTest, TheShortcutsOfTheDialogDoWhatTheySay) {
   ASSERT_TRUE(screen->quickSwitcherDialog()) << "Ctrl+O from the binder's search";
   QTest::keyClick(screen->quickSwitcherDialog()->searchField(), Qt::Key_Escape);
   settle();
+
+  // The text keeps Tab; the binder shown again by its key takes the keys at a row.
+  QTest::keyClick(focusEditor(), Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
+  settle();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
+  settle();
+  EXPECT_EQ(QApplication::focusWidget(), tree->list());
+  const auto* rows = std::get_if<binder::BinderLoaded>(&binder->state());
+  EXPECT_TRUE(rows && rows->focusedDocumentId)
+      << "a row has the keyboard";
 }
 
 // Whatever route opens a document, the next keys typed go into its text.

@@ -356,7 +356,8 @@ void BinderTreeList::focusInEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusInEvent(event);
   // Tab lands on a row: the focused one, else the open document's, else the first.
   const bool known = content_.focusedDocumentId && rowIndexOf(*content_.focusedDocumentId) >= 0;
-  const bool byKeys = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+  const bool byKeys = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
+                      event->reason() == Qt::ShortcutFocusReason;
   if (!known && byKeys && !rows_.empty() && callbacks_.onFocus) {
     int index = content_.openDocumentId ? rowIndexOf(*content_.openDocumentId) : -1;
     if (index < 0) index = 0;

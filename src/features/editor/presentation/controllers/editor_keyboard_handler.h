@@ -63,6 +63,7 @@ struct EditorKeyboardInputs {
   std::function<void()> onToggleBinder;
   std::function<void()> onNextDocument;
   std::function<void()> onCompile;
+
   // Runs a callback after the next frame; unset, at once.
   std::function<void(std::function<void()>)> afterFrame;
 };

@@ -547,8 +547,13 @@ void EditorScreen::placeCaretOnLoad() {
   afterFrame([this] {
     QWidget* view = editorView_;
     if (!view || !view->isVisible()) return;
-    // A dialog or pop-up opened meanwhile keeps its own focus.
+    // A dialog or pop-up opened meanwhile keeps its own focus, and so does a
+    // text of this screen that has it already (the split view's other pane).
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return;
+    QWidget* focused = QApplication::focusWidget();
+    for (QWidget* at = focused; at && at != this; at = at->parentWidget()) {
+      if (qobject_cast<BravaEditorWidget*>(at)) return;
+    }
     view->setFocus(Qt::OtherFocusReason);
   });
 }

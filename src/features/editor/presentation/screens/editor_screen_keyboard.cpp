@@ -2,6 +2,7 @@
 // (claimed in ShortcutOverride, so no window shortcut runs first) and the
 // editor view hands it Tab in scripts, F11 and Escape before its own actions.
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QTimer>
 
@@ -11,6 +12,7 @@
 #include "core/router/route_names.h"
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/binder/presentation/binder_tree.h"
+#include "features/binder/presentation/binder_tree_list.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/presentation/view/brava_editor_widget.h"
 #include "features/editor/presentation/screens/editor_screen.h"
