@@ -131,11 +131,12 @@ def press(key, settle=1.5):
 
 
 def within(node, ancestor):
+    wanted = key_of(ancestor)
     at = node
     for _ in range(80):
         if at is None:
             return False
-        if at == ancestor:
+        if at == ancestor or key_of(at) == wanted:
             return True
         at = safe(lambda: at.parent)
     return False
@@ -154,7 +155,15 @@ def find_named(name, root=None):
             visit(safe(lambda: node.getChildAtIndex(i)), depth + 1)
 
     visit(root, 0)
-    return hits[-1] if hits else None
+    if not hits:
+        return None
+
+    def area(node):
+        e = extents(node)
+        return e.width * e.height if e else 0
+
+    # A page and its heading share the name: the page is the larger.
+    return max(hits, key=area)
 
 
 def controls(root, frame):
@@ -242,7 +251,9 @@ def walk(label, limit, cover_name):
         seen.append(node)
         print("%s: %s" % (label, describe(node)))
         if not (safe(lambda: node.name, "") or "").strip():
-            failures.append("a focused control has no name: %s at step %d" % (describe(node), step + 1))
+            e = extents(node)
+            failures.append("a focused control has no name: %s at step %d, at %s" % (
+                describe(node), step + 1, "%d,%d %dx%d" % (e.x, e.y, e.width, e.height) if e else "?"))
         if cover is not None and not within(node, cover):
             failures.append("the focus went behind %r: %s" % (cover_name, describe(node)))
     reached = set(key_of(n) for n in seen)

@@ -255,6 +255,7 @@ void EditorScreen::buildLayout() {
   auto* toolbarScroll = new QScrollArea(column_);
   toolbarScroll->setObjectName(QStringLiteral("editorToolbarScroll"));
   toolbarScroll->setFrameShape(QFrame::NoFrame);
+  toolbarScroll->setFocusPolicy(Qt::NoFocus);  // Tab goes to its buttons, not to a nameless frame
   toolbarScroll->setWidgetResizable(true);
   toolbarScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   toolbarScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
