@@ -389,6 +389,16 @@ TEST_F(SettingsScreenTest, DyslexiaSettingsWorkByTheKeyboard) {
   }
   EXPECT_EQ(after, (QStringList{"Font", "Font Size", "Letter Spacing"}));
 
+  // Rows that only tell something are Tab stops too, so a reader reaches them.
+  for (const char* title : {"Cloud Sync", "Research Media Storage", "About tellwick"}) {
+    SettingsTile* found = nullptr;
+    for (auto* tile : screen.findChildren<SettingsTile*>()) {
+      if (tile->text() == QLatin1String(title) && tile->isVisibleTo(&screen)) found = tile;
+    }
+    ASSERT_NE(found, nullptr) << title;
+    EXPECT_TRUE(found->focusPolicy() & Qt::TabFocus) << title;
+  }
+
   // The font sheet: every font on screen, then the keys back on "Font".
   section->fontTile()->setFocus(Qt::TabFocusReason);
   QTest::keyClick(section->fontTile(), Qt::Key_Space);
