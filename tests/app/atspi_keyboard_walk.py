@@ -7,7 +7,8 @@ Usage: /usr/bin/python3 tests/app/atspi_keyboard_walk.py walk LABEL LIMIT [COVER
 (at most LIMIT times) and fails when a focused control has no accessible
 name, when the focus lands outside the showing element named COVER (a page
 or dialog over the others), or when a visible control of the window (of
-COVER, when given) was never reached. A text that keeps Tab for itself (the
+COVER, when given) was never reached; a control scrolled out of its strip
+or list is not visible (Tab brings it into view when it comes). A text that keeps Tab for itself (the
 manuscript's) is stepped over to the next control, as a writer would leave it
 by the mouse. "tab-to" presses Tab until the focused control is named NAME.
 "key" presses KEY (xdotool's names) and waits until the focus lands on a
@@ -191,6 +192,26 @@ def controls(root, frame):
     return out
 
 
+def in_sight(node):
+    """Whether most of the control shows through every element around it (a
+    row scrolled out of its strip does not; Tab brings it into view)."""
+    e = extents(node)
+    if e is None or e.width <= 0 or e.height <= 0:
+        return False
+    left, top, right, bottom = e.x, e.y, e.x + e.width, e.y + e.height
+    at = safe(lambda: node.parent)
+    for _ in range(60):
+        if at is None or safe(lambda: at.getRole()) in (pyatspi.ROLE_APPLICATION, pyatspi.ROLE_FRAME):
+            break
+        a = extents(at)
+        if a is not None and a.width > 0 and a.height > 0:
+            left, top = max(left, a.x), max(top, a.y)
+            right, bottom = min(right, a.x + a.width), min(bottom, a.y + a.height)
+        at = safe(lambda: at.parent)
+    shown = max(0, right - left) * max(0, bottom - top)
+    return shown * 2 >= e.width * e.height
+
+
 def keeps_tab(node):
     s = states(node)
     if s is not None and s.contains(pyatspi.STATE_EDITABLE) and s.contains(pyatspi.STATE_MULTI_LINE):
@@ -259,7 +280,7 @@ def walk(label, limit, cover_name):
     reached = set(key_of(n) for n in seen)
     reached_nodes = list(seen)
     for node, role, inside in controls(cover or window, frame):
-        if inside or role not in CONTROL_ROLES or key_of(node) in reached:
+        if inside or role not in CONTROL_ROLES or key_of(node) in reached or not in_sight(node):
             continue
         if any(within(node, r) for r in reached_nodes):
             continue

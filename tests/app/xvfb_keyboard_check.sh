@@ -7,9 +7,9 @@
 #      caret in its chapter); Ctrl+Shift+B twice (hide, show) hands the keys from
 #      the text to the binder's rows, Down and Enter open the second chapter and
 #      the words typed land in it; after the quick switcher (Ctrl+O) the words
-#      typed land in the third; with "editor-walk" too, Tab walks the editor
-#      screen (not in the default run: Tab still misses a tag chip that the
-#      binder's filter row scrolls out of sight).
+#      typed land in the third.
+#   editor-walk: Tab walks the editor screen, stepping over the manuscript's
+#      text (which keeps Tab for itself).
 #   compile: Ctrl+Shift+M opens the compile studio, Tab walks it; its device
 #      preview covers it and Tab stays inside the preview.
 #   settings: Tab walks Settings.
@@ -17,7 +17,7 @@
 # never reaches, or a focus behind a covering page (tests/app/atspi_keyboard_walk.py).
 #
 # Usage: tests/app/xvfb_keyboard_check.sh [build-dir] [output-dir]
-#   XVFB_PARTS   the parts to run (default "home editor compile settings")
+#   XVFB_PARTS   the parts to run (default "home editor editor-walk compile settings")
 # Exits 77 when the X tools or pyatspi are missing.
 set -euo pipefail
 
@@ -57,7 +57,7 @@ xvfb_data_folder
 TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" seed "$manuscript" chapter1 >"$data/seed.txt" \
   || fail "the seed tool failed"
 
-parts=" ${XVFB_PARTS:-home editor compile settings} "
+parts=" ${XVFB_PARTS:-home editor editor-walk compile settings} "
 wanted() { [[ "$parts" == *" $1 "* ]]; }
 
 start_app_sized "$data"
