@@ -170,9 +170,6 @@ TEST_F(ThemedWindow, FocusMarksOnButtonsStandOutInEveryLook) {
       ASSERT_TRUE(button->hasFocus());
       QApplication::processEvents();
       const QImage marked = window_.grab().toImage();
-      if (qEnvironmentVariableIsSet("TELLWICK_DEBUG_FOCUS")) {
-        marked.save(QStringLiteral("/tmp/focus-%1-%2.png").arg(QLatin1String(name), button->text()));
-      }
       // The ring lies 2 to 4 pixels inside the button's edge; the fill goes on inside it.
       const QPoint ring = leftMiddle(button, 3);
       const QColor mark = QColor::fromRgb(at(marked, button, ring));
