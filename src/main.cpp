@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include "app/startup_sequence.h"
+#include "core/accessibility/glyph_accessibility.h"
 #include "platform/process/process_signals.h"
 
 int main(int argc, char** argv) {
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("tellwick"));
+  tellwick::installGlyphAccessibility();
 
   tellwick::app::StartupSequence startup;
   QObject::connect(&startup, &tellwick::app::StartupSequence::finished, &app,

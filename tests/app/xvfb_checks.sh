@@ -39,6 +39,7 @@ runs=(
   "timeline|170|tracks empty|xvfb_timeline_check.sh"
   "timeline-2|410|list spreadsheet|xvfb_timeline_check.sh"
   "ime|430||xvfb_ime_check.sh"
+  "keyboard|450||xvfb_keyboard_check.sh"
 )
 
 pids=()

@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include "core/accessibility/glyph_accessibility.h"
+
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
@@ -27,6 +29,8 @@ int main(int argc, char** argv) {
   qputenv("TELLWICK_LOOPBACK_ONLY", "1");
   qputenv("TELLWICK_DATA_ROOT", home.path().toUtf8());
   QApplication app(argc, argv);
+  // As the application does: icon glyphs carry no name for readers.
+  tellwick::installGlyphAccessibility();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -25,10 +25,10 @@ std::vector<ShortcutCategory> makeCategories() {
        {entry("Find in document", "Ctrl+F"), entry("Find & Replace", "Ctrl+H"),
         entry("Project-wide search", "Ctrl+Shift+F")}},
       {QStringLiteral("Navigation & View"), QStringLiteral("visibility"), true,
-       {entry("Quick switcher (search all entities)", "Ctrl+O / Ctrl+P",
-              "Ctrl+P is web fallback (Ctrl+O intercepted by browser)"),
+       // Only keys the editor binds: it has no zoom, and Ctrl+P is not taken.
+       {entry("Quick switcher (search all entities)", "Ctrl+O", "Also from the binder's search field"),
         entry("Toggle focus mode", "F11"), entry("Exit focus mode / close overlay", "Esc"),
-        entry("Toggle binder panel", "Ctrl+Shift+B"), entry("Next tab", "Ctrl+Tab"), entry("Reset zoom", "Ctrl+0")}},
+        entry("Toggle binder panel", "Ctrl+Shift+B"), entry("Next document", "Ctrl+Tab")}},
       {QStringLiteral("Screenplay / Stage Play"), QStringLiteral("movie"), true,
        {entry("Scene Heading", "Ctrl+1", screenplay), entry("Action", "Ctrl+2", screenplay),
         entry("Character Name", "Ctrl+3", screenplay), entry("Dialogue", "Ctrl+4", screenplay),

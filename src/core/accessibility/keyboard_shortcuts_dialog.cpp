@@ -201,6 +201,8 @@ KeyboardShortcutsDialog::KeyboardShortcutsDialog(const ThemeData& theme, QWidget
 
   list_ = new ContentHighScrollArea(this);
   list_->setObjectName(QStringLiteral("shortcutList"));
+  // A Tab stop (its rows scroll by keys there), so it needs a name to be read.
+  list_->setAccessibleName(QStringLiteral("Shortcuts by area"));
   list_->setFrameShape(QFrame::NoFrame);
   list_->setWidgetResizable(true);
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QStyleOption>
 
@@ -198,6 +199,11 @@ class ThemeStyle : public QProxyStyle {
 
   void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override {
+    if (element == PE_FrameFocusRect) {
+      // Only once the keyboard moved the focus, as Fusion does: a click leaves no ring.
+      if (option->state & State_KeyboardFocusChange) drawFocusMark(option, painter, widget);
+      return;
+    }
     if (element != PE_IndicatorCheckBox && element != PE_IndicatorRadioButton) {
       QProxyStyle::drawPrimitive(element, option, painter, widget);
       return;
@@ -239,6 +245,30 @@ class ThemeStyle : public QProxyStyle {
         tick.lineTo(o + QPointF(w * 0.78, h * 0.30));
         painter->drawPath(tick);
       }
+    }
+    painter->restore();
+  }
+
+ private:
+  // The keyboard's mark: on a button a ring just inside its border in the
+  // colour of its text (which its fill is made to carry), so a filled button
+  // shows it as clearly as a flat one; elsewhere a ring in the clearer of the
+  // accent and the text colour.
+  static void drawFocusMark(const QStyleOption* option, QPainter* painter, const QWidget* widget) {
+    const QPalette& pal = option->palette;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setBrush(Qt::NoBrush);
+    if (qobject_cast<const QPushButton*>(widget)) {
+      const QColor mark = clearestColor({pal.color(QPalette::ButtonText), pal.color(QPalette::WindowText)},
+                                        {pal.color(QPalette::Button)});
+      painter->setPen(QPen(mark, 2));
+      painter->drawRoundedRect(QRectF(widget->rect()).adjusted(3, 3, -3, -3), 4, 4);
+    } else {
+      const QColor mark = clearestColor({pal.color(QPalette::Highlight), pal.color(QPalette::WindowText)},
+                                        {pal.color(QPalette::Window)});
+      painter->setPen(QPen(mark, 2));
+      painter->drawRoundedRect(QRectF(option->rect).adjusted(1, 1, -1, -1), 3, 3);
     }
     painter->restore();
   }

@@ -1,6 +1,7 @@
 #include "core/theme/color_style.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tellwick {
 
@@ -25,6 +26,39 @@ QString cssColor(const QColor& color) {
       .arg(color.green())
       .arg(color.blue())
       .arg(color.alpha());
+}
+
+namespace {
+
+double luminance(const QColor& c) {
+  auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+}  // namespace
+
+double contrastRatio(const QColor& a, const QColor& b) {
+  const double la = luminance(a);
+  const double lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor clearestColor(std::initializer_list<QColor> candidates, std::initializer_list<QColor> around) {
+  QColor best;
+  double bestWeakest = -1;
+  for (const QColor& candidate : candidates) {
+    if (!candidate.isValid()) continue;
+    double weakest = 21;
+    for (const QColor& other : around) {
+      if (other.isValid()) weakest = std::min(weakest, contrastRatio(candidate, other));
+    }
+    if (weakest >= 3.0) return candidate;
+    if (weakest > bestWeakest) {
+      bestWeakest = weakest;
+      best = candidate;
+    }
+  }
+  return best;
 }
 
 }  // namespace tellwick

@@ -50,6 +50,8 @@ HorizontalScrollHint::HorizontalScrollHint(QWidget* child, int fadeWidth, bool r
                                            std::optional<QColor> fadeColor, QWidget* parent)
     : QScrollArea(parent), fadeWidth_(fadeWidth), reverse_(reverse), fadeColor_(std::move(fadeColor)) {
   setFrameShape(QFrame::NoFrame);
+  // Not a Tab stop of its own: Tab goes to the controls on the row.
+  setFocusPolicy(Qt::NoFocus);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setWidgetResizable(false);

@@ -110,6 +110,8 @@ ModalLayer::~ModalLayer() {
 
 void ModalLayer::setContent(QWidget* content) {
   content_ = content;
+  // Read out as what it holds ("Assign Tags"), not as a nameless pane.
+  if (accessibleName().isEmpty()) setAccessibleName(content->accessibleName());
   content->setParent(panel_, Qt::Widget);
   panel_->setContent(content);
   content->installEventFilter(this);

@@ -73,11 +73,32 @@ void RouterView::sync() {
     return;
   }
   const QScopedValueRollback<bool> busy(syncing_, true);
+  landed_.clear();
   do {
     again_ = false;
     if (!router_) return;
     reconcile(router_->pages(), shown_, stack_);
   } while (again_);
+  focusLandedPage();
+}
+
+void RouterView::focusLandedPage() {
+  // A new page takes the keyboard at its own first control, never at the
+  // window's first button (where the hidden page's focus would fall).
+  QWidget* page = landed_;
+  landed_.clear();
+  if (!page || !page->isVisible()) return;
+  QWidget* focus = page->window()->focusWidget();
+  if (focus && page->isAncestorOf(focus) && focus->isVisible()) return;
+  // A layer over the pages (a dialog, a switcher) keeps its focus.
+  if (focus && focus->isVisible() && !isAncestorOf(focus)) return;
+  for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
+    if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() &&
+        !w->focusProxy()) {
+      w->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+  }
 }
 
 void RouterView::reconcile(const std::vector<detail::RouterPage>& wanted, std::vector<Shown>& shown,
@@ -114,7 +135,12 @@ void RouterView::reconcile(const std::vector<detail::RouterPage>& wanted, std::v
   if (shown.empty()) return;
   Shown& top = shown.back();
   host->setCurrentWidget(top.widget);
-  if (top.widget == before || !top.lastFocus) return;
+  if (top.widget == before) return;
+  if (!top.lastFocus) {
+    // Inner levels are reconciled first: the innermost new page wins.
+    if (!landed_) landed_ = top.widget;
+    return;
+  }
   // Only take the focus back from this page itself, or from nowhere.
   QWidget* focus = QApplication::focusWidget();
   const bool ours = !focus || top.widget->isAncestorOf(focus);

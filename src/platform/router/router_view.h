@@ -52,6 +52,7 @@ class RouterView : public QWidget {
   };
 
   void sync();
+  void focusLandedPage();
   void reconcile(const std::vector<detail::RouterPage>& wanted, std::vector<Shown>& shown, QStackedLayout* host);
   Shown build(const detail::RouterPage& page);
   static void discard(Shown& shown, QStackedLayout* host);
@@ -61,6 +62,8 @@ class RouterView : public QWidget {
   std::vector<Shown> shown_;
   bool syncing_ = false;
   bool again_ = false;
+  // The innermost page this pass put on top afresh, whose focus nothing gave back.
+  QPointer<QWidget> landed_;
 };
 
 }  // namespace tellwick::router

@@ -62,11 +62,11 @@ class KeyboardShortcutsDialogTest : public ::testing::Test {
   QPointer<ModalLayer> layer;
 };
 
-TEST(KeyboardShortcutsDataTest, TenAreasAndFortySixShortcuts) {
+TEST(KeyboardShortcutsDataTest, TenAreasAndFortyFiveShortcuts) {
   ASSERT_EQ(keyboardShortcutCategories.size(), 10u);
   std::size_t rows = 0;
   for (const ShortcutCategory& c : keyboardShortcutCategories) rows += c.shortcuts.size();
-  EXPECT_EQ(rows, 46u);
+  EXPECT_EQ(rows, 45u);
   EXPECT_EQ(keyboardShortcutCategories.front().title, "File & Save");
   EXPECT_EQ(keyboardShortcutCategories.back().title, "Scratchpad");
   // The canvas's own keys.
@@ -97,7 +97,7 @@ TEST_F(KeyboardShortcutsDialogTest, ShowsEveryAreaWithItsRowsAndBadges) {
   open(900);
   EXPECT_EQ(dialog->findChildren<QWidget*>(QStringLiteral("shortcutSection")).size(), 10);
   const auto rows = dialog->findChildren<QWidget*>(QStringLiteral("shortcutRow"));
-  ASSERT_EQ(rows.size(), 46);
+  ASSERT_EQ(rows.size(), 45);
   // A second line under the action only where the entry has a note: the
   // switcher and the seven screenplay rows (which name their mode).
   QStringList withNotes;
@@ -105,7 +105,7 @@ TEST_F(KeyboardShortcutsDialogTest, ShowsEveryAreaWithItsRowsAndBadges) {
     if (auto* note = row->findChild<QLabel*>(QStringLiteral("note"))) {
       withNotes << row->findChild<QLabel*>(QStringLiteral("action"))->text();
       if (withNotes.size() == 1) {
-        EXPECT_EQ(note->text(), "Ctrl+P is web fallback (Ctrl+O intercepted by browser)");
+        EXPECT_EQ(note->text(), "Also from the binder's search field");
       }
     }
   }

@@ -1,6 +1,8 @@
 #include "core/theme/apply_theme.h"
 
 #include "core/theme/app_theme.h"
+#include "core/theme/color_style.h"
+#include "support/focus_marks.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -9,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -140,6 +143,47 @@ TEST_F(ThemedWindow, CheckBoxesStayVisibleOnDarkPages) {
     EXPECT_TRUE(shows(paint(theme), box, theme.colorScheme.onSurface));
     box->setChecked(true);
     EXPECT_TRUE(shows(paint(theme), box, theme.colorScheme.primary));
+  }
+}
+
+// The keyboard's mark on a button stands out from what it is drawn over by
+// 3:1 at least, on a filled button as on a plain one, in every look.
+TEST_F(ThemedWindow, FocusMarksOnButtonsStandOutInEveryLook) {
+  const QString shots = qEnvironmentVariable("TELLWICK_SCREENSHOT_DIR");
+  auto* next = new QPushButton(QStringLiteral("Get Started"), &window_);
+  next->setProperty(kButtonVariantProperty, QStringLiteral("filled"));
+  auto* back = new QPushButton(QStringLiteral("Back"), &window_);
+  window_.layout()->addWidget(next);
+  window_.layout()->addWidget(back);
+  window_.resize(240, 300);
+  for (const auto& [name, theme] : testing::everyLook()) {
+    SCOPED_TRACE(name);
+    for (QPushButton* button : {next, back}) {
+      SCOPED_TRACE(button->text().toStdString());
+      button->setFocusPolicy(Qt::StrongFocus);
+      button->clearFocus();
+      const QImage plain = paint(theme);
+      window_.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+      button->setFocus(Qt::TabFocusReason);
+      window_.setAttribute(Qt::WA_KeyboardFocusChange);  // as a Tab key leaves it
+      ASSERT_TRUE(button->hasFocus());
+      QApplication::processEvents();
+      const QImage marked = window_.grab().toImage();
+      // The ring lies 2 to 4 pixels inside the button's edge; the fill goes on inside it.
+      const QPoint ring = leftMiddle(button, 3);
+      const QColor mark = QColor::fromRgb(at(marked, button, ring));
+      EXPECT_GE(contrastRatio(mark, QColor::fromRgb(at(plain, button, ring))), 3.0) << "against the unfocused look";
+      EXPECT_GE(contrastRatio(mark, QColor::fromRgb(at(marked, button, leftMiddle(button, 7)))), 3.0)
+          << "against the fill inside it";
+      if (!shots.isEmpty() && button == next && (std::string(name) == "light" || std::string(name) == "dark")) {
+        marked.copy(QRect(next->mapTo(&window_, QPoint(-12, -12)), next->size() + QSize(24, 24)))
+            .scaled(QSize(next->width() + 24, next->height() + 24) * 3, Qt::KeepAspectRatio, Qt::FastTransformation)
+            .save(shots + QStringLiteral("/focus-primary-button-%1.png").arg(QLatin1String(name)));
+      }
+      button->clearFocus();
+      button->setFocusPolicy(Qt::NoFocus);
+    }
   }
 }
 

@@ -476,6 +476,55 @@ TEST_F(RouterTest, PopGivesTheFocusBackToWhereItWas) {
   EXPECT_EQ(QApplication::focusWidget(), opener);
 }
 
+// A new page takes the keyboard at its own first control, not at the first
+// button of the shell around it, where a hidden page's focus would fall.
+TEST_F(RouterTest, ANewPageFocusesItsOwnFirstControl) {
+  auto buttons = [](const RouterState& state) {
+    auto* page = new QWidget;
+    page->setObjectName(state.name);
+    auto* column = new QVBoxLayout(page);
+    for (const QString& name : {state.name + QStringLiteral("-first"), state.name + QStringLiteral("-second")}) {
+      auto* button = new QPushButton(name, page);
+      button->setObjectName(name);
+      button->setFocusPolicy(Qt::StrongFocus);
+      column->addWidget(button);
+    }
+    return page;
+  };
+  Router router(RouterConfig{
+      .routes = {Route{.path = "/home", .name = "home", .builder = buttons},
+                 ShellRoute{.builder =
+                                [](const RouterState&, QWidget* navigator) {
+                                  auto* shell = new QWidget;
+                                  auto* column = new QVBoxLayout(shell);
+                                  auto* back = new QPushButton(QStringLiteral("Back to Projects"), shell);
+                                  back->setObjectName(QStringLiteral("back"));
+                                  back->setFocusPolicy(Qt::StrongFocus);
+                                  column->addWidget(back);
+                                  column->addWidget(navigator);
+                                  return shell;
+                                },
+                            .routes = {Route{.path = "/p/write", .name = "write", .builder = buttons},
+                                       Route{.path = "/p/plan", .name = "plan", .builder = buttons}}}},
+      .initialLocation = "/home"});
+  RouterView view(router);
+  view.show();
+  view.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+  view.currentPage()->findChild<QPushButton*>("home-second")->setFocus();
+
+  const struct {
+    const char* go;
+    const char* focused;
+  } steps[] = {{"/p/write", "write-first"}, {"/p/plan", "plan-first"}, {"/home", "home-first"}};
+  for (const auto& step : steps) {
+    router.go(QString::fromLatin1(step.go));
+    flushDeletes();
+    ASSERT_NE(QApplication::focusWidget(), nullptr) << step.go;
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(step.focused)) << step.go;
+  }
+}
+
 class RouterShellTest : public RouterTest {
  protected:
   RouterShellTest()

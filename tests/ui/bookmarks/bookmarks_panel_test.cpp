@@ -138,6 +138,11 @@ TEST_F(BookmarksPanelTest, TilesOpenTheirDocumentAndRemoveFromEitherEnd) {
   QTest::mouseClick(tiles[0], Qt::LeftButton);
   QTest::mouseClick(tiles[1], Qt::LeftButton);
   EXPECT_THAT(opened, ElementsAre("c1", "c2"));
+  // By the keys: a tile is a Tab stop that Enter opens.
+  EXPECT_TRUE(tiles[0]->focusPolicy() & Qt::TabFocus);
+  QTest::keyClick(tiles[0], Qt::Key_Return);
+  EXPECT_THAT(opened, ElementsAre("c1", "c2", "c1"));
+  opened = {"c1", "c2"};
 
   // Removing the backlink deletes the other document's bookmark.
   QTest::mouseClick(tiles[1]->removeButton(), Qt::LeftButton);

@@ -652,6 +652,8 @@ TEST_F(EditorScreenDialogsTest, CancelledOrUnknownBlockEditsShowNothing) {
   screen->editBlockNodeById("missing", nullptr);
   EXPECT_EQ(block<RoomEntryNode>("b3")->treasure(), "None");
   EXPECT_EQ(lastSnack(), "");
+  screen->editorView()->composer().setSelectionWithReason(DocumentSelection::collapsed(DocumentPosition::text("p0", 1)),
+                                                          "test");
   screen->handleMenuAction("edit_stat_block");
   EXPECT_EQ(lastSnack(), "Place cursor on a stat block to edit it");
 }

@@ -685,5 +685,88 @@ TEST_F(EditorScreenInputTest, CtrlOOpensOneQuickSwitcherAndAChoiceOrEscapeGivesT
   EXPECT_TRUE(focusInText());
 }
 
+// Each key of the shortcuts dialog that the editor binds does what the
+// dialog says; Ctrl+O opens the quick switcher from the binder's search too.
+TEST_F(EditorScreenInputTest, TheShortcutsOfTheDialogDoWhatTheySay) {
+  withBinder();
+  addDocument("d2", inputDocument({inputParagraph("q0", "seven eight")}));
+  quick_switcher::QuickSwitcherService::EntitySources sources;
+  switcher = std::make_shared<quick_switcher::QuickSwitcherCubit>(
+      std::make_shared<quick_switcher::QuickSwitcherService>(std::move(sources)), timers);
+  binder->add(binder::LoadBinderEvent("p1"));
+  open(QStringLiteral("d1"));
+  binder::BinderTree* tree = screen->binderTree();
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return binderRowOf(*tree->list(), "d2") >= 0; }));
+
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* visits;  // where the screen goes, or "" when it goes nowhere
+  } goes[] = {
+      {Qt::Key_Tab, Qt::ControlModifier, "projectEditorDoc:d2"},
+      {Qt::Key_W, Qt::ControlModifier, "projectEditor:"},
+      {Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier, "compile:"},
+  };
+  for (const auto& c : goes) {
+    SCOPED_TRACE(c.visits);
+    visited.clear();
+    QTest::keyClick(focusEditor(), c.key, c.modifiers);
+    settle();
+    EXPECT_EQ(visited, QStringList{QString::fromLatin1(c.visits)});
+  }
+
+  const bool shown = tree->isVisible();
+  QTest::keyClick(focusEditor(), Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
+  settle();
+  EXPECT_NE(tree->isVisible(), shown) << "Ctrl+Shift+B toggles the binder";
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
+  settle();
+  EXPECT_EQ(tree->isVisible(), shown);
+
+  QTest::keyClick(focusEditor(), Qt::Key_N, Qt::ControlModifier);
+  settle();
+  auto* add = screen->findChild<binder::AddDocumentDialog*>();
+  ASSERT_TRUE(add) << "Ctrl+N asks for a new document";
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  settle();
+
+  tree->searchField()->setFocus();
+  QTest::keyClick(tree->searchField(), Qt::Key_O, Qt::ControlModifier);
+  settle();
+  ASSERT_TRUE(screen->quickSwitcherDialog()) << "Ctrl+O from the binder's search";
+  QTest::keyClick(screen->quickSwitcherDialog()->searchField(), Qt::Key_Escape);
+  settle();
+
+  // The text keeps Tab; the binder shown again by its key takes the keys at a row.
+  QTest::keyClick(focusEditor(), Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
+  settle();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
+  settle();
+  EXPECT_EQ(QApplication::focusWidget(), tree->list());
+  const auto* rows = std::get_if<binder::BinderLoaded>(&binder->state());
+  EXPECT_TRUE(rows && rows->focusedDocumentId)
+      << "a row has the keyboard";
+}
+
+// Whatever route opens a document, the next keys typed go into its text.
+TEST_F(EditorScreenInputTest, ADocumentOpenedByARouteTakesTheCaret) {
+  withBinder();
+  addDocument("d2", inputDocument({inputParagraph("q0", "seven eight")}));
+  binder->add(binder::LoadBinderEvent("p1"));
+  open(QStringLiteral("d1"));
+  binder::BinderTree* tree = screen->binderTree();
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return binderRowOf(*tree->list(), "d2") >= 0; }));
+  tree->searchField()->setFocus();
+  screen->changeRoute(QStringLiteral("p1"), QStringLiteral("d2"), std::nullopt);
+  EXPECT_TRUE(tellwick::testing::waitUntil([&] {
+    settle();
+    return focusInText();
+  })) << "the caret stayed in the binder's search";
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("!"));
+  settle();
+  EXPECT_TRUE(screen->editorView()->getPlainText().contains("eight!"));
+}
+
 }  // namespace
 }  // namespace tellwick::editor

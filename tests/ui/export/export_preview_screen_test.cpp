@@ -10,13 +10,17 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTest>
 
+#include <set>
+
 #include "core/widgets/form_controls.h"
 #include "core/widgets/icon_button.h"
+#include "support/test_support.h"
 #include "features/export/presentation/compile_screen.h"
 
 namespace tellwick::exporting {
@@ -105,6 +109,44 @@ TEST(ExportPreviewScreenTest, KeysTurnOnePageEachAndComeBeforeWindowShortcuts) {
   EXPECT_EQ(h.screen->state().device(), DevicePreset::letter);
   EXPECT_EQ(h.screen->state().currentPage(), 0);
   EXPECT_EQ(h.screen->pageLabel()->text().left(9), "Page 1 of");
+}
+
+TEST(ExportPreviewScreenTest, TabAndEnterStayOnThePageOverTheStudio) {
+  // The window's own controls under the page: never reached, never pressed.
+  QWidget under;
+  under.resize(1000, 800);
+  auto* behind = new QPushButton(QStringLiteral("Behind"), &under);
+  auto* field = new QLineEdit(&under);
+  field->move(0, 40);
+  int behindPresses = 0;
+  QObject::connect(behind, &QPushButton::clicked, [&] { ++behindPresses; });
+  under.show();
+  under.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&under));
+  behind->setFocus();
+  auto* screen = ExportPreviewScreen::push(behind, {.settings = previewSettings({"a"}), .documents = {previewDoc("a", 0, 80)}});
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return screen->isAncestorOf(QApplication::focusWidget()) ||
+                                                         QApplication::focusWidget() == screen; }));
+  std::set<QWidget*> reached;
+  for (Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+    for (int i = 0; i < 30; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+      QWidget* now = QApplication::focusWidget();
+      ASSERT_TRUE(now == screen || screen->isAncestorOf(now))
+          << "Tab " << i << " left the page for " << (now ? now->metaObject()->className() : "nothing");
+      reached.insert(now);
+    }
+  }
+  EXPECT_GE(reached.size(), 4u) << "the page's own controls are reached";
+  screen->setFocus();
+  QTest::keyClick(screen, Qt::Key_Return);
+  EXPECT_EQ(behindPresses, 0);
+
+  // A focus that wanders behind comes back onto the page.
+  field->setFocus();
+  EXPECT_TRUE(tellwick::testing::waitUntil([&] { return screen->isAncestorOf(QApplication::focusWidget()) ||
+                                                         QApplication::focusWidget() == screen; }));
+  screen->closePage();
 }
 
 TEST(ExportPreviewScreenTest, SwipesTurnPagesByTheirEndVelocity) {

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -160,6 +161,51 @@ std::vector<std::string> menuEntries(const QMenu* menu) {
     out.push_back(a->text().section(QLatin1Char('\t'), 0, 0).toStdString());
   }
   return out;
+}
+
+// The rows are one Tab stop: Tab comes onto them from the toolbar, lands on
+// a row, and the next Tab leaves them; there the keys of the hint work.
+TEST_F(BinderKeyboardTest, TabReachesTheRowsAsOneStopWhereTheKeysWork) {
+  panel->searchField()->setFocus(Qt::TabFocusReason);
+  QWidget* list = panel->list();
+  for (int i = 0; i < 20 && QApplication::focusWidget() != list; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  ASSERT_EQ(QApplication::focusWidget(), list) << "Tab never reached the rows";
+  settle();
+  const auto& rows = panel->list()->rows();
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ(focused(), rows[0].document().id) << "the first row takes the keyboard";
+  const std::string second = rows[1].document().id;
+  press(Qt::Key_Down);
+  EXPECT_EQ(focused(), second);
+  focusItem("d1");
+  press(Qt::Key_Return);
+  EXPECT_EQ(opened, std::vector<std::string>{"d1"});
+
+  // The menu key opens the focused row's menu.
+  QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(4, 4));
+  QApplication::sendEvent(list, &menuKey);
+  settle();
+  auto* menu = panel->findChild<QMenu*>("binderContextMenu");
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(menu->isVisible());
+  EXPECT_EQ(menuEntries(menu).front(), "Rename");
+  menu->close();
+  settle();
+
+  press(Qt::Key_F2);
+  auto* rename = host->findChild<binder::RenameDialog*>();
+  ASSERT_NE(rename, nullptr);
+  EXPECT_EQ(rename->titleField()->text(), "d1");
+  QTest::keyClick(rename->titleField(), Qt::Key_Escape);
+  settle();
+
+  list->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(list, Qt::Key_Tab);
+  EXPECT_NE(QApplication::focusWidget(), list) << "the next Tab leaves the rows";
+  EXPECT_FALSE(list->isAncestorOf(QApplication::focusWidget()));
+  EXPECT_EQ(focused(), "d1") << "and the focused row stays";
 }
 
 TEST_F(BinderKeyboardTest, ContextMenusOfFoldersAndDocuments) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QRadioButton>
@@ -412,6 +413,35 @@ TEST_F(ProjectShellTest, WorkspacesOutsideWritingHideTheNavigation) {
   }
   click(shell()->topBar()->backButton());
   EXPECT_EQ(router().location(), QStringLiteral("/app"));
+}
+
+// A reader's action on a workspace tab switches the page and marks that tab
+// alone, as a click does.
+TEST_F(ProjectShellTest, AWorkspaceTabsAccessibleActionSwitchesThePage) {
+  const std::string id = addProject("Tabs");
+  open(projectPath(id), 1000);
+  WorkspaceTabBar* tabs = shell()->workspaceTabBar();
+  const struct {
+    WorkspaceTab tab;
+    const char* suffix;
+  } cases[] = {{WorkspaceTab::compile, "/compile"}, {WorkspaceTab::design, "/design"}, {WorkspaceTab::write, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.suffix);
+    QAccessibleInterface* tab = QAccessible::queryAccessibleInterface(tabs->tabButton(c.tab));
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->role(), QAccessible::PageTab);
+    ASSERT_NE(tab->actionInterface(), nullptr);
+    EXPECT_EQ(tab->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    tab->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    settle();
+    EXPECT_EQ(router().location(), projectPath(id, c.suffix));
+    int selected = 0;
+    for (WorkspaceTab other : {WorkspaceTab::write, WorkspaceTab::design, WorkspaceTab::compile}) {
+      if (QAccessible::queryAccessibleInterface(tabs->tabButton(other))->state().selected) ++selected;
+    }
+    EXPECT_EQ(selected, 1);
+    EXPECT_TRUE(tab->state().selected);
+  }
 }
 
 TEST_F(ProjectShellTest, SidebarToggleIsRemembered) {

@@ -10,6 +10,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QWheelEvent>
 #include <QDir>
 #include <QLabel>
 #include <QPromise>
@@ -425,6 +426,84 @@ TEST_F(SettingsScreenTest, RecommendedDyslexiaSettingsShowTheFullListAndThePrevi
   EXPECT_EQ(openSettingsSheet(section), nullptr);
   EXPECT_FALSE(section->previewLabel()->text().contains("background"));
   (void)screen;
+}
+
+// By the keyboard: the rows the switch shows come right after it, the font
+// sheet shows every font in a 1280 x 720 window and gives the keys back to
+// "Font", and the wheel over an unfocused slider scrolls the page.
+TEST_F(SettingsScreenTest, DyslexiaSettingsWorkByTheKeyboard) {
+  SettingsScreen& screen = open();
+  screen.resize(1280, 720);
+  screen.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+  auto* section = in<AccessibilitySection>("Accessibility");
+  ASSERT_NE(section, nullptr);
+  QWidget* modeSwitch = section->modeTile()->switchButton();
+  modeSwitch->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(modeSwitch, Qt::Key_Space);
+  QApplication::processEvents();
+  ASSERT_TRUE(dyslexia_->state().settings.enabled);
+  modeSwitch->setFocus(Qt::TabFocusReason);
+  QStringList after;
+  for (int i = 0; i < 3; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* now = QApplication::focusWidget();
+    ASSERT_TRUE(now && section->isAncestorOf(now)) << "Tab " << i << " left the section";
+    after << now->accessibleName();
+  }
+  EXPECT_EQ(after, (QStringList{"Font", "Font Size", "Letter Spacing"}));
+
+  // Rows that only tell something are Tab stops too, so a reader reaches them.
+  for (const char* title : {"Cloud Sync", "Research Media Storage", "About tellwick"}) {
+    SettingsTile* found = nullptr;
+    for (auto* tile : screen.findChildren<SettingsTile*>()) {
+      if (tile->text() == QLatin1String(title) && tile->isVisibleTo(&screen)) found = tile;
+    }
+    ASSERT_NE(found, nullptr) << title;
+    EXPECT_TRUE(found->focusPolicy() & Qt::TabFocus) << title;
+  }
+
+  // The font sheet: every font on screen, then the keys back on "Font".
+  section->fontTile()->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(section->fontTile(), Qt::Key_Space);
+  QApplication::processEvents();
+  SettingsSheet* sheet = openSettingsSheet(section);
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return sheet->panelGeometry().height() > 100; }));
+  const QRect panel(sheet->mapToGlobal(sheet->panelGeometry().topLeft()), sheet->panelGeometry().size());
+  const auto rows = sheet->findChildren<SettingsTile*>();
+  ASSERT_EQ(rows.size(), 5);
+  for (SettingsTile* row : rows) {
+    const QRect at(row->mapToGlobal(QPoint(0, 0)), row->size());
+    EXPECT_TRUE(panel.contains(at)) << row->text().toStdString() << " is cut off the sheet";
+    EXPECT_TRUE(row->visibleRegion().boundingRect().height() == row->height()) << row->text().toStdString();
+  }
+  if (const QString dir = qEnvironmentVariable("TELLWICK_SCREENSHOT_DIR"); !dir.isEmpty()) {
+    EXPECT_TRUE(screen.window()->grab().save(QDir(dir).filePath("settings-font-sheet-1280x720.png")));
+  }
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  EXPECT_TRUE(tellwick::testing::waitUntil([&] { return section->fontTile()->hasFocus(); }))
+      << "the keys stayed on " << (QApplication::focusWidget() ? QApplication::focusWidget()->accessibleName().toStdString() : "nothing");
+
+  // The wheel over a slider without the focus scrolls the page.
+  QSlider* slider = section->fontSizeRow()->slider();
+  screen.scrollArea()->ensureWidgetVisible(slider);
+  QApplication::processEvents();
+  section->fontTile()->setFocus();
+  const int value = slider->value();
+  const int scrolled = screen.scrollArea()->verticalScrollBar()->value();
+  const QPoint centre = slider->rect().center();
+  QWheelEvent wheel(centre, slider->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(slider, &wheel);
+  QApplication::processEvents();
+  EXPECT_EQ(slider->value(), value);
+  EXPECT_GT(screen.scrollArea()->verticalScrollBar()->value(), scrolled);
+  slider->setFocus();
+  QWheelEvent focusedWheel(centre, slider->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+                           Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(slider, &focusedWheel);
+  EXPECT_NE(slider->value(), value) << "with the focus the wheel moves the slider";
 }
 
 TEST_F(SettingsScreenTest, ReadingGuideRowsFollowTheMode) {

@@ -142,6 +142,7 @@ BinderTree::BinderTree(BinderBloc& bloc, StatusLabelCubit* statusLabels, const T
   setObjectName(QStringLiteral("binderTree"));
   setAccessibleName(QStringLiteral("Binder tree"));
   setAccessibleDescription(QString::fromLatin1(kPanelHint));
+  // Not a Tab stop itself: its rows are one (the list), and the panel's focus goes there.
   setFocusPolicy(Qt::ClickFocus);
   setAcceptDrops(inputs_.research != nullptr);
   setAutoFillBackground(true);
@@ -310,6 +311,9 @@ QWidget* BinderTree::buildLoadedBody() {
                                     QLineEdit::TrailingPosition);
   clearSearch_->setToolTip(QStringLiteral("Clear search"));
   clearSearch_->setText(QStringLiteral("Clear search"));
+  for (QToolButton* button : search_->findChildren<QToolButton*>()) {
+    if (button->defaultAction() == clearSearch_) button->setAccessibleName(clearSearch_->text());
+  }
   clearSearch_->setVisible(false);
   connect(clearSearch_, &QAction::triggered, this, [this] {
     search_->clear();
@@ -359,6 +363,7 @@ QWidget* BinderTree::buildLoadedBody() {
   list_ = new BinderTreeList(theme_, std::move(callbacks), treeArea_);
   list_->setObjectName(QStringLiteral("binderDocumentList"));
   list_->viewport()->installEventFilter(this);
+  setFocusProxy(list_);
 
   emptyView_ = new QWidget(treeArea_);
   emptyView_->setAccessibleName(QStringLiteral("Binder is empty. No documents yet. Add a document to get started."));
@@ -509,7 +514,7 @@ void BinderTree::mousePressEvent(QMouseEvent* event) {
 }
 
 bool BinderTree::eventFilter(QObject* watched, QEvent* event) {
-  // The list takes its own presses; a press on it still gives the panel the keyboard.
+  // The list takes its own presses; a press on it still gives the rows the keyboard.
   if (watched == list_->viewport() && event->type() == QEvent::MouseButtonPress) setFocus(Qt::MouseFocusReason);
   return QWidget::eventFilter(watched, event);
 }
@@ -578,6 +583,7 @@ std::function<void()> BinderTree::keyAction(const QKeyEvent& event) {
     case Qt::Key_Escape:
       return [this] {
         bloc_.add(FocusDocumentEvent(std::nullopt));
+        if (QWidget* at = QApplication::focusWidget(); at && isAncestorOf(at)) at->clearFocus();
         clearFocus();
         if (inputs_.onEscape) inputs_.onEscape();
       };

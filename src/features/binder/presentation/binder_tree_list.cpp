@@ -3,7 +3,10 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QEasingCurve>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -15,6 +18,7 @@
 #include <algorithm>
 #include <map>
 
+#include "core/theme/color_style.h"
 #include "core/utils/document_icons.h"
 #include "platform/fonts/icon_font.h"
 
@@ -209,6 +213,14 @@ class BinderListAccessible : public QAccessibleWidget {
     return QAccessibleWidget::text(t);
   }
   int childCount() const override { return static_cast<int>(list()->lines().size()); }
+  // With the keyboard on the list, the focused row is what a reader names.
+  QAccessibleInterface* focusChild() const override {
+    if (!list()->hasFocus()) return nullptr;
+    for (int i = 0; i < static_cast<int>(list()->rows().size()); ++i) {
+      if (list()->isFocusedRow(i)) return child(list()->rowLine(i));
+    }
+    return nullptr;
+  }
   QAccessibleInterface* child(int index) const override {
     if (index < 0 || index >= childCount()) return nullptr;
     const QString key = binderLineKey(*list(), index);
@@ -279,7 +291,7 @@ BinderTreeList::BinderTreeList(const ThemeData& theme, BinderTreeCallbacks callb
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   viewport()->setMouseTracking(true);
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::StrongFocus);
   tooltipTimer_.setSingleShot(true);
   tooltipTimer_.setInterval(kTooltipDelayMs);
   connect(&tooltipTimer_, &QTimer::timeout, this, [this] {
@@ -298,6 +310,7 @@ BinderTreeList::BinderTreeList(const ThemeData& theme, BinderTreeCallbacks callb
 BinderTreeList::~BinderTreeList() = default;
 
 void BinderTreeList::setContent(Content content) {
+  const bool focusMoved = content.focusedDocumentId != content_.focusedDocumentId;
   content_ = std::move(content);
   outlineSources_.clear();
   rows_ = visibleBinderRows(content_.tree);
@@ -317,6 +330,74 @@ void BinderTreeList::setContent(Content content) {
   }
   updateScrollRange();
   viewport()->update();
+  if (focusMoved && hasFocus()) {
+    // The row the keys moved to stays in sight.
+    const int index = content_.focusedDocumentId ? rowIndexOf(*content_.focusedDocumentId) : -1;
+    if (index >= 0) {
+      const Line& line = lines_[static_cast<std::size_t>(rowLine(index))];
+      QScrollBar* bar = verticalScrollBar();
+      if (line.top < bar->value()) bar->setValue(line.top);
+      else if (line.top + line.height > bar->value() + viewport()->height())
+        bar->setValue(line.top + line.height - viewport()->height());
+    }
+    announceFocusedRow();
+  }
+}
+
+void BinderTreeList::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown) {
+    QAbstractScrollArea::keyPressEvent(event);
+    return;
+  }
+  event->ignore();
+}
+
+void BinderTreeList::focusInEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusInEvent(event);
+  // Tab lands on a row: the focused one, else the open document's, else the first.
+  const bool known = content_.focusedDocumentId && rowIndexOf(*content_.focusedDocumentId) >= 0;
+  const bool byKeys = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
+                      event->reason() == Qt::ShortcutFocusReason;
+  if (!known && byKeys && !rows_.empty() && callbacks_.onFocus) {
+    int index = content_.openDocumentId ? rowIndexOf(*content_.openDocumentId) : -1;
+    if (index < 0) index = 0;
+    callbacks_.onFocus(rows_[static_cast<std::size_t>(index)].document().id);
+  } else {
+    announceFocusedRow();
+  }
+  viewport()->update();
+}
+
+void BinderTreeList::focusOutEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusOutEvent(event);
+  viewport()->update();
+}
+
+void BinderTreeList::contextMenuEvent(QContextMenuEvent* event) {
+  // A right click opens its menu at the release; this is the menu key.
+  if (event->reason() == QContextMenuEvent::Mouse) {
+    event->accept();
+    return;
+  }
+  int index = content_.focusedDocumentId ? rowIndexOf(*content_.focusedDocumentId) : -1;
+  if (index < 0 && content_.openDocumentId) index = rowIndexOf(*content_.openDocumentId);
+  if (index < 0 || !callbacks_.onContextMenu) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  const QRect row = rowRect(index);
+  const QPoint at = viewport()->mapToGlobal(QPoint(row.left() + binderRowIndent(rows_[static_cast<std::size_t>(index)].depth) + kRowHeight, row.bottom()));
+  callbacks_.onContextMenu(rows_[static_cast<std::size_t>(index)].document().id, at);
+}
+
+void BinderTreeList::announceFocusedRow() {
+  if (!QAccessible::isActive() || !content_.focusedDocumentId) return;
+  const int index = rowIndexOf(*content_.focusedDocumentId);
+  if (index < 0) return;
+  QAccessibleEvent focus(this, QAccessible::Focus);
+  focus.setChild(rowLine(index));
+  QAccessible::updateAccessibility(&focus);
 }
 
 void BinderTreeList::refreshOutlines(const DocumentList& latest) {
@@ -865,6 +946,14 @@ void BinderTreeList::paintRow(QPainter& painter, int index, const QRect& rect) {
     }
   }
   if (leftBar) painter.fillRect(QRect(rect.left(), rect.top(), 3, rect.height()), *leftBar);
+  if (hasFocus() && isFocusedRow(index)) {
+    // The keyboard's mark, over any highlight, in the colour of focus.
+    painter.save();
+    painter.setPen(QPen(clearestColor({scheme.primary, scheme.onSurface}, {scheme.surface}), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(rect).adjusted(1, 1, -1, -1));
+    painter.restore();
+  }
 
   int x = rect.left() + binderRowIndent(row.depth);
   const QRectF expander(x, rect.top() + (rect.height() - kExpanderWidth) / 2.0, kExpanderWidth, kExpanderWidth);

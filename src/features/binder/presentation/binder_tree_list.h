@@ -138,8 +138,14 @@ class BinderTreeList : public QAbstractScrollArea {
   void leaveEvent(QEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
   bool viewportEvent(QEvent* event) override;
+  // The rows are one Tab stop: keys go on to the panel, which walks the tree.
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
+  void announceFocusedRow();
   struct Drag {
     bool pressed = false;
     bool active = false;

@@ -1,12 +1,15 @@
 #include "features/bookmarks/presentation/bookmarks_panel.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/theme/color_style.h"
 #include "core/widgets/icon_button.h"
 #include "core/widgets/loading_spinner.h"
 #include "features/bookmarks/bloc/bookmarks_bloc.h"
@@ -35,7 +38,9 @@ BookmarkTile::BookmarkTile(const BookmarkEntity& bookmark, bool isBacklink,
     : QFrame(parent), bookmark_(bookmark), isBacklink_(isBacklink), onTap_(std::move(onTap)) {
   setObjectName(isBacklink ? QStringLiteral("backlinkTile") : QStringLiteral("bookmarkTile"));
   setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
   const ColorScheme scheme = projects::resolvedScheme(theme);
+  focusMark_ = clearestColor({scheme.primary, scheme.onSurface}, {scheme.surfaceContainerLow});
   // A card.
   setAutoFillBackground(true);
   QPalette palette = this->palette();
@@ -102,6 +107,26 @@ void BookmarkTile::elide() {
 void BookmarkTile::resizeEvent(QResizeEvent* event) {
   QFrame::resizeEvent(event);
   elide();
+}
+
+void BookmarkTile::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && !event->isAutoRepeat() && onTap_) {
+    event->accept();
+    onTap_();
+    return;
+  }
+  QFrame::keyPressEvent(event);
+}
+
+void BookmarkTile::paintEvent(QPaintEvent* event) {
+  QFrame::paintEvent(event);
+  if (!hasFocus()) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(focusMark_, 2));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
 }
 
 void BookmarkTile::mouseReleaseEvent(QMouseEvent* event) {

@@ -5,6 +5,7 @@
 // here. The panel makes its own state holder, adds through the document
 // picker and removes from either end; opening a document is the host's.
 
+#include <QColor>
 #include <QFrame>
 #include <QPointer>
 #include <QWidget>
@@ -52,6 +53,9 @@ class BookmarkTile : public QFrame {
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  // A Tab stop: Enter or Space goes to the document, as a click does.
+  void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void showTitle(const QString& linkedTitle);
@@ -65,6 +69,7 @@ class BookmarkTile : public QFrame {
   QString fullTitle_;
   QString fullSubtitle_;
   IconButton* remove_ = nullptr;
+  QColor focusMark_;
 };
 
 class BookmarksPanel : public QWidget {

@@ -141,6 +141,8 @@ CompileScreen::CompileScreen(CompileScreenArgs args, QWidget* parent)
   auto* scroll = new QScrollArea;
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  // A Tab stop (the arrows scroll the steps there): read out by what it holds.
+  scroll->setAccessibleName(QStringLiteral("Export steps"));
   scroll->setWidget(stepper_);
   auto* content = new QWidget;
   auto* contentColumn = new QVBoxLayout(content);

@@ -18,6 +18,7 @@
 
 #include "core/theme/current_theme.h"
 #include "core/utils/responsive.h"
+#include "core/widgets/covering_focus.h"
 #include "core/widgets/form_controls.h"
 #include "core/widgets/icon_button.h"
 #include "features/export/presentation/compile_preset_step.h"
@@ -241,6 +242,7 @@ void PageRenderer::paintEvent(QPaintEvent*) {
 ExportPreviewScreen::ExportPreviewScreen(ExportPreviewArgs args, QWidget* parent)
     : QWidget(parent), args_(std::move(args)), state_(args_.settings, args_.documents) {
   const ThemeData theme = currentAppTheme();
+  setAccessibleName(QStringLiteral("Export Preview"));
   setFocusPolicy(Qt::StrongFocus);
   setAutoFillBackground(true);
   QPalette pal = palette();
@@ -352,8 +354,15 @@ ExportPreviewScreen* ExportPreviewScreen::push(QWidget* context, ExportPreviewAr
   window->installEventFilter(page);
   page->setGeometry(window->rect());
   page->raise();
+  page->cover_ = new CoveringFocus(page);
   page->show();
   return page;
+}
+
+bool ExportPreviewScreen::focusNextPrevChild(bool next) {
+  // Tab goes round the page's own controls, never into the studio under it.
+  if (cover_ && cover_->moveFocus(next)) return true;
+  return QWidget::focusNextPrevChild(next);
 }
 
 void ExportPreviewScreen::closePage() {

@@ -22,6 +22,7 @@ class QLabel;
 class QPushButton;
 
 namespace tellwick {
+class CoveringFocus;
 class IconButton;
 class SegmentedButton;
 }
@@ -126,6 +127,7 @@ class ExportPreviewScreen : public QWidget {
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   void refresh();
@@ -138,6 +140,7 @@ class ExportPreviewScreen : public QWidget {
   bool dragging_ = false;
   QPointer<QWidget> window_;
   QPointer<QWidget> previousFocus_;
+  CoveringFocus* cover_ = nullptr;
 
   QPushButton* export_ = nullptr;
   SegmentedButton* deviceButtons_ = nullptr;

@@ -7,6 +7,8 @@
 #include "platform/fonts/icon_font.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QTimer>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
@@ -298,6 +300,8 @@ void AccessibilitySection::render(const DyslexiaSettingsState& state) {
   projects::setShown(recommended_->parentWidget(), !state.isLoading && !s.enabled);
   projects::setShown(details_, !state.isLoading && s.enabled);
   if (state.isLoading) return;
+  // What the switch shows follows it in the Tab order.
+  followInTabOrder(mode_, s.enabled ? details_ : recommended_->parentWidget());
 
   {
     const QSignalBlocker quiet(mode_->switchButton());
@@ -345,6 +349,13 @@ void AccessibilitySection::openFontSheet() {
   for (DyslexiaFont f : kDyslexiaFonts) {
     sheet->addChoice(label(f), f == current, [this, f] { cubit_.setFont(f); });
   }
+  // Closed by a choice or by Escape, the keyboard is back on "Font".
+  QPointer<SettingsTile> font = font_;
+  connect(sheet, &SettingsSheet::closed, this, [font] {
+    QTimer::singleShot(0, font, [font] {
+      if (font && font->isVisible()) font->setFocus(Qt::OtherFocusReason);
+    });
+  });
   sheet->showSheet();
 }
 
@@ -441,6 +452,7 @@ void ReadingGuideSection::render(const ReadingGuideState& state) {
   projects::setShown(recommended_->parentWidget(), !state.isLoading && off);
   projects::setShown(details_, !state.isLoading && !off);
   if (state.isLoading) return;
+  followInTabOrder(mode_, off ? recommended_->parentWidget() : details_);
 
   const GuideModeRow& row = guideModeRow(s.mode);
   mode_->setIcon(off ? QStringLiteral("visibility_off") : QStringLiteral("visibility"));

@@ -1,9 +1,12 @@
 #include "features/settings/presentation/settings_widgets.h"
+
+#include "core/theme/color_style.h"
 #include "core/widgets/button_icon.h"
 
 #include "features/projects/presentation/home_style.h"
 #include "platform/fonts/icon_font.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -225,7 +228,8 @@ void SettingsTile::setTitleColor(std::optional<QColor> color) {
 
 void SettingsTile::setInteractive(bool interactive) {
   interactive_ = interactive;
-  setFocusPolicy(interactive ? Qt::StrongFocus : Qt::NoFocus);
+  // A row that only tells something is still a Tab stop, so a reader reaches it.
+  setFocusPolicy(interactive ? Qt::StrongFocus : Qt::TabFocus);
   setCursor(interactive ? Qt::PointingHandCursor : Qt::ArrowCursor);
   update();
 }
@@ -277,13 +281,18 @@ void SettingsTile::setLeading(QWidget* view) {
 QSize SettingsTile::sizeHint() const { return {320, qMax(56, layout()->sizeHint().height())}; }
 
 void SettingsTile::paintEvent(QPaintEvent*) {
-  if (!interactive_) return;
   QPainter painter(this);
   const QColor text = palette().color(QPalette::WindowText);
-  if (isDown()) {
+  if (interactive_ && isDown()) {
     painter.fillRect(rect(), settingsAlpha(text, 0x1F));
-  } else if (underMouse() || hasFocus()) {
+  } else if (interactive_ && (underMouse() || hasFocus())) {
     painter.fillRect(rect(), settingsAlpha(text, 0x14));
+  }
+  if (hasFocus()) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(clearestColor({palette().color(QPalette::Highlight), text}, {palette().color(QPalette::Window)}), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
   }
 }
 
@@ -315,6 +324,8 @@ SettingsSliderRow::SettingsSliderRow(const QString& icon, const QString& title, 
   slider_->setSingleStep(1);
   slider_->setPageStep(1);
   slider_->setAccessibleName(title);
+  slider_->setFocusPolicy(Qt::StrongFocus);
+  slider_->installEventFilter(this);
   column->addWidget(slider_);
   layout->addLayout(column, 1);
   connect(slider_, &QSlider::valueChanged, this, [this](int step) {
@@ -322,6 +333,21 @@ SettingsSliderRow::SettingsSliderRow(const QString& icon, const QString& title, 
     slider_->setAccessibleDescription(valueLabel_->text());
     emit valueChanged(at(step));
   });
+}
+
+bool SettingsSliderRow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == slider_ && event->type() == QEvent::Wheel && !slider_->hasFocus()) {
+    // Handed to the scrolling page under it.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+      if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) {
+        QCoreApplication::sendEvent(area->viewport(), event);
+        break;
+      }
+    }
+    event->accept();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 double SettingsSliderRow::at(int step) const { return min_ + (max_ - min_) * step / divisions_; }
@@ -405,6 +431,7 @@ SettingsSheet::SettingsSheet(QWidget* context, const QString& title)
   title_->setContentsMargins(24, 0, 24, 12);
   layout->addWidget(title_);
   auto* body = new QWidget;
+  body_ = body;
   rows_ = new QVBoxLayout(body);
   rows_->setContentsMargins(0, 0, 0, 0);
   rows_->setSpacing(0);
@@ -415,6 +442,7 @@ SettingsSheet::SettingsSheet(QWidget* context, const QString& title)
   scroll->viewport()->setAutoFillBackground(false);
   body->setAutoFillBackground(false);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_ = scroll;
   layout->addWidget(scroll);
   setAccessibleName(title);
   setContent(card);
@@ -460,7 +488,29 @@ SettingsTile* SettingsSheet::addChoice(const QString& title, bool checked, std::
 
 void SettingsSheet::showSheet() {
   rows_->addStretch();
+  // The scroll area measured its rows before they were added: ask for all
+  // of them, up to the window's height; the sheet's own limit scrolls the rest.
+  const QWidget* window = this->window();
+  const int room = window ? window->height() : 0;
+  scroll_->setMinimumHeight(qMin(body_->sizeHint().height(), room > 0 ? room * 9 / 10 - title_->sizeHint().height() - 32
+                                                                      : body_->sizeHint().height()));
   open();
+}
+
+void followInTabOrder(QWidget* after, QWidget* group) {
+  const auto takesTab = [](const QWidget* w) { return (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy(); };
+  QWidget* last = after;
+  for (QWidget* w = after->nextInFocusChain(); w && w != after; w = w->nextInFocusChain()) {
+    if (after->isAncestorOf(w) && takesTab(w)) last = w;
+  }
+  QList<QWidget*> stops;
+  for (QWidget* w = group->nextInFocusChain(); w && w != group; w = w->nextInFocusChain()) {
+    if (group->isAncestorOf(w) && takesTab(w) && !stops.contains(w)) stops << w;
+  }
+  for (QWidget* stop : stops) {
+    QWidget::setTabOrder(last, stop);
+    last = stop;
+  }
 }
 
 SettingsSheet* openSettingsSheet(const QWidget* context) {

@@ -119,6 +119,10 @@ class SettingsSliderRow : public QWidget {
  signals:
   void valueChanged(double value);
 
+ protected:
+  // The wheel over an unfocused slider scrolls the page, not the value.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   double at(int step) const;
 
@@ -183,7 +187,14 @@ class SettingsSheet : public ModalLayer {
  private:
   QVBoxLayout* rows_ = nullptr;
   QLabel* title_ = nullptr;
+  QWidget* body_ = nullptr;
+  QWidget* scroll_ = nullptr;
 };
+
+// Puts the Tab stops inside `group` right after `after` (and the stops
+// inside it), in their own order: rows shown later by a switch come next to
+// it, not at the end of the screen.
+void followInTabOrder(QWidget* after, QWidget* group);
 
 // The sheet open over `context`'s window, if any (tests).
 SettingsSheet* openSettingsSheet(const QWidget* context);

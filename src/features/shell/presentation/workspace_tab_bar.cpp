@@ -3,6 +3,8 @@
 #include "features/projects/presentation/shell_style.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -20,6 +22,37 @@ const char* tabLabel(WorkspaceTab tab) {
   return "Write";
 }
 
+// A workspace chip for screen readers: a page tab, selected while active,
+// whose one action switches to its page (a check box's "Toggle" would only
+// mark it).
+class TabChipAccessible : public QAccessibleWidget {
+ public:
+  explicit TabChipAccessible(QAbstractButton* chip) : QAccessibleWidget(chip, QAccessible::PageTab) {}
+
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.selectable = true;
+    s.selected = button()->isChecked();
+    return s;
+  }
+  QStringList actionNames() const override { return {pressAction()}; }
+  void doAction(const QString& name) override {
+    if (name == pressAction() && button()->isEnabled()) button()->click();
+  }
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+ private:
+  QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+};
+
+QAccessibleInterface* tabChipAccessibleFactory(const QString& className, QObject* object) {
+  if (className != QLatin1String("QAbstractButton") || !object || !object->isWidgetType() ||
+      object->objectName() != QLatin1String("workspaceTab")) {
+    return nullptr;
+  }
+  return new TabChipAccessible(static_cast<QAbstractButton*>(object));
+}
+
 }  // namespace
 
 // A compact chip: filled in the secondary container colour while active.
@@ -27,13 +60,19 @@ class WorkspaceTabBar::TabChip : public QAbstractButton {
  public:
   TabChip(WorkspaceTab tab, const ThemeData& theme, QWidget* parent)
       : QAbstractButton(parent), tab_(tab), theme_(theme) {
+    static const bool factoryInstalled = [] {
+      QAccessible::installFactory(tabChipAccessibleFactory);
+      return true;
+    }();
+    (void)factoryInstalled;
+    // Named first: the accessible interface is made on the first change a reader hears of.
+    setObjectName(QStringLiteral("workspaceTab"));
     setText(QString::fromLatin1(tabLabel(tab)));
     setAccessibleName(text());
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
-    setObjectName(QStringLiteral("workspaceTab"));
   }
 
   QSize sizeHint() const override {
@@ -114,7 +153,15 @@ QString WorkspaceTabBar::locationFor(const QString& projectId, WorkspaceTab tab)
 
 void WorkspaceTabBar::setLocation(const QString& location) {
   active_ = workspaceTabForLocation(location);
-  for (int i = 0; i < 3; ++i) chips_[i]->setChecked(i == static_cast<int>(active_));
+  for (int i = 0; i < 3; ++i) {
+    const bool now = i == static_cast<int>(active_);
+    if (chips_[i]->isChecked() == now) continue;
+    chips_[i]->setChecked(now);
+    QAccessible::State changed;
+    changed.selected = true;
+    QAccessibleStateChangeEvent event(chips_[i], changed);
+    QAccessible::updateAccessibility(&event);
+  }
 }
 
 void WorkspaceTabBar::setTheme(const ThemeData& theme) {

@@ -37,7 +37,7 @@ struct TagEntity {
 };
 
 struct TagColor {
-  const char* name;  // data only: no view shows it
+  const char* name;  // what a screen reader says for its swatch
   const char* hex;   // "#" and six digits
   Argb color() const { return parseTagColor(hex).value_or(0xFF000000u); }
 };

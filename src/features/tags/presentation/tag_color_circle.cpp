@@ -17,7 +17,15 @@ TagColorCircle::TagColorCircle(std::optional<std::string> hex, const ThemeData& 
     : QAbstractButton(parent), hex_(std::move(hex)), theme_(theme) {
   setFixedSize(36, 36);
   setCursor(Qt::PointingHandCursor);
-  setAccessibleName(hex_ ? QString::fromStdString(*hex_) : QStringLiteral("No color"));
+  // Read out by the palette's colour name; a colour off the palette by its code.
+  QString name = QStringLiteral("No color");
+  if (hex_) {
+    name = QString::fromStdString(*hex_);
+    for (const TagColor& c : tagColorPalette()) {
+      if (QString::fromLatin1(c.hex).compare(name, Qt::CaseInsensitive) == 0) name = QString::fromLatin1(c.name);
+    }
+  }
+  setAccessibleName(name);
 }
 
 void TagColorCircle::setSelected(bool selected) {

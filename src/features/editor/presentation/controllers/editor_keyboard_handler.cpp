@@ -90,7 +90,8 @@ std::function<void()> EditorKeyboardHandler::decide(const EditorKeyEvent& event)
   const bool script = layout != exporting::WritingLayoutType::prose;
   const Qt::KeyboardModifiers mods = event.modifiers;
   const bool shift = mods.testFlag(Qt::ShiftModifier);
-  if (event.key == Qt::Key_Tab && script && !fieldFocused) {
+  const bool ctrl = mods.testFlag(Qt::ControlModifier) || mods.testFlag(Qt::MetaModifier);
+  if (event.key == Qt::Key_Tab && script && !fieldFocused && !ctrl) {
     return [this, layout, shift] {
       const FormattingState state = inputs_.formattingState ? inputs_.formattingState() : FormattingState{};
       const ExportBlockType current = state.exportBlockType ? exporting::exportBlockTypeFromString(*state.exportBlockType)
@@ -99,9 +100,11 @@ std::function<void()> EditorKeyboardHandler::decide(const EditorKeyEvent& event)
       setBlockType(exporting::exportBlockTypeName(next));
     };
   }
-  if (!mods.testFlag(Qt::ControlModifier) && !mods.testFlag(Qt::MetaModifier)) return {};
-  if (fieldFocused) return {};
+  if (!ctrl) return {};
   const bool alt = mods.testFlag(Qt::AltModifier);
+  // The quick switcher opens from any field too (the binder's search among them).
+  if (event.key == Qt::Key_O && !shift && !alt) return call(inputs_.onQuickSwitcher);
+  if (fieldFocused) return {};
   const auto onActive = [this](void (EditorController::*operation)()) -> std::function<void()> {
     return [this, operation] {
       if (EditorController* c = activeController()) (c->*operation)();
@@ -110,6 +113,16 @@ std::function<void()> EditorKeyboardHandler::decide(const EditorKeyEvent& event)
   switch (event.key) {
     case Qt::Key_M:
       if (alt) return call(inputs_.onAddComment);
+      if (shift) return call(inputs_.onCompile);
+      break;
+    case Qt::Key_N:
+      if (!shift && !alt) return call(inputs_.onNewDocument);
+      break;
+    case Qt::Key_W:
+      if (!shift && !alt) return call(inputs_.onCloseDocument);
+      break;
+    case Qt::Key_Tab:
+      if (!shift && !alt) return call(inputs_.onNextDocument);
       break;
     case Qt::Key_F:
       if (shift) return call(inputs_.onProjectSearch);
@@ -126,12 +139,13 @@ std::function<void()> EditorKeyboardHandler::decide(const EditorKeyEvent& event)
       return [this] { openFindBar(true); };
     case Qt::Key_Z: return onActive(shift ? &EditorController::redo : &EditorController::undo);
     case Qt::Key_Y: return onActive(&EditorController::redo);
-    case Qt::Key_B: return onActive(&EditorController::toggleBold);
+    case Qt::Key_B:
+      if (shift) return call(inputs_.onToggleBinder);
+      return onActive(&EditorController::toggleBold);
     case Qt::Key_I: return onActive(&EditorController::toggleItalic);
     case Qt::Key_U: return onActive(&EditorController::toggleUnderline);
     case Qt::Key_K: return call(inputs_.onInsertLink);
     case Qt::Key_Slash: return call(inputs_.onOpenQuickInsert);
-    case Qt::Key_O: return call(inputs_.onQuickSwitcher);
     default: break;
   }
   // Ctrl+1 to Ctrl+8 in scripts; the keypad's digits are never these.
@@ -180,8 +194,16 @@ std::vector<KeyboardAction> EditorKeyboardHandler::editorKeyActions() {
   // Scripts cycle the element type on Tab (the framework would indent, and
   // an indent is not stored); F11 and Escape would be stopped by the framework.
   return {[this](const BravaEditorContext&, const EditorKeyEvent& event) {
-    const bool ours = event.key == Qt::Key_F11 || event.key == Qt::Key_Escape ||
-                      (event.key == Qt::Key_Tab && inputs_.getWritingLayoutType &&
+    // The screen's own Ctrl keys come before the framework's (its Ctrl+B would
+    // take Ctrl+Shift+B, its Tab handling Ctrl+Tab).
+    const Qt::KeyboardModifiers mods = event.modifiers;
+    const bool ctrl = mods.testFlag(Qt::ControlModifier) || mods.testFlag(Qt::MetaModifier);
+    const bool shift = mods.testFlag(Qt::ShiftModifier);
+    const bool screenKey = ctrl && !mods.testFlag(Qt::AltModifier) &&
+                           ((event.key == Qt::Key_Tab && !shift) || (event.key == Qt::Key_B && shift) ||
+                            (event.key == Qt::Key_M && shift) || (!shift && (event.key == Qt::Key_N || event.key == Qt::Key_W)));
+    const bool ours = event.key == Qt::Key_F11 || event.key == Qt::Key_Escape || screenKey ||
+                      (event.key == Qt::Key_Tab && !ctrl && inputs_.getWritingLayoutType &&
                        inputs_.getWritingLayoutType() != exporting::WritingLayoutType::prose);
     if (!ours || event.kind == KeyEventKind::up) return ExecutionInstruction::continueExecution;
     // Holding Tab in a script neither cycles nor indents.

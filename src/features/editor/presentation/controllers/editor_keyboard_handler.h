@@ -57,6 +57,13 @@ struct EditorKeyboardInputs {
   std::function<void()> onProjectSearch;
   std::function<void()> onInsertLink;
   std::function<void()> onAddComment;
+  // The screen's own keys: Ctrl+N, Ctrl+W, Ctrl+Shift+B, Ctrl+Tab and Ctrl+Shift+M.
+  std::function<void()> onNewDocument;
+  std::function<void()> onCloseDocument;
+  std::function<void()> onToggleBinder;
+  std::function<void()> onNextDocument;
+  std::function<void()> onCompile;
+
   // Runs a callback after the next frame; unset, at once.
   std::function<void(std::function<void()>)> afterFrame;
 };

@@ -136,6 +136,7 @@ EditorScreen::EditorScreen(QString projectId, std::optional<QString> documentId,
     pinnedSubscription_ = services_.pinnedToolbar->stream().listen([this](const auto&) { refreshAppBar(); });
   }
   if (documentId_) {
+    caretOnLoad_ = true;
     editorBloc_->add(editing::LoadDocumentEvent(documentId_->toStdString()));
     registerPrimaryForAiEdits(documentId_);
   } else if (!std::holds_alternative<editing::EditorInitial>(editorBloc_->state())) {
@@ -262,6 +263,7 @@ void EditorScreen::buildLayout() {
   auto* toolbarScroll = new QScrollArea(column_);
   toolbarScroll->setObjectName(QStringLiteral("editorToolbarScroll"));
   toolbarScroll->setFrameShape(QFrame::NoFrame);
+  toolbarScroll->setFocusPolicy(Qt::NoFocus);  // Tab goes to its buttons, not to a nameless frame
   toolbarScroll->setWidgetResizable(true);
   toolbarScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   toolbarScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -539,10 +541,30 @@ void EditorScreen::refreshEditorArea(const editing::EditorState& state) {
     if (loaded->focusModeEnabled) {
       focusOverlay_->setCounts(focusModeCounts(*loaded));
     }
+    placeCaretOnLoad();
   } else {
     area_->setCurrentWidget(noDocument_);
     applyFocusMode(false);
   }
+}
+
+void EditorScreen::placeCaretOnLoad() {
+  // A document opened by any route takes the typing: the caret goes into its
+  // text once the text is on screen, after the frame that shows it.
+  if (!caretOnLoad_ || !editorView_ || !editorBloc_->loaded() || !isVisible()) return;
+  caretOnLoad_ = false;
+  afterFrame([this] {
+    QWidget* view = editorView_;
+    if (!view || !view->isVisible()) return;
+    // A dialog or pop-up opened meanwhile keeps its own focus, and so does a
+    // text of this screen that has it already (the split view's other pane).
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return;
+    QWidget* focused = QApplication::focusWidget();
+    for (QWidget* at = focused; at && at != this; at = at->parentWidget()) {
+      if (qobject_cast<BravaEditorWidget*>(at)) return;
+    }
+    view->setFocus(Qt::OtherFocusReason);
+  });
 }
 
 void EditorScreen::ensureEditorView(const editing::EditorLoaded& loaded) {
@@ -733,6 +755,7 @@ void EditorScreen::warnOfLeftUnsavedEdits() {
 void EditorScreen::openDocument(const QString& documentId) {
   // A session belongs to one document.
   if (services_.coEditingActive && services_.coEditingActive() && services_.endCoEditing) services_.endCoEditing();
+  caretOnLoad_ = true;
   editorBloc_->add(editing::LoadDocumentEvent(documentId.toStdString()));
   registerPrimaryForAiEdits(documentId);
   loadTrackedChanges();
@@ -791,6 +814,7 @@ bool EditorScreen::event(QEvent* event) {
       if (!alive.expired()) showFirstRunTutorial();
     });
   }
+  if (event->type() == QEvent::Show) placeCaretOnLoad();
   if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
     buildBinderWhenInShell();
     // A minimised window saves like a hidden application.

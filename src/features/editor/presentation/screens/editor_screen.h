@@ -371,6 +371,9 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   bool isBinderInDrawer() const;
   bool isDrawerOpen() const;
   void openDrawer();
+  // Ctrl+Tab: the text after the open one in manuscript order, round to the first.
+  void openNextDocument();
+  void placeCaretOnLoad();
   void closeDrawer();
   double binderWidth() const { return binderWidth_; }
   void setBinderWidth(double width);
@@ -643,6 +646,7 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   bool showAiChat_ = false;
   bool designPreviewEnabled_ = false;
   bool firstRunTutorialAsked_ = false;
+  bool caretOnLoad_ = false;  // a route opened a document: its text takes the caret
   std::shared_ptr<const workspace::DesignTheme> designTheme_;
   editing::ActivePane activePane_ = editing::ActivePane::primary;
   bool isSplitView_ = false;

@@ -321,6 +321,9 @@ void EditorScreen::onAiChatToggle() {
 
 void EditorScreen::onActivePaneChanged(editing::ActivePane pane) {
   if (pane == activePane_) return;
+  // Without a split there is no second pane: a focus passing through the
+  // one being taken down does not make it the active one.
+  if (!isSplitView_ && pane == editing::ActivePane::secondary) return;
   activePane_ = pane;
 }
 

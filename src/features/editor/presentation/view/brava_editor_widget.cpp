@@ -401,6 +401,8 @@ void BravaEditorWidget::buildView() {
   } else {
     editorView_ = new BravaEditor(std::move(settings), this);
     editorView_->setObjectName(QStringLiteral("editor_gen_%1").arg(editorGeneration_));
+    // What a reader says when the caret comes into the manuscript.
+    editorView_->setAccessibleName(QStringLiteral("Document text"));
     shown = editorView_;
     scroll = &editorView_->view();
     setFocusProxy(editorView_);

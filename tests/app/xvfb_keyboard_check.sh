@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# The keyboard alone, with the accessibility bridge on, in the real binary on
+# an X display with a window manager, over a library the seed tool writes
+# (three chapters of a small manuscript written here):
+#   home: Tab walks the projects home.
+#   editor: the project's card is reached by Tab and opened with Enter (the
+#      caret in its chapter); Ctrl+Shift+B twice (hide, show) hands the keys from
+#      the text to the binder's rows, Down and Enter open the second chapter and
+#      the words typed land in it; after the quick switcher (Ctrl+O) the words
+#      typed land in the third.
+#   editor-walk: Tab walks the editor screen, stepping over the manuscript's
+#      text (which keeps Tab for itself).
+#   compile: Ctrl+Shift+M opens the compile studio, Tab walks it; its device
+#      preview covers it and Tab stays inside the preview.
+#   settings: Tab walks Settings.
+# Every walk fails on a focused control without a name, a visible control Tab
+# never reaches, or a focus behind a covering page (tests/app/atspi_keyboard_walk.py).
+#
+# Usage: tests/app/xvfb_keyboard_check.sh [build-dir] [output-dir]
+#   XVFB_PARTS   the parts to run (default "home editor editor-walk compile settings")
+# Exits 77 when the X tools or pyatspi are missing.
+set -euo pipefail
+
+# shellcheck source=tests/app/xvfb_common.sh
+. "$(dirname "$0")/xvfb_common.sh"
+xvfb_paths "$@"
+
+for tool in xvfb-run xwd xwininfo xprop xdotool convert compare dbus-run-session gnome-keyring-daemon; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
+done
+/usr/bin/python3 -c "import pyatspi" 2>/dev/null || { echo "skipped: no pyatspi"; exit 77; }
+
+xvfb_enter "$0" "$BUILD" "$OUT"
+xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+
+scratch=$(mktemp -d)
+made+=("$scratch")
+walker() { /usr/bin/python3 "$ROOT/tests/app/atspi_keyboard_walk.py" "$@"; }
+
+manuscript="$scratch/manuscript.md"
+cat >"$manuscript" <<'MD'
+# The First Road
+
+Mara left the harbour before the bells. The road was wet and empty.
+
+# The Second Road
+
+At the mill the road split in two, and Ian chose the ferry.
+
+# The Third Road
+
+The inn was full of strangers, and one of them knew her name.
+MD
+
+xvfb_data_folder
+TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" seed "$manuscript" chapter1 >"$data/seed.txt" \
+  || fail "the seed tool failed"
+
+parts=" ${XVFB_PARTS:-home editor editor-walk compile settings} "
+wanted() { [[ "$parts" == *" $1 "* ]]; }
+
+start_app_sized "$data"
+atspi names "Project The Lantern Road" >/dev/null || fail "the home never listed the project"
+
+if wanted home; then
+  walker walk home 80 || fail "the keyboard walk of the home failed"
+fi
+
+if wanted editor || wanted editor-walk || wanted compile; then
+  walker tab-to "Project The Lantern Road" 80 || fail "Tab never reached the project's card"
+  xdotool key Return
+  atspi gone "Project The Lantern Road" 40 || fail "Enter on the card opened nothing"
+  wait_settled "$scratch/project.png"
+fi
+
+if wanted editor || wanted editor-walk; then
+  # The project reopens its chapter with the caret in the text, which keeps
+  # Tab for itself: the binder's key, hiding and showing it, gives its rows the keys.
+  walker key ctrl+shift+b >/dev/null || true
+  walker key ctrl+shift+b "Binder document list" || fail "the binder's key did not give its rows the keyboard"
+  # The open chapter's row has the focus; the next row is the second chapter.
+  walker key Down >/dev/null || true
+  walker key Return "Document text" || fail "Enter on a chapter's row left the caret outside its text"
+  wait_settled "$scratch/second.png"
+  xdotool type --delay 30 "Typed by keys alone. "
+  xdotool key ctrl+s
+  xdotool key ctrl+o
+  sleep 1
+  xdotool type --delay 30 "Third Road"
+  sleep 1
+  walker key Return "Document text" || fail "after the quick switcher the caret is not in the document's text"
+  wait_settled "$scratch/third.png"
+  xdotool type --delay 30 "Switched and typed. "
+  xdotool key ctrl+s
+  sleep 1
+  if wanted editor-walk; then
+    walker walk editor 200 || fail "the keyboard walk of the editor screen failed"
+  fi
+fi
+
+if wanted compile; then
+  # From the text, where the compile key is bound.
+  atspi focus "Binder document list" >/dev/null || true
+  walker key Return "Document text" >/dev/null || true
+  xdotool key ctrl+shift+m
+  atspi names "Save current export settings as a preset" >/dev/null || fail "Ctrl+Shift+M opened no compile studio"
+  wait_settled "$scratch/compile.png"
+  walker walk compile 160 || fail "the keyboard walk of the compile studio failed"
+  # On through the steps to the last, which offers the device preview.
+  for _ in 1 2 3; do atspi press "Continue" >/dev/null || fail "no Continue in the compile studio"; sleep 1; done
+  atspi press "Preview export on device" "Export Preview" >/dev/null || fail "the device preview did not open"
+  wait_settled "$scratch/preview.png"
+  walker walk preview 40 "Export Preview" || fail "Tab left the device preview"
+  xdotool key Escape
+fi
+
+if wanted settings; then
+  # From the home its button, from inside the project the top bar's.
+  settings_button="Open settings"
+  if wanted editor || wanted editor-walk || wanted compile; then settings_button="Settings"; fi
+  atspi press "$settings_button" >/dev/null || fail "no $settings_button button"
+  atspi names "Dyslexia-Friendly Mode" >/dev/null || fail "Settings did not open"
+  wait_settled "$scratch/settings.png"
+  walker walk settings 200 || fail "the keyboard walk of Settings failed"
+fi
+
+stop_app
+if wanted editor; then
+  TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" show seed-chapter2 | grep -q "Typed by keys alone" \
+    || fail "the words typed after Enter in the binder did not land in the second chapter"
+  TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" show seed-chapter3 | grep -q "Switched and typed" \
+    || fail "the words typed after the quick switcher did not land in the third chapter"
+fi
+echo "keyboard check passed"
