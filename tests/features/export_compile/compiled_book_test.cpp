@@ -457,7 +457,10 @@ TEST_F(CompiledBookTest, DocxBreaksBeforeChaptersNumbersListsAndKeepsNotes) {
 TEST_F(CompiledBookTest, DocxHeadingLevelsFollowActsAndChapters) {
   std::vector<DocumentEntity> docs;
   docs.push_back(bookDocument("act1", "The Crossing", "part", {}, 0, std::nullopt, true));
-  docs.push_back(bookDocument("c1", "Low Tide", "chapter", Json::array({bookNode("paragraph", "Mud.")}), 0, "act1"));
+  docs.push_back(bookDocument("c1", "Low Tide", "chapter",
+                              Json::array({bookNode("paragraph", "Mud.",
+                                                    Json::array({{{"start", 0}, {"end", 2}, {"attribution", kItalic}}}))}),
+                              0, "act1"));
   docs.push_back(bookDocument("c2", "High Tide", "chapter", Json::array({bookNode("paragraph", "Sea.")}), 1, "act1"));
   docs.push_back(bookDocument("c3", "Ashore", "chapter", Json::array({bookNode("paragraph", "Sand.")}), 1));
   CompileSettings settings;
@@ -471,6 +474,13 @@ TEST_F(CompiledBookTest, DocxHeadingLevelsFollowActsAndChapters) {
                                         .arg(QLatin1String(style), QRegularExpression::escape(QLatin1String(title))));
     EXPECT_TRUE(styled.match(body).hasMatch()) << title << " is not " << style;
   }
+  // Italics are underlined by default; the studio's choice keeps them italic.
+  EXPECT_TRUE(body.contains(QLatin1String("<w:u w:val=\"single\"/>")));
+  EXPECT_FALSE(body.contains(QLatin1String("<w:i/>")));
+  settings.italicsAsUnderline = false;
+  const QString italic = unzipped(compile(docs, settings), QStringLiteral("word/document.xml"));
+  EXPECT_TRUE(italic.contains(QLatin1String("<w:i/>")));
+  EXPECT_FALSE(italic.contains(QLatin1String("<w:u w:val=\"single\"/>")));
 }
 
 TEST_F(CompiledBookTest, ThemedDocxKeepsItalicsItalic) {
