@@ -1,7 +1,7 @@
 // The Fountain reader on arbitrary bytes read as a .fountain file. Every
-// scene's content must be document JSON whose spans stay inside their text,
-// or, without any heading (its warning says so), the one scene holding the
-// trimmed source.
+// scene's content must be document JSON whose spans stay inside their text
+// (sections are folders of scenes), or, without any heading (its warning
+// says so), the one scene holding the trimmed source.
 
 #include <QByteArray>
 #include <QString>
@@ -9,12 +9,29 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "features/import/data/parsers/fountain_parser.h"
 #include "features/import/data/parsers/screenplay_scenes.h"
 #include "scene_json_check.h"
 
 using namespace tellwick::importing;
+
+namespace {
+
+// Sections are folders holding scenes (and deeper sections), never text.
+void requireScenes(const std::vector<DetectedChapter>& items) {
+  for (const DetectedChapter& item : items) {
+    if (item.type == DetectedChapterType::folder) {
+      if (!item.content.isEmpty()) std::abort();
+      requireScenes(item.children);
+    } else {
+      requireSceneJson(item.content);
+    }
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
@@ -28,6 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (preview.chapters.size() != 1 || preview.chapters.front().id != QLatin1String("fountain_0")) std::abort();
     return 0;
   }
-  for (const DetectedChapter& scene : preview.chapters) requireSceneJson(scene.content);
+  requireScenes(preview.chapters);
   return 0;
 }

@@ -26,7 +26,7 @@ TEST(CompileSettings, EmptyObjectReadsAsDefaults) {
   }
   EXPECT_TRUE(written.at("customTitle").is_null());
   EXPECT_TRUE(written.at("authorName").is_null());
-  EXPECT_EQ(written.size() + written.at("margins").size(), 28u);
+  EXPECT_EQ(written.size() + written.at("margins").size(), 29u);
 }
 
 TEST(CompileSettings, EveryFieldSurvivesWriteReadWrite) {
@@ -58,6 +58,7 @@ TEST(CompileSettings, EveryFieldSurvivesWriteReadWrite) {
   s.currentRevisionIndex = 12;
   s.compileReplacements = {{"colour", "color", false}, {"(\\d+)", "#$1", true}};
   s.stripAnnotations = false;
+  s.italicsAsUnderline = false;
   SectionFormatRule rule = defaultSectionRule(binder::SectionType::chapter);
   rule.titleCase = TitleCase::smallCaps;
   rule.titleFontSize = 18;
@@ -71,7 +72,7 @@ TEST(CompileSettings, EveryFieldSurvivesWriteReadWrite) {
   ASSERT_TRUE(read) << read.error().key.toStdString();
   EXPECT_EQ(*read, s);
   EXPECT_EQ(dumpJson(read->toJson()), first);
-  EXPECT_EQ(read->toJson().size() + read->toJson().at("margins").size(), 33u);
+  EXPECT_EQ(read->toJson().size() + read->toJson().at("margins").size(), 34u);
 }
 
 TEST(CompileSettings, ReaderCases) {

@@ -452,6 +452,37 @@ TEST_F(CompiledBookTest, DocxBreaksBeforeChaptersNumbersListsAndKeepsNotes) {
   EXPECT_GT(heightOf(QStringLiteral("Keeper")), 1.6 * body12);
 }
 
+// Other readers build the book's outline from the heading levels: an act is
+// Heading 1, each of its chapters Heading 2, a chapter outside any act Heading 1.
+TEST_F(CompiledBookTest, DocxHeadingLevelsFollowActsAndChapters) {
+  std::vector<DocumentEntity> docs;
+  docs.push_back(bookDocument("act1", "The Crossing", "part", {}, 0, std::nullopt, true));
+  docs.push_back(bookDocument("c1", "Low Tide", "chapter",
+                              Json::array({bookNode("paragraph", "Mud.",
+                                                    Json::array({{{"start", 0}, {"end", 2}, {"attribution", kItalic}}}))}),
+                              0, "act1"));
+  docs.push_back(bookDocument("c2", "High Tide", "chapter", Json::array({bookNode("paragraph", "Sea.")}), 1, "act1"));
+  docs.push_back(bookDocument("c3", "Ashore", "chapter", Json::array({bookNode("paragraph", "Sand.")}), 1));
+  CompileSettings settings;
+  settings.format = ExportFormat::docx;
+  const QString docx = compile(docs, settings);
+  ASSERT_FALSE(docx.isEmpty());
+  const QString body = unzipped(docx, QStringLiteral("word/document.xml"));
+  for (const auto& [title, style] : {std::pair{"The Crossing", "Heading1"}, std::pair{"Low Tide", "Heading2"},
+                                     std::pair{"High Tide", "Heading2"}, std::pair{"Ashore", "Heading1"}}) {
+    const QRegularExpression styled(QStringLiteral("<w:pStyle w:val=\"%1\"/>[^\n]*%2")
+                                        .arg(QLatin1String(style), QRegularExpression::escape(QLatin1String(title))));
+    EXPECT_TRUE(styled.match(body).hasMatch()) << title << " is not " << style;
+  }
+  // Italics are underlined by default; the studio's choice keeps them italic.
+  EXPECT_TRUE(body.contains(QLatin1String("<w:u w:val=\"single\"/>")));
+  EXPECT_FALSE(body.contains(QLatin1String("<w:i/>")));
+  settings.italicsAsUnderline = false;
+  const QString italic = unzipped(compile(docs, settings), QStringLiteral("word/document.xml"));
+  EXPECT_TRUE(italic.contains(QLatin1String("<w:i/>")));
+  EXPECT_FALSE(italic.contains(QLatin1String("<w:u w:val=\"single\"/>")));
+}
+
 TEST_F(CompiledBookTest, ThemedDocxKeepsItalicsItalic) {
   CompileSettings settings;
   settings.format = ExportFormat::docx;

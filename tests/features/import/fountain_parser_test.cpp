@@ -41,9 +41,14 @@ TEST(FountainImport, ClassifiesLines) {
       {"heading after an empty line, not after an action",
        "Door.\n\nint. kitchen - night\nint. kitchen - night",
        "action 'Door.'; blankLine; sceneHeading 'int. kitchen - night'; action 'int. kitchen - night'"},
-      {"the heading prefixes", "INT/EXT. CAR\n\nI/E. VAN\n\nEXT BEACH\n\nINTERIOR",
+      {"the heading prefixes", "INT/EXT. CAR\n\nI/E. VAN\n\nEXT BEACH\n\nINTERIOR\nHi.",
        "sceneHeading 'INT/EXT. CAR'; blankLine; sceneHeading 'I/E. VAN'; blankLine; sceneHeading 'EXT BEACH'; "
-       "blankLine; characterName 'INTERIOR'"},
+       "blankLine; characterName 'INTERIOR'; dialogue 'Hi.' @INTERIOR"},
+      {"establishing and either-way headings", "EST. CITY - DAY\n\nI/E CAR\n\nINT./EXT. VAN\n\nEST HILL",
+       "sceneHeading 'EST. CITY - DAY'; blankLine; sceneHeading 'I/E CAR'; blankLine; sceneHeading 'INT./EXT. VAN'; "
+       "blankLine; sceneHeading 'EST HILL'"},
+      {"a scene number is not heading text", "INT. HOUSE - DAY #1A#\n\n.FLASHBACK #12#",
+       "sceneHeading 'INT. HOUSE - DAY'; blankLine; sceneHeading 'FLASHBACK'"},
       {"cue, parenthetical and dialogue", "\nBOB\n(quietly)\nHello.",
        "blankLine; characterName 'BOB'; parenthetical '(quietly)' @BOB; dialogue 'Hello.' @BOB"},
       {"a cue keeps its extension", "BOB (V.O.)\nHi.", "characterName 'BOB (V.O.)'; dialogue 'Hi.' @BOB (V.O.)"},
@@ -53,20 +58,26 @@ TEST(FountainImport, ClassifiesLines) {
        "blankLine; action '" + longCue.toStdString() + "'; action 'No.'"},
       {"forced action", "\n!BOOM!", "blankLine; action 'BOOM!'"},
       {"forced cue", "@McCLANE\nYippee.", "characterName 'McCLANE'; dialogue 'Yippee.' @McCLANE"},
-      {"THE END without dialogue", "\nTHE END\n\nAfter.", "blankLine; characterName 'THE END'; blankLine; action 'After.'"},
+      // A cue needs a line to say; capitals alone are action.
+      {"capitals without a line below", "\nTHE END\n\nBANG.\n\nTHE DOOR SLAMS.",
+       "blankLine; action 'THE END'; blankLine; action 'BANG.'; blankLine; action 'THE DOOR SLAMS.'"},
+      {"a forced cue needs no line", "\n@BOB\n\nAfter.", "blankLine; characterName 'BOB'; blankLine; action 'After.'"},
       {"transition after an empty line, not after an action", "\nCUT TO:\nShe goes.\nCUT TO:",
        "blankLine; transition 'CUT TO:'; action 'She goes.'; action 'CUT TO:'"},
       {"centred text and forced transition", "> THE END <\n> FADE OUT.",
        "centered 'THE END'; transition 'FADE OUT.'"},
       {"notes", "[[check this]]\nA [[note]] inside.", "note 'check this'; action 'A [[note]] inside.'"},
+      {"a note across lines", "[[check\n  this]]\n\nBob.", "note 'check\nthis'; blankLine; action 'Bob.'"},
+      {"an empty line ends an unclosed note", "[[check\n\nthis]]", "action '[[check'; blankLine; action 'this]]'"},
       {"lyrics", "~Row, row\n~ your boat", "lyric 'Row, row'; lyric 'your boat'"},
-      {"page breaks", "===\n====", "pageBreak; action '===='"},
+      {"page breaks", "===\n=====\n== =", "pageBreak; pageBreak; inlineNote '= ='"},
+      {"escapes", "\\*not\\* \\_this\\_ a\\\\b *yes*", "action '*not* _this_ a\\b yes' [17-20 italic]"},
       {"dual dialogue", "STEEL ^\nScrew it.\n\n",
        "dualDialogueStart; characterName 'STEEL'; dialogue 'Screw it.' @STEEL; dualDialogueEnd; blankLine; blankLine"},
       {"a heading under dialogue is dialogue", "BOB\nHi.\nINT. HOUSE - DAY",
        "characterName 'BOB'; dialogue 'Hi.' @BOB; dialogue 'INT. HOUSE - DAY' @BOB"},
-      {"a section line reads as a cue, a synopsis as action", "\n# ACT ONE\n\n= The hero leaves.",
-       "blankLine; characterName '# ACT ONE'; blankLine; action '= The hero leaves.'"},
+      {"sections and synopses never print", "\n# ACT ONE\n## Arrival\n\n= The hero leaves.",
+       "blankLine; tocMarker 'ACT ONE'; tocMarker 'Arrival'; blankLine; inlineNote 'The hero leaves.'"},
       {"action keeps its leading white space", "  Indented action.  ", "action '  Indented action.'"},
       {"CR and CRLF", "INT. A\r\nB.\rC.\n", "sceneHeading 'INT. A'; action 'B.'; action 'C.'; blankLine"},
       {"only white space", " \n\t\n", ""},
@@ -218,6 +229,40 @@ TEST(FountainImport, TitlePageDualPairsBoneyardAndShotsReachTheScript) {
             R"({"type":"paragraph","metadata":{"exportBlockType":"action"},"text":"They shake hands."}]})");
 }
 
+// Sections give the binder its folders (or title the one scene they head);
+// synopses fill the summaries; neither, nor a boneyard, reaches the script.
+TEST(FountainImport, SectionsSynopsesAndNumbersLeaveTheScript) {
+  const ImportPreview preview = FountainParser().parseString(
+      QStringLiteral("# ACT ONE\n= Ana leaves home.\n\n## Departure\n\nINT. HALL - DAY #1#\n= She packs.\n\n"
+                     "Ana packs.\n\nEXT. ROAD - DAY #2A#\n\nShe walks.\n\n# ACT TWO\n\nINT. INN - NIGHT\n\n"
+                     "/* cut\nscene */\n\nShe sleeps.\n"),
+      QStringLiteral("road.fountain"));
+  ASSERT_EQ(preview.chapters.size(), 2u);
+  const DetectedChapter& one = preview.chapters[0];
+  EXPECT_EQ(one.title, QStringLiteral("ACT ONE"));
+  EXPECT_EQ(one.type, DetectedChapterType::folder);
+  EXPECT_EQ(one.synopsis, QStringLiteral("Ana leaves home."));
+  ASSERT_EQ(one.children.size(), 1u);
+  const DetectedChapter& departure = one.children[0];
+  EXPECT_EQ(departure.type, DetectedChapterType::folder);
+  ASSERT_EQ(departure.children.size(), 2u);
+  // The scene's number leads its title, as a Final Draft number does.
+  EXPECT_EQ(departure.children[0].title, QStringLiteral("1. INT. HALL - DAY"));
+  EXPECT_EQ(departure.children[0].synopsis, QStringLiteral("She packs."));
+  EXPECT_EQ(departure.children[1].title, QStringLiteral("2A. EXT. ROAD - DAY"));
+  EXPECT_EQ(departure.children[1].content.indexOf(QStringLiteral("2A")), -1);
+  // A section over a single scene names that scene.
+  const DetectedChapter& two = preview.chapters[1];
+  EXPECT_EQ(two.title, QStringLiteral("ACT TWO"));
+  EXPECT_EQ(two.type, DetectedChapterType::scene);
+  EXPECT_EQ(two.importNotes, QStringLiteral("cut\nscene"));
+  for (const QString& content : {departure.children[0].content, departure.children[1].content, two.content}) {
+    for (const char* hidden : {"ACT", "Departure", "#", "cut", "She packs", "leaves home"}) {
+      EXPECT_EQ(content.indexOf(QLatin1String(hidden)), -1) << hidden << " in " << content.toStdString();
+    }
+  }
+}
+
 // The hand-written sample files, read as a writer's files would be.
 TEST(FountainImport, TheSampleFiles) {
   struct Case {
@@ -230,7 +275,8 @@ TEST(FountainImport, TheSampleFiles) {
       {"page_breaks", "INT. OFFICE - DAY"},
       {"dual_dialogue", "INT. GARAGE - NIGHT"},
       {"cues", "INT. HALL - DAY"},
-      {"sections_boneyard", "Scene 1 | INT. ROAD - DAY"},
+      {"sections_boneyard", "ACT ONE"},
+      {"public_syntax", "ACT ONE | ACT TWO"},
       {"mixed_line_ends", "INT. ATTIC - DAY"},
       {"no_heading", "no_heading"},
       {"swallowing_title_page", "swallowing_title_page"},
@@ -252,11 +298,28 @@ TEST(FountainImport, TheSampleFiles) {
                                                       QStringLiteral("title_page.fountain"));
   EXPECT_EQ(harbor.metadata.author, QStringLiteral("Anonymous"));
   EXPECT_NE(blocksOf("cues").find("action 'THE VERY LONG NAME OF A CHARACTER WHO NEVER STOPS T'"), std::string::npos);
-  EXPECT_NE(blocksOf("cues").find("characterName 'THE END'; blankLine"), std::string::npos);
+  EXPECT_NE(blocksOf("cues").find("action 'THE END'; blankLine"), std::string::npos);
   EXPECT_NE(blocksOf("sections_boneyard").find("action 'The snakecasename stays.' [9-13 underline]"),
             std::string::npos);
   EXPECT_NE(blocksOf("sections_boneyard").find("inlineNote 'The boneyard\nkeeps this out.'"), std::string::npos);
   EXPECT_EQ(blocksOf("sections_boneyard").find("/*"), std::string::npos);
+  EXPECT_EQ(blocksOf("public_syntax"),
+            "titlePage 'THE LONG ROAD\na pilot'; tocMarker 'ACT ONE'; inlineNote 'Ana leaves home.'; blankLine; "
+            "sceneHeading 'EST. PORTMERE - DAWN'; blankLine; note 'check the town\'s\nname'; blankLine; "
+            "action 'BANG.'; blankLine; action 'The gate shuts. A snake_case sign, 5 * 3.'; blankLine; "
+            "inlineNote 'an older\nopening'; blankLine; sceneHeading 'I/E CAR - DAY'; blankLine; dualDialogueStart; "
+            "characterName 'ANA'; parenthetical '(to herself)' @ANA; dialogue 'Now or never.' @ANA [0-3 italic]; "
+            "dualDialogueEnd; blankLine; lyric 'Row, row'; lyric 'your boat'; blankLine; centered 'THE END'; "
+            "blankLine; pageBreak; blankLine; shot 'CLOSE ON THE MAP'; blankLine; tocMarker 'ACT TWO'; blankLine; "
+            "sceneHeading 'INT. INN - NIGHT'; blankLine; action 'She sleeps.'; blankLine");
+  const ImportPreview road = FountainParser().parse(importFixture(QStringLiteral("fountain/public_syntax.fountain")),
+                                                    QStringLiteral("public_syntax.fountain"));
+  ASSERT_TRUE(road.titlePage.has_value());
+  const OrderedTexts page = {{"title", "THE LONG ROAD\na pilot"}, {"creditLine", "Written by"},
+                             {"authors", "Ana Ruiz"},          {"sourceMaterial", "a story by Bo Lind"},
+                             {"draftDate", "1 March"},         {"contactInfo", "12 Quay St\nPortmere"}};
+  EXPECT_EQ(*road.titlePage, page);
+  EXPECT_TRUE(road.warnings.empty());
 }
 
 // Each ends in a preview. The spans of one pass move through the next pass's

@@ -115,6 +115,40 @@ TEST_F(ImportWriterTest, TheRootFolderFollowsTheProjectsLastItem) {
   EXPECT_EQ(text("SELECT sort_order FROM documents WHERE id = 'id-0'"), "8");
 }
 
+// Where the project has a Manuscript folder the import lands in it, after
+// what it holds, with its scenes one level deeper; the compile takes them.
+TEST_F(ImportWriterTest, TheProjectsManuscriptFolderTakesTheImport) {
+  database::DocumentsTableCompanion manuscript;
+  manuscript.id = std::string("ms");
+  manuscript.projectId = std::string("p1");
+  manuscript.title = std::string("Manuscript");
+  manuscript.isFolder = true;
+  manuscript.folderType = std::string("manuscript");
+  manuscript.sortOrder = std::int64_t{0};
+  database::DocumentsTableCompanion inside;
+  inside.id = std::string("old");
+  inside.projectId = std::string("p1");
+  inside.parentId = std::string("ms");
+  inside.title = std::string("Old");
+  inside.depth = std::int64_t{1};
+  inside.sortOrder = std::int64_t{4};
+  database::DocumentsTableCompanion notes = manuscript;
+  notes.id = std::string("notes");
+  notes.title = std::string("Notes");
+  notes.folderType = std::string("notes");
+  notes.sortOrder = std::int64_t{9};
+  for (const auto& row : {manuscript, inside, notes}) {
+    ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(row).ok());
+  }
+  ImportPreview preview;
+  preview.fileName = QStringLiteral("road.fountain");
+  preview.chapters = {scene(QStringLiteral("INT. HALL - DAY"), 3)};
+  ASSERT_TRUE(write(preview).ok());
+  EXPECT_EQ(text("SELECT parent_id || ' ' || depth || ' ' || sort_order FROM documents WHERE id = 'id-0'"), "'ms 1 5'");
+  EXPECT_EQ(text("SELECT parent_id || ' ' || depth || ' ' || include_in_compile FROM documents WHERE id = 'id-1'"),
+            "'id-0 2 1'");
+}
+
 TEST_F(ImportWriterTest, AnExcludedChaptersScenesMoveUpWithConsecutiveSortOrders) {
   DetectedChapter excluded = scene(QStringLiteral("Ch1"), 0, DetectedChapterType::chapter);
   excluded.includeInImport = false;

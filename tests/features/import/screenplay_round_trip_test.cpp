@@ -181,14 +181,31 @@ TEST(ScreenplayRoundTrip, WhatOurFountainWriterWritesReadsBack) {
         b(T::dialogue, "Later."), b(T::dualDialogueEnd, ""), b(T::characterName, "ana"), b(T::dialogue, "Fine.")},
        "titlePage 'Rules'; characterName 'ANA'; dialogue 'Now.' @ANA; dualDialogueStart; characterName 'BO'; "
        "dialogue 'Later.' @BO; dualDialogueEnd; characterName 'ANA'; dialogue 'Fine.' @ANA"},
-      // A parenthetical keeps its parentheses; lyric and note lines directly
-      // under dialogue are more dialogue, since no empty line ends it.
-      {"dialogue runs on",
+      // A parenthetical keeps its parentheses; lyrics and notes under
+      // dialogue stand apart from it, a run of lyrics together.
+      {"dialogue ends before lyrics and notes",
        {b(T::characterName, "bo"), b(T::parenthetical, "beat"), b(T::dialogue, "Fine."), b(T::lyric, "la la"),
-        b(T::note, "fix")},
+        b(T::lyric, "lo lo"), b(T::note, "fix")},
        "titlePage 'Rules'; characterName 'BO'; parenthetical '(beat)' @BO; dialogue 'Fine.' @BO; "
-       "dialogue '~la la' @BO; dialogue '[[fix]]' @BO"},
-      // A shot is written as a forced line and read back as a shot.
+       "lyric 'la la'; lyric 'lo lo'; note 'fix'"},
+      // Action that reads as a heading, a cue, a transition or a marked line
+      // is forced; a cue with nothing to say too.
+      {"action that looks like another element",
+       {b(T::action, "INT. is on the sign."), b(T::action, "BANG."), b(T::action, "THE DOOR SLAMS."),
+        b(T::action, "CUT TO:"), b(T::action, "# not a section"), b(T::action, "= not a synopsis"),
+        b(T::action, "~not a lyric"), b(T::action, "!BOOM"), b(T::action, "===="), b(T::characterName, "the end")},
+       "titlePage 'Rules'; action 'INT. is on the sign.'; action 'BANG.'; action 'THE DOOR SLAMS.'; "
+       "action 'CUT TO:'; action '# not a section'; action '= not a synopsis'; action '~not a lyric'; "
+       "action '!BOOM'; action '===='; characterName 'THE END'"},
+      {"every other element",
+       {b(T::sceneHeading, "est. city - day"), b(T::sceneHeading, "the moon"), b(T::centered, "THE END"),
+        b(T::pageBreak, ""), b(T::transition, "blackout."), b(T::action, "a snake_case * name \\ here"),
+        b(T::characterName, "ana (v.o.)"), b(T::dialogue, "Say *this*.", {exporting::InlineSpan(4, 10, exporting::InlineStyle::italic)})},
+       "titlePage 'Rules'; sceneHeading 'EST. CITY - DAY'; sceneHeading 'THE MOON'; centered 'THE END'; pageBreak; "
+       "transition 'BLACKOUT.'; action 'a snake_case * name \\ here'; characterName 'ANA (V.O.)'; "
+       "dialogue 'Say *this*.' @ANA (V.O.) [4-10 italic]"},
+      // A shot is written as forced action (a forced heading would open a
+      // scene elsewhere) and read back as a shot.
       {"transitions and shots",
        {b(T::transition, "cut to:"), b(T::transition, "fade to black"), b(T::shot, "close on hands")},
        "titlePage 'Rules'; transition 'CUT TO:'; transition 'FADE TO BLACK'; shot 'CLOSE ON HANDS'"},

@@ -80,7 +80,9 @@ TEST(FormatOptionPanels, ContentRowsByFormatAndRevisionPass) {
     EXPECT_FALSE(panelShows(p.row("Revision Marks"), &p));
     EXPECT_FALSE(panelShows(p.revisionPassRow(), &p));
     EXPECT_TRUE(panelShows(p.row("Include Title Page"), &p));
+    EXPECT_EQ(panelShows(p.row("Italics as Underline"), &p), format == ExportFormat::docx);
   }
+  EXPECT_FALSE(panelShows(p.row("Italics as Underline"), &p));  // rtf, the last above
   EXPECT_TRUE(h.reports.empty());
 
   p.setSettings(start.copyWith({.currentRevisionIndex = 3}));
@@ -88,6 +90,12 @@ TEST(FormatOptionPanels, ContentRowsByFormatAndRevisionPass) {
   p.revisionPassField()->comboBox()->activated(0);
   ASSERT_EQ(h.reports.size(), 1u);
   EXPECT_EQ(h.reports.back().currentRevisionIndex, 1);
+
+  // The Word file's italics: underlined unless the writer turns it off.
+  p.setSettings(start.copyWith({.format = ExportFormat::docx}));
+  EXPECT_TRUE(p.row("Italics as Underline")->isChecked());
+  QTest::mouseClick(p.row("Italics as Underline")->toggle(), Qt::LeftButton);
+  EXPECT_FALSE(h.reports.back().italicsAsUnderline);
 
   // Switching scene breaks off hides the marker field and keeps the marker.
   QTest::mouseClick(p.row("Scene Break Markers")->toggle(), Qt::LeftButton);

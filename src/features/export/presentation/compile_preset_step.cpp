@@ -60,6 +60,8 @@ std::vector<QuickStartPreset> quickStartPresets(bool tabletop) {
 CompileSettings applyQuickStart(const CompileSettings& settings, const QuickStartPreset& chip) {
   CompileSettings::Changes changes{.format = chip.format, .markdownFlavor = chip.markdownFlavor};
   if (chip.fontFamily) changes.fontFamily = chip.fontFamily;
+  // A file bound for an e-book keeps its italics italic.
+  changes.italicsAsUnderline = chip.format != ExportFormat::epub;
   CompileSettings out = withLayoutPreset(settings, chip.layoutPresetId);
   return out.copyWith(changes);
 }

@@ -242,6 +242,8 @@ ContentOptions::ContentOptions(const CompileSettings& settings, SettingsAction o
       {"Scene Break Markers", "", "horizontal_rule", [](auto& s, bool v) { return s.copyWith({.sceneBreaks = v}); }},
       {"Revision Marks", "Show asterisk (*) in the right margin for revised paragraphs", "rate_review",
        [](auto& s, bool v) { return s.copyWith({.showRevisionMarks = v}); }},
+      {"Italics as Underline", "The manuscript habit; e-book and web converters drop underline", "format_underlined",
+       [](auto& s, bool v) { return s.copyWith({.italicsAsUnderline = v}); }},
   };
   for (const RowSpec& spec : specs) {
     auto* row = new SwitchRow(spec.title, spec.subtitle, spec.icon, false, this);
@@ -290,10 +292,12 @@ void ContentOptions::refresh() {
   const CompileSettings& s = settings_;
   const bool pdf = s.format == ExportFormat::pdf;
   const bool values[] = {s.includeTitlePage,  s.includeTableOfContents, s.includePageNumbers,
-                         s.chapterPageBreaks, s.sceneBreaks,            s.showRevisionMarks};
+                         s.chapterPageBreaks, s.sceneBreaks,            s.showRevisionMarks,
+                         s.italicsAsUnderline};
   for (int i = 0; i < static_cast<int>(rows_.size()); ++i) rows_[i]->setChecked(values[i]);
   rows_[2]->setVisible(pdf);
   rows_[5]->setVisible(pdf);
+  rows_[6]->setVisible(s.format == ExportFormat::docx);
   sceneBreakRow_->setVisible(s.sceneBreaks);
   passRow_->setVisible(pdf && s.showRevisionMarks);
   passText_->setText(QString("Mark revisions from pass %1 onward").arg(s.currentRevisionIndex));

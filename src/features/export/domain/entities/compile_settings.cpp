@@ -411,6 +411,7 @@ Result<CompileSettings, CompileSettingsError> CompileSettings::fromJson(const Js
   }
 
   TELLWICK_READ_INTO(r, boolean, "stripAnnotations", s.stripAnnotations);
+  TELLWICK_READ_INTO(r, boolean, "italicsAsUnderline", s.italicsAsUnderline);
 
   if (const Json* rules = r.present("sectionRules"); rules && rules->is_object()) {
     for (const auto& [key, value] : rules->items()) {
@@ -461,6 +462,7 @@ Json CompileSettings::toJson() const {
     j["compileReplacements"] = std::move(list);
   }
   j["stripAnnotations"] = stripAnnotations;
+  j["italicsAsUnderline"] = italicsAsUnderline;
   if (!sectionRules.empty()) {
     Json rules = Json::object();
     for (const auto& [key, rule] : sectionRules) rules[key.toStdString()] = rule.toJson();
@@ -588,6 +590,7 @@ CompileSettings CompileSettings::copyWith(const Changes& c) const {
   TELLWICK_COPY_GIVEN(currentRevisionIndex)
   TELLWICK_COPY_GIVEN(compileReplacements)
   TELLWICK_COPY_GIVEN(sectionRules)
+  TELLWICK_COPY_GIVEN(italicsAsUnderline)
 #undef TELLWICK_COPY_GIVEN
   return s;
 }

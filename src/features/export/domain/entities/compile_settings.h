@@ -238,6 +238,9 @@ struct CompileSettings {
   int currentRevisionIndex = 1;
   std::vector<UserReplacement> compileReplacements;
   bool stripAnnotations = true;
+  // A Word file's italics written as underline (the manuscript habit); off
+  // for files bound for e-book and HTML converters, which drop underline.
+  bool italicsAsUnderline = true;
   std::map<QString, SectionFormatRule> sectionRules;  // keyed by section type name
   QStringList statusFilter;
   QStringList labelFilter;
@@ -273,6 +276,7 @@ struct CompileSettings {
     std::optional<int> currentRevisionIndex{};
     std::optional<std::vector<UserReplacement>> compileReplacements{};
     std::optional<std::map<QString, SectionFormatRule>> sectionRules{};
+    std::optional<bool> italicsAsUnderline{};
   };
   CompileSettings copyWith(const Changes& changes) const;
   // ".qmd" for Quarto Markdown, else the format's own extension with its dot.

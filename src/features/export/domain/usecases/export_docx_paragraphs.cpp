@@ -325,11 +325,20 @@ std::optional<DocxParagraph> blockToDocxParagraph(const ExportBlock& block, cons
     case T::heading1:
     case T::heading2:
     case T::heading3:
-      p.style = block.type == T::heading1 ? DocxStyle::heading1
-                : block.type == T::heading2 ? DocxStyle::heading2
-                                            : DocxStyle::heading3;
+    {
+      // A section title keeps its place in the book's outline (a chapter
+      // under an act is a second-level heading), so other readers keep it.
+      int level = block.type == T::heading1 ? 1 : block.type == T::heading2 ? 2 : 3;
+      if (block.metadata.is_object()) {
+        const auto outline = block.metadata.find("outlineLevel");
+        if (outline != block.metadata.end() && outline->is_number_integer()) {
+          level = std::clamp(outline->get<int>(), level, 3);
+        }
+      }
+      p.style = level == 1 ? DocxStyle::heading1 : level == 2 ? DocxStyle::heading2 : DocxStyle::heading3;
       p.text = docxDisplayText(block, rule);
       return p;
+    }
     case T::dualDialogueStart:
     case T::dualDialogueEnd:
       return std::nullopt;

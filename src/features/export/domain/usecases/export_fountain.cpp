@@ -58,6 +58,62 @@ void fountainWriteStructuredTitlePage(QString& out, const TitlePageData& data, c
   out += '\n';
 }
 
+// The ASCII letters are there and none is lower-case.
+bool fountainAllCapitals(QStringView s) {
+  bool anyLetter = false;
+  for (const QChar c : s) {
+    const char16_t u = c.unicode();
+    if (u >= 'a' && u <= 'z') return false;
+    if (u >= 'A' && u <= 'Z') anyLetter = true;
+  }
+  return anyLetter;
+}
+
+// Whether a line opens with a force mark or another element's marker, or a
+// scene heading's prefix.
+bool fountainMarked(const QString& t) {
+  static const QLatin1String marks[] = {QLatin1String("."), QLatin1String("!"), QLatin1String("@"),
+                                        QLatin1String("~"), QLatin1String(">"), QLatin1String("[["),
+                                        QLatin1String("#"), QLatin1String("="), QLatin1String("/*")};
+  for (const QLatin1String mark : marks) {
+    if (t.startsWith(mark)) return true;
+  }
+  const QString upper = t.left(16).toUpper();
+  for (const char* prefix : {"INT.", "INT ", "EXT.", "EXT ", "EST.", "EST ", "INT/EXT", "I/E.", "I/E "}) {
+    if (upper.startsWith(QLatin1String(prefix))) return true;
+  }
+  return false;
+}
+
+// Whether a plain line would be read as something else by a Fountain
+// reader: capitals alone read as a cue or a transition ("BANG.", "THE DOOR
+// SLAMS.").
+bool fountainReadsAsOtherElement(const QString& line) {
+  const QString t = line.trimmed();
+  return !t.isEmpty() && (fountainMarked(t) || fountainAllCapitals(t));
+}
+
+// The writer's own markers in plain text, escaped so they read as text.
+QString fountainEscaped(QStringView text) {
+  QString out;
+  out.reserve(text.size());
+  for (const QChar c : text) {
+    if (c == QLatin1Char('*') || c == QLatin1Char('_') || c == QLatin1Char('\\')) out += QLatin1Char('\\');
+    out += c;
+  }
+  return out;
+}
+
+// A transition that reads as one unforced.
+bool fountainPlainTransition(const QString& upper) {
+  if (!fountainAllCapitals(upper)) return false;
+  if (upper.endsWith(QLatin1String("TO:"))) return true;
+  for (const char* prefix : {"CUT TO", "FADE ", "DISSOLVE ", "SMASH CUT", "WIPE ", "IRIS "}) {
+    if (upper.startsWith(QLatin1String(prefix))) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool ExportFountain::isImplicitSceneHeading(const QString& upperText) {
@@ -71,7 +127,7 @@ bool ExportFountain::isImplicitSceneHeading(const QString& upperText) {
 }
 
 QString ExportFountain::applyInlineFormatting(const ExportBlock& block) {
-  if (block.spans.empty()) return block.text;
+  if (block.spans.empty()) return fountainEscaped(block.text);
   std::vector<InlineSpan> spans = block.spans;
   std::stable_sort(spans.begin(), spans.end(),
                    [](const InlineSpan& a, const InlineSpan& b) { return a.start < b.start; });
@@ -94,7 +150,7 @@ QString ExportFountain::applyInlineFormatting(const ExportBlock& block) {
     const int end = std::clamp(span.end, 0, length);
     start = std::max(start, cursor);
     if (end <= start) continue;
-    if (cursor < start) out += QStringView(text).mid(cursor, start - cursor);
+    if (cursor < start) out += fountainEscaped(QStringView(text).mid(cursor, start - cursor));
     // Styles over the very same text nest ("**_both_**"), so bold and
     // underline together keep both.
     QString open = markerOf(span.style);
@@ -108,11 +164,11 @@ QString ExportFountain::applyInlineFormatting(const ExportBlock& block) {
       close.prepend(markerOf(style));
     }
     out += open;
-    out += QStringView(text).mid(start, end - start);
+    out += fountainEscaped(QStringView(text).mid(start, end - start));
     out += close;
     cursor = end;
   }
-  if (cursor < length) out += QStringView(text).mid(cursor);
+  if (cursor < length) out += fountainEscaped(QStringView(text).mid(cursor));
   return out;
 }
 
@@ -132,13 +188,26 @@ QString ExportFountain::exportFromBlocks(const std::vector<ExportBlock>& blocks,
 
   bool afterBlank = false;
   bool dualCue = false;
-  for (const ExportBlock& block : blocks) {
+  bool afterLyric = false;  // a run of lyric lines stays together
+  // Whether the cue at `at` has lines of its own below it.
+  const auto cueSpeaks = [&blocks](std::size_t at) {
+    for (std::size_t k = at + 1; k < blocks.size(); ++k) {
+      const T type = blocks[k].type;
+      if (type == T::dualDialogueStart || type == T::dualDialogueEnd) continue;
+      return type == T::dialogue || type == T::parenthetical;
+    }
+    return false;
+  };
+  for (std::size_t at = 0; at < blocks.size(); ++at) {
+    const ExportBlock& block = blocks[at];
+    bool plain = false;  // a line a reader must take as action
     FountainBlank blank = FountainBlank::unlessAfterBlank;
     QString line;
     switch (block.type) {
       case T::blankLine:
         out += '\n';
         afterBlank = true;
+        afterLyric = false;
         continue;
       case T::dualDialogueStart:
         dualCue = true;
@@ -156,7 +225,8 @@ QString ExportFountain::exportFromBlocks(const std::vector<ExportBlock>& blocks,
       case T::heading2:
       case T::heading3:
         blank = FountainBlank::always;
-        line = block.text;
+        line = fountainEscaped(block.text);
+        plain = true;
         break;
       case T::pageBreak:
         blank = FountainBlank::always;
@@ -169,10 +239,17 @@ QString ExportFountain::exportFromBlocks(const std::vector<ExportBlock>& blocks,
         break;
       case T::action:
         line = applyInlineFormatting(block);
+        plain = true;
         break;
       case T::characterName:
         blank = FountainBlank::always;
         line = block.text.toUpper();
+        // A cue with nothing to say, or one that reads as another element,
+        // is forced.
+        if (const QString t = line.trimmed(); !cueSpeaks(at) || t.size() > 50 || !fountainAllCapitals(t) ||
+                                               fountainMarked(t) || fountainPlainTransition(t)) {
+          line.prepend('@');
+        }
         if (dualCue) line += QLatin1String(" ^");
         dualCue = false;
         break;
@@ -187,14 +264,19 @@ QString ExportFountain::exportFromBlocks(const std::vector<ExportBlock>& blocks,
       case T::transition:
         blank = FountainBlank::always;
         line = block.text.toUpper();
-        if (!line.endsWith(QLatin1String("TO:")) && !line.endsWith(QLatin1String("OUT."))) line.prepend('>');
+        // Forced unless every reader takes it for a transition as it stands.
+        if (!(line.endsWith(QLatin1String("TO:")) || line.endsWith(QLatin1String("OUT."))) ||
+            !fountainPlainTransition(line)) {
+          line.prepend('>');
+        }
         break;
       case T::shot:
         blank = FountainBlank::always;
-        line = QLatin1Char('.') + block.text.toUpper();
+        // Forced action: a forced heading would open a scene elsewhere.
+        line = QLatin1Char('!') + block.text.toUpper();
         break;
       case T::note:
-        blank = FountainBlank::no;
+        // On its own, or a reader folds it into the line above.
         line = QLatin1String("[[") + block.text + QLatin1String("]]");
         break;
       case T::centered:
@@ -202,7 +284,7 @@ QString ExportFountain::exportFromBlocks(const std::vector<ExportBlock>& blocks,
         line = QLatin1Char('>') + block.text + QLatin1Char('<');
         break;
       case T::lyric:
-        blank = FountainBlank::no;
+        blank = afterLyric ? FountainBlank::no : FountainBlank::unlessAfterBlank;
         line = QLatin1Char('~') + block.text;
         break;
       case T::coldOpen:
@@ -222,9 +304,12 @@ QString ExportFountain::exportFromBlocks(const std::vector<ExportBlock>& blocks,
         line = QStringLiteral("***");
         break;
       default:  // paragraph, stage direction, act markers and every other kind: the plain text
-        line = block.text;
+        line = fountainEscaped(block.text);
+        plain = true;
         break;
     }
+    if (plain && fountainReadsAsOtherElement(line)) line.prepend('!');
+    afterLyric = block.type == T::lyric;
     if (blank == FountainBlank::always || (blank == FountainBlank::unlessAfterBlank && !afterBlank)) out += '\n';
     out += line;
     out += '\n';

@@ -193,14 +193,54 @@ class RemovedRanges {
   std::vector<int> starts_, ends_, before_;
 };
 
+// "===" or a longer run of "=" alone.
+bool isPageBreakLine(const QString& t) {
+  return t.size() >= 3 && std::all_of(t.begin(), t.end(), [](QChar c) { return c == QLatin1Char('='); });
+}
+
+// A heading's closing "#1A#" is its scene number, not its text.
+ExportBlock sceneHeadingBlock(QString text) {
+  Json metadata = Json::object();
+  if (text.endsWith(QLatin1Char('#'))) {
+    const qsizetype open = text.lastIndexOf(QLatin1Char('#'), text.size() - 2);
+    if (open > 0) {
+      const QString number = jsTrim(text.mid(open + 1, text.size() - open - 2));
+      if (!number.isEmpty() && !number.contains(QLatin1Char('#'))) {
+        metadata["sceneNumber"] = importJsonString(number);
+        text = jsTrim(text.left(open));
+      }
+    }
+  }
+  return ExportBlock(ExportBlockType::sceneHeading, std::move(text), std::move(metadata));
+}
+
+// A note opened on one line and closed on a later one, with no empty line
+// between: the index of its last line, or none.
+std::optional<std::size_t> noteEnd(const QStringList& lines, std::size_t from) {
+  for (std::size_t k = from; k < static_cast<std::size_t>(lines.size()); ++k) {
+    const QString t = jsTrim(lines[static_cast<qsizetype>(k)]);
+    if (t.isEmpty() || t.contains(QLatin1String("[["))) return std::nullopt;
+    if (t.contains(QLatin1String("]]"))) {
+      if (t.endsWith(QLatin1String("]]")) && t.indexOf(QLatin1String("]]")) == t.size() - 2) return k;
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+bool nextLineHasText(const QStringList& lines, std::size_t next) {
+  return next < static_cast<std::size_t>(lines.size()) && !jsTrim(lines[static_cast<qsizetype>(next)]).isEmpty();
+}
+
 }  // namespace
 
 bool FountainParser::isSceneHeadingLine(const QString& trimmed) {
   // Upper-casing can only lengthen a text, so 16 units cover the longest prefix.
   const QString upper = trimmed.left(16).toUpper();
-  static const std::array<QLatin1String, 6> prefixes = {QLatin1String("INT."), QLatin1String("INT "),
-                                                       QLatin1String("EXT."), QLatin1String("EXT "),
-                                                       QLatin1String("INT/EXT."), QLatin1String("I/E.")};
+  static const std::array<QLatin1String, 10> prefixes = {
+      QLatin1String("INT."), QLatin1String("INT "),     QLatin1String("EXT."),     QLatin1String("EXT "),
+      QLatin1String("EST."), QLatin1String("EST "),     QLatin1String("INT/EXT."), QLatin1String("INT/EXT "),
+      QLatin1String("I/E."), QLatin1String("I/E ")};
   return std::any_of(prefixes.begin(), prefixes.end(), [&](QLatin1String p) { return upper.startsWith(p); });
 }
 
@@ -227,7 +267,27 @@ FountainParser::Emphasis FountainParser::parseInlineFormatting(const QString& so
                                                                              {u"**", InlineStyle::bold},
                                                                              {u"*", InlineStyle::italic},
                                                                              {u"_", InlineStyle::underline}}};
-  Emphasis out{source, {}};
+  // A backslash before "*", "_" or another backslash makes it the character
+  // itself: each stands in as a private-use character while markers are read.
+  static constexpr char16_t kEscaped[] = {0xE000, 0xE001, 0xE002};
+  QString unescaped;
+  bool escapes = false;
+  unescaped.reserve(source.size());
+  for (qsizetype k = 0; k < source.size(); ++k) {
+    const QChar c = source[k];
+    if (c == QLatin1Char('\\') && k + 1 < source.size()) {
+      const QChar next = source[k + 1];
+      const int which = next == QLatin1Char('*') ? 0 : next == QLatin1Char('_') ? 1 : next == QLatin1Char('\\') ? 2 : -1;
+      if (which >= 0) {
+        unescaped += QChar(kEscaped[which]);
+        escapes = true;
+        ++k;
+        continue;
+      }
+    }
+    unescaped += c;
+  }
+  Emphasis out{escapes ? unescaped : source, {}};
   for (const auto& [mark, style] : markers) {
     const auto runs = fountain_patterns::delimitedRuns(out.text, mark, mark, 1);
     if (runs.empty()) continue;
@@ -257,6 +317,11 @@ FountainParser::Emphasis FountainParser::parseInlineFormatting(const QString& so
     out.text = std::move(stripped);
   }
   std::erase_if(out.spans, [](const InlineSpan& s) { return s.end <= s.start; });
+  if (escapes) {
+    out.text.replace(QChar(kEscaped[0]), QLatin1Char('*'));
+    out.text.replace(QChar(kEscaped[1]), QLatin1Char('_'));
+    out.text.replace(QChar(kEscaped[2]), QLatin1Char('\\'));
+  }
   return out;
 }
 
@@ -283,30 +348,57 @@ std::vector<ExportBlock> FountainParser::parseToBlocks(const QString& text) {
     const QString t = jsTrim(line);
     const bool allows = previousAllows(blocks);
     ++i;
-    if (t == QLatin1String("===")) {
+    if (isPageBreakLine(t)) {
       blocks.push_back(marker(ExportBlockType::pageBreak));
     } else if (t.isEmpty()) {
       blocks.push_back(marker(ExportBlockType::blankLine));
     } else if (t.startsWith(QLatin1String("[[")) && t.endsWith(QLatin1String("]]"))) {
       blocks.emplace_back(ExportBlockType::note, jsTrim(t.mid(2, t.size() - 4)));
+    } else if (const auto last = t.startsWith(QLatin1String("[[")) && !t.contains(QLatin1String("]]"))
+                                     ? noteEnd(lines, i)
+                                     : std::nullopt) {
+      QStringList parts{jsTrim(t.mid(2))};
+      for (; i <= *last; ++i) parts << jsTrim(lines[static_cast<qsizetype>(i)]);
+      parts.back().chop(2);
+      blocks.emplace_back(ExportBlockType::note, jsTrim(parts.join(QLatin1Char('\n'))));
+    } else if (t.startsWith(QLatin1Char('#'))) {
+      // A section: its depth is the count of "#"; it never prints.
+      qsizetype depth = 0;
+      while (depth < t.size() && t[depth] == QLatin1Char('#')) ++depth;
+      Json metadata = Json::object();
+      metadata["sectionDepth"] = static_cast<int>(depth);
+      blocks.emplace_back(ExportBlockType::tocMarker, jsTrim(t.mid(depth)), std::move(metadata));
+    } else if (t.startsWith(QLatin1Char('='))) {
+      // A synopsis: the scene's summary, never printed.
+      blocks.emplace_back(ExportBlockType::inlineNote, jsTrim(t.mid(1)), Json{{"synopsis", true}});
     } else if (t.startsWith(QLatin1Char('>')) && t.endsWith(QLatin1Char('<'))) {
       blocks.emplace_back(ExportBlockType::centered, jsTrim(t.mid(1, t.size() - 2)));
     } else if (t.startsWith(QLatin1Char('~'))) {
       blocks.emplace_back(ExportBlockType::lyric, jsTrim(t.mid(1)));
     } else if (t.startsWith(QLatin1Char('.')) && !t.startsWith(QLatin1String("..")) && t.size() >= 2) {
       const QString forced = jsTrim(t.mid(1));
-      blocks.emplace_back(isShotText(forced) ? ExportBlockType::shot : ExportBlockType::sceneHeading, forced);
+      if (isShotText(forced)) {
+        blocks.emplace_back(ExportBlockType::shot, forced);
+      } else {
+        blocks.push_back(sceneHeadingBlock(forced));
+      }
     } else if (t.startsWith(QLatin1Char('!'))) {
-      blocks.push_back(textBlock(ExportBlockType::action, t.mid(1)));
+      // A camera direction in capitals, forced as action, is a shot.
+      const QString forced = jsTrim(t.mid(1));
+      if (isShotText(forced) && lettersAllCapitals(forced) && !forced.contains(QLatin1Char('\\'))) {
+        blocks.emplace_back(ExportBlockType::shot, forced);
+      } else {
+        blocks.push_back(textBlock(ExportBlockType::action, t.mid(1)));
+      }
     } else if (allows && isSceneHeadingLine(t)) {
-      blocks.emplace_back(ExportBlockType::sceneHeading, t);
+      blocks.push_back(sceneHeadingBlock(t));
     } else if (t.startsWith(QLatin1Char('>'))) {
       blocks.emplace_back(ExportBlockType::transition, jsTrim(t.mid(1)));
     } else if (allows && isTransitionLine(t)) {
       blocks.emplace_back(ExportBlockType::transition, t);
     } else if (t.startsWith(QLatin1Char('@'))) {
       i = readCue(jsTrim(t.mid(1)), lines, i, blocks);
-    } else if (allows && isCharacterLine(t)) {
+    } else if (allows && isCharacterLine(t) && nextLineHasText(lines, i)) {
       i = readCue(t, lines, i, blocks);
     } else {
       blocks.push_back(textBlock(ExportBlockType::action, jsTrimEnd(line)));
@@ -330,7 +422,7 @@ ImportPreview FountainParser::parseString(const QString& text, const QString& fi
   const std::vector<ExportBlock> blocks = parseToBlocks(text);
   applyTitlePage(blocks, preview);
   if (hasSceneHeading(blocks)) {
-    preview.chapters = screenplayScenes(blocks, {QStringLiteral("fountain_"), false});
+    preview.chapters = screenplayScenes(blocks, {QStringLiteral("fountain_"), true});
     return preview;
   }
   preview.warnings.push_back({ImportWarningLevel::info, noSceneHeadingsWarning()});

@@ -17,7 +17,55 @@ using exporting::InlineSpan;
 // Cut material (a Fountain boneyard) goes to the scene's notes, never into its text.
 bool givesNoNode(ExportBlockType type) {
   return type == ExportBlockType::blankLine || type == ExportBlockType::dualDialogueStart ||
-         type == ExportBlockType::dualDialogueEnd || type == ExportBlockType::inlineNote;
+         type == ExportBlockType::dualDialogueEnd || type == ExportBlockType::inlineNote ||
+         type == ExportBlockType::tocMarker;
+}
+
+bool isSynopsis(const ExportBlock& block) {
+  if (block.type != ExportBlockType::inlineNote || !block.metadata.is_object()) return false;
+  const auto it = block.metadata.find("synopsis");
+  return it != block.metadata.end() && it->is_boolean() && it->get<bool>();
+}
+
+// A section's depth (a Fountain "#" line); none for any other block.
+std::optional<int> sectionDepth(const ExportBlock& block) {
+  if (block.type != ExportBlockType::tocMarker || !block.metadata.is_object()) return std::nullopt;
+  const auto it = block.metadata.find("sectionDepth");
+  if (it == block.metadata.end() || !it->is_number_integer()) return std::nullopt;
+  return std::max(1, it->get<int>());
+}
+
+struct Placed {
+  int depth;  // 0 at the top; a section's scenes one deeper than it
+  DetectedChapter item;
+};
+
+// Nests the flat list by depth; a section holding exactly one scene and
+// nothing else becomes that scene, titled by the section.
+std::vector<DetectedChapter> nest(const std::vector<Placed>& flat, std::size_t& at, int depth) {
+  std::vector<DetectedChapter> out;
+  while (at < flat.size() && flat[at].depth >= depth) {
+    DetectedChapter item = flat[at].item;
+    ++at;
+    if (item.type == DetectedChapterType::folder) {
+      item.children = nest(flat, at, flat[at - 1].depth + 1);
+      if (item.children.size() == 1 && item.children[0].type == DetectedChapterType::scene &&
+          item.children[0].children.empty()) {
+        DetectedChapter scene = std::move(item.children[0]);
+        scene.title = item.title;
+        if (!scene.synopsis) scene.synopsis = item.synopsis;
+        item = std::move(scene);
+      }
+    }
+    out.push_back(std::move(item));
+  }
+  return out;
+}
+
+std::optional<QString> metadataText(const Json& metadata, const char* key) {
+  const auto it = metadata.find(key);
+  if (it == metadata.end() || !it->is_string()) return std::nullopt;
+  return toQString(it->get_ref<const std::string&>());
 }
 
 Json nodeOf(const ExportBlock& block, bool dualCue) {
@@ -63,11 +111,6 @@ int sceneWordCount(const std::vector<ExportBlock>& blocks) {
   return importWordCount(joined);
 }
 
-std::optional<QString> metadataText(const Json& metadata, const char* key) {
-  const auto it = metadata.find(key);
-  if (it == metadata.end() || !it->is_string()) return std::nullopt;
-  return toQString(it->get_ref<const std::string&>());
-}
 
 }  // namespace
 
@@ -93,29 +136,62 @@ QString screenplaySceneJson(const std::vector<ExportBlock>& blocks) {
 }
 
 std::vector<DetectedChapter> screenplayScenes(const std::vector<ExportBlock>& blocks, const SceneCutOptions& options) {
-  std::vector<DetectedChapter> chapters;
+  std::vector<Placed> placed;
+  int scenes = 0;
+  int items = 0;
+  int sceneDepth = 0;
   QString pendingTitle;
   std::vector<ExportBlock> group;
   const auto close = [&] {
-    if (pendingTitle.isEmpty() && group.empty()) return;
+    const bool onlyBlank = std::all_of(group.begin(), group.end(), [](const ExportBlock& b) {
+      return b.type == ExportBlockType::blankLine;
+    });
+    if (pendingTitle.isEmpty() && onlyBlank) {
+      group.clear();
+      return;
+    }
     DetectedChapter chapter;
-    const int n = static_cast<int>(chapters.size());
-    chapter.id = options.idPrefix + QString::number(n);
+    const int n = scenes++;
+    chapter.id = options.idPrefix + QString::number(items++);
     chapter.title = pendingTitle.isEmpty() ? QStringLiteral("Scene %1").arg(n + 1) : pendingTitle;
     chapter.content = screenplaySceneJson(group);
     chapter.type = DetectedChapterType::scene;
     chapter.sectionType = QStringLiteral("scene");
     chapter.wordCount = sceneWordCount(group);
     QStringList cut;
+    QStringList synopsis;
     for (const ExportBlock& b : group) {
-      if (b.type == ExportBlockType::inlineNote && !b.text.isEmpty()) cut << b.text;
+      if (b.type != ExportBlockType::inlineNote || b.text.isEmpty()) continue;
+      (isSynopsis(b) ? synopsis : cut) << b.text;
     }
     if (!cut.isEmpty()) chapter.importNotes = cut.join(QStringLiteral("\n\n"));
-    chapters.push_back(std::move(chapter));
+    if (!synopsis.isEmpty()) chapter.synopsis = synopsis.join(QLatin1Char('\n'));
+    placed.push_back({sceneDepth, std::move(chapter)});
+    pendingTitle.clear();
+    group.clear();
   };
   for (const ExportBlock& block : blocks) {
     if (block.type == ExportBlockType::titlePage) continue;
     if (block.type == ExportBlockType::blankLine && group.empty()) continue;
+    if (const auto depth = sectionDepth(block)) {
+      close();
+      DetectedChapter folder;
+      folder.id = options.idPrefix + QString::number(items++);
+      folder.title = block.text.isEmpty() ? QStringLiteral("Section") : block.text;
+      folder.type = DetectedChapterType::folder;
+      folder.level = *depth;
+      placed.push_back({*depth - 1, std::move(folder)});
+      sceneDepth = *depth;
+      continue;
+    }
+    // A synopsis right under a section sums up the section.
+    if (isSynopsis(block) && pendingTitle.isEmpty() && !placed.empty() &&
+        placed.back().item.type == DetectedChapterType::folder &&
+        std::all_of(group.begin(), group.end(), [](const ExportBlock& b) { return b.type == ExportBlockType::blankLine; })) {
+      std::optional<QString>& synopsis = placed.back().item.synopsis;
+      synopsis = synopsis ? *synopsis + QLatin1Char('\n') + block.text : block.text;
+      continue;
+    }
     if (block.type != ExportBlockType::sceneHeading) {
       group.push_back(block);
       continue;
@@ -133,7 +209,8 @@ std::vector<DetectedChapter> screenplayScenes(const std::vector<ExportBlock>& bl
     group.push_back(block);
   }
   close();
-  return chapters;
+  std::size_t at = 0;
+  return nest(placed, at, 0);
 }
 
 ImportMetadata screenplayTitlePage(const std::vector<ExportBlock>& blocks) {

@@ -243,10 +243,21 @@ Result<ImportResult, DatabaseError> writeImport(const ImportWriteServices& servi
 
   auto existing = database::DocumentOperations(*services.db).getDocumentsByProject(services.projectId);
   if (!existing) return fail(existing.error());
+  // The import goes inside the project's Manuscript folder, where the
+  // compile looks; a project without one takes it at the top.
+  std::optional<std::string> manuscriptId;
+  for (const auto& row : existing.value()) {
+    if (!row.parentId && row.isFolder && row.folderType && *row.folderType == "manuscript") {
+      manuscriptId = row.id;
+      break;
+    }
+  }
   std::optional<std::int64_t> largest;
   for (const auto& row : existing.value()) {
+    if (manuscriptId && row.parentId != manuscriptId) continue;
     if (!largest || row.sortOrder > *largest) largest = row.sortOrder;
   }
+  const int rootDepth = manuscriptId ? 1 : 0;
 
   auto written = database::runInTransaction(*services.db, [&]() -> Result<void, DatabaseError> {
     if (preview.customFieldDefinitions) {
@@ -266,17 +277,17 @@ Result<ImportResult, DatabaseError> writeImport(const ImportWriteServices& servi
     database::DocumentsTableCompanion root;
     root.id = run.rootId;
     root.projectId = services.projectId;
-    root.parentId = database::Value<std::string>::null();
+    root.parentId = manuscriptId ? database::Value<std::string>(*manuscriptId) : database::Value<std::string>::null();
     root.title = importJsonString(rootFolderTitle(preview));
     root.documentType = std::string("folder");
     root.isFolder = true;
-    root.depth = std::int64_t{0};
+    root.depth = std::int64_t{rootDepth};
     root.sortOrder = largest ? *largest + 1 : std::int64_t{0};
     const database::DocumentOperations documents(*services.db);
     if (auto inserted = documents.insertDocument(root, database::WordCountRefresh::byCaller); !inserted) return inserted;
     ++run.foldersCreated;
     std::int64_t sortOrder = 0;
-    if (auto items = writeItems(run, preview.chapters, run.rootId, 1, sortOrder); !items) return items;
+    if (auto items = writeItems(run, preview.chapters, run.rootId, rootDepth + 1, sortOrder); !items) return items;
     if (auto page = writeTitlePage(services, preview); !page) return page;
     // Once for the whole import: counting after every row grows with the square of its size.
     documents.refreshProjectWordCount(services.projectId);

@@ -258,11 +258,13 @@ CompileRunOutput compileRunProduce(const CompileJob& job, ManuscriptWriters& wri
     }
     case ExportFormat::docx: {
       COMPILE_RUN_BLOCKS(serialized, preset.type, s.autoContd, tabletop, false);
-      // Under a design theme italics are italic, as in the themed PDF.
+      // Under a design theme italics are italic, as in the themed PDF; the
+      // writer may also ask for italic in place of underline.
       return compileRunFromWriter(writers.exportDocx({s.authorName, std::move(serialized->blocks),
                                                       s.includeSceneNumbers, s.includeTableOfContents,
                                                       job.namedStyles, compileRunThemedPreset(preset, job),
-                                                      plainTitle, !job.designTheme, credit}));
+                                                      plainTitle, !job.designTheme && s.italicsAsUnderline,
+                                                      credit}));
     }
     case ExportFormat::rtf: {
       COMPILE_RUN_BLOCKS(serialized, preset.type, s.autoContd, tabletop, false);

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -145,6 +148,18 @@ SectionedBlocks SectionBoundaryProcessor::process(const std::vector<ExportBlock>
   bool ownPageEnded = false;
   std::map<SectionType, int> numbers;
   const std::vector<SectionType> types = compileSectionTypes(documents);
+  // Each document's parent and the outline level of its title (0 when it
+  // printed none): a title under a titled act sits one level deeper.
+  std::map<std::string, std::pair<std::optional<std::string>, int>> outline;
+  const auto levelUnder = [&outline](std::optional<std::string> parent) {
+    while (parent) {
+      const auto it = outline.find(*parent);
+      if (it == outline.end()) break;
+      if (it->second.second > 0) return it->second.second + 1;
+      parent = it->second.first;
+    }
+    return 1;
+  };
 
   for (std::size_t d = 0; d < documents.size(); ++d) {
     const binder::DocumentEntity& document = documents[d];
@@ -163,10 +178,13 @@ SectionedBlocks SectionBoundaryProcessor::process(const std::vector<ExportBlock>
     const bool breaksPage = !firstSection && (rule.pageBreakBefore || ownPageEnded);
     if (breaksPage) out.blocks.push_back(sectionPageBreakBlock());
     const bool titled = rule.includeTitle && !title.isEmpty();
+    const int level = titled ? levelUnder(document.parentId) : 0;
+    outline[document.id] = {document.parentId, level};
     if (titled) {
       Json metadata = Json::object();
       metadata["sectionType"] = binder::sectionTypeName(type);
       metadata["chapterIndex"] = number;
+      if (level > 1) metadata["outlineLevel"] = level;
       metadata.update(titleMetadata(rule));
       out.blocks.emplace_back(ExportBlockType::heading1, formatTitle(title, type, number, rule.numberingScheme, rule),
                               std::move(metadata));
