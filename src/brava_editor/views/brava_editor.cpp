@@ -10,6 +10,7 @@
 #include "brava_editor/views/document_mouse_interactor.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -262,7 +263,9 @@ DocumentImeInputClient::Geometry BravaEditor::imeGeometry() {
     }
     if (!rect) return std::nullopt;
     const QPointF topLeft = view().viewportPointFromDocument(rect->topLeft());
-    return QRectF(view().viewport()->mapTo(this, topLeft.toPoint()) + (topLeft - topLeft.toPoint()), rect->size());
+    // Qt drops a rectangle without width or height: a caret is one unit wide.
+    const QSizeF size(std::max(rect->width(), 1.0), std::max(rect->height(), 1.0));
+    return QRectF(view().viewport()->mapTo(this, topLeft.toPoint()) + (topLeft - topLeft.toPoint()), size);
   };
   geometry.caretRect = [this, toView]() -> std::optional<QRectF> {
     const auto& selection = composer_->selection();

@@ -833,6 +833,7 @@ TEST(BravaEditorImeTest, TheInputMethodReadsTheTextAndTheCaretWhereTheyAre) {
   EXPECT_NEAR(reported.x(), inWindow.x(), 1.0);
   EXPECT_NEAR(reported.y(), inWindow.y(), 1.0);
   EXPECT_NEAR(reported.height(), rect->height(), 1.0);
+  EXPECT_GT(reported.width(), 0.0) << "Qt drops a rectangle without width";
   // Sent once for a value, never twice.
   im.platform->calls.clear();
   f.caret("b", 3);
