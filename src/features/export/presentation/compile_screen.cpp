@@ -532,8 +532,16 @@ void CompileScreen::rebuildSummary() {
   summary_.emplace_back("Format", resolvedFormatDisplayName(s));
   summary_.emplace_back("Documents", QString("%1 selected").arg(s.includedDocumentIds.size()));
   summary_.emplace_back("Word Count", QString("%1 words").arg(words));
-  summary_.emplace_back("Font", QString("%1, %2pt").arg(s.fontFamily).arg(std::lround(s.fontSize)));
-  summary_.emplace_back("Line Spacing", QString::number(s.lineHeight, 'f', 1));
+  // What the compile will write, not what the settings hold for formats
+  // that do not use them.
+  const CompileTypography typography = compileTypography(s, args_.designThemeName.has_value());
+  if (typography.fontFamily) {
+    summary_.emplace_back("Font", QString("%1, %2pt").arg(*typography.fontFamily).arg(std::lround(typography.fontSize)));
+    if (s.format == ExportFormat::pdf) {
+      if (const auto note = pdfFontSubstitutionNote(*typography.fontFamily)) summary_.emplace_back("Font Used", *note);
+    }
+  }
+  summary_.emplace_back("Line Spacing", QString::number(typography.lineHeight, 'f', 1));
   if (s.format == ExportFormat::markdown) {
     summary_.emplace_back("Flavor", s.markdownFlavor == MarkdownFlavor::quarto ? "Quarto (.qmd)" : "Standard (.md)");
     summary_.emplace_back("Front Matter", screenYesNo(s.includeFrontMatter));
@@ -543,7 +551,7 @@ void CompileScreen::rebuildSummary() {
     summary_.emplace_back("Revision Marks", QString("Pass %1+").arg(s.currentRevisionIndex));
   }
   summary_.emplace_back("Title Page", screenYesNo(s.includeTitlePage));
-  summary_.emplace_back("Table of Contents", screenYesNo(s.includeTableOfContents));
+  summary_.emplace_back("Table of Contents", screenYesNo(typography.tableOfContents));
 
   // The same rows as before: only their values change.
   bool sameRows = labelsBefore.size() == summary_.size();
