@@ -60,14 +60,21 @@ std::vector<QuickStartPreset> quickStartPresets(bool tabletop) {
 CompileSettings applyQuickStart(const CompileSettings& settings, const QuickStartPreset& chip) {
   CompileSettings::Changes changes{.format = chip.format, .markdownFlavor = chip.markdownFlavor};
   if (chip.fontFamily) changes.fontFamily = chip.fontFamily;
-  CompileSettings out = withLayoutPreset(settings, chip.layoutPresetId);
+  // A script sent out as a Word document or as Fountain stays a script: the
+  // chip's prose layout only stands for "the project's own".
+  const WritingLayoutType current = settings.resolvedPreset().type;
+  const bool keepScript = chip.layoutPresetId == kProseLayout &&
+                          (chip.format == ExportFormat::docx || chip.format == ExportFormat::fountain) &&
+                          (current == WritingLayoutType::screenplay || current == WritingLayoutType::stagePlay);
+  CompileSettings out = keepScript ? settings : withLayoutPreset(settings, chip.layoutPresetId);
   return out.copyWith(changes);
 }
 
 bool isQuickStartSelected(const CompileSettings& settings, const std::optional<QString>& selectedPresetName,
                           const QuickStartPreset& chip) {
-  return !selectedPresetName && settings.format == chip.format && settings.layoutPresetId == chip.layoutPresetId &&
-         settings.markdownFlavor == chip.markdownFlavor;
+  return !selectedPresetName && settings.format == chip.format && settings.markdownFlavor == chip.markdownFlavor &&
+         applyQuickStart(settings, chip).layoutPresetId == settings.layoutPresetId &&
+         (settings.layoutPresetId == chip.layoutPresetId || chip.layoutPresetId == kProseLayout);
 }
 
 // ---- CompilePresetStep ----
