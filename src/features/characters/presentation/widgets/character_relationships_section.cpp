@@ -201,7 +201,7 @@ void RelationshipsSection::showTiles() {
   clearLinksChildren(list_);
   const std::vector<LocalRelationship> shown = entries();
   if (shown.empty()) {
-    tiles->addWidget(linksEmptyText(QStringLiteral("No relationships yet. Tap + to add one."), theme_, list_));
+    tiles->addWidget(linksEmptyText(QStringLiteral("No relationships yet. Click + to add one."), theme_, list_));
     return;
   }
   const ColorScheme& s = theme_.colorScheme;
