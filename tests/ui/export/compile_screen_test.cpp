@@ -182,6 +182,26 @@ TEST(CompileScreenTest, QuickStartSummaryReadsTheCompilesOwnSettings) {
   }
 }
 
+// After a theme change the summary's rows are drawn in the new theme's colours.
+TEST(CompileScreenTest, TheSummaryFollowsAThemeChange) {
+  applyTheme(*qApp, AppTheme::getTheme(AppThemeMode::sepia));
+  ScreenHarness h;
+  h.screen->openStep(3);
+  const auto valueColor = [&] {
+    QColor found;
+    for (QLabel* label : h.screen->findChildren<QLabel*>()) {
+      if (label->text() == h.screen->summaryValue("Word Count")) found = label->palette().color(QPalette::WindowText);
+    }
+    return found;
+  };
+  EXPECT_EQ(valueColor(), AppTheme::getTheme(AppThemeMode::sepia).textTheme.bodyMedium.color);
+  applyTheme(*qApp, AppTheme::getTheme(AppThemeMode::dark));
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(valueColor(), AppTheme::getTheme(AppThemeMode::dark).textTheme.bodyMedium.color);
+  applyTheme(*qApp, AppTheme::getTheme(AppThemeMode::light));
+}
+
 TEST(CompileScreenTest, TypingKeepsCaretAndEqualSettingsStaySilent) {
   ScreenHarness h;
   CompileScreen& s = *h.screen;

@@ -580,6 +580,18 @@ void CompileScreen::rebuildSummary() {
   }
 }
 
+bool CompileScreen::event(QEvent* event) {
+  if (event->type() == QEvent::ApplicationPaletteChange && summaryRows_) {
+    // Its rows keep the colours they were made with: made again, they take
+    // the new ones, once the whole look has been applied.
+    QTimer::singleShot(0, this, [this] {
+      summary_.clear();
+      rebuildSummary();
+    });
+  }
+  return QWidget::event(event);
+}
+
 QString CompileScreen::summaryValue(const QString& label) const {
   for (const auto& [name, value] : summary_) {
     if (name == label) return value;
