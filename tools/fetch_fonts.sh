@@ -160,6 +160,8 @@ deb_family OpenDyslexic fonts-opendyslexic /usr/share/fonts/opentype/opendyslexi
 deb_family JetBrainsMono fonts-jetbrains-mono /usr/share/fonts/truetype/jetbrains-mono JetBrainsMono ttf "${FOUR[@]}"
 # The PDF builder's basic fonts, in place of the standard Helvetica family.
 deb_family LiberationSans fonts-liberation2 /usr/share/fonts/truetype/liberation2 LiberationSans ttf "${FOUR[@]}"
+# Set in place of Times New Roman, whose widths it keeps.
+deb_family LiberationSerif fonts-liberation2 /usr/share/fonts/truetype/liberation2 LiberationSerif ttf "${FOUR[@]}"
 # The glyphs of Chinese, Japanese and Korean text that the book's own face
 # lacks (the PDF takes them from here when no installed font has them).
 deb_family DroidSansFallback fonts-droid-fallback /usr/share/fonts/truetype/droid DroidSansFallback ttf \

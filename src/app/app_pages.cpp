@@ -587,6 +587,8 @@ AppPages appPages() {
             return read;
           };
         }
+        // The document last open in each project, and the notices shown once.
+        if (getIt.isRegistered<PreferenceStore>()) services.preferences = getIt.get<PreferenceStore>();
         if (getIt.isRegistered<quick_switcher::QuickSwitcherCubit>()) {
           services.quickSwitcher = [] { return getIt.get<quick_switcher::QuickSwitcherCubit>(); };
         }

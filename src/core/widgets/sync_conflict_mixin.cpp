@@ -24,7 +24,7 @@ SyncConflictMixin::Outcome SyncConflictMixin::checkForSyncConflict(const DateTim
   const QPointer<QWidget> host = host_;
   auto accept = hooks_.acceptRemoteVersion;
   showAppSnackBar(host_,
-                  QStringLiteral("Another device updated \"%1\". Tap Reload to accept their changes, or save to keep "
+                  QStringLiteral("Another device updated \"%1\". Click Reload to accept their changes, or save to keep "
                                  "yours.")
                       .arg(name),
                   SnackBarLevel::warning, std::chrono::seconds(10), true,

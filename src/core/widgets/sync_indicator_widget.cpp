@@ -19,7 +19,7 @@ namespace tellwick {
 
 namespace {
 
-constexpr char kConnectFailed[] = "Connection failed \u2014 tap to retry";
+constexpr char kConnectFailed[] = "Connection failed \u2014 click to retry";
 
 // A button named by its headline, valued with the activity or the error and
 // hinted with what a tap does; disabled while connecting. Nothing inside it

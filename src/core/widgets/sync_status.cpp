@@ -21,23 +21,23 @@ SyncStateLook syncStateLook(sync::SyncConnectionState state, int pendingChanges)
   using S = sync::SyncConnectionState;
   switch (state) {
     case S::disconnected:
-      return {QStringLiteral("Offline"), QStringLiteral("Double tap to reconnect and sync."), QStringLiteral("cloud_off"),
+      return {QStringLiteral("Offline"), QStringLiteral("Double-click to reconnect and sync."), QStringLiteral("cloud_off"),
               SyncLookColor::outline, false};
     case S::connecting:
       return {QStringLiteral("Connecting..."), QStringLiteral("Sync is in progress."), QStringLiteral("sync"),
               SyncLookColor::primary, true};
     case S::connected:
       if (pendingChanges > 0) {
-        return {QStringLiteral("Syncing..."), QStringLiteral("Double tap to sync now."), QStringLiteral("sync"),
+        return {QStringLiteral("Syncing..."), QStringLiteral("Double-click to sync now."), QStringLiteral("sync"),
                 SyncLookColor::primary, true};
       }
-      return {QStringLiteral("Synced"), QStringLiteral("Double tap to sync now."), QStringLiteral("cloud_done"),
+      return {QStringLiteral("Synced"), QStringLiteral("Double-click to sync now."), QStringLiteral("cloud_done"),
               SyncLookColor::green, false};
     case S::paused:
-      return {QStringLiteral("Paused"), QStringLiteral("Double tap to resume sync."),
+      return {QStringLiteral("Paused"), QStringLiteral("Double-click to resume sync."),
               QStringLiteral("pause_circle_outline"), SyncLookColor::secondary, false};
     case S::error:
-      return {QStringLiteral("Sync Error"), QStringLiteral("Double tap to retry sync."), QStringLiteral("error_outline"),
+      return {QStringLiteral("Sync Error"), QStringLiteral("Double-click to retry sync."), QStringLiteral("error_outline"),
               SyncLookColor::error, false};
   }
   return syncStateLook(S::disconnected);

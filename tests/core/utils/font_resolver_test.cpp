@@ -16,7 +16,7 @@ TEST(FontResolverTest, MapsExactNamesAndPassesEverythingElse) {
     QString pdf;
   };
   const Case cases[] = {
-      {"Times New Roman", "Merriweather", "Merriweather"},
+      {"Times New Roman", "Merriweather", "Liberation Serif"},
       {"Garamond", "EBGaramond", "EB Garamond"},
       {"Literata", "EBGaramond", "EB Garamond"},
       {"Source Serif", "SourceSerif4", "Source Serif 4"},

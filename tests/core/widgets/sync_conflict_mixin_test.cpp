@@ -108,7 +108,7 @@ TEST_F(SyncConflictMixinTest, TwoLaterVersionsWarnTwiceRecordOnceAndReloadTakesT
   ASSERT_EQ(shown.size(), 1u);
   AppSnackBar* bar = shown.front();
   EXPECT_EQ(bar->text(),
-            QStringLiteral("Another device updated \"Mara\". Tap Reload to accept their changes, or save to keep yours."));
+            QStringLiteral("Another device updated \"Mara\". Click Reload to accept their changes, or save to keep yours."));
   EXPECT_EQ(bar->level(), SnackBarLevel::warning);
   ASSERT_NE(bar->actionButton(), nullptr);
   EXPECT_EQ(bar->actionButton()->text(), QStringLiteral("Reload"));

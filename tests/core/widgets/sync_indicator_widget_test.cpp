@@ -30,8 +30,8 @@ TEST(SyncStatus, TooltipsPerStateAndAge) {
       {{S::paused, kNow.addSeconds(-25 * 3600), std::nullopt, 0}, QStringLiteral("Paused\nLast sync: 1 day ago")},
       {{S::connected, kNow.addDays(-3), std::nullopt, 1}, QStringLiteral("Syncing...\nLast sync: 3 days ago\n1 pending change")},
       {{S::connected, std::nullopt, std::nullopt, 2}, QStringLiteral("Syncing...\n2 pending changes")},
-      {{S::error, std::nullopt, QStringLiteral("Connection failed \u2014 tap to retry"), 0},
-       QStringLiteral("Sync Error\nError: Connection failed \u2014 tap to retry")},
+      {{S::error, std::nullopt, QStringLiteral("Connection failed \u2014 click to retry"), 0},
+       QStringLiteral("Sync Error\nError: Connection failed \u2014 click to retry")},
   };
   for (const Case& c : cases) EXPECT_EQ(c.status.tooltip(kNow), c.tooltip);
 }
@@ -175,13 +175,13 @@ TEST_F(SyncIndicatorTest, AFailedConnectReadsAsAnErrorWithItsMessage) {
   auto indicator = make();
   service.moveTo(S::connecting);
   service.moveTo(S::error);
-  EXPECT_EQ(indicator->currentTooltip(), QStringLiteral("Sync Error\nError: Connection failed \u2014 tap to retry"));
+  EXPECT_EQ(indicator->currentTooltip(), QStringLiteral("Sync Error\nError: Connection failed \u2014 click to retry"));
   QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(indicator.get());
   ASSERT_NE(a11y, nullptr);
   EXPECT_EQ(a11y->role(), QAccessible::Button);
   EXPECT_EQ(a11y->text(QAccessible::Name), QStringLiteral("Sync status: Sync Error"));
-  EXPECT_EQ(a11y->text(QAccessible::Value), QStringLiteral("Connection failed \u2014 tap to retry"));
-  EXPECT_EQ(a11y->text(QAccessible::Description), QStringLiteral("Double tap to retry sync."));
+  EXPECT_EQ(a11y->text(QAccessible::Value), QStringLiteral("Connection failed \u2014 click to retry"));
+  EXPECT_EQ(a11y->text(QAccessible::Description), QStringLiteral("Double-click to retry sync."));
   EXPECT_FALSE(a11y->state().disabled);
   EXPECT_EQ(a11y->childCount(), 0);
   // A tap in error reconnects.

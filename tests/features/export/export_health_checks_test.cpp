@@ -52,6 +52,11 @@ TEST(ExportHealthChecksTest, WarningsBySelectionAndSettings) {
       healthDoc("e2", DocumentType::chapter, "Blank", 120, "  \n "),
       healthDoc("b1", DocumentType::beat, "untitled"),
       healthDoc("n1", DocumentType::note, ""),
+      [] {
+        DocumentEntity page = healthDoc("t1", DocumentType::chapter, "Title Page", 0, "  ");
+        page.metadata = Json{{"sectionType", "titlePage"}};
+        return page;
+      }(),
   };
   struct Case {
     const char* name;
@@ -71,6 +76,7 @@ TEST(ExportHealthChecksTest, WarningsBySelectionAndSettings) {
        {R"(2 documents have no title and will appear as "Untitled".)"}},
       {"empty JSON with no words and blank text with words are both empty", {"e1", "e2"}, none,
        {"2 documents are empty and may be skipped."}},
+      {"an empty title page feeds the title page and is no empty body", {"c1", "t1"}, none, {}},
       {"title page with a blank author", {"c1"},
        [](CompileSettings& s) {
          s.includeTitlePage = true;

@@ -393,6 +393,112 @@ TEST_F(CompiledBookTest, ScreenplayTitlePageCreditsOnlyAnAuthorItHas) {
   EXPECT_TRUE(titlePage(settings).contains(QLatin1String("Written by Ada Writer")));
 }
 
+// The starter's title-page document: its real lines make the one title page,
+// its placeholders are never printed, and it is no body text.
+TEST_F(CompiledBookTest, ScreenplayTitlePageDocumentFeedsTheOneTitlePage) {
+  const auto starter = [](const char* title, const char* author) {
+    return bookDocument("tp", "Title Page", "titlePage",
+                        Json::array({bookNode("header1", title), bookNode("paragraph", "Written by"),
+                                     bookNode("paragraph", author)}),
+                        0);
+  };
+  Json scene = Json::array({bookNode("paragraph", "INT. LIGHTHOUSE - NIGHT")});
+  scene[0]["metadata"] = Json{{"exportBlockType", "sceneHeading"}};
+  const DocumentEntity body = bookDocument("sc", "Scene 1", "scene", scene, 1);
+  struct Case {
+    ExportFormat format;
+    const char* title;
+    const char* author;
+    QStringList present;
+    QStringList absent;
+  };
+  const std::vector<Case> cases = {
+      {ExportFormat::pdf, "UNTITLED SCREENPLAY", "Your Name", {"Harbour Light"}, {"Your Name", "UNTITLED", "Written by"}},
+      {ExportFormat::pdf, "NIGHT WATCH", "Ada Writer", {"NIGHT WATCH", "Written by", "Ada Writer"}, {"Harbour Light"}},
+      {ExportFormat::docx, "UNTITLED SCREENPLAY", "Your Name", {"Harbour Light"}, {"Your Name", "UNTITLED"}},
+      {ExportFormat::fdx, "UNTITLED SCREENPLAY", "Your Name", {"Harbour Light"}, {"Your Name", "UNTITLED"}},
+      {ExportFormat::fdx, "NIGHT WATCH", "Ada Writer", {"NIGHT WATCH", "Ada Writer"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(exportFormatLabel(c.format).toStdString()) + " " + c.author);
+    const std::vector<DocumentEntity> docs{starter(c.title, c.author), body};
+    CompileSettings settings = initialCompileSettings(QStringLiteral("Harbour Light"), QStringLiteral("screenplay"), docs);
+    settings.format = c.format;
+    const QString file = compile(docs, settings, QStringLiteral("screenplay"));
+    ASSERT_FALSE(file.isEmpty());
+    QString text;
+    if (c.format == ExportFormat::pdf) {
+      text = tellwick::testing::pdfText(file);
+      // The title page and one page of script: no second title page.
+      EXPECT_EQ(tellwick::testing::pdfPageCount(file), 2);
+    } else if (c.format == ExportFormat::docx) {
+      text = unzipped(file, QStringLiteral("word/document.xml"));
+    } else {
+      QFile in(file);
+      ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+      text = QString::fromUtf8(in.readAll());
+    }
+    for (const QString& word : c.present) EXPECT_TRUE(text.contains(word)) << word.toStdString();
+    for (const QString& word : c.absent) EXPECT_FALSE(text.contains(word)) << word.toStdString();
+    EXPECT_EQ(text.count(QLatin1String("INT. LIGHTHOUSE - NIGHT")), 1);
+  }
+}
+
+// What the studio's summary says of the face, the spacing and the contents
+// page is what the saved file holds.
+TEST_F(CompiledBookTest, TypographyNamesWhatTheFileHolds) {
+  struct Case {
+    const char* projectType;
+    ExportFormat format;
+    const char* fontInFile;  // the embedded face, or the DOCX's named one
+    double lineHeight;
+    bool contents;
+  };
+  const std::vector<Case> cases = {
+      {"novel", ExportFormat::pdf, "LiberationSerif", 2.0, false},
+      {"screenplay", ExportFormat::pdf, "CourierPrime", 1.0, false},
+      {"screenplay", ExportFormat::docx, "Courier", 1.0, false},
+      {"novel", ExportFormat::docx, "Times New Roman", 2.0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.projectType) + " " + exportFormatLabel(c.format).toStdString());
+    const QString type = QString::fromLatin1(c.projectType);
+    const bool script = type == QLatin1String("screenplay");
+    const std::vector<DocumentEntity> docs = script ? std::vector<DocumentEntity>{bookDocument(
+                                                          "sc", "Scene 1", "scene",
+                                                          Json::array({bookNode("paragraph", "Rain falls.")}), 0)}
+                                                    : novelDocuments();
+    CompileSettings settings = initialCompileSettings(QStringLiteral("Harbour Light"), type, docs);
+    settings.format = c.format;
+    settings.includeTableOfContents = c.contents;
+    const CompileTypography typography = compileTypography(settings, false);
+    EXPECT_DOUBLE_EQ(typography.lineHeight, c.lineHeight);
+    EXPECT_EQ(typography.tableOfContents, c.contents);
+    ASSERT_TRUE(typography.fontFamily);
+    const QString file = compile(docs, settings, type);
+    ASSERT_FALSE(file.isEmpty());
+    if (c.format == ExportFormat::pdf) {
+      const auto fonts = tellwick::testing::runOutsideProgram(QStringLiteral("pdffonts"), {file}, QStringLiteral("poppler-utils"));
+      ASSERT_TRUE(fonts);
+      EXPECT_TRUE(QString::fromUtf8(fonts->output).contains(QLatin1String(c.fontInFile))) << fonts->output.toStdString();
+      EXPECT_FALSE(tellwick::testing::pdfText(file).contains(QLatin1String("Table of Contents")));
+      // A face the program lacks is named with the one set in its place.
+      const std::optional<QString> note = pdfFontSubstitutionNote(*typography.fontFamily);
+      if (script) {
+        EXPECT_FALSE(note) << note.value_or(QString()).toStdString();
+      } else {
+        EXPECT_EQ(note, QStringLiteral("Times New Roman is not installed: Liberation Serif will be used"));
+      }
+    } else {
+      EXPECT_EQ(*typography.fontFamily, QLatin1String(c.fontInFile));
+      const QString body = unzipped(file, QStringLiteral("word/document.xml"));
+      const QString styles = unzipped(file, QStringLiteral("word/styles.xml"));
+      EXPECT_TRUE((body + styles).contains(QStringLiteral("w:ascii=\"%1\"").arg(QLatin1String(c.fontInFile))));
+      EXPECT_EQ(body.contains(QLatin1String("TOC \\o")), c.contents);
+    }
+  }
+}
+
 TEST_F(CompiledBookTest, DocxBreaksBeforeChaptersNumbersListsAndKeepsNotes) {
   CompileSettings settings;
   settings.format = ExportFormat::docx;

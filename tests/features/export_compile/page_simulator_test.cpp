@@ -148,6 +148,11 @@ TEST(PageSimulator, ElementsAndPageBreaks) {
   s.customTitle = QStringLiteral("Tide");
   s.authorName = QStringLiteral("Ann");
   s.includeTableOfContents = true;
+  // A PDF has no contents page, so its preview shows none; an eBook has one.
+  EXPECT_EQ(simTexts(PageSimulator(s, DevicePreset::kindle, docs).paginate()).join(QLatin1Char(' ')).count(
+                QLatin1String("Table of Contents")),
+            0);
+  s.format = ExportFormat::epub;
   EXPECT_EQ(simTexts(PageSimulator(s, DevicePreset::kindle, docs).paginate()),
             (QStringList{"1:Tide", "2:by Ann", "3:Table of Contents|Doc a|Doc b", "4:Doc a|Line one|Line two|* * *",
                          "5:Doc b|Node text|Ann: Hi|Random Table (2 entries)"}));

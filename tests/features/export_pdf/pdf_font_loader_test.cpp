@@ -24,7 +24,7 @@ bool haveShippedFonts() { return pdfFontAsset("Inter") && !pdfFontAssetFile(font
 
 TEST(PdfFontLoader, EveryTableFileRegistersUnderItsFamily) {
   SKIP_WITHOUT_FONTS();
-  ASSERT_EQ(pdfFontAssetTable().size(), 15u);
+  ASSERT_EQ(pdfFontAssetTable().size(), 16u);
   for (const PdfFontAsset& asset : pdfFontAssetTable()) {
     for (int face = 0; face < 4; ++face) {
       const QString file = pdfFontAssetFile(fonts::defaultFontsDir(), asset, face);
@@ -53,7 +53,7 @@ TEST(PdfFontLoader, FamiliesFallbacksAndWarnings) {
     bool ttf;
   };
   const std::vector<Case> cases = {
-      {"Times New Roman", "Merriweather", std::nullopt, true},
+      {"Times New Roman", "Liberation Serif", std::nullopt, true},
       {"Courier", "Courier Prime", std::nullopt, true},
       {"Papyrus", "Inter", QStringLiteral("Could not load \"Papyrus\". Used \"Inter\" as a substitute."), true},
       {QString(), std::nullopt, std::nullopt, false},

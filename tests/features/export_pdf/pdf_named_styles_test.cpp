@@ -203,7 +203,7 @@ TEST(PdfNamedStyles, TheWriterLoadsNamedFamiliesAndEmbedsThem) {
   ASSERT_TRUE(bytes.ok());
   const QString fonts = pdf::testing::runPdfTool(QStringLiteral("pdffonts"), {}, *bytes).value_or(QString());
   EXPECT_TRUE(fonts.contains(QStringLiteral("Cinzel"))) << fonts.toStdString();
-  EXPECT_TRUE(fonts.contains(QStringLiteral("Merriweather"))) << fonts.toStdString();
+  EXPECT_TRUE(fonts.contains(QStringLiteral("LiberationSerif"))) << fonts.toStdString();
   const QString text = pdf::testing::pdfPageText(*bytes).value_or(QString());
   EXPECT_TRUE(text.contains(QStringLiteral("Carved letters."))) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("Unknown family."))) << text.toStdString();

@@ -125,7 +125,7 @@ TEST_F(ProjectSearchPanelTest, AnOptionChangesNothingOnScreenUntilTheNextSearch)
   ASSERT_TRUE(row);
   EXPECT_EQ(row->accessibleName(), QStringLiteral("Search match: Cat and cat"));
   QTest::mouseClick(row, Qt::LeftButton);
-  EXPECT_EQ(opened, QStringList{QStringLiteral("d1")}) << "a tap opens the match's document";
+  EXPECT_EQ(opened, QStringList{QStringLiteral("d1")}) << "a click opens the match's document";
 }
 
 TEST_F(ProjectSearchPanelTest, MatchingTitlesAreListedInTheirOwnGroupAndOpenTheirDocument) {

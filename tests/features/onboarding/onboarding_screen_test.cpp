@@ -226,7 +226,7 @@ TEST_F(OnboardingScreenTest, CreatesTheTrimmedTitleJumpsToTheTourAndFinishesOnTh
   ASSERT_TRUE(shown("onboardingCreatedCard"));
   QStringList cardTexts;
   for (const QLabel* label : find<QWidget>("onboardingCreatedCard")->findChildren<QLabel*>()) cardTexts << label->text();
-  EXPECT_TRUE(cardTexts.contains("\"My Book\" created — tap Next to continue.")) << cardTexts.join('|').toStdString();
+  EXPECT_TRUE(cardTexts.contains("\"My Book\" created — click Next to continue.")) << cardTexts.join('|').toStdString();
 
   // The import step prefers the new project.
   click(find("onboardingBack"));

@@ -177,7 +177,9 @@ TEST(FormatTemplates, ScriptScenesAreDocumentJsonWithBlockTypes) {
     EXPECT_EQ(*scene->metadata, (ScaffoldMetadata{{"layoutPresetId", c.layoutPreset}}));
     const auto* titlePage = nodeAt(*t, {"Manuscript", "Title Page"});
     ASSERT_NE(titlePage, nullptr);
-    EXPECT_EQ(titlePage->metadata, scene->metadata);
+    // Laid out as the script, and a source of the compiled title page.
+    EXPECT_EQ(titlePage->metadata,
+              (ScaffoldMetadata{{"layoutPresetId", c.layoutPreset}, {"sectionType", "titlePage"}}));
 
     ASSERT_TRUE(isDocumentJson(*scene->content));
     const auto doc = nlohmann::json::parse(*scene->content);

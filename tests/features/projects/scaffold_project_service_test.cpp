@@ -92,14 +92,15 @@ TEST_F(ScaffoldServiceTest, ScreenplayBuildsItsTreeWithTheSceneAsDocumentJson) {
   EXPECT_FALSE(scene.isFolder);
   EXPECT_EQ(scene.status, "draft");
 
-  // Markdown starter text is stored converted; the counts stay 0.
+  // Markdown starter text is stored converted and counted as the editor
+  // counts it, so the binder's total agrees with the editor's.
   const auto titlePage = byTitle("p1", "Title Page");
   EXPECT_EQ(titlePage.contentVersion, 1);
   const auto page = json::parse(titlePage.content);
   EXPECT_EQ(page["nodes"][0]["type"], "header1");
   EXPECT_EQ(page["nodes"][0]["text"]["text"], "UNTITLED SCREENPLAY");
-  EXPECT_EQ(titlePage.wordCount, 0);
-  EXPECT_EQ(titlePage.characterCount, 0);
+  EXPECT_EQ(titlePage.wordCount, 6);  // UNTITLED SCREENPLAY / Written by / Your Name
+  EXPECT_EQ(titlePage.characterCount, 40);
 
   const auto folder = byTitle("p1", "Manuscript");
   EXPECT_EQ(folder.content, "");

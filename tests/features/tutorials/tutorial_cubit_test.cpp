@@ -208,12 +208,12 @@ TEST(TutorialContentTest, TheFixedTextsReadAsWritten) {
       {TutorialId::compendiumHub,
        "The Compendium is where you create and manage standalone TTRPG content for your QoB module: items, quests, "
        "encounters, shops, random tables, handouts, abilities, spells, hazards, feats, and recipes. Characters, "
-       "locations, organizations, and lore live in their dedicated sections in the sidebar. Tap the + button to add "
+       "locations, organizations, and lore live in their dedicated sections in the sidebar. Click the + button to add "
        "an entry. Each type has a structured form so you never have to hand-edit JSON."},
       {TutorialId::compendiumProfile,
        "Edit the details of a single compendium entry. The form adapts to the entity type (item, quest, encounter, "
        "etc.). The identity chips at the top show the stable QoB entity ID, type, and module. These are assigned at "
-       "creation and do not change when you rename the entity. Tap Save to persist your changes. The data is stored "
+       "creation and do not change when you rename the entity. Click Save to persist your changes. The data is stored "
        "in the document metadata and will be included in QoB module exports."},
   };
   for (const Case& c : cases) {

@@ -606,7 +606,7 @@ TEST_F(ChatPanelTest, TheFirstPanelOnANarrowWindowTipsTheMenuAndKeepsTheContextC
   QApplication::processEvents();
   EXPECT_TRUE(p.isNarrow());
   EXPECT_FALSE(p.isContextOpen());
-  EXPECT_TRUE(auth::visibleSnackBars(*host).contains(QStringLiteral("Tip: Tap ⋮ to configure context and Agent mode.")));
+  EXPECT_TRUE(auth::visibleSnackBars(*host).contains(QStringLiteral("Tip: Click ⋮ to configure context and Agent mode.")));
 }
 
 // ---- scrolling ----

@@ -417,7 +417,7 @@ TEST_F(CharacterProfileTest, AnotherWriterOfTheRowIsTakenOverOrWarnedOf) {
     QTest::qWait(50);
   }
   EXPECT_EQ(snackText(),
-            "Another device updated \"Bob\". Tap Reload to accept their changes, or save to keep yours.");
+            "Another device updated \"Bob\". Click Reload to accept their changes, or save to keep yours.");
   EXPECT_EQ(area("Backstory")->toPlainText(), "mine");
   EXPECT_EQ(conflicts_.front().table, "characters");
   EXPECT_EQ(conflicts_.front().entityId, QString::fromStdString(bob.id));

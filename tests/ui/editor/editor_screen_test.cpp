@@ -135,6 +135,39 @@ class EditorScreenTest : public testing::DatabaseTest {
   std::function<void(EditorScreenServices&)> adjustServices;        // run on the services before open() makes the screen
 };
 
+// A project opened without a document goes back to the one last open in it,
+// unless that one is gone.
+TEST_F(EditorScreenTest, AProjectOpenedWithoutADocumentReopensTheLastOne) {
+  adjustServices = [this](EditorScreenServices& s) {
+    s.preferences = prefs;
+    s.readDocument = [this](const std::string& id) {
+      EditorDocumentRead read;
+      auto row = database::DocumentOperations(db()).getDocumentById(id);
+      read.failed = !row.ok();
+      if (row.ok() && row.value() && !row.value()->isDeleted) read.document = binder::DocumentEntity::fromEntry(*row.value());
+      return read;
+    };
+  };
+  open(std::nullopt);
+  EXPECT_EQ(screen->editorAreaView(), "noDocument") << "nothing was open before";
+  screen->changeRoute("p1", QStringLiteral("d2"), std::nullopt);
+  settle();
+  screen.reset();
+
+  visited.clear();
+  open(std::nullopt);
+  ASSERT_TRUE(loaded());
+  EXPECT_EQ(loaded()->document.id, "d2");
+  EXPECT_EQ(visited, QStringList{"/app/project/p1/editor/document/d2"});
+
+  ASSERT_TRUE(connection().execute("DELETE FROM documents WHERE id = 'd2'"));
+  screen.reset();
+  visited.clear();
+  open(std::nullopt);
+  EXPECT_EQ(screen->editorAreaView(), "noDocument");
+  EXPECT_TRUE(visited.isEmpty());
+}
+
 TEST_F(EditorScreenTest, NoDocumentAndErrorViews) {
   open(std::nullopt);
   EXPECT_TRUE(std::holds_alternative<editing::EditorInitial>(screen->editorBloc().state()));

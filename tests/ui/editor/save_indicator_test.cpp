@@ -73,7 +73,7 @@ TEST(SaveIndicatorTest, TextsTooltipAndRetry) {
 
   f.indicator.setStatus(S::error);
   EXPECT_EQ(f.indicator.text(), "Save failed");
-  EXPECT_EQ(f.indicator.toolTip(), "Failed to save. Tap to retry.");
+  EXPECT_EQ(f.indicator.toolTip(), "Failed to save. Click to retry.");
   f.indicator.setStatus(S::error, QStringLiteral("Failed to save"));
   EXPECT_EQ(f.indicator.toolTip(), "Failed to save");
   f.indicator.resize(f.indicator.sizeHint());

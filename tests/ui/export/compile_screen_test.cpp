@@ -22,6 +22,7 @@
 #include "core/widgets/form_controls.h"
 #include "core/widgets/vertical_stepper.h"
 #include "features/export/presentation/compile_editors.h"
+#include "features/export/presentation/compile_preset_step.h"
 #include "features/export/presentation/format_option_panels.h"
 #include "platform/fonts/font_registry.h"
 
@@ -140,6 +141,65 @@ TEST(CompileScreenTest, PanelsFollowLayoutAndFormat) {
   EXPECT_FALSE(h.shows(s.titlePageEditor()));
   h.update({.includeTitlePage = true});
   EXPECT_TRUE(h.shows(s.titlePageEditor()));
+}
+
+// The summary after a quick start reads what that compile will write; a
+// script's Word document stays a script.
+TEST(CompileScreenTest, QuickStartSummaryReadsTheCompilesOwnSettings) {
+  struct Case {
+    const char* projectType;
+    const char* chip;
+    const char* layout;
+    const char* font;
+    const char* fontUsed;
+    const char* spacing;
+  };
+  const std::vector<Case> cases = {
+      {"novel", "Manuscript (PDF)", "prose_manuscript_us", "Times New Roman, 12pt",
+       "Times New Roman is not installed: Liberation Serif will be used", "2.0"},
+      {"screenplay", "Screenplay (PDF)", "screenplay", "Courier Prime, 12pt", "", "1.0"},
+      {"screenplay", "Word Doc", "screenplay", "Courier, 12pt", "", "1.0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.projectType) + " " + c.chip);
+    CompileScreenArgs args;
+    args.projectId = "p1";
+    args.projectTitle = "Night Train";
+    args.projectType = QString::fromLatin1(c.projectType);
+    args.documents = {screenDocument("d1", "One", 1200)};
+    CompileScreen screen(std::move(args));
+    // The writer asked for contents once: no PDF and no script has them.
+    screen.updateSettings(screen.settings().copyWith({.includeTableOfContents = true}));
+    const auto chips = quickStartPresets(false);
+    const auto chip = std::find_if(chips.begin(), chips.end(), [&](const QuickStartPreset& p) { return p.label == c.chip; });
+    ASSERT_NE(chip, chips.end());
+    screen.applyQuickStartChip(*chip);
+    EXPECT_EQ(screen.settings().layoutPresetId, QString::fromLatin1(c.layout));
+    EXPECT_EQ(screen.summaryValue("Font"), QString::fromLatin1(c.font));
+    EXPECT_EQ(screen.summaryValue("Font Used"), QString::fromLatin1(c.fontUsed));
+    EXPECT_EQ(screen.summaryValue("Line Spacing"), QString::fromLatin1(c.spacing));
+    EXPECT_EQ(screen.summaryValue("Table of Contents"), "No");
+  }
+}
+
+// After a theme change the summary's rows are drawn in the new theme's colours.
+TEST(CompileScreenTest, TheSummaryFollowsAThemeChange) {
+  applyTheme(*qApp, AppTheme::getTheme(AppThemeMode::sepia));
+  ScreenHarness h;
+  h.screen->openStep(3);
+  const auto valueColor = [&] {
+    QColor found;
+    for (QLabel* label : h.screen->findChildren<QLabel*>()) {
+      if (label->text() == h.screen->summaryValue("Word Count")) found = label->palette().color(QPalette::WindowText);
+    }
+    return found;
+  };
+  EXPECT_EQ(valueColor(), AppTheme::getTheme(AppThemeMode::sepia).textTheme.bodyMedium.color);
+  applyTheme(*qApp, AppTheme::getTheme(AppThemeMode::dark));
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(valueColor(), AppTheme::getTheme(AppThemeMode::dark).textTheme.bodyMedium.color);
+  applyTheme(*qApp, AppTheme::getTheme(AppThemeMode::light));
 }
 
 TEST(CompileScreenTest, TypingKeepsCaretAndEqualSettingsStaySilent) {

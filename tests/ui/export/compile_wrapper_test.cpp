@@ -238,7 +238,7 @@ TEST_F(CompileRouteTest, SuccessShowsTheSavedFileAndRevealsIt) {
             QStringList{"Unable to open the export folder automatically. File saved to: " + saved});
 }
 
-TEST_F(CompileRouteTest, OnlyItsButtonsCloseTheDialog) {
+TEST_F(CompileRouteTest, ItsButtonsAndEscapeCloseTheFinishedDialog) {
   addProject("p1", "My Book");
   addDocument("full", "One", kChapterOneJson, true, 0);
   CompileWrapper& w = openRoute("p1");
@@ -247,16 +247,26 @@ TEST_F(CompileRouteTest, OnlyItsButtonsCloseTheDialog) {
   ASSERT_TRUE(d);
   ModalLayer* layer = ModalLayer::openOver(d);
   ASSERT_TRUE(layer);
-  // A press on the backdrop, Escape on the focused button and on the layer itself.
+  // A press on the backdrop leaves it open.
   QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(5, 5));
-  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : d, Qt::Key_Escape);
-  QTest::keyClick(layer, Qt::Key_Escape);
   QTest::qWait(20);
   EXPECT_EQ(dialog(), d);
   EXPECT_TRUE(d->isVisible());
-
   QTest::mouseClick(d->closeButton(), Qt::LeftButton);
   EXPECT_TRUE(waitUntil([&] { return dialog() == nullptr; }));
+
+  // Escape closes "Export Complete", on the focused button and on the layer.
+  for (const bool onLayer : {false, true}) {
+    w.handleCompile(w.studio()->settings().copyWith({.format = ExportFormat::plainText}));
+    ExportProgressDialog* done = waitForOutcome();
+    ASSERT_TRUE(done);
+    ASSERT_EQ(done->titleLabel()->text(), "Export Complete");
+    QWidget* target = onLayer ? static_cast<QWidget*>(ModalLayer::openOver(done))
+                              : (QApplication::focusWidget() ? QApplication::focusWidget() : done);
+    ASSERT_TRUE(target);
+    QTest::keyClick(target, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return dialog() == nullptr; })) << onLayer;
+  }
 }
 
 TEST_F(CompileRouteTest, CancelClosesWhileTheRunGoesOnAndSaves) {

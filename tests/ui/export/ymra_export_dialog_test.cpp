@@ -183,14 +183,13 @@ TEST_F(YmraExportDialogTest, AWarningsOnlyProjectIsSavedWithEveryWarningAndANewN
   EXPECT_FALSE(first.progressBar()->isVisible());
   EXPECT_EQ(savedFiles(), QStringList{"The_Vault.ymra.zip"});
 
-  // Escape and a press beside it leave it open; Done closes it.
-  QTest::keyClick(&first, Qt::Key_Escape);
+  // A press beside it leaves it open; Escape closes the finished export.
   ModalLayer* layer = window.findChild<ModalLayer*>();
   ASSERT_TRUE(layer);
   QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(3, 3));
   EXPECT_TRUE(first.isVisible());
   QPointer<YmraExportProgressDialog> closing(&first);
-  QTest::mouseClick(first.doneButton(), Qt::LeftButton);
+  QTest::keyClick(&first, Qt::Key_Escape);
   ASSERT_TRUE(waitUntil([&] { return closing.isNull() || !closing->isVisible(); }));
 
   YmraExportProgressDialog& second = open("The Vault");

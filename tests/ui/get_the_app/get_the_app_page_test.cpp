@@ -160,6 +160,17 @@ TEST_F(GetTheAppPageTest, TheQuestionsStartClosedAndBackLeaves) {
   EXPECT_EQ(backs, 1);
 }
 
+// The page speaks of this desktop program, not of installing a web app.
+TEST_F(GetTheAppPageTest, TheWordsAreTrueOfTheDesktopProgram) {
+  GetTheAppPage& p = open(QString::fromLatin1(kBase));
+  QString all;
+  for (QLabel* label : p.findChildren<QLabel*>()) all += label->text() + QLatin1Char('\n');
+  for (const char* untrue : {"GTK", "libsecret", "No app store", "caches itself", "native app!", "home screen from Safari"}) {
+    EXPECT_FALSE(all.contains(QLatin1String(untrue))) << untrue;
+  }
+  for (const char* true_ : {"Secret Service", "desktop application"}) EXPECT_TRUE(all.contains(QLatin1String(true_))) << true_;
+}
+
 TEST(GetTheAppBannerTest, APressOrEnterOpensThePageAndTheLineStaysSlim) {
   int opens = 0;
   GetTheAppBanner banner(AppTheme::darkTheme(), [&] { ++opens; });

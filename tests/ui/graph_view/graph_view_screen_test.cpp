@@ -317,7 +317,7 @@ TEST_F(GraphViewScreenTest, DraggingAtZoomTwoFollowsAtHalfTheMovementAndClicksHi
   EXPECT_NEAR(moved.y(), 5, 0.01);
   mouse(QEvent::MouseButtonRelease, at + QPointF(40, 10), Qt::LeftButton, Qt::NoButton);
   EXPECT_FALSE(screen->simulation().isNodePinned("harbor"));
-  EXPECT_FALSE(loaded().selectedNodeId.has_value()) << "a drag is no tap";
+  EXPECT_FALSE(loaded().selectedNodeId.has_value()) << "a drag is no click";
 
   // Running again, the node moves between frames; the hit follows it.
   screen->toggleSimulation();

@@ -196,7 +196,7 @@ TEST(CanvasPinTest, PlaceholderColourAndAccessibility) {
   pin.caption = "   ";
   const CanvasPinWidget blank(pin, false, 1, false, true);
   EXPECT_EQ(blank.accessibleName(), "Idea board pin");
-  EXPECT_TRUE(blank.accessibleHint().startsWith("Double tap to select."));
+  EXPECT_TRUE(blank.accessibleHint().startsWith("Double-click to select."));
   EXPECT_TRUE(CanvasPinWidget(pin, true, 1, false, true).accessibleHint().startsWith("Drag to move."));
 
   QStringList names;

@@ -436,7 +436,7 @@ TEST_F(LocationsSectionTest, AStoredVersionRefillsSilentlyOrIsOfferedOverTypedCh
       "UPDATE locations SET history = 'Remote two', updated_at = '2999-06-01T00:00:00.000Z' WHERE id = 'k'"));
   ASSERT_TRUE(waitUntil([&] { return snackText().startsWith("Another device updated"); }));
   EXPECT_EQ(snackText(),
-            "Another device updated \"Keep\". Tap Reload to accept their changes, or save to keep yours.");
+            "Another device updated \"Keep\". Click Reload to accept their changes, or save to keep yours.");
   EXPECT_EQ(p.fieldText(F::notes), "typed");
   p.acceptRemoteVersion(*w.state().location());
   EXPECT_EQ(p.fieldText(F::history), "Remote two");
@@ -454,13 +454,13 @@ TEST_F(LocationsSectionTest, ATabletopLocationShowsItsModuleIdAndLocksItAtTheFir
   ASSERT_TRUE(card->isVisibleTo(&p));
   EXPECT_EQ(card->shownId(), "loc_old_mill");
   EXPECT_EQ(card->chip()->property("iconName").toString(), "lock_open");
-  EXPECT_EQ(card->chip()->toolTip(), "Will be persisted on next save - tap to copy");
+  EXPECT_EQ(card->chip()->toolTip(), "Will be persisted on next save - click to copy");
 
   p.toggleEdit();
   p.toggleEdit();
   EXPECT_EQ(text("SELECT custom_fields_json FROM locations WHERE id = 'o'"), R"({"ymraEntityId":"loc_old_mill"})");
   EXPECT_EQ(card->chip()->property("iconName").toString(), "lock");
-  EXPECT_EQ(card->chip()->toolTip(), "Persisted - tap to copy");
+  EXPECT_EQ(card->chip()->toolTip(), "Persisted - click to copy");
   p.toggleEdit();
   p.lineField(F::name)->setText("Grey Mill");
   p.toggleEdit();

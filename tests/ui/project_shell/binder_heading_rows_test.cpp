@@ -285,7 +285,7 @@ TEST_F(HeadingListTest, HeadingRowsNavigateAndFollowTheActiveHeading) {
   EXPECT_TRUE(taps[0].starts_with("c1/")) << taps[0];
   EXPECT_TRUE(taps[0].ends_with("/Dock")) << taps[0];
   EXPECT_TRUE(taps[1].ends_with("/H0")) << "headings of other documents are tapped too";
-  EXPECT_TRUE(opened.empty()) << "a heading tap opens no document by itself";
+  EXPECT_TRUE(opened.empty()) << "a heading click opens no document by itself";
 
   list->setActiveHeading(QStringLiteral("Act One"));
   EXPECT_TRUE(list->isActiveHeadingLine(headingLine("c1", 0)));

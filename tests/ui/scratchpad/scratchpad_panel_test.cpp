@@ -342,7 +342,7 @@ TEST_F(ScratchpadPanelTest, TheFirstRunTipShowsOnceAfterAPause) {
   ScratchpadPanel* panel = open();
   EXPECT_TRUE(repository->hasTipBeenShown(kProject));
   const QString tip = QStringLiteral(
-      "Tip: Type / to start a structured block (/character, /location, etc.). A blank line ends the block. Tap Help "
+      "Tip: Type / to start a structured block (/character, /location, etc.). A blank line ends the block. Click Help "
       "for more.");
   EXPECT_FALSE(snackBarShows(tip));
   timers->advance(600);

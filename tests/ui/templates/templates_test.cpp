@@ -174,6 +174,9 @@ TEST_F(TemplatesTest, SavingTrimsAndStoresTheChosenTypeOrKeepsAnUnofferedOne) {
   ASSERT_TRUE(dialog);
   EXPECT_EQ(dialog->nameField()->text(), "Opening Template");
   EXPECT_TRUE(dialog->nameField()->hasFocus());
+  // Typing replaces the suggested name.
+  QTest::keyClicks(dialog->nameField(), "Ballad");
+  EXPECT_EQ(dialog->nameField()->text(), "Ballad");
   EXPECT_EQ(dialog->typeField()->currentIndex(), -1);
   EXPECT_EQ(dialog->typeField()->count(), 6);
 
@@ -263,10 +266,19 @@ TEST_F(TemplatesTest, ThePickerOffersBlankFirstThenTheTypesTemplates) {
   made("scene", "Newer", R"([{"type":"paragraph","text":"two"}])");
   made("chapter", "Not a scene");
   pickerClosed = false;
+  made("beat", "A beat");
   auto picker = openPicker("scene");
-  ASSERT_EQ(picker->entries().size(), 3u);
+  // Every saved template: the chosen type's first, then the others by type.
+  ASSERT_EQ(picker->entries().size(), 5u);
   EXPECT_EQ(picker->entries()[1]->text(), "Newer");
   EXPECT_EQ(picker->entries()[2]->text(), "Older");
+  EXPECT_EQ(picker->entries()[3]->text(), "A beat");
+  EXPECT_EQ(picker->entries()[4]->text(), "Not a scene");
+  QStringList headings;
+  for (QLabel* label : picker->findChildren<QLabel*>()) {
+    if (label->text().endsWith(QLatin1String(" Templates"))) headings << label->text();
+  }
+  EXPECT_EQ(headings, (QStringList{"Scene Templates", "Beat Templates", "Chapter Templates"}));
   EXPECT_EQ(picker->entries()[1]->deleteButton()->toolTip(), "Delete template");
   QTest::mouseClick(picker->entries()[2], Qt::LeftButton);
   settle();

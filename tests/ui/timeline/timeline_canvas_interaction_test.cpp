@@ -193,7 +193,7 @@ TEST(TimelineCanvasTracks, TracksAndTheCanvasReadAsGroups) {
   EXPECT_EQ(romance->child(1)->text(QAccessible::Name), "Event b0, required timeline event");
   EXPECT_EQ(romance->child(1)->role(), QAccessible::Button);
   EXPECT_EQ(romance->child(1)->text(QAccessible::Description),
-            "Double tap to open event details. Use Event actions for more options.");
+            "Double-click to open event details. Use Event actions for more options.");
   EXPECT_EQ(romance->child(6)->text(QAccessible::Name), "Add event to Romance");
   EXPECT_EQ(romance->indexOfChild(romance->child(3)), 3);
   EXPECT_EQ(romance->child(3)->parent(), romance);

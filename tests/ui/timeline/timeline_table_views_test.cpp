@@ -161,7 +161,7 @@ TEST_F(TimelineTableViewsTest, ListCardsAreNamedTappableAndCappedAtDesktopWidths
   for (int row = 0; row < model->rowCount(); ++row) names.push_back(model->index(row, 0).data(Qt::AccessibleTextRole).toString());
   EXPECT_THAT(names, ElementsAre("Year 10", "Timeline event: The storm", "Undated",
                                  QString("Timeline event: ") + QString(3000, 'W')));
-  EXPECT_EQ(model->index(1, 0).data(Qt::AccessibleDescriptionRole).toString(), "Tap to view or edit");
+  EXPECT_EQ(model->index(1, 0).data(Qt::AccessibleDescriptionRole).toString(), "Click to view or edit");
 
   const QRect storm = view->cardRect("first");
   const QRect long_ = view->cardRect("second");

@@ -300,7 +300,7 @@ void CommentsPanel::rebuild() {
     auto* empty = new QLabel(body_);
     empty->setObjectName(QStringLiteral("commentsEmpty"));
     empty->setAlignment(Qt::AlignCenter);
-    empty->setText(QStringLiteral("%1\n\nSelect text, then tap + above\nor press Ctrl+Alt+M")
+    empty->setText(QStringLiteral("%1\n\nSelect text, then click + above\nor press Ctrl+Alt+M")
                        .arg(state.showResolved ? QStringLiteral("No comments yet")
                                                : QStringLiteral("No unresolved comments")));
     list->addWidget(empty);

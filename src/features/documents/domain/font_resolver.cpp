@@ -31,7 +31,8 @@ constexpr Entry kToolkitFamilies[] = {
     {"Book Antiqua", "CrimsonPro"},
 };
 
-// "Libre Baskerville" already is the loader's name, so it has no entry.
+// "Libre Baskerville" already is the loader's name, so it has no entry;
+// Times takes the face of the same widths.
 constexpr Entry kPdfFamilies[] = {
     {"Garamond", "EB Garamond"},
     {"Source Serif", "Source Serif 4"},
@@ -39,8 +40,8 @@ constexpr Entry kPdfFamilies[] = {
     {"Literata", "EB Garamond"},
     {"Atkinson Hyperlegible", "Atkinson Hyperlegible"},
     {"Comic Neue", "Comic Neue"},
-    {"Times New Roman", "Merriweather"},
-    {"Times", "Merriweather"},
+    {"Times New Roman", "Liberation Serif"},
+    {"Times", "Liberation Serif"},
     {"Georgia", "Lora"},
     {"Baskerville", "Libre Baskerville"},
     {"Helvetica", "Inter"},

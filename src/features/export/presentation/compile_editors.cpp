@@ -684,7 +684,7 @@ TokenReplacementsEditor::TokenReplacementsEditor(const std::vector<UserReplaceme
   body->addWidget(editorMuted(
       "Replace text at compile time. Built-in tokens resolve first, then user replacements in order.", body_));
   body->addWidget(styledLabel("Built-in Tokens", theme.textTheme.titleSmall, body_, true));
-  body->addWidget(editorMuted("Tap a token to copy it to the clipboard.", body_));
+  body->addWidget(editorMuted("Click a token to copy it to the clipboard.", body_));
   auto* chips = new QWidget(body_);
   auto* flow = new FlowLayout(chips, 6, 6);
   QFont mono = toFont(theme.textTheme.labelSmall);

@@ -62,14 +62,21 @@ CompileSettings applyQuickStart(const CompileSettings& settings, const QuickStar
   if (chip.fontFamily) changes.fontFamily = chip.fontFamily;
   // A file bound for an e-book keeps its italics italic.
   changes.italicsAsUnderline = chip.format != ExportFormat::epub;
-  CompileSettings out = withLayoutPreset(settings, chip.layoutPresetId);
+  // A script sent out as a Word document or as Fountain stays a script: the
+  // chip's prose layout only stands for "the project's own".
+  const WritingLayoutType current = settings.resolvedPreset().type;
+  const bool keepScript = chip.layoutPresetId == kProseLayout &&
+                          (chip.format == ExportFormat::docx || chip.format == ExportFormat::fountain) &&
+                          (current == WritingLayoutType::screenplay || current == WritingLayoutType::stagePlay);
+  CompileSettings out = keepScript ? settings : withLayoutPreset(settings, chip.layoutPresetId);
   return out.copyWith(changes);
 }
 
 bool isQuickStartSelected(const CompileSettings& settings, const std::optional<QString>& selectedPresetName,
                           const QuickStartPreset& chip) {
-  return !selectedPresetName && settings.format == chip.format && settings.layoutPresetId == chip.layoutPresetId &&
-         settings.markdownFlavor == chip.markdownFlavor;
+  return !selectedPresetName && settings.format == chip.format && settings.markdownFlavor == chip.markdownFlavor &&
+         applyQuickStart(settings, chip).layoutPresetId == settings.layoutPresetId &&
+         (settings.layoutPresetId == chip.layoutPresetId || chip.layoutPresetId == kProseLayout);
 }
 
 // ---- CompilePresetStep ----

@@ -534,8 +534,16 @@ void CompileScreen::rebuildSummary() {
   summary_.emplace_back("Format", resolvedFormatDisplayName(s));
   summary_.emplace_back("Documents", QString("%1 selected").arg(s.includedDocumentIds.size()));
   summary_.emplace_back("Word Count", QString("%1 words").arg(words));
-  summary_.emplace_back("Font", QString("%1, %2pt").arg(s.fontFamily).arg(std::lround(s.fontSize)));
-  summary_.emplace_back("Line Spacing", QString::number(s.lineHeight, 'f', 1));
+  // What the compile will write, not what the settings hold for formats
+  // that do not use them.
+  const CompileTypography typography = compileTypography(s, args_.designThemeName.has_value());
+  if (typography.fontFamily) {
+    summary_.emplace_back("Font", QString("%1, %2pt").arg(*typography.fontFamily).arg(std::lround(typography.fontSize)));
+    if (s.format == ExportFormat::pdf) {
+      if (const auto note = pdfFontSubstitutionNote(*typography.fontFamily)) summary_.emplace_back("Font Used", *note);
+    }
+  }
+  summary_.emplace_back("Line Spacing", QString::number(typography.lineHeight, 'f', 1));
   if (s.format == ExportFormat::markdown) {
     summary_.emplace_back("Flavor", s.markdownFlavor == MarkdownFlavor::quarto ? "Quarto (.qmd)" : "Standard (.md)");
     summary_.emplace_back("Front Matter", screenYesNo(s.includeFrontMatter));
@@ -545,7 +553,7 @@ void CompileScreen::rebuildSummary() {
     summary_.emplace_back("Revision Marks", QString("Pass %1+").arg(s.currentRevisionIndex));
   }
   summary_.emplace_back("Title Page", screenYesNo(s.includeTitlePage));
-  summary_.emplace_back("Table of Contents", screenYesNo(s.includeTableOfContents));
+  summary_.emplace_back("Table of Contents", screenYesNo(typography.tableOfContents));
 
   // The same rows as before: only their values change.
   bool sameRows = labelsBefore.size() == summary_.size();
@@ -572,6 +580,18 @@ void CompileScreen::rebuildSummary() {
     layout->addWidget(summaryValues_.back());
     summaryRows_->addWidget(row);
   }
+}
+
+bool CompileScreen::event(QEvent* event) {
+  if (event->type() == QEvent::ApplicationPaletteChange && summaryRows_) {
+    // Its rows keep the colours they were made with: made again, they take
+    // the new ones, once the whole look has been applied.
+    QTimer::singleShot(0, this, [this] {
+      summary_.clear();
+      rebuildSummary();
+    });
+  }
+  return QWidget::event(event);
 }
 
 QString CompileScreen::summaryValue(const QString& label) const {

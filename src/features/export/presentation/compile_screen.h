@@ -146,6 +146,8 @@ class CompileScreen : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // A theme change redraws the summary's rows in the new look.
+  bool event(QEvent* event) override;
 
  private:
   QWidget* buildFormatStep();

@@ -11,10 +11,17 @@
 
 namespace tellwick::exporting {
 
+bool ProgressDialogFrame::closeOnEscape() {
+  if (phase_ != ExportPhase::success) return false;
+  emit closeRequested();
+  return true;
+}
+
 void ProgressDialogFrame::keyPressEvent(QKeyEvent* event) {
-  // Escape does not close this dialog; only its buttons do.
+  // Escape leaves a running export's dialog alone; a finished one closes.
   if (event->key() == Qt::Key_Escape) {
     event->accept();
+    closeOnEscape();
     return;
   }
   QWidget::keyPressEvent(event);
@@ -24,6 +31,7 @@ bool ProgressDialogFrame::eventFilter(QObject* watched, QEvent* event) {
   // The layer's own Escape would dismiss it when the focus rests on the layer.
   if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
     event->accept();
+    closeOnEscape();
     return true;
   }
   return QWidget::eventFilter(watched, event);
@@ -31,6 +39,7 @@ bool ProgressDialogFrame::eventFilter(QObject* watched, QEvent* event) {
 
 void ProgressDialogFrame::showPhase(ExportPhase phase, const QString& exportingTitle, const QString& status,
                                     double progress) {
+  phase_ = phase;
   parts_.title->setText(phase == ExportPhase::exporting ? exportingTitle
                         : phase == ExportPhase::success ? QStringLiteral("Export Complete")
                                                         : QStringLiteral("Export Failed"));

@@ -46,6 +46,11 @@ class ProgressDialogFrame : public QWidget {
   // The title, the status row, the progress bar and the two panels, as the
   // dialog builds them (`buildProgressDialog`).
   ProgressDialogWidgets parts_;
+
+ private:
+  ExportPhase phase_ = ExportPhase::exporting;
+  // Escape closes a finished export's dialog, never one still running.
+  bool closeOnEscape();
 };
 
 // Shows the dialog centred over the window holding `context`, on the

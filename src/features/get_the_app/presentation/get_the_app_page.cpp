@@ -166,8 +166,8 @@ const Platform kPlatforms[] = {
     {"laptop", 0xFFE95420, "Linux",
      "Native Linux beta (x64), delivered as a .tar.gz. Extract, then run ./tellwick from the extracted folder.", true,
      "/downloads/linux/tellwick-beta-linux-x64.tar.gz",
-     "Requires GTK 3 and libsecret-1, which ship on most recent distros. If the binary fails to launch, install "
-     "those packages via your distro\u2019s package manager.",
+     "Requires the Qt 6 libraries and a Secret Service key store (GNOME Keyring or KWallet), which ship with most "
+     "desktops. If the program fails to start, install them with your distribution\u2019s package manager.",
      "Download tarball"},
     {"android", 0xFF3DDC84, "Android",
      "Native Android beta (arm64). Sideload-only for now; enable \"Install unknown apps\" for your browser when "
@@ -177,8 +177,8 @@ const Platform kPlatforms[] = {
      "checksum matches.",
      "Download APK"},
     {"apple", 0, "iOS",
-     "A native iOS app is in development. In the meantime, add tellwick to your home screen from Safari \u2014 it "
-     "works great on iPhone and iPad.",
+     "An iOS build is in development. Until it is out, write on a computer and turn on sync to keep your projects "
+     "with you.",
      false, nullptr, nullptr, nullptr},
 };
 
@@ -189,38 +189,33 @@ struct Benefit {
 };
 
 const Benefit kBenefitRows[] = {
-    {"rocket_launch", "Loads Faster",
-     "The app caches itself on your device, so it opens almost instantly \u2014 even on slower connections."},
+    {"rocket_launch", "Works Offline",
+     "Your library is one encrypted file on your computer, so the program opens and saves without a connection."},
     {"fullscreen", "Its Own Window",
-     "Runs full-screen without browser tabs, address bars, or other distractions getting in the way."},
-    {"touch_app", "One Tap to Launch",
-     "Gets its own icon on your home screen, taskbar, or dock \u2014 just like any other app you use."},
-    {"sync", "Always Up to Date",
-     "Updates happen automatically in the background. You\u2019ll always have the latest version without doing a "
-     "thing."},
+     "A desktop application with its own window, menus and keyboard shortcuts, apart from any browser."},
+    {"touch_app", "One Click to Launch",
+     "Starts from your Start Menu, application launcher or dock, like any other program you use."},
+    {"sync", "Your Keys Stay Safe",
+     "The key that opens your library is kept in your system\u2019s key store (the Secret Service on Linux)."},
 };
 
 const std::pair<const char*, const char*> kQuestions[] = {
     {"Is it safe to install?",
-     "Yes. The installed app is the exact same tellwick you\u2019re already using in your browser \u2014 it just runs "
-     "in its own window. Your browser may ask for confirmation, which is normal and safe to proceed with."},
+     "Yes. Check the download against its SHA-256 checksum before you run it; the beta builds are not signed yet, so "
+     "your system may warn you on first launch."},
+    {"Which systems does it run on?",
+     "Windows and Linux (x64) today, with a beta for Android; a build for iOS is in development."},
     {"Will it update automatically?",
-     "Yes. The installed web app updates itself automatically whenever we release a new version \u2014 you don\u2019t "
-     "need to do anything. You\u2019ll always have the latest features and fixes."},
-    {"How is this different from a bookmark?",
-     "A bookmark just saves a link. Installing the app saves the entire application to your device so it loads "
-     "faster, runs in its own window without browser controls, and can work with limited connectivity. It also gets "
-     "its own icon on your home screen or taskbar, so it feels like a regular app."},
+     "Not yet. Download the new build from this page when one is released; your library file stays where it is."},
     {"What about my data?",
-     "Your data lives in your tellwick account, not on your device. Whether you use the browser or the installed "
-     "app, you\u2019re always connected to the same account. Sign in anywhere and everything is right where you left "
-     "it."},
-    {"Can I use both the browser and installed version?",
-     "Absolutely. You can switch between the browser version and the installed version whenever you like. They both "
-     "connect to the same account, so your projects, characters, and writing stay in sync."},
+     "Your projects live in one encrypted library file on your computer. Sync, when you turn it on, keeps a copy in "
+     "your account so your other computers see the same projects."},
+    {"Can I use it on more than one computer?",
+     "Yes. Install it on each computer and turn on sync in the settings; without sync each computer keeps its own "
+     "library."},
     {"Can I uninstall it?",
-     "Yes, anytime. On desktop, right-click the app icon and choose Uninstall. On mobile, remove it like any other "
-     "app. Your data stays safe in your account \u2014 nothing is lost."},
+     "Yes, anytime, as you remove any program: with the Windows uninstaller, or by deleting the extracted folder on "
+     "Linux. Your library file is kept unless you delete it yourself."},
 };
 
 QColor orSurface(const QColor& role, const ColorScheme& s) { return role.isValid() ? role : s.surface; }
@@ -308,8 +303,8 @@ QWidget* GetTheAppPage::buildHero() {
   title->setAlignment(Qt::AlignCenter);
   col->addWidget(title);
   col->addSpacing(8);
-  QLabel* intro = text(QStringLiteral("Install tellwick on your device for a faster, smoother experience \u2014 right "
-                                      "from your home screen, taskbar, or desktop. No app store required."),
+  QLabel* intro = text(QStringLiteral("tellwick is a desktop application. Download the build for your computer "
+                                      "below, check its checksum, and run it."),
                        theme_.textTheme.bodyLarge, s.onSurfaceVariant, hero);
   intro->setAlignment(Qt::AlignCenter);
   col->addWidget(intro);
@@ -327,8 +322,8 @@ QWidget* GetTheAppPage::buildSuccessCard() {
                  0, Qt::AlignVCenter);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(4);
-  texts->addWidget(text(QStringLiteral("You're using the native app!"), theme_.textTheme.titleMedium, s.onSurface, card));
-  texts->addWidget(text(QStringLiteral("You already have the best experience available for this platform."),
+  texts->addWidget(text(QStringLiteral("You're using the desktop application"), theme_.textTheme.titleMedium, s.onSurface, card));
+  texts->addWidget(text(QStringLiteral("Nothing more to install on this computer. The builds below are for your other ones."),
                         theme_.textTheme.bodyMedium, s.onSurfaceVariant, card));
   row->addLayout(texts, 1);
   card->body()->addLayout(row);
@@ -342,8 +337,8 @@ QWidget* GetTheAppPage::buildExplainer() {
   QVBoxLayout* col = box->body();
   col->addWidget(heading(QStringLiteral("How Does This Work?"), theme_.textTheme.titleLarge, s.onSurface, box));
   col->addSpacing(6);
-  col->addWidget(text(QStringLiteral("When you install tellwick, it becomes a real app on your device \u2014 no app "
-                                     "store needed."),
+  col->addWidget(text(QStringLiteral("tellwick runs on your computer as a Qt desktop application and keeps your "
+                                     "writing in a library file there."),
                       theme_.textTheme.bodyMedium, s.onSurfaceVariant, box));
   col->addSpacing(16);
   bool first = true;

@@ -277,7 +277,7 @@ void OnboardingScreen::refreshProjectStep() {
   createButton_->setVisible(!createdProject_);
   createdCard_->setVisible(createdProject_.has_value());
   if (createdProject_) {
-    createdText_->setText(QStringLiteral("\"%1\" created — tap Next to continue.")
+    createdText_->setText(QStringLiteral("\"%1\" created — click Next to continue.")
                               .arg(QString::fromStdString(createdProject_->title)));
   }
   starterNote_->setText(

@@ -99,7 +99,7 @@ void SeriesBibleTab::rebuild() {
     empty.title = QStringLiteral("No shared characters yet.");
     empty.text = books_.empty()
                      ? QStringLiteral("Add books to the series first, then promote characters to share them across all books.")
-                     : QStringLiteral("Tap \"Promote\" to share a character from one of your books across the entire series.");
+                     : QStringLiteral("Click \"Promote\" to share a character from one of your books across the entire series.");
     layout->addWidget(seriesEmptyState(empty, theme_, body_));
     return;
   }

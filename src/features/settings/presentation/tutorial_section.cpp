@@ -66,7 +66,7 @@ void TutorialSection::render(const tutorials::TutorialState& state) {
 void TutorialSection::showOnboarding() {
   if (preferences_) onboarding::OnboardingCubit::resetOnboarding(*preferences_);
   if (auth_) auth_->updateUserMetadata({{QStringLiteral("onboarding_completed"), false}});
-  showAppSnackBar(this, QStringLiteral("Onboarding reset. It will show on next app launch."), SnackBarLevel::success,
+  showAppSnackBar(this, QStringLiteral("Onboarding reset. It opens now."), SnackBarLevel::success,
                   std::chrono::seconds(3));
 }
 

@@ -135,8 +135,8 @@ class ProjectTopBar::SyncStatusSlot : public QWidget {
     }
     if (indicator_) indicator_->setVisible(live);
     cloudOff_->setVisible(!loading_ && !live);
-    cloudOff_->setTooltipText(state.credentialsConfigured ? QStringLiteral("Cloud sync turned off — tap to enable")
-                                                          : QStringLiteral("Cloud sync not configured — tap to set up"));
+    cloudOff_->setTooltipText(state.credentialsConfigured ? QStringLiteral("Cloud sync turned off — click to enable")
+                                                          : QStringLiteral("Cloud sync not configured — click to set up"));
     if (loading_) {
       setAccessibleName(QStringLiteral("Loading sync settings"));
       spin_->start();

@@ -97,9 +97,10 @@ std::string TemplateRepository::stripEntityRefs(const std::string& content) {
   return changed ? dumpJson(value) : content;
 }
 
-Result<std::vector<TemplateEntity>, DatabaseError> TemplateRepository::getTemplatesByBlockType(
-    const std::string& blockType) {
-  auto rows = db_->userTemplatesTable().select(database::Query{.where = "block_type = ?", .args = {blockType}});
+namespace {
+
+Result<std::vector<TemplateEntity>, DatabaseError> templatesNewestFirst(
+    Result<std::vector<database::UserTemplateEntry>, DatabaseError> rows) {
   if (!rows) return fail(rows.error());
   std::vector<TemplateEntity> out;
   out.reserve(rows->size());
@@ -110,6 +111,18 @@ Result<std::vector<TemplateEntity>, DatabaseError> TemplateRepository::getTempla
     return a.id < b.id;
   });
   return out;
+}
+
+}  // namespace
+
+Result<std::vector<TemplateEntity>, DatabaseError> TemplateRepository::getTemplatesByBlockType(
+    const std::string& blockType) {
+  return templatesNewestFirst(
+      db_->userTemplatesTable().select(database::Query{.where = "block_type = ?", .args = {blockType}}));
+}
+
+Result<std::vector<TemplateEntity>, DatabaseError> TemplateRepository::getAllTemplates() {
+  return templatesNewestFirst(db_->userTemplatesTable().select(database::Query{}));
 }
 
 Result<TemplateEntity, DatabaseError> TemplateRepository::createTemplate(const std::string& blockType,

@@ -28,6 +28,8 @@ class TemplateRepository {
   // The templates filed under exactly `blockType`, newest first (id breaks a tie).
   virtual Result<std::vector<TemplateEntity>, database::DatabaseError> getTemplatesByBlockType(
       const std::string& blockType);
+  // Every template of every type, newest first (id breaks a tie).
+  virtual Result<std::vector<TemplateEntity>, database::DatabaseError> getAllTemplates();
   // Strips entity references from `content`, stores every column and
   // returns the stored value.
   virtual Result<TemplateEntity, database::DatabaseError> createTemplate(const std::string& blockType,

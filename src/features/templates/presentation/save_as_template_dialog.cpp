@@ -74,7 +74,10 @@ SaveAsTemplateDialog::SaveAsTemplateDialog(std::shared_ptr<TemplateRepository> r
   connect(save_, &QPushButton::clicked, this, &SaveAsTemplateDialog::save);
   connect(name_, &QLineEdit::returnPressed, this, &SaveAsTemplateDialog::save);
   QTimer::singleShot(0, name_, [field = QPointer<QLineEdit>(name_)] {
-    if (field) field->setFocus(Qt::OtherFocusReason);
+    if (!field) return;
+    field->setFocus(Qt::OtherFocusReason);
+    // The suggested name is replaced by what the writer types.
+    field->selectAll();
   });
 }
 

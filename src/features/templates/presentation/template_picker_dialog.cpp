@@ -39,6 +39,13 @@ QWidget* pickerDivider(const ThemeData& theme, QWidget* parent) {
 
 }  // namespace
 
+QString templateGroupHeading(const std::string& blockType) {
+  QString type = QString::fromStdString(blockType).replace(QLatin1Char('_'), QLatin1Char(' '));
+  if (type.isEmpty()) return QStringLiteral("Other Templates");
+  type[0] = type[0].toUpper();
+  return type + QStringLiteral(" Templates");
+}
+
 TemplatePickerEntry::TemplatePickerEntry(const QString& title, const QString& subtitle, bool deletable,
                                          const ThemeData& theme, QWidget* parent)
     : QAbstractButton(parent), theme_(theme), fullSubtitle_(subtitle) {
@@ -150,12 +157,20 @@ void TemplatePickerDialog::load() {
     showPhase(Phase::failed);
     return;
   }
-  auto read = repository_->getTemplatesByBlockType(blockType_);
+  // Every saved template, so one saved under another type is not lost: the
+  // chosen type's first, then the others by type, newest first within each.
+  auto read = repository_->getAllTemplates();
   if (!read) {
     showPhase(Phase::failed);
     return;
   }
   templates_ = std::move(*read);
+  std::stable_sort(templates_.begin(), templates_.end(), [this](const TemplateEntity& a, const TemplateEntity& b) {
+    const bool aChosen = a.blockType == blockType_;
+    const bool bChosen = b.blockType == blockType_;
+    if (aChosen != bChosen) return aChosen;
+    return !aChosen && a.blockType < b.blockType;
+  });
   rebuildList();
   showPhase(Phase::list);
 }
@@ -183,15 +198,19 @@ void TemplatePickerDialog::rebuildList() {
     projects::setForeground(note, projects::resolvedScheme(look).onSurfaceVariant);
     list_->addWidget(note);
   } else {
-    auto* heading = new QLabel(QStringLiteral("Your Templates"), listPage_);
-    heading->setTextFormat(Qt::PlainText);
-    heading->setContentsMargins(16, 12, 16, 4);
-    heading->setFont(projects::homeFont(look.textTheme.labelMedium, QFont::DemiBold));
-    projects::setForeground(heading, projects::resolvedScheme(look).onSurfaceVariant);
-    projects::markAccessibleHeading(heading);
-    list_->addWidget(heading);
+    std::optional<std::string> group;
     for (std::size_t i = 0; i < templates_.size(); ++i) {
       const TemplateEntity& entry = templates_[i];
+      if (group != entry.blockType) {
+        group = entry.blockType;
+        auto* heading = new QLabel(templateGroupHeading(entry.blockType), listPage_);
+        heading->setTextFormat(Qt::PlainText);
+        heading->setContentsMargins(16, 12, 16, 4);
+        heading->setFont(projects::homeFont(look.textTheme.labelMedium, QFont::DemiBold));
+        projects::setForeground(heading, projects::resolvedScheme(look).onSurfaceVariant);
+        projects::markAccessibleHeading(heading);
+        list_->addWidget(heading);
+      }
       auto* tile = new TemplatePickerEntry(QString::fromStdString(entry.name),
                                            entry.description ? QString::fromStdString(*entry.description) : QString(),
                                            true, look, listPage_);

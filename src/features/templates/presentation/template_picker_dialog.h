@@ -1,8 +1,8 @@
 #pragma once
 
-// "Choose Template": "Blank Document" and the writer's templates of one
-// document type, newest first, each with its delete button. Every opening
-// reads the templates afresh.
+// "Choose Template": "Blank Document" and every template the writer saved,
+// grouped by document type with the chosen type first, newest first, each
+// with its delete button. Every opening reads the templates afresh.
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -31,6 +31,9 @@ class IconButton;
 namespace tellwick::templates {
 
 class TemplateRepository;
+
+// "Scene Templates": the heading of one type's saved templates in the picker.
+QString templateGroupHeading(const std::string& blockType);
 
 // One entry of the list: a title, a one-line subtitle and, for a template,
 // its delete button.

@@ -23,7 +23,7 @@ QHash<int, TutorialData> buildContent() {
       {Id::projects,
        {"Projects", "folder_outlined",
         {"This is your home screen. Each card represents a writing project.",
-         "Tap a card to open it, press + to create a new project, and use the search bar to filter by title."}}},
+         "Click a card to open it, click New Project to start a new one, and use the search bar to filter by title."}}},
       {Id::editor,
        {"Editor", "edit_note",
         {"The main writing area. Use the Binder sidebar to navigate your manuscript tree.",
@@ -36,7 +36,7 @@ QHash<int, TutorialData> buildContent() {
        {"Plot Grid", "grid_on",
         {"The plot grid lays your scenes out against your plotlines, one row per scene and one column per "
          "plotline.",
-         "Tap a cell to note what happens to that plotline in that scene. Add plotlines from the toolbar and "
+         "Click a cell to note what happens to that plotline in that scene. Add plotlines from the toolbar and "
          "drag rows to try a new order."}}},
       {Id::documentStatus,
        {"Document Status", "view_kanban",
@@ -46,7 +46,7 @@ QHash<int, TutorialData> buildContent() {
       {Id::outliner,
        {"Outliner", "format_list_bulleted",
         {"The outliner shows your manuscript as a list of chapters and scenes with their synopses.",
-         "Edit a synopsis in place, drag items to reorder them, and open any item in the editor with a tap."}}},
+         "Edit a synopsis in place, drag items to reorder them, and open any item in the editor with a click."}}},
       {Id::templateSelector,
        {"Story Structures", "account_tree",
         {"Story structures give your project a ready set of beats, from the Hero's Journey to a mystery outline.",
@@ -55,7 +55,7 @@ QHash<int, TutorialData> buildContent() {
       {Id::characters,
        {"Characters", "people_outlined",
         {"This is the cast of your story. Each card is one character with a photo, a role and a short summary.",
-         "Press + to add a character, tap a card to open the profile, and search to find someone quickly."}}},
+         "Press + to add a character, click a card to open the profile, and search to find someone quickly."}}},
       {Id::characterProfile,
        {"Character Profile", "person_outlined",
         {"A profile collects everything about one character: appearance, personality, goals and backstory.",
@@ -63,7 +63,7 @@ QHash<int, TutorialData> buildContent() {
       {Id::relationshipMap,
        {"Relationship Map", "hub",
         {"The relationship map draws your characters as nodes and their relationships as lines between them.",
-         "Drag nodes to arrange the map, and tap a line or use the toolbar to add or change a relationship."}}},
+         "Drag nodes to arrange the map, and click a line or use the toolbar to add or change a relationship."}}},
       {Id::locationProfile,
        {"Locations", "place",
         {"Locations hold the places of your story, from a single room to a whole continent.",
@@ -94,7 +94,7 @@ QHash<int, TutorialData> buildContent() {
       {Id::projectSearch,
        {"Project Search", "search",
         {"Project search looks through every document of the project at once.",
-         "Type a word or phrase to see each match in its context, and tap a result to open it in the editor."}}},
+         "Type a word or phrase to see each match in its context, and click a result to open it in the editor."}}},
       {Id::ideaBoards,
        {"Idea Boards", "dashboard_outlined",
         {"Idea boards are free canvases for pinning notes, images and links while you plan.",
@@ -180,7 +180,7 @@ QHash<int, TutorialData> buildContent() {
       {Id::legalDocs,
        {"Legal Documents", "gavel",
         {"Here you can read the terms of use and the privacy policy of tellwick.",
-         "Tap a document to open it. They explain what happens with your data and your rights."}}},
+         "Click a document to open it. They explain what happens with your data and your rights."}}},
       {Id::forceUpdate,
        {"Update Required", "system_update",
         {"This version of tellwick is too old to keep working with your account.",
@@ -193,11 +193,11 @@ QHash<int, TutorialData> buildContent() {
        {"Cross-Reference Panel", "link",
         {"The cross-reference panel shows what the current document is connected to: characters, places and "
          "other documents.",
-         "Add a link to another item from the panel, and tap a connection to jump to it."}}},
+         "Add a link to another item from the panel, and click a connection to jump to it."}}},
       {Id::graphView,
        {"Project Graph", "bubble_chart_outlined",
         {"The project graph draws your documents, characters and places as a network of their connections.",
-         "Zoom and drag to explore it, and tap a node to see what it is linked to."}}},
+         "Zoom and drag to explore it, and click a node to see what it is linked to."}}},
       {Id::quickInsertSystem,
        {"Quick Insert", "bolt",
         {"Quick Insert puts blocks into your text without leaving the keyboard.",
@@ -229,7 +229,7 @@ QHash<int, TutorialData> buildContent() {
         {"The Compendium is where you create and manage standalone TTRPG content for your QoB module: items, "
          "quests, encounters, shops, random tables, handouts, abilities, spells, hazards, feats, and recipes.",
          "Characters, locations, organizations, and lore live in their dedicated sections in the sidebar.",
-         "Tap the + button to add an entry. Each type has a structured form so you never have to hand-edit "
+         "Click the + button to add an entry. Each type has a structured form so you never have to hand-edit "
          "JSON."}}},
       {Id::compendiumProfile,
        {"Compendium Entry", "article_outlined",
@@ -237,7 +237,7 @@ QHash<int, TutorialData> buildContent() {
          "encounter, etc.).",
          "The identity chips at the top show the stable QoB entity ID, type, and module. These are assigned at "
          "creation and do not change when you rename the entity.",
-         "Tap Save to persist your changes. The data is stored in the document metadata and will be included in "
+         "Click Save to persist your changes. The data is stored in the document metadata and will be included in "
          "QoB module exports."}}},
       {Id::designPanel,
        {"Design Panel", "design_services_outlined",

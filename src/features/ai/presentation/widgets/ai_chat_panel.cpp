@@ -792,7 +792,7 @@ void AiChatPanel::readStoredSettings() {
 
 void AiChatPanel::showFirstUseHint() {
   QTimer::singleShot(0, this, [this] {
-    showAppSnackBar(this, narrow_ ? QStringLiteral("Tip: Tap ⋮ to configure context and Agent mode.")
+    showAppSnackBar(this, narrow_ ? QStringLiteral("Tip: Click ⋮ to configure context and Agent mode.")
                                   : QStringLiteral("Tip: Configure context sources and Agent mode here."));
   });
 }

@@ -98,7 +98,7 @@ SignUpScreen::SignUpScreen(SignUpScreenDeps deps, QWidget* parent) : QWidget(par
 
   terms_ = checkRow(column, QStringLiteral("I agree to the Terms of Service and Privacy Policy"),
                     QStringLiteral("Accept the Terms of Service and Privacy Policy"),
-                    QStringLiteral("Required. Double tap to toggle. Use View Terms and View Privacy buttons to read "
+                    QStringLiteral("Required. Double-click to toggle. Use View Terms and View Privacy buttons to read "
                                    "legal documents."),
                     form);
   auto* legal = new QHBoxLayout;
@@ -112,7 +112,7 @@ SignUpScreen::SignUpScreen(SignUpScreenDeps deps, QWidget* parent) : QWidget(par
   legal->addStretch(1);
   column->addLayout(legal);
   age_ = checkRow(column, QStringLiteral("I confirm that I am at least 16 years old"),
-                  QStringLiteral("Confirm you are at least sixteen years old"), QStringLiteral("Required. Double tap to toggle."),
+                  QStringLiteral("Confirm you are at least sixteen years old"), QStringLiteral("Required. Double-click to toggle."),
                   form);
 
   submit_ = new SubmitButton(QStringLiteral("Create Account"), form);

@@ -456,7 +456,7 @@ BoardsSection::BoardsSection(const CharacterEntity& character, QString projectId
   connect(add_, &QAbstractButton::clicked, this, &BoardsSection::attachBoard);
   header->layout()->addWidget(add_);
   column->addWidget(header);
-  empty_ = linksEmptyText(QStringLiteral("No linked idea boards. Tap + to link one."), theme_, this);
+  empty_ = linksEmptyText(QStringLiteral("No linked idea boards. Click + to link one."), theme_, this);
   column->addWidget(empty_);
   chips_ = new QWidget(this);
   chips_->setObjectName(QStringLiteral("boardChips"));

@@ -243,7 +243,7 @@ void RelationshipsSection::showTiles() {
   const std::size_t onMap = shown.size();
   for (LocalRelationship& r : entries()) shown.push_back(std::move(r));
   if (shown.empty()) {
-    tiles->addWidget(linksEmptyText(QStringLiteral("No relationships yet. Tap + to add one."), theme_, list_));
+    tiles->addWidget(linksEmptyText(QStringLiteral("No relationships yet. Click + to add one."), theme_, list_));
     return;
   }
   const ColorScheme& s = theme_.colorScheme;

@@ -444,7 +444,7 @@ void EditorToolbar::refresh() {
     typewriter->setToolTip(state_.typewriterModeEnabled
                                ? QStringLiteral("Typewriter Mode: on \u2014 keeps the cursor pinned near the top of "
                                                 "the page as you type")
-                               : QStringLiteral("Typewriter Mode: off \u2014 tap to pin the cursor near the top of the "
+                               : QStringLiteral("Typewriter Mode: off \u2014 click to pin the cursor near the top of the "
                                                 "page as you type"));
   }
   // The strip's row is not resized by its scroll area: it keeps its own width,

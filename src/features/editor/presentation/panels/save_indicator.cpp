@@ -121,7 +121,7 @@ void SaveIndicator::refresh(bool animate) {
   const QString label = text();
   if (next == View::error) {
     setToolTip(errorMessage_ && !errorMessage_->isEmpty() ? *errorMessage_
-                                                          : QStringLiteral("Failed to save. Tap to retry."));
+                                                          : QStringLiteral("Failed to save. Click to retry."));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
   } else {

@@ -135,8 +135,19 @@ EditorScreen::EditorScreen(QString projectId, std::optional<QString> documentId,
   if (services_.pinnedToolbar) {
     pinnedSubscription_ = services_.pinnedToolbar->stream().listen([this](const auto&) { refreshAppBar(); });
   }
+  // A project opened without a document goes back to the one last open in it.
+  if (!documentId_) {
+    if (const std::optional<QString> last = rememberedDocumentId()) {
+      documentId_ = last;
+      QTimer::singleShot(0, this, [this, id = *last] {
+        goTo(QStringLiteral("/app/project/") + encodePathSegment(projectId_) + QStringLiteral("/editor/document/") +
+             encodePathSegment(id));
+      });
+    }
+  }
   if (documentId_) {
     caretOnLoad_ = true;
+    rememberDocument(*documentId_);
     editorBloc_->add(editing::LoadDocumentEvent(documentId_->toStdString()));
     registerPrimaryForAiEdits(documentId_);
   } else if (!std::holds_alternative<editing::EditorInitial>(editorBloc_->state())) {
@@ -736,6 +747,7 @@ void EditorScreen::changeRoute(const QString& projectId, const std::optional<QSt
     refreshLayout();
     return;
   }
+  rememberDocument(*documentId);
   openDocument(*documentId);
   // The kept side panels that follow the open document (bookmarks, cross references) take the new one.
   refreshPanels();
@@ -750,6 +762,29 @@ void EditorScreen::warnOfLeftUnsavedEdits() {
   if (!failure) return;
   lastNotice_ = editing::leftUnsavedNotice(*failure);
   showAppSnackBar(this, lastNotice_, SnackBarLevel::warning, std::chrono::seconds(8));
+}
+
+std::string EditorScreen::lastDocumentKey() const {
+  return "editor_last_document_" + projectId_.toStdString();
+}
+
+void EditorScreen::rememberDocument(const QString& documentId) {
+  if (!services_.preferences) return;
+  if (auto stored = services_.preferences->setString(lastDocumentKey(), documentId.toStdString()); !stored) {
+    log(QStringLiteral("the last open document could not be remembered"));
+  }
+}
+
+std::optional<QString> EditorScreen::rememberedDocumentId() const {
+  if (!services_.preferences || !services_.readDocument) return std::nullopt;
+  auto stored = services_.preferences->getString(lastDocumentKey());
+  if (!stored.ok() || !stored.value() || stored.value()->empty()) return std::nullopt;
+  // A document deleted since, or one of another project, is not reopened.
+  const EditorDocumentRead read = services_.readDocument(*stored.value());
+  if (read.failed || !read.document || read.document->projectId != projectId_.toStdString() || read.document->isFolder) {
+    return std::nullopt;
+  }
+  return QString::fromStdString(*stored.value());
 }
 
 void EditorScreen::openDocument(const QString& documentId) {

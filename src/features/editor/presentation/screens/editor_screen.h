@@ -461,6 +461,11 @@ class EditorScreen : public QWidget, public router::RoutedPage {
 
   QString projectId_;
   std::optional<QString> documentId_;
+  // The document last open in the project, kept in the preferences and
+  // reopened when the project opens without one.
+  std::string lastDocumentKey() const;
+  void rememberDocument(const QString& documentId);
+  std::optional<QString> rememberedDocumentId() const;
   std::optional<QString> scrollToNodeId_;
   EditorScreenServices services_;
   ThemeData theme_;

@@ -84,7 +84,8 @@ QStringList exportHealthWarnings(const std::vector<CompileDocumentFacts>& docume
     ++selected;
     const bool sceneLike = d.type == binder::DocumentType::scene || d.type == binder::DocumentType::beat;
     if (sceneLike && d.missingSceneTitle) ++untitled;
-    if (d.effectivelyEmpty) ++empty;
+    // A title-page document feeds the title page and is never body text.
+    if (d.effectivelyEmpty && d.sectionType != binder::SectionType::titlePage) ++empty;
     if (d.type == binder::DocumentType::chapter) anyChapter = true;
   }
   if (selected == 0) return {QStringLiteral("No documents are selected. Export output will be empty.")};

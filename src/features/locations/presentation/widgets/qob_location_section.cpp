@@ -70,8 +70,8 @@ void QobLocationSection::setLocation(const LocationEntity& location) {
   chip_->setIcon(formIcon(persisted_ ? QStringLiteral("lock") : QStringLiteral("lock_open"),
                           theme_.colorScheme.onSurface, 16));
   chip_->setProperty("iconName", persisted_ ? QStringLiteral("lock") : QStringLiteral("lock_open"));
-  chip_->setToolTip(persisted_ ? QStringLiteral("Persisted - tap to copy")
-                               : QStringLiteral("Will be persisted on next save - tap to copy"));
+  chip_->setToolTip(persisted_ ? QStringLiteral("Persisted - click to copy")
+                               : QStringLiteral("Will be persisted on next save - click to copy"));
   explanation_->setText(persisted_ ? QStringLiteral("This ID is locked and will not change if the location is renamed.")
                                    : QStringLiteral("This ID will be locked on the next save. Once persisted, it will "
                                                     "not change if the location is renamed."));

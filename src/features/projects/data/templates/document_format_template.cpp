@@ -53,6 +53,10 @@ constexpr const char* kStagePlayScene =
 std::vector<DocumentFormatTemplate> buildGeneralTemplates() {
   const ScaffoldMetadata screenplayLayout{{"layoutPresetId", "screenplay"}};
   const ScaffoldMetadata stagePlayLayout{{"layoutPresetId", "stage_play"}};
+  // The starters' title pages feed the compiled title page.
+  const ScaffoldMetadata screenplayTitle{{"layoutPresetId", "screenplay"}, {"sectionType", "titlePage"}};
+  const ScaffoldMetadata stagePlayTitle{{"layoutPresetId", "stage_play"}, {"sectionType", "titlePage"}};
+  const ScaffoldMetadata proseTitle{{"sectionType", "titlePage"}};
   using Doc = ScaffoldNode;
 
   std::vector<DocumentFormatTemplate> list;
@@ -69,13 +73,13 @@ std::vector<DocumentFormatTemplate> buildGeneralTemplates() {
   list.push_back(
       {"screenplay", "Screenplay", "Industry-standard screenplay format with scene structure.", "movie",
        ProjectType::screenplay, WritingLayoutType::screenplay,
-       {manuscript({Doc::document("Title Page", "# UNTITLED SCREENPLAY\n\nWritten by\n\nYour Name", screenplayLayout),
+       {manuscript({Doc::document("Title Page", "# UNTITLED SCREENPLAY\n\nWritten by\n\nYour Name", screenplayTitle),
                     Doc::document("Scene 1", kScreenplayScene, screenplayLayout, "scene")}),
         charactersFolder(), notesFolder(), researchFolder()}});
   list.push_back(
       {"stage_play", "Stage Play", "Standard stage play format with acts and scenes.", "theater_comedy",
        ProjectType::screenplay, WritingLayoutType::stagePlay,
-       {manuscript({Doc::document("Title Page", "# UNTITLED PLAY\n\nA Play in One Act\n\nby Your Name", stagePlayLayout),
+       {manuscript({Doc::document("Title Page", "# UNTITLED PLAY\n\nA Play in One Act\n\nby Your Name", stagePlayTitle),
                     ScaffoldNode::folder("Act 1", "manuscript",
                                          {Doc::document("Scene 1", kStagePlayScene, stagePlayLayout, "scene")})}),
         notesFolder(), researchFolder()}});
@@ -106,7 +110,7 @@ std::vector<DocumentFormatTemplate> buildGeneralTemplates() {
         notesFolder(), researchFolder()}});
   list.push_back({"poetry", "Poetry Collection", "A collection of poems with simple structure.", "format_quote",
                   ProjectType::general, WritingLayoutType::prose,
-                  {manuscript({Doc::document("Title Page", "# Collection Title\n\nby Your Name"),
+                  {manuscript({Doc::document("Title Page", "# Collection Title\n\nby Your Name", proseTitle),
                                Doc::document("Poem 1",
                                              "# Poem Title\n\nFirst stanza goes here.\n\nSecond stanza goes here.")}),
                    notesFolder()}});

@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/database/operations/document_operations.h"
 #include "core/database/tables/documents_table.h"
+#include "features/documents/domain/content_counts.h"
 #include "features/documents/domain/usecases/document_serialization.h"
 #include "features/projects/data/templates/document_format_template.h"
 #include "features/documents/domain/node_id.h"
@@ -62,8 +63,11 @@ Result<std::int64_t, database::DatabaseError> ProjectScaffoldService::createNode
   c.isFolder = node.isFolder;
   c.includeInCompile = node.includeInCompile;
   c.status = std::string("draft");
-  c.wordCount = std::int64_t{0};
-  c.characterCount = std::int64_t{0};
+  // Counted as the editor counts, so the binder's total agrees with it from the start.
+  const ContentCounts counts =
+      content.empty() ? ContentCounts{} : countPlainText(editor::DocumentSerializer::extractPlainText(content));
+  c.wordCount = std::int64_t{counts.words};
+  c.characterCount = std::int64_t{counts.characters};
   c.metadata = metadata;
   c.folderType = Value<std::string>(node.folderType);
   c.createdAt = now;

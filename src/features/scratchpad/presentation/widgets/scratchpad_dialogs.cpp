@@ -265,14 +265,14 @@ ScratchpadHelpDialog::ScratchpadHelpDialog(const ThemeData& theme, QWidget* pare
   text(QStringLiteral("The Scratchpad is a quick-notes area for jotting down ideas, character details, and scene "
                       "outlines without leaving the editor. Content auto-saves and is stored per project."));
   section(QStringLiteral("transform"), QStringLiteral("Convert"));
-  text(QStringLiteral("Select text in the scratchpad, then tap the Convert button to turn it into a Character, "
+  text(QStringLiteral("Select text in the scratchpad, then click the Convert button to turn it into a Character, "
                       "Location, or Note in your project binder."));
   text(QStringLiteral("Example:"));
   example(QStringLiteral("Elena Vasquez\nA retired detective who moved to a\nsmall coastal town to escape the city."));
-  small(QStringLiteral("Select the text above → tap Convert → choose Character.\nThe first line becomes the title; "
+  small(QStringLiteral("Select the text above → click Convert → choose Character.\nThe first line becomes the title; "
                        "the rest becomes the description."));
   section(QStringLiteral("auto_fix_high"), QStringLiteral("Automate"));
-  text(QStringLiteral("Write multiple items in a structured format, then tap Automate to create them all at once. "
+  text(QStringLiteral("Write multiple items in a structured format, then click Automate to create them all at once. "
                       "Use this pattern:"));
   small(QStringLiteral("Type \"/\" at the start of a line to open structured command autocomplete, then filter with "
                        "letters (for example \"/c\") and accept to insert a header like \"Character: \". You can "

@@ -38,7 +38,7 @@ namespace {
 using exporting::serializer::jsTrim;
 
 const QString kTip = QStringLiteral(
-    "Tip: Type / to start a structured block (/character, /location, etc.). A blank line ends the block. Tap Help "
+    "Tip: Type / to start a structured block (/character, /location, etc.). A blank line ends the block. Click Help "
     "for more.");
 
 QString css(const QColor& color) {

@@ -49,7 +49,7 @@ QobTimelineSection::QobTimelineSection(const std::optional<TimelineEventEntity>&
   }
   if (!id_.isEmpty()) {
     auto* chip = new ChoiceChip(id_, QStringLiteral("fingerprint"), this);
-    chip->setToolTip(QStringLiteral("Tap to copy entity ID"));
+    chip->setToolTip(QStringLiteral("Click to copy entity ID"));
     chip->setAccessibleName(id_);
     connect(chip, &QAbstractButton::clicked, this, &QobTimelineSection::copyId);
     column->addWidget(chip, 0, Qt::AlignLeft);

@@ -232,7 +232,7 @@ QString TimelineEventCard::semanticDetails() const {
 }
 
 QString TimelineEventCard::accessibleHint() {
-  return QStringLiteral("Double tap to open event details. Use Event actions for more options.");
+  return QStringLiteral("Double-click to open event details. Use Event actions for more options.");
 }
 
 QRectF TimelineEventCard::deleteButtonRect() const { return QRectF(width_ - kInset - kButton, kInset, kButton, kButton); }

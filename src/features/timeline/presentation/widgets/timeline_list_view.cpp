@@ -204,7 +204,7 @@ class TimelineListView::Model : public QAbstractListModel {
       case Qt::AccessibleTextRole:
         return QStringLiteral("Timeline event: ") + listText(e.title);
       case Qt::AccessibleDescriptionRole:
-        return QStringLiteral("Tap to view or edit");
+        return QStringLiteral("Click to view or edit");
       default:
         return {};
     }

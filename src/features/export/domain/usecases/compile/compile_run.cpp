@@ -8,7 +8,9 @@
 #include <unordered_set>
 #include <variant>
 
+#include "features/documents/domain/font_resolver.h"
 #include "features/export/domain/entities/writing_layout_preset.h"
+#include "features/export/domain/usecases/pdf/pdf_font_loader.h"
 #include "features/export/domain/usecases/compile/compendium_entry_card.h"
 #include "features/export/domain/usecases/compile/footnote_numbering.h"
 #include "features/export/domain/usecases/compile/section_boundary_processor.h"
@@ -174,7 +176,18 @@ WritingLayoutPreset compileRunThemedPreset(WritingLayoutPreset preset, const Com
   return preset;
 }
 
-CompileRunOutput compileRunProduce(const CompileJob& job, ManuscriptWriters& writers, std::vector<QString>& warnings) {
+CompileRunOutput compileRunProduce(const CompileJob& givenJob, ManuscriptWriters& writers,
+                                   std::vector<QString>& warnings) {
+  // A title-page document feeds the compiled title page and never prints as
+  // body text (its placeholder name would go out in the script).
+  std::optional<CompileJob> titled;
+  if (std::any_of(givenJob.documents.begin(), givenJob.documents.end(), isTitlePageDocument)) {
+    titled = givenJob;
+    TitlePageData page = titled->settings.titlePageData.value_or(TitlePageData{});
+    titled->documents = takeTitlePageDocuments(std::move(titled->documents), page);
+    titled->settings.titlePageData = page;
+  }
+  const CompileJob& job = titled ? *titled : givenJob;
   const CompileSettings& s = job.settings;
   const WritingLayoutPreset& preset = s.resolvedPreset();
   const bool script = preset.type == WritingLayoutType::screenplay || preset.type == WritingLayoutType::stagePlay;
@@ -261,7 +274,7 @@ CompileRunOutput compileRunProduce(const CompileJob& job, ManuscriptWriters& wri
       // Under a design theme italics are italic, as in the themed PDF; the
       // writer may also ask for italic in place of underline.
       return compileRunFromWriter(writers.exportDocx({s.authorName, std::move(serialized->blocks),
-                                                      s.includeSceneNumbers, s.includeTableOfContents,
+                                                      s.includeSceneNumbers, s.includeTableOfContents && !script,
                                                       job.namedStyles, compileRunThemedPreset(preset, job),
                                                       plainTitle, !job.designTheme && s.italicsAsUnderline,
                                                       credit}));
@@ -525,6 +538,115 @@ Result<std::vector<ExportBlock>, CompileReadError> serializeProseWithHeadings(
   // Entries left out at the end leave no break behind them.
   if (!out.empty() && out.back().type == ExportBlockType::sceneBreak) out.pop_back();
   return out;
+}
+
+CompileTypography compileTypography(const CompileSettings& settings, bool designTheme) {
+  const WritingLayoutPreset& preset = settings.resolvedPreset();
+  const bool script = preset.type == WritingLayoutType::screenplay || preset.type == WritingLayoutType::stagePlay;
+  const bool themed = designTheme && preset.type == WritingLayoutType::prose;
+  CompileTypography out;
+  out.fontSize = themed && settings.fontSize > 0 ? settings.fontSize : preset.fontSize;
+  out.lineHeight = themed && settings.lineHeight > 0 ? settings.lineHeight : preset.lineHeight;
+  switch (settings.format) {
+    case ExportFormat::pdf:
+    case ExportFormat::rtf: out.fontFamily = settings.fontFamily; break;
+    case ExportFormat::docx:
+      out.fontFamily = themed && !settings.fontFamily.isEmpty() ? settings.fontFamily : preset.fontFamily;
+      out.tableOfContents = settings.includeTableOfContents && !script;
+      break;
+    case ExportFormat::epub:
+      out.fontFamily = preset.fontFamily;
+      out.fontSize = preset.fontSize;
+      out.lineHeight = preset.lineHeight;
+      out.tableOfContents = settings.includeTableOfContents;
+      break;
+    case ExportFormat::fountain:
+    case ExportFormat::fdx:
+    case ExportFormat::markdown:
+    case ExportFormat::plainText: break;
+  }
+  return out;
+}
+
+std::optional<QString> pdfFontSubstitutionNote(const QString& family) {
+  if (family.isEmpty()) return std::nullopt;
+  QString used = resolvePdfFontFamily(family);
+  // As the font loader does: the mapped face, else the first shipped fallback.
+  if (!export_pdf::pdfFontAsset(used)) {
+    used.clear();
+    for (const QString& fallback : export_pdf::kPdfFontFallbacks) {
+      if (!export_pdf::pdfFontAsset(fallback)) continue;
+      used = fallback;
+      break;
+    }
+  }
+  if (used == family) return std::nullopt;
+  if (used.isEmpty()) return QStringLiteral("%1 is not installed: the basic PDF font will be used").arg(family);
+  return QStringLiteral("%1 is not installed: %2 will be used").arg(family, used);
+}
+
+bool isTitlePageDocument(const binder::DocumentEntity& document) {
+  return !document.isFolder && document.sectionType() == std::optional<std::string>("titlePage");
+}
+
+namespace {
+
+// The starter documents' stand-ins, never printed as a writer's own words.
+bool isTitlePagePlaceholder(const QString& text) {
+  static const QStringList placeholders{QStringLiteral("Your Name"), QStringLiteral("Untitled Screenplay"),
+                                        QStringLiteral("Untitled Play"), QStringLiteral("Collection Title")};
+  return placeholders.contains(text, Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+std::vector<binder::DocumentEntity> takeTitlePageDocuments(std::vector<binder::DocumentEntity> documents,
+                                                           TitlePageData& page) {
+  static const QRegularExpression credit(QStringLiteral("^((?:(?:story|screenplay|written|teleplay) )?by)\\b\\s*(.*)$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+  const DocumentToBlocksSerializer serializer(WritingLayoutType::prose, false);
+  std::vector<binder::DocumentEntity> body;
+  for (binder::DocumentEntity& document : documents) {
+    if (!isTitlePageDocument(document)) {
+      body.push_back(std::move(document));
+      continue;
+    }
+    auto blocks = serializer.serialize(document.content);
+    if (!blocks) continue;
+    QStringList lines;
+    for (const ExportBlock& block : *blocks) {
+      for (const QString& line : block.text.split(QLatin1Char('\n'))) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.isEmpty()) lines << trimmed;
+      }
+    }
+    // Title first, then a credit ("Written by") with its author on the same
+    // line or the next; the lines after the author are contact details.
+    bool credited = false;
+    bool authored = false;
+    QStringList rest;
+    for (int i = 0; i < lines.size(); ++i) {
+      const QString& line = lines[i];
+      const auto match = credit.match(line);
+      if (!credited && match.hasMatch()) {
+        credited = true;
+        page.creditLine = match.captured(1);
+        QString author = match.captured(2).trimmed();
+        if (author.isEmpty() && i + 1 < lines.size() && !credit.match(lines[i + 1]).hasMatch()) author = lines[++i];
+        if (!author.isEmpty() && !isTitlePagePlaceholder(author)) page.authors = author;
+        authored = true;
+        continue;
+      }
+      if (isTitlePagePlaceholder(line)) continue;
+      if (i == 0) {
+        page.title = line;
+      } else if (authored) {
+        rest << line;
+      }
+    }
+    if (!rest.isEmpty()) page.contactInfo = rest.join(QLatin1Char('\n'));
+  }
+  return body;
 }
 
 CompileOutcome runCompile(const CompileJob& job, ManuscriptWriters& writers, FileSaver& saver,

@@ -65,6 +65,27 @@ std::vector<binder::DocumentEntity> orderIncludedDocuments(
     const std::vector<binder::DocumentEntity>& documents, const DocumentIdSet& included,
     const std::function<std::vector<binder::DocumentEntity>(const std::vector<binder::DocumentEntity>&)>& order);
 
+// The face, size, spacing and contents page the compile really writes in the
+// settings' format (a design theme lays its body over a prose book's).
+struct CompileTypography {
+  std::optional<QString> fontFamily;  // none: the format names no face
+  double fontSize = 12;
+  double lineHeight = 1;
+  bool tableOfContents = false;
+};
+CompileTypography compileTypography(const CompileSettings& settings, bool designTheme);
+
+// "Times New Roman is not installed: Liberation Serif will be used" when the
+// PDF sets another face than the one asked for; none when it has it.
+std::optional<QString> pdfFontSubstitutionNote(const QString& family);
+
+// A document of the title-page section: a source of the title page's fields.
+bool isTitlePageDocument(const binder::DocumentEntity& document);
+// The documents without the title-page ones, whose title, credit, author and
+// further lines are laid into `page` (the starter's placeholders are not).
+std::vector<binder::DocumentEntity> takeTitlePageDocuments(std::vector<binder::DocumentEntity> documents,
+                                                           TitlePageData& page);
+
 CompileTokenContext buildTokenContext(const CompileSettings& settings, const QString& projectTitle,
                                       const std::vector<binder::DocumentEntity>& included, const QDateTime& now);
 

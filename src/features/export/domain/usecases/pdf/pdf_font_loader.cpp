@@ -54,6 +54,7 @@ const std::vector<PdfFontAsset>& pdfFontAssetTable() {
       {"Atkinson Hyperlegible", "AtkinsonHyperlegible", {"Regular", "Bold", "Italic", "BoldItalic"}},
       {"Comic Neue", "ComicNeue", {"Regular", "Bold", "Italic", "BoldItalic"}},
       {"Cinzel", "Cinzel", {"Regular", "Bold", "Regular", "Bold"}},
+      {"Liberation Serif", "LiberationSerif", {"Regular", "Bold", "Italic", "BoldItalic"}},
   };
   return table;
 }

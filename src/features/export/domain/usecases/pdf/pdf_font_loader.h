@@ -19,7 +19,7 @@
 
 namespace tellwick::export_pdf {
 
-// Maps a common family name onto the table's ("Times New Roman" -> "Merriweather").
+// Maps a common family name onto the table's ("Times New Roman" -> "Liberation Serif").
 using PdfFamilyResolver = std::function<QString(const QString&)>;
 
 // A programmer error: the flag was read before anything set it.
@@ -34,7 +34,7 @@ struct PdfFontAsset {
   QString faces[4];       // regular, bold, italic, bold italic: the file's face name
 };
 
-// The fifteen families, in the table's order.
+// The shipped families, in the table's order.
 const std::vector<PdfFontAsset>& pdfFontAssetTable();
 const PdfFontAsset* pdfFontAsset(const QString& family);
 // The shipped file of one face: <fontsDir>/<folder>/<folder>-<face>.(ttf|otf|woff); empty when none is there.

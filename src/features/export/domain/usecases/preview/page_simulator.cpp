@@ -138,7 +138,8 @@ std::vector<SimulatedElement> PageSimulator::elements() const {
   std::vector<binder::DocumentEntity> included;
   for (binder::DocumentEntity& d : orderIncludedDocuments(documents_, settings_.includedDocumentIds,
                                                           [](const auto& items) { return canonicalCompileOrder(items); })) {
-    if (!d.isFolder) included.push_back(std::move(d));
+    // A title-page document feeds the title page, as in the compile.
+    if (!d.isFolder && !isTitlePageDocument(d)) included.push_back(std::move(d));
   }
   std::vector<SimulatedElement> out;
   if (settings_.includeTitlePage) {
@@ -147,7 +148,8 @@ std::vector<SimulatedElement> PageSimulator::elements() const {
       out.push_back({QStringLiteral("by ") + *settings_.authorName, T::body});
     }
   }
-  if (settings_.includeTableOfContents) {
+  // Only a format that writes a contents page shows one.
+  if (compileTypography(settings_, false).tableOfContents) {
     out.push_back({QStringLiteral("Table of Contents"), T::chapterHeading});
     for (const auto& d : included) out.push_back({QString::fromStdString(d.title), T::tocEntry});
   }

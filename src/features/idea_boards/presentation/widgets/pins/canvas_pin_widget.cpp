@@ -116,7 +116,7 @@ QString CanvasPinWidget::accessibleName() const {
 QString CanvasPinWidget::accessibleHint() const {
   return selected_ ? QStringLiteral("Drag to move. Drag handles to resize. Use arrow keys to move or Alt plus arrow "
                                     "keys to resize.")
-                   : QStringLiteral("Double tap to select. Then use arrow keys to move or Alt plus arrow keys to "
+                   : QStringLiteral("Double-click to select. Then use arrow keys to move or Alt plus arrow keys to "
                                     "resize.");
 }
 
