@@ -60,6 +60,16 @@ class CloseButton final : public QAbstractButton {
   QColor color_;
 };
 
+// A warning is amber. The schemes' tertiary roles fall back to the secondary
+// one, which is green in several looks and read as a success. The e-ink and
+// other colourless looks keep their own ink.
+SnackBarColors warningColors(const ColorScheme& s) {
+  const bool colourless = s.primary.hslSaturation() == 0 && s.secondary.hslSaturation() == 0;
+  if (colourless) return {s.tertiaryContainer, s.onTertiaryContainer};
+  if (s.brightness == Brightness::dark) return {QColor::fromRgb(0x5C, 0x43, 0x00), QColor::fromRgb(0xFF, 0xE0, 0x8A)};
+  return {QColor::fromRgb(0xFF, 0xE0, 0x82), QColor::fromRgb(0x3E, 0x2A, 0x00)};
+}
+
 }  // namespace
 
 SnackBarColors snackBarColors(SnackBarLevel level, const ColorScheme& raw) {
@@ -70,7 +80,7 @@ SnackBarColors snackBarColors(SnackBarLevel level, const ColorScheme& raw) {
     case SnackBarLevel::success:
       return {orElse(s.primaryContainer, s.primary), orElse(s.onPrimaryContainer, s.onPrimary)};
     case SnackBarLevel::warning:
-      return {s.tertiaryContainer, s.onTertiaryContainer};
+      return warningColors(s);
     case SnackBarLevel::error:
       return {orElse(s.errorContainer, s.error), orElse(s.onErrorContainer, s.onError)};
   }

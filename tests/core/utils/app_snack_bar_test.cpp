@@ -7,6 +7,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
 #include "support/test_support.h"
@@ -139,7 +141,6 @@ TEST(SnackBarColorsTest, EachLevelTakesItsRolesFromTheScheme) {
   const Case cases[] = {
       {SnackBarLevel::info, s.inverseSurface, s.onInverseSurface},
       {SnackBarLevel::success, s.primaryContainer, s.onPrimaryContainer},
-      {SnackBarLevel::warning, s.tertiaryContainer, s.onTertiaryContainer},
       {SnackBarLevel::error, s.errorContainer, s.onErrorContainer},
   };
   for (const Case& c : cases) {
@@ -147,6 +148,43 @@ TEST(SnackBarColorsTest, EachLevelTakesItsRolesFromTheScheme) {
     const SnackBarColors colors = snackBarColors(c.level, s);
     EXPECT_EQ(colors.background, c.background);
     EXPECT_EQ(colors.foreground, c.foreground);
+  }
+}
+
+// A warning (a full disk, a failed save) must not look like a success: the
+// tertiary roles it once took fall back to a green secondary in several looks.
+TEST(SnackBarColorsTest, AWarningIsAmberInEveryColouredLookAndKeepsTheInkOfColourlessLooks) {
+  struct Case {
+    const char* look;
+    ThemeData theme;
+    bool coloured;
+  };
+  const Case cases[] = {
+      {"light", AppTheme::lightTheme(), true},
+      {"dark", AppTheme::darkTheme(), true},
+      {"sepia", AppTheme::sepiaTheme(), true},
+      {"deuteranopia", AppTheme::deuteranopiaTheme(), true},
+      {"high contrast", AppTheme::highContrastTheme(), false},
+      {"eink light", AppTheme::einkLightTheme(), false},
+      {"eink dark", AppTheme::einkDarkTheme(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.look);
+    const ColorScheme s = c.theme.colorScheme.resolved();
+    const SnackBarColors warning = snackBarColors(SnackBarLevel::warning, s);
+    const SnackBarColors success = snackBarColors(SnackBarLevel::success, s);
+    if (!c.coloured) {
+      EXPECT_EQ(warning.background, s.tertiaryContainer);
+      EXPECT_EQ(warning.foreground, s.onTertiaryContainer);
+      continue;
+    }
+    EXPECT_NE(warning.background, success.background);
+    const int hue = warning.background.hslHue();
+    EXPECT_GE(hue, 30);
+    EXPECT_LE(hue, 50);
+    EXPECT_GT(warning.background.hslSaturation(), 128);
+    // The text stands out from its ground in both brightnesses.
+    EXPECT_GT(std::abs(warning.background.lightness() - warning.foreground.lightness()), 100);
   }
 }
 
