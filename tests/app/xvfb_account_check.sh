@@ -26,6 +26,7 @@ xvfb_backend_ready secret-tool || { echo "skipped: $skip_reason"; exit 77; }
 
 xvfb_enter "$0" "$BUILD" "$OUT"
 xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
 xvfb_backend
 scratch=$(mktemp -d)
@@ -113,7 +114,8 @@ for mode in ${XVFB_LOOKS:-light}; do
   echo "   $OUT/settings-account-signed-in-$mode.png"
 
   # "Sign Out", then the dialog's own "Sign Out".
-  click_until_changed "${SIGN_OUT_X:-390}" "${SIGN_OUT_Y:-279}" 2000 || fail "the sign-out dialog did not open"
+  read -r sign_out_x sign_out_y < <(named_point "Sign Out" "${SIGN_OUT_X:-390}" "${SIGN_OUT_Y:-279}")
+  click_until_changed "$sign_out_x" "$sign_out_y" 2000 || fail "the sign-out dialog did not open"
   debug_shot "account-sign-out-dialog-$mode.png"
   xdotool key Tab space
   wait_until sign_outs || { park_pointer; debug_shot "account-not-signed-out-$mode.png"; fail "the backend saw no sign-out"; }

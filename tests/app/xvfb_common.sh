@@ -212,6 +212,19 @@ click_until_changed() {
 atspi_on() { [ -n "${QT_LINUX_ACCESSIBILITY_ALWAYS_ON:-}" ] && /usr/bin/python3 -c "import pyatspi" 2>/dev/null; }
 atspi() { /usr/bin/python3 "$ROOT/tests/app/atspi_quick_insert.py" "$@"; }
 
+# The window-relative centre "x y" of the control named $1, found by AT-SPI
+# where the check has it on (a control moves when others join its screen);
+# ($2, $3) without it.
+named_point() {
+  local cx cy x y w h
+  if atspi_on && read -r cx cy < <(atspi centre "$1" 10 2>/dev/null); then
+    read -r x y w h < <(window_geometry)
+    echo "$((cx - x)) $((cy - y))"
+  else
+    echo "$2 $3"
+  fi
+}
+
 # Opens the home's card of the project titled $1. With AT-SPI: once the home
 # lists the card (it loads the projects after the window shows, seconds later
 # under load) it is clicked in its middle, and the project has opened when

@@ -739,7 +739,8 @@ for mode in $looks; do
   [ "$(pixels_differ "$scratch/no-dialog.png" "$scratch/parked.png")" -gt 20000 ] || fail "the share dialog did not open"
   cp "$scratch/parked.png" "$OUT/share-dialog-$mode.png"
   # "Create Link" adds a tile above the two seeded ones.
-  click_until_changed "${SHARE_CREATE_X:-640}" "${SHARE_CREATE_Y:-380}" 2000 || fail "Create Link made no tile"
+  read -r share_x share_y < <(named_point "Create Link" "${SHARE_CREATE_X:-640}" "${SHARE_CREATE_Y:-380}")
+  click_until_changed "$share_x" "$share_y" 2000 || fail "Create Link made no tile"
   park_pointer
   [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/share-created-$mode.png"
   click_until_changed "${SHARE_CLOSE_X:-864}" "${SHARE_CLOSE_Y:-668}" 20000 || fail "Close did not close the dialog"

@@ -164,7 +164,8 @@ for mode in $looks; do
   click_until_changed "${BOARD_CARD_X:-360}" "${BOARD_CARD_Y:-260}" 50000 || fail "the board did not open"
   park_pointer
   # Zoomed out twice, for room under the pins.
-  for _ in 1 2; do click_until_changed 1132 696 5000 || fail "Zoom out changed nothing"; done
+  read -r zoom_x zoom_y < <(named_point "Zoom out" 1132 696)
+  for _ in 1 2; do click_until_changed "$zoom_x" "$zoom_y" 5000 || fail "Zoom out changed nothing"; done
   park_pointer
   debug_shot "drawing-zoomed-$mode.png"
   # The pen: a wave under the pins.
@@ -333,10 +334,12 @@ if wanted graph; then
   narrowed=$((right - ${DETAILS_WIDTH:-280}))
   # A node held outside the box (the physics paused before it came in) is
   # brought nearer by zooming out about the view's middle.
-  for zoom in 0 1 2 3; do
+  # The layout spreads over the whole canvas: a node may sit far out.
+  for zoom in 0 1 2 3 4 5 6; do
     read -r node_x node_y < <(searched_node "$scratch/parked.png" "$left" "$top" "$right" "$bottom") && break
-    [ "$zoom" -lt 3 ] || fail "no single node was left by the search"
-    click_until_changed "${ZOOM_OUT_X:-562}" "${ZOOM_OUT_Y:-653}" 30 || fail "Zoom out changed nothing"
+    [ "$zoom" -lt 6 ] || fail "no single node was left by the search"
+    read -r zoom_x zoom_y < <(named_point "Zoom out" "${ZOOM_OUT_X:-562}" "${ZOOM_OUT_Y:-653}")
+    click_until_changed "$zoom_x" "$zoom_y" 30 || fail "Zoom out changed nothing"
     park_pointer
   done
   # Dragged by the canvas's empty surface (from the corner on the side it

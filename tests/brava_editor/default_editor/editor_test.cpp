@@ -75,10 +75,10 @@ TEST(EditorPipeline, ReactionsRunOnlyOnChangesAndReactAddsItsOwnEntry) {
   f.type("a", 0, "x");
   EXPECT_EQ(reaction->calls, 1);
   EXPECT_EQ(f.textOf("b"), "!");
-  // The clear (a command without changes), the typing, the reaction's own entry.
-  ASSERT_EQ(f.editor->history().size(), 3u);
-  EXPECT_EQ(f.editor->history()[2]->commands.size(), 1u);
-  EXPECT_EQ(f.editor->history()[2]->changes.size(), 2u);
+  // The clear changed nothing and left no entry; the typing, the reaction's own entry.
+  ASSERT_EQ(f.editor->history().size(), 2u);
+  EXPECT_EQ(f.editor->history()[1]->commands.size(), 1u);
+  EXPECT_EQ(f.editor->history()[1]->changes.size(), 2u);
   EXPECT_FALSE(f.editor->isInTransaction());
 }
 
