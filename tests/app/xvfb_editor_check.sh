@@ -558,8 +558,9 @@ for mode in $looks; do
   stop_app
   listing=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" rows "$project") || fail "the tool could not list the rows"
   root=$(basename "$manuscript" .md)
-  grep -q "^0|[0-9]*|folder|0||$root\$" <<<"$listing" || fail "no root folder $root: $(head -5 <<<"$listing")"
-  chapters=$(grep -c "^1|[0-9]*|chapter|0|$root|" <<<"$listing" || true)
+  # The import's folder stands in the project's Manuscript folder (at the top without one).
+  grep -qE "^[01]\|[0-9]*\|folder\|0\|(Manuscript)?\|$root\$" <<<"$listing" || fail "no root folder $root: $(head -5 <<<"$listing")"
+  chapters=$(grep -cE "^[12]\|[0-9]*\|chapter\|0\|$root\|" <<<"$listing" || true)
   [ "$chapters" -ge 40 ] || fail "only $chapters chapters under the root folder"
   echo "   $OUT/import-formats-$mode.png, $OUT/import-preview-$mode.png, $OUT/import-done-$mode.png ($chapters chapters read back)"
 done
@@ -626,7 +627,7 @@ PY
   click_until_changed $((w - ${FORWARD_FROM_END_X:-70})) $((h - ${FORWARD_FROM_END_Y:-32})) 20000 || fail "Import did nothing"
   stop_app
   listing=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" rows "$project") || fail "the tool could not list the rows"
-  grep -q "^0|[0-9]*|folder|0||harbour-notes\$" <<<"$listing" || fail "no root folder harbour-notes: $(head -5 <<<"$listing")"
+  grep -qE "^[01]\|[0-9]*\|folder\|0\|(Manuscript)?\|harbour-notes\$" <<<"$listing" || fail "no root folder harbour-notes: $(head -5 <<<"$listing")"
   grep -q "|chapter|[01]|harbour-notes|Prologue" <<<"$listing" || fail "no Prologue under the root folder: $listing"
   echo "   $OUT/import-preview-warnings-light.png"
 fi
