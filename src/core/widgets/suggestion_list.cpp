@@ -61,7 +61,8 @@ void SuggestionList::take(QListWidgetItem* item) {
 }
 
 bool SuggestionList::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == field_ && event->type() == QEvent::KeyPress && isVisible() && count() > 0) {
+  // The event's type first: while the field is being destroyed it is no line edit any more.
+  if (event->type() == QEvent::KeyPress && watched == field_ && isVisible() && count() > 0) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier) {
       setFocus(Qt::TabFocusReason);

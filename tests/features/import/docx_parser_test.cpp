@@ -17,6 +17,19 @@
 #include "support/test_support.h"
 #include "support/zip_bomb.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TELLWICK_DOCX_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TELLWICK_DOCX_ASAN 1
+#endif
+#endif
+#ifdef TELLWICK_DOCX_ASAN
+constexpr bool kDocxUnderAddressSanitizer = true;
+#else
+constexpr bool kDocxUnderAddressSanitizer = false;
+#endif
+
 namespace tellwick::importing {
 namespace {
 
@@ -329,7 +342,8 @@ TEST(DocxParser, AZipBombIsRefusedWithinItsLimitInMemory) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_EQ(got, static_cast<ssize_t>(sizeof answer));
     EXPECT_EQ(answer[0], 1L) << "refused at the entry limit";
-    EXPECT_LT(answer[1], 300L) << "peak MiB of the import";
+    // AddressSanitizer's own shadow memory makes a peak of no meaning there.
+    if (!kDocxUnderAddressSanitizer) EXPECT_LT(answer[1], 300L) << "peak MiB of the import";
     ::testing::Test::RecordProperty(c.claimed == 1000 ? "peakMiBHidden" : "peakMiBAdmitted", std::to_string(answer[1]));
   }
 }
