@@ -615,11 +615,11 @@ PY
     sleep 0.2
   done
   [ -n "$dialog" ] || fail "the file dialog did not open"
-  sleep 0.5
   xdotool windowactivate --sync "$dialog" 2>/dev/null || true
   xdotool type --delay 20 "$docx"
   xdotool key Return
-  sleep 0.5
+  pick_dialog_gone() { [ -z "$(xdotool search --onlyvisible --name '^Pick File$' 2>/dev/null | head -1 || true)" ]; }
+  wait_until pick_dialog_gone || fail "the file dialog stayed open"
   park_pointer
   click_until_changed $((w - ${FORWARD_FROM_END_X:-70})) $((h - ${FORWARD_FROM_END_Y:-32})) 20000 || fail "Preview showed nothing"
   park_pointer

@@ -46,7 +46,7 @@ into_text() {
   local x y w h
   read -r x y w h < <(window_geometry)
   xdotool mousemove --sync $((x + 900)) $((y + 385)) click 1
-  sleep 0.5
+  wait_settled "$scratch/clicked.png"
   xdotool key End
 }
 holds() { stored | grep -q "$1"; }
@@ -69,8 +69,9 @@ for mode in ${XVFB_LOOKS:-light}; do
   park_pointer
   into_text
   xdotool type --delay 80 "nihao"
-  sleep 1
-  grab_window "$OUT/editor-ime-composing-$mode.png"
+  # The pre-edit and the candidate window drawn, the screen at rest.
+  wait_settled "$scratch/composing.png"
+  cp "$scratch/composing.png" "$OUT/editor-ime-composing-$mode.png"
   echo "   $OUT/editor-ime-composing-$mode.png"
   if [ "$mode" = light ]; then
     xdotool key space
