@@ -869,7 +869,8 @@ TEST_F(EditorScreenDialogsTest, RestoringASnapshotPutsItsTextInTheEditor) {
 
 // Sync kept the other device's version of the open document before this
 // device's edit replaced it: the writer is told, and the notice opens it.
-// Also writes docs/screenshots/editor-sync-conflict-light.png and -dark.png.
+// Also writes editor-sync-conflict-light.png and -dark.png when
+// TELLWICK_SCREENSHOT_DIR names a folder (./dev shots).
 TEST_F(EditorScreenDialogsTest, AVersionSyncReplacedIsToldAndTheNoticeOpensItsSnapshot) {
   ASSERT_TRUE(snapshots
                   ->createSnapshot(dialogsDocument(dialogsParagraph("s0", "Kara waited by the mill until dark.")), "d1",
@@ -892,8 +893,8 @@ TEST_F(EditorScreenDialogsTest, AVersionSyncReplacedIsToldAndTheNoticeOpensItsSn
   AppSnackBar* bar = screen->window()->findChildren<AppSnackBar*>().last();
   ASSERT_TRUE(bar->actionButton());
   EXPECT_EQ(bar->actionButton()->text(), QStringLiteral("Open snapshot"));
-  const QString docs = QDir(fonts::sourceAssetsDir()).filePath(QStringLiteral("../docs/screenshots"));
-  const bool shots = QDir().mkpath(docs);
+  const QString docs = qEnvironmentVariable("TELLWICK_SCREENSHOT_DIR");
+  const bool shots = !docs.isEmpty() && QDir().mkpath(docs);
   if (shots) EXPECT_TRUE(screen->window()->grab().save(QDir(docs).filePath(QStringLiteral("editor-sync-conflict-light.png"))));
   bar->actionButton()->click();
   settle();

@@ -226,7 +226,7 @@ QFuture<AiUndoOutcome> AiToolExecutor::undoSession(const AiSessionRecord& record
 
 void AiToolExecutor::undoNextContent(const std::shared_ptr<Undo>& undo) {
   if (undo->next >= undo->contents.size()) {
-    finishUndo(undo);
+    writeUndo(undo);
     return;
   }
   const std::string id = undo->contents[undo->next].first;
@@ -240,36 +240,64 @@ void AiToolExecutor::undoNextContent(const std::shared_ptr<Undo>& undo) {
       undo->promise.finish();
       return;
     }
-    const std::string& earlier = undo->contents[undo->next].second;
-    database::DocumentOperations documents(*services_.database);
-    auto row = documents.getDocumentById(id);
-    const auto fail = [&undo](std::string error) {
-      undo->outcome.error = std::move(error);
-      undo->promise.addResult(undo->outcome);
-      undo->promise.finish();
-    };
-    if (!row) return fail(row.error().message());
-    if (row.value() && row.value()->projectId == undo->record.projectId) {
-      const std::string& current = row.value()->content;
-      if (current != earlier) {
-        // The writer's later text is kept before it is written over.
-        if (services_.snapshots) {
-          auto kept = services_.snapshots->createSnapshot(current, id, kBeforeAiUndoSnapshotName);
-          if (!kept) return fail(kept.error().message());
-        }
-        const ContentCounts counts = editing::calculateContentCounts(earlier, std::nullopt);
-        auto written = documents.updateDocumentContent(id, earlier, 1, counts.words, counts.characters);
-        if (!written) return fail(written.error().message());
-        if (services_.coordinator) services_.coordinator->notifyContentChanged(id);
-      }
-      ++undo->outcome.documents;
-    }
     ++undo->next;
     undoNextContent(undo);
   });
 }
 
-void AiToolExecutor::finishUndo(const std::shared_ptr<Undo>& undo) {
+// Every editor holding one of the documents has saved: the whole undo is
+// written in one transaction, so it lands whole or not at all, and costs one
+// commit instead of one per record.
+void AiToolExecutor::writeUndo(const std::shared_ptr<Undo>& undo) {
+  std::vector<std::string> rewritten;
+  std::optional<std::string> failure;
+  auto done = services_.database->connection().transaction([&]() -> Result<void, sql::SqlError> {
+    database::DocumentOperations documents(*services_.database);
+    for (const auto& [id, earlier] : undo->contents) {
+      auto row = documents.getDocumentById(id);
+      if (!row) {
+        failure = row.error().message();
+        return fail(sql::SqlError{.message = *failure});
+      }
+      if (!row.value() || row.value()->projectId != undo->record.projectId) continue;
+      const std::string& current = row.value()->content;
+      if (current != earlier) {
+        // The writer's later text is kept before it is written over.
+        if (services_.snapshots) {
+          auto kept = services_.snapshots->createSnapshot(current, id, kBeforeAiUndoSnapshotName);
+          if (!kept) {
+            failure = kept.error().message();
+            return fail(sql::SqlError{.message = *failure});
+          }
+        }
+        const ContentCounts counts = editing::calculateContentCounts(earlier, std::nullopt);
+        auto written = documents.updateDocumentContent(id, earlier, 1, counts.words, counts.characters);
+        if (!written) {
+          failure = written.error().message();
+          return fail(sql::SqlError{.message = *failure});
+        }
+        rewritten.push_back(id);
+      }
+      ++undo->outcome.documents;
+    }
+    restoreRecords(undo);
+    return {};
+  });
+  if (!done) {
+    undo->outcome = AiUndoOutcome{};
+    undo->outcome.error = failure.value_or(done.error().message);
+    undo->promise.addResult(undo->outcome);
+    undo->promise.finish();
+    return;
+  }
+  if (services_.coordinator) {
+    for (const std::string& id : rewritten) services_.coordinator->notifyContentChanged(id);
+  }
+  undo->promise.addResult(undo->outcome);
+  undo->promise.finish();
+}
+
+void AiToolExecutor::restoreRecords(const std::shared_ptr<Undo>& undo) {
   const AiSessionRecord& record = undo->record;
   // A failing step skips that record only.
   for (const std::string& id : record.createdBookmarkIds) {
@@ -295,8 +323,6 @@ void AiToolExecutor::finishUndo(const std::shared_ptr<Undo>& undo) {
     } catch (...) {
     }
   }
-  undo->promise.addResult(undo->outcome);
-  undo->promise.finish();
 }
 
 void AiToolExecutor::setProjectHandler(const std::string& name, AiToolHandlerFn handler) {

@@ -191,7 +191,8 @@ class AiToolExecutor {
   QFuture<AiToolResult> run(const AiToolCall& call, const AiToolCallContext& context);
   struct Undo;
   void undoNextContent(const std::shared_ptr<Undo>& undo);
-  void finishUndo(const std::shared_ptr<Undo>& undo);
+  void writeUndo(const std::shared_ptr<Undo>& undo);
+  void restoreRecords(const std::shared_ptr<Undo>& undo);
   void registerDocumentUndo();
 
   AiToolExecutorServices services_;
