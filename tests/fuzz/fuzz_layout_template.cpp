@@ -1,6 +1,7 @@
 // The readers of stored layout texts on arbitrary bytes: a saved template's
 // element list, an element's style object and a page's content anchor. A
-// damaged library can hold any text in these columns; each reader gives its
+// damaged library can hold any text in these columns (and in an element's
+// content, read here as a text frame's and a tabletop block's); each reader gives its
 // fallback and never crashes, and what it reads is stable when written back
 // and read again.
 
@@ -12,6 +13,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "features/page_layout/domain/entities/layout_content.h"
 #include "features/page_layout/domain/entities/layout_element.h"
 #include "features/page_layout/domain/entities/layout_page.h"
 #include "features/page_layout/domain/entities/layout_template.h"
@@ -71,6 +73,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const LayoutElement padded = element.withStyle(Json{{"padding", 4}});
   if (padded.padding() != 4 || padded.styleMap().size() != style.size() + (style.contains("padding") ? 0 : 1)) {
     std::abort();
+  }
+
+  // The content readers: a text frame always has a text; a tabletop block's
+  // attributes never carry an empty label.
+  (void)extractFrameText(text);
+  if (auto block = parseTtrpgContent(text)) {
+    for (const TtrpgAttribute& attribute : block->attributes) {
+      if (attribute.label.isEmpty()) std::abort();
+    }
   }
 
   // The anchor: an object of two texts, or a failure; a read anchor writes back to itself.
