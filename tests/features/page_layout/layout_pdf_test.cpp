@@ -6,6 +6,7 @@
 
 #include "features/page_layout/domain/entities/layout_content.h"
 #include "features/page_layout/domain/usecases/pdf_layout_color.h"
+#include "features/page_layout/domain/usecases/proof_renderer.h"
 #include "features/page_layout/layout_fixture_pages.h"
 #include "support/outside_programs.h"
 #include "support/test_support.h"
@@ -146,6 +147,35 @@ TEST_F(LayoutPdfTest, JustifiedLinesEndAtTheInnerRightEdge) {
   const QList<double> edges = rightEdges.values();
   for (int i = 0; i + 1 < edges.size(); ++i) EXPECT_NEAR(edges[i], innerRight, 0.5) << "line " << i;
   EXPECT_LT(edges.back(), innerRight - 0.5);
+}
+
+// The proof is the PDF as another rasteriser draws it.
+TEST_F(LayoutPdfTest, TheSharpProofMatchesAnOutsideRasterOfThePdf) {
+  for (const FixturePage& fixture : fixturePages()) {
+    SCOPED_TRACE(fixture.name);
+    const QByteArray pdf = fixturePdf(renderer, fixture.elements);
+    const QString file = write(fixture.name, pdf);
+    const QString stem = file.chopped(4);
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"),
+                                     QStringLiteral("-singlefile"), file, stem});
+    const ProofImagePtr proof = ProofRenderer::rasterise(pdf, 0, proofDpi(ProofQuality::high));
+    ASSERT_TRUE(proof);
+    const QString proofFile = stem + QStringLiteral("-proof.png");
+    ASSERT_TRUE(proof->image().convertToFormat(QImage::Format_RGB32).save(proofFile));
+    const auto compared = testing::runOutsideProgram(
+        QStringLiteral("compare"), {QStringLiteral("-metric"), QStringLiteral("AE"), QStringLiteral("-fuzz"),
+                                    QStringLiteral("10%"), stem + QStringLiteral(".png"), proofFile, QStringLiteral("null:")},
+        QStringLiteral("imagemagick"));
+    ASSERT_TRUE(compared);
+    bool ok = false;
+    const double differing = QString::fromUtf8(compared->errors).trimmed().section(QLatin1Char(' '), 0, 0).toDouble(&ok);
+    ASSERT_TRUE(ok) << compared->errors.toStdString();
+    // Two rasterisers shade glyph edges differently: on the 300-word page
+    // that alone is about 5 % of the pixels (its line placement is checked
+    // exactly by the justified test); every other page stays under 1 %.
+    const bool denseText = QLatin1String(fixture.name) == QLatin1String("justified");
+    EXPECT_LT(differing, (denseText ? 0.06 : 0.01) * 900 * 1350);
+  }
 }
 
 TEST(LayoutPdfColour, EightDigitsCarryAlphaSixAreOpaqueAndTheRestIsBlack) {

@@ -1,5 +1,6 @@
 #include "features/page_layout/domain/usecases/proof_renderer.h"
 
+#include <QPainter>
 #include <QPdfDocument>
 #include <QPromise>
 #include <QTemporaryFile>
@@ -30,9 +31,13 @@ ProofImagePtr ProofRenderer::rasterise(const QByteArray& pdfBytes, int pageIndex
   const QSizeF points = document.pagePointSize(pageIndex);
   const QSize pixels(qRound(points.width() * dpi / 72.0), qRound(points.height() * dpi / 72.0));
   if (pixels.isEmpty()) return nullptr;
-  QImage image = document.render(pageIndex, pixels);
-  if (image.isNull()) return nullptr;
-  return std::make_shared<ProofImage>(std::move(image));
+  const QImage rendered = document.render(pageIndex, pixels);
+  if (rendered.isNull()) return nullptr;
+  // The rasteriser leaves unpainted paper transparent; the proof shows paper.
+  QImage paper(rendered.size(), QImage::Format_ARGB32_Premultiplied);
+  paper.fill(Qt::white);
+  QPainter(&paper).drawImage(0, 0, rendered);
+  return std::make_shared<ProofImage>(std::move(paper));
 }
 
 QFuture<ProofImagePtr> ProofRenderer::withinLimit(QFuture<ProofImagePtr> work) {
