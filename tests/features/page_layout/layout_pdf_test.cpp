@@ -173,6 +173,19 @@ TEST_F(LayoutPdfTest, TheSharpProofMatchesAnOutsideRasterOfThePdf) {
     // Two rasterisers shade glyph edges differently: on the 300-word page
     // that alone is about 5 % of the pixels (its line placement is checked
     // exactly by the justified test); every other page stays under 1 %.
+    if (QLatin1String(fixture.name) == QLatin1String("rotation")) {
+      // The turned box in the proof too: 100 wide and 200 high about (200, 150), in points.
+      const QImage& picture = proof->image();
+      auto blueAt = [&picture](double x, double y) {
+        const QRgb c = picture.pixel(qRound(x * 150 / 72), qRound(y * 150 / 72));
+        return qBlue(c) > 200 && qRed(c) < 60 && qGreen(c) < 60;
+      };
+      EXPECT_TRUE(blueAt(200, 150));
+      EXPECT_TRUE(blueAt(160, 60));
+      EXPECT_TRUE(blueAt(240, 240));
+      EXPECT_FALSE(blueAt(120, 150));
+      EXPECT_FALSE(blueAt(200, 45));
+    }
     const bool denseText = QLatin1String(fixture.name) == QLatin1String("justified");
     EXPECT_LT(differing, (denseText ? 0.06 : 0.01) * 900 * 1350);
   }
