@@ -36,6 +36,7 @@
 #include "features/export/bloc/ymra_export_run_cubit.h"
 #include "features/export/domain/usecases/export_manuscript_writers.h"
 #include "features/export/domain/usecases/pdf/pdf_preview_pipeline.h"
+#include "features/page_layout/data/repositories/layout_repository.h"
 #include "features/workspace/data/repositories/design_theme_repository.h"
 #include "features/ai/presentation/services/supabase_chat_backend.h"
 #include "features/ai/bloc/ai_budget_cubit.h"
@@ -409,7 +410,7 @@ void registerRepositories(const DependencyOptions& options) {
   // The design preview's compile reaches the PDF writer through this.
   getIt.registerLazySingleton<exporting::PreviewPdfPipeline>(
       [] { return std::make_shared<export_pdf::PdfPreviewPipeline>(); });
-  // LayoutRepository
+  registerOverDatabase<page_layout::LayoutRepository>();
   getIt.registerLazySingleton<ttrpg::CompendiumLinkService>([] {
     auto db = getIt.get<AppDatabase>();
     auto characters = getIt.get<characters::CharacterRepository>();

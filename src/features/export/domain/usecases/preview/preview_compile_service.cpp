@@ -11,8 +11,7 @@
 #include "core/database/app_database.h"
 #include "core/database/operations/document_operations.h"
 #include "core/database/operations/project_operations.h"
-#include "core/database/tables/layout_elements_table.h"
-#include "core/database/tables/layout_pages_table.h"
+#include "features/page_layout/data/repositories/layout_repository.h"
 #include "features/documents/domain/manuscript_order.h"
 #include "features/documents/data/named_styles_repository.h"
 #include "features/export/data/repositories/compile_presets_repository.h"
@@ -83,28 +82,28 @@ Json layoutStyleMap(const std::optional<std::string>& styleJson) {
   return std::move(*parsed);
 }
 
+StoredPreviewLayout::StoredPreviewLayout(database::AppDatabase& db)
+    : layouts_(std::make_shared<const page_layout::LayoutRepository>(db)) {}
+
+StoredPreviewLayout::StoredPreviewLayout(std::shared_ptr<const page_layout::LayoutRepository> layouts)
+    : layouts_(std::move(layouts)) {}
+
 Result<std::vector<PreviewLayoutPage>, QString> StoredPreviewLayout::getPagesForDocument(
     const QString& documentId) const {
-  auto rows = db_->layoutPages().select(database::Query{
-      .where = "document_id = ?", .args = {documentId.toStdString()}, .orderBy = "page_number ASC, created_at ASC, id ASC"});
-  if (!rows) return fail(QString::fromStdString(rows.error().message()));
+  auto stored = layouts_->getPagesForDocument(documentId);
+  if (!stored) return fail(stored.error().message());
   std::vector<PreviewLayoutPage> pages;
-  pages.reserve(rows->size());
-  for (const auto& row : *rows) {
-    PreviewLayoutPage page{QString::fromStdString(row.id), std::nullopt};
-    if (row.backgroundImageAssetId) page.backgroundImageAssetId = QString::fromStdString(*row.backgroundImageAssetId);
-    pages.push_back(std::move(page));
-  }
+  pages.reserve(stored->size());
+  for (const auto& page : *stored) pages.push_back(PreviewLayoutPage{page.id, page.backgroundImageAssetId});
   return pages;
 }
 
 Result<std::vector<Json>, QString> StoredPreviewLayout::getElementStylesForPage(const QString& pageId) const {
-  auto rows = db_->layoutElements().select(database::Query{
-      .where = "page_id = ?", .args = {pageId.toStdString()}, .orderBy = "z_index ASC, created_at ASC, id ASC"});
-  if (!rows) return fail(QString::fromStdString(rows.error().message()));
+  auto elements = layouts_->getElementsForPage(pageId);
+  if (!elements) return fail(elements.error().message());
   std::vector<Json> styles;
-  styles.reserve(rows->size());
-  for (const auto& row : *rows) styles.push_back(layoutStyleMap(row.styleJson));
+  styles.reserve(elements->size());
+  for (const auto& element : *elements) styles.push_back(element.styleMap());
   return styles;
 }
 

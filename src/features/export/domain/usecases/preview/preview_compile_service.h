@@ -35,6 +35,9 @@ class AppDatabase;
 namespace tellwick::editing {
 class NamedStylesRepository;
 }
+namespace tellwick::page_layout {
+class LayoutRepository;
+}
 namespace tellwick::workspace {
 class DesignThemeRepository;
 }
@@ -105,16 +108,18 @@ class NoPreviewLayout final : public PreviewLayoutSource {
   }
 };
 
-// The pages and elements as stored in layout_pages and layout_elements
-// (pages by page number, elements by stacking order).
+// The stored pages and elements, read through the layout repository (pages
+// by page number, elements by stacking order).
 class StoredPreviewLayout final : public PreviewLayoutSource {
  public:
-  explicit StoredPreviewLayout(database::AppDatabase& db) : db_(&db) {}
+  // Over a repository of its own on the database.
+  explicit StoredPreviewLayout(database::AppDatabase& db);
+  explicit StoredPreviewLayout(std::shared_ptr<const page_layout::LayoutRepository> layouts);
   Result<std::vector<PreviewLayoutPage>, QString> getPagesForDocument(const QString& documentId) const override;
   Result<std::vector<Json>, QString> getElementStylesForPage(const QString& pageId) const override;
 
  private:
-  database::AppDatabase* db_;
+  std::shared_ptr<const page_layout::LayoutRepository> layouts_;
 };
 
 // A document's laid-out pages and, per page id, its elements' style maps.

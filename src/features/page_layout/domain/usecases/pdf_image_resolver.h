@@ -1,0 +1,27 @@
+#pragma once
+
+// An image frame in the PDF: the decoded picture fitted into the frame, or
+// the "Image" placeholder.
+
+#include <QColor>
+#include <QString>
+#include <optional>
+
+#include "platform/pdf/pdf_element.h"
+#include "platform/pdf/pdf_image.h"
+
+namespace tellwick::page_layout {
+
+// Decodes by the bytes' own format (never a name's extension) with an
+// allocation limit, so a hostile file cannot claim a huge picture.
+std::optional<pdf::PdfImage> decodeLayoutImage(const QByteArray& bytes);
+
+class PdfImageResolver {
+ public:
+  // "cover", "fill" and "none" as named; anything else contains.
+  pdf::PdfElementPtr buildImageWidget(std::optional<QColor> borderColor, std::optional<QColor> fillColor,
+                                      const std::optional<pdf::PdfImage>& image, const QString& fit,
+                                      double borderWidth, double cornerRadius, double height, double width) const;
+};
+
+}  // namespace tellwick::page_layout

@@ -1,0 +1,230 @@
+#include <QFile>
+#include <QImage>
+#include <QMap>
+#include <QRegularExpression>
+#include <gmock/gmock.h>
+
+#include "features/page_layout/domain/entities/layout_content.h"
+#include "features/page_layout/domain/usecases/pdf_layout_color.h"
+#include "features/page_layout/domain/usecases/proof_renderer.h"
+#include "features/page_layout/layout_fixture_pages.h"
+#include "support/outside_programs.h"
+#include "support/test_support.h"
+
+namespace tellwick::page_layout {
+namespace {
+
+using namespace fixtures;
+
+class LayoutPdfTest : public testing::TempDirTest {
+ protected:
+  QString write(const char* name, const QByteArray& bytes) {
+    const QString file = path(QString::fromLatin1(name) + QStringLiteral(".pdf"));
+    QFile out(file);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    return file;
+  }
+  static QString run(const QString& program, const QStringList& args, const char* package = "poppler-utils") {
+    const auto ran = testing::runOutsideProgram(program, args, QString::fromLatin1(package));
+    EXPECT_TRUE(ran && ran->exitCode == 0) << program.toStdString() << ": "
+                                           << (ran ? ran->errors.toStdString() : std::string());
+    return ran ? QString::fromUtf8(ran->output) : QString();
+  }
+  // The page at 72 dpi, one pixel a point.
+  QImage raster(const QString& pdf) {
+    const QString stem = pdf.chopped(4);
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"),
+                                     QStringLiteral("-singlefile"), pdf, stem});
+    return QImage(stem + QStringLiteral(".png"));
+  }
+  LayoutToPdf renderer;
+};
+
+TEST_F(LayoutPdfTest, EveryFixturePageIsAValidPageWithItsFontsEmbedded) {
+  for (const FixturePage& fixture : fixturePages()) {
+    SCOPED_TRACE(fixture.name);
+    const QByteArray bytes = fixturePdf(renderer, fixture.elements);
+    ASSERT_FALSE(bytes.isEmpty());
+    const QString file = write(fixture.name, bytes);
+    run(QStringLiteral("qpdf"), {QStringLiteral("--check"), file}, "qpdf");
+    const QStringList fonts = run(QStringLiteral("pdffonts"), {file}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // Two header lines, then one line per font whose "emb" column says yes.
+    for (int i = 2; i < fonts.size(); ++i) {
+      const QStringList columns = fonts[i].split(QLatin1Char(' '), Qt::SkipEmptyParts);
+      ASSERT_GE(columns.size(), 5) << fonts[i].toStdString();
+      EXPECT_EQ(columns[columns.size() - 5], QStringLiteral("yes")) << fonts[i].toStdString();
+    }
+    EXPECT_TRUE(run(QStringLiteral("pdfinfo"), {file}).contains(QStringLiteral("432 x 648 pts")));
+  }
+}
+
+TEST_F(LayoutPdfTest, TextsAndPlaceholdersPrintTheirWords) {
+  const auto pages = fixturePages();
+  auto textOf = [&](const char* name) {
+    for (const FixturePage& f : pages) {
+      if (QLatin1String(f.name) == QLatin1String(name)) return testing::pdfText(write(name, fixturePdf(renderer, f.elements)));
+    }
+    ADD_FAILURE() << name;
+    return QString();
+  };
+  EXPECT_EQ(textOf("text").trimmed(), QStringLiteral("Hello"));
+  EXPECT_EQ(textOf("image-none").trimmed(), QStringLiteral("Image"));
+  EXPECT_EQ(textOf("image-missing").trimmed(), QStringLiteral("Image"));
+  EXPECT_EQ(textOf("image").trimmed(), QString());
+  EXPECT_EQ(textOf("ttrpg-damaged").trimmed(), QStringLiteral("TTRPG Block"));
+  const QString goblin = textOf("ttrpg");
+  EXPECT_TRUE(goblin.contains(QStringLiteral("Goblin")));
+  // The row reads as one line when the page's layout is kept.
+  const QString rows = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path(QStringLiteral("ttrpg.pdf")), QStringLiteral("-")});
+  EXPECT_TRUE(rows.contains(QRegularExpression(QStringLiteral("\\bAC +15\\b")))) << rows.toStdString();
+  EXPECT_FALSE(goblin.contains(QStringLiteral("hidden")));
+}
+
+TEST_F(LayoutPdfTest, PixelsLieWhereTheElementsSay) {
+  auto pageOf = [&](const char* name) {
+    for (const FixturePage& f : fixturePages()) {
+      if (QLatin1String(f.name) == QLatin1String(name)) return raster(write(name, fixturePdf(renderer, f.elements)));
+    }
+    return QImage();
+  };
+  // 200 × 100 at (100, 100) turned 90° about its centre (200, 150): 100 wide, 200 high.
+  const QImage rotated = pageOf("rotation");
+  ASSERT_EQ(rotated.size(), QSize(432, 648));
+  auto blue = [](QRgb c) { return qBlue(c) > 200 && qRed(c) < 60 && qGreen(c) < 60; };
+  EXPECT_TRUE(blue(rotated.pixel(200, 150)));
+  EXPECT_TRUE(blue(rotated.pixel(160, 60)));
+  EXPECT_TRUE(blue(rotated.pixel(240, 240)));
+  EXPECT_FALSE(blue(rotated.pixel(120, 150)));  // inside the unturned box only
+  EXPECT_FALSE(blue(rotated.pixel(280, 150)));
+  EXPECT_FALSE(blue(rotated.pixel(200, 45)));
+
+  // Half-opaque red over white is pink.
+  const QRgb faded = pageOf("opacity").pixel(200, 150);
+  EXPECT_NEAR(qRed(faded), 255, 4);
+  EXPECT_NEAR(qGreen(faded), 128, 8);
+  EXPECT_NEAR(qBlue(faded), 128, 8);
+
+  // A 288 × 50 rule of stroke 1 is a one-point bar through the middle.
+  const QImage rule = pageOf("rule");
+  int dark = 0;
+  for (int y = 300; y < 350; ++y) dark += qGray(rule.pixel(216, y)) < 128 ? 1 : 0;
+  EXPECT_EQ(dark, 1);
+  EXPECT_LT(qGray(rule.pixel(216, 325)), 128);
+
+  // "80FF0000" text: red at half alpha, so no pixel of the letters is darker than pink.
+  const QImage colour = pageOf("colour-text");
+  int inked = 0;
+  for (int y = 80; y < 200; ++y) {
+    for (int x = 80; x < 350; ++x) {
+      const QRgb c = colour.pixel(x, y);
+      if (qGreen(c) < 250) {
+        ++inked;
+        EXPECT_GT(qRed(c), 240);
+        EXPECT_GT(qGreen(c), 110);
+      }
+    }
+  }
+  EXPECT_GT(inked, 100);
+}
+
+TEST_F(LayoutPdfTest, JustifiedLinesEndAtTheInnerRightEdge) {
+  const auto pages = fixturePages();
+  const auto& justified = pages.back();
+  ASSERT_EQ(QLatin1String(justified.name), QLatin1String("justified"));
+  const QString file = write("justified", fixturePdf(renderer, justified.elements));
+  const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")});
+  // Words by line (their yMin), keeping each line's rightmost xMax.
+  QMap<int, double> rightEdges;
+  const QRegularExpression word(QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)")re"));
+  for (auto it = word.globalMatch(html); it.hasNext();) {
+    const auto m = it.next();
+    const int line = qRound(m.captured(2).toDouble());
+    rightEdges[line] = std::max(rightEdges.value(line, 0), m.captured(3).toDouble());
+  }
+  ASSERT_GT(rightEdges.size(), 5);
+  const double innerRight = 72 + 288 - 8;
+  const QList<double> edges = rightEdges.values();
+  for (int i = 0; i + 1 < edges.size(); ++i) EXPECT_NEAR(edges[i], innerRight, 0.5) << "line " << i;
+  EXPECT_LT(edges.back(), innerRight - 0.5);
+}
+
+// The proof is the PDF as another rasteriser draws it.
+TEST_F(LayoutPdfTest, TheSharpProofMatchesAnOutsideRasterOfThePdf) {
+  for (const FixturePage& fixture : fixturePages()) {
+    SCOPED_TRACE(fixture.name);
+    const QByteArray pdf = fixturePdf(renderer, fixture.elements);
+    const QString file = write(fixture.name, pdf);
+    const QString stem = file.chopped(4);
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"),
+                                     QStringLiteral("-singlefile"), file, stem});
+    const ProofImagePtr proof = ProofRenderer::rasterise(pdf, 0, proofDpi(ProofQuality::high));
+    ASSERT_TRUE(proof);
+    const QString proofFile = stem + QStringLiteral("-proof.png");
+    ASSERT_TRUE(proof->image().convertToFormat(QImage::Format_RGB32).save(proofFile));
+    const auto compared = testing::runOutsideProgram(
+        QStringLiteral("compare"), {QStringLiteral("-metric"), QStringLiteral("AE"), QStringLiteral("-fuzz"),
+                                    QStringLiteral("10%"), stem + QStringLiteral(".png"), proofFile, QStringLiteral("null:")},
+        QStringLiteral("imagemagick"));
+    ASSERT_TRUE(compared);
+    bool ok = false;
+    const double differing = QString::fromUtf8(compared->errors).trimmed().section(QLatin1Char(' '), 0, 0).toDouble(&ok);
+    ASSERT_TRUE(ok) << compared->errors.toStdString();
+    // Two rasterisers shade glyph edges differently: on the 300-word page
+    // that alone is about 5 % of the pixels (its line placement is checked
+    // exactly by the justified test); every other page stays under 1 %.
+    if (QLatin1String(fixture.name) == QLatin1String("rotation")) {
+      // The turned box in the proof too: 100 wide and 200 high about (200, 150), in points.
+      const QImage& picture = proof->image();
+      auto blueAt = [&picture](double x, double y) {
+        const QRgb c = picture.pixel(qRound(x * 150 / 72), qRound(y * 150 / 72));
+        return qBlue(c) > 200 && qRed(c) < 60 && qGreen(c) < 60;
+      };
+      EXPECT_TRUE(blueAt(200, 150));
+      EXPECT_TRUE(blueAt(160, 60));
+      EXPECT_TRUE(blueAt(240, 240));
+      EXPECT_FALSE(blueAt(120, 150));
+      EXPECT_FALSE(blueAt(200, 45));
+    }
+    const bool denseText = QLatin1String(fixture.name) == QLatin1String("justified");
+    EXPECT_LT(differing, (denseText ? 0.06 : 0.01) * 900 * 1350);
+  }
+}
+
+TEST(LayoutPdfColour, EightDigitsCarryAlphaSixAreOpaqueAndTheRestIsBlack) {
+  EXPECT_EQ(pdfColorFromHex(QStringLiteral("80FF0000")), QColor(255, 0, 0, 0x80));
+  EXPECT_EQ(pdfColorFromHex(QStringLiteral("#FF0000")), QColor(255, 0, 0));
+  for (const char* text : {"zz", "", "FFF", "+FF0000", "#", "FF 0000", "1FF00000000"}) {
+    EXPECT_EQ(pdfColorFromHex(QString::fromLatin1(text)), QColor(Qt::black)) << text;
+  }
+}
+
+TEST(LayoutContent, FrameTextAndTabletopContentReadAsTheRenderersShowThem) {
+  const std::vector<std::pair<std::optional<QString>, QString>> texts = {
+      {std::nullopt, QString()},
+      {QString(), QString()},
+      {QStringLiteral("\"Hello\""), QStringLiteral("Hello")},
+      {QStringLiteral(R"({"text":"Hi"})"), QStringLiteral("Hi")},
+      {QStringLiteral(R"({"paragraphs":[{"text":"A"},{"text":null},"B"]})"), QStringLiteral("A\n\nB")},
+      {QStringLiteral(R"(["x",2])"), QStringLiteral("x\n2")},
+      {QStringLiteral(R"({"other":1})"), QStringLiteral(R"({"other":1})")},
+      {QStringLiteral(R"({"text":5})"), QStringLiteral(R"({"text":5})")},
+      {QStringLiteral("plain words"), QStringLiteral("plain words")},
+      {QStringLiteral("12"), QStringLiteral("12")},
+  };
+  for (const auto& [content, text] : texts) {
+    EXPECT_EQ(extractFrameText(content), text) << content.value_or(QStringLiteral("<none>")).toStdString();
+  }
+
+  const auto fields = parseTtrpgContent(QStringLiteral(
+      R"({"title":"Ogre","metadata":{"accentColorHex":"FF112233","fields":[{"key":"AC","value":"15"},{"label":"","value":"x"},3]}})"));
+  ASSERT_TRUE(fields);
+  EXPECT_EQ(fields->attributes, (std::vector<TtrpgAttribute>{{QStringLiteral("AC"), QStringLiteral("15")}}));
+  EXPECT_EQ(fields->accentColorHex, QStringLiteral("FF112233"));
+  for (const char* damaged : {"", "not json", "[1]", "\"text\""}) {
+    EXPECT_FALSE(parseTtrpgContent(QString::fromLatin1(damaged))) << damaged;
+  }
+}
+
+}  // namespace
+}  // namespace tellwick::page_layout
