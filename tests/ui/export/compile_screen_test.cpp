@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "core/theme/app_theme.h"
 #include "core/theme/apply_theme.h"
@@ -180,6 +181,37 @@ TEST(CompileScreenTest, QuickStartSummaryReadsTheCompilesOwnSettings) {
     EXPECT_EQ(screen.summaryValue("Line Spacing"), QString::fromLatin1(c.spacing));
     EXPECT_EQ(screen.summaryValue("Table of Contents"), "No");
   }
+}
+
+// A quick start moves the studio to its Preview step: the keyboard stays in
+// the studio, on a control that is shown, not on the window's first button.
+TEST(CompileScreenTest, AQuickStartLeavesTheFocusInTheStudio) {
+  QWidget window;
+  auto* column = new QVBoxLayout(&window);
+  auto* back = new QPushButton(QStringLiteral("Back to Projects"), &window);
+  column->addWidget(back);
+  CompileScreenArgs args;
+  args.projectId = "p1";
+  args.projectTitle = "Night Train";
+  args.projectType = "novel";
+  args.documents = {screenDocument("d1", "One", 1200)};
+  auto* screen = new CompileScreen(std::move(args));
+  column->addWidget(screen);
+  window.resize(1000, 900);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ChoiceChip* chip = screen->presetStep()->chip(QStringLiteral("Manuscript (PDF)"));
+  ASSERT_TRUE(chip);
+  chip->setFocus();
+  QTest::keyClick(chip, Qt::Key_Space);
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  ASSERT_EQ(screen->currentStep(), 3);
+  QWidget* focused = QApplication::focusWidget();
+  ASSERT_TRUE(focused);
+  EXPECT_NE(focused, back);
+  EXPECT_TRUE(screen->isAncestorOf(focused));
+  EXPECT_TRUE(focused->isVisibleTo(&window));
 }
 
 // After a theme change the summary's rows are drawn in the new theme's colours.

@@ -1,5 +1,8 @@
+#include <QAccessible>
 #include <QMenu>
 #include <QTest>
+
+#include <functional>
 
 #include <gmock/gmock.h>
 
@@ -136,6 +139,20 @@ TEST_F(BinderTagsTest, AssignTagsIsOfferedForDocumentsAndOpensTheSelectorAtTheRo
             tags::clampTagSelectorPosition(host->mapFromGlobal(row.topLeft()), host->size()));
   auto* popup = layer->findChild<tags::TagSelectorPopup*>();
   ASSERT_TRUE(popup);
+  // A screen reader finds the pop-up in the window's tree, named for what it holds.
+  std::function<bool(QAccessibleInterface*, int)> findsAssignTags = [&](QAccessibleInterface* node, int depth) {
+    if (!node || depth > 12) return false;
+    if (node->text(QAccessible::Name) == QLatin1String("Assign Tags") && node->object() &&
+        (node->object() == popup || popup->isAncestorOf(qobject_cast<QWidget*>(node->object())) ||
+         qobject_cast<QWidget*>(node->object())->isAncestorOf(popup))) {
+      return true;
+    }
+    for (int i = 0; i < node->childCount(); ++i) {
+      if (findsAssignTags(node->child(i), depth + 1)) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(findsAssignTags(QAccessible::queryAccessibleInterface(host->window()), 0));
   QTest::mouseClick(popup->items()[0], Qt::LeftButton);  // "Draft"
   settle();
   EXPECT_THAT(*tagState().tagIdsOf("d1"), ElementsAre(draft));
