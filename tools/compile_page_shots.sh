@@ -2,7 +2,8 @@
 # Page pictures of compiled books for docs/screenshots: the compiled-book
 # tests keep their PDFs (a default manuscript, a themed book, a screenplay
 # with dual dialogue, a book with a chapter folder, a screenplay from the
-# studio's first settings), and one page of each becomes a PNG. Not part of CI.
+# studio's first settings) and the export tests a script on the standard page,
+# and one page of each becomes a PNG. Not part of CI.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD_DIR=${TELLWICK_BUILD_DIR:-$ROOT/build}
@@ -10,9 +11,12 @@ OUT=$ROOT/docs/screenshots
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/tellwick-shots.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 
-cmake --build "$BUILD_DIR" -j "${TELLWICK_JOBS:-$(nproc)}" --target test_compile >/dev/null
+cmake --build "$BUILD_DIR" -j "${TELLWICK_JOBS:-$(nproc)}" --target test_compile test_export_pdf >/dev/null
 TELLWICK_COMPILE_SHOTS="$WORK" QT_QPA_PLATFORM=offscreen "$BUILD_DIR/tests/test_compile" \
   --gtest_filter='CompiledBookTest.Pdf*:CompiledBookTest.Themed*:CompiledBookTest.Screenplay*:CompiledBookTest.EveryFormat*' >/dev/null
+# A script of twelve scenes on the standard page (55 lines, page number at the top right).
+TELLWICK_COMPILE_SHOTS="$WORK" QT_QPA_PLATFORM=offscreen "$BUILD_DIR/tests/test_export_pdf" \
+  --gtest_filter='ExportPdf.ScreenplayElements*' >/dev/null
 
 # The first page whose text holds $2, or 1.
 page_with() {
@@ -36,3 +40,4 @@ shot themed.pdf "The tide turned" compile-page-themed-book
 shot screenplay.pdf "TOBIAS" compile-page-screenplay
 shot chapter-folder.pdf "Chapter 2: The Storm" compile-page-chapter-folder
 shot screenplay-defaults.pdf "INT. LIGHTHOUSE" compile-page-screenplay-defaults
+shot screenplay-standard.pdf "2." compile-page-screenplay-standard

@@ -187,7 +187,7 @@ Result<QByteArray, PdfError> PdfDocument::save() {
         double footHeight = 0;
         if (head) {
           head->layout(layout, across);
-          headHeight = head->box().height();
+          if (!flow.headerInMargin) headHeight = head->box().height();
         }
         if (foot) {
           foot->layout(layout, across);
@@ -202,7 +202,7 @@ Result<QByteArray, PdfError> PdfDocument::save() {
         PdfCanvas canvas(pages.painter());
         PdfPaintContext paint{&pages.painter(), &canvas, page.theme, pages.pageIndex(), &report_};
         if (head) {
-          head->setOffset(QPointF(f.marginLeft, f.marginTop));
+          head->setOffset(QPointF(f.marginLeft, flow.headerInMargin ? *flow.headerInMargin : f.marginTop));
           paintChild(paint, *head);
         }
         body.setOffset(QPointF(f.marginLeft, f.marginTop + headHeight));

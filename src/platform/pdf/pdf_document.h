@@ -54,6 +54,9 @@ struct PdfMultiPage {
   std::variant<PdfPageFormat, PdfPageTheme> format = PdfPageFormat::letter();
   PdfPageElementBuilder header;
   PdfPageElementBuilder footer;
+  // When set, the head stands in the top margin this far below the page's
+  // top edge and the body keeps the whole text area.
+  std::optional<double> headerInMargin;
   std::vector<PdfElementPtr> children;
 };
 

@@ -339,12 +339,35 @@ static QSizeF pdfLayoutInset(PdfElement* child, const PdfLayoutContext& context,
   return constraints.constrain(QSizeF(inner.width() + padding.horizontal(), inner.height() + padding.vertical()));
 }
 
-PdfPadding::PdfPadding(PdfEdgeInsets padding, PdfElementPtr child)
-    : PdfSingleChild(std::move(child)), padding_(pdfCleanInsets(padding)) {}
+PdfPadding::PdfPadding(PdfEdgeInsets padding, PdfElementPtr child, PdfPaddingAtBreaks atBreaks)
+    : PdfSingleChild(std::move(child)), padding_(pdfCleanInsets(padding)), atBreaks_(atBreaks) {}
 
 void PdfPadding::layout(const PdfLayoutContext& context, const PdfBoxConstraints& raw) {
   const PdfBoxConstraints constraints = raw.normalized();
-  setSize(pdfLayoutInset(child_.get(), context, constraints, padding_));
+  if (atBreaks_ == PdfPaddingAtBreaks::kept) {
+    setSize(pdfLayoutInset(child_.get(), context, constraints, padding_));
+    return;
+  }
+  PdfEdgeInsets p = padding_;
+  if (continuing_ || context.atPageTop) p.top = 0;
+  if (!constraints.hasBoundedHeight() || !child_) {
+    setSize(pdfLayoutInset(child_.get(), context, constraints, p));
+    return;
+  }
+  // The bottom is not held back from the child: it follows where the child
+  // ends, cut by the page's end.
+  PdfEdgeInsets above = p;
+  above.bottom = 0;
+  child_->layout(context, pdfDeflate(constraints, above));
+  child_->setOffset(QPointF(p.left, p.top));
+  const QSizeF inner = child_->box().size();
+  const double bottom = hasMoreContent() ? 0 : p.bottom;
+  setSize(constraints.constrain(QSizeF(inner.width() + p.horizontal(), p.top + inner.height() + bottom)));
+}
+
+void PdfPadding::restoreContext(const PdfWidgetContext& context) {
+  continuing_ = true;
+  PdfSingleChild::restoreContext(context);
 }
 
 void PdfPadding::paint(PdfPaintContext& context) {

@@ -115,16 +115,26 @@ class PdfSingleChild : public PdfSpanningElement {
   PdfElementPtr child_;
 };
 
+// Where a page breaks, the space above and below a child that spans: kept
+// on every page it reaches, or (dropped) the top only where the child starts
+// below other content and the bottom only where it ends, and no more of the
+// bottom than the page has room for.
+enum class PdfPaddingAtBreaks { kept, dropped };
+
 // Insets its child by the given amounts on each side.
 class PdfPadding : public PdfSingleChild {
  public:
-  PdfPadding(PdfEdgeInsets padding, PdfElementPtr child);
+  PdfPadding(PdfEdgeInsets padding, PdfElementPtr child, PdfPaddingAtBreaks atBreaks = PdfPaddingAtBreaks::kept);
   const PdfEdgeInsets& padding() const { return padding_; }
+  PdfPaddingAtBreaks atBreaks() const { return atBreaks_; }
   void layout(const PdfLayoutContext& context, const PdfBoxConstraints& constraints) override;
   void paint(PdfPaintContext& context) override;
+  void restoreContext(const PdfWidgetContext& context) override;
 
  private:
   PdfEdgeInsets padding_;
+  PdfPaddingAtBreaks atBreaks_;
+  bool continuing_ = false;  // the child started on an earlier page
 };
 
 // Centres its child, taking all the room it is given where that is bounded.

@@ -55,6 +55,7 @@ QString PdfRichTextContext::toString() const {
 PdfRichText::PdfRichText(PdfTextSpan text, PdfRichTextOptions options)
     : text_(std::move(text)), options_(options) {
   if (!std::isfinite(options_.firstLineIndent)) options_.firstLineIndent = 0;
+  if (options_.linePitch && !(std::isfinite(*options_.linePitch) && *options_.linePitch > 0)) options_.linePitch.reset();
 }
 
 PdfRichText::~PdfRichText() = default;
@@ -146,10 +147,11 @@ void PdfRichText::breakLines(double lineWidth, bool wrap) {
       const double x = k == 0 ? indent : 0;
       line.setLineWidth(std::max(1.0, lineWidth - x));
       line.setPosition(QPointF(x, y));
-      const double h = line.ascent() + line.descent();
-      y += h;
+      const double natural = line.ascent() + line.descent();
+      const double h = options_.linePitch ? *options_.linePitch : natural;
+      y += natural;
       naturalWidth_ = std::max(naturalWidth_, x + line.naturalTextWidth());
-      lines_.push_back({p, k, h, para.styleAt(line.textStart()).resolvedLineSpacing()});
+      lines_.push_back({p, k, h, para.styleAt(line.textStart()).resolvedLineSpacing(), (h - natural) / 2});
     }
     para.layout->endLayout();
   }
@@ -218,7 +220,7 @@ void PdfRichText::paint(PdfPaintContext& context) {
     const QTextLine line = para.layout->lineAt(l.index);
     const PdfTextStyle& style = para.styleAt(line.textStart());
     painter.setPen(style.resolvedColor());
-    line.draw(&painter, QPointF(0, l.top - line.y()));
+    line.draw(&painter, QPointF(0, l.top + l.shift - line.y()));
   }
   painter.restore();
 }

@@ -34,6 +34,9 @@ struct PdfRichTextOptions {
   std::optional<bool> softWrap;  // unset: wrap
   PdfTextOverflow overflow = PdfTextOverflow::span;
   double firstLineIndent = 0;    // of every paragraph
+  // Every line this high, whatever the font's own height (a typewritten
+  // page's fixed pitch); the glyphs sit centred in it. Unset: the font's.
+  std::optional<double> linePitch;
 };
 
 class PdfRichText : public PdfSpanningElement {
@@ -62,6 +65,7 @@ class PdfRichText : public PdfSpanningElement {
     int index;          // within its paragraph
     double height;
     double spacingAfter;
+    double shift = 0;   // of the glyphs within the line's height
     double top = 0;     // on the page, after placement
   };
   void build(const PdfTextTheme& theme);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QtConcurrent>
 
@@ -93,6 +95,109 @@ TEST(ExportPdf, TitlePageAndPageNumbers) {
   const QStringList off = testing::pdfLayoutLines(exported(in), 4);
   EXPECT_EQ(off.first(), QStringLiteral("Ann Writer The Tide"));
   EXPECT_FALSE(off.contains(QStringLiteral("4")));
+}
+
+PdfExportInput scriptInput(std::vector<ExportBlock> blocks) {
+  PdfExportInput in;
+  in.title = QStringLiteral("The Tide");
+  in.author = QStringLiteral("Ann Writer");
+  in.preset = *exporting::getPresetById(u"screenplay");
+  in.fontFamily = QStringLiteral("Courier Prime");
+  in.blocks = std::move(blocks);
+  return in;
+}
+
+// Lines of body on a page: the page number (alone, above the top margin) left out.
+std::vector<testing::PdfDrawnLine> bodyLines(const std::vector<testing::PdfDrawnLine>& page) {
+  std::vector<testing::PdfDrawnLine> out;
+  for (const auto& line : page) {
+    if (line.top >= 72 - 4) out.push_back(line);
+  }
+  return out;
+}
+
+TEST(ExportPdf, ScreenplayPageIsFiftyFiveLinesAtSixToTheInch) {
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdftotext"));
+  // A script of known length: 130 lines of action.
+  QStringList action;
+  for (int i = 1; i <= 130; ++i) action << QStringLiteral("Line %1 of the action.").arg(i);
+  const QByteArray pdf = exported(scriptInput({ExportBlock(ExportBlockType::action, action.join(QLatin1Char('\n')))}));
+  ASSERT_EQ(pageCount(pdf), 3);
+  const auto pages = testing::pdfDrawnLines(pdf);
+  ASSERT_EQ(pages.size(), 3u);
+  const std::vector<std::size_t> expected{55, 55, 20};
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    const auto body = bodyLines(pages[p]);
+    ASSERT_EQ(body.size(), expected[p]) << "page " << p + 1;
+    // Every line 12 points below the one before, from the same place on every page.
+    EXPECT_NEAR(body.front().top, bodyLines(pages[0]).front().top, 0.05) << "page " << p + 1;
+    for (std::size_t i = 1; i < body.size(); ++i) EXPECT_NEAR(body[i].top - body[i - 1].top, 12, 0.05);
+    EXPECT_LT(body.back().top, 792 - 36);
+    // The page number alone at the top right from page 2, none on page 1.
+    if (p == 0) {
+      EXPECT_EQ(pages[p].size(), body.size());
+    } else {
+      ASSERT_EQ(pages[p].size(), body.size() + 1);
+      EXPECT_EQ(pages[p].front().text, QStringLiteral("%1.").arg(p + 1));
+      EXPECT_NEAR(pages[p].front().right, 612 - 72, 1);
+    }
+  }
+  EXPECT_EQ(bodyLines(pages[1]).front().text, QStringLiteral("Line 56 of the action."));
+}
+
+TEST(ExportPdf, ScreenplayElementsKeepTheLinePitchAndTheDialogueColumn) {
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdftotext"));
+  const QString speech = QStringLiteral(
+      "I told you the tide would turn before the boats came in, and you laughed at me, and now look where we "
+      "stand, knee deep in the harbour with nothing to show for the night but wet boots.");
+  std::vector<ExportBlock> blocks{ExportBlock(ExportBlockType::action, QStringLiteral("FADE IN:"))};
+  for (int scene = 1; scene <= 12; ++scene) {
+    blocks.emplace_back(ExportBlockType::sceneHeading, QStringLiteral("EXT. HARBOUR - NIGHT %1").arg(scene));
+    blocks.emplace_back(ExportBlockType::action, QStringLiteral("Mara wades out past the last boat, the lamp held high "
+                                                                "over the black water, and waits."));
+    blocks.emplace_back(ExportBlockType::characterName, QStringLiteral("Mara"));
+    blocks.emplace_back(ExportBlockType::parenthetical, QStringLiteral("(quietly)"));
+    blocks.emplace_back(ExportBlockType::dialogue, speech);
+    blocks.emplace_back(ExportBlockType::transition, QStringLiteral("CUT TO:"));
+  }
+  const QByteArray pdf = exported(scriptInput(blocks));
+  // With TELLWICK_COMPILE_SHOTS set, kept there for the page pictures
+  // (tools/compile_page_shots.sh).
+  if (const QString folder = qEnvironmentVariable("TELLWICK_COMPILE_SHOTS"); !folder.isEmpty()) {
+    QDir().mkpath(folder);
+    QFile file(QDir(folder).filePath(QStringLiteral("screenplay-standard.pdf")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(pdf);
+  }
+  const auto pages = testing::pdfDrawnLines(pdf);
+  ASSERT_GE(pages.size(), 3u);
+  // "FADE IN:" stands on the body's first line.
+  const double top = bodyLines(pages[0]).front().top;
+  int dialogueLines = 0;
+  qsizetype widest = 0;
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    const auto body = bodyLines(pages[p]);
+    ASSERT_FALSE(body.empty());
+    // Every element on the one grid of 12-point lines, at most 55 of them a
+    // page, and a full page short of that by no more than a speech's
+    // kept-together lines and a scene heading's space.
+    for (const auto& line : body) {
+      const double slot = (line.top - top) / 12;
+      EXPECT_NEAR(slot, std::round(slot), 0.01) << line.text.toStdString();
+      EXPECT_LE(std::round(slot), 54) << "page " << p + 1;
+    }
+    if (p + 1 < pages.size()) EXPECT_GE(std::round((body.back().top - top) / 12), 48) << "page " << p + 1;
+    // The dialogue column: 2.5 inches in from the page's left, 35 characters wide.
+    for (const auto& line : body) {
+      if (std::abs(line.left - 180) > 1 || line.text.startsWith(QLatin1Char('('))) continue;
+      ++dialogueLines;
+      widest = std::max(widest, line.text.size());
+      EXPECT_LE(line.text.size(), 35) << line.text.toStdString();
+      EXPECT_LE(line.right, 180 + 3.5 * 72 + 0.5) << line.text.toStdString();
+    }
+  }
+  EXPECT_GE(dialogueLines, 12 * 5);
+  EXPECT_GE(widest, 32);
 }
 
 TEST(ExportPdf, TextNoFontCanDrawIsNamedByScriptAndDocument) {

@@ -135,6 +135,59 @@ class EditorScreenTest : public testing::DatabaseTest {
   std::function<void(EditorScreenServices&)> adjustServices;        // run on the services before open() makes the screen
 };
 
+// The caret comes back where it was when the document opens again in a new
+// screen (back from another page of the project, or after a restart); a
+// paragraph gone since or text shortened since leave it in the document.
+TEST_F(EditorScreenTest, TheCaretComesBackWhereItWas) {
+  adjustServices = [this](EditorScreenServices& s) { s.preferences = prefs; };
+  struct Case {
+    const char* name;
+    std::function<void()> between;  // what happens while the screen is away
+    std::optional<int> offset;      // where the caret comes back in "p0"; none: not in p0
+  };
+  const std::vector<Case> cases{
+      {"unchanged", [] {}, 8},
+      {"text shortened", [this] {
+         ASSERT_TRUE(database::DocumentOperations(db()).updateDocumentContent(
+             "d1", editorDocument({editorParagraph("p0", "one")})).ok());
+       }, 3},
+      {"paragraph gone", [this] {
+         ASSERT_TRUE(database::DocumentOperations(db()).updateDocumentContent(
+             "d1", editorDocument({editorParagraph("n0", "new text")})).ok());
+       }, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(database::DocumentOperations(db()).updateDocumentContent(
+        "d1", editorDocument({editorParagraph("p0", "one two three")})).ok());
+    open(QStringLiteral("d1"));
+    ASSERT_TRUE(loaded());
+    BravaEditorWidget* view = screen->editorView();
+    ASSERT_TRUE(view);
+    view->composer().setSelectionWithReason(DocumentSelection::collapsed(DocumentPosition::text("p0", 8)),
+                                            QStringLiteral("test"));
+    // Another document and back again keeps it too.
+    screen->changeRoute("p1", QStringLiteral("d2"), std::nullopt);
+    settle();
+    screen->changeRoute("p1", QStringLiteral("d1"), std::nullopt);
+    settle();
+    ASSERT_TRUE(screen->editorView()->composer().selection());
+    EXPECT_EQ(screen->editorView()->composer().selection()->extent(), DocumentPosition::text("p0", 8));
+    screen.reset();
+    c.between();
+    open(QStringLiteral("d1"));
+    ASSERT_TRUE(loaded());
+    const auto& selection = screen->editorView()->composer().selection();
+    if (c.offset) {
+      ASSERT_TRUE(selection);
+      EXPECT_EQ(selection->extent(), DocumentPosition::text("p0", *c.offset));
+    } else {
+      EXPECT_TRUE(!selection || selection->extent().nodeId() != QStringLiteral("p0"));
+    }
+    screen.reset();
+  }
+}
+
 // A project opened without a document goes back to the one last open in it,
 // unless that one is gone.
 TEST_F(EditorScreenTest, AProjectOpenedWithoutADocumentReopensTheLastOne) {

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -231,6 +232,59 @@ TEST(CompileScreenTest, TheSummaryFollowsAThemeChange) {
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(valueColor(), AppTheme::getTheme(AppThemeMode::dark).textTheme.bodyMedium.color);
+  applyTheme(*qApp, AppTheme::getTheme(AppThemeMode::light));
+}
+
+// After Sepia -> Dark no part of any step is drawn in a colour only the sepia
+// look has, and the studio keeps its step and settings.
+TEST(CompileScreenTest, EveryStepFollowsAThemeChange) {
+  const ThemeData sepia = AppTheme::getTheme(AppThemeMode::sepia);
+  const ThemeData dark = AppTheme::getTheme(AppThemeMode::dark);
+  const ColorScheme& a = sepia.colorScheme;
+  const ColorScheme& b = dark.colorScheme;
+  QSet<QRgb> sepiaOnly;
+  for (const QColor& c : {a.primary, a.onPrimary, a.primaryContainer, a.onPrimaryContainer, a.secondary,
+                          a.secondaryContainer, a.onSecondaryContainer, a.background, a.onBackground, a.surface,
+                          a.onSurface, a.surfaceVariant, a.onSurfaceVariant, a.surfaceContainer,
+                          a.surfaceContainerLow, a.surfaceContainerHigh, a.surfaceContainerHighest, a.outline,
+                          a.outlineVariant, sepia.textTheme.bodyMedium.color}) {
+    sepiaOnly.insert(c.rgb());
+  }
+  for (const QColor& c : {b.primary, b.onPrimary, b.primaryContainer, b.onPrimaryContainer, b.secondary,
+                          b.secondaryContainer, b.onSecondaryContainer, b.background, b.onBackground, b.surface,
+                          b.onSurface, b.surfaceVariant, b.onSurfaceVariant, b.surfaceContainer,
+                          b.surfaceContainerLow, b.surfaceContainerHigh, b.surfaceContainerHighest, b.outline,
+                          b.outlineVariant}) {
+    sepiaOnly.remove(c.rgb());
+  }
+  ASSERT_FALSE(sepiaOnly.isEmpty());
+  // Pixels of the grab in a sepia-only colour (a few edge pixels may blend
+  // into one by chance).
+  const auto staleIn = [&](QWidget* w) {
+    const QImage image = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int stale = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) stale += sepiaOnly.contains(image.pixel(x, y) | 0xff000000u) ? 1 : 0;
+    }
+    return stale;
+  };
+
+  applyTheme(*qApp, sepia);
+  ScreenHarness h;
+  h.update({.format = ExportFormat::docx});
+  h.screen->openStep(2);
+  QApplication::processEvents();
+  ASSERT_GT(staleIn(h.screen.get()), 500);  // the sepia look is really drawn
+  applyTheme(*qApp, dark);
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(h.screen->currentStep(), 2);
+  EXPECT_EQ(h.screen->settings().format, ExportFormat::docx);
+  for (int step = 0; step <= 3; ++step) {
+    SCOPED_TRACE(step);
+    h.screen->openStep(step);
+    QApplication::processEvents();
+    EXPECT_LT(staleIn(h.screen.get()), 20);
+  }
   applyTheme(*qApp, AppTheme::getTheme(AppThemeMode::light));
 }
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QLabel>
+#include <QPdfDocument>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -13,6 +15,7 @@
 #include "core/utils/app_snack_bar.h"
 #include "core/widgets/modal_layer.h"
 #include "features/export/presentation/compile_screen.h"
+#include "features/export/presentation/export_preview_screen.h"
 #include "platform/paths/app_paths.h"
 #include "ui/export/compile_route_support.h"
 
@@ -141,6 +144,40 @@ TEST_F(CompileRouteTest, TheExportSavesWhereTheWriterChoosesAndTheNextDialogOpen
   EXPECT_EQ(d->shownState().savedFilePath, QDir(folder).filePath(QStringLiteral("For Ana (1).pdf")));
   closeDialog();
   EXPECT_EQ(suggested.last(), QDir(folder).filePath(name));
+}
+
+// The device preview of a PDF is the file the export writes: its pages, as
+// many as the saved file has, and no file of its own.
+TEST_F(CompileRouteTest, ThePdfPreviewIsTheSavedFilesPages) {
+  addProject("p1", "My Book");
+  std::string body = R"({"version":1,"nodes":[{"id":"h","type":"header1","text":{"text":"Chapter","spans":[]}})";
+  for (int i = 0; i < 40; ++i) {
+    body += R"(,{"id":"p)" + std::to_string(i) +
+            R"(","type":"paragraph","text":{"text":"The tide came in over the sand and the lamps went out one by one along the harbour wall.","spans":[]}})";
+  }
+  body += "]}";
+  addDocument("one", "One", body, true, 0);
+  addDocument("two", "Two", body, true, 1);
+  CompileWrapper& w = openRoute("p1");
+  ASSERT_TRUE(w.studio());
+  w.studio()->updateSettings(w.studio()->settings().copyWith({.format = ExportFormat::pdf, .includeTitlePage = true}));
+  ExportPreviewScreen* preview = w.studio()->openPreview();
+  ASSERT_TRUE(preview);
+  ASSERT_TRUE(waitUntil([&] { return preview->showsCompiledPages(); }, 60000));
+  const int shown = preview->pageCount();
+  EXPECT_GT(shown, 2);
+  EXPECT_EQ(preview->pageLabel()->text(), QStringLiteral("Page 1 of %1").arg(shown));
+  EXPECT_TRUE(QDir(documentsFolder).entryList(QDir::Files).isEmpty()) << "the preview wrote a file";
+
+  // Its Export hands on the same settings; the saved file has those pages.
+  QTest::mouseClick(preview->exportButton(), Qt::LeftButton);
+  ExportProgressDialog* d = waitForOutcome();
+  ASSERT_TRUE(d);
+  ASSERT_TRUE(d->shownState().savedFilePath);
+  QPdfDocument saved;
+  ASSERT_EQ(saved.load(*d->shownState().savedFilePath), QPdfDocument::Error::None);
+  EXPECT_EQ(saved.pageCount(), shown);
+  closeDialog();
 }
 
 TEST_F(CompileRouteTest, TheDesignThemeOverridesTypographyAndKeepsUnsetMargins) {

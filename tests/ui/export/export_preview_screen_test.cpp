@@ -22,6 +22,8 @@
 #include "core/widgets/icon_button.h"
 #include "support/test_support.h"
 #include "features/export/presentation/compile_screen.h"
+#include "platform/pdf/pdf_document.h"
+#include "platform/pdf/pdf_rich_text.h"
 
 namespace tellwick::exporting {
 namespace {
@@ -53,11 +55,11 @@ struct PreviewHarness {
   ExportPreviewScreen* screen;
   std::vector<CompileSettings> exported;
 
-  PreviewHarness(CompileSettings settings, std::vector<binder::DocumentEntity> docs) {
+  PreviewHarness(CompileSettings settings, std::vector<binder::DocumentEntity> docs, PreviewPdfCompile compile = {}) {
     window.resize(1000, 800);
     window.show();
     screen = ExportPreviewScreen::push(
-        &window, {.settings = std::move(settings), .documents = std::move(docs),
+        &window, {.settings = std::move(settings), .documents = std::move(docs), .compilePdf = std::move(compile),
                   .onExport = [this](const CompileSettings& s) { exported.push_back(s); }});
     QApplication::processEvents();
     screen->setFocus();
@@ -71,6 +73,77 @@ struct PreviewHarness {
             screen->nextButton()->isEnabled(), screen->lastButton()->isEnabled()};
   }
 };
+
+// A PDF of `pages` pages, each holding its number.
+QByteArray numberedPdf(int pages) {
+  pdf::PdfDocument doc;
+  for (int i = 1; i <= pages; ++i) {
+    pdf::PdfPage page;
+    page.content = std::make_shared<pdf::PdfText>(QStringLiteral("Page number %1").arg(i));
+    doc.addPage(std::move(page));
+  }
+  auto bytes = doc.save();
+  EXPECT_TRUE(bytes.ok());
+  return bytes.ok() ? *bytes : QByteArray();
+}
+
+// With the real compile, a PDF export previews the file's own pages: its
+// page count and shape; a failed compile or another format keeps the estimate.
+TEST(ExportPreviewScreenTest, APdfPreviewShowsTheCompiledFile) {
+  struct Case {
+    const char* name;
+    ExportFormat format;
+    std::optional<int> compiledPages;  // none: the compile fails
+    bool compiled;                     // the file's pages are shown
+    bool asked;                        // the compile was asked for
+  };
+  for (const Case& c : {Case{"pdf", ExportFormat::pdf, 3, true, true}, Case{"failed", ExportFormat::pdf, std::nullopt, false, true},
+                        Case{"epub", ExportFormat::epub, 3, false, false}}) {
+    SCOPED_TRACE(c.name);
+    CompileSettings settings = previewSettings({"a"});
+    settings.format = c.format;
+    std::vector<CompileSettings> asked;
+    std::function<void(std::optional<QByteArray>)> finish;
+    PreviewHarness h(settings, {previewDoc("a", 0, 200)},
+                     [&](const CompileSettings& s, std::function<void(std::optional<QByteArray>)> done) {
+                       asked.push_back(s);
+                       finish = std::move(done);
+                     });
+    ASSERT_EQ(asked.size(), c.asked ? 1u : 0u);
+    const QString estimate = h.screen->pageLabel()->text();
+    if (!c.asked) {
+      EXPECT_FALSE(h.screen->compileStatus()->isVisible());
+      continue;
+    }
+    EXPECT_EQ(asked.front(), settings);
+    EXPECT_TRUE(h.screen->compileStatus()->isVisible());
+    finish(c.compiledPages ? std::optional(numberedPdf(*c.compiledPages)) : std::nullopt);
+    ASSERT_TRUE(tellwick::testing::waitUntil([&] { return h.screen->showsCompiledPages() || !c.compiledPages; }));
+    QApplication::processEvents();
+    EXPECT_EQ(h.screen->showsCompiledPages(), c.compiled);
+    if (!c.compiled) {
+      EXPECT_EQ(h.screen->pageLabel()->text(), estimate);
+      EXPECT_TRUE(h.screen->compileStatus()->isVisible());
+      EXPECT_EQ(h.screen->compileStatus()->text(),
+                QStringLiteral("The preview could not be compiled: the pages shown are an estimate."));
+      continue;
+    }
+    EXPECT_FALSE(h.screen->compileStatus()->isVisible());
+    EXPECT_EQ(h.screen->pageLabel()->text(), QStringLiteral("Page 1 of 3"));
+    EXPECT_TRUE(h.screen->renderer()->showsCompiledPage());
+    EXPECT_EQ(h.screen->renderer()->pageNumberText(), QString()) << "the file's page carries its own";
+    EXPECT_FALSE(h.screen->deviceButtons()->isVisibleTo(h.screen));
+    // A Letter page's shape, whatever the device.
+    const QSize page = h.screen->renderer()->size();
+    EXPECT_NEAR(double(page.width()) / page.height(), 612.0 / 792.0, 0.02);
+    h.key(Qt::Key_Right);
+    h.key(Qt::Key_Right);
+    h.key(Qt::Key_Right);
+    EXPECT_EQ(h.screen->pageLabel()->text(), QStringLiteral("Page 3 of 3"));
+    EXPECT_EQ(h.enabled(), (std::vector<bool>{true, true, false, false}));
+    EXPECT_EQ(h.screen->renderer()->accessibleName(), QStringLiteral("Page 3"));
+  }
+}
 
 TEST(ExportPreviewScreenTest, OnePageDisablesEverything) {
   PreviewHarness h(previewSettings({}), {});

@@ -1,5 +1,6 @@
 #include <QAccessible>
 #include <QLineEdit>
+#include <QPromise>
 #include <QPushButton>
 
 #include <algorithm>
@@ -385,6 +386,42 @@ TEST_F(HomeTest, TheGridFollowsTheChosenSortMode) {
   screen.chooseSortMode(ProjectSortMode::manual);
   ASSERT_TRUE(waitUntil([&] { return order() == QStringList({"Cedar", "Birch Saga", "apple"}); })) << order().join(", ").toStdString();
   EXPECT_TRUE(screen.grid()->projectCard(qs(idOf(screen.grid()->items().front())))->isDraggable());
+}
+
+// One tutorial a visit: the welcome, when it shows, keeps the home's own for
+// a later visit, even once it has been closed.
+TEST_F(HomeTest, AVisitShowsOneTutorialAtMost) {
+  struct Case {
+    const char* name;
+    bool welcomeShows;
+    QStringList asked;
+  };
+  for (const Case& c : {Case{"welcome shown", true, {"welcome"}}, Case{"welcome seen before", false, {"welcome", "projects"}}}) {
+    SCOPED_TRACE(c.name);
+    QStringList asked;
+    auto open = std::make_shared<QPromise<void>>();
+    moreDeps_ = [&](ProjectsScreenDeps& deps) {
+      deps.showTutorialIfNeeded = [&, open](QWidget*, const QString& id) {
+        asked << id;
+        QPromise<void>* promise = open.get();
+        QPromise<void> done;
+        if (id == QLatin1String("welcome") && c.welcomeShows) {
+          promise->start();
+          return promise->future();
+        }
+        done.start();
+        done.finish();
+        return done.future();
+      };
+    };
+    openScreen();
+    ASSERT_TRUE(waitUntil([&] { return !asked.isEmpty(); }));
+    QApplication::processEvents();
+    if (c.welcomeShows) open->finish();  // the writer closes it
+    QApplication::processEvents();
+    EXPECT_EQ(asked, c.asked);
+    screen_.reset();
+  }
 }
 
 }  // namespace

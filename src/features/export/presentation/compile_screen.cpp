@@ -1,5 +1,6 @@
 #include "features/export/presentation/compile_screen.h"
 
+#include <QApplication>
 #include <QFocusFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -79,7 +80,6 @@ QString resolvedFormatDisplayName(const CompileSettings& settings) {
 
 CompileScreen::CompileScreen(CompileScreenArgs args, QWidget* parent)
     : QWidget(parent), args_(std::move(args)), presetsState_(std::make_unique<CompilePresetsState>()) {
-  const ThemeData theme = currentAppTheme();
   settings_ = initialCompileSettings(args_.projectTitle, args_.projectType.value_or(QString()), args_.documents,
                                      args_.projectTitlePage, args_.projectAuthor);
   // The screen's own start: the project's title as the compile title.
@@ -87,12 +87,24 @@ CompileScreen::CompileScreen(CompileScreenArgs args, QWidget* parent)
   // Read once, in tree order: sort orders count among siblings only.
   for (const auto& document : canonicalOrder(args_.documents)) facts_.push_back(CompileDocumentFacts::of(document));
 
-  auto* column = new QVBoxLayout(this);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  buildUi();
+  loadPresets();
+  rebuild();
+}
+
+void CompileScreen::buildUi() {
+  const ThemeData theme = currentAppTheme();
+  ui_ = new QWidget(this);
+  layout()->addWidget(ui_);
+  auto* column = new QVBoxLayout(ui_);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
   // App bar.
-  auto* bar = new QWidget(this);
+  auto* bar = new QWidget(ui_);
   auto* barRow = new QHBoxLayout(bar);
   barRow->setContentsMargins(16, 8, 8, 8);
   auto* heading = new QLabel(bar);
@@ -158,11 +170,8 @@ CompileScreen::CompileScreen(CompileScreenArgs args, QWidget* parent)
   connect(banner_, &QuickExportBanner::customizeRequested, this, [this] { openStep(0); });
   if (args_.designThemeName) contentColumn->addWidget(buildDesignThemeLine());
   contentColumn->addWidget(scroll, 1);
-  auto* body = new ConstrainedBody(content, 900, this);
+  auto* body = new ConstrainedBody(content, 900, ui_);
   column->addWidget(body, 1);
-
-  loadPresets();
-  rebuild();
 }
 
 CompileScreen::~CompileScreen() = default;
@@ -260,6 +269,7 @@ ExportPreviewScreen* CompileScreen::openPreview() {
   auto page = std::make_shared<QPointer<ExportPreviewScreen>>();
   ExportPreviewArgs preview{.settings = settings_,
                             .documents = args_.documents,
+                            .compilePdf = args_.compilePreview,
                             .onExport =
                                 [self, page](const CompileSettings& chosen) {
                                   if (*page) (*page)->closePage();
@@ -583,12 +593,22 @@ void CompileScreen::rebuildSummary() {
 }
 
 bool CompileScreen::event(QEvent* event) {
-  if (event->type() == QEvent::ApplicationPaletteChange && summaryRows_) {
-    // Its rows keep the colours they were made with: made again, they take
-    // the new ones, once the whole look has been applied.
+  if (event->type() == QEvent::ApplicationPaletteChange && ui_ && !lookRefreshQueued_) {
+    // Every part keeps the colours it was made with: made again, once the
+    // whole look has been applied, the studio takes the new ones, at the
+    // step and with the settings it had.
+    lookRefreshQueued_ = true;
     QTimer::singleShot(0, this, [this] {
+      lookRefreshQueued_ = false;
+      const bool hadFocus = ui_->isAncestorOf(QApplication::focusWidget());
+      delete ui_;
       summary_.clear();
-      rebuildSummary();
+      summaryValues_.clear();
+      themeLine_ = nullptr;
+      themeEdit_ = nullptr;
+      buildUi();
+      rebuild();
+      if (hadFocus && stepper_) stepper_->setFocus(Qt::OtherFocusReason);
     });
   }
   return QWidget::event(event);

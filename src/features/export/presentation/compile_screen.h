@@ -17,6 +17,7 @@
 #include "features/documents/domain/document_entity.h"
 #include "features/export/domain/entities/compile_settings.h"
 #include "features/export/domain/entities/export_health_checks.h"
+#include "features/export/presentation/export_preview_screen.h"
 
 class QAbstractButton;
 class QLabel;
@@ -61,6 +62,9 @@ struct CompileScreenArgs {
   std::optional<TitlePageData> projectTitlePage;
   std::optional<QString> projectAuthor;
   std::function<void(const CompileSettings&)> onCompile;
+  // The same compile into memory, for the device preview of a PDF; unset,
+  // the preview estimates the pages.
+  PreviewPdfCompile compilePreview;
   std::optional<QString> designThemeName;
   // Null: no saved presets are read.
   CompilePresetsRepository* presetsRepository = nullptr;
@@ -146,10 +150,12 @@ class CompileScreen : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  // A theme change redraws the summary's rows in the new look.
+  // A theme change makes the studio again in the new look.
   bool event(QEvent* event) override;
 
  private:
+  // Every widget of the studio, inside ui_.
+  void buildUi();
   QWidget* buildFormatStep();
   QWidget* buildPreviewStep();
   QWidget* buildControls();
@@ -169,6 +175,8 @@ class CompileScreen : public QWidget {
   std::optional<QString> selectedPresetName_;
   bool tutorialScheduled_ = false;
   bool isQuickExporting_ = false;
+  bool lookRefreshQueued_ = false;
+  QWidget* ui_ = nullptr;  // holds every widget of the studio
 
   VerticalStepper* stepper_ = nullptr;
   QPushButton* continue_ = nullptr;

@@ -136,6 +136,9 @@ void CompileWrapper::showState() {
     args.projectTitlePage = data.titlePage;
     args.projectAuthor = data.author;
     args.onCompile = [this](const CompileSettings& settings) { handleCompile(settings); };
+    args.compilePreview = [this](const CompileSettings& settings, std::function<void(std::optional<QByteArray>)> done) {
+      compilePreview(settings, std::move(done));
+    };
     if (data.designTheme) args.designThemeName = data.designTheme->name;
     args.presetsRepository = services_.presets;
     args.tutorials = services_.tutorials;
@@ -207,6 +210,49 @@ void CompileWrapper::handleCompile(const CompileSettings& studioSettings) {
   dialogServices.revealer = services_.revealer;
   auto* dialog = new ExportProgressDialog(std::move(input), std::move(dialogServices));
   showExportProgressDialog(this, dialog, currentAppTheme());
+}
+
+namespace {
+
+// Keeps the compiled file in memory: the preview's pages go to no file.
+class PreviewFileSaver final : public FileSaver {
+ public:
+  explicit PreviewFileSaver(std::shared_ptr<QByteArray> into) : into_(std::move(into)) {}
+  FileSaveResult saveFile(const QByteArray& bytes, const QString& fileName) override {
+    *into_ = bytes;
+    return FileSaveResult::saved(fileName);
+  }
+
+ private:
+  std::shared_ptr<QByteArray> into_;
+};
+
+}  // namespace
+
+void CompileWrapper::compilePreview(const CompileSettings& studioSettings,
+                                    std::function<void(std::optional<QByteArray>)> done) {
+  const CompileStudioData& data = state_.data();
+  // What the export would hand on, so the pages are the file's.
+  ExportRunInput input;
+  input.settings = compileHandOffSettings(data.designTheme, studioSettings);
+  input.documents = data.documents;
+  input.projectTitle = data.projectTitle;
+  input.namedStyles = std::make_shared<const std::vector<StyleDefinition>>(data.namedStyles);
+  input.projectType = data.projectType;
+  input.designTheme = data.designTheme;
+  ExportRunServices run = services_.runServices ? services_.runServices() : ExportRunServices{};
+  auto bytes = std::make_shared<QByteArray>();
+  run.fileSaver = [bytes] { return std::make_unique<PreviewFileSaver>(bytes); };
+  previewSubscription_.cancel();
+  previewRun_ = std::make_unique<ExportRunCubit>(std::move(input), std::move(run));
+  const auto report = [bytes, done](const ExportRunState& state) {
+    if (state.phase == ExportPhase::success) done(*bytes);
+    if (state.phase == ExportPhase::error) done(std::nullopt);
+    return state.phase != ExportPhase::exporting;
+  };
+  // It may have failed already (nothing selected).
+  if (report(previewRun_->state())) return;
+  previewSubscription_ = previewRun_->stream().listen([report](const ExportRunState& state) { report(state); });
 }
 
 }  // namespace tellwick::exporting

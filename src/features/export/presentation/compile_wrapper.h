@@ -87,6 +87,10 @@ class CompileWrapper : public QWidget {
 
   // The studio's compile callback.
   void handleCompile(const CompileSettings& settings);
+  // The same compile into memory, for the device preview; `done` gets the
+  // file's bytes, or none when the compile failed. A new call drops the
+  // outcome of one still running.
+  void compilePreview(const CompileSettings& settings, std::function<void(std::optional<QByteArray>)> done);
 
  private:
   void loadData();
@@ -102,6 +106,8 @@ class CompileWrapper : public QWidget {
   QLabel* errorText_ = nullptr;
   QPushButton* retry_ = nullptr;
   CompileScreen* studio_ = nullptr;
+  std::unique_ptr<ExportRunCubit> previewRun_;
+  Subscription previewSubscription_;
 };
 
 }  // namespace tellwick::exporting

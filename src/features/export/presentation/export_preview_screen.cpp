@@ -1,6 +1,7 @@
 #include "features/export/presentation/export_preview_screen.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -9,11 +10,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPdfDocument>
 #include <QPushButton>
 #include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/theme/current_theme.h"
@@ -111,9 +114,16 @@ void DeviceFrame::setDevice(DevicePreset device) {
   update();
 }
 
+void DeviceFrame::setPageShape(std::optional<QSizeF> shape) {
+  if (shape && !(shape->width() > 0 && shape->height() > 0)) shape.reset();
+  shape_ = shape;
+  content_->setGeometry(pageRect());
+  update();
+}
+
 QRect DeviceFrame::pageRect() const {
   const DevicePresetInfo& info = devicePresetInfo(device_);
-  const double ratio = info.width / info.height;
+  const double ratio = shape_ ? shape_->width() / shape_->height() : info.width / info.height;
   const double room = 16;  // for the shadow
   const double w = std::max(1.0, width() - room);
   const double h = std::max(1.0, height() - room);
@@ -156,11 +166,19 @@ void PageRenderer::setPage(const SimulatedPage& page) {
   update();
 }
 
+void PageRenderer::setCompiledPage(const QImage& image, int pageNumber) {
+  compiled_ = image;
+  if (!image.isNull()) setAccessibleName(QStringLiteral("Page %1").arg(pageNumber));
+  update();
+}
+
 QString PageRenderer::pageNumberText() const {
+  if (!compiled_.isNull()) return {};
   return settings_.includePageNumbers ? QString::number(page_.pageNumber) : QString();
 }
 
 QString PageRenderer::runningHead() const {
+  if (!compiled_.isNull()) return {};
   return page_.pageNumber > 1 && settings_.customTitle ? *settings_.customTitle : QString();
 }
 
@@ -171,6 +189,13 @@ void PageRenderer::paintEvent(QPaintEvent*) {
   QPainterPath clip;
   clip.addRoundedRect(QRectF(rect()), 4, 4);
   painter.setClipPath(clip);
+  if (!compiled_.isNull()) {
+    // The file's own page: its numbers and heads are in it already.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.fillRect(rect(), Qt::white);
+    painter.drawImage(QRectF(rect()), compiled_);
+    return;
+  }
   const double left = 24;
   const double width = std::max(1.0, double(this->width()) - 48);
   const double bottom = height() - 32;
@@ -279,6 +304,7 @@ ExportPreviewScreen::ExportPreviewScreen(ExportPreviewArgs args, QWidget* parent
 
   // Device selector.
   auto* devices = new QWidget(this);
+  devices_ = devices;
   auto* deviceRow = new QHBoxLayout(devices);
   deviceRow->setContentsMargins(16, 8, 16, 8);
   deviceRow->setSpacing(0);
@@ -338,8 +364,74 @@ ExportPreviewScreen::ExportPreviewScreen(ExportPreviewArgs args, QWidget* parent
   connect(first_, &QAbstractButton::clicked, this, [this] { goToPage(0); });
   connect(previous_, &QAbstractButton::clicked, this, &ExportPreviewScreen::previousPage);
   connect(next_, &QAbstractButton::clicked, this, &ExportPreviewScreen::nextPage);
-  connect(last_, &QAbstractButton::clicked, this, [this] { goToPage(int(state_.pages().size()) - 1); });
+  connect(last_, &QAbstractButton::clicked, this, [this] { goToPage(pageCount() - 1); });
+  compileStatus_ = styledLabel({}, theme.textTheme.bodySmall, this);
+  compileStatus_->setAlignment(Qt::AlignCenter);
+  compileStatus_->setContentsMargins(16, 0, 16, 8);
+  compileStatus_->setTextFormat(Qt::PlainText);
+  compileStatus_->hide();
+  column->addWidget(compileStatus_);
   refresh();
+  if (args_.compilePdf && args_.settings.format == ExportFormat::pdf) startCompile();
+}
+
+int ExportPreviewScreen::pageCount() const { return pdf_ ? pdf_->pageCount() : int(state_.pages().size()); }
+
+void ExportPreviewScreen::startCompile() {
+  compileStatus_->setText(QStringLiteral("Compiling the preview\u2026"));
+  compileStatus_->show();
+  std::weak_ptr<bool> alive = alive_;
+  args_.compilePdf(args_.settings, [this, alive](std::optional<QByteArray> pdf) {
+    if (alive.expired()) return;
+    showCompiled(std::move(pdf));
+  });
+}
+
+void ExportPreviewScreen::showCompiled(std::optional<QByteArray> pdf) {
+  if (!pdf || pdf->isEmpty()) {
+    compileStatus_->setText(QStringLiteral("The preview could not be compiled: the pages shown are an estimate."));
+    return;
+  }
+  // Read from memory: the book's pages never go to a file of their own.
+  pdfBytes_ = new QBuffer(this);
+  pdfBytes_->setData(*pdf);
+  pdfBytes_->open(QIODevice::ReadOnly);
+  auto* document = new QPdfDocument(this);
+  const auto settle = [this, document] {
+    const QPdfDocument::Status status = document->status();
+    if (status != QPdfDocument::Status::Ready && status != QPdfDocument::Status::Error) return false;
+    if (status == QPdfDocument::Status::Error || document->pageCount() < 1) {
+      document->deleteLater();
+      compileStatus_->setText(QStringLiteral("The preview could not be compiled: the pages shown are an estimate."));
+      return true;
+    }
+    pdf_ = document;
+    compileStatus_->hide();
+    // The file's pages have one shape, whatever the device.
+    devices_->hide();
+    frame_->setPageShape(pdf_->pagePointSize(0));
+    compiledPage_ = 0;
+    refresh();
+    return true;
+  };
+  document->load(pdfBytes_);
+  if (settle()) return;
+  connect(document, &QPdfDocument::statusChanged, this, [settle, document, this] {
+    if (pdf_ != document && settle()) disconnect(document, &QPdfDocument::statusChanged, this, nullptr);
+  });
+}
+
+QImage ExportPreviewScreen::renderCompiledPage(int index) const {
+  // Drawn at the pixels the page takes on screen, sharp on a dense one.
+  const qreal ratio = devicePixelRatioF();
+  QSize size = renderer_->size();
+  if (size.width() < 50 || size.height() < 50) {
+    const QSizeF points = pdf_->pagePointSize(index);
+    size = QSize(600, int(std::lround(600 * points.height() / std::max(1.0, points.width()))));
+  }
+  QImage image = pdf_->render(index, size * ratio);
+  image.setDevicePixelRatio(ratio);
+  return image;
 }
 
 ExportPreviewScreen::~ExportPreviewScreen() {
@@ -374,9 +466,13 @@ void ExportPreviewScreen::closePage() {
 }
 
 void ExportPreviewScreen::refresh() {
-  const int count = int(state_.pages().size());
-  const int current = state_.currentPage();
-  renderer_->setPage(state_.pages().at(current));
+  const int count = pageCount();
+  const int current = pdf_ ? compiledPage_ : state_.currentPage();
+  if (pdf_) {
+    renderer_->setCompiledPage(renderCompiledPage(current), current + 1);
+  } else {
+    renderer_->setPage(state_.pages().at(current));
+  }
   pageLabel_->setText(QStringLiteral("Page %1 of %2").arg(current + 1).arg(count));
   first_->setEnabled(current > 0);
   previous_->setEnabled(current > 0);
@@ -389,16 +485,22 @@ void ExportPreviewScreen::refresh() {
 }
 
 void ExportPreviewScreen::goToPage(int index) {
-  state_.setCurrentPage(index);
+  if (pdf_) {
+    compiledPage_ = std::clamp(index, 0, pageCount() - 1);
+  } else {
+    state_.setCurrentPage(index);
+  }
   refresh();
 }
 
 void ExportPreviewScreen::nextPage() {
-  if (state_.currentPage() < int(state_.pages().size()) - 1) goToPage(state_.currentPage() + 1);
+  const int current = pdf_ ? compiledPage_ : state_.currentPage();
+  if (current < pageCount() - 1) goToPage(current + 1);
 }
 
 void ExportPreviewScreen::previousPage() {
-  if (state_.currentPage() > 0) goToPage(state_.currentPage() - 1);
+  const int current = pdf_ ? compiledPage_ : state_.currentPage();
+  if (current > 0) goToPage(current - 1);
 }
 
 void ExportPreviewScreen::selectDevice(DevicePreset device) {
@@ -463,6 +565,13 @@ void ExportPreviewScreen::resizeEvent(QResizeEvent* event) {
   deviceList_->setVisible(mobile);
   const int margin = width() >= 600 ? 24 : 8;  // the area spans the page's width
   area_->layout()->setContentsMargins(margin, margin, margin, margin);
+  // The file's page drawn again at its new size, once the layout has placed it.
+  if (pdf_) {
+    std::weak_ptr<bool> alive = alive_;
+    QTimer::singleShot(0, this, [this, alive] {
+      if (!alive.expired() && pdf_) refresh();
+    });
+  }
 }
 
 bool ExportPreviewScreen::eventFilter(QObject* watched, QEvent* event) {

@@ -5,7 +5,10 @@
 // shapes, turning pages with the buttons, the arrow keys or a swipe. It never
 // changes the settings; "Export" hands them on as they were given.
 
+#include <QByteArray>
+#include <QImage>
 #include <QPointer>
+#include <QSizeF>
 #include <QWidget>
 
 #include <functional>
@@ -17,8 +20,10 @@
 #include "features/export/domain/entities/compile_settings.h"
 #include "features/export/domain/usecases/preview/page_simulator.h"
 
+class QBuffer;
 class QComboBox;
 class QLabel;
+class QPdfDocument;
 class QPushButton;
 
 namespace tellwick {
@@ -40,6 +45,9 @@ class DeviceFrame : public QWidget {
  public:
   DeviceFrame(DevicePreset device, QWidget* content, QWidget* parent = nullptr);
   void setDevice(DevicePreset device);
+  // A page of this shape (width by height) in place of the device's; none:
+  // the device's again.
+  void setPageShape(std::optional<QSizeF> shape);
   // The page's rectangle inside the frame widget.
   QRect pageRect() const;
 
@@ -49,6 +57,7 @@ class DeviceFrame : public QWidget {
 
  private:
   DevicePreset device_;
+  std::optional<QSizeF> shape_;
   QWidget* content_;
 };
 
@@ -61,6 +70,10 @@ class PageRenderer : public QWidget {
   PageRenderer(const CompileSettings& settings, QWidget* parent = nullptr);
   void setPage(const SimulatedPage& page);
   const SimulatedPage& page() const { return page_; }
+  // A page of the real compile, drawn as it is (no overlays); a null image:
+  // the simulated page again.
+  void setCompiledPage(const QImage& image, int pageNumber);
+  bool showsCompiledPage() const { return !compiled_.isNull(); }
   // What the overlays draw now; empty when they are not drawn.
   QString pageNumberText() const;
   QString runningHead() const;
@@ -71,6 +84,7 @@ class PageRenderer : public QWidget {
  private:
   CompileSettings settings_;
   SimulatedPage page_;
+  QImage compiled_;
 };
 
 // The horizontal velocity, in logical pixels per second, of a drag from its
@@ -82,9 +96,17 @@ struct DragSample {
 };
 std::optional<double> horizontalDragVelocity(const std::vector<DragSample>& samples);
 
+// The real compile of the settings to a PDF, reported to `done` on the UI
+// thread: the file's bytes, or none when the compile failed.
+using PreviewPdfCompile =
+    std::function<void(const CompileSettings& settings, std::function<void(std::optional<QByteArray> pdf)> done)>;
+
 struct ExportPreviewArgs {
   CompileSettings settings;
   std::vector<binder::DocumentEntity> documents;
+  // Set: a PDF export is previewed as the pages of the file it writes, not
+  // as a device's estimate.
+  PreviewPdfCompile compilePdf;
   std::function<void(const CompileSettings&)> onExport;
   // Null: the preview tutorial never shows by itself.
   std::shared_ptr<tutorials::TutorialCubit> tutorials;
@@ -108,6 +130,11 @@ class ExportPreviewScreen : public QWidget {
   void selectDevice(DevicePreset device);
 
   QLabel* pageLabel() const { return pageLabel_; }
+  // Whether the pages shown are the real compile's; the page count then is the file's.
+  bool showsCompiledPages() const { return pdf_ != nullptr; }
+  int pageCount() const;
+  // Shown while the compile runs or when it failed.
+  QLabel* compileStatus() const { return compileStatus_; }
   IconButton* firstButton() const { return first_; }
   IconButton* previousButton() const { return previous_; }
   IconButton* nextButton() const { return next_; }
@@ -132,6 +159,9 @@ class ExportPreviewScreen : public QWidget {
  private:
   void refresh();
   void goToPage(int index);
+  void startCompile();
+  void showCompiled(std::optional<QByteArray> pdf);
+  QImage renderCompiledPage(int index) const;
 
   ExportPreviewArgs args_;
   ExportPreviewState state_;
@@ -153,6 +183,13 @@ class ExportPreviewScreen : public QWidget {
   IconButton* next_ = nullptr;
   IconButton* last_ = nullptr;
   QLabel* pageLabel_ = nullptr;
+  QLabel* compileStatus_ = nullptr;
+  QWidget* devices_ = nullptr;
+  // The real compile's file and the page shown, while compiled pages show.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  QBuffer* pdfBytes_ = nullptr;
+  QPdfDocument* pdf_ = nullptr;
+  int compiledPage_ = 0;
 };
 
 }  // namespace tellwick::exporting

@@ -1,5 +1,4 @@
 #include "features/projects/presentation/projects_screen.h"
-#include "platform/state/continue_in.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -394,9 +393,11 @@ void ProjectsScreen::runFirstRunChecks() {
   }
   if (remote && !local && deps_.markOnboardingCompleted) deps_.markOnboardingCompleted();
   if (!deps_.showTutorialIfNeeded) return;
-  continueIn(this, deps_.showTutorialIfNeeded(this, QStringLiteral("welcome")), [self] {
-    if (self && self->deps_.showTutorialIfNeeded) self->deps_.showTutorialIfNeeded(self, QStringLiteral("projects"));
-  });
+  // One tutorial a visit: the home's own waits for a visit the welcome did
+  // not take (a finished future: the welcome was not shown).
+  if (deps_.showTutorialIfNeeded(this, QStringLiteral("welcome")).isFinished()) {
+    deps_.showTutorialIfNeeded(this, QStringLiteral("projects"));
+  }
 }
 
 // ---- events ----

@@ -160,6 +160,7 @@ EditorScreen::~EditorScreen() {
   auto& screens = editorScreenRegistry();
   screens.erase(std::remove(screens.begin(), screens.end(), this), screens.end());
   // Tear-down: the last edits are written before the holder closes (closing writes no content).
+  rememberCaret();
   saveOnLifecycleChange();
   registerPrimaryForAiEdits(std::nullopt);
   if (services_.autoSnapshots) services_.autoSnapshots->stop();
@@ -547,6 +548,10 @@ void EditorScreen::refreshEditorArea(const editing::EditorState& state) {
     applyFocusMode(false);
   } else if (const auto* loaded = std::get_if<editing::EditorLoaded>(&state)) {
     ensureEditorView(*loaded);
+    if (caretRestoredDocumentId_ != loaded->document.id) {
+      caretRestoredDocumentId_ = loaded->document.id;
+      restoreCaret(QString::fromStdString(loaded->document.id));
+    }
     area_->setCurrentWidget(column_);
     applyFocusMode(loaded->focusModeEnabled);
     if (loaded->focusModeEnabled) {
@@ -729,6 +734,7 @@ void EditorScreen::changeRoute(const QString& projectId, const std::optional<QSt
     return;
   }
   if (documentId == documentId_ && (!scrollToNodeId || scrollToNodeId == scrollToNodeId_)) return;
+  if (documentId != documentId_) rememberCaret();
   const std::optional<QString> before = documentId_;
   documentId_ = documentId;
   scrollToNodeId_ = scrollToNodeId;
@@ -773,6 +779,51 @@ void EditorScreen::rememberDocument(const QString& documentId) {
   if (auto stored = services_.preferences->setString(lastDocumentKey(), documentId.toStdString()); !stored) {
     log(QStringLiteral("the last open document could not be remembered"));
   }
+}
+
+std::string EditorScreen::caretKey(const QString& documentId) {
+  return "editor_last_caret_" + documentId.toStdString();
+}
+
+void EditorScreen::rememberCaret() {
+  // Only the caret of the document the view shows: a switch in flight has
+  // not loaded the new one yet.
+  if (!services_.preferences || !editorView_ || !caretRestoredDocumentId_) return;
+  const editing::EditorLoaded* loaded = editorBloc_->loaded();
+  if (!loaded || loaded->document.id != *caretRestoredDocumentId_) return;
+  const std::optional<DocumentSelection>& selection = editorView_->composer().selection();
+  if (!selection) return;
+  const auto* text = selection->extent().nodePositionAs<TextNodePosition>();
+  if (!text) return;
+  const std::string value = selection->extent().nodeId().toStdString() + ' ' + std::to_string(text->offset());
+  if (!services_.preferences->setString(caretKey(QString::fromStdString(loaded->document.id)), value)) {
+    log(QStringLiteral("the caret of the open document could not be remembered"));
+  }
+}
+
+void EditorScreen::restoreCaret(const QString& documentId) {
+  if (!services_.preferences || !editorView_) return;
+  auto stored = services_.preferences->getString(caretKey(documentId));
+  if (!stored.ok() || !stored.value()) return;
+  const QString value = QString::fromStdString(*stored.value());
+  const qsizetype space = value.lastIndexOf(QLatin1Char(' '));
+  if (space <= 0) return;
+  bool number = false;
+  const int offset = value.mid(space + 1).toInt(&number);
+  if (!number || offset < 0) return;
+  // Once the view has laid the text out, and only if it still shows the
+  // document. A paragraph removed since (another device, a restore) leaves
+  // the caret where a fresh document puts it; text shortened since, at its end.
+  afterFrame([this, documentId, nodeId = value.left(space), offset] {
+    if (!editorView_ || caretRestoredDocumentId_ != documentId.toStdString()) return;
+    const NodePtr node = editorView_->document().getNodeById(nodeId);
+    const auto* text = dynamic_cast<const TextNode*>(node.get());
+    if (!text) return;
+    const int at = std::min(offset, int(text->text().plainText().size()));
+    editorView_->composer().setSelectionWithReason(DocumentSelection::collapsed(DocumentPosition::text(node->id(), at)),
+                                                   QStringLiteral("restoredCaret"));
+    controller_.scrollToNode(node->id());
+  });
 }
 
 std::optional<QString> EditorScreen::rememberedDocumentId() const {

@@ -466,6 +466,12 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   std::string lastDocumentKey() const;
   void rememberDocument(const QString& documentId);
   std::optional<QString> rememberedDocumentId() const;
+  // The caret of each document, kept in the preferences when the screen goes
+  // or shows another document, and put back when the document opens again.
+  static std::string caretKey(const QString& documentId);
+  void rememberCaret();
+  void restoreCaret(const QString& documentId);
+  std::optional<std::string> caretRestoredDocumentId_;  // the document the view's caret belongs to
   std::optional<QString> scrollToNodeId_;
   EditorScreenServices services_;
   ThemeData theme_;

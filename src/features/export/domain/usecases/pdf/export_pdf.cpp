@@ -265,6 +265,9 @@ Result<QByteArray, pdf::PdfError> ExportPdf::exportFromBlocks(const PdfExportInp
           if (page.flowIndex == 0) return nullptr;
           return shared.buildScriptPageNumber(page);
         };
+        // Half an inch from the top, in the margin: every page keeps its
+        // full count of lines.
+        if (script) flow.headerInMargin = std::min(36.0, format.marginTop / 2);
       }
     }
     PdfRenderOptions options = base;

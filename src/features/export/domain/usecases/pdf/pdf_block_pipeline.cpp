@@ -1,6 +1,7 @@
 #include "features/export/domain/usecases/pdf/pdf_block_pipeline.h"
 
 #include <cmath>
+#include <functional>
 
 #include "features/export/domain/usecases/pdf/pdf_block_rules.h"
 #include "features/export/domain/usecases/pdf/pdf_speech.h"
@@ -58,13 +59,31 @@ std::optional<QColor> blockThemeColor(const std::optional<QString>& hex) {
   return QColor::fromRgba(*argb);
 }
 
-PdfElementPtr blockSpaced(double top, double bottom, PdfElementPtr child, double left = 0, double right = 0) {
-  return std::make_shared<pdf::PdfPadding>(pdf::PdfEdgeInsets{left, top, right, bottom}, std::move(child));
+PdfElementPtr blockSpaced(double top, double bottom, PdfElementPtr child, double left = 0, double right = 0,
+                          pdf::PdfPaddingAtBreaks atBreaks = pdf::PdfPaddingAtBreaks::kept) {
+  return std::make_shared<pdf::PdfPadding>(pdf::PdfEdgeInsets{left, top, right, bottom}, std::move(child), atBreaks);
 }
 
 PdfElementPtr blockNothing() { return std::make_shared<pdf::PdfSpace>(0.0, 0.0); }
 
 bool blockIsProse(const WritingLayoutPreset& preset) { return preset.type == WritingLayoutType::prose; }
+
+bool blockIsScript(const WritingLayoutPreset& preset) {
+  return preset.type == WritingLayoutType::screenplay || preset.type == WritingLayoutType::stagePlay;
+}
+
+// A script's space around a block goes where a page breaks at it, so every
+// page starts on its first line and holds its full count.
+pdf::PdfPaddingAtBreaks blockBreaks(const WritingLayoutPreset& preset) {
+  return blockIsScript(preset) ? pdf::PdfPaddingAtBreaks::dropped : pdf::PdfPaddingAtBreaks::kept;
+}
+
+// A script is typed at a fixed pitch (six lines to the inch at 12 points),
+// so a page holds a known number of lines; prose keeps the font's own height.
+std::optional<double> blockLinePitch(const WritingLayoutPreset& preset, double size) {
+  if (!blockIsScript(preset)) return std::nullopt;
+  return size;
+}
 
 bool blockIsSceneBreakLike(const ExportBlock& b, const WritingLayoutPreset& preset) {
   return b.type == ExportBlockType::sceneBreak ||
@@ -180,6 +199,7 @@ PdfElementPtr blockRenderTextBlock(BlockPass& pass, const ExportBlock& block, co
   textOptions.align = align;
   // A first-line indent indents the first line only.
   textOptions.firstLineIndent = indent * 72;
+  textOptions.linePitch = blockLinePitch(pass.preset, size);
   PdfElementPtr text = std::make_shared<pdf::PdfRichText>(std::move(body), textOptions);
 
   if (auto kind = blockText(block.metadata, "_listItemType");
@@ -199,7 +219,7 @@ PdfElementPtr blockRenderTextBlock(BlockPass& pass, const ExportBlock& block, co
             pdf::pdfExpanded(text)},
         pdf::PdfMainAxisAlignment::start, pdf::PdfCrossAxisAlignment::start);
   }
-  return blockSpaced(before, after, text, left, right);
+  return blockSpaced(before, after, text, left, right, blockBreaks(pass.preset));
 }
 
 PdfElementPtr blockRenderHeading(BlockPass& pass, const ExportBlock& block, const ElementFormatRule* rule) {
@@ -212,8 +232,10 @@ PdfElementPtr blockRenderHeading(BlockPass& pass, const ExportBlock& block, cons
   style.color = pass.headingColor;
   pdf::PdfRichTextOptions o;
   o.align = look.align;
+  o.linePitch = blockLinePitch(pass.preset, look.size);
   return blockSpaced(look.spaceBefore, look.spaceAfter,
-                     std::make_shared<pdf::PdfText>(pass.pipeline.sanitize(look.text), style, o));
+                     std::make_shared<pdf::PdfText>(pass.pipeline.sanitize(look.text), style, o), 0, 0,
+                     blockBreaks(pass.preset));
 }
 
 PdfElementPtr blockRenderSceneBreak(BlockPass& pass, const QString& text) {
@@ -221,8 +243,10 @@ PdfElementPtr blockRenderSceneBreak(BlockPass& pass, const QString& text) {
   style.fontSize = pass.preset.fontSize;
   pdf::PdfRichTextOptions o;
   o.align = pdf::PdfTextAlign::center;
+  o.linePitch = blockLinePitch(pass.preset, pass.preset.fontSize);
   const double space = pass.preset.lineHeight * pass.preset.fontSize;
-  return blockSpaced(space, space, std::make_shared<pdf::PdfText>(text.isEmpty() ? QStringLiteral("* * *") : text, style, o));
+  return blockSpaced(space, space, std::make_shared<pdf::PdfText>(text.isEmpty() ? QStringLiteral("* * *") : text, style, o),
+                     0, 0, blockBreaks(pass.preset));
 }
 
 PdfElementPtr blockRenderLabeled(BlockPass& pass, const ExportBlock& block, const ElementFormatRule* rule,
@@ -234,15 +258,19 @@ PdfElementPtr blockRenderLabeled(BlockPass& pass, const ExportBlock& block, cons
   style.color = pass.bodyColor;
   pdf::PdfTextStyle bold = style;
   bold.bold = true;
-  std::vector<pdf::PdfFlexChild> column{pdf::PdfFlexChild(std::make_shared<pdf::PdfText>(pass.pipeline.sanitize(label), bold))};
+  pdf::PdfRichTextOptions o;
+  o.linePitch = blockLinePitch(pass.preset, size);
+  std::vector<pdf::PdfFlexChild> column{
+      pdf::PdfFlexChild(std::make_shared<pdf::PdfText>(pass.pipeline.sanitize(label), bold, o))};
   if (!block.text.isEmpty()) {
     pdf::PdfTextStyle italic = style;
     italic.italic = true;
     const double inset = std::max(0.0, (4 - pass.preset.marginLeft) * 72);
-    column.emplace_back(blockSpaced(0, 0, std::make_shared<pdf::PdfText>(pass.pipeline.sanitize(block.text), italic), inset));
+    column.emplace_back(
+        blockSpaced(0, 0, std::make_shared<pdf::PdfText>(pass.pipeline.sanitize(block.text), italic, o), inset));
   }
   return blockSpaced(rule ? rule->spaceBefore : 12, rule ? rule->spaceAfter : 6,
-                     std::make_shared<pdf::PdfColumn>(std::move(column)));
+                     std::make_shared<pdf::PdfColumn>(std::move(column)), 0, 0, blockBreaks(pass.preset));
 }
 
 PdfElementPtr blockRenderSingle(BlockPass& pass, const ExportBlock& block, const ElementFormatRule* rule,
@@ -309,6 +337,20 @@ double blockTextTop(BlockPass& pass, const ExportBlock& block, const ElementForm
   }
 }
 
+// Marks in the margins beside `element`, level with its first line `top`
+// below its top: `mark` makes them over a child, given how far that child
+// stands in from the element's left and right. Where the space above the
+// text may go at a page's top, the marks go inside it, beside the text.
+PdfElementPtr blockMarked(PdfElementPtr element, double top,
+                          const std::function<PdfElementPtr(PdfElementPtr, double top, double left, double right)>& mark) {
+  if (const auto* pad = dynamic_cast<const pdf::PdfPadding*>(element.get());
+      pad && pad->atBreaks() == pdf::PdfPaddingAtBreaks::dropped) {
+    const pdf::PdfEdgeInsets p = pad->padding();
+    return std::make_shared<pdf::PdfPadding>(p, mark(pad->child(), 0, p.left, p.right), pad->atBreaks());
+  }
+  return mark(std::move(element), top, 0, 0);
+}
+
 // `element` with `number` drawn in both margins, level with its first line.
 PdfElementPtr blockWithSceneNumbers(BlockPass& pass, PdfElementPtr element, int number, double top) {
   pdf::PdfTextStyle style;
@@ -316,21 +358,26 @@ PdfElementPtr blockWithSceneNumbers(BlockPass& pass, PdfElementPtr element, int 
   const QString n = QString::number(number);
   const double left = (0.75 - pass.preset.marginLeft) * 72;
   const double right = (pass.preset.pageWidth - pass.preset.marginRight - 7.38) * 72;
-  return std::make_shared<pdf::PdfStack>(
-      std::vector<pdf::PdfStackChild>{pdf::PdfStackChild(std::move(element)),
-                                      pdf::PdfStackChild::at(std::make_shared<pdf::PdfText>(n, style), left, top),
-                                      pdf::PdfStackChild::at(std::make_shared<pdf::PdfText>(n, style), std::nullopt, top, right)},
-      true);
+  return blockMarked(std::move(element), top, [&](PdfElementPtr inner, double at, double inLeft, double inRight) {
+    return std::make_shared<pdf::PdfStack>(
+        std::vector<pdf::PdfStackChild>{
+            pdf::PdfStackChild(std::move(inner)),
+            pdf::PdfStackChild::at(std::make_shared<pdf::PdfText>(n, style), left - inLeft, at),
+            pdf::PdfStackChild::at(std::make_shared<pdf::PdfText>(n, style), std::nullopt, at, right - inRight)},
+        true);
+  });
 }
 
 PdfElementPtr blockWithRevisionMark(BlockPass& pass, PdfElementPtr element, double top) {
   pdf::PdfTextStyle style;
   style.fontSize = pass.preset.fontSize;
-  return std::make_shared<pdf::PdfStack>(
-      std::vector<pdf::PdfStackChild>{
-          pdf::PdfStackChild(std::move(element)),
-          pdf::PdfStackChild::at(std::make_shared<pdf::PdfText>(QStringLiteral("*"), style), std::nullopt, top, -18.0)},
-      true);
+  return blockMarked(std::move(element), top, [&](PdfElementPtr inner, double at, double, double inRight) {
+    return std::make_shared<pdf::PdfStack>(
+        std::vector<pdf::PdfStackChild>{pdf::PdfStackChild(std::move(inner)),
+                                        pdf::PdfStackChild::at(std::make_shared<pdf::PdfText>(QStringLiteral("*"), style),
+                                                               std::nullopt, at, -18.0 - inRight)},
+        true);
+  });
 }
 
 PdfElementPtr blockDesignSceneBreak(BlockPass& pass) {
@@ -376,10 +423,6 @@ PdfElementPtr blockOpening(BlockPass& pass, const ExportBlock& block, const Elem
   pdf::PdfTextSpan root(QString(), std::nullopt,
                         {pdf::PdfTextSpan(text.left(lead).toUpper(), leadStyle), pdf::PdfTextSpan(text.mid(lead), style)});
   return std::make_shared<pdf::PdfRichText>(std::move(root), o);
-}
-
-bool blockIsScript(const WritingLayoutPreset& preset) {
-  return preset.type == WritingLayoutType::screenplay || preset.type == WritingLayoutType::stagePlay;
 }
 
 bool blockIsSpeechLine(const exporting::RenderItem& item) {

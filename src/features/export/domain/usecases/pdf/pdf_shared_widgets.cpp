@@ -177,6 +177,14 @@ pdf::PdfPageFormat pdfPageFormatFor(const exporting::WritingLayoutPreset& preset
   if (theme) {
     workspace::keepMinimumTextBlock(format.width, format.marginLeft, format.marginRight);
     workspace::keepMinimumTextBlock(format.height, format.marginTop, format.marginBottom);
+  } else if (preset.type != exporting::WritingLayoutType::prose) {
+    // A script page is a fixed count of lines at its pitch under the top
+    // margin, so a page runs about a minute of screen time; an inch above and
+    // below holds only 54, so the bottom margin gives up the difference.
+    // Paper too short for the count keeps the preset's margins.
+    const double body = kPdfScriptBodyLines * preset.fontSize * preset.lineHeight;
+    const double rest = format.height - format.marginTop - body;
+    if (body > 0 && rest >= kPdfScriptMinBottomMargin) format.marginBottom = rest;
   }
   return format;
 }

@@ -47,8 +47,14 @@ class PdfSharedWidgets {
   bool hasTtfFonts_;
 };
 
+// Lines of body on a script page, and the least bottom margin (points) they
+// may leave.
+inline constexpr int kPdfScriptBodyLines = 55;
+inline constexpr double kPdfScriptMinBottomMargin = 36;
+
 // The preset's page and margins in points, each replaced by the theme's
-// value where set (inside margin on the left, outside on the right).
+// value where set (inside margin on the left, outside on the right). A
+// script without a theme gets a body of exactly kPdfScriptBodyLines lines.
 pdf::PdfPageFormat pdfPageFormatFor(const exporting::WritingLayoutPreset& preset,
                                     const workspace::DesignTheme* theme);
 
