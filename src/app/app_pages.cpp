@@ -236,6 +236,7 @@
 #include "features/export/presentation/compile_wrapper.h"
 #include "features/export/presentation/ymra_export_dialog.h"
 #include "features/workspace/data/repositories/design_theme_repository.h"
+#include "features/workspace/presentation/screens/design_wrapper.h"
 #include "features/shell/presentation/project_shell_scope.h"
 #include "platform/reveal/file_revealer.h"
 // --- end compile: includes ---
@@ -922,6 +923,28 @@ AppPages appPages() {
     return new exporting::CompileWrapper(state.param(QStringLiteral("projectId")), std::move(services));
   });
   // --- end compile ---
+  // --- design ---
+  result.pages.insert(QLatin1String(routes::design), [](const router::RouterState& state) -> QWidget* {
+    if (!getIt.isRegistered<workspace::DesignThemeRepository>()) return new PlaceholderPage(QStringLiteral("Design"));
+    workspace::DesignWrapperServices services;
+    services.themes = getIt.get<workspace::DesignThemeRepository>();
+    if (getIt.isRegistered<projects::ProjectRepository>()) {
+      services.isTabletop = [projects = getIt.get<projects::ProjectRepository>()](const QString& projectId) {
+        const auto project = projects->getProjectById(projectId.toStdString());
+        return project.ok() && project.value() && project.value()->projectType == projects::ProjectType::ttrpgModule;
+      };
+    }
+    if (AppScope* scope = AppScope::currentOrNull()) {
+      services.theme = rootTheme(scope);
+      if (auto cubit = scope->handOn<tutorials::TutorialCubit>()) {
+        services.showTutorialIfNeeded = [cubit](QWidget* context) {
+          tutorials::showTutorialIfNeeded(context, cubit, tutorials::TutorialId::designPanel);
+        };
+      }
+    }
+    return new workspace::DesignWrapper(state.param(QStringLiteral("projectId")), std::move(services));
+  });
+  // --- end design ---
   // --- import ---
   result.pages.insert(QLatin1String(routes::importDocx), [](const router::RouterState& state) -> QWidget* {
     const QString projectId = state.param(QStringLiteral("projectId"));

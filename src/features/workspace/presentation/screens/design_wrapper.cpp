@@ -1,0 +1,49 @@
+#include "features/workspace/presentation/screens/design_wrapper.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/theme/current_theme.h"
+#include "core/utils/app_error_snack_bar.h"
+#include "features/workspace/data/repositories/design_theme_repository.h"
+#include "features/workspace/presentation/cubit/design_theme_cubit.h"
+#include "features/workspace/presentation/widgets/design_panel.h"
+
+namespace tellwick::workspace {
+
+DesignWrapper::DesignWrapper(QString projectId, DesignWrapperServices services, QWidget* parent)
+    : QWidget(parent), projectId_(std::move(projectId)), services_(std::move(services)) {
+  setObjectName(QStringLiteral("designWorkspace"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  const ThemeData look = currentAppTheme(services_.theme);
+  bool tabletop = false;
+  if (services_.isTabletop) tabletop = services_.isTabletop(projectId_);
+  if (services_.themes) {
+    cubit_ = std::make_unique<DesignThemeCubit>(projectId_.toStdString(), *services_.themes, tabletop,
+                                                services_.timers ? services_.timers : makeQtTimerSource(),
+                                                services_.clock ? services_.clock : makeSystemWallClock());
+    QPointer<DesignWrapper> self(this);
+    cubit_->setStoreFailureReporter([self](const QString& message) {
+      if (self) showAppErrorSnackBar(self, message);
+    });
+    cubit_->load();
+    panel_ = new DesignPanel(*cubit_, look, this);
+    column->addWidget(panel_);
+  }
+  if (services_.showTutorialIfNeeded) {
+    // After the first frame, over the shown workspace.
+    QTimer::singleShot(0, this, [this] { services_.showTutorialIfNeeded(this); });
+  }
+}
+
+DesignWrapper::~DesignWrapper() {
+  // The panels listen to the holder: they go before it closes.
+  delete panel_;
+  panel_ = nullptr;
+  if (cubit_) cubit_->close();
+}
+
+}  // namespace tellwick::workspace

@@ -1,0 +1,52 @@
+#pragma once
+
+// The design route's page: it reads whether the project is a tabletop
+// module, makes the workspace's theme state holder for this opening (closed
+// when the page goes) and shows the design panel over it. Nothing that fails
+// while setting up keeps the workspace from opening: an unreadable project
+// counts as prose.
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "core/theme/theme_data.h"
+#include "platform/time/timer_source.h"
+
+namespace tellwick::workspace {
+
+class DesignPanel;
+class DesignThemeCubit;
+class DesignThemeRepository;
+
+struct DesignWrapperServices {
+  std::shared_ptr<DesignThemeRepository> themes;
+  // Whether the project is a tabletop module; any failure answers false.
+  std::function<bool(const QString& projectId)> isTabletop;
+  std::shared_ptr<TimerSource> timers;  // null: Qt's timers
+  std::shared_ptr<WallClock> clock;     // null: the system's
+  // Shows the design workspace's tutorial the first time; may be null.
+  std::function<void(QWidget* context)> showTutorialIfNeeded;
+  std::function<ThemeData()> theme;  // null: the application's look
+};
+
+class DesignWrapper : public QWidget {
+  Q_OBJECT
+
+ public:
+  DesignWrapper(QString projectId, DesignWrapperServices services, QWidget* parent = nullptr);
+  ~DesignWrapper() override;
+
+  const QString& projectId() const { return projectId_; }
+  DesignThemeCubit* themeCubit() const { return cubit_.get(); }
+  DesignPanel* panel() const { return panel_; }
+
+ private:
+  QString projectId_;
+  DesignWrapperServices services_;
+  std::unique_ptr<DesignThemeCubit> cubit_;
+  DesignPanel* panel_ = nullptr;
+};
+
+}  // namespace tellwick::workspace
