@@ -1,5 +1,6 @@
 #include "features/workspace/presentation/cubit/design_preview_cubit.h"
 
+#include <QFutureWatcher>
 #include <algorithm>
 
 #include "platform/log/debug_log.h"
@@ -40,8 +41,15 @@ void DesignPreviewCubit::compileNow() {
   }
   emitState(DesignPreviewCompiling{0.5});
   std::weak_ptr<bool> alive = alive_;
-  compiler_.compile(bundle.value()).then(context(), [this, alive, run](const exporting::PreviewCompileOutcome& outcome) {
-    if (alive.expired() || isClosed() || run != run_) return;
+  // A watcher owned by the holder: it goes with it, and so does its answer
+  // (a continuation bound to a context that is gone first trips over it).
+  auto* watcher = new QFutureWatcher<exporting::PreviewCompileOutcome>(context());
+  QObject::connect(watcher, &QFutureWatcherBase::finished, context(), [this, alive, run, watcher] {
+    watcher->deleteLater();
+    if (alive.expired() || isClosed() || run != run_ || !watcher->future().isValid() ||
+        watcher->future().resultCount() == 0)
+      return;
+    const exporting::PreviewCompileOutcome outcome = watcher->future().result();
     if (!outcome) {
       failed(outcome.error().message, run);
       return;
@@ -58,8 +66,10 @@ void DesignPreviewCubit::compileNow() {
                  .arg(pages)
                  .arg(snapshot.chapters().size()));
     compiling_ = false;
-    emitState(DesignPreviewReady{pages, 0, std::move(snapshot)});
+    lastReady_ = DesignPreviewReady{pages, 0, std::move(snapshot)};
+    emitState(*lastReady_);
   });
+  watcher->setFuture(compiler_.compile(bundle.value()));
 }
 
 void DesignPreviewCubit::failed(const QString& error, int run) {
@@ -67,6 +77,18 @@ void DesignPreviewCubit::failed(const QString& error, int run) {
   compiling_ = false;
   logDebug(QStringLiteral("DesignPreviewCubit compile error: ") + error);
   if (!isClosed()) emitState(DesignPreviewError{QStringLiteral("Failed to compile preview: ") + error});
+}
+
+void DesignPreviewCubit::cancelCompile() {
+  if (isClosed() || !std::holds_alternative<DesignPreviewCompiling>(state())) return;
+  debounce_.reset();
+  ++run_;
+  compiling_ = false;
+  if (lastReady_) {
+    emitState(*lastReady_);
+  } else {
+    emitState(DesignPreviewError{QStringLiteral("Preview cancelled")});
+  }
 }
 
 void DesignPreviewCubit::goToPage(int pageIndex) {
@@ -77,6 +99,7 @@ void DesignPreviewCubit::goToPage(int pageIndex) {
   DesignPreviewReady next = *ready;
   next.currentPage = target;
   const int total = next.totalPages;
+  lastReady_ = next;
   emitState(std::move(next));
   cache_.preRenderAround(target, total);
 }

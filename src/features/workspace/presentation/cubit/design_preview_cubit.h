@@ -10,6 +10,7 @@
 #include <QFuture>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <variant>
 
@@ -64,6 +65,9 @@ class DesignPreviewCubit : public Cubit<DesignPreviewState> {
   void requestCompile();
   // Compiles now (the workspace's first compile, the viewer's retry).
   void compileNow();
+  // Stops waiting for the running compile: back to the last ready state (at
+  // its page) when there was one, else the error "Preview cancelled".
+  void cancelCompile();
   void goToPage(int pageIndex);
   void nextPage();
   void previousPage();
@@ -82,6 +86,7 @@ class DesignPreviewCubit : public Cubit<DesignPreviewState> {
   std::shared_ptr<TimerSource> timers_;
   std::unique_ptr<Timer> debounce_;
   bool compiling_ = false;
+  std::optional<DesignPreviewReady> lastReady_;
   int run_ = 0;  // raised by every compile started; an older run's result is dropped
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -9,6 +9,7 @@
 #include "features/workspace/data/repositories/design_theme_repository.h"
 #include "features/workspace/presentation/cubit/design_theme_cubit.h"
 #include "features/workspace/presentation/widgets/design_panel.h"
+#include "features/workspace/presentation/widgets/design_preview_viewer.h"
 
 namespace tellwick::workspace {
 
@@ -32,6 +33,19 @@ DesignWrapper::DesignWrapper(QString projectId, DesignWrapperServices services, 
     cubit_->load();
     panel_ = new DesignPanel(*cubit_, look, this);
     column->addWidget(panel_);
+    if (services_.previewCompiler && services_.rasterizer) {
+      preview_ = std::make_unique<DesignPreviewCubit>(projectId_, services_.previewCompiler(), services_.rasterizer,
+                                                      services_.timers ? services_.timers : makeQtTimerSource());
+      viewer_ = new DesignPreviewViewer(*preview_, *cubit_, look);
+      panel_->setPreviewColumn(viewer_);
+      int generation = cubit_->state().previewGeneration;
+      generations_ = cubit_->stream().listen([this, generation](const DesignThemeState& state) mutable {
+        if (state.previewGeneration == generation) return;
+        generation = state.previewGeneration;
+        preview_->requestCompile();
+      });
+      preview_->compileNow();
+    }
   }
   if (services_.showTutorialIfNeeded) {
     // After the first frame, over the shown workspace.
@@ -41,8 +55,10 @@ DesignWrapper::DesignWrapper(QString projectId, DesignWrapperServices services, 
 
 DesignWrapper::~DesignWrapper() {
   // The panels listen to the holder: they go before it closes.
+  generations_.cancel();
   delete panel_;
   panel_ = nullptr;
+  if (preview_) preview_->close();
   if (cubit_) cubit_->close();
 }
 

@@ -4,7 +4,8 @@
 // module, makes the workspace's theme state holder for this opening (closed
 // when the page goes) and shows the design panel over it. Nothing that fails
 // while setting up keeps the workspace from opening: an unreadable project
-// counts as prose.
+// counts as prose. Each new preview generation of the theme asks the live
+// preview for a compile; the first compile starts at once.
 
 #include <QString>
 #include <QWidget>
@@ -12,11 +13,14 @@
 #include <memory>
 
 #include "core/theme/theme_data.h"
+#include "features/workspace/presentation/cubit/design_preview_cubit.h"
+#include "platform/stream/stream.h"
 #include "platform/time/timer_source.h"
 
 namespace tellwick::workspace {
 
 class DesignPanel;
+class DesignPreviewViewer;
 class DesignThemeCubit;
 class DesignThemeRepository;
 
@@ -29,6 +33,10 @@ struct DesignWrapperServices {
   // Shows the design workspace's tutorial the first time; may be null.
   std::function<void(QWidget* context)> showTutorialIfNeeded;
   std::function<ThemeData()> theme;  // null: the application's look
+  // The live preview's compile and page renderer; without either the
+  // workspace has no preview.
+  std::function<DesignPreviewCompiler()> previewCompiler;
+  std::shared_ptr<PageRasterizer> rasterizer;
 };
 
 class DesignWrapper : public QWidget {
@@ -41,12 +49,17 @@ class DesignWrapper : public QWidget {
   const QString& projectId() const { return projectId_; }
   DesignThemeCubit* themeCubit() const { return cubit_.get(); }
   DesignPanel* panel() const { return panel_; }
+  DesignPreviewCubit* previewCubit() const { return preview_.get(); }
+  DesignPreviewViewer* previewViewer() const { return viewer_; }
 
  private:
   QString projectId_;
   DesignWrapperServices services_;
   std::unique_ptr<DesignThemeCubit> cubit_;
+  std::unique_ptr<DesignPreviewCubit> preview_;
   DesignPanel* panel_ = nullptr;
+  DesignPreviewViewer* viewer_ = nullptr;
+  Subscription generations_;
 };
 
 }  // namespace tellwick::workspace
