@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -207,6 +208,41 @@ TEST_F(DesignPreviewViewerTest, ThemeEditsAskForOneCompileAfterTheQuietTime) {
       [](const DesignTheme& t) { return t.copyWith({.pageWidth = 5.5, .pageHeight = 8.5}); });
   EXPECT_DOUBLE_EQ(viewer().frame()->aspectRatio(), 5.5 / 8.5);
   EXPECT_DOUBLE_EQ(previewAspectRatio(DesignTheme{}, true), 8.5 / 11);
+}
+
+TEST_F(DesignPreviewViewerTest, NarrowWindowsOpenThePreviewInADialog) {
+  open();
+  finish(0, 3);
+  EXPECT_EQ(wrapper_->panel()->previewButton(), nullptr);  // desktop: the column itself
+  for (int width : {700, 500}) {
+    SCOPED_TRACE(width);
+    wrapper_->resize(width, 900);
+    settle();
+    QAbstractButton* button = wrapper_->panel()->previewButton();
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_EQ(button->accessibleName(), QStringLiteral("Show preview"));
+    const int before = wrapper_->themeCubit()->state().previewGeneration;
+    button->click();
+    settle();
+    // The press asks for a fresh preview at once.
+    EXPECT_EQ(wrapper_->themeCubit()->state().previewGeneration, before + 1);
+    QDialog* dialog = wrapper_->window()->findChild<QDialog*>(QStringLiteral("previewDialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_LE(dialog->width(), 400);
+    EXPECT_LE(dialog->height(), 700);
+    auto* shown = dialog->findChild<DesignPreviewViewer*>();
+    ASSERT_NE(shown, nullptr);
+    // The pages compiled so far, until the requested compile starts after its wait.
+    EXPECT_EQ(shown->pageIndicator()->text(), QStringLiteral("Page 1 of 3"));
+    timers_->advance(DesignPreviewCubit::kDebounceMs);
+    settle();
+    EXPECT_EQ(shown->statusLabel()->text(), QStringLiteral("Compiling..."));
+    finish(compiles_.size() - 1, 3);
+    EXPECT_EQ(shown->pageIndicator()->text(), QStringLiteral("Page 1 of 3"));
+    dialog->reject();
+    settle();
+  }
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ DesignWrapper::DesignWrapper(QString projectId, DesignWrapperServices services, 
                                                       services_.timers ? services_.timers : makeQtTimerSource());
       viewer_ = new DesignPreviewViewer(*preview_, *cubit_, look);
       panel_->setPreviewColumn(viewer_);
+      panel_->setPreviewDialogContent([this, look] { return new DesignPreviewViewer(*preview_, *cubit_, look); });
       int generation = cubit_->state().previewGeneration;
       generations_ = cubit_->stream().listen([this, generation](const DesignThemeState& state) mutable {
         if (state.previewGeneration == generation) return;

@@ -1,6 +1,7 @@
 #include "features/workspace/presentation/widgets/design_panel.h"
 
 #include <QDialog>
+#include <algorithm>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -50,6 +51,20 @@ QWidget* spinnerPage(const ThemeData& theme, QWidget* parent) {
   auto* centre = new QVBoxLayout(page);
   centre->addWidget(new LoadingSpinner(theme.colorScheme.primary, page, 24), 0, Qt::AlignCenter);
   return page;
+}
+
+QAbstractButton* makePreviewButton(const ThemeData& theme, QWidget* parent) {
+  auto* button = new QPushButton(formIcon(QStringLiteral("menu_book"), theme.colorScheme.primary, 18),
+                                 QStringLiteral("Preview"), parent);
+  button->setObjectName(QStringLiteral("previewButton"));
+  button->setAccessibleName(QStringLiteral("Show preview"));
+  button->setCursor(Qt::PointingHandCursor);
+  button->setMinimumHeight(40);
+  button->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:1px solid %2;border-radius:20px;margin:8px 16px;"
+                                       "padding:0 16px;background:transparent;}")
+                            .arg(theme.colorScheme.primary.name(), theme.colorScheme.outline.name()));
+  button->hide();
+  return button;
 }
 
 }  // namespace
@@ -262,9 +277,15 @@ void DesignPanel::showLoaded() {
     paletteSlots_[1] = slotIn(palette);
     row->addWidget(palette);
     row->addWidget(divider(Qt::Vertical, look_, pages_[1]));
-    auto* style = new QWidget(pages_[1]);
+    auto* side = new QWidget(pages_[1]);
+    auto* sideColumn = slotIn(side);
+    previewButtons_[0] = makePreviewButton(look_, side);
+    sideColumn->addWidget(previewButtons_[0]);
+    sideColumn->addWidget(divider(Qt::Horizontal, look_, side));
+    auto* style = new QWidget(side);
     styleSlots_[1] = slotIn(style);
-    row->addWidget(style, 1);
+    sideColumn->addWidget(style, 1);
+    row->addWidget(side, 1);
   }
   // Mobile: the chip strip above the style panel.
   {
@@ -273,12 +294,53 @@ void DesignPanel::showLoaded() {
     paletteSlots_[2] = slotIn(palette);
     column->addWidget(palette);
     column->addWidget(divider(Qt::Horizontal, look_, pages_[2]));
+    previewButtons_[1] = makePreviewButton(look_, pages_[2]);
+    column->addWidget(previewButtons_[1]);
+    column->addWidget(divider(Qt::Horizontal, look_, pages_[2]));
     auto* style = new QWidget(pages_[2]);
     styleSlots_[2] = slotIn(style);
     column->addWidget(style, 1);
   }
   paletteSlots_[2]->addWidget(horizontalPalette_);
   arrange(layoutForWidth(width()));
+}
+
+void DesignPanel::setPreviewDialogContent(std::function<QWidget*()> makeViewer) {
+  makeViewer_ = std::move(makeViewer);
+  for (QAbstractButton* button : previewButtons_) {
+    if (!button) continue;
+    // Its divider goes and comes with it.
+    button->setVisible(static_cast<bool>(makeViewer_));
+    connect(button, &QAbstractButton::clicked, this, &DesignPanel::openPreviewDialog, Qt::UniqueConnection);
+  }
+}
+
+QAbstractButton* DesignPanel::previewButton() const {
+  if (layout_ == Layout::tablet) return previewButtons_[0];
+  if (layout_ == Layout::mobile) return previewButtons_[1];
+  return nullptr;
+}
+
+void DesignPanel::openPreviewDialog() {
+  if (!makeViewer_) return;
+  cubit_.requestPreview();
+  auto* dialog = new QDialog;
+  dialog->setObjectName(QStringLiteral("previewDialog"));
+  dialog->setAccessibleName(QStringLiteral("Preview"));
+  auto* column = slotIn(dialog);
+  column->setContentsMargins(8, 8, 8, 8);
+  QWidget* viewer = makeViewer_();
+  column->addWidget(viewer);
+  dialog->setMaximumSize(400, 700);
+  dialog->resize(std::min(400, std::max(280, width() - 32)), std::min(700, std::max(360, height() - 32)));
+  dialog->setMinimumSize(dialog->size());
+  previewDialog_ = dialog;
+  showInWindowDialog(this, dialog, look_, true);
+}
+
+DesignPanel::~DesignPanel() {
+  // The dialog's viewer reads the workspace's state holders, which go after the panel.
+  if (previewDialog_) delete previewDialog_.data();
 }
 
 void DesignPanel::setPreviewColumn(QWidget* column) {

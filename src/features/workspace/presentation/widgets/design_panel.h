@@ -8,9 +8,14 @@
 // pages of one stack switched on resize: the palette and the style panel
 // move between them, so what they hold survives the switch.
 
+#include <QDialog>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
+
+class QAbstractButton;
+class QDialog;
 
 #include "core/theme/theme_data.h"
 #include "core/utils/responsive.h"
@@ -78,10 +83,16 @@ class DesignPanel : public QWidget {
   static Layout layoutForWidth(double width);
 
   DesignPanel(DesignThemeCubit& cubit, const ThemeData& theme, QWidget* parent = nullptr);
+  ~DesignPanel() override;
 
   // The middle column of the desktop layout, sharing the width 3 to the
   // style panel's 2; without one the style panel takes the whole rest.
   void setPreviewColumn(QWidget* column);
+  // The narrow layouts' "Preview" button opens a dialog with the viewer this
+  // makes; without one the button is absent.
+  void setPreviewDialogContent(std::function<QWidget*()> makeViewer);
+  QAbstractButton* previewButton() const;
+  void openPreviewDialog();
 
   Layout currentLayout() const { return layout_; }
   // "desktop", "tablet" or "mobile".
@@ -112,6 +123,9 @@ class DesignPanel : public QWidget {
   QVBoxLayout* styleSlots_[3] = {nullptr, nullptr, nullptr};
   QWidget* desktopPreview_ = nullptr;  // the slot of the preview column
   QWidget* desktopStyleHolder_ = nullptr;
+  QAbstractButton* previewButtons_[2] = {nullptr, nullptr};  // tablet, mobile
+  std::function<QWidget*()> makeViewer_;
+  QPointer<QDialog> previewDialog_;
   ThemePalette* verticalPalette_ = nullptr;
   ThemePalette* horizontalPalette_ = nullptr;
   StylePropertiesPanel* style_ = nullptr;
