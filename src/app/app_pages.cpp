@@ -980,6 +980,17 @@ AppPages appPages() {
         compiler.compile = [service, keep](const exporting::PreviewCompileBundle& bundle) { return service->compile(bundle); };
         return compiler;
       };
+      services.readDocuments = [db](const QString& projectId)
+          -> Result<std::vector<workspace::PreviewSourceDocument>, QString> {
+        auto rows = database::DocumentOperations(*db).getDocumentsByProject(projectId.toStdString());
+        if (!rows) return fail(QString::fromStdString(rows.error().message()));
+        std::vector<workspace::PreviewSourceDocument> out;
+        out.reserve(rows.value().size());
+        for (const auto& row : rows.value()) {
+          out.push_back({row.includeInCompile, row.isDeleted, row.isFolder, row.sortOrder, row.content});
+        }
+        return out;
+      };
       services.rasterizer =
           std::make_shared<workspace::TimeLimitedRasterizer>(std::make_shared<workspace::QtPdfRasterizer>(), makeQtTimerSource());
     }

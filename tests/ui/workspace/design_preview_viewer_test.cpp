@@ -26,6 +26,7 @@
 #include "features/workspace/presentation/widgets/design_preview_viewer.h"
 #include "features/workspace/presentation/widgets/typography_panel.h"
 #include "platform/prefs/in_memory_preference_store.h"
+#include "support/test_support.h"
 
 namespace tellwick::workspace {
 namespace {
@@ -243,6 +244,21 @@ TEST_F(DesignPreviewViewerTest, NarrowWindowsOpenThePreviewInADialog) {
     dialog->reject();
     settle();
   }
+}
+
+TEST_F(DesignPreviewViewerTest, TheWorkspaceKeepsThePreviewChaptersOfItsDocuments) {
+  DesignWrapperServices services;
+  services.themes = repository_;
+  services.timers = timers_;
+  services.readDocuments = [](const QString&) -> Result<std::vector<PreviewSourceDocument>, QString> {
+    return std::vector<PreviewSourceDocument>{{true, false, false, 2, "Second"}, {true, false, false, 1, "First"},
+                                              {true, false, true, 0, "a folder"}};
+  };
+  wrapper_ = std::make_unique<DesignWrapper>(QStringLiteral("p"), std::move(services));
+  ASSERT_TRUE(tellwick::testing::waitUntil([this] { return wrapper_->previewChapters().size() == 2; }));
+  EXPECT_EQ(wrapper_->previewChapters()[0].elements, (std::vector<PreviewElement>{ParagraphElement{"First"}}));
+  // Without a preview compile the workspace simply has no preview.
+  EXPECT_EQ(wrapper_->previewViewer(), nullptr);
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include "features/workspace/presentation/screens/design_wrapper.h"
 
+#include <QFutureWatcher>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/theme/current_theme.h"
 #include "core/utils/app_error_snack_bar.h"
+#include "platform/log/debug_log.h"
 #include "features/workspace/data/repositories/design_theme_repository.h"
 #include "features/workspace/presentation/cubit/design_theme_cubit.h"
 #include "features/workspace/presentation/widgets/design_panel.h"
@@ -46,6 +49,21 @@ DesignWrapper::DesignWrapper(QString projectId, DesignWrapperServices services, 
         preview_->requestCompile();
       });
       preview_->compileNow();
+    }
+  }
+  if (services_.readDocuments) {
+    // The rows are read here and copied into a worker: a project of large
+    // documents never holds up the first frame.
+    auto rows = services_.readDocuments(projectId_);
+    if (rows) {
+      auto* watcher = new QFutureWatcher<Result<std::vector<PreviewChapter>, QString>>(this);
+      connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        const auto chapters = watcher->future().result();
+        if (chapters) chapters_ = chapters.value();
+        else logDebug(QStringLiteral("DesignWrapper: preview chapters unavailable: ") + chapters.error());
+      });
+      watcher->setFuture(QtConcurrent::run(&PreviewContentExtractor::extract, std::move(rows.value())));
     }
   }
   if (services_.showTutorialIfNeeded) {

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "core/theme/theme_data.h"
+#include "features/workspace/domain/usecases/preview_content_extractor.h"
 #include "features/workspace/presentation/cubit/design_preview_cubit.h"
 #include "platform/stream/stream.h"
 #include "platform/time/timer_source.h"
@@ -37,6 +38,8 @@ struct DesignWrapperServices {
   // workspace has no preview.
   std::function<DesignPreviewCompiler()> previewCompiler;
   std::shared_ptr<PageRasterizer> rasterizer;
+  // The project's document rows for the preview chapters; null: none.
+  std::function<Result<std::vector<PreviewSourceDocument>, QString>(const QString& projectId)> readDocuments;
 };
 
 class DesignWrapper : public QWidget {
@@ -51,6 +54,9 @@ class DesignWrapper : public QWidget {
   DesignPanel* panel() const { return panel_; }
   DesignPreviewCubit* previewCubit() const { return preview_.get(); }
   DesignPreviewViewer* previewViewer() const { return viewer_; }
+  // Made off the UI thread once the workspace opens; empty until then and
+  // when anything fails.
+  const std::vector<PreviewChapter>& previewChapters() const { return chapters_; }
 
  private:
   QString projectId_;
@@ -60,6 +66,7 @@ class DesignWrapper : public QWidget {
   DesignPanel* panel_ = nullptr;
   DesignPreviewViewer* viewer_ = nullptr;
   Subscription generations_;
+  std::vector<PreviewChapter> chapters_;
 };
 
 }  // namespace tellwick::workspace
