@@ -987,9 +987,20 @@ AppPages appPages() {
         std::vector<workspace::PreviewSourceDocument> out;
         out.reserve(rows.value().size());
         for (const auto& row : rows.value()) {
-          out.push_back({row.includeInCompile, row.isDeleted, row.isFolder, row.sortOrder, row.content});
+          out.push_back(
+              {row.includeInCompile, row.isDeleted, row.isFolder, row.sortOrder, row.content, row.id, row.title, row.documentType});
         }
         return out;
+      };
+      services.focusedDocument = [](const QWidget* screen) -> std::optional<QString> {
+        projects::ProjectShellScope* scope = projects::ProjectShellScope::of(screen);
+        if (!scope || !projects::ProjectShellScope::binderAvailable()) return std::nullopt;
+        const auto* loaded = std::get_if<binder::BinderLoaded>(&scope->binderBloc().state());
+        if (!loaded || !loaded->focusedDocumentId) return std::nullopt;
+        return QString::fromStdString(*loaded->focusedDocumentId);
+      };
+      services.openLayoutEditor = [](const QString& projectId, const QString& documentId) {
+        if (auto nav = AppRouterExtension::current()) nav->goToLayoutEditor(projectId, documentId);
       };
       services.rasterizer =
           std::make_shared<workspace::TimeLimitedRasterizer>(std::make_shared<workspace::QtPdfRasterizer>(), makeQtTimerSource());

@@ -261,5 +261,65 @@ TEST_F(DesignPreviewViewerTest, TheWorkspaceKeepsThePreviewChaptersOfItsDocument
   EXPECT_EQ(wrapper_->previewViewer(), nullptr);
 }
 
+TEST_F(DesignPreviewViewerTest, AdvancedLayoutOpensTheFocusedDocumentOrAsksForOne) {
+  std::optional<QString> focused;
+  std::vector<std::pair<QString, QString>> opened;
+  DesignWrapperServices services;
+  services.themes = repository_;
+  services.timers = timers_;
+  services.rasterizer = pages_;
+  services.previewCompiler = [this] {
+    DesignPreviewCompiler compiler;
+    compiler.prefetch = [](const QString&) -> Result<exporting::PreviewCompileBundle, exporting::PreviewCompileException> {
+      return exporting::PreviewCompileBundle{};
+    };
+    compiler.compile = [this](const exporting::PreviewCompileBundle&) {
+      auto promise = std::make_shared<QPromise<PreviewCompileOutcome>>();
+      promise->start();
+      compiles_.push_back(promise);
+      return promise->future();
+    };
+    return compiler;
+  };
+  services.readDocuments = [](const QString&) -> Result<std::vector<PreviewSourceDocument>, QString> {
+    return std::vector<PreviewSourceDocument>{{true, false, false, 0, "", "n1", "Clues", "note"},
+                                              {true, false, false, 1, "", "c2", "beta", "chapter"},
+                                              {true, false, true, 2, "", "f1", "Part One", "folder"},
+                                              {true, false, false, 3, "", "c1", "Alpha", "chapter"}};
+  };
+  services.focusedDocument = [&focused](const QWidget*) { return focused; };
+  services.openLayoutEditor = [&opened](const QString& p, const QString& d) { opened.emplace_back(p, d); };
+  wrapper_ = std::make_unique<DesignWrapper>(QStringLiteral("p"), std::move(services));
+  wrapper_->resize(1400, 900);
+  wrapper_->show();
+  settle();
+  ASSERT_NE(wrapper_->advancedLayoutButton(), nullptr);
+  EXPECT_FALSE(wrapper_->advancedLayoutButton()->isVisible());  // nothing compiled yet
+  finish(0, 3);
+  EXPECT_TRUE(wrapper_->advancedLayoutButton()->isVisible());
+
+  focused = QStringLiteral("c2");
+  wrapper_->advancedLayoutButton()->click();
+  EXPECT_EQ(opened, (std::vector<std::pair<QString, QString>>{{"p", "c2"}}));
+
+  focused.reset();
+  wrapper_->advancedLayoutButton()->click();
+  settle();
+  QDialog* picker = wrapper_->window()->findChild<QDialog*>(QStringLiteral("layoutDocumentPicker"));
+  ASSERT_NE(picker, nullptr);
+  QStringList headings, rows;
+  for (QLabel* l : picker->findChildren<QLabel*>(QStringLiteral("groupHeading"))) headings << l->text();
+  std::vector<QPushButton*> buttons;
+  for (QPushButton* b : picker->findChildren<QPushButton*>(QStringLiteral("documentRow"))) {
+    rows << b->text().section('\n', 0, 0);
+    buttons.push_back(b);
+  }
+  EXPECT_EQ(headings, (QStringList{"CHAPTER", "NOTE"}));
+  EXPECT_EQ(rows, (QStringList{"Alpha", "beta", "Clues"}));
+  buttons[1]->click();
+  settle();
+  EXPECT_EQ(opened.back(), (std::pair<QString, QString>{"p", "c2"}));
+}
+
 }  // namespace
 }  // namespace tellwick::workspace

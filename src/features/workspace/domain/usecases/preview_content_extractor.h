@@ -22,6 +22,10 @@ struct PreviewSourceDocument {
   bool isFolder = false;
   std::int64_t sortOrder = 0;
   std::string content;  // document JSON, or plain text
+  // Not read by the extractor: what the layout editor's document picker lists.
+  std::string id{};
+  std::string title{};
+  std::string documentType{};
 };
 
 class PreviewContentExtractor {

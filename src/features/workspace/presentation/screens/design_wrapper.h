@@ -11,12 +11,15 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/theme/theme_data.h"
 #include "features/workspace/domain/usecases/preview_content_extractor.h"
 #include "features/workspace/presentation/cubit/design_preview_cubit.h"
 #include "platform/stream/stream.h"
 #include "platform/time/timer_source.h"
+
+class QAbstractButton;
 
 namespace tellwick::workspace {
 
@@ -40,6 +43,10 @@ struct DesignWrapperServices {
   std::shared_ptr<PageRasterizer> rasterizer;
   // The project's document rows for the preview chapters; null: none.
   std::function<Result<std::vector<PreviewSourceDocument>, QString>(const QString& projectId)> readDocuments;
+  // The document focused in the project's binder, if any.
+  std::function<std::optional<QString>(const QWidget* screen)> focusedDocument;
+  // Opens the page layout editor of a document; null: no "Advanced Layout".
+  std::function<void(const QString& projectId, const QString& documentId)> openLayoutEditor;
 };
 
 class DesignWrapper : public QWidget {
@@ -57,6 +64,9 @@ class DesignWrapper : public QWidget {
   // Made off the UI thread once the workspace opens; empty until then and
   // when anything fails.
   const std::vector<PreviewChapter>& previewChapters() const { return chapters_; }
+  QAbstractButton* advancedLayoutButton() const { return advanced_; }
+  // The focused document's layout editor, else the document picker.
+  void openLayoutForCurrentPage();
 
  private:
   QString projectId_;
@@ -67,6 +77,8 @@ class DesignWrapper : public QWidget {
   DesignPreviewViewer* viewer_ = nullptr;
   Subscription generations_;
   std::vector<PreviewChapter> chapters_;
+  QAbstractButton* advanced_ = nullptr;
+  Subscription previewStates_;
 };
 
 }  // namespace tellwick::workspace
