@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdlib>
 #include <QPdfDocument>
 #include <QPdfSelection>
 
@@ -98,6 +103,31 @@ TEST_F(DesignPreviewRealCompileTest, TheReadyPagesAreThePdfsPagesDrawnAt150Dpi) 
   ASSERT_TRUE(tellwick::testing::waitUntil([&] { return answered; }, 20000));
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->image.size(), QSize(900, 1350));
+  // The same page as poppler draws it at 150 dpi: under 1 % of the pixels
+  // differ by more than a tenth of the range in any channel.
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QFile pdf(dir.filePath("book.pdf"));
+  ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+  pdf.write(*bytes);
+  pdf.close();
+  QProcess poppler;
+  poppler.start(QStringLiteral("pdftoppm"), {"-r", "150", "-f", "1", "-l", "1", "-png", "-singlefile", pdf.fileName(),
+                                             dir.filePath("page")});
+  ASSERT_TRUE(poppler.waitForFinished(60000)) << "pdftoppm (poppler-utils) did not run";
+  ASSERT_EQ(poppler.exitCode(), 0);
+  const QImage reference = QImage(dir.filePath("page.png")).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(reference.size(), first->image.size());
+  const QImage ours = first->image.convertToFormat(QImage::Format_RGB32);
+  qint64 differing = 0;
+  for (int y = 0; y < ours.height(); ++y) {
+    for (int x = 0; x < ours.width(); ++x) {
+      const QRgb a = ours.pixel(x, y), b = reference.pixel(x, y);
+      const int most = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+      if (most > 25) ++differing;
+    }
+  }
+  EXPECT_LT(differing, ours.width() * ours.height() / 100) << differing << " pixels differ";
   cubit.close();
   EXPECT_TRUE(first->disposed);
 }
