@@ -236,6 +236,12 @@
 #include "features/export/presentation/compile_wrapper.h"
 #include "features/export/presentation/ymra_export_dialog.h"
 #include "features/workspace/data/repositories/design_theme_repository.h"
+#include "features/workspace/presentation/screens/design_wrapper.h"
+#include "features/export/domain/usecases/pdf/pdf_preview_pipeline.h"
+#include "features/export/domain/usecases/preview/preview_compile_service.h"
+#include "features/workspace/domain/usecases/page_rasterizer.h"
+#include "features/assets/data/repositories/asset_repository.h"
+#include "platform/time/timer_source.h"
 #include "features/shell/presentation/project_shell_scope.h"
 #include "platform/reveal/file_revealer.h"
 // --- end compile: includes ---
@@ -922,6 +928,86 @@ AppPages appPages() {
     return new exporting::CompileWrapper(state.param(QStringLiteral("projectId")), std::move(services));
   });
   // --- end compile ---
+  // --- design ---
+  result.pages.insert(QLatin1String(routes::design), [](const router::RouterState& state) -> QWidget* {
+    if (!getIt.isRegistered<workspace::DesignThemeRepository>()) return new PlaceholderPage(QStringLiteral("Design"));
+    workspace::DesignWrapperServices services;
+    services.themes = getIt.get<workspace::DesignThemeRepository>();
+    if (getIt.isRegistered<projects::ProjectRepository>()) {
+      services.isTabletop = [projects = getIt.get<projects::ProjectRepository>()](const QString& projectId) {
+        const auto project = projects->getProjectById(projectId.toStdString());
+        return project.ok() && project.value() && project.value()->projectType == projects::ProjectType::ttrpgModule;
+      };
+    }
+    if (AppScope* scope = AppScope::currentOrNull()) {
+      services.theme = rootTheme(scope);
+      if (auto cubit = scope->handOn<tutorials::TutorialCubit>()) {
+        services.showTutorialIfNeeded = [cubit](QWidget* context) {
+          tutorials::showTutorialIfNeeded(context, cubit, tutorials::TutorialId::designPanel);
+        };
+      }
+    }
+    if (getIt.isRegistered<database::AppDatabase>() && getIt.isRegistered<PreferenceStore>()) {
+      // The live preview: the real PDF compile of the book, pages drawn by QtPdf.
+      auto db = getIt.get<database::AppDatabase>();
+      auto preferences = getIt.get<PreferenceStore>();
+      std::shared_ptr<editing::NamedStylesRepository> styles;
+      if (getIt.isRegistered<editing::NamedStylesRepository>()) styles = getIt.get<editing::NamedStylesRepository>();
+      std::shared_ptr<assets::AssetRepository> assetStore;
+      if (getIt.isRegistered<assets::AssetRepository>()) assetStore = getIt.get<assets::AssetRepository>();
+      services.previewCompiler = [db, preferences, styles, assetStore, themes = services.themes] {
+        exporting::PreviewCompileServices parts;
+        parts.db = db.get();
+        parts.preferences = preferences.get();
+        parts.designThemes = themes.get();
+        parts.namedStyles = styles.get();
+        parts.pdf = std::make_shared<export_pdf::PdfPreviewPipeline>();
+        if (assetStore) {
+          parts.images = std::make_shared<exporting::AssetPreviewImageLoader>(
+              [assetStore](const QString& assetId) -> Result<std::optional<QString>, QString> {
+                auto file = assetStore->getAssetFile(assetId.toStdString());
+                if (!file) return fail(QString::fromStdString(file.error().message));
+                return *file;
+              });
+        }
+        parts.layouts = std::make_shared<exporting::StoredPreviewLayout>(*db);
+        auto service = std::make_shared<exporting::PreviewCompileService>(parts);
+        // The service points into these: they live as long as it does.
+        auto keep = std::make_shared<std::tuple<decltype(db), decltype(preferences), decltype(styles), decltype(themes)>>(
+            db, preferences, styles, themes);
+        workspace::DesignPreviewCompiler compiler;
+        compiler.prefetch = [service, keep](const QString& projectId) { return service->prefetch(projectId); };
+        compiler.compile = [service, keep](const exporting::PreviewCompileBundle& bundle) { return service->compile(bundle); };
+        return compiler;
+      };
+      services.readDocuments = [db](const QString& projectId)
+          -> Result<std::vector<workspace::PreviewSourceDocument>, QString> {
+        auto rows = database::DocumentOperations(*db).getDocumentsByProject(projectId.toStdString());
+        if (!rows) return fail(QString::fromStdString(rows.error().message()));
+        std::vector<workspace::PreviewSourceDocument> out;
+        out.reserve(rows.value().size());
+        for (const auto& row : rows.value()) {
+          out.push_back(
+              {row.includeInCompile, row.isDeleted, row.isFolder, row.sortOrder, row.content, row.id, row.title, row.documentType});
+        }
+        return out;
+      };
+      services.focusedDocument = [](const QWidget* screen) -> std::optional<QString> {
+        projects::ProjectShellScope* scope = projects::ProjectShellScope::of(screen);
+        if (!scope || !projects::ProjectShellScope::binderAvailable()) return std::nullopt;
+        const auto* loaded = std::get_if<binder::BinderLoaded>(&scope->binderBloc().state());
+        if (!loaded || !loaded->focusedDocumentId) return std::nullopt;
+        return QString::fromStdString(*loaded->focusedDocumentId);
+      };
+      services.openLayoutEditor = [](const QString& projectId, const QString& documentId) {
+        if (auto nav = AppRouterExtension::current()) nav->goToLayoutEditor(projectId, documentId);
+      };
+      services.rasterizer =
+          std::make_shared<workspace::TimeLimitedRasterizer>(std::make_shared<workspace::QtPdfRasterizer>(), makeQtTimerSource());
+    }
+    return new workspace::DesignWrapper(state.param(QStringLiteral("projectId")), std::move(services));
+  });
+  // --- end design ---
   // --- import ---
   result.pages.insert(QLatin1String(routes::importDocx), [](const router::RouterState& state) -> QWidget* {
     const QString projectId = state.param(QStringLiteral("projectId"));

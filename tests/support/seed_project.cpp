@@ -1392,6 +1392,55 @@ int screenplayCommand() {
   return 0;
 }
 
+// One prose and one tabletop project, each with chapters to lay out, for the
+// design workspace.
+int designCommand() {
+  SeedLibrary library;
+  if (auto error = seedOpen(library)) return seedFail(*error);
+  struct Book {
+    const char* title;
+    const char* blurb;
+    projects::ProjectType type;
+    const char* prefix;
+    std::vector<std::pair<const char*, const char*>> chapters;
+  };
+  const Book books[] = {
+      {"Lanterns at Dusk", "A lamplighter's last winter.", projects::ProjectType::novel, "seed-design-prose",
+       {{"The Long Street", "The lamps came on one by one along the river, and Wren counted them as she walked."},
+        {"Frost on the Glass", "By morning the windows had grown ferns of ice, and the town held its breath."}}},
+      {"The Drowned Vault", "A delve beneath the tide.", projects::ProjectType::ttrpgModule, "seed-design-module",
+       {{"Adventure Background", "Long ago the vault of the sea-kings sank beneath the bay."},
+        {"The Flooded Stair", "Water stands knee-deep on the steps; the walls weep salt."}}},
+  };
+  QTextStream out(stdout);
+  for (const Book& book : books) {
+    SeedProject project;
+    if (auto error = seedNovelProject(library, book.title, book.blurb, project, book.type)) return seedFail(*error);
+    int order = 0;
+    for (const auto& [title, text] : book.chapters) {
+      database::DocumentsTableCompanion row;
+      row.id = std::string(book.prefix) + "-chapter" + std::to_string(order + 1);
+      row.projectId = project.id;
+      row.parentId = project.folders["manuscript"];
+      row.title = title;
+      const std::string content = dumpJson(Json{{"version", 1}, {"nodes", Json::array({seedPara("p1", text)})}});
+      row.content = content;
+      const ContentCounts counts = editing::calculateContentCounts(content, std::nullopt);
+      row.wordCount = std::int64_t{counts.words};
+      row.characterCount = std::int64_t{counts.characters};
+      row.documentType = std::string("chapter");
+      row.sortOrder = order++;
+      row.depth = std::int64_t{1};
+      if (!database::DocumentOperations(*library.db).insertDocument(row))
+        return seedFail(QStringLiteral("a chapter could not be stored"));
+    }
+    out << (book.type == projects::ProjectType::novel ? "prose=" : "module=") << QString::fromStdString(project.id)
+        << '\n';
+  }
+  sync::SyncService::resetForTesting();
+  return 0;
+}
+
 // The project's calendars: name, user id and month count, one a line.
 int calendarsCommand(const QString& projectId) {
   SeedLibrary library;
@@ -2067,6 +2116,7 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[1] == QLatin1String("calendars")) return calendarsCommand(args[2]);
   if (args.size() == 2 && args[1] == QLatin1String("tabletop")) return tabletopCommand();
   if (args.size() == 2 && args[1] == QLatin1String("screenplay")) return screenplayCommand();
+  if (args.size() == 2 && args[1] == QLatin1String("design")) return designCommand();
   if ((args.size() == 2 || args.size() == 3) && args[1] == QLatin1String("timeline"))
     return timelineCommand(args.size() == 3 && args[2] == QLatin1String("empty"),
                            args.size() == 3 && args[2] == QLatin1String("views"));
@@ -2082,7 +2132,7 @@ int main(int argc, char** argv) {
   if (args.size() == 2 && args[1] == QLatin1String("compendium")) return compendiumCommand();
   return seedFail(
       QStringLiteral("usage: tellwick_seed seed MANUSCRIPT.md [OPEN] | planning | plotpoints PROJECT_ID | boards PROJECT_ID | "
-                     "screenplay | timeline [empty|views] | calendar | calendars PROJECT_ID | show DOCUMENT_ID | metadata DOCUMENT_ID | "
+                     "screenplay | design | timeline [empty|views] | calendar | calendars PROJECT_ID | show DOCUMENT_ID | metadata DOCUMENT_ID | "
                      "snapshots DOCUMENT_ID | "
                      "rows PROJECT_ID | shares PROJECT_ID | changes DOCUMENT_ID | text PROJECT_ID TITLE | world PROJECT_ID | compendium"));
 }

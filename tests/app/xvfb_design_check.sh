@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The Design tab in the real binary on an X display with a window manager,
+# over the two projects that tests/support/seed_project.cpp (tellwick_seed
+# design) writes into a fresh library: a novel and a tabletop module, each
+# with two chapters.
+#   workspace: the novel's design route opened at 1280 x 800: the palette
+#      ("Themes", Classic selected), the style panel with its Typography
+#      section and the tab bar (design-workspace-<look>.png). In the light
+#      run: Modern chosen, its font size raised two steps with the keyboard
+#      ("Modern (modified)", the stored theme), the Export tab's studio then
+#      names the edited theme, and the tab bar's "Write" leads back to the editor;
+#      the module's workspace lists the tabletop presets.
+# What each step did is read back through the app's accessible tree
+# (tests/app/atspi_outcome.py).
+#
+# Usage: tests/app/xvfb_design_check.sh [build-dir] [screenshot-dir]
+#   XVFB_LOOKS   the looks (default "light"; ./dev shots: "light dark")
+#   XVFB_DEBUG   set: pictures of the steps in between too
+# Needs what tests/app/xvfb_window_check.sh needs; exits 77 without it.
+set -euo pipefail
+
+# shellcheck source=tests/app/xvfb_common.sh
+. "$(dirname "$0")/xvfb_common.sh"
+xvfb_paths "$@"
+
+for tool in xvfb-run xwd xwininfo xprop xdotool convert compare dbus-run-session gnome-keyring-daemon; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
+done
+/usr/bin/python3 -c "import pyatspi" 2>/dev/null || { echo "skipped: no pyatspi"; exit 77; }
+
+xvfb_enter "$0" "$BUILD" "$OUT"
+xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+
+scratch=$(mktemp -d)
+made+=("$scratch")
+
+debug_shot() { [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/$1" || true; }
+outcome() { /usr/bin/python3 "$ROOT/tests/app/atspi_outcome.py" "$@"; }
+
+# The stored active theme's value of key $2 for project $1.
+stored_theme() {
+  /usr/bin/python3 - "$data/config/preferences.json" "design_theme_$1" "$2" <<'PY'
+import json, sys
+prefs = json.load(open(sys.argv[1]))
+entry = prefs.get(sys.argv[2])
+print(float(json.loads(entry["value"])[sys.argv[3]]) if entry else "")
+PY
+}
+
+open_design() {
+  export TELLWICK_TEST_START_ROUTE=/app/project/$1/design
+  start_app_sized "$data"
+  unset TELLWICK_TEST_START_ROUTE
+  outcome shows "Themes" "Typography settings section" >/dev/null || fail "the design workspace did not open"
+  park_pointer
+}
+
+for mode in ${XVFB_LOOKS:-light}; do
+  echo "== the design workspace, $mode"
+  xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$mode\"}"
+  TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" design >"$data/seed.txt" || fail "the seed tool failed"
+  prose=$(sed -n 's/^prose=//p' "$data/seed.txt")
+  module=$(sed -n 's/^module=//p' "$data/seed.txt")
+  [ -n "$prose" ] && [ -n "$module" ] || fail "the seed tool named no projects"
+
+  open_design "$prose"
+  outcome shows "Classic theme, selected" "Modern theme" "Accessibility" "Design" >/dev/null \
+    || fail "the palette does not list the prose presets with Classic selected"
+  # The live preview compiles the book and shows its first page with the page bar.
+  outcome shows "Page 1 of*" "Next page" "Jump to chapter" >/dev/null || fail "the preview showed no compiled page"
+  sleep 1
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/design-workspace-$mode.png"
+  cp "$scratch/parked.png" "$OUT/design-preview-$mode.png"
+  if [ "$mode" = light ]; then
+    echo "== a preset chosen and edited, then exported"
+    atspi press "Modern theme" "Modern theme, selected" >/dev/null || fail "Modern could not be chosen"
+    atspi focus "Font Size: 11.0 pt" || fail "no font size slider"
+    xdotool key Right Right
+    outcome shows "Modern (modified)" "Font Size: 12.0 pt" "Modern theme, selected, modified" >/dev/null \
+      || fail "the edit did not show as a modified Modern"
+    size_stored() { [ "$(stored_theme "$prose" fontSize)" = 12.0 ]; }
+    wait_until size_stored || fail "the edited size was not stored"
+    park_pointer
+    debug_shot "design-edited-$mode.png"
+    atspi press "Export" >/dev/null || fail "no Export tab"
+    # The studio loads the edited theme (its hand-off to the compile is
+    # checked in tests/ui/workspace).
+    outcome shows "Design theme: Modern" >/dev/null || fail "the compile studio does not name the edited theme"
+    atspi press "Write" >/dev/null || fail "no Write tab"
+    outcome absent "Themes" >/dev/null || fail "Write did not leave the design workspace"
+    outcome shows "Hide Binder" >/dev/null || fail "Write did not lead back to the editor"
+    stop_app
+
+    echo "== the tabletop module's presets"
+    open_design "$module"
+    outcome shows "Fantasy Module theme, selected" "Large Print theme" >/dev/null \
+      || fail "the module's palette does not start with its tabletop presets"
+  fi
+  stop_app
+done
+echo "design check passed"
