@@ -4,6 +4,7 @@
 
 #include "brava_editor/views/document_scrollable.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -61,6 +62,25 @@ class TouchTestHook final : public QObject {
       }
       if (!largest) return QStringLiteral("error no document view");
       return QStringLiteral("scroll %1").arg(largest->scrollPosition()->pixels());
+    }
+    if (parts[0] == QLatin1String("widget") && parts.size() == 2) {
+      // A shown widget by its object name (the touch controls' keys), in window coordinates.
+      for (QWidget* widget : window->findChildren<QWidget*>(parts[1])) {
+        if (!widget->isVisible()) continue;
+        const QRect r(widget->mapTo(window, QPoint(0, 0)), widget->size());
+        return QStringLiteral("widget %1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+      }
+      return QStringLiteral("none");
+    }
+    if (parts[0] == QLatin1String("button") && parts.size() >= 2) {
+      // The centre of a shown button by its label.
+      const QString label = parts.mid(1).join(QLatin1Char(' '));
+      for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (!button->isVisible() || button->text() != label) continue;
+        const QPoint c = button->mapTo(window, button->rect().center());
+        return QStringLiteral("button %1 %2").arg(c.x()).arg(c.y());
+      }
+      return QStringLiteral("none");
     }
     if (parts.size() != 4) return QStringLiteral("error expected <kind> <id> <x> <y>");
     bool ok1 = false, ok2 = false, ok3 = false;

@@ -5,9 +5,10 @@
 // set the application registers a touchscreen of its own and reads lines
 // from a local socket of that name: "press <id> <x> <y>", "move <id> <x> <y>",
 // "release <id> <x> <y>" (window logical pixels), each sent as a touch event
-// on the active window, and "scroll", answered with the vertical scroll
-// offset of the largest document view shown. Every line is answered, "ok"
-// or "error <why>".
+// on the active window; "scroll", answered with the vertical scroll offset
+// of the largest document view shown; "widget <name>" with a shown widget's
+// rectangle and "button <label>" with a shown button's centre (or "none").
+// Every line is answered, "ok" or "error <why>".
 
 class QWidget;
 

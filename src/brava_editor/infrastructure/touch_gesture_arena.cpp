@@ -36,6 +36,7 @@ TouchGestureArena::TouchGestureArena(QWidget* target, std::function<ScrollPositi
   // Listening is what lets the scroll drag take pointers.
   scrollDrag_.onCancel = [] {};
   if (target_) {
+    acceptedTouchBefore_ = target_->testAttribute(Qt::WA_AcceptTouchEvents);
     target_->setAttribute(Qt::WA_AcceptTouchEvents);
     target_->installEventFilter(this);
   }
@@ -44,7 +45,7 @@ TouchGestureArena::TouchGestureArena(QWidget* target, std::function<ScrollPositi
 TouchGestureArena::~TouchGestureArena() {
   if (target_) {
     target_->removeEventFilter(this);
-    target_->setAttribute(Qt::WA_AcceptTouchEvents, false);
+    target_->setAttribute(Qt::WA_AcceptTouchEvents, acceptedTouchBefore_);
   }
   if (pan_) pan_->setArena(nullptr);
   arena_.forget(tapMember_.get());

@@ -46,6 +46,7 @@ class TouchGestureArena final : public QObject {
   EagerPanGestureRecognizer* pan_ = nullptr;
   VerticalDragGestureRecognizer scrollDrag_;
   std::unique_ptr<TapMember> tapMember_;
+  bool acceptedTouchBefore_ = false;
 };
 
 }  // namespace tellwick::editor
