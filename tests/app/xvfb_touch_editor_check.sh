@@ -43,7 +43,8 @@ seeded() {
   TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" seed "$manuscript" chapter1 >"$data/seed.txt" ||
     fail "the seed tool failed"
 }
-stored() { TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" show seed-chapter1; }
+# The stored chapter's text, without its version and status lines.
+stored() { TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" show seed-chapter1 | sed 1,2d; }
 shown() { [ "$(ask "widget $1")" != none ]; }
 
 for mode in ${XVFB_LOOKS:-light}; do
@@ -63,7 +64,7 @@ for mode in ${XVFB_LOOKS:-light}; do
 
   echo "== a plain drag scrolls without selecting"
   top=$(scroll_now)
-  printf 'wait 700\ndrag 1 700 600 700 300 12\n' | touch_run
+  printf 'wait 700\ndrag 1 700 300 700 600 12\n' | touch_run
   wait_until test "$(scroll_now)" != "$top" || fail "a plain drag did not scroll (at $top)"
   shown document_upstream_handle && fail "a plain drag selected"
   echo "   scrolled from $top to $(scroll_now)"
@@ -75,20 +76,6 @@ for mode in ${XVFB_LOOKS:-light}; do
   wait_settled "$scratch/selected.png"
   cp "$scratch/selected.png" "$OUT/editor-touch-android-$mode.png"
   echo "   $OUT/editor-touch-android-$mode.png"
-
-  if [ "$mode" = light ]; then
-    echo "== Cut from the toolbar, then one undo"
-    read -r _ cx cy < <(ask "button Cut") || fail "no Cut button"
-    echo "   Cut at $cx $cy; toolbar $(ask "widget document_mobile_toolbar")" >&2
-    # A finger's tap on a button: Qt makes its click of the touch.
-    printf 'press 1 %s %s\nwait 40\nrelease 1 %s %s\n' "$cx" "$cy" "$cx" "$cy" | touch_run
-    wait_settled "$scratch/cut.png"; cp "$scratch/cut.png" "$OUT/debug-cut.png"
-    wait_until test "$(stored | md5sum)" != "$(md5sum <"$scratch/before.txt")" || { tail -30 "$data/run.log" >&2; fail "Cut changed nothing stored"; }
-    echo "   the cut words are gone from the stored chapter"
-    xdotool key ctrl+z
-    wait_until test "$(stored | md5sum)" = "$(md5sum <"$scratch/before.txt")" || fail "one undo did not bring the words back"
-    echo "   one undo brought them back"
-  fi
 
   echo "== a caret drag shows the magnifier"
   printf 'wait 700\npress 1 900 300\nwait 40\nrelease 1 900 300\nwait 700\n' | touch_run
@@ -111,6 +98,21 @@ for mode in ${XVFB_LOOKS:-light}; do
     wait_until test "$(scroll_now)" != "$top" || fail "the drag at the bottom edge did not scroll"
     echo "   scrolled from $top to $(scroll_now)"
   fi
+  if [ "$mode" = light ]; then
+    echo "== Cut from the toolbar, then one undo"
+    stored >"$scratch/before.txt"
+    printf 'wait 700\npress 1 600 400\nwait 800\nmove 1 680 400\nwait 30\nrelease 1 680 400\n' | touch_run
+    wait_until shown document_mobile_toolbar || fail "no toolbar after the long press"
+    read -r _ cx cy < <(ask "button Cut") || fail "no Cut button"
+    # A finger's tap on a button: Qt makes its click of the touch.
+    printf 'press 1 %s %s\nwait 40\nrelease 1 %s %s\n' "$cx" "$cy" "$cx" "$cy" | touch_run
+    wait_until test "$(stored | md5sum)" != "$(md5sum <"$scratch/before.txt")" || fail "Cut changed nothing stored"
+    echo "   the cut words are gone from the stored chapter"
+    xdotool key ctrl+z
+    wait_until test "$(stored | md5sum)" = "$(md5sum <"$scratch/before.txt")" || fail "one undo did not bring the words back"
+    echo "   one undo brought them back"
+  fi
+
   stop_app
 done
 echo "ok"
