@@ -342,6 +342,17 @@ void AndroidDocumentTouchInteractor::onPanUpdate(const DragUpdateDetails& detail
   }
   if (!selection || !(selection->extent() == *position)) haptics().lightImpact();
   selectPosition(*position);
+  placeMagnifierAt(*position);
+}
+
+void AndroidDocumentTouchInteractor::placeMagnifierAt(const DocumentPosition& position) {
+  DocumentLayout* current = layout();
+  const std::optional<QRectF> rect = current ? current->getRectForPosition(position) : std::nullopt;
+  if (!rect || !settings_.view) return;
+  // Over the line under the finger, where the caret or the selection's end is.
+  QWidget* window = settings_.view->window();
+  const QPointF global = current->getGlobalOffsetFromDocumentOffset(rect->center());
+  controller_.magnifierFocalPoint.setLeader(QRectF(window->mapFromGlobal(global), QSizeF(1, 1)));
 }
 
 void AndroidDocumentTouchInteractor::updateLongPressSelection(const DocumentSelection& selection) {
@@ -353,6 +364,7 @@ void AndroidDocumentTouchInteractor::updateLongPressSelection(const DocumentSele
   if (!current) return;
   const std::optional<QRectF> rect = current->getRectForPosition(selection.extent());
   if (!rect) return;
+  placeMagnifierAt(selection.extent());
   autoScroller_->updateAutoScrollHandleMonitoring(toViewport(current->getGlobalOffsetFromDocumentOffset(rect->center())));
 }
 

@@ -89,6 +89,7 @@ class AndroidDocumentTouchInteractor final : public QObject {
   void onCaretDragEnd();
   bool isOverCaret(const QPointF& documentOffset) const;
   void updateLongPressSelection(const DocumentSelection& selection);
+  void placeMagnifierAt(const DocumentPosition& position);
   void showAndHideControlsAfterTapSelection(bool tappedOnCaret);
   void ensureSelectionExtentIsVisible();
   void selectPosition(const DocumentPosition& position);

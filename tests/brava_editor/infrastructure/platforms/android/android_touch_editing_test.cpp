@@ -155,7 +155,7 @@ TEST(AndroidTouchEditingTest, APanNearTheCaretMovesItWithAnImpactPerPositionAndO
   for (int i = 1; i <= 6; ++i) {
     t.clock.advance(16);
     t.pointer(PointerEventKind::move, caretLeft - QPointF(20, 0) + (target - caretLeft) * i / 6);
-    magnifier = magnifier || t.controls().shouldShowMagnifier.value();
+    magnifier = magnifier || (t.controls().shouldShowMagnifier.value() && t.controls().magnifierFocalPoint.hasLeader());
   }
   t.pointer(PointerEventKind::up, target - QPointF(20, 0));
   const int offset = t.selection()->extent().nodePositionAs<TextNodePosition>()->offset();
