@@ -245,6 +245,8 @@ AndroidTextEditingFloatingToolbar::AndroidTextEditingFloatingToolbar(Actions act
   setObjectName(QStringLiteral("document_mobile_toolbar"));
   setFocusPolicy(Qt::NoFocus);
   setAttribute(Qt::WA_TranslucentBackground);
+  // The scheme by the brightness around it, now and at every palette change.
+  toolbar_->setDark(palette().color(QPalette::Window).lightness() < 128);
   rebuild();
 }
 
