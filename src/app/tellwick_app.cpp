@@ -5,6 +5,7 @@
 
 #include "app/app_pages.h"
 #include "app/auth_routing.h"
+#include "app/touch_test_hook.h"
 #include "app/page_wrappers.h"
 #include "app/safe_reading_order_traversal_policy.h"
 #include "app/theme_cross_fade.h"
@@ -226,6 +227,7 @@ void TellwickApp::buildContent() {
       start.startsWith(QLatin1Char('/')) && !start.startsWith(QLatin1String("//"))) {
     routing.initialLocation = start;
   }
+  startTouchTestHook(window_);
 #endif
   appRouter_ = createAppRouter(std::move(routing));
 

@@ -41,6 +41,7 @@ runs=(
   "ime|430||xvfb_ime_check.sh"
   "keyboard|450||xvfb_keyboard_check.sh"
   "design|470||xvfb_design_check.sh"
+  "touch-editor|490||xvfb_touch_editor_check.sh"
 )
 
 pids=()

@@ -280,13 +280,14 @@ void AutoScroller::startScrollingDown(double speed) {
 void AutoScroller::stopScrollingUp() {
   if (!up_) return;
   up_ = false;
-  ticker_->stop();
+  // The other direction may still be scrolling.
+  if (!down_) ticker_->stop();
 }
 
 void AutoScroller::stopScrollingDown() {
   if (!down_) return;
   down_ = false;
-  ticker_->stop();
+  if (!up_) ticker_->stop();
 }
 
 void AutoScroller::stopScrolling() {

@@ -47,9 +47,9 @@ void editorCheckSettings(const BravaEditorSettings& settings) {
   if (!settings.editor || !settings.scrollController || !settings.documentLayoutKey || !settings.stylesheet) {
     throw std::logic_error("BravaEditor needs an editor, a scroll controller, a layout key and a stylesheet");
   }
-  // The touch gestures come with their own interactors; until then only the mouse.
-  if (settings.gestureMode != DocumentGestureMode::mouse) {
-    throw std::logic_error("BravaEditor supports only the mouse gesture mode");
+  // The iOS gestures come with their own interactor; until then mouse and android.
+  if (settings.gestureMode == DocumentGestureMode::iOS) {
+    throw std::logic_error("BravaEditor supports only the mouse and android gesture modes");
   }
 }
 
@@ -109,6 +109,7 @@ BravaEditor::BravaEditor(BravaEditorSettings settings, QWidget* parent) : QWidge
 
 BravaEditor::~BravaEditor() {
   commitComposition();
+  dropTouchControls();
   if (ime_) composer_->selectionNotifier().removeListener(imeSelectionListener_);
   ime_.reset();
   mouseInteractor_.reset();
@@ -144,6 +145,7 @@ void BravaEditor::unregisterLayoutEditable() {
 }
 
 void BravaEditor::dropView() {
+  dropTouchControls();
   mouseInteractor_.reset();
   scaffold_.reset();
   settings_.documentLayoutKey->layout_ = nullptr;
@@ -211,6 +213,7 @@ void BravaEditor::buildView() {
   view->overlayScrollbar()->setLook(scrollbarLookFor(settings_.platform.value_or(currentPlatform())));
   QWidget::layout()->addWidget(view);
   buildMouseInteractor();
+  buildTouchControls();
   keyHandler_.setActions(keyboardActions());
   if (hadFocus) setFocus();
 }
@@ -292,7 +295,8 @@ void BravaEditor::setSettings(BravaEditorSettings next) {
   if (newEditor && !next.editor->maybeComposer()) editorComposerOf(*next.editor);
   const bool newStylesheet = next.stylesheet != settings_.stylesheet;
   const bool newStyles = !(next.selectionStyles == settings_.selectionStyles);
-  const bool newLayers = next.inputSource != settings_.inputSource || next.overlayLayerBuilders != settings_.overlayLayerBuilders ||
+  const bool newLayers = next.inputSource != settings_.inputSource || next.gestureMode != settings_.gestureMode ||
+                         next.overlayLayerBuilders != settings_.overlayLayerBuilders ||
                          next.underlayLayerBuilders != settings_.underlayLayerBuilders;
   const bool newScrollController = next.scrollController != settings_.scrollController;
   const bool newKey = next.documentLayoutKey != settings_.documentLayoutKey;
@@ -346,6 +350,7 @@ void BravaEditor::focusOutEvent(QFocusEvent* event) {
 
 void BravaEditor::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  placeTouchOverlay();
   if (shownOnce_) return;
   shownOnce_ = true;
   // Autofocus, unless another widget of the window has focus already.

@@ -18,9 +18,15 @@
 
 namespace tellwick::editor {
 
+class AndroidDocumentTouchInteractor;
+class BravaEditorAndroidControlsController;
+class BravaEditorAndroidControlsOverlayManager;
+class DocumentLeaderBinder;
 class DocumentMouseInteractor;
+class DragHandleAutoScroller;
 class Editor;
 class GestureClock;
+class HapticFeedback;
 
 enum class DocumentGestureMode { mouse, android, iOS };
 QString toString(DocumentGestureMode mode);
@@ -79,8 +85,11 @@ struct BravaEditorSettings {
   std::vector<BravaEditorLayerBuilderPtr> overlayLayerBuilders;
   // None: the default chain of the text-input source.
   std::optional<std::vector<KeyboardAction>> keyboardActions;
-  // The touch modes are not built yet.
+  // `android`: touches of a touchscreen edit with handles, a magnifier and
+  // a toolbar, while the mouse keeps its own interactor; `iOS` is not built yet.
   DocumentGestureMode gestureMode = DocumentGestureMode::mouse;
+  // The light impact of touch drags; none: the platform's (none on the desktop).
+  HapticFeedback* haptics = nullptr;
   TextInputSource inputSource = TextInputSource::keyboard;
   bool autofocus = true;
   // The input-method source's configuration and when it opens and closes.
@@ -127,6 +136,10 @@ class BravaEditor final : public QWidget {
   int presentersBuilt() const { return presentersBuilt_; }
   DocumentMouseInteractor& mouseInteractor() const { return *mouseInteractor_; }
   AutoScrollController& autoScrollController() { return autoScroll_; }
+  // The Android touch pieces; none in the other modes (the overlay until the view shows in its window).
+  BravaEditorAndroidControlsController* androidControlsController() const { return androidController_.get(); }
+  AndroidDocumentTouchInteractor* androidTouchInteractor() const { return androidInteractor_.get(); }
+  BravaEditorAndroidControlsOverlayManager* androidControlsOverlay() const;
   const std::vector<ContentTapDelegatePtr>& contentTapDelegates() const { return contentTapDelegates_; }
 
   // Whether the editor takes this key before the application's shortcuts.
@@ -168,6 +181,10 @@ class BravaEditor final : public QWidget {
   void makeContentTapDelegates();
   void disposeContentTapDelegates();
   void buildMouseInteractor();
+  // In the android mode: the controller, the interactor and, in the view's window, the overlay.
+  void buildTouchControls();
+  void placeTouchOverlay();
+  void dropTouchControls();
   std::vector<KeyboardAction> keyboardActions() const;
   // Made for the input-method source, dropped for the keyboard one.
   void rebuildIme();
@@ -193,6 +210,14 @@ class BravaEditor final : public QWidget {
   std::vector<std::function<void()>> afterLayout_;
   std::vector<ContentTapDelegatePtr> contentTapDelegates_;
   std::unique_ptr<DocumentMouseInteractor> mouseInteractor_;
+  std::unique_ptr<BravaEditorAndroidControlsController> androidController_;
+  std::unique_ptr<ValueNotifier<DragHandleAutoScroller*>> dragHandleAutoScroller_;
+  std::unique_ptr<SignalNotifier> scrollChangeSignal_;
+  std::unique_ptr<AndroidDocumentTouchInteractor> androidInteractor_;
+  // Owned by the window it lies over; gone with it.
+  QPointer<QObject> androidOverlay_;
+  std::unique_ptr<DocumentLeaderBinder> leaderBinder_;
+  QWidget* touchScope_ = nullptr;
   SoftwareKeyboardController softwareKeyboard_;
   std::unique_ptr<BravaEditorImeInteractor> ime_;
   const BravaEditorContext* imeContext_ = nullptr;

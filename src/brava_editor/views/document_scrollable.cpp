@@ -326,6 +326,7 @@ void DocumentScrollable::paintViewport(const QRegion& exposed) {
   if (layersStale_) {
     layersStale_ = false;
     layers_.layoutPass();
+    layersLaidOut.notifyListeners();
   }
   lastExposedRegion_ = exposed;
   lastExposed_ = exposed.boundingRect();
@@ -348,6 +349,17 @@ void DocumentScrollable::paintViewport(const QRegion& exposed) {
   if (std::exchange(idleLayoutAfterPaint_, false)) layout_.startIdleLayout();
   // Components laid out by this pass get their widgets after it.
   if (layout_.hasHostedComponents()) queueHostedPlacement();
+}
+
+void DocumentScrollable::paintContent(QPainter& painter, const QRectF& viewportRect) const {
+  if (!layout_.hasLayout()) return;
+  const double offset = scrollOffset();
+  painter.save();
+  painter.setBrushOrigin(QPointF(0, -offset));
+  painter.fillRect(viewportRect, ground_ ? *ground_ : palette().brush(QPalette::Base));
+  painter.translate(0, -offset);
+  layers_.paint(painter, viewportRect.translated(0, offset));
+  painter.restore();
 }
 
 void DocumentScrollable::mousePressEvent(QMouseEvent* event) {

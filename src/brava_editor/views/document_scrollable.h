@@ -96,6 +96,11 @@ class DocumentScrollable final : public QAbstractScrollArea {
   // The thin bar over the viewport's right edge; none inside an outer area.
   OverlayScrollbar* overlayScrollbar() const { return overlay_; }
   QWidget* gestureHandler() const { return gestureHandler_; }
+  // The ground and the layers under a rectangle of viewport coordinates,
+  // painted with the painter's transform (a lens magnifies through it).
+  void paintContent(QPainter& painter, const QRectF& viewportRect) const;
+  // Told after each layout pass of the layers (the leaders that follow them move then).
+  SignalNotifier layersLaidOut;
 
  protected:
   bool viewportEvent(QEvent* event) override;

@@ -907,6 +907,30 @@ TEST(BravaEditorImeTest, EachMouseRowOfTheModesBuilds) {
   }
 }
 
+TEST(BravaEditorImeTest, EachAndroidRowOfTheModesBuildsAndTheMouseRowTakesItAway) {
+  for (const auto source : {TextInputSource::keyboard, TextInputSource::ime}) {
+    EditorViewFixture f({viewPara("p", "text")});
+    f.select("p", 2, "p", 2);
+    BravaEditorSettings s = f.settings();
+    s.inputSource = source;
+    s.gestureMode = DocumentGestureMode::android;
+    f.view->setSettings(s);
+    EXPECT_EQ(f.view->gestureMode(), DocumentGestureMode::android);
+    EXPECT_NE(f.view->androidTouchInteractor(), nullptr);
+    ASSERT_NE(f.view->androidControlsController(), nullptr);
+    EXPECT_EQ(f.view->imeInteractor() != nullptr, source == TextInputSource::ime);
+    // The mouse keeps its own interactor; the viewport takes touches.
+    EXPECT_TRUE(f.view->view().viewport()->testAttribute(Qt::WA_AcceptTouchEvents));
+    EXPECT_EQ(f.view->keyHandler().actions().size(), source == TextInputSource::ime ? 49u : 47u);
+    EXPECT_EQ(f.composer->selection(), DocumentSelection::collapsed(DocumentPosition::text("p", 2)));
+    s.gestureMode = DocumentGestureMode::mouse;
+    f.view->setSettings(s);
+    EXPECT_EQ(f.view->androidTouchInteractor(), nullptr);
+    EXPECT_EQ(f.view->gestureMode(), DocumentGestureMode::mouse);
+    EXPECT_EQ(f.composer->selection(), DocumentSelection::collapsed(DocumentPosition::text("p", 2)));
+  }
+}
+
 // The editor's random session again, its input-method steps sent as real
 // Qt input method events to an editor whose source is the input method.
 TEST(BravaEditorImeTest, TheRandomSessionThroughRealInputMethodEvents) {

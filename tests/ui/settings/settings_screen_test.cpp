@@ -245,6 +245,28 @@ TEST_F(SettingsScreenTest, TouchAndInputStoresTheTextInputChoice) {
   EXPECT_EQ(section->textInputTile()->subtitleLabel()->text(), "Keyboard only");
 }
 
+TEST_F(SettingsScreenTest, TouchGesturesShowOnlyWithATouchscreenAndStoreTheProfile) {
+  TouchInputSection without(preferences_, nullptr, [] { return false; });
+  EXPECT_TRUE(without.touchGesturesTile()->isHidden());
+  TouchInputSection section(preferences_, nullptr, [] { return true; });
+  section.resize(500, 400);
+  section.show();
+  EXPECT_FALSE(section.touchGesturesTile()->isHidden());
+  EXPECT_EQ(section.touchGesturesTile()->titleLabel()->text(), "Touch gestures");
+  EXPECT_EQ(section.touchGesturesTile()->subtitleLabel()->text(), "Android style (handles and a toolbar)");
+  section.touchGesturesTile()->click();
+  SettingsSheet* sheet = openSettingsSheet(&section);
+  ASSERT_NE(sheet, nullptr);
+  QStringList labels;
+  const auto rows = sheet->findChildren<SettingsTile*>();
+  for (SettingsTile* row : rows) labels << row->titleLabel()->text();
+  EXPECT_EQ(labels, QStringList({"Android style (handles and a toolbar)", "Off (touch works as a mouse)"}));
+  rows[1]->click();
+  QApplication::processEvents();
+  EXPECT_EQ(preferences_->getString("editor_touch_profile").value(), std::optional<std::string>("off"));
+  EXPECT_EQ(section.touchGesturesTile()->subtitleLabel()->text(), "Off (touch works as a mouse)");
+}
+
 TEST_F(SettingsScreenTest, ABuildWithoutBackendSaysSyncIsNotConfiguredAndOffersSignIn) {
   SettingsScreen& screen = open(false);
   QWidget* sync = screen.section("Cloud Sync");

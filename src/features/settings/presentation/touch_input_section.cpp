@@ -3,6 +3,7 @@
 #include "features/settings/presentation/settings_widgets.h"
 #include "platform/prefs/preference_store.h"
 
+#include <QInputDevice>
 #include <QVBoxLayout>
 #include <array>
 
@@ -21,9 +22,22 @@ constexpr std::array<TextInputChoice, 3> kTextInputChoices = {{
     {"keyboard", "Keyboard only"},
 }};
 
+constexpr std::array<TextInputChoice, 2> kTouchProfileChoices = {{
+    {"android", "Android style (handles and a toolbar)"},
+    {"off", "Off (touch works as a mouse)"},
+}};
+
+bool qtKnowsATouchscreen() {
+  for (const QInputDevice* device : QInputDevice::devices()) {
+    if (device->type() == QInputDevice::DeviceType::TouchScreen) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-TouchInputSection::TouchInputSection(std::shared_ptr<PreferenceStore> preferences, QWidget* parent)
+TouchInputSection::TouchInputSection(std::shared_ptr<PreferenceStore> preferences, QWidget* parent,
+                                     std::function<bool()> hasTouchscreen)
     : QWidget(parent), preferences_(std::move(preferences)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -32,7 +46,35 @@ TouchInputSection::TouchInputSection(std::shared_ptr<PreferenceStore> preference
   textInput_->setChevron();
   connect(textInput_, &QAbstractButton::clicked, this, &TouchInputSection::openTextInputSheet);
   layout->addWidget(textInput_);
+  touchGestures_ = new SettingsTile(QStringLiteral("touch_app"), QStringLiteral("Touch gestures"), this);
+  touchGestures_->setChevron();
+  connect(touchGestures_, &QAbstractButton::clicked, this, &TouchInputSection::openTouchGesturesSheet);
+  layout->addWidget(touchGestures_);
+  // Without a touchscreen the choice would change nothing.
+  touchGestures_->setVisible(hasTouchscreen ? hasTouchscreen() : qtKnowsATouchscreen());
   render();
+}
+
+QString TouchInputSection::currentTouchProfile() const {
+  QString value;
+  if (preferences_) {
+    const auto stored = preferences_->getString(kTouchProfileKey);
+    if (stored.ok() && stored.value()) value = QString::fromStdString(*stored.value());
+  }
+  return value == QLatin1String("off") ? value : QStringLiteral("android");
+}
+
+void TouchInputSection::openTouchGesturesSheet() {
+  auto* sheet = new SettingsSheet(this, QStringLiteral("Touch gestures"));
+  const QString now = currentTouchProfile();
+  for (const auto& choice : kTouchProfileChoices) {
+    const std::string value = choice.value;
+    sheet->addChoice(QLatin1String(choice.label), now == QLatin1String(choice.value), [this, value] {
+      if (preferences_) (void)preferences_->setString(kTouchProfileKey, value);
+      render();
+    });
+  }
+  sheet->showSheet();
 }
 
 QString TouchInputSection::current() const {
@@ -50,6 +92,9 @@ QString TouchInputSection::current() const {
 void TouchInputSection::render() {
   for (const auto& choice : kTextInputChoices) {
     if (current() == QLatin1String(choice.value)) textInput_->setSubtitle(QLatin1String(choice.label));
+  }
+  for (const auto& choice : kTouchProfileChoices) {
+    if (currentTouchProfile() == QLatin1String(choice.value)) touchGestures_->setSubtitle(QLatin1String(choice.label));
   }
 }
 

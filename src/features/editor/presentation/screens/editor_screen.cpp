@@ -127,7 +127,7 @@ EditorScreen::EditorScreen(QString projectId, std::optional<QString> documentId,
   if (services_.preferences) {
     // The text-input choice of the settings rebuilds the view, keeping document, selection and history.
     textInputSubscription_ = services_.preferences->changes().listen([this](const std::string& key) {
-      if (key == kTextInputPreference.toStdString()) onReadingSettingsChanged();
+      if (key == kTextInputPreference.toStdString() || key == kTouchProfilePreference.toStdString()) onReadingSettingsChanged();
     });
   }
   watchSyncNotifications();
@@ -635,6 +635,8 @@ BravaEditorWidgetInputs EditorScreen::editorInputs(const editing::EditorLoaded& 
   if (services_.preferences) {
     const auto stored = services_.preferences->getString(kTextInputPreference.toStdString());
     if (stored.ok() && stored.value()) in.textInput = QString::fromStdString(*stored.value());
+    const auto touch = services_.preferences->getString(kTouchProfilePreference.toStdString());
+    if (touch.ok() && touch.value()) in.touchProfile = QString::fromStdString(*touch.value());
   }
   if (!sceneNumberGutterBuilder_) {
     sceneNumberGutterBuilder_ = std::make_shared<SceneNumberGutterEditorLayer>(

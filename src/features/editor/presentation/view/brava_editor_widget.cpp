@@ -3,6 +3,7 @@
 #include "brava_editor/views/brava_reader.h"
 
 #include <QApplication>
+#include <QInputDevice>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -338,7 +339,8 @@ void BravaEditorWidget::buildView() {
   settings.overlayLayerBuilders.push_back(std::make_shared<CaretOverlayLayerBuilder>(
       DefaultCaretOverlayBuilder{CaretStyle{primary, 2, 0}, BlinkTimingMode::ticker}));
   for (const auto& layer : inputs_.extraLayers) settings.overlayLayerBuilders.push_back(layer);
-  settings.gestureMode = DocumentGestureMode::mouse;
+  // The read-only view selects and copies with the mouse interactor until it has its own touch mode.
+  settings.gestureMode = inputs_.readOnly ? DocumentGestureMode::mouse : gestureModeFor(inputs_.touchProfile, hasTouchscreen());
   settings.inputSource = textInputSourceFor(inputs_.textInput);
   settings.imeConfiguration.darkKeyboard = theme().brightness() == Brightness::dark;
   // Made afresh once the old view (whose clicks it timed) has gone.
@@ -457,6 +459,7 @@ void BravaEditorWidget::setInputs(BravaEditorWidgetInputs next) {
   if (!sameTheme) rebuildView = true;
   if (previous.timers != inputs_.timers) rebuildView = true;
   if (previous.textInput != inputs_.textInput) rebuildView = true;
+  if (previous.touchProfile != inputs_.touchProfile) rebuildView = true;
   if (previous.readOnly != inputs_.readOnly || previous.showBionicPreview != inputs_.showBionicPreview)
     rebuildView = true;
   if (inputs_.content != previous.content) {
@@ -482,6 +485,18 @@ void BravaEditorWidget::setInputs(BravaEditorWidgetInputs next) {
     if (previous.typewriterSoundVolume != inputs_.typewriterSoundVolume)
       sounds.setVolume(inputs_.typewriterSoundVolume);
   }
+}
+
+DocumentGestureMode gestureModeFor(const QString& profile, bool touchscreen) {
+  if (!touchscreen || profile == QLatin1String("off")) return DocumentGestureMode::mouse;
+  return DocumentGestureMode::android;
+}
+
+bool hasTouchscreen() {
+  for (const QInputDevice* device : QInputDevice::devices()) {
+    if (device->type() == QInputDevice::DeviceType::TouchScreen) return true;
+  }
+  return false;
 }
 
 TextInputSource textInputSourceFor(const QString& preference) {

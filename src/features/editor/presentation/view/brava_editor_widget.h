@@ -101,6 +101,8 @@ struct BravaEditorWidgetInputs {
   std::function<void(const QUrl& url)> openLink;
   // The preference "editor_text_input": "automatic", "ime" or "keyboard".
   QString textInput = QStringLiteral("automatic");
+  // The preference "editor_touch_profile": "android" (handles and a toolbar) or "off".
+  QString touchProfile = QStringLiteral("android");
 };
 
 inline const QString kTextInputPreference = QStringLiteral("editor_text_input");
@@ -108,6 +110,12 @@ inline const QString kTextInputPreference = QStringLiteral("editor_text_input");
 // input method when the session names an input-method plugin Qt loads
 // (QT_IM_MODULE, XMODIFIERS: ibus, fcitx, fcitx5, qtvirtualkeyboard), else the keyboard.
 TextInputSource textInputSourceFor(const QString& preference);
+
+inline const QString kTouchProfilePreference = QStringLiteral("editor_touch_profile");
+// "off" keeps the mouse mode; "android" (or anything else) edits by touch
+// while Qt knows a touchscreen (`hasTouchscreen`), and changes nothing without one.
+DocumentGestureMode gestureModeFor(const QString& profile, bool hasTouchscreen);
+bool hasTouchscreen();
 
 class BravaEditorWidget final : public QWidget {
   Q_OBJECT

@@ -1,0 +1,126 @@
+#include "app/touch_test_hook.h"
+
+#ifdef TELLWICK_TEST_HOOKS
+
+#include "brava_editor/views/document_scrollable.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QPointingDevice>
+#include <QTest>
+#include <QWidget>
+
+namespace tellwick {
+
+namespace {
+
+class TouchTestHook final : public QObject {
+ public:
+  TouchTestHook(QWidget* window, const QString& name) : QObject(window), window_(window) {
+    device_ = QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen);
+    QLocalServer::removeServer(name);
+    server_.setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server_.listen(name)) {
+      qWarning("touch test hook: the socket did not open");
+      return;
+    }
+    connect(&server_, &QLocalServer::newConnection, this, [this] {
+      while (QLocalSocket* socket = server_.nextPendingConnection()) {
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+      }
+    });
+  }
+
+ private:
+  void readFrom(QLocalSocket* socket) {
+    while (socket->canReadLine()) {
+      const QString line = QString::fromUtf8(socket->readLine()).trimmed();
+      socket->write((answer(line) + QLatin1Char('\n')).toUtf8());
+    }
+    socket->flush();
+  }
+
+  QWidget* target() const {
+    QWidget* active = QApplication::activeWindow();
+    return active ? active : window_.data();
+  }
+
+  QString answer(const QString& line) {
+    const QStringList parts = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (parts.isEmpty()) return QStringLiteral("error empty line");
+    QWidget* window = target();
+    if (!window) return QStringLiteral("error no window");
+    if (parts[0] == QLatin1String("scroll")) {
+      editor::DocumentScrollable* largest = nullptr;
+      for (editor::DocumentScrollable* view : window->findChildren<editor::DocumentScrollable*>()) {
+        if (!view->isVisible() || !view->scrollPosition()) continue;
+        if (!largest || view->height() * view->width() > largest->height() * largest->width()) largest = view;
+      }
+      if (!largest) return QStringLiteral("error no document view");
+      return QStringLiteral("scroll %1").arg(largest->scrollPosition()->pixels());
+    }
+    if (parts[0] == QLatin1String("widget") && parts.size() == 2) {
+      // A shown widget by its object name (the touch controls' keys), in window coordinates.
+      for (QWidget* widget : window->findChildren<QWidget*>(parts[1])) {
+        if (!widget->isVisible()) continue;
+        const QRect r(widget->mapTo(window, QPoint(0, 0)), widget->size());
+        return QStringLiteral("widget %1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+      }
+      return QStringLiteral("none");
+    }
+    if (parts[0] == QLatin1String("button") && parts.size() >= 2) {
+      // The centre of a shown button by its label.
+      const QString label = parts.mid(1).join(QLatin1Char(' '));
+      for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (!button->isVisible() || button->text() != label) continue;
+        const QPoint c = button->mapTo(window, button->rect().center());
+        return QStringLiteral("button %1 %2").arg(c.x()).arg(c.y());
+      }
+      return QStringLiteral("none");
+    }
+    if (parts.size() != 4) return QStringLiteral("error expected <kind> <id> <x> <y>");
+    bool ok1 = false, ok2 = false, ok3 = false;
+    const int id = parts[1].toInt(&ok1);
+    const QPoint at(parts[2].toInt(&ok2), parts[3].toInt(&ok3));
+    if (!ok1 || !ok2 || !ok3) return QStringLiteral("error not a number");
+    if (parts[0] == QLatin1String("press")) {
+      QTest::touchEvent(window, device_).press(id, at, window);
+    } else if (parts[0] == QLatin1String("move")) {
+      QTest::touchEvent(window, device_).move(id, at, window);
+    } else if (parts[0] == QLatin1String("release")) {
+      QTest::touchEvent(window, device_).release(id, at, window);
+    } else {
+      return QStringLiteral("error unknown kind");
+    }
+    return QStringLiteral("ok");
+  }
+
+  QPointer<QWidget> window_;
+  QPointingDevice* device_ = nullptr;
+  QLocalServer server_;
+};
+
+}  // namespace
+
+void startTouchTestHook(QWidget* window) {
+  const QString name = qEnvironmentVariable("TELLWICK_TEST_TOUCH_SOCKET");
+  // A bare name: the socket lies in the temporary folder, nowhere a path could point.
+  if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || !window) return;
+  new TouchTestHook(window, name);
+}
+
+}  // namespace tellwick
+
+#else
+
+namespace tellwick {
+
+void startTouchTestHook(QWidget*) {}
+
+}  // namespace tellwick
+
+#endif

@@ -1,0 +1,20 @@
+#pragma once
+
+// The checks of the real binary touch it through this hook (test-hook
+// builds only): Xvfb has no touch devices, so with TELLWICK_TEST_TOUCH_SOCKET
+// set the application registers a touchscreen of its own and reads lines
+// from a local socket of that name: "press <id> <x> <y>", "move <id> <x> <y>",
+// "release <id> <x> <y>" (window logical pixels), each sent as a touch event
+// on the active window; "scroll", answered with the vertical scroll offset
+// of the largest document view shown; "widget <name>" with a shown widget's
+// rectangle and "button <label>" with a shown button's centre (or "none").
+// Every line is answered, "ok" or "error <why>".
+
+class QWidget;
+
+namespace tellwick {
+
+// Nothing unless the variable names a socket; `window` is the fallback when no window is active.
+void startTouchTestHook(QWidget* window);
+
+}  // namespace tellwick

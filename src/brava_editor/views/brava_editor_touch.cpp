@@ -1,0 +1,128 @@
+// The android gesture mode of the editor view: the controls scope around
+// the scroll view, the touch interactor over its viewport, the leaders the
+// controls follow and, once the view is in its window, the controls'
+// overlay. Mouse and touchpad events keep the mouse interactor.
+
+#include "brava_editor/core/composer_commands.h"
+#include "brava_editor/core/editor.h"
+#include "brava_editor/infrastructure/leader_link.h"
+#include "brava_editor/infrastructure/platforms/android/android_controls_overlay.h"
+#include "brava_editor/infrastructure/platforms/android/android_touch_interactor.h"
+#include "brava_editor/views/brava_editor.h"
+
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QVBoxLayout>
+
+namespace tellwick::editor {
+
+BravaEditorAndroidControlsOverlayManager* BravaEditor::androidControlsOverlay() const {
+  return static_cast<BravaEditorAndroidControlsOverlayManager*>(androidOverlay_.data());
+}
+
+void BravaEditor::dropTouchControls() {
+  if (androidOverlay_) delete androidOverlay_.data();
+  leaderBinder_.reset();
+  androidInteractor_.reset();
+  if (touchScope_) {
+    // The scroll view goes with the scaffold, not with the scope.
+    if (scaffold_ && scaffold_->scrollView()->parentWidget() == touchScope_) scaffold_->scrollView()->setParent(this);
+    delete touchScope_;
+    touchScope_ = nullptr;
+  }
+}
+
+void BravaEditor::buildTouchControls() {
+  if (settings_.gestureMode != DocumentGestureMode::android) return;
+  if (!androidController_) {
+    androidController_ = std::make_unique<BravaEditorAndroidControlsController>(settings_.gestureClock);
+    dragHandleAutoScroller_ = std::make_unique<ValueNotifier<DragHandleAutoScroller*>>(nullptr);
+    scrollChangeSignal_ = std::make_unique<SignalNotifier>();
+    scroller_->addScrollChangeListener(QStringLiteral("touchControls"), [this] {
+      if (scrollChangeSignal_) scrollChangeSignal_->notifyListeners();
+    });
+  }
+  DocumentScrollable* view = scaffold_->scrollView();
+  auto* scope = new BravaEditorAndroidControlsScope(androidController_.get(), this);
+  auto* box = new QVBoxLayout(scope);
+  box->setContentsMargins(0, 0, 0, 0);
+  box->addWidget(view);
+  QWidget::layout()->addWidget(scope);
+  touchScope_ = scope;
+
+  BravaEditorAndroidControlsController& controller = BravaEditorAndroidControlsScope::rootOf(view);
+  auto key = settings_.documentLayoutKey;
+  AndroidTouchInteractorSettings s;
+  s.editor = settings_.editor;
+  s.document = document_.get();
+  s.getDocumentLayout = [key]() -> DocumentLayout* { return key->currentLayout(); };
+  s.selection = &composer_->selectionNotifier();
+  s.openKeyboardOnTap = true;
+  s.openSoftwareKeyboard = [this] { softwareKeyboard_.open(); };
+  s.requestFocus = [this] { setFocus(Qt::OtherFocusReason); };
+  s.contentTapHandlers = contentTapDelegates_;
+  s.view = view;
+  s.dragHandleAutoScroller = dragHandleAutoScroller_.get();
+  s.controller = &controller;
+  s.clock = settings_.gestureClock;
+  s.haptics = settings_.haptics;
+  // A software keyboard in use, else the hardware keyboard, always at hand while the editor has focus.
+  s.isKeyboardOpen = [this] {
+    QInputMethod* input = QGuiApplication::inputMethod();
+    if (input && !input->keyboardRectangle().isEmpty()) return input->isVisible();
+    return hasFocus();
+  };
+  androidInteractor_ = std::make_unique<AndroidDocumentTouchInteractor>(std::move(s));
+
+  // The controls follow the selection's leaders, in the window's coordinates.
+  leaderBinder_ = std::make_unique<DocumentLeaderBinder>(*view);
+  leaderBinder_->bind(selectionLinks_.caretLink, &controller.collapsedHandleFocalPoint);
+  leaderBinder_->bind(selectionLinks_.upstreamLink, &controller.upstreamHandleFocalPoint);
+  leaderBinder_->bind(selectionLinks_.downstreamLink, &controller.downstreamHandleFocalPoint);
+  auto links = selectionLinks_;
+  leaderBinder_->bind(
+      [links] { return links.expandedSelectionBoundsLink->leader ? links.expandedSelectionBoundsLink->leader : links.caretLink->leader; },
+      &controller.toolbarFocalPoint);
+  if (isVisible()) placeTouchOverlay();
+}
+
+void BravaEditor::placeTouchOverlay() {
+  if (settings_.gestureMode != DocumentGestureMode::android || !androidController_ || !scaffold_) return;
+  QWidget* host = window();
+  if (androidOverlay_ && androidOverlay_->parent() == host) return;
+  if (androidOverlay_) delete androidOverlay_.data();
+  DocumentScrollable* view = scaffold_->scrollView();
+  auto key = settings_.documentLayoutKey;
+  AndroidControlsOverlaySettings s;
+  s.document = document_.get();
+  s.getDocumentLayout = [key]() -> DocumentLayout* { return key->currentLayout(); };
+  s.selection = &composer_->selectionNotifier();
+  Editor* editor = settings_.editor;
+  s.setSelection = [editor](const std::optional<DocumentSelection>& selection) {
+    if (!selection) {
+      editor->execute(EditRequests{std::make_shared<ClearSelectionRequest>()});
+    } else {
+      editor->execute(EditRequests{std::make_shared<ChangeSelectionRequest>(
+          selection, selection->isCollapsed() ? SelectionChangeType::pushCaret : SelectionChangeType::expandSelection,
+          QStringLiteral("userInteraction"))});
+    }
+  };
+  s.scrollChangeSignal = scrollChangeSignal_.get();
+  s.dragHandleAutoScroller = dragHandleAutoScroller_.get();
+  s.viewport = [view] { return view->viewport(); };
+  s.magnifierSource = documentMagnifierSource(*view);
+  s.haptics = settings_.haptics;
+  s.clock = settings_.gestureClock;
+  s.handleColor = settings_.selectionStyles.selectionColor.isValid() ? QColor(settings_.selectionStyles.selectionColor.rgb())
+                                                                    : QColor(0x21, 0x96, 0xF3);
+  BravaEditorAndroidControlsController* controller = androidController_.get();
+  CommonEditorOperations* ops = &editContext_->commonOps;
+  MutableDocumentComposer* composer = composer_;
+  s.defaultToolbarBuilder = [ops, controller, composer](QWidget* window, LeaderLink*) -> QWidget* {
+    return new DefaultAndroidEditorToolbar(*ops, *controller, composer->selectionNotifier(), window);
+  };
+  androidOverlay_ = new BravaEditorAndroidControlsOverlayManager(*androidController_, std::move(s), host);
+  if (leaderBinder_) leaderBinder_->update();
+}
+
+}  // namespace tellwick::editor
