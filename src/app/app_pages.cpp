@@ -273,6 +273,7 @@
 #include "features/organizations/data/repositories/organization_repository.h"
 #include "core/router/navigation_memory.h"
 #include "features/organizations/presentation/screens/organization_profile_wrapper.h"
+#include "features/read_aloud/presentation/editor_read_aloud.h"
 // --- end organizations: includes ---
 
 namespace tellwick::app {
@@ -613,6 +614,16 @@ AppPages appPages() {
         };
         services.neighbours.scratchpad = std::make_shared<scratchpad::ScratchpadSidePanelSource>(&scratchpadServices);
         auto coEditing = wireCoEditing(services);
+        std::shared_ptr<read_aloud::EditorReadAloud> readAloud;
+#ifdef TELLWICK_HAS_SPEECH
+        if (getIt.isRegistered<read_aloud::TtsService>()) {
+          const std::function<ThemeData()> theme = services.theme ? services.theme : [] { return currentAppTheme(); };
+          readAloud = std::make_shared<read_aloud::EditorReadAloud>(read_aloud::EditorReadAloud::Inputs{
+              [] { return getIt.get<read_aloud::TtsService>(); }, nullptr, theme().colorScheme.primary, theme});
+          services.neighbours.readAloud = readAloud;
+          services.readAloudLayer = readAloud->layerBuilder();
+        }
+#endif
         const QString documentId = state.param(QStringLiteral("documentId"));
         auto* screen = new editor::EditorScreen(state.param(QStringLiteral("projectId")),
                                                 documentId.isEmpty() ? std::nullopt : std::optional<QString>(documentId),
@@ -623,6 +634,7 @@ AppPages appPages() {
           openYmraExport(screen, screen->projectId(), screen->projectTitle().value_or(QStringLiteral("TTRPG Module")));
         };
         followCoEditing(screen, coEditing);
+        if (readAloud) readAloud->attach(screen);
         if (getIt.isRegistered<collaboration::ShareRepository>()) {
           screen->hooks().showShareDialog = [screen] {
             collaboration::showShareDialog(screen, getIt.get<collaboration::ShareRepository>(), screen->projectId(),

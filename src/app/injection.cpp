@@ -1,3 +1,7 @@
+#ifdef TELLWICK_HAS_SPEECH
+#include "features/read_aloud/bloc/tts_cubit.h"
+#include "features/read_aloud_engine/qt_tts_engine.h"
+#endif
 #include "app/injection.h"
 
 #include <QCoreApplication>
@@ -581,6 +585,13 @@ void registerRepositories(const DependencyOptions& options) {
     return keepingAlive(preferences, std::make_unique<workspace::DesignThemeRepository>(*preferences));
   });
   registerOverDatabase<editing::NamedStylesRepository>();
+#ifdef TELLWICK_HAS_SPEECH
+  // The one speech client; each editor screen makes its own state holder over it.
+  getIt.registerLazySingleton<read_aloud::TtsService>(
+      [] { return std::make_shared<read_aloud::TtsService>(std::make_shared<read_aloud::QtTtsEngine>(), nullptr); });
+  getIt.registerFactory<read_aloud::TtsCubit>(
+      [] { return std::make_shared<read_aloud::TtsCubit>(getIt.get<read_aloud::TtsService>()); });
+#endif
   getIt.registerLazySingleton<editing::PendingSaves>([] {
     auto db = getIt.get<AppDatabase>();
     return keepingAlive(db, std::make_unique<editing::PendingSaves>(editing::documentContentWriter(*db),
