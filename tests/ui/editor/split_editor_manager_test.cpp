@@ -244,6 +244,8 @@ TEST_F(SplitEditorManagerTest, ResearchFilesOnlyFromTheResearchFolder) {
   research("pdf", R"({"mediaType":"application/pdf","localFilePath":")" + pdf.toStdString() + R"("})");
   research("badpdf", R"({"mediaType":"application/pdf","localFilePath":")" + notes.toStdString() + R"("})");
   research("odd", R"({"mediaType":"audio/ogg","localFilePath":")" + notes.toStdString() + R"("})");
+  const QString latin = researchFile("latin.txt", QByteArray("caf\xe9 \x93quoted\x94"));
+  research("latin", R"({"mediaType":"text/plain","localFilePath":")" + latin.toStdString() + R"("})");
 
   struct Case {
     QString id, kind, badge, shows;
@@ -254,7 +256,8 @@ TEST_F(SplitEditorManagerTest, ResearchFilesOnlyFromTheResearchFolder) {
                         Case{"abs", "research", "Research", "File not found"},
                         Case{"linked", "research", "Research", "File not found"},
                         Case{"pdf", "research", "Research", ""}, Case{"badpdf", "research", "Research", "File not found"},
-                        Case{"odd", "research", "Research", "Unsupported media type: audio/ogg"}}) {
+                        Case{"odd", "research", "Research", "Unsupported media type: audio/ogg"},
+                        Case{"latin", "research", "Research", "Error reading file: the file is not UTF-8 text"}}) {
     ASSERT_TRUE(manager->loadSecondaryDocument(c.id));
     settle();
     QTest::qWait(50);

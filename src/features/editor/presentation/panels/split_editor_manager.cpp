@@ -1,3 +1,4 @@
+#include "features/research/domain/research_text.h"
 #include "features/editor/presentation/panels/split_editor_manager.h"
 
 #include "features/editor/presentation/panels/read_through_view.h"
@@ -100,23 +101,17 @@ class SplitResearchImage : public QLabel {
 
 std::optional<QString> resolveResearchFilePath(const research::ResearchFileStorage& storage, const QString& projectId,
                                                const QString& storedPath) {
-  if (storedPath.isEmpty() || QDir::isAbsolutePath(storedPath) || QFileInfo(storedPath).isAbsolute()) return std::nullopt;
-  auto absolute = storage.resolveAbsolutePath(storedPath);
-  auto folder = storage.projectResearchDir(projectId);
-  if (!absolute || !folder) return std::nullopt;
-  // Links followed on both sides: a link inside the folder that points out of it is refused.
-  const QString real = QFileInfo(*absolute).canonicalFilePath();
-  const QString realFolder = QFileInfo(*folder).canonicalFilePath();
-  if (real.isEmpty() || realFolder.isEmpty() || !real.startsWith(realFolder + QLatin1Char('/'))) return std::nullopt;
-  if (!QFileInfo(real).isFile()) return std::nullopt;
-  return real;
+  return storage.resolveResearchFile(storedPath, projectId);
 }
 
-std::optional<QString> readResearchText(const QString& path, qint64 limit) {
-  if (path.isEmpty()) return std::nullopt;
+ResearchTextRead readResearchText(const QString& path) {
+  if (path.isEmpty()) return {QString(), QStringLiteral("File not found")};
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  return QString::fromUtf8(file.read(limit));
+  if (!file.open(QIODevice::ReadOnly)) return {QString(), QStringLiteral("File not found")};
+  const qint64 size = file.size();
+  auto decoded = research::decodeResearchText(file.read(research::kMaxShownTextBytes), size);
+  if (!decoded.ok()) return {QString(), decoded.error()};
+  return {decoded.value(), std::nullopt};
 }
 
 void whenEditorSaved(const std::shared_ptr<StateHolder<editing::EditorState>>& holder, int boundMs,
@@ -614,18 +609,19 @@ QWidget* SplitEditorManager::buildResearchViewer() {
     auto* stack = new QStackedWidget(body_);
     stack->setObjectName(QStringLiteral("researchTextViewer"));
     stack->addWidget(splitProgress(QStringLiteral("Loading research file"), stack));
-    QFuture<std::optional<QString>> read =
+    QFuture<ResearchTextRead> read =
         pendingTextRead_ ? *pendingTextRead_
                          : QtConcurrent::run([path] { return readResearchText(path); });
-    auto* watcher = new QFutureWatcher<std::optional<QString>>(stack);
+    auto* watcher = new QFutureWatcher<ResearchTextRead>(stack);
     QPointer<QStackedWidget> shown(stack);
     connect(watcher, &QFutureWatcherBase::finished, stack, [shown, watcher] {
       if (!shown) return;
-      const std::optional<QString> text = watcher->future().result();
+      const ResearchTextRead read = watcher->future().result();
       QWidget* result = nullptr;
-      if (!text) {
-        result = splitCentredMessage(QStringLiteral("File not found"), shown);
+      if (read.error) {
+        result = splitCentredMessage(*read.error, shown);
       } else {
+        const QString* text = &read.text;
         auto* browser = new QTextBrowser(shown);
         browser->setObjectName(QStringLiteral("researchText"));
         browser->setPlainText(*text);
