@@ -8,6 +8,7 @@
 #include <QPdfWriter>
 #include <QBuffer>
 #include <QImage>
+#include <QPlainTextEdit>
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QDialog>
@@ -255,7 +256,7 @@ TEST_F(SplitEditorManagerTest, ResearchFilesOnlyFromTheResearchFolder) {
                         Case{"nopath", "readOnly", "Research", ""}, Case{"up", "research", "Research", "File not found"},
                         Case{"abs", "research", "Research", "File not found"},
                         Case{"linked", "research", "Research", "File not found"},
-                        Case{"pdf", "research", "Research", ""}, Case{"badpdf", "research", "Research", "File not found"},
+                        Case{"pdf", "research", "Research", ""}, Case{"badpdf", "research", "Research", "This PDF could not be opened."},
                         Case{"odd", "research", "Research", "Unsupported media type: audio/ogg"},
                         Case{"latin", "research", "Research", "Error reading file: the file is not UTF-8 text"}}) {
     ASSERT_TRUE(manager->loadSecondaryDocument(c.id));
@@ -268,7 +269,7 @@ TEST_F(SplitEditorManagerTest, ResearchFilesOnlyFromTheResearchFolder) {
     if (c.id == "pdf") EXPECT_TRUE(manager->contentView()->findChild<QPdfView*>() || qobject_cast<QPdfView*>(manager->contentView()));
     if (c.shows.isEmpty()) continue;
     QStringList texts = shownTexts();
-    for (QTextBrowser* text : manager->contentView()->findChildren<QTextBrowser*>()) texts << text->toPlainText();
+    for (QPlainTextEdit* text : manager->contentView()->findChildren<QPlainTextEdit*>()) texts << text->toPlainText();
     EXPECT_TRUE(texts.contains(c.shows)) << c.id.toStdString() << ": " << texts.join(" | ").toStdString();
   }
 }

@@ -79,13 +79,6 @@ inline constexpr int kSecondarySaveBoundMs = 10000;
 // None for anything else.
 std::optional<QString> resolveResearchFilePath(const research::ResearchFileStorage& storage, const QString& projectId,
                                                const QString& storedPath);
-// A research text file as the pane shows it: strict UTF-8, at most its first 10 MB;
-// the error is the text shown instead ("File not found" when it cannot be read).
-struct ResearchTextRead {
-  QString text;
-  std::optional<QString> error;
-};
-ResearchTextRead readResearchText(const QString& path);
 
 // Calls `done` once the holder is no longer saving, or when `boundMs` have
 // passed; at once when it is not saving now.
@@ -211,7 +204,6 @@ class SplitEditorManager : public QWidget {
   QMetaObject::Connection focusWatch_;
   std::shared_ptr<editing::EditorBloc> secondaryEditor_;
   EditorController secondaryController_;
-  std::optional<QFuture<ResearchTextRead>> pendingTextRead_;
   std::optional<ActivePane> activePane_;
   // Bumped by every load and clear, so late rows and reads of a previous document are dropped.
   int generation_ = 0;
