@@ -172,6 +172,7 @@
 #include "features/auth/data/auth_service.h"
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/research/data/research_file_storage.h"
+#include "features/research/presentation/research_viewer_screen.h"
 #include "features/settings/bloc/dev_mode_cubit.h"
 #include "features/settings/bloc/dyslexia_settings_cubit.h"
 #include "features/settings/bloc/font_cubit.h"
@@ -411,6 +412,26 @@ AppPages appPages() {
     return new collaboration::SharedViewerScreen(state.param(QStringLiteral("token")), std::move(services));
   });
   // --- end shared viewer ---
+  // --- research viewer ---
+  result.pages.insert(QLatin1String(routes::researchViewer), [](const router::RouterState& state) -> QWidget* {
+    research::ResearchViewerDeps deps;
+    if (getIt.isRegistered<database::AppDatabase>()) deps.database = getIt.get<database::AppDatabase>();
+    if (getIt.isRegistered<research::ResearchFileStorage>()) deps.storage = getIt.get<research::ResearchFileStorage>();
+    deps.back = [] {
+      if (router::Router* r = appRouter()) goBack(*r);
+    };
+    deps.showTutorial = [](QWidget* context) { tutorials::showTutorial(context, tutorials::TutorialId::research); };
+    if (AppScope* scope = AppScope::currentOrNull()) {
+      if (auto cubit = scope->handOn<tutorials::TutorialCubit>()) {
+        deps.showTutorialIfNeeded = [cubit](QWidget* context) {
+          tutorials::showTutorialIfNeeded(context, cubit, tutorials::TutorialId::research);
+        };
+      }
+    }
+    return new research::ResearchViewerScreen(state.param(QStringLiteral("projectId")),
+                                              state.param(QStringLiteral("documentId")), std::move(deps));
+  });
+  // --- end research viewer ---
   // --- onboarding ---
   result.pages.insert(QLatin1String(routes::onboarding), [](const router::RouterState&) -> QWidget* {
     onboarding::OnboardingScreenDependencies deps;
