@@ -155,7 +155,7 @@
 #                   (docs/screenshots to refresh the pictures)
 #   XVFB_PARTS      the parts to run; default (CI) the parts whose checks read
 #                   something back from the stored project or the screen's state:
-#                   "cards find readaloud import import-warnings search templates share viewer tracked outliner collections
+#                   "cards find readaloud research import import-warnings search templates share viewer tracked outliner collections
 #                   bookmarks status structures profile"; the parts that only make
 #                   pictures run when named, as ./dev shots names every part
 #                   ("design" among them)
@@ -227,7 +227,7 @@ choose_menu_entry() {
   park_pointer
 }
 
-parts=" ${XVFB_PARTS:-cards find readaloud import import-warnings search templates share viewer tracked outliner collections bookmarks status structures profile} "
+parts=" ${XVFB_PARTS:-cards find readaloud research import import-warnings search templates share viewer tracked outliner collections bookmarks status structures profile} "
 looks=${XVFB_LOOKS:-light}
 first_looks=light
 [ -n "${XVFB_SHOTS:-}" ] && first_looks="light dark sepia"
@@ -424,6 +424,32 @@ for mode in $looks; do
   read_back=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" show seed-chapter1) || fail "the tool could not read the chapter"
   grep -q 'Quillon' <<<"$read_back" || fail "the word typed after Escape is not stored"
   echo "   $OUT/find-bar-$mode.png, $OUT/find-replace-$mode.png"
+done
+
+for mode in $looks; do
+  wanted research || break
+  echo "== the research viewers: a picture, a PDF's pages and a Markdown note, $mode"
+  xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$mode\"}"
+  TELLWICK_SEED_RESEARCH=1 TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" seed "$manuscript" chapter1 >"$data/seed.txt" \
+    || fail "the seed tool failed"
+  project=$(sed -n 's/^project=//p' "$data/seed.txt")
+  for kind in image pdf text; do
+    item=$(sed -n "s/^research_$kind=//p" "$data/seed.txt")
+    [ -n "$item" ] || fail "the seed tool made no research $kind"
+    export TELLWICK_TEST_START_ROUTE=/app/project/$project/research/$item
+    launch "$data"
+    unset TELLWICK_TEST_START_ROUTE
+    /usr/bin/python3 "$(dirname "$0")/atspi_quick_insert.py" names "Back" "Help" >/dev/null || fail "the research screen has no Back or Help"
+    park_pointer
+    cp "$scratch/parked.png" "$OUT/research-$kind-$mode.png"
+    echo "   $OUT/research-$kind-$mode.png"
+    if [ "$mode" = light ] && [ "$kind" = text ]; then
+      /usr/bin/python3 "$(dirname "$0")/atspi_quick_insert.py" press "Back" >/dev/null || fail "Back did not press"
+      park_pointer
+      [ "$(pixels_differ "$OUT/research-$kind-$mode.png" "$scratch/parked.png")" -gt 20000 ] || fail "Back left the research screen"
+    fi
+    stop_app
+  done
 done
 
 for mode in $looks; do

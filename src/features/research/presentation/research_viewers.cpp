@@ -242,7 +242,13 @@ ResearchTextViewer::ResearchTextViewer(QWidget* parent) : QWidget(parent) {
   editor_->setReadOnly(true);
   editor_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   editor_->setFrameShape(QFrame::NoFrame);
-  editor_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  mono.setFamilies({QStringLiteral("JetBrains Mono"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
+  mono.setStyleHint(QFont::Monospace);
+  mono.setFixedPitch(true);
+  editor_->setFont(mono);
+  // The application's style sheet names a text font for its editors; this one stays monospaced.
+  editor_->setStyleSheet(QStringLiteral("QPlainTextEdit { font-family: \"JetBrains Mono\", \"DejaVu Sans Mono\", monospace; }"));
   editor_->document()->setDocumentMargin(24);
   stack_->addWidget(message_);
   stack_->addWidget(editor_);
