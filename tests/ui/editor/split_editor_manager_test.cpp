@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QDialog>
@@ -33,6 +34,7 @@
 #include "features/editor/fake_editor_timers.h"
 #include "features/editor/editor_test_support.h"
 #include "features/research/data/research_file_storage.h"
+#include "features/research/presentation/research_viewers.h"
 #include "platform/prefs/in_memory_preference_store.h"
 #include "platform/state/cubit.h"
 
@@ -261,7 +263,18 @@ TEST_F(SplitEditorManagerTest, ResearchFilesOnlyFromTheResearchFolder) {
                         Case{"latin", "research", "Research", "Error reading file: the file is not UTF-8 text"}}) {
     ASSERT_TRUE(manager->loadSecondaryDocument(c.id));
     settle();
-    QTest::qWait(50);
+    // The viewers read their files off the UI thread: wait for the one shown to finish.
+    QWidget* shown = manager->contentView();
+    const auto waitFor = [](auto* viewer) {
+      if (!viewer || viewer->isFinished()) return;
+      QSignalSpy finished(viewer, &std::remove_pointer_t<decltype(viewer)>::finished);
+      ASSERT_TRUE(finished.wait(10000));
+    };
+    if (shown) {
+      waitFor(qobject_cast<research::ResearchImageViewer*>(shown));
+      waitFor(qobject_cast<research::ResearchPdfViewer*>(shown));
+      waitFor(qobject_cast<research::ResearchTextViewer*>(shown));
+    }
     settle();
     EXPECT_EQ(manager->contentKind(), c.kind) << c.id.toStdString();
     EXPECT_EQ(manager->headerBadge()->text(), c.badge) << c.id.toStdString();

@@ -125,6 +125,7 @@ TEST_F(ResearchViewersTest, HostileImagesEndOnAMessageOrScaledWithinTheLimit) {
 
 TEST_F(ResearchViewersTest, PdfsShowTheirPagesOrTheCard) {
   ResearchPdfViewer pages(file(QStringLiteral("chart.pdf"), pdf(3)), QStringLiteral("Chart"));
+  waitFor(pages);
   EXPECT_EQ(pages.shown(), QStringLiteral("pages"));
   EXPECT_EQ(pages.pageCount(), 3);
   ASSERT_TRUE(pages.pdfView());
@@ -132,12 +133,20 @@ TEST_F(ResearchViewersTest, PdfsShowTheirPagesOrTheCard) {
 
   ResearchPdfViewer damaged(file(QStringLiteral("damaged.pdf"), QByteArray("%PDF-1.4\n garbage \x01\x02 no objects")),
                             QStringLiteral("Damaged"));
+  waitFor(damaged);
   EXPECT_EQ(damaged.shown(), QStringLiteral("failed"));
   QStringList texts;
   for (QLabel* label : damaged.findChildren<QLabel*>()) texts << label->text();
   EXPECT_TRUE(texts.contains(QStringLiteral("This PDF could not be opened."))) << texts.join(" | ").toStdString();
   EXPECT_TRUE(texts.contains(QStringLiteral("PDF Document")));
   EXPECT_TRUE(texts.contains(QStringLiteral("damaged.pdf")));
+
+  // A file cut in half ends on the pages or the card, and the viewer goes away while one is opening.
+  const QByteArray whole = pdf(3);
+  ResearchPdfViewer truncated(file(QStringLiteral("truncated.pdf"), whole.left(whole.size() / 2)), QStringLiteral("Cut"));
+  waitFor(truncated);
+  EXPECT_TRUE(truncated.shown() == QLatin1String("pages") || truncated.shown() == QLatin1String("failed"));
+  delete new ResearchPdfViewer(file(QStringLiteral("again.pdf"), whole), QStringLiteral("Again"));
 
   ResearchPdfViewer missing(dir.filePath(QStringLiteral("none.pdf")), QStringLiteral("None"));
   EXPECT_EQ(missing.shown(), QStringLiteral("missing"));

@@ -16,6 +16,7 @@
 #include <QStackedLayout>
 #include <QTextBlockFormat>
 #include <QTextCursor>
+#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -190,9 +191,10 @@ void ResearchImageViewer::resizeEvent(QResizeEvent* event) {
 
 // ---- PDF ----
 
-ResearchPdfViewer::ResearchPdfViewer(const QString& path, const QString& title, QWidget* parent) : QWidget(parent) {
-  setAccessibleName(title);
+ResearchPdfViewer::ResearchPdfViewer(const QString& path, const QString& title, QWidget* parent)
+    : QWidget(parent), path_(path) {
   setObjectName(QStringLiteral("researchPdfViewer"));
+  setAccessibleName(title);
   auto* fill = new QVBoxLayout(this);
   fill->setContentsMargins(0, 0, 0, 0);
   if (path.isEmpty() || !QFileInfo(path).isFile()) {
@@ -200,22 +202,52 @@ ResearchPdfViewer::ResearchPdfViewer(const QString& path, const QString& title, 
     shown_ = QStringLiteral("missing");
     return;
   }
-  // The document goes before the view that shows it: the view still hears the document close.
-  document_ = new QPdfDocument(this);
-  if (document_->load(path) != QPdfDocument::Error::None || document_->pageCount() <= 0) {
+  shown_ = QStringLiteral("loading");
+  loading_ = centredMessage(QStringLiteral("Loading PDF"), this);
+  fill->addWidget(loading_);
+  connect(&watcher_, &QFutureWatcherBase::finished, this, &ResearchPdfViewer::onOpened);
+  // Opened on a worker, then handed to the UI thread, where the view shows it.
+  QThread* ui = thread();
+  watcher_.setFuture(QtConcurrent::run([path, ui]() -> QPdfDocument* {
+    auto* document = new QPdfDocument;
+    if (document->load(path) != QPdfDocument::Error::None || document->pageCount() <= 0) {
+      delete document;
+      return nullptr;
+    }
+    document->moveToThread(ui);
+    return document;
+  }));
+}
+
+ResearchPdfViewer::~ResearchPdfViewer() {
+  watcher_.disconnect();
+  if (watcher_.isRunning()) {
+    watcher_.waitForFinished();
+    delete watcher_.future().result();
+  }
+}
+
+void ResearchPdfViewer::onOpened() {
+  document_ = watcher_.future().result();
+  delete loading_;
+  loading_ = nullptr;
+  if (!document_) {
     showCard(QStringLiteral("picture_as_pdf"),
-             {QStringLiteral("PDF Document"), QFileInfo(path).fileName(),
-              QStringLiteral("This PDF could not be opened.")});
+             {QStringLiteral("PDF Document"), QFileInfo(path_).fileName(), QStringLiteral("This PDF could not be opened.")});
     shown_ = QStringLiteral("failed");
+    emit finished();
     return;
   }
+  // The document goes before the view that shows it: the view still hears the document close.
+  document_->setParent(this);
   view_ = new QPdfView(this);
   view_->setObjectName(QStringLiteral("researchPdfView"));
   view_->setDocument(document_);
   view_->setPageMode(QPdfView::PageMode::MultiPage);
   view_->setZoomMode(QPdfView::ZoomMode::FitToWidth);
-  fill->addWidget(view_);
+  layout()->addWidget(view_);
   shown_ = QStringLiteral("pages");
+  emit finished();
 }
 
 int ResearchPdfViewer::pageCount() const { return document_ && view_ ? document_->pageCount() : 0; }

@@ -89,18 +89,28 @@ class ResearchPdfViewer final : public QWidget {
   Q_OBJECT
 
  public:
+  // The document is opened off the UI thread; a damaged or huge file never holds the window.
   ResearchPdfViewer(const QString& path, const QString& title, QWidget* parent = nullptr);
+  ~ResearchPdfViewer() override;
 
-  // "pages", "missing" or "failed".
+  // "loading", then "pages", "missing" or "failed".
   const QString& shown() const { return shown_; }
+  bool isFinished() const { return shown_ != QLatin1String("loading"); }
   QPdfView* pdfView() const { return view_; }
   int pageCount() const;
 
+ signals:
+  void finished();
+
  private:
+  void onOpened();
   void showCard(const QString& icon, const QStringList& lines);
 
+  QString path_;
   QPdfDocument* document_ = nullptr;
   QPdfView* view_ = nullptr;
+  QWidget* loading_ = nullptr;
+  QFutureWatcher<QPdfDocument*> watcher_;
   QString shown_;
 };
 
