@@ -570,7 +570,11 @@ void registerRepositories(const DependencyOptions& options) {
   });
   registerOverDatabase<series::ContinuityRepository>();
   registerOverDatabaseAs<goals::GoalRepository, goals::GoalRepositoryImpl>();
-  // TtsService
+#ifdef TELLWICK_HAS_SPEECH
+  // The one speech client; each editor screen makes its own state holder over it.
+  getIt.registerLazySingleton<read_aloud::TtsService>(
+      [] { return std::make_shared<read_aloud::TtsService>(std::make_shared<read_aloud::QtTtsEngine>(), nullptr); });
+#endif
   getIt.registerLazySingleton<auth::UserProfileRepository>([] {
     return std::make_shared<auth::UserProfileRepository>(
         auth::UserProfileDependencies::standard(getIt.get<PreferenceStore>()));
@@ -585,13 +589,6 @@ void registerRepositories(const DependencyOptions& options) {
     return keepingAlive(preferences, std::make_unique<workspace::DesignThemeRepository>(*preferences));
   });
   registerOverDatabase<editing::NamedStylesRepository>();
-#ifdef TELLWICK_HAS_SPEECH
-  // The one speech client; each editor screen makes its own state holder over it.
-  getIt.registerLazySingleton<read_aloud::TtsService>(
-      [] { return std::make_shared<read_aloud::TtsService>(std::make_shared<read_aloud::QtTtsEngine>(), nullptr); });
-  getIt.registerFactory<read_aloud::TtsCubit>(
-      [] { return std::make_shared<read_aloud::TtsCubit>(getIt.get<read_aloud::TtsService>()); });
-#endif
   getIt.registerLazySingleton<editing::PendingSaves>([] {
     auto db = getIt.get<AppDatabase>();
     return keepingAlive(db, std::make_unique<editing::PendingSaves>(editing::documentContentWriter(*db),
@@ -735,7 +732,10 @@ void registerBlocs() {
       [] { return std::make_shared<series::SeriesBloc>(getIt.get<series::SeriesRepository>()); });
   getIt.registerFactory<series::ContinuityBloc>(
       [] { return std::make_shared<series::ContinuityBloc>(getIt.get<series::ContinuityRepository>()); });
-  // TtsCubit
+#ifdef TELLWICK_HAS_SPEECH
+  getIt.registerFactory<read_aloud::TtsCubit>(
+      [] { return std::make_shared<read_aloud::TtsCubit>(getIt.get<read_aloud::TtsService>()); });
+#endif
   // DailyGoalCubit
 }
 
