@@ -314,13 +314,17 @@ ResearchTextViewer* ResearchTextViewer::forFile(const QString& path, QWidget* pa
 QString ResearchTextViewer::message() const { return stack_->currentWidget() == message_ ? message_->text() : QString(); }
 
 void ResearchTextViewer::show(const QString& text) {
-  editor_->setPlainText(text);
-  // Line height 1.5.
-  QTextCursor all(editor_->document());
-  all.select(QTextCursor::Document);
+  // Line height 1.5, set before the text goes in so that every block takes it as it is made
+  // (merging it afterwards walks every block of a 10 MB file once more).
+  QTextDocument* document = editor_->document();
+  document->setUndoRedoEnabled(false);
+  document->clear();
+  QTextCursor cursor(document);
   QTextBlockFormat spacing;
   spacing.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
-  all.mergeBlockFormat(spacing);
+  cursor.setBlockFormat(spacing);
+  cursor.insertText(text);
+  editor_->moveCursor(QTextCursor::Start);
   stack_->setCurrentWidget(editor_);
   loaded_ = true;
   finished_ = true;
