@@ -8,6 +8,7 @@
 #include <QPdfView>
 #include <QPdfWriter>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -106,6 +107,11 @@ TEST_F(ResearchViewersTest, HostileImagesEndOnAMessageOrScaledWithinTheLimit) {
       {QStringLiteral("lies.png"), QByteArray("plain text, not an image"), QStringLiteral("Failed to load image")},
       {QStringLiteral("huge.png"), png(huge), QStringLiteral("Failed to load image")},
       {QStringLiteral("wide.png"), png(wide), QString()},
+      // A GIF that claims 65,535 x 65,535 pixels in a few bytes.
+      {QStringLiteral("bomb.gif"),
+       QByteArray("GIF89a\xff\xff\xff\xff\x80\x00\x00\x00\x00\x00\xff\xff\xff"
+                  "\x2c\x00\x00\x00\x00\xff\xff\xff\xff\x00\x02\x02\x44\x01\x00\x3b", 35),
+       QStringLiteral("Failed to load image")},
   };
   for (const auto& c : cases) {
     ResearchImageViewer viewer(file(c.name, c.bytes));
@@ -147,6 +153,17 @@ TEST_F(ResearchViewersTest, PdfsShowTheirPagesOrTheCard) {
   waitFor(truncated);
   EXPECT_TRUE(truncated.shown() == QLatin1String("pages") || truncated.shown() == QLatin1String("failed"));
   delete new ResearchPdfViewer(file(QStringLiteral("again.pdf"), whole), QStringLiteral("Again"));
+
+  // Locked with a password (made with qpdf where it is installed): the card, never a prompt.
+  const QString plain = file(QStringLiteral("plain.pdf"), whole);
+  const QString locked = dir.filePath(QStringLiteral("locked.pdf"));
+  if (QProcess::execute(QStringLiteral("qpdf"), {QStringLiteral("--encrypt"), QStringLiteral("user-secret"),
+                                                 QStringLiteral("owner-secret"), QStringLiteral("256"),
+                                                 QStringLiteral("--"), plain, locked}) == 0) {
+    ResearchPdfViewer encrypted(locked, QStringLiteral("Locked"));
+    waitFor(encrypted);
+    EXPECT_EQ(encrypted.shown(), QStringLiteral("failed"));
+  }
 
   ResearchPdfViewer missing(dir.filePath(QStringLiteral("none.pdf")), QStringLiteral("None"));
   EXPECT_EQ(missing.shown(), QStringLiteral("missing"));
