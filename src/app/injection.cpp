@@ -1,4 +1,5 @@
 #ifdef TELLWICK_HAS_SPEECH
+#include "features/research/domain/research_bloc.h"
 #include "features/read_aloud/bloc/tts_cubit.h"
 #include "features/read_aloud_engine/qt_tts_engine.h"
 #endif
@@ -693,7 +694,8 @@ void registerBlocs() {
     services.registry = getIt.get<ai::AiToolRegistry>();
     return std::make_shared<ai::AiChatBloc>(std::move(services));
   });
-  // ResearchBloc
+  getIt.registerFactory<research::ResearchBloc>(
+      [] { return std::make_shared<research::ResearchBloc>(getIt.get<research::ResearchRepository>()); });
   getIt.registerFactory<timeline::TimelineBloc>(
       [] { return std::make_shared<timeline::TimelineBloc>(getIt.get<timeline::TimelineRepository>()); });
   getIt.registerFactory<calendar::CalendarBloc>([] {

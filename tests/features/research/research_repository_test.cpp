@@ -9,6 +9,8 @@
 #include "core/database/operations/document_operations.h"
 #include "core/database/table_test_support.h"
 #include "features/research/data/research_repository.h"
+#include "features/research/domain/research_bloc.h"
+#include <QCoreApplication>
 #include "platform/json/json_fwd.h"
 
 namespace tellwick::research {
@@ -145,6 +147,39 @@ TEST_F(ResearchRepositoryTest, AStoredPathOpensOnlyAFileInTheProjectsOwnResearch
                              QStringLiteral("projects/p/research/sub/a.pdf")}) {
     EXPECT_FALSE(storage->resolveResearchFile(bad, QStringLiteral("p"))) << bad.toStdString();
   }
+}
+
+TEST_F(ResearchRepositoryTest, TheStateHolderTellsAFailedRenameOrDelete) {
+  auto item = repository->importFile(QStringLiteral("application/pdf"), std::nullopt, "p", source, "Map");
+  ASSERT_TRUE(item.ok());
+  ResearchBloc bloc(std::shared_ptr<ResearchRepository>(repository.get(), [](ResearchRepository*) {}));
+  const auto settled = [&] {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  };
+  bloc.add(RenameResearchItem(item.value().id, QStringLiteral("Harbour map")));
+  settled();
+  EXPECT_TRUE(std::holds_alternative<ResearchInitial>(bloc.state()));
+  EXPECT_EQ(database::DocumentOperations(db()).getDocumentById(item.value().id).value()->title, "Harbour map");
+  const struct {
+    std::shared_ptr<ResearchEvent> event;
+    QString message;
+  } cases[] = {
+      {std::make_shared<RenameResearchItem>("nope", QStringLiteral("X")),
+       QStringLiteral("Failed to rename research item: research item not found")},
+      {std::make_shared<RenameResearchItem>(item.value().id, QStringLiteral("  ")),
+       QStringLiteral("Failed to rename research item: the title is empty")},
+      {std::make_shared<DeleteResearchItem>("nope"), QStringLiteral("Failed to delete research item: research item not found")},
+  };
+  for (const auto& c : cases) {
+    bloc.add(std::shared_ptr<const ResearchEvent>(c.event));
+    settled();
+    const auto* error = std::get_if<ResearchError>(&bloc.state());
+    ASSERT_TRUE(error) << c.message.toStdString();
+    EXPECT_EQ(error->message, c.message);
+  }
+  bloc.add(DeleteResearchItem(item.value().id));
+  settled();
+  EXPECT_TRUE(database::DocumentOperations(db()).getDocumentById(item.value().id).value()->isDeleted);
 }
 
 }  // namespace

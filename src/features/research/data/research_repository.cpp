@@ -63,6 +63,37 @@ Result<ResearchItemEntity, QString> ResearchRepository::importWebPage(const QStr
                     sourceUrl);
 }
 
+namespace {
+
+bool isResearchItem(const database::DocumentOperations& documents, const std::string& id) {
+  auto row = documents.getDocumentById(id);
+  return row.ok() && row.value() && !row.value()->isDeleted && row.value()->documentType == "research";
+}
+
+}  // namespace
+
+Result<void, QString> ResearchRepository::renameItem(const std::string& id, const QString& title) const {
+  database::DocumentOperations documents(*db_);
+  if (!isResearchItem(documents, id)) return fail(QStringLiteral("research item not found"));
+  if (title.trimmed().isEmpty()) return fail(QStringLiteral("the title is empty"));
+  database::DocumentsTableCompanion change;
+  change.title = title.trimmed().toStdString();
+  change.updatedAt = DateTime::nowUtc();
+  if (auto updated = documents.updateDocument(id, change); !updated) {
+    return fail(QString::fromStdString(updated.error().message()));
+  }
+  return {};
+}
+
+Result<void, QString> ResearchRepository::deleteItem(const std::string& id) const {
+  database::DocumentOperations documents(*db_);
+  if (!isResearchItem(documents, id)) return fail(QStringLiteral("research item not found"));
+  if (auto deleted = documents.softDeleteDocument(id); !deleted) {
+    return fail(QString::fromStdString(deleted.error().message()));
+  }
+  return {};
+}
+
 Result<ResearchItemEntity, QString> ResearchRepository::insertItem(const std::string& id, const QString& mediaType,
                                                                    const std::optional<std::string>& parentId,
                                                                    const std::string& projectId,
