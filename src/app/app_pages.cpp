@@ -172,6 +172,7 @@
 #include "features/auth/data/auth_service.h"
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/research/data/research_file_storage.h"
+#include "features/research/presentation/research_viewer_screen.h"
 #include "features/settings/bloc/dev_mode_cubit.h"
 #include "features/settings/bloc/dyslexia_settings_cubit.h"
 #include "features/settings/bloc/font_cubit.h"
@@ -279,6 +280,7 @@
 #include "features/organizations/data/repositories/organization_repository.h"
 #include "core/router/navigation_memory.h"
 #include "features/organizations/presentation/screens/organization_profile_wrapper.h"
+#include "features/read_aloud/presentation/editor_read_aloud.h"
 // --- end organizations: includes ---
 
 namespace tellwick::app {
@@ -416,6 +418,26 @@ AppPages appPages() {
     return new collaboration::SharedViewerScreen(state.param(QStringLiteral("token")), std::move(services));
   });
   // --- end shared viewer ---
+  // --- research viewer ---
+  result.pages.insert(QLatin1String(routes::researchViewer), [](const router::RouterState& state) -> QWidget* {
+    research::ResearchViewerDeps deps;
+    if (getIt.isRegistered<database::AppDatabase>()) deps.database = getIt.get<database::AppDatabase>();
+    if (getIt.isRegistered<research::ResearchFileStorage>()) deps.storage = getIt.get<research::ResearchFileStorage>();
+    deps.back = [] {
+      if (router::Router* r = appRouter()) goBack(*r);
+    };
+    deps.showTutorial = [](QWidget* context) { tutorials::showTutorial(context, tutorials::TutorialId::research); };
+    if (AppScope* scope = AppScope::currentOrNull()) {
+      if (auto cubit = scope->handOn<tutorials::TutorialCubit>()) {
+        deps.showTutorialIfNeeded = [cubit](QWidget* context) {
+          tutorials::showTutorialIfNeeded(context, cubit, tutorials::TutorialId::research);
+        };
+      }
+    }
+    return new research::ResearchViewerScreen(state.param(QStringLiteral("projectId")),
+                                              state.param(QStringLiteral("documentId")), std::move(deps));
+  });
+  // --- end research viewer ---
   // --- onboarding ---
   result.pages.insert(QLatin1String(routes::onboarding), [](const router::RouterState&) -> QWidget* {
     onboarding::OnboardingScreenDependencies deps;
@@ -619,6 +641,16 @@ AppPages appPages() {
         };
         services.neighbours.scratchpad = std::make_shared<scratchpad::ScratchpadSidePanelSource>(&scratchpadServices);
         auto coEditing = wireCoEditing(services);
+        std::shared_ptr<read_aloud::EditorReadAloud> readAloud;
+#ifdef TELLWICK_HAS_SPEECH
+        if (getIt.isRegistered<read_aloud::TtsService>()) {
+          const std::function<ThemeData()> theme = services.theme ? services.theme : [] { return currentAppTheme(); };
+          readAloud = std::make_shared<read_aloud::EditorReadAloud>(read_aloud::EditorReadAloud::Inputs{
+              [] { return getIt.get<read_aloud::TtsService>(); }, nullptr, theme().colorScheme.primary, theme});
+          services.neighbours.readAloud = readAloud;
+          services.readAloudLayer = readAloud->layerBuilder();
+        }
+#endif
         const QString documentId = state.param(QStringLiteral("documentId"));
         auto* screen = new editor::EditorScreen(state.param(QStringLiteral("projectId")),
                                                 documentId.isEmpty() ? std::nullopt : std::optional<QString>(documentId),
@@ -629,6 +661,7 @@ AppPages appPages() {
           openYmraExport(screen, screen->projectId(), screen->projectTitle().value_or(QStringLiteral("TTRPG Module")));
         };
         followCoEditing(screen, coEditing);
+        if (readAloud) readAloud->attach(screen);
         if (getIt.isRegistered<collaboration::ShareRepository>()) {
           screen->hooks().showShareDialog = [screen] {
             collaboration::showShareDialog(screen, getIt.get<collaboration::ShareRepository>(), screen->projectId(),

@@ -1,3 +1,8 @@
+#ifdef TELLWICK_HAS_SPEECH
+#include "features/research/domain/research_bloc.h"
+#include "features/read_aloud/bloc/tts_cubit.h"
+#include "features/read_aloud_engine/qt_tts_engine.h"
+#endif
 #include "app/injection.h"
 
 #include <QCoreApplication>
@@ -567,7 +572,11 @@ void registerRepositories(const DependencyOptions& options) {
   });
   registerOverDatabase<series::ContinuityRepository>();
   registerOverDatabaseAs<goals::GoalRepository, goals::GoalRepositoryImpl>();
-  // TtsService
+#ifdef TELLWICK_HAS_SPEECH
+  // The one speech client; each editor screen makes its own state holder over it.
+  getIt.registerLazySingleton<read_aloud::TtsService>(
+      [] { return std::make_shared<read_aloud::TtsService>(std::make_shared<read_aloud::QtTtsEngine>(), nullptr); });
+#endif
   getIt.registerLazySingleton<auth::UserProfileRepository>([] {
     return std::make_shared<auth::UserProfileRepository>(
         auth::UserProfileDependencies::standard(getIt.get<PreferenceStore>()));
@@ -686,7 +695,8 @@ void registerBlocs() {
     services.registry = getIt.get<ai::AiToolRegistry>();
     return std::make_shared<ai::AiChatBloc>(std::move(services));
   });
-  // ResearchBloc
+  getIt.registerFactory<research::ResearchBloc>(
+      [] { return std::make_shared<research::ResearchBloc>(getIt.get<research::ResearchRepository>()); });
   getIt.registerFactory<timeline::TimelineBloc>(
       [] { return std::make_shared<timeline::TimelineBloc>(getIt.get<timeline::TimelineRepository>()); });
   getIt.registerFactory<calendar::CalendarBloc>([] {
@@ -725,7 +735,10 @@ void registerBlocs() {
       [] { return std::make_shared<series::SeriesBloc>(getIt.get<series::SeriesRepository>()); });
   getIt.registerFactory<series::ContinuityBloc>(
       [] { return std::make_shared<series::ContinuityBloc>(getIt.get<series::ContinuityRepository>()); });
-  // TtsCubit
+#ifdef TELLWICK_HAS_SPEECH
+  getIt.registerFactory<read_aloud::TtsCubit>(
+      [] { return std::make_shared<read_aloud::TtsCubit>(getIt.get<read_aloud::TtsService>()); });
+#endif
   // DailyGoalCubit
 }
 

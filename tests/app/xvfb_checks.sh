@@ -22,9 +22,9 @@ trap 'rm -rf "$logs"' EXIT
 # in three, the planning's and the Compendium's in two): on two cores what is
 # left at the end is one long check alone, while the cores have room.
 runs=(
-  "editor-1|110|bookmarks collections import viewer|xvfb_editor_check.sh"
+  "editor-1|110|bookmarks collections import viewer research|xvfb_editor_check.sh"
   "editor-2|130|templates outliner structures profile|xvfb_editor_check.sh"
-  "editor-3|350|search tracked cards find share status|xvfb_editor_check.sh"
+  "editor-3|350|search tracked cards find share status readaloud|xvfb_editor_check.sh"
   "tabletop|210|menu pickers export|xvfb_tabletop_check.sh"
   "sync|230||xvfb_sync_check.sh"
   "ai-chat|310|chat|xvfb_ai_chat_check.sh"

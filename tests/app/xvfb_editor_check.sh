@@ -155,7 +155,7 @@
 #                   (docs/screenshots to refresh the pictures)
 #   XVFB_PARTS      the parts to run; default (CI) the parts whose checks read
 #                   something back from the stored project or the screen's state:
-#                   "cards find import import-warnings search templates share viewer tracked outliner collections
+#                   "cards find readaloud research import import-warnings search templates share viewer tracked outliner collections
 #                   bookmarks status structures profile"; the parts that only make
 #                   pictures run when named, as ./dev shots names every part
 #                   ("design" among them)
@@ -227,7 +227,7 @@ choose_menu_entry() {
   park_pointer
 }
 
-parts=" ${XVFB_PARTS:-cards find import import-warnings search templates share viewer tracked outliner collections bookmarks status structures profile} "
+parts=" ${XVFB_PARTS:-cards find readaloud research import import-warnings search templates share viewer tracked outliner collections bookmarks status structures profile} "
 looks=${XVFB_LOOKS:-light}
 first_looks=light
 [ -n "${XVFB_SHOTS:-}" ] && first_looks="light dark sepia"
@@ -424,6 +424,70 @@ for mode in $looks; do
   read_back=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" show seed-chapter1) || fail "the tool could not read the chapter"
   grep -q 'Quillon' <<<"$read_back" || fail "the word typed after Escape is not stored"
   echo "   $OUT/find-bar-$mode.png, $OUT/find-replace-$mode.png"
+done
+
+for mode in $looks; do
+  wanted research || break
+  echo "== the research viewers: a picture, a PDF's pages and a Markdown note, $mode"
+  xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$mode\"}"
+  TELLWICK_SEED_RESEARCH=1 TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" seed "$manuscript" chapter1 >"$data/seed.txt" \
+    || fail "the seed tool failed"
+  project=$(sed -n 's/^project=//p' "$data/seed.txt")
+  for kind in image pdf text; do
+    item=$(sed -n "s/^research_$kind=//p" "$data/seed.txt")
+    [ -n "$item" ] || fail "the seed tool made no research $kind"
+    export TELLWICK_TEST_START_ROUTE=/app/project/$project/research/$item
+    launch "$data"
+    unset TELLWICK_TEST_START_ROUTE
+    /usr/bin/python3 "$(dirname "$0")/atspi_quick_insert.py" names "Back" "Help" >/dev/null || fail "the research screen has no Back or Help"
+    park_pointer
+    cp "$scratch/parked.png" "$OUT/research-$kind-$mode.png"
+    echo "   $OUT/research-$kind-$mode.png"
+    if [ "$mode" = light ] && [ "$kind" = text ]; then
+      /usr/bin/python3 "$(dirname "$0")/atspi_quick_insert.py" press "Back" >/dev/null || fail "Back did not press"
+      park_pointer
+      [ "$(pixels_differ "$OUT/research-$kind-$mode.png" "$scratch/parked.png")" -gt 20000 ] || fail "Back left the research screen"
+    fi
+    stop_app
+  done
+done
+
+for mode in $looks; do
+  wanted readaloud || break
+  echo "== read-aloud from a paragraph of the first chapter, $mode"
+  seeded_data "$mode" chapter1
+  launch "$data"
+  open_project
+  # The caret at the start of the first paragraph's line: reading starts there.
+  read -r x y w h < <(window_geometry)
+  xdotool mousemove --sync $((x + 900)) $((y + 385)) click 1
+  xdotool key Home
+  park_pointer
+  cp "$scratch/parked.png" "$scratch/not-reading.png"
+  speech_before=$(pgrep -x speech-dispatch || true)
+  choose_menu_entry "Read Aloud"
+  if ls /usr/lib/*/qt6/plugins/texttospeech/*.so >/dev/null 2>&1; then
+    /usr/bin/python3 "$(dirname "$0")/atspi_quick_insert.py" names "Stop" || fail "the read-aloud bar did not show"
+    # Paused, the bar and the sentence's highlight hold still for the picture (an engine
+    # without a sound device may already have given up: the bar then offers "Resume").
+    /usr/bin/python3 "$(dirname "$0")/atspi_quick_insert.py" press "Pause" >/dev/null 2>&1 || true
+    park_pointer
+    [ "$(pixels_differ "$scratch/not-reading.png" "$scratch/parked.png")" -gt 3000 ] || fail "the read-aloud bar did not show"
+    cp "$scratch/parked.png" "$OUT/editor-read-aloud-$mode.png"
+    /usr/bin/python3 "$(dirname "$0")/atspi_quick_insert.py" press "Stop" || fail "the read-aloud bar has no Stop"
+    park_pointer
+    [ "$(pixels_differ "$scratch/not-reading.png" "$scratch/parked.png")" -lt 3000 ] || fail "Stop left the bar or the highlight"
+    echo "   $OUT/editor-read-aloud-$mode.png"
+  elif [ "$mode" = light ]; then
+    # No engine on this machine: the writer is told so.
+    cp "$scratch/parked.png" "$OUT/editor-read-aloud-no-engine-light.png"
+    echo "   $OUT/editor-read-aloud-no-engine-light.png"
+  fi
+  stop_app
+  # The speech daemon the reading started, if any, goes with the run.
+  for pid in $(pgrep -x speech-dispatch || true); do
+    grep -qx "$pid" <<<"$speech_before" || kill -9 "$pid" 2>/dev/null || true
+  done
 done
 
 for mode in $looks; do

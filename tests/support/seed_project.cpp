@@ -112,6 +112,9 @@
 //
 // Exit status 0 on success; 1 with a message on standard error otherwise.
 
+#include "features/research/data/research_repository.h"
+#include <QPdfWriter>
+#include <QTemporaryDir>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
@@ -670,6 +673,63 @@ int seedCommand(const QString& manuscriptPath, const QString& open) {
   NavigationMemory::init(preferences);
   NavigationMemory::save(QString::fromStdString(projectId), QString::fromLatin1(NavigationMemory::editor),
                          QStringLiteral("seed-") + open);
+
+  // The research viewers' items, with TELLWICK_SEED_RESEARCH set: a painted picture, a three-page PDF
+  // and a Markdown note, imported into the Research folder as the binder imports them.
+  if (!qgetenv("TELLWICK_SEED_RESEARCH").isEmpty()) {
+    const auto folder = seeded.folders.find("Research");
+    if (folder == seeded.folders.end()) return seedFail(QStringLiteral("the project has no Research folder"));
+    QTemporaryDir scratch;
+    QImage picture(900, 600, QImage::Format_RGB32);
+    {
+      QPainter painter(&picture);
+      QLinearGradient sky(0, 0, 0, 600);
+      sky.setColorAt(0, QColor(0x8f, 0xb8, 0xde));
+      sky.setColorAt(1, QColor(0xf3, 0xd9, 0xb1));
+      painter.fillRect(picture.rect(), sky);
+      painter.setBrush(QColor(0x3b, 0x5e, 0x4a));
+      painter.setPen(Qt::NoPen);
+      painter.drawEllipse(QPointF(250, 720), 520, 300);
+      painter.setBrush(QColor(0x2a, 0x44, 0x38));
+      painter.drawEllipse(QPointF(720, 760), 480, 300);
+    }
+    const QString picturePath = scratch.filePath(QStringLiteral("harbour.png"));
+    picture.save(picturePath, "PNG");
+    const QString pdfPath = scratch.filePath(QStringLiteral("tide-tables.pdf"));
+    {
+      // Shapes only: the tool runs without a GUI application, which text would need for its fonts.
+      QPdfWriter writer(pdfPath);
+      QPainter painter(&writer);
+      for (int page = 1; page <= 3; ++page) {
+        if (page > 1) writer.newPage();
+        painter.fillRect(QRect(600, 600, 7000, 500), QColor(0x1e, 0x5a, 0x8a));
+        for (int bar = 0; bar < 12; ++bar)
+          painter.fillRect(QRect(600 + bar * 580, 2000 + (bar * page * 37) % 900, 420, 4000), QColor(0x6f, 0x9f, 0xc8));
+      }
+    }
+    const QString notesPath = scratch.filePath(QStringLiteral("lamplighters.md"));
+    {
+      QFile notes(notesPath);
+      if (!notes.open(QIODevice::WriteOnly)) return seedFail(QStringLiteral("the research note could not be written"));
+      notes.write("# The lamplighters' guild\n\n*Founded* after the great storm.\n\n- Oil from the north\n- Wicks of flax\n");
+    }
+    auto storage = std::make_shared<research::ResearchFileStorage>();
+    research::ResearchRepository repository(
+        std::shared_ptr<database::AppDatabase>(library.db.get(), [](database::AppDatabase*) {}), storage);
+    const struct {
+      const char* key;
+      QString type;
+      QString path;
+      QString title;
+    } items[] = {{"research_image", QStringLiteral("image/png"), picturePath, QStringLiteral("The harbour at dusk")},
+                 {"research_pdf", QStringLiteral("application/pdf"), pdfPath, QStringLiteral("Tide tables")},
+                 {"research_text", QStringLiteral("text/markdown"), notesPath, QStringLiteral("The lamplighters' guild")}};
+    for (const auto& item : items) {
+      auto stored = repository.importFile(item.type, folder->second, projectId, item.path, item.title);
+      if (!stored) return seedFail(QStringLiteral("a research item could not be stored: ") + stored.error());
+      made.emplace_back(item.key, stored.value().id);
+    }
+  }
 
   QTextStream out(stdout);
   out << "project=" << QString::fromStdString(projectId) << '\n';

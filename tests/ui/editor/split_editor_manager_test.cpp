@@ -8,6 +8,8 @@
 #include <QPdfWriter>
 #include <QBuffer>
 #include <QImage>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QDialog>
@@ -32,6 +34,7 @@
 #include "features/editor/fake_editor_timers.h"
 #include "features/editor/editor_test_support.h"
 #include "features/research/data/research_file_storage.h"
+#include "features/research/presentation/research_viewers.h"
 #include "platform/prefs/in_memory_preference_store.h"
 #include "platform/state/cubit.h"
 
@@ -244,6 +247,8 @@ TEST_F(SplitEditorManagerTest, ResearchFilesOnlyFromTheResearchFolder) {
   research("pdf", R"({"mediaType":"application/pdf","localFilePath":")" + pdf.toStdString() + R"("})");
   research("badpdf", R"({"mediaType":"application/pdf","localFilePath":")" + notes.toStdString() + R"("})");
   research("odd", R"({"mediaType":"audio/ogg","localFilePath":")" + notes.toStdString() + R"("})");
+  const QString latin = researchFile("latin.txt", QByteArray("caf\xe9 \x93quoted\x94"));
+  research("latin", R"({"mediaType":"text/plain","localFilePath":")" + latin.toStdString() + R"("})");
 
   struct Case {
     QString id, kind, badge, shows;
@@ -253,11 +258,23 @@ TEST_F(SplitEditorManagerTest, ResearchFilesOnlyFromTheResearchFolder) {
                         Case{"nopath", "readOnly", "Research", ""}, Case{"up", "research", "Research", "File not found"},
                         Case{"abs", "research", "Research", "File not found"},
                         Case{"linked", "research", "Research", "File not found"},
-                        Case{"pdf", "research", "Research", ""}, Case{"badpdf", "research", "Research", "File not found"},
-                        Case{"odd", "research", "Research", "Unsupported media type: audio/ogg"}}) {
+                        Case{"pdf", "research", "Research", ""}, Case{"badpdf", "research", "Research", "This PDF could not be opened."},
+                        Case{"odd", "research", "Research", "Unsupported media type: audio/ogg"},
+                        Case{"latin", "research", "Research", "Error reading file: the file is not UTF-8 text"}}) {
     ASSERT_TRUE(manager->loadSecondaryDocument(c.id));
     settle();
-    QTest::qWait(50);
+    // The viewers read their files off the UI thread: wait for the one shown to finish.
+    QWidget* shown = manager->contentView();
+    const auto waitFor = [](auto* viewer) {
+      if (!viewer || viewer->isFinished()) return;
+      QSignalSpy finished(viewer, &std::remove_pointer_t<decltype(viewer)>::finished);
+      ASSERT_TRUE(finished.wait(10000));
+    };
+    if (shown) {
+      waitFor(qobject_cast<research::ResearchImageViewer*>(shown));
+      waitFor(qobject_cast<research::ResearchPdfViewer*>(shown));
+      waitFor(qobject_cast<research::ResearchTextViewer*>(shown));
+    }
     settle();
     EXPECT_EQ(manager->contentKind(), c.kind) << c.id.toStdString();
     EXPECT_EQ(manager->headerBadge()->text(), c.badge) << c.id.toStdString();
@@ -265,7 +282,7 @@ TEST_F(SplitEditorManagerTest, ResearchFilesOnlyFromTheResearchFolder) {
     if (c.id == "pdf") EXPECT_TRUE(manager->contentView()->findChild<QPdfView*>() || qobject_cast<QPdfView*>(manager->contentView()));
     if (c.shows.isEmpty()) continue;
     QStringList texts = shownTexts();
-    for (QTextBrowser* text : manager->contentView()->findChildren<QTextBrowser*>()) texts << text->toPlainText();
+    for (QPlainTextEdit* text : manager->contentView()->findChildren<QPlainTextEdit*>()) texts << text->toPlainText();
     EXPECT_TRUE(texts.contains(c.shows)) << c.id.toStdString() << ": " << texts.join(" | ").toStdString();
   }
 }

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "features/research/domain/research_metadata.h"
 #include "platform/log/debug_log.h"
 #include "platform/paths/app_paths.h"
 
@@ -56,8 +57,26 @@ QString researchStorageErrorText(ResearchStorageError error) {
     case ResearchStorageError::cannotCreateFolder: return QStringLiteral("Could not create the research folder");
     case ResearchStorageError::cannotCopy: return QStringLiteral("Could not copy the file");
     case ResearchStorageError::cannotWrite: return QStringLiteral("Could not write the file");
+    case ResearchStorageError::tooLarge: return QStringLiteral("This file is too large to import. The limit is 512 MB.");
   }
   return {};
+}
+
+QString researchImportTooLargeText(qint64 size) {
+  return QStringLiteral("This file is too large to import (%1). The limit is 512 MB.")
+      .arg(QString::number(double(size) / (1024.0 * 1024.0), 'f', 1) + QStringLiteral(" MB"));
+}
+
+std::optional<QString> ResearchFileStorage::resolveResearchFile(const QString& storedPath, const QString& projectId) const {
+  const auto relative = researchRelativePath(storedPath, projectId);
+  const auto folder = projectResearchDir(projectId);
+  if (!relative || !folder) return std::nullopt;
+  const QString canonicalFolder = QFileInfo(*folder).canonicalFilePath();
+  const QFileInfo file(QDir(documentsDir_()).filePath(*relative));
+  const QString canonical = file.canonicalFilePath();
+  if (canonicalFolder.isEmpty() || canonical.isEmpty()) return std::nullopt;
+  if (QFileInfo(canonical).absolutePath() != canonicalFolder || !QFileInfo(canonical).isFile()) return std::nullopt;
+  return canonical;
 }
 
 Result<QString, ResearchStorageError> ResearchFileStorage::ensureProjectResearchDir(const QString& projectId) const {
@@ -95,6 +114,7 @@ Result<QString, ResearchStorageError> ResearchFileStorage::importFile(const QStr
   if (!absolute) return fail(absolute.error());
   const QFileInfo source(sourcePath);
   if (!source.isFile() || !source.isReadable()) return fail(ResearchStorageError::cannotCopy);
+  if (source.size() > kMaxResearchImportBytes) return fail(ResearchStorageError::tooLarge);
   // A partial copy (a full disk, a file locked halfway) leaves nothing behind.
   if (!QFile::copy(sourcePath, *absolute)) {
     QFile::remove(*absolute);

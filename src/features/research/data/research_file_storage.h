@@ -7,7 +7,10 @@
 
 #include <QString>
 
+#include <QtGlobal>
+
 #include <cstdint>
+#include <optional>
 #include <functional>
 
 #include "platform/result/result.h"
@@ -20,7 +23,13 @@ enum class ResearchStorageError {
   cannotCreateFolder,
   cannotCopy,        // the source is missing, unreadable or not a file
   cannotWrite,
+  tooLarge,  // over kMaxResearchImportBytes
 };
+
+// Imports of larger files are refused before anything is copied.
+inline constexpr qint64 kMaxResearchImportBytes = qint64(512) * 1024 * 1024;
+// "This file is too large to import (600.0 MB). The limit is 512 MB."
+QString researchImportTooLargeText(qint64 size);
 
 // The words a writer reads for each failure.
 QString researchStorageErrorText(ResearchStorageError error);
@@ -56,6 +65,10 @@ class ResearchFileStorage {
   // A stored relative path under the documents folder; one that would leave
   // it is refused.
   Result<QString, ResearchStorageError> resolveAbsolutePath(const QString& relativePath) const;
+  // The file a research document of `projectId` names, when the stored path reads as
+  // "projects/<projectId>/research/<file name>" and the file, links followed, lies in that
+  // folder; none otherwise (and for a missing file).
+  std::optional<QString> resolveResearchFile(const QString& storedPath, const QString& projectId) const;
 
  private:
   std::function<QString()> documentsDir_;

@@ -1,5 +1,6 @@
 #include "features/research/data/research_repository.h"
 
+#include <QFileInfo>
 #include <QUuid>
 
 #include <algorithm>
@@ -31,6 +32,9 @@ Result<ResearchItemEntity, QString> ResearchRepository::importFile(const QString
                                                                    const std::string& projectId,
                                                                    const QString& sourcePath,
                                                                    const QString& title) const {
+  if (const QFileInfo source(sourcePath); source.isFile() && source.size() > kMaxResearchImportBytes) {
+    return fail(researchImportTooLargeText(source.size()));
+  }
   const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
   auto stored =
       storage_->importFile(researchExtensionForMimeType(mediaType), id, QString::fromStdString(projectId), sourcePath);
@@ -59,6 +63,37 @@ Result<ResearchItemEntity, QString> ResearchRepository::importWebPage(const QStr
                     sourceUrl);
 }
 
+namespace {
+
+bool isResearchItem(const database::DocumentOperations& documents, const std::string& id) {
+  auto row = documents.getDocumentById(id);
+  return row.ok() && row.value() && !row.value()->isDeleted && row.value()->documentType == "research";
+}
+
+}  // namespace
+
+Result<void, QString> ResearchRepository::renameItem(const std::string& id, const QString& title) const {
+  database::DocumentOperations documents(*db_);
+  if (!isResearchItem(documents, id)) return fail(QStringLiteral("research item not found"));
+  if (title.trimmed().isEmpty()) return fail(QStringLiteral("the title is empty"));
+  database::DocumentsTableCompanion change;
+  change.title = title.trimmed().toStdString();
+  change.updatedAt = DateTime::nowUtc();
+  if (auto updated = documents.updateDocument(id, change); !updated) {
+    return fail(QString::fromStdString(updated.error().message()));
+  }
+  return {};
+}
+
+Result<void, QString> ResearchRepository::deleteItem(const std::string& id) const {
+  database::DocumentOperations documents(*db_);
+  if (!isResearchItem(documents, id)) return fail(QStringLiteral("research item not found"));
+  if (auto deleted = documents.softDeleteDocument(id); !deleted) {
+    return fail(QString::fromStdString(deleted.error().message()));
+  }
+  return {};
+}
+
 Result<ResearchItemEntity, QString> ResearchRepository::insertItem(const std::string& id, const QString& mediaType,
                                                                    const std::optional<std::string>& parentId,
                                                                    const std::string& projectId,
@@ -66,7 +101,13 @@ Result<ResearchItemEntity, QString> ResearchRepository::insertItem(const std::st
                                                                    const std::optional<QString>& sourceUrl) const {
   database::DocumentOperations documents(*db_);
   std::int64_t sortOrder = 0;
+  // Under a folder one level deeper than it; at the root, depth 0.
+  std::int64_t depth = 0;
   if (parentId) {
+    auto parent = documents.getDocumentById(*parentId);
+    if (!parent) return fail(QString::fromStdString(parent.error().message()));
+    // A parent not stored here (yet) counts as a folder at the root.
+    depth = parent.value() ? parent.value()->depth + 1 : 1;
     auto siblings = documents.getChildDocuments(*parentId);
     if (!siblings) return fail(QString::fromStdString(siblings.error().message()));
     for (const auto& s : siblings.value()) sortOrder = std::max(sortOrder, s.sortOrder + 1);
@@ -86,7 +127,7 @@ Result<ResearchItemEntity, QString> ResearchRepository::insertItem(const std::st
   c.content = std::string();
   c.documentType = std::string("research");
   c.sortOrder = sortOrder;
-  c.depth = 1;
+  c.depth = depth;
   c.isExpanded = false;
   c.isFolder = false;
   c.includeInCompile = false;

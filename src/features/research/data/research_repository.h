@@ -50,6 +50,11 @@ class ResearchRepository {
                                                     const std::string& projectId, const QString& sourceUrl,
                                                     const QString& title) const;
 
+  // A research document's new title, and its move to the trash; an id that names no research
+  // document fails with "research item not found".
+  Result<void, QString> renameItem(const std::string& id, const QString& title) const;
+  Result<void, QString> deleteItem(const std::string& id) const;
+
   // The two halves of importFile, for callers that copy off the UI thread:
   // the copy under a new id (the storage is safe on any thread), then, on
   // the database's thread, the document for it.

@@ -1,3 +1,4 @@
+#include "features/research/presentation/research_viewers.h"
 #include "features/editor/presentation/panels/split_editor_manager.h"
 
 #include "features/editor/presentation/panels/read_through_view.h"
@@ -59,65 +60,15 @@ QWidget* splitProgress(const QString& accessibleName, QWidget* parent) {
   return box;
 }
 
-QLabel* splitCentredMessage(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(QStringLiteral("splitMessage"));
-  label->setAlignment(Qt::AlignCenter);
-  label->setWordWrap(true);
-  return label;
-}
-
-// Shows an image file scaled to the pane, or "File not found".
-class SplitResearchImage : public QLabel {
- public:
-  SplitResearchImage(const QString& path, QWidget* parent) : QLabel(parent) {
-    setObjectName(QStringLiteral("researchImageViewer"));
-    setAlignment(Qt::AlignCenter);
-    setMinimumSize(1, 1);
-    if (!path.isEmpty()) image_.load(path);
-    if (image_.isNull()) setText(QStringLiteral("File not found"));
-  }
-  bool hasImage() const { return !image_.isNull(); }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override {
-    QLabel::resizeEvent(event);
-    if (image_.isNull()) return;
-    const QSize room = size() - QSize(48, 48);
-    if (room.isEmpty()) return;
-    setPixmap(QPixmap::fromImage(image_.size().width() > room.width() || image_.size().height() > room.height()
-                                     ? image_.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                                     : image_));
-  }
-
- private:
-  QImage image_;
-};
-
 }  // namespace
 
 // ---- Research files ----
 
 std::optional<QString> resolveResearchFilePath(const research::ResearchFileStorage& storage, const QString& projectId,
                                                const QString& storedPath) {
-  if (storedPath.isEmpty() || QDir::isAbsolutePath(storedPath) || QFileInfo(storedPath).isAbsolute()) return std::nullopt;
-  auto absolute = storage.resolveAbsolutePath(storedPath);
-  auto folder = storage.projectResearchDir(projectId);
-  if (!absolute || !folder) return std::nullopt;
-  // Links followed on both sides: a link inside the folder that points out of it is refused.
-  const QString real = QFileInfo(*absolute).canonicalFilePath();
-  const QString realFolder = QFileInfo(*folder).canonicalFilePath();
-  if (real.isEmpty() || realFolder.isEmpty() || !real.startsWith(realFolder + QLatin1Char('/'))) return std::nullopt;
-  if (!QFileInfo(real).isFile()) return std::nullopt;
-  return real;
+  return storage.resolveResearchFile(storedPath, projectId);
 }
 
-std::optional<QString> readResearchText(const QString& path, qint64 limit) {
-  if (path.isEmpty()) return std::nullopt;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  return QString::fromUtf8(file.read(limit));
-}
 
 void whenEditorSaved(const std::shared_ptr<StateHolder<editing::EditorState>>& holder, int boundMs,
                      std::function<void()> done) {
@@ -362,10 +313,6 @@ void SplitEditorManager::onRow(const std::optional<database::DocumentEntry>& row
   state_.filePath = filePath;
   state_.editable = editable;
   state_.metadataFontFamily = fontFamily;
-  pendingTextRead_.reset();
-  if (state_.isResearchFile && mediaType->startsWith(QLatin1String("text/")) && filePath) {
-    pendingTextRead_ = QtConcurrent::run([path = *filePath] { return readResearchText(path); });
-  }
   refreshHeader();
   refreshContent();
 }
@@ -401,7 +348,6 @@ void SplitEditorManager::clearSecondaryDocument(std::function<void()> done) {
       const SplitOrientation orientation = state_.orientation;
       state_ = SplitEditorManagerState{};
       state_.orientation = orientation;
-      pendingTextRead_.reset();
       refreshHeader();
       refreshContent();
       emit secondaryDocumentChanged();
@@ -589,67 +535,10 @@ QWidget* SplitEditorManager::buildContent(const QString& kind) {
 }
 
 QWidget* SplitEditorManager::buildResearchViewer() {
-  const QString media = state_.mediaType.value_or(QString());
-  const QString path = state_.filePath.value_or(QString());
-  if (media.startsWith(QLatin1String("image/"))) return new SplitResearchImage(path, body_);
-  if (media == QLatin1String("application/pdf")) {
-    // The document goes before the view that shows it: the view still hears the document close.
-    auto* box = new QWidget(body_);
-    auto* document = new QPdfDocument(box);
-    if (path.isEmpty() || document->load(path) != QPdfDocument::Error::None) {
-      delete box;
-      return splitCentredMessage(QStringLiteral("File not found"), body_);
-    }
-    auto* pdf = new QPdfView(box);
-    pdf->setObjectName(QStringLiteral("researchPdfViewer"));
-    pdf->setDocument(document);
-    pdf->setPageMode(QPdfView::PageMode::MultiPage);
-    pdf->setZoomMode(QPdfView::ZoomMode::FitToWidth);
-    auto* fill = new QVBoxLayout(box);
-    fill->setContentsMargins(0, 0, 0, 0);
-    fill->addWidget(pdf);
-    return box;
-  }
-  if (media.startsWith(QLatin1String("text/"))) {
-    auto* stack = new QStackedWidget(body_);
-    stack->setObjectName(QStringLiteral("researchTextViewer"));
-    stack->addWidget(splitProgress(QStringLiteral("Loading research file"), stack));
-    QFuture<std::optional<QString>> read =
-        pendingTextRead_ ? *pendingTextRead_
-                         : QtConcurrent::run([path] { return readResearchText(path); });
-    auto* watcher = new QFutureWatcher<std::optional<QString>>(stack);
-    QPointer<QStackedWidget> shown(stack);
-    connect(watcher, &QFutureWatcherBase::finished, stack, [shown, watcher] {
-      if (!shown) return;
-      const std::optional<QString> text = watcher->future().result();
-      QWidget* result = nullptr;
-      if (!text) {
-        result = splitCentredMessage(QStringLiteral("File not found"), shown);
-      } else {
-        auto* browser = new QTextBrowser(shown);
-        browser->setObjectName(QStringLiteral("researchText"));
-        browser->setPlainText(*text);
-        QFont mono(QStringLiteral("monospace"));
-        mono.setStyleHint(QFont::Monospace);
-        mono.setPointSizeF(11);
-        browser->setFont(mono);
-        browser->setFrameShape(QFrame::NoFrame);
-        browser->document()->setDocumentMargin(24);
-        // Line height 1.5.
-        QTextCursor all(browser->document());
-        all.select(QTextCursor::Document);
-        QTextBlockFormat spacing;
-        spacing.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
-        all.mergeBlockFormat(spacing);
-        result = browser;
-      }
-      shown->addWidget(result);
-      shown->setCurrentWidget(result);
-    });
-    watcher->setFuture(read);
-    return stack;
-  }
-  return splitCentredMessage(QStringLiteral("Unsupported media type: %1").arg(media), body_);
+  // The research screen's viewers; a clipped page (no stored file at all) shows the document's own content.
+  const QString content = state_.filePath ? QString() : QString::fromStdString(state_.content.value_or(std::string()));
+  return research::buildResearchViewer(state_.mediaType.value_or(QString()), state_.filePath.value_or(QString()),
+                                       state_.title.value_or(QString()), content, body_);
 }
 
 std::optional<QColor> SplitEditorManager::readingTint() const {

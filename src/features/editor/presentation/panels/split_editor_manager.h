@@ -72,8 +72,6 @@ class SaveIndicator;
 
 using ActivePane = editing::ActivePane;
 
-// The largest research text file read into the pane.
-inline constexpr qint64 kResearchTextLimitBytes = 5 * 1024 * 1024;
 inline constexpr int kSecondarySaveBoundMs = 10000;
 
 // A research file's stored path, made absolute: only a relative path that,
@@ -81,8 +79,6 @@ inline constexpr int kSecondarySaveBoundMs = 10000;
 // None for anything else.
 std::optional<QString> resolveResearchFilePath(const research::ResearchFileStorage& storage, const QString& projectId,
                                                const QString& storedPath);
-// At most the first `limit` bytes of the file as text; none when it cannot be read.
-std::optional<QString> readResearchText(const QString& path, qint64 limit = kResearchTextLimitBytes);
 
 // Calls `done` once the holder is no longer saving, or when `boundMs` have
 // passed; at once when it is not saving now.
@@ -208,7 +204,6 @@ class SplitEditorManager : public QWidget {
   QMetaObject::Connection focusWatch_;
   std::shared_ptr<editing::EditorBloc> secondaryEditor_;
   EditorController secondaryController_;
-  std::optional<QFuture<std::optional<QString>>> pendingTextRead_;
   std::optional<ActivePane> activePane_;
   // Bumped by every load and clear, so late rows and reads of a previous document are dropped.
   int generation_ = 0;

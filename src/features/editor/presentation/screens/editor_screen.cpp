@@ -304,6 +304,11 @@ void EditorScreen::buildLayout() {
   goalSlot->setObjectName(QStringLiteral("dailyGoalSlot"));
   goalSlot->setFixedHeight(0);
   columnLayout->addWidget(goalSlot);
+  // The read-aloud bar's place, under the editor.
+  auto* readAloudSlot = new QWidget(column_);
+  readAloudSlot->setObjectName(QStringLiteral("readAloudSlot"));
+  (new QVBoxLayout(readAloudSlot))->setContentsMargins(0, 0, 0, 0);
+  columnLayout->addWidget(readAloudSlot);
   area_->addWidget(column_);
   panels_->setContent(area_);
   modes_->addWidget(normal_);
@@ -744,6 +749,7 @@ void EditorScreen::changeRoute(const QString& projectId, const std::optional<QSt
   log(QStringLiteral("route document %1 -> %2")
           .arg(before.value_or(QStringLiteral("none")), documentId.value_or(QStringLiteral("none"))));
   saveOnLifecycleChange();
+  if (hooks_.documentSwitched) hooks_.documentSwitched();
   if (binderTree_) binderTree_->setSelectedDocumentId(documentId ? std::optional(documentId->toStdString()) : std::nullopt);
   if (!documentId) {
     registerPrimaryForAiEdits(std::nullopt);

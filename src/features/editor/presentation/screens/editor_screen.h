@@ -292,6 +292,8 @@ struct EditorScreenServices {
   std::function<void()> coEditingContentChanged;
   // Other writers' presence over the document, the topmost layer; unset, none.
   BravaEditorLayerBuilderPtr presenceLayer;
+  // The sentence being read aloud, after the other highlights; unset, none.
+  BravaEditorLayerBuilderPtr readAloudLayer;
   // The screen's presence holder, shown as avatars in the app bar; it goes with the screen.
   std::shared_ptr<Cubit<collaboration::PresenceState>> presence;
   std::function<EditorDocumentRead(const std::string& documentId)> readDocument;
@@ -355,6 +357,8 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   void saveOnLifecycleChange();
   // The co-editing status changed: the app bar's entry follows it.
   void coEditingStatusChanged() { refreshAppBar(); }
+  // The read-aloud status changed: the app bar's entry follows it.
+  void readAloudStatusChanged() { refreshAppBar(); }
   // Every editor screen alive, for the window's close.
   static std::vector<EditorScreen*> openScreens();
 

@@ -81,6 +81,8 @@ struct EditorScreenHooks {
   std::function<void()> showDocumentFontPicker;                               // "document_font"
   std::function<void()> showProjectFontPicker;                                // "project_font"
   std::function<void()> showManageStylesDialog;                               // "named_styles"
+  // Another document opens (or none): read-aloud stops.
+  std::function<void()> documentSwitched;
   // The bionic preview was switched.
   std::function<void(bool on)> bionicPreviewChanged;
 };

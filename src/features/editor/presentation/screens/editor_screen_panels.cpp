@@ -61,6 +61,7 @@ std::vector<BravaEditorLayerBuilderPtr> EditorScreen::documentLayers() {
   std::vector<BravaEditorLayerBuilderPtr> layers{commentHighlightBuilder_, annotationHighlightBuilder_};
   if (findHighlightBuilder_) layers.push_back(findHighlightBuilder_);
   layers.push_back(trackChangesSlot_);
+  if (services_.readAloudLayer) layers.push_back(services_.readAloudLayer);
   if (sceneNumberGutterBuilder_) layers.push_back(sceneNumberGutterBuilder_);
   if (services_.presenceLayer) layers.push_back(services_.presenceLayer);
   return layers;

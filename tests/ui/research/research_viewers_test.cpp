@@ -1,0 +1,201 @@
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QGraphicsView>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPdfView>
+#include <QPdfWriter>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "features/research/presentation/research_viewers.h"
+
+namespace tellwick::research {
+namespace {
+
+class ResearchViewersTest : public ::testing::Test {
+ protected:
+  QString file(const QString& name, const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return path;
+  }
+  static QByteArray png(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+  }
+  static QByteArray pdf(int pages) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    QPainter painter(&writer);
+    for (int i = 0; i < pages; ++i) {
+      if (i) writer.newPage();
+      painter.drawText(100, 100, QStringLiteral("Page %1").arg(i + 1));
+    }
+    painter.end();
+    return bytes;
+  }
+  template <class Viewer>
+  static void waitFor(Viewer& viewer) {
+    QSignalSpy finished(&viewer, &Viewer::finished);
+    if (!viewer.isFinished()) ASSERT_TRUE(finished.wait(30000));
+  }
+  QTemporaryDir dir;
+};
+
+TEST_F(ResearchViewersTest, ImagesZoomWithinTheirBoundsAndResetAfterAPan) {
+  QImage image(1600, 1200, QImage::Format_RGB32);
+  image.fill(Qt::darkCyan);
+  ResearchImageViewer viewer(file(QStringLiteral("photo.png"), png(image)));
+  viewer.resize(400, 300);
+  viewer.show();
+  waitFor(viewer);
+  ASSERT_TRUE(viewer.isLoaded());
+  for (int i = 0; i < 10; ++i) viewer.zoomInButton()->click();
+  EXPECT_DOUBLE_EQ(viewer.scale(), 5.0);
+  viewer.resetButton()->click();
+  for (int i = 0; i < 3; ++i) viewer.zoomOutButton()->click();
+  EXPECT_DOUBLE_EQ(viewer.scale(), 0.5);
+
+  viewer.resetButton()->click();
+  const QPoint centred(viewer.view()->horizontalScrollBar()->value(), viewer.view()->verticalScrollBar()->value());
+  viewer.zoomInButton()->click();
+  viewer.zoomInButton()->click();
+  viewer.view()->horizontalScrollBar()->setValue(viewer.view()->horizontalScrollBar()->minimum());
+  viewer.view()->verticalScrollBar()->setValue(viewer.view()->verticalScrollBar()->minimum());
+  viewer.resetButton()->click();
+  EXPECT_DOUBLE_EQ(viewer.scale(), 1.0);
+  EXPECT_EQ(QPoint(viewer.view()->horizontalScrollBar()->value(), viewer.view()->verticalScrollBar()->value()), centred);
+  // Scale 1 fits the whole image inside.
+  const QRectF shown = viewer.view()->transform().mapRect(QRectF(QPointF(), QSizeF(image.size())));
+  EXPECT_LE(shown.width(), viewer.view()->viewport()->width() + 1);
+  EXPECT_LE(shown.height(), viewer.view()->viewport()->height() + 1);
+}
+
+TEST_F(ResearchViewersTest, HostileImagesEndOnAMessageOrScaledWithinTheLimit) {
+  QImage small(64, 64, QImage::Format_RGB32);
+  small.fill(Qt::red);
+  const QByteArray whole = png(small);
+  // 12,000 x 12,000 decodes through 576 MB, past the limit: refused, never allocated.
+  QImage huge(12000, 12000, QImage::Format_Mono);
+  huge.fill(1);
+  // Wider than the largest side but within the limit: scaled on decode.
+  QImage wide(9000, 4000, QImage::Format_Mono);
+  wide.fill(0);
+  const struct {
+    QString name;
+    QByteArray bytes;
+    QString message;
+  } cases[] = {
+      {QStringLiteral("truncated.png"), whole.left(whole.size() / 2), QStringLiteral("Failed to load image")},
+      {QStringLiteral("empty.png"), QByteArray(), QStringLiteral("Failed to load image")},
+      {QStringLiteral("lies.png"), QByteArray("plain text, not an image"), QStringLiteral("Failed to load image")},
+      {QStringLiteral("huge.png"), png(huge), QStringLiteral("Failed to load image")},
+      {QStringLiteral("wide.png"), png(wide), QString()},
+      // A GIF that claims 65,535 x 65,535 pixels in a few bytes.
+      {QStringLiteral("bomb.gif"),
+       QByteArray("GIF89a\xff\xff\xff\xff\x80\x00\x00\x00\x00\x00\xff\xff\xff"
+                  "\x2c\x00\x00\x00\x00\xff\xff\xff\xff\x00\x02\x02\x44\x01\x00\x3b", 35),
+       QStringLiteral("Failed to load image")},
+  };
+  for (const auto& c : cases) {
+    ResearchImageViewer viewer(file(c.name, c.bytes));
+    waitFor(viewer);
+    EXPECT_EQ(viewer.message(), c.message) << c.name.toStdString();
+    if (c.message.isEmpty()) {
+      ASSERT_TRUE(viewer.isLoaded()) << c.name.toStdString();
+      EXPECT_LE(std::max(viewer.imageSize().width(), viewer.imageSize().height()), kMaxImageSide);
+    }
+  }
+  const QString gone = file(QStringLiteral("gone.png"), whole);
+  QFile::remove(gone);
+  ResearchImageViewer missing(gone);
+  waitFor(missing);
+  EXPECT_EQ(missing.message(), QStringLiteral("Image file not found"));
+}
+
+TEST_F(ResearchViewersTest, PdfsShowTheirPagesOrTheCard) {
+  ResearchPdfViewer pages(file(QStringLiteral("chart.pdf"), pdf(3)), QStringLiteral("Chart"));
+  waitFor(pages);
+  EXPECT_EQ(pages.shown(), QStringLiteral("pages"));
+  EXPECT_EQ(pages.pageCount(), 3);
+  ASSERT_TRUE(pages.pdfView());
+  EXPECT_EQ(pages.pdfView()->pageMode(), QPdfView::PageMode::MultiPage);
+
+  ResearchPdfViewer damaged(file(QStringLiteral("damaged.pdf"), QByteArray("%PDF-1.4\n garbage \x01\x02 no objects")),
+                            QStringLiteral("Damaged"));
+  waitFor(damaged);
+  EXPECT_EQ(damaged.shown(), QStringLiteral("failed"));
+  QStringList texts;
+  for (QLabel* label : damaged.findChildren<QLabel*>()) texts << label->text();
+  EXPECT_TRUE(texts.contains(QStringLiteral("This PDF could not be opened."))) << texts.join(" | ").toStdString();
+  EXPECT_TRUE(texts.contains(QStringLiteral("PDF Document")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("damaged.pdf")));
+
+  // A file cut in half ends on the pages or the card, and the viewer goes away while one is opening.
+  const QByteArray whole = pdf(3);
+  ResearchPdfViewer truncated(file(QStringLiteral("truncated.pdf"), whole.left(whole.size() / 2)), QStringLiteral("Cut"));
+  waitFor(truncated);
+  EXPECT_TRUE(truncated.shown() == QLatin1String("pages") || truncated.shown() == QLatin1String("failed"));
+  delete new ResearchPdfViewer(file(QStringLiteral("again.pdf"), whole), QStringLiteral("Again"));
+
+  // Locked with a password (made with qpdf where it is installed): the card, never a prompt.
+  const QString plain = file(QStringLiteral("plain.pdf"), whole);
+  const QString locked = dir.filePath(QStringLiteral("locked.pdf"));
+  if (QProcess::execute(QStringLiteral("qpdf"), {QStringLiteral("--encrypt"), QStringLiteral("user-secret"),
+                                                 QStringLiteral("owner-secret"), QStringLiteral("256"),
+                                                 QStringLiteral("--"), plain, locked}) == 0) {
+    ResearchPdfViewer encrypted(locked, QStringLiteral("Locked"));
+    waitFor(encrypted);
+    EXPECT_EQ(encrypted.shown(), QStringLiteral("failed"));
+  }
+
+  ResearchPdfViewer missing(dir.filePath(QStringLiteral("none.pdf")), QStringLiteral("None"));
+  EXPECT_EQ(missing.shown(), QStringLiteral("missing"));
+  texts.clear();
+  for (QLabel* label : missing.findChildren<QLabel*>()) texts << label->text();
+  EXPECT_TRUE(texts.contains(QStringLiteral("PDF file not found")));
+}
+
+TEST_F(ResearchViewersTest, TextShowsAsStoredOrTheReadingError) {
+  auto* markdown = ResearchTextViewer::forFile(file(QStringLiteral("notes.md"), "# Tides\n\n*spring* tides"));
+  waitFor(*markdown);
+  EXPECT_EQ(markdown->editor()->toPlainText(), QStringLiteral("# Tides\n\n*spring* tides"));
+  EXPECT_TRUE(markdown->editor()->isReadOnly());
+  delete markdown;
+
+  auto* latin = ResearchTextViewer::forFile(file(QStringLiteral("latin.txt"), QByteArray("caf\xe9")));
+  waitFor(*latin);
+  EXPECT_EQ(latin->message(), QStringLiteral("Error reading file: the file is not UTF-8 text"));
+  delete latin;
+
+  QByteArray lines;
+  while (lines.size() < 20 * 1024 * 1024) lines += QByteArray(79, 'x') + '\n';
+  lines.truncate(20 * 1024 * 1024);
+  auto* big = ResearchTextViewer::forFile(file(QStringLiteral("big.txt"), lines));
+  waitFor(*big);
+  EXPECT_TRUE(big->editor()->toPlainText().endsWith(QStringLiteral("Showing the first 10 MB of 20.0 MB.")));
+  delete big;
+
+  auto* clip = ResearchTextViewer::forText(QStringLiteral("<b>kept</b> as typed"));
+  EXPECT_EQ(clip->editor()->toPlainText(), QStringLiteral("<b>kept</b> as typed"));
+  delete clip;
+}
+
+}  // namespace
+}  // namespace tellwick::research
