@@ -7,6 +7,7 @@
 
 #include "core/database/operations/document_operations.h"
 #include "core/database/table_test_support.h"
+#include "features/page_layout/domain/usecases/built_in_templates.h"
 #include "features/page_layout/presentation/bloc/layout_editor_bloc.h"
 #include "support/outside_programs.h"
 
@@ -22,6 +23,7 @@ class HeldStore final : public LayoutEditorStore {
   bool hold = false;
   bool failCreateElement = false;
   bool failCreatePage = false;
+  bool failCreateTemplate = false;
 
   // Finishes the oldest held write; false when none waits.
   bool releaseOne() {
@@ -60,6 +62,7 @@ class HeldStore final : public LayoutEditorStore {
     return later([this, id] { return repository_.deleteElement(id); });
   }
   QFuture<void> createTemplate(const LayoutTemplate& t) override {
+    if (failCreateTemplate) return refused();
     return later([this, t] { return repository_.createTemplate(t); });
   }
   QFuture<void> deleteTemplate(const QString& id) override {
@@ -132,10 +135,13 @@ class LayoutEditorBlocTest : public tellwick::testing::DatabaseTest {
 
   // Stores a page of d1 with elements at the given z-indices.
   LayoutPage storePage(const QString& id, std::int64_t number, const std::vector<std::int64_t>& zs,
-                       const QString& documentId = QStringLiteral("d1")) {
+                       const QString& documentId = QStringLiteral("d1"), std::optional<double> width = std::nullopt,
+                       std::optional<double> height = std::nullopt) {
     LayoutPage p;
     p.id = id;
     p.documentId = documentId;
+    p.pageWidthPt = width;
+    p.pageHeightPt = height;
     p.projectId = QStringLiteral("p1");
     p.pageNumber = number;
     p.createdAt = p.updatedAt = DateTime::utc(2031, 3, 5);
@@ -516,6 +522,193 @@ TEST_F(LayoutEditorBlocTest, PasteDuplicateAndCutRecordTheirCopies) {
   ASSERT_EQ(history().state().lastCommand->kind(), LayoutCommandKind::deleteElement);
   EXPECT_EQ(storedOn(QStringLiteral("a")).size(), 6u);
   EXPECT_TRUE(clipboard().hasCopiedElements());
+}
+
+// A flow frame of chain `chain` at `order`, stored on `pageId`.
+LayoutElement flowFrame(const QString& id, const QString& pageId, const QString& chain, std::int64_t order) {
+  LayoutElement e;
+  e.id = id;
+  e.pageId = pageId;
+  e.projectId = QStringLiteral("p1");
+  e.type = LayoutElementType::flowContent;
+  e.width = 100;
+  e.height = 100;
+  e.zIndex = order + 1;
+  e.flowOrder = order;
+  e.styleJson = QStringLiteral(R"({"flowChainId":"%1","padding":4})").arg(chain);
+  e.createdAt = e.updatedAt = DateTime::utc(2031, 3, 5);
+  return e;
+}
+
+TEST_F(LayoutEditorBlocTest, APageFromATemplateFitsThePageAndUndoesAsOneBatch) {
+  storePage(QStringLiteral("a"), 1, {}, QStringLiteral("d1"), 432, 648);
+  load();
+  const auto twoColumn = getBuiltInTemplate(QStringLiteral("builtin-two-column"));
+  ASSERT_TRUE(twoColumn);
+  bloc->add(AddPageFromTemplate(twoColumn->elements));
+  ASSERT_EQ(state().pageCount(), 2);
+  EXPECT_EQ(state().currentPageIndex(), 2);
+  EXPECT_EQ(state().currentPage()->pageNumber, 2);
+  EXPECT_FALSE(state().currentPage()->templateId);
+  ASSERT_EQ(state().elements.size(), 2u);
+  for (const LayoutElement& e : state().elements) {
+    EXPECT_GE(e.x, 0);
+    EXPECT_LE(e.x + e.width, 432);
+    EXPECT_LE(e.y + e.height, 648);
+  }
+  const QString pageId = *state().currentPageId;
+  const auto frames = storedOn(pageId);
+  EXPECT_EQ(frames, state().elements);
+  EXPECT_EQ(history().state().undoDescription, QStringLiteral("Batch (3 changes)"));
+
+  seen.clear();
+  bloc->add(Undo());
+  // The frames go first, one emit each, and the page last.
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].elements.size(), 1u);
+  EXPECT_EQ(seen[0].pageCount(), 2);
+  EXPECT_EQ(seen[1].elements.size(), 0u);
+  EXPECT_EQ(seen[2].pageCount(), 1);
+  EXPECT_EQ(state().currentPageId, QStringLiteral("a"));
+  EXPECT_TRUE(storedOn(pageId).empty());
+
+  bloc->add(Redo());
+  EXPECT_EQ(repo().getPagesForDocument(QStringLiteral("d1")).value().size(), 2u);
+  EXPECT_EQ(storedOn(pageId), frames);  // the same ids
+}
+
+TEST_F(LayoutEditorBlocTest, SavingAndDeletingATemplateCompleteAfterTheWrite) {
+  storePage(QStringLiteral("a"), 1, {2}, QStringLiteral("d1"), 432, 648);
+  load();
+  SavePageAsTemplate save(QStringLiteral("Mine"));
+  bloc->add(save);
+  ASSERT_TRUE(save.completed().isFinished());
+  EXPECT_NO_THROW(save.completed().waitForFinished());
+  const auto saved = repo().getTemplatesForProject(QStringLiteral("p1")).value();
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].name, QStringLiteral("Mine"));
+  EXPECT_EQ(saved[0].description, QStringLiteral("Custom template"));
+  EXPECT_EQ(saved[0].pageWidthPt, 432);
+  const auto definitions = readTemplateElements(saved[0].elementsJson);
+  ASSERT_TRUE(definitions);
+  ASSERT_EQ(definitions->size(), 1u);
+  EXPECT_EQ(definitions->at(0).zIndex, 2);
+  EXPECT_FALSE(history().state().canUndo);
+
+  store->failCreateTemplate = true;
+  SavePageAsTemplate refused(QStringLiteral("Again"));
+  bloc->add(refused);
+  ASSERT_TRUE(refused.completed().isFinished());
+  EXPECT_THROW(refused.completed().waitForFinished(), LayoutStoreError);
+  EXPECT_EQ(repo().getTemplatesForProject(QStringLiteral("p1")).value().size(), 1u);
+
+  DeleteCustomTemplate remove(saved[0].id);
+  bloc->add(remove);
+  ASSERT_TRUE(remove.completed().isFinished());
+  EXPECT_NO_THROW(remove.completed().waitForFinished());
+  EXPECT_TRUE(repo().getTemplatesForProject(QStringLiteral("p1")).value().empty());
+}
+
+TEST_F(LayoutEditorBlocTest, AContinuationFrameTakesTheOrderAfterTheChainsHighest) {
+  storePage(QStringLiteral("a"), 1, {});
+  storePage(QStringLiteral("b"), 2, {});
+  const QString chain = QStringLiteral("chain-1");
+  ASSERT_TRUE(repo().createElement(flowFrame(QStringLiteral("f0"), QStringLiteral("a"), chain, 0)).ok());
+  ASSERT_TRUE(repo().createElement(flowFrame(QStringLiteral("f1"), QStringLiteral("a"), chain, 1)).ok());
+  ASSERT_TRUE(repo().createElement(flowFrame(QStringLiteral("f4"), QStringLiteral("b"), chain, 4)).ok());
+  load();
+  bloc->add(AddContinuationFrame(chain, std::nullopt, std::nullopt, false));
+  ASSERT_EQ(state().elements.size(), 3u);
+  EXPECT_EQ(state().elements.back().flowOrder, 5);
+  EXPECT_EQ(state().elements.back().zIndex, 3);
+  EXPECT_EQ(state().elements.back().styleMap(), Json({{"flowChainId", "chain-1"}}));
+
+  // On a new page: the page and the frame, recorded together.
+  bloc->add(AddContinuationFrame(QStringLiteral("fresh"), QStringLiteral("d1"), QStringLiteral("One"), true));
+  ASSERT_EQ(state().pageCount(), 3);
+  EXPECT_EQ(state().currentPage()->pageNumber, 3);
+  ASSERT_EQ(state().elements.size(), 1u);
+  const LayoutElement frame = state().elements[0];
+  EXPECT_EQ(frame.zIndex, 1);
+  EXPECT_EQ(frame.flowOrder, 0);
+  EXPECT_EQ(frame.sourceDocumentTitle(), QStringLiteral("One"));
+  EXPECT_EQ(state().selectedElementId, frame.id);
+  bloc->add(Undo());
+  EXPECT_EQ(state().pageCount(), 2);
+  EXPECT_EQ(repo().getPagesForDocument(QStringLiteral("d1")).value().size(), 2u);
+  EXPECT_TRUE(storedOn(frame.pageId).empty());
+
+  // A frame that cannot be stored takes its new page back with it.
+  const auto historyBefore = history().state();
+  store->failCreateElement = true;
+  bloc->add(AddContinuationFrame(chain, std::nullopt, std::nullopt, true));
+  EXPECT_EQ(repo().getPagesForDocument(QStringLiteral("d1")).value().size(), 2u);
+  EXPECT_EQ(state().pageCount(), 2);
+  EXPECT_EQ(history().state(), historyBefore);
+}
+
+TEST_F(LayoutEditorBlocTest, UnlinkingRenumbersTheRestAndOneUndoRestoresTheChain) {
+  storePage(QStringLiteral("a"), 1, {});
+  const QString chain = QStringLiteral("chain-1");
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(
+        repo().createElement(flowFrame(QStringLiteral("f%1").arg(i), QStringLiteral("a"), chain, i)).ok());
+  }
+  load();
+  bloc->add(UnlinkFlowFrame(QStringLiteral("f1")));
+  const auto byId = [&](const QString& id) {
+    for (const LayoutElement& e : storedOn(QStringLiteral("a"))) {
+      if (e.id == id) return e;
+    }
+    return LayoutElement{};
+  };
+  const LayoutElement unlinked = byId(QStringLiteral("f1"));
+  EXPECT_NE(unlinked.flowChainId(), chain);
+  EXPECT_EQ(QUuid::fromString(*unlinked.flowChainId()).version(), QUuid::Random);
+  EXPECT_EQ(unlinked.styleMap()["padding"], 4);
+  EXPECT_EQ(unlinked.flowOrder, 0);
+  EXPECT_EQ(byId(QStringLiteral("f0")).flowOrder, 0);
+  EXPECT_EQ(byId(QStringLiteral("f2")).flowOrder, 1);
+  EXPECT_EQ(state().elements, storedOn(QStringLiteral("a")));
+
+  bloc->add(Undo());
+  for (int i = 0; i < 3; ++i) {
+    const LayoutElement e = byId(QStringLiteral("f%1").arg(i));
+    EXPECT_EQ(e.flowChainId(), chain);
+    EXPECT_EQ(e.flowOrder, i);
+  }
+  EXPECT_FALSE(history().state().canUndo);
+}
+
+TEST_F(LayoutEditorBlocTest, AutoPopulateFillsOnlyAnEmptySinglePage) {
+  AutoPopulateLayout populate;
+  populate.pageWidth = 432;
+  populate.pageHeight = 648;
+  populate.marginTop = populate.marginBottom = populate.marginInside = populate.marginOutside = 54;
+  populate.fontSize = 11;
+  populate.lineHeight = 1.2;
+  populate.sourceDocumentId = QStringLiteral("d3");
+
+  storePage(QStringLiteral("a"), 1, {4});
+  load();
+  bloc->add(populate);
+  EXPECT_EQ(storedOn(QStringLiteral("a")).size(), 1u);
+  EXPECT_FALSE(history().state().canUndo);
+
+  fresh();
+  load(QStringLiteral("d4"));
+  bloc->add(populate);
+  bloc->add(populate);  // a second time finds the frame and does nothing
+  const auto stored = storedOn(*state().currentPageId);
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].type, LayoutElementType::flowContent);
+  EXPECT_EQ(stored[0].flowOrder, 0);
+  EXPECT_EQ(stored[0].x, 54);
+  EXPECT_EQ(stored[0].x + stored[0].width, 432 - 54);
+  EXPECT_EQ(stored[0].sourceDocumentId(), QStringLiteral("d3"));
+  EXPECT_EQ(state().elements, stored);
+  bloc->add(Undo());
+  EXPECT_TRUE(storedOn(*state().currentPageId).empty());
 }
 
 }  // namespace

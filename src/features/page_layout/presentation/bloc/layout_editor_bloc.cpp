@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "features/page_layout/domain/usecases/auto_layout_generator.h"
+#include "features/page_layout/domain/usecases/template_fitting.h"
 #include "features/page_layout/domain/usecases/template_resolver.h"
 #include "platform/json/json.h"
 #include "platform/state/continue_in.h"
@@ -176,6 +178,19 @@ LayoutEditorBloc::LayoutEditorBloc(LayoutEditorServices services)
     if (!state().currentPageId || !selected) return done();
     return placeCopies(clipboard_.duplicate({*selected}, *state().currentPageId, state().projectId), em);
   });
+  on<AddPageFromTemplate>(
+      [this](const AddPageFromTemplate& e, Emit& em) { return onAddPageFromTemplate(e, em); });
+  on<SavePageAsTemplate>([this](const SavePageAsTemplate& e, Emit&) { return onSavePageAsTemplate(e); });
+  on<DeleteCustomTemplate>([this](const DeleteCustomTemplate& e, Emit&) {
+    return completeWith(store_.deleteTemplate(e.templateId), e.completion);
+  });
+  on<AddContinuationFrame>(
+      [this](const AddContinuationFrame& e, Emit& em) { return onAddContinuationFrame(e, em); });
+  on<UnlinkFlowFrame>([this](const UnlinkFlowFrame& e, Emit& em) { return onUnlinkFlowFrame(e, em); });
+  // Linking two chains is not offered yet: the frame is only checked.
+  on<LinkFlowFrame>([this](const LinkFlowFrame&, Emit&) {});
+  on<AutoLayout>([this](const AutoLayout&, Emit&) {});
+  on<AutoPopulateLayout>([this](const AutoPopulateLayout& e, Emit& em) { return onAutoPopulateLayout(e, em); });
 }
 
 QFuture<void> LayoutEditorBloc::sequence(std::vector<Step> steps) {
@@ -722,6 +737,291 @@ void LayoutEditorBloc::pageGoneSteps(const LayoutPage& page, const Emit& emitter
       put(emitter, next, true);
     });
   });
+}
+
+QFuture<void> LayoutEditorBloc::completeWith(QFuture<void> write, std::shared_ptr<QPromise<void>> completion) {
+  return continueIn(context(), write, [completion](QFuture<void> finished) {
+    try {
+      finished.waitForFinished();
+    } catch (...) {
+      completion->setException(std::current_exception());
+      completion->finish();
+      throw;
+    }
+    completion->finish();
+  });
+}
+
+QFuture<void> LayoutEditorBloc::onAddPageFromTemplate(const AddPageFromTemplate& event, const Emit& emitter) {
+  const DateTime at = now();
+  const LayoutPage page = newPage(at);
+  const LayoutPage* current = state().currentPage();
+  const std::optional<double> width = event.pageWidth ? event.pageWidth : current ? current->pageWidthPt : std::nullopt;
+  const std::optional<double> height =
+      event.pageHeight ? event.pageHeight : current ? current->pageHeightPt : std::nullopt;
+  // Laid out on the template's own page, carried to the page it lands on.
+  const auto definitions = width && height ? fitTemplateElements(event.elements, event.templateWidth,
+                                                                 event.templateHeight, *width, *height)
+                                           : event.elements;
+  std::vector<LayoutElement> elements;
+  for (const TemplateElementDef& d : definitions) {
+    LayoutElement e;
+    e.id = nextId();
+    e.pageId = page.id;
+    e.projectId = state().projectId;
+    e.type = d.type;
+    e.x = d.x;
+    e.y = d.y;
+    e.width = d.width;
+    e.height = d.height;
+    e.zIndex = d.zIndex;
+    e.styleJson = d.styleJson;
+    e.contentJson = d.contentJson;
+    e.createdAt = e.updatedAt = at;
+    elements.push_back(e);
+  }
+  std::vector<Step> steps;
+  steps.push_back([this, page] { return store_.createPage(page); });
+  for (const LayoutElement& e : elements) steps.push_back([this, e] { return store_.createElement(e); });
+  steps.push_back([this, emitter, page, elements] {
+    std::vector<LayoutCommandPtr> members{std::make_shared<AddPageCommand>(page)};
+    for (const LayoutElement& e : elements) members.push_back(std::make_shared<AddElementCommand>(e));
+    history_.push(std::make_shared<BatchCommand>(std::move(members)));
+    LayoutEditorState next = state();
+    next.pages.push_back(page);
+    next.currentPageId = page.id;
+    next.elements = elements;
+    next.selectedElementId.reset();
+    put(emitter, next, true);
+    selection_.deselect();
+    return done();
+  });
+  return sequence(std::move(steps));
+}
+
+QFuture<void> LayoutEditorBloc::onSavePageAsTemplate(const SavePageAsTemplate& event) {
+  if (state().elements.empty()) {
+    event.completion->finish();
+    return done();
+  }
+  Json definitions = Json::array();
+  for (const LayoutElement& e : state().elements) {
+    if (e.isTemplateElement) continue;
+    TemplateElementDef d;
+    d.type = e.type;
+    d.x = e.x;
+    d.y = e.y;
+    d.width = e.width;
+    d.height = e.height;
+    d.styleJson = e.styleJson;
+    d.contentJson = e.contentJson;
+    d.zIndex = e.zIndex;
+    definitions.push_back(d.toJson());
+  }
+  const DateTime at = now();
+  LayoutTemplate saved;
+  saved.id = nextId();
+  saved.projectId = state().projectId;
+  saved.name = event.name;
+  saved.description = QStringLiteral("Custom template");
+  if (const LayoutPage* page = state().currentPage()) {
+    saved.pageWidthPt = page->pageWidthPt;
+    saved.pageHeightPt = page->pageHeightPt;
+  }
+  saved.elementsJson = dumpJsonString(definitions);
+  saved.createdAt = saved.updatedAt = at;
+  return completeWith(store_.createTemplate(saved), event.completion);
+}
+
+QFuture<void> LayoutEditorBloc::onAddContinuationFrame(const AddContinuationFrame& event, const Emit& emitter) {
+  if (!state().currentPageId) return done();
+  const QString currentId = *state().currentPageId;
+  std::int64_t highest = -1;
+  const auto raise = [&](const std::vector<LayoutElement>& elements) {
+    for (const LayoutElement& e : elements) {
+      if (e.type == LayoutElementType::flowContent && e.flowChainId() == event.flowChainId) {
+        highest = std::max(highest, e.flowOrder.value_or(0));
+      }
+    }
+  };
+  raise(state().elements);
+  for (const LayoutPage& p : state().pages) {
+    if (p.id != currentId) raise(readOrThrow(store_.getElementsForPage(p.id)));
+  }
+  const DateTime at = now();
+  LayoutElement frame = newElement(LayoutElementType::flowContent, at);
+  frame.flowOrder = highest + 1;
+  Json style{{"flowChainId", event.flowChainId.toStdString()}};
+  if (event.sourceDocumentId) style["sourceDocumentId"] = event.sourceDocumentId->toStdString();
+  if (event.sourceDocumentTitle) style["sourceDocumentTitle"] = event.sourceDocumentTitle->toStdString();
+  frame.styleJson = dumpJsonString(style);
+
+  if (!event.onNewPage) {
+    frame.zIndex = nextZIndex();
+    return continueIn(context(), store_.createElement(frame), [this, emitter, frame] {
+      history_.push(std::make_shared<AddElementCommand>(frame));
+      selection_.select(frame.id);
+      LayoutEditorState next = state();
+      next.elements.push_back(frame);
+      next.selectedElementId = frame.id;
+      put(emitter, next, true);
+    });
+  }
+  const LayoutPage page = newPage(at);
+  frame.pageId = page.id;
+  frame.zIndex = 1;
+  std::vector<Step> steps;
+  steps.push_back([this, page] { return store_.createPage(page); });
+  // A frame that cannot be stored takes its new page with it.
+  steps.push_back([this, frame, page] {
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> future = promise->future();
+    promise->start();
+    continueIn(context(), store_.createElement(frame), [this, promise, page](QFuture<void> finished) {
+      std::exception_ptr error;
+      try {
+        finished.waitForFinished();
+      } catch (...) {
+        error = std::current_exception();
+      }
+      if (!error) {
+        promise->finish();
+        return;
+      }
+      continueIn(context(), store_.deletePage(page.id), [promise, error](QFuture<void>) {
+        promise->setException(error);
+        promise->finish();
+      });
+    });
+    return future;
+  });
+  steps.push_back([this, emitter, frame, page] {
+    history_.push(std::make_shared<BatchCommand>(std::vector<LayoutCommandPtr>{
+        std::make_shared<AddPageCommand>(page), std::make_shared<AddElementCommand>(frame)}));
+    selection_.select(frame.id);
+    LayoutEditorState next = state();
+    next.pages.push_back(page);
+    next.currentPageId = page.id;
+    next.elements = {frame};
+    next.selectedElementId = frame.id;
+    put(emitter, next, true);
+    return done();
+  });
+  return sequence(std::move(steps));
+}
+
+QFuture<void> LayoutEditorBloc::onUnlinkFlowFrame(const UnlinkFlowFrame& event, const Emit& emitter) {
+  const auto found = lookUp(event.elementId);
+  if (!found || found->type != LayoutElementType::flowContent) return done();
+  const std::optional<QString> oldChain = found->flowChainId();
+  const DateTime at = now();
+  const LayoutElement unlinked = found->withStyle(Json{{"flowChainId", nextId().toStdString()}})
+                                     .copyWith({.updatedAt = at, .flowOrder = setInt(0)});
+  std::vector<LayoutElement> working = state().elements;
+  replaceIn(working, unlinked);
+  std::vector<LayoutElement> writes{unlinked};
+  std::vector<LayoutCommandPtr> commands{std::make_shared<ChangePropertyCommand>(unlinked.id, *found, unlinked)};
+  if (oldChain) {
+    // The frames left behind close ranks, recorded with the unlink so that
+    // one undo restores the whole chain.
+    std::vector<LayoutElement> rest;
+    for (const LayoutElement& e : working) {
+      if (e.type == LayoutElementType::flowContent && e.flowChainId() == oldChain) rest.push_back(e);
+    }
+    std::stable_sort(rest.begin(), rest.end(), [](const LayoutElement& a, const LayoutElement& b) {
+      return a.flowOrder.value_or(0) < b.flowOrder.value_or(0);
+    });
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+      const auto order = static_cast<std::int64_t>(i);
+      if (rest[i].flowOrder == order) continue;
+      const LayoutElement renumbered = rest[i].copyWith({.updatedAt = at, .flowOrder = setInt(order)});
+      writes.push_back(renumbered);
+      commands.push_back(std::make_shared<ChangePropertyCommand>(renumbered.id, rest[i], renumbered));
+      replaceIn(working, renumbered);
+    }
+  }
+  std::vector<Step> steps;
+  for (const LayoutElement& e : writes) steps.push_back([this, e] { return store_.updateElement(e); });
+  steps.push_back([this, emitter, writes, commands] {
+    history_.push(commands.size() == 1 ? commands.front() : std::make_shared<BatchCommand>(commands));
+    LayoutEditorState next = state();
+    for (const LayoutElement& e : writes) replaceIn(next.elements, e);
+    put(emitter, next, true);
+    return done();
+  });
+  return sequence(std::move(steps));
+}
+
+QFuture<void> LayoutEditorBloc::onAutoPopulateLayout(const AutoPopulateLayout& event, const Emit& emitter) {
+  // Only a new, empty layout of one page is filled; content is never touched.
+  if (state().status != LayoutEditorStatus::ready || state().pages.size() != 1 || !state().elements.empty()) {
+    return done();
+  }
+  const LayoutPage first = state().pages.front();
+  if (!readOrThrow(store_.getElementsForPage(first.id)).empty()) return done();
+  AutoLayoutGenerator::Page measures;
+  measures.fontSize = event.fontSize;
+  measures.lineHeight = event.lineHeight;
+  measures.marginBottom = event.marginBottom;
+  measures.marginInside = event.marginInside;
+  measures.marginOutside = event.marginOutside;
+  measures.marginTop = event.marginTop;
+  measures.pageHeight = event.pageHeight;
+  measures.pageWidth = event.pageWidth;
+  const AutoLayoutPlan plan = AutoLayoutGenerator().estimate(measures);
+  if (plan.frames.empty()) return done();
+  const QString style = dumpJsonString(
+      Json{{"flowChainId", nextId().toStdString()}, {"sourceDocumentId", event.sourceDocumentId.toStdString()}});
+  const DateTime at = now();
+  const auto frameFor = [&](std::size_t i, const QString& pageId) {
+    LayoutElement e;
+    e.id = nextId();
+    e.pageId = pageId;
+    e.projectId = state().projectId;
+    e.type = LayoutElementType::flowContent;
+    e.x = plan.frames[i].x;
+    e.y = plan.frames[i].y;
+    e.width = plan.frames[i].width;
+    e.height = plan.frames[i].height;
+    e.zIndex = 0;
+    e.flowOrder = static_cast<std::int64_t>(i);
+    e.styleJson = style;
+    e.createdAt = e.updatedAt = at;
+    return e;
+  };
+  std::vector<LayoutPage> newPages;
+  std::vector<LayoutCommandPtr> commands;
+  std::vector<Step> steps;
+  const LayoutElement firstFrame = frameFor(0, first.id);
+  steps.push_back([this, firstFrame] { return store_.createElement(firstFrame); });
+  commands.push_back(std::make_shared<AddElementCommand>(firstFrame));
+  const std::size_t count = std::min<std::size_t>(plan.frames.size(), static_cast<std::size_t>(std::max(plan.pageCount, 1)));
+  for (std::size_t i = 1; i < count; ++i) {
+    LayoutPage page;
+    page.id = nextId();
+    page.documentId = state().documentId;
+    page.projectId = state().projectId;
+    page.pageNumber = first.pageNumber + static_cast<std::int64_t>(i);
+    page.createdAt = page.updatedAt = at;
+    const LayoutElement frame = frameFor(i, page.id);
+    steps.push_back([this, page] { return store_.createPage(page); });
+    steps.push_back([this, frame] { return store_.createElement(frame); });
+    commands.push_back(std::make_shared<AddPageCommand>(page));
+    commands.push_back(std::make_shared<AddElementCommand>(frame));
+    newPages.push_back(page);
+  }
+  steps.push_back([this, emitter, commands, newPages, firstFrame, first] {
+    history_.push(std::make_shared<BatchCommand>(commands));
+    selection_.deselect();
+    LayoutEditorState next = state();
+    next.pages.insert(next.pages.end(), newPages.begin(), newPages.end());
+    next.currentPageId = first.id;
+    next.elements = {firstFrame};
+    next.selectedElementId.reset();
+    put(emitter, next, true);
+    return done();
+  });
+  return sequence(std::move(steps));
 }
 
 }  // namespace tellwick::page_layout

@@ -6,7 +6,9 @@
 // kind. Events run one after another: the next waits for the previous one's
 // writes and its record.
 
+#include <QPromise>
 #include <QString>
+#include <memory>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -154,6 +156,70 @@ struct DuplicateElements final : LayoutEditorEvent {
   friend bool operator==(const DuplicateElements&, const DuplicateElements&) = default;
 };
 
+// A page made from a template's definitions, fitted from the template's page
+// size to the size of the page it lands on (the current page's, unless given).
+struct AddPageFromTemplate final : LayoutEditorEvent {
+  explicit AddPageFromTemplate(std::vector<TemplateElementDef> elements, double templateWidth = 612,
+                               double templateHeight = 792, std::optional<double> pageWidth = std::nullopt,
+                               std::optional<double> pageHeight = std::nullopt)
+      : elements(std::move(elements)),
+        templateWidth(templateWidth),
+        templateHeight(templateHeight),
+        pageWidth(pageWidth),
+        pageHeight(pageHeight) {}
+  std::vector<TemplateElementDef> elements;
+  double templateWidth, templateHeight;
+  std::optional<double> pageWidth, pageHeight;
+  friend bool operator==(const AddPageFromTemplate&, const AddPageFromTemplate&) = default;
+};
+// The sender waits on `completed()`: finished after the write, failed with
+// a LayoutStoreError when it was refused.
+struct CompletingEvent : LayoutEditorEvent {
+  CompletingEvent() : completion(std::make_shared<QPromise<void>>()) { completion->start(); }
+  QFuture<void> completed() const { return completion->future(); }
+  std::shared_ptr<QPromise<void>> completion;
+};
+struct SavePageAsTemplate final : CompletingEvent {
+  explicit SavePageAsTemplate(QString name) : name(std::move(name)) {}
+  QString name;
+};
+struct DeleteCustomTemplate final : CompletingEvent {
+  explicit DeleteCustomTemplate(QString templateId) : templateId(std::move(templateId)) {}
+  QString templateId;
+};
+struct AddContinuationFrame final : LayoutEditorEvent {
+  AddContinuationFrame(QString flowChainId, std::optional<QString> sourceDocumentId,
+                       std::optional<QString> sourceDocumentTitle, bool onNewPage)
+      : flowChainId(std::move(flowChainId)),
+        sourceDocumentId(std::move(sourceDocumentId)),
+        sourceDocumentTitle(std::move(sourceDocumentTitle)),
+        onNewPage(onNewPage) {}
+  QString flowChainId;
+  std::optional<QString> sourceDocumentId, sourceDocumentTitle;
+  bool onNewPage;
+  friend bool operator==(const AddContinuationFrame&, const AddContinuationFrame&) = default;
+};
+struct UnlinkFlowFrame final : LayoutEditorEvent {
+  explicit UnlinkFlowFrame(QString elementId) : elementId(std::move(elementId)) {}
+  QString elementId;
+  friend bool operator==(const UnlinkFlowFrame&, const UnlinkFlowFrame&) = default;
+};
+struct LinkFlowFrame final : LayoutEditorEvent {
+  explicit LinkFlowFrame(QString elementId) : elementId(std::move(elementId)) {}
+  QString elementId;
+  friend bool operator==(const LinkFlowFrame&, const LinkFlowFrame&) = default;
+};
+struct AutoLayout final : LayoutEditorEvent {
+  friend bool operator==(const AutoLayout&, const AutoLayout&) = default;
+};
+struct AutoPopulateLayout final : LayoutEditorEvent {
+  double pageWidth = 0, pageHeight = 0;
+  double marginTop = 0, marginBottom = 0, marginInside = 0, marginOutside = 0;
+  double fontSize = 0, lineHeight = 0;
+  QString sourceDocumentId;
+  friend bool operator==(const AutoPopulateLayout&, const AutoPopulateLayout&) = default;
+};
+
 // Where the editor finds its storage, history and companions, and its ids
 // and clock (tests give fixed ones).
 struct LayoutEditorServices {
@@ -203,6 +269,13 @@ class LayoutEditorBloc final : public Bloc<LayoutEditorEvent, LayoutEditorState>
   QFuture<void> onSelectPage(const SelectPage& event, const Emit& emitter);
   void onSelectElement(const SelectElement& event, const Emit& emitter);
   QFuture<void> onCutElements(const Emit& emitter);
+  QFuture<void> onAddPageFromTemplate(const AddPageFromTemplate& event, const Emit& emitter);
+  QFuture<void> onSavePageAsTemplate(const SavePageAsTemplate& event);
+  QFuture<void> onAddContinuationFrame(const AddContinuationFrame& event, const Emit& emitter);
+  QFuture<void> onUnlinkFlowFrame(const UnlinkFlowFrame& event, const Emit& emitter);
+  QFuture<void> onAutoPopulateLayout(const AutoPopulateLayout& event, const Emit& emitter);
+  // Ends the sender's wait with the write's outcome.
+  QFuture<void> completeWith(QFuture<void> write, std::shared_ptr<QPromise<void>> completion);
   QFuture<void> placeCopies(std::vector<LayoutElement> copies, const Emit& emitter);
   // Writes the changed element, then records `command` and shows it.
   QFuture<void> changeElement(LayoutElement changed, LayoutCommandPtr command, const Emit& emitter);
