@@ -368,6 +368,7 @@ TEST_F(LayoutEditorBlocTest, EventsWaitForTheWritesOfTheOneBefore) {
 // Each edit, undone and redone, leaves the stored element as before each step.
 TEST_F(LayoutEditorBlocTest, EditsUndoAndRedoThroughTheStore) {
   storePage(QStringLiteral("a"), 1, {1});
+  storePage(QStringLiteral("b"), 2, {});
   load();
   const LayoutElement original = state().elements[0];
   const QString id = original.id;
@@ -406,6 +407,14 @@ TEST_F(LayoutEditorBlocTest, EditsUndoAndRedoThroughTheStore) {
     EXPECT_TRUE(c.isEdited(stored()));
     bloc->add(Undo());
   }
+  // Undo of a move whose element is no longer shown changes nothing; the
+  // command still moves to the redo list.
+  bloc->add(MoveElement(id, 50, 60, original.x, original.y));
+  bloc->add(SelectPage(QStringLiteral("b")));
+  bloc->add(Undo());
+  EXPECT_EQ(storedOn(QStringLiteral("a")).at(0).x, 50);
+  EXPECT_TRUE(history().state().canRedo);
+  EXPECT_TRUE(state().elements.empty());
   // An edit of an element not on the shown page changes and records nothing.
   const auto before = history().state();
   bloc->add(MoveElement(QStringLiteral("elsewhere"), 1, 1, 0, 0));
