@@ -689,6 +689,45 @@ TEST_F(LayoutEditorBlocTest, UnlinkingRenumbersTheRestAndOneUndoRestoresTheChain
   EXPECT_FALSE(history().state().canUndo);
 }
 
+TEST_F(LayoutEditorBlocTest, AnOverriddenTemplateElementHidesUntilItsOverrideGoes) {
+  LayoutPage p;
+  p.id = QStringLiteral("a");
+  p.documentId = QStringLiteral("d1");
+  p.projectId = QStringLiteral("p1");
+  p.templateId = QStringLiteral("builtin-two-column");
+  p.createdAt = p.updatedAt = DateTime::utc(2031, 3, 5);
+  ASSERT_TRUE(repo().createPage(p).ok());
+  load();
+  ASSERT_EQ(state().elements.size(), 2u);
+  const QString first = QStringLiteral("tmpl::builtin-two-column::0");
+  const LayoutElement shown = state().elements[0];
+  ASSERT_EQ(shown.id, first);
+
+  bloc->add(OverrideTemplateElement(first));
+  ASSERT_EQ(state().elements.size(), 2u);
+  const LayoutElement copy = state().elements.back();
+  EXPECT_NE(copy.id, first);
+  EXPECT_EQ(copy.templateElementId, first);
+  EXPECT_EQ(copy.zIndex, shown.zIndex + 1000);
+  EXPECT_FALSE(copy.locked);
+  EXPECT_FALSE(copy.isTemplateElement);
+  EXPECT_EQ(state().selectedElementId, copy.id);
+  EXPECT_EQ(state().elements[0].id, QStringLiteral("tmpl::builtin-two-column::1"));
+  EXPECT_EQ(storedOn(QStringLiteral("a")).size(), 1u);
+  // The page shown again still knows the override.
+  bloc->add(SelectPage(QStringLiteral("elsewhere")));
+  bloc->add(SelectPage(QStringLiteral("a")));
+  EXPECT_EQ(state().elements.size(), 2u);
+
+  bloc->add(ResetToTemplate(copy.id));
+  ASSERT_EQ(state().elements.size(), 2u);
+  EXPECT_EQ(state().elements[0].id, first);
+  EXPECT_TRUE(storedOn(QStringLiteral("a")).empty());
+  bloc->add(Undo());
+  EXPECT_EQ(state().elements.size(), 2u);
+  EXPECT_EQ(state().elements[0].id, QStringLiteral("tmpl::builtin-two-column::1"));
+}
+
 TEST_F(LayoutEditorBlocTest, AutoPopulateFillsOnlyAnEmptySinglePage) {
   AutoPopulateLayout populate;
   populate.pageWidth = 432;

@@ -189,6 +189,9 @@ LayoutEditorBloc::LayoutEditorBloc(LayoutEditorServices services)
   on<UnlinkFlowFrame>([this](const UnlinkFlowFrame& e, Emit& em) { return onUnlinkFlowFrame(e, em); });
   // Linking two chains is not offered yet: the frame is only checked.
   on<LinkFlowFrame>([this](const LinkFlowFrame&, Emit&) {});
+  on<OverrideTemplateElement>(
+      [this](const OverrideTemplateElement& e, Emit& em) { return onOverrideTemplateElement(e, em); });
+  on<ResetToTemplate>([this](const ResetToTemplate& e, Emit& em) { return onResetToTemplate(e, em); });
   on<AutoLayout>([this](const AutoLayout&, Emit&) {});
   on<AutoPopulateLayout>([this](const AutoPopulateLayout& e, Emit& em) { return onAutoPopulateLayout(e, em); });
 }
@@ -253,6 +256,9 @@ LayoutPage LayoutEditorBloc::newPage(const DateTime& at) const {
 
 std::vector<LayoutElement> LayoutEditorBloc::resolvePageElements(const LayoutPage* page,
                                                                  std::vector<LayoutElement> stored) const {
+  for (LayoutElement& e : stored) {
+    if (const auto link = overrideLinks_.find(e.id); link != overrideLinks_.end()) e.templateElementId = link->second;
+  }
   if (!page) return stored;
   const auto definitions = TemplateResolver::resolveBuiltInTemplateElements(page->templateId);
   if (!definitions) return stored;
@@ -672,7 +678,12 @@ void LayoutEditorBloc::storeAgainSteps(const LayoutElement& element, const Emit&
     return continueIn(context(), store_.createElement(element), [this, emitter, element] {
       if (state().currentPageId == element.pageId) {
         LayoutEditorState next = state();
-        next.elements.push_back(element);
+        if (element.templateElementId) {
+          // An override hides its template element again.
+          next.elements = shownElementsOf(element.pageId);
+        } else {
+          next.elements.push_back(element);
+        }
         put(emitter, next, true);
         return;
       }
@@ -690,7 +701,11 @@ void LayoutEditorBloc::removeSteps(const LayoutElement& element, const Emit& emi
     return continueIn(context(), store_.deleteElement(element.id), [this, emitter, element] {
       if (state().currentPageId == element.pageId) {
         LayoutEditorState next = state();
-        std::erase_if(next.elements, [&](const LayoutElement& e) { return e.id == element.id; });
+        if (element.templateElementId) {
+          next.elements = shownElementsOf(element.pageId);  // the template element shows again
+        } else {
+          std::erase_if(next.elements, [&](const LayoutElement& e) { return e.id == element.id; });
+        }
         if (next.selectedElementId == element.id) {
           selection_.deselect();
           next.selectedElementId.reset();
@@ -950,6 +965,49 @@ QFuture<void> LayoutEditorBloc::onUnlinkFlowFrame(const UnlinkFlowFrame& event, 
     return done();
   });
   return sequence(std::move(steps));
+}
+
+QFuture<void> LayoutEditorBloc::onOverrideTemplateElement(const OverrideTemplateElement& event,
+                                                         const Emit& emitter) {
+  if (!state().currentPageId) return done();
+  const auto found = lookUp(event.elementId);
+  if (!found || !found->isTemplateElement || !found->templateElementId) return done();
+  const DateTime at = now();
+  LayoutElement copy = *found;
+  copy.id = nextId();
+  copy.zIndex = found->zIndex + 1000;  // the definition's own
+  copy.locked = false;
+  copy.visible = true;
+  copy.opacity = 1.0;
+  copy.isTemplateElement = false;
+  copy.flowOrder.reset();
+  copy.createdAt = copy.updatedAt = at;
+  return continueIn(context(), store_.createElement(copy), [this, emitter, copy] {
+    overrideLinks_[copy.id] = *copy.templateElementId;
+    history_.push(std::make_shared<AddElementCommand>(copy));
+    selection_.select(copy.id);
+    auto elements = shownElementsOf(*state().currentPageId);
+    LayoutEditorState next = state();
+    next.elements = std::move(elements);
+    next.selectedElementId = copy.id;
+    put(emitter, next, true);
+  });
+}
+
+QFuture<void> LayoutEditorBloc::onResetToTemplate(const ResetToTemplate& event, const Emit& emitter) {
+  if (!state().currentPageId) return done();
+  const auto found = lookUp(event.elementId);
+  if (!found || found->isTemplateElement || !found->templateElementId) return done();
+  const LayoutElement override = *found;
+  return continueIn(context(), store_.deleteElement(override.id), [this, emitter, override] {
+    history_.push(std::make_shared<DeleteElementCommand>(override));
+    if (state().selectedElementId == override.id) selection_.deselect();
+    auto elements = shownElementsOf(*state().currentPageId);
+    LayoutEditorState next = state();
+    next.elements = std::move(elements);
+    next.selectedElementId.reset();
+    put(emitter, next, true);
+  });
 }
 
 QFuture<void> LayoutEditorBloc::onAutoPopulateLayout(const AutoPopulateLayout& event, const Emit& emitter) {

@@ -8,6 +8,7 @@
 
 #include <QPromise>
 #include <QString>
+#include <map>
 #include <memory>
 #include <cstdint>
 #include <functional>
@@ -209,6 +210,19 @@ struct LinkFlowFrame final : LayoutEditorEvent {
   QString elementId;
   friend bool operator==(const LinkFlowFrame&, const LinkFlowFrame&) = default;
 };
+// Names the template element ("tmpl::<templateId>::<index>") to replace by
+// a stored copy of its own.
+struct OverrideTemplateElement final : LayoutEditorEvent {
+  explicit OverrideTemplateElement(QString elementId) : elementId(std::move(elementId)) {}
+  QString elementId;
+  friend bool operator==(const OverrideTemplateElement&, const OverrideTemplateElement&) = default;
+};
+// Names the override to remove, so that the template element shows again.
+struct ResetToTemplate final : LayoutEditorEvent {
+  explicit ResetToTemplate(QString elementId) : elementId(std::move(elementId)) {}
+  QString elementId;
+  friend bool operator==(const ResetToTemplate&, const ResetToTemplate&) = default;
+};
 struct AutoLayout final : LayoutEditorEvent {
   friend bool operator==(const AutoLayout&, const AutoLayout&) = default;
 };
@@ -273,6 +287,8 @@ class LayoutEditorBloc final : public Bloc<LayoutEditorEvent, LayoutEditorState>
   QFuture<void> onSavePageAsTemplate(const SavePageAsTemplate& event);
   QFuture<void> onAddContinuationFrame(const AddContinuationFrame& event, const Emit& emitter);
   QFuture<void> onUnlinkFlowFrame(const UnlinkFlowFrame& event, const Emit& emitter);
+  QFuture<void> onOverrideTemplateElement(const OverrideTemplateElement& event, const Emit& emitter);
+  QFuture<void> onResetToTemplate(const ResetToTemplate& event, const Emit& emitter);
   QFuture<void> onAutoPopulateLayout(const AutoPopulateLayout& event, const Emit& emitter);
   // Ends the sender's wait with the write's outcome.
   QFuture<void> completeWith(QFuture<void> write, std::shared_ptr<QPromise<void>> completion);
@@ -298,6 +314,9 @@ class LayoutEditorBloc final : public Bloc<LayoutEditorEvent, LayoutEditorState>
   std::function<QString()> newId_;
   std::function<DateTime()> now_;
   std::int64_t emits_ = 0;
+  // Override → the template element it replaces. The link is not stored,
+  // so the editor keeps it for as long as it is open.
+  std::map<QString, QString> overrideLinks_;
 };
 
 }  // namespace tellwick::page_layout
