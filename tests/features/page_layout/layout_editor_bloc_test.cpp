@@ -254,8 +254,13 @@ TEST_F(LayoutEditorBlocTest, LoadShowsTheLowestPageWithItsElements) {
   ASSERT_EQ(state().elements.size(), 2u);
   EXPECT_EQ(state().elements[0].zIndex, 1);
 
+  // A selection is no change of the element list; a page switch is.
+  const auto revision = state().elementsRevision;
   bloc->add(SelectElement(QStringLiteral("a-e0")));
+  EXPECT_EQ(state().elementsRevision, revision);
+  EXPECT_EQ(state().selectedElement()->id, QStringLiteral("a-e0"));
   bloc->add(SelectPage(QStringLiteral("b")));
+  EXPECT_EQ(state().elementsRevision, revision + 1);
   EXPECT_EQ(state().currentPageIndex(), 2);
   EXPECT_TRUE(state().elements.empty());
   EXPECT_FALSE(state().selectedElementId);
