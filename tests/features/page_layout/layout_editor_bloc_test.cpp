@@ -731,6 +731,12 @@ TEST_F(LayoutEditorBlocTest, AnOverriddenTemplateElementHidesUntilItsOverrideGoe
   bloc->add(Undo());
   EXPECT_EQ(state().elements.size(), 2u);
   EXPECT_EQ(state().elements[0].id, QStringLiteral("tmpl::builtin-two-column::1"));
+
+  // Back on the page after undoing a new page, its template shows as before.
+  bloc->add(AddPage());
+  bloc->add(Undo());
+  ASSERT_EQ(state().currentPageId, QStringLiteral("a"));
+  EXPECT_EQ(state().elements.size(), 2u);
 }
 
 TEST_F(LayoutEditorBlocTest, AutoPopulateFillsOnlyAnEmptySinglePage) {

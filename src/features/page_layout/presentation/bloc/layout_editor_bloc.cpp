@@ -744,8 +744,10 @@ void LayoutEditorBloc::pageGoneSteps(const LayoutPage& page, const Emit& emitter
         next.currentPageId.reset();
         next.elements.clear();
       } else {
-        next.currentPageId = next.pages.front().id;
-        next.elements = readOrThrow(store_.getElementsForPage(next.pages.front().id));
+        // Shown as any page is shown, its template's elements included.
+        const LayoutPage first = next.pages.front();
+        next.currentPageId = first.id;
+        next.elements = resolvePageElements(&first, readOrThrow(store_.getElementsForPage(first.id)));
       }
       if (next.selectedElementId) selection_.deselect();
       next.selectedElementId.reset();
