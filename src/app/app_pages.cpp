@@ -5,6 +5,8 @@
 #endif
 
 #include "app/app_pages.h"
+#include "features/writing_aids/presentation/grammar_checks.h"
+#include "features/writing_aids/grammar/grammar_bloc.h"
 
 #include "core/router/route_names.h"
 
@@ -551,6 +553,12 @@ AppPages appPages() {
               getIt.get<ai::AiConfigRepository>(),
               []() -> std::shared_ptr<ai::AiProvider> { return makeHostedAiProvider(false); });
           services.writingChecks = std::move(checks);
+        }
+        if (getIt.isRegistered<writing_aids::GrammarBloc>()) {
+          // A fresh grammar holder for this screen.
+          if (!services.writingChecks) services.writingChecks = std::make_shared<editor::EditorWritingChecks>();
+          writing_aids::wireGrammarChecks(*services.writingChecks, services.neighbours, getIt.get<writing_aids::GrammarBloc>(),
+                                          getIt.get<writing_aids::LanguageToolService>());
         }
         if (getIt.isRegistered<comments::CommentsCubit>())
           services.createCommentsCubit = [] { return getIt.get<comments::CommentsCubit>(); };

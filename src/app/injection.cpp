@@ -19,6 +19,7 @@
 #include "core/sync/worldbuilding_sync_service.h"
 #include "core/versioning/rpc_app_config_source.h"
 #include "core/versioning/version_check_repository.h"
+#include "features/writing_aids/grammar/grammar_bloc.h"
 #include "features/auth/data/user_profile_repository.h"
 #include "features/auth/bloc/auth_bloc.h"
 #include "features/assets/data/repositories/asset_repository.h"
@@ -605,6 +606,15 @@ void registerBlocs() {
         getIt.get<projects::ProjectRepository>(), getIt.get<projects::ProjectScaffoldService>(),
         getIt.get<series::SeriesRepository>(), getIt.get<plotting::StoryTemplateScaffoldService>(),
         projects::initialSyncSourceOf(sync::SyncService::instance()), getIt.get<PreferenceStore>());
+  });
+  // Grammar checking: one client (and one rate window) for the process, a holder per editor screen.
+  getIt.registerLazySingleton<writing_aids::LanguageToolService>([] {
+    return std::make_shared<writing_aids::LanguageToolService>(
+        writing_aids::LanguageToolServiceOptions{getIt.get<PreferenceStore>(), makeQtTimerSource()});
+  });
+  getIt.registerFactory<writing_aids::GrammarBloc>([] {
+    return std::make_shared<writing_aids::GrammarBloc>(getIt.get<writing_aids::LanguageToolService>(),
+                                                       getIt.get<PreferenceStore>(), makeQtTimerSource());
   });
   getIt.registerFactory<editing::EditorBloc>([] {
     auto db = getIt.get<AppDatabase>();
