@@ -8,6 +8,7 @@
 
 #include "brava_editor/core/document.h"
 #include "brava_editor/presentation/highlight_fills.h"
+#include "brava_editor/presentation/layout_single_column/single_column_document_layout.h"
 
 namespace tellwick::writing_aids {
 
@@ -86,19 +87,26 @@ void GrammarUnderlineOverlay::paintWithDocumentLayout(QPainter& painter, const Q
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.setBrush(Qt::NoBrush);
+  // The components meeting the area, by the column's own search: a node far
+  // away is never measured (that would lay it out).
+  const auto* column = dynamic_cast<const editor::SingleColumnDocumentLayout*>(&layout);
+  int first = 0;
+  int last = INT_MAX;
+  // Its components stand one for one for the document's nodes (else every node is looked at).
+  if (column && column->componentCount() > 0 && column->componentCount() == document_.nodeCount()) {
+    first = column->findComponentIndexAtOffset(area.top());
+    last = column->findComponentIndexAtOffset(area.bottom());
+    if (first < 0) first = 0;
+    if (last < 0) last = column->componentCount() - 1;
+  }
   QString nodeId;
   bool nodeShown = false;
   for (const GrammarHighlightData::Span& span : data_->spans()) {
     if (span.nodeId != nodeId) {
       nodeId = span.nodeId;
+      const int index = document_.getNodeIndexById(nodeId);
       // A node edited since the check: its offsets no longer fit.
-      nodeShown = document_.getNodeById(nodeId) == span.node;
-      if (nodeShown) {
-        // Only the nodes that meet the exposed area are measured line by line.
-        const auto whole = layout.getRectForSelection(editor::DocumentPosition::text(nodeId, 0),
-                                                      editor::DocumentPosition::text(nodeId, span.nodeLength));
-        nodeShown = whole && whole->adjusted(-4, -4, 4, 4).intersects(area);
-      }
+      nodeShown = index >= first && index <= last && document_.getNodeAt(index) == span.node;
     }
     if (!nodeShown) continue;
     QPen pen(grammarUnderlineColor(span.category));
