@@ -16,6 +16,13 @@ void GrammarHighlightData::setIssues(std::vector<GrammarIssue> issues, std::shar
   issues_ = std::move(issues);
   checkedText_ = std::move(checkedText);
   spans_ = checkedText_ ? grammarSpans(issues_, *checkedText_) : std::vector<Span>{};
+  spansByNode_.clear();
+  for (std::size_t i = 0; i < spans_.size();) {
+    std::size_t end = i + 1;
+    while (end < spans_.size() && spans_[end].order == spans_[i].order) ++end;
+    spansByNode_.insert(spans_[i].nodeId, {i, end});
+    i = end;
+  }
   emit changed();
 }
 
@@ -87,28 +94,8 @@ void GrammarUnderlineOverlay::paintWithDocumentLayout(QPainter& painter, const Q
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.setBrush(Qt::NoBrush);
-  // The components meeting the area, by the column's own search: a node far
-  // away is never measured (that would lay it out).
-  const auto* column = dynamic_cast<const editor::SingleColumnDocumentLayout*>(&layout);
-  int first = 0;
-  int last = INT_MAX;
-  // Its components stand one for one for the document's nodes (else every node is looked at).
-  if (column && column->componentCount() > 0 && column->componentCount() == document_.nodeCount()) {
-    first = column->findComponentIndexAtOffset(area.top());
-    last = column->findComponentIndexAtOffset(area.bottom());
-    if (first < 0) first = 0;
-    if (last < 0) last = column->componentCount() - 1;
-  }
-  QString nodeId;
-  bool nodeShown = false;
-  for (const GrammarHighlightData::Span& span : data_->spans()) {
-    if (span.nodeId != nodeId) {
-      nodeId = span.nodeId;
-      const int index = document_.getNodeIndexById(nodeId);
-      // A node edited since the check: its offsets no longer fit.
-      nodeShown = index >= first && index <= last && document_.getNodeAt(index) == span.node;
-    }
-    if (!nodeShown) continue;
+  const std::vector<GrammarHighlightData::Span>& spans = data_->spans();
+  const auto paintSpan = [&](const GrammarHighlightData::Span& span) {
     QPen pen(grammarUnderlineColor(span.category));
     pen.setWidthF(1.5);
     painter.setPen(pen);
@@ -117,6 +104,37 @@ void GrammarUnderlineOverlay::paintWithDocumentLayout(QPainter& painter, const Q
       const double y = line.bottom() - 1.0;
       if (y + 4 < area.top() || y - 4 > area.bottom()) continue;
       painter.drawPath(buildWavyPath(line.left(), line.right(), y));
+    }
+  };
+  // A node edited since the check: its offsets no longer fit.
+  const auto paintNode = [&](const editor::NodePtr& node, std::size_t first, std::size_t last) {
+    for (std::size_t i = first; i < last; ++i) {
+      if (spans[i].node != node) return;
+      paintSpan(spans[i]);
+    }
+  };
+  // The components meeting the area, by the column's own search: a node far
+  // away is never measured (that would lay it out), and only the nodes in
+  // view are looked up. Its components stand one for one for the document's
+  // nodes; any other layout has every node with issues looked at.
+  const auto* column = dynamic_cast<const editor::SingleColumnDocumentLayout*>(&layout);
+  if (column && column->componentCount() > 0 && column->componentCount() == document_.nodeCount()) {
+    int first = column->findComponentIndexAtOffset(area.top());
+    int last = column->findComponentIndexAtOffset(area.bottom());
+    if (first < 0) first = 0;
+    if (last < 0) last = column->componentCount() - 1;
+    for (int index = first; index <= last; ++index) {
+      const editor::NodePtr node = document_.getNodeAt(index);
+      if (!node) continue;
+      const auto [from, to] = data_->spansOf(node->id());
+      paintNode(node, from, to);
+    }
+  } else {
+    for (std::size_t i = 0; i < spans.size();) {
+      const auto [from, to] = data_->spansOf(spans[i].nodeId);
+      if (to <= i) break;
+      paintNode(document_.getNodeById(spans[i].nodeId), from, to);
+      i = to;
     }
   }
   painter.restore();

@@ -7,6 +7,7 @@
 // presses: clicks, drags and the caret go to the editor below.
 
 #include <QColor>
+#include <QHash>
 #include <QObject>
 #include <QPainterPath>
 #include <QRectF>
@@ -44,6 +45,10 @@ class GrammarHighlightData final : public QObject {
   };
   // Made once per new list, in document order.
   const std::vector<Span>& spans() const { return spans_; }
+  // The spans of one node: [first, last) in spans(); empty when it has none.
+  std::pair<std::size_t, std::size_t> spansOf(const QString& nodeId) const {
+    return spansByNode_.value(nodeId, {0, 0});
+  }
 
  signals:
   void changed();
@@ -52,6 +57,7 @@ class GrammarHighlightData final : public QObject {
   std::vector<GrammarIssue> issues_;
   std::shared_ptr<const DocumentTextMap> checkedText_;
   std::vector<Span> spans_;
+  QHash<QString, std::pair<std::size_t, std::size_t>> spansByNode_;
 };
 
 // The offset table of a document: the text the check sends, with node starts.
