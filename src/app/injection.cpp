@@ -552,7 +552,11 @@ void registerRepositories(const DependencyOptions& options) {
       [] { return std::make_shared<collaboration::CrdtDocumentAdapter>(getIt.get<collaboration::YjsSyncService>()); });
   // NotificationRepository
   registerOverDatabaseAs<collaboration::TrackChangesRepository, collaboration::TrackChangesRepositoryImpl>();
-  // LanguageToolService
+  // One grammar client (and one rate window) for the process.
+  getIt.registerLazySingleton<writing_aids::LanguageToolService>([] {
+    return std::make_shared<writing_aids::LanguageToolService>(
+        writing_aids::LanguageToolServiceOptions{getIt.get<PreferenceStore>(), makeQtTimerSource()});
+  });
   // ProWritingAidService
   getIt.registerLazySingleton<series::SeriesRepository>([] {
     auto db = getIt.get<AppDatabase>();
@@ -606,15 +610,6 @@ void registerBlocs() {
         getIt.get<projects::ProjectRepository>(), getIt.get<projects::ProjectScaffoldService>(),
         getIt.get<series::SeriesRepository>(), getIt.get<plotting::StoryTemplateScaffoldService>(),
         projects::initialSyncSourceOf(sync::SyncService::instance()), getIt.get<PreferenceStore>());
-  });
-  // Grammar checking: one client (and one rate window) for the process, a holder per editor screen.
-  getIt.registerLazySingleton<writing_aids::LanguageToolService>([] {
-    return std::make_shared<writing_aids::LanguageToolService>(
-        writing_aids::LanguageToolServiceOptions{getIt.get<PreferenceStore>(), makeQtTimerSource()});
-  });
-  getIt.registerFactory<writing_aids::GrammarBloc>([] {
-    return std::make_shared<writing_aids::GrammarBloc>(getIt.get<writing_aids::LanguageToolService>(),
-                                                       getIt.get<PreferenceStore>(), makeQtTimerSource());
   });
   getIt.registerFactory<editing::EditorBloc>([] {
     auto db = getIt.get<AppDatabase>();
@@ -715,7 +710,11 @@ void registerBlocs() {
   // The bookmarks panel makes its own; this one is for other callers.
   getIt.registerFactory<bookmarks::BookmarksBloc>(
       [] { return std::make_shared<bookmarks::BookmarksBloc>(getIt.get<bookmarks::BookmarkRepository>()); });
-  // GrammarBloc
+  // A grammar holder per editor screen.
+  getIt.registerFactory<writing_aids::GrammarBloc>([] {
+    return std::make_shared<writing_aids::GrammarBloc>(getIt.get<writing_aids::LanguageToolService>(),
+                                                       getIt.get<PreferenceStore>(), makeQtTimerSource());
+  });
   // StyleAnalysisCubit
   // NotificationsCubit
   // The share dialog builds its own; this one is for other callers.

@@ -26,7 +26,7 @@ LanguageToolException failure(Kind kind, QString message, int status = 0) {
   return LanguageToolException{kind, std::move(message), status};
 }
 
-const QString kLogSource = QStringLiteral("grammar");
+const QString kGrammarLogSource = QStringLiteral("grammar");
 
 // Form encoding of one value: everything but the unreserved characters
 // escaped, so "+", "&", "=" and "%" in a text arrive as they are.
@@ -106,7 +106,7 @@ QFuture<GrammarCheckResult> LanguageToolService::check(const QString& text, cons
   const QString base = baseAddress();
   if (auto refused = checkAddress(base)) return QtFuture::makeReadyFuture(GrammarCheckResult(fail(*refused)));
   if (auto refused = enforceRateLimit()) {
-    logDebug(kLogSource, QStringLiteral("check refused by the rate window (%1 calls)").arg(requestsInWindow_));
+    logDebug(kGrammarLogSource, QStringLiteral("check refused by the rate window (%1 calls)").arg(requestsInWindow_));
     return QtFuture::makeReadyFuture(GrammarCheckResult(fail(*refused)));
   }
 
@@ -128,7 +128,7 @@ QFuture<GrammarCheckResult> LanguageToolService::check(const QString& text, cons
   QFuture<GrammarCheckResult> future = promise->future();
   promise->start();
   QNetworkReply* reply = network_->post(request, form.query(QUrl::FullyEncoded).toUtf8());
-  logDebug(kLogSource, QStringLiteral("check sent: %1 units").arg(text.size()));
+  logDebug(kGrammarLogSource, QStringLiteral("check sent: %1 units").arg(text.size()));
 
   // The caller's cancel closes the connection.
   auto* watcher = new QFutureWatcher<GrammarCheckResult>(reply);
@@ -158,12 +158,12 @@ QFuture<GrammarCheckResult> LanguageToolService::check(const QString& text, cons
       promise->finish();
     };
     if (*oversized) {
-      logDebug(kLogSource, QStringLiteral("check reply over the size limit"));
+      logDebug(kGrammarLogSource, QStringLiteral("check reply over the size limit"));
       return finish(fail(failure(Kind::unreadableReply, QStringLiteral("the grammar server's reply is too large"))));
     }
     if (status == 0) {
       const QNetworkReply::NetworkError error = reply->error();
-      logDebug(kLogSource, QStringLiteral("check failed without a reply (network error %1)").arg(int(error)));
+      logDebug(kGrammarLogSource, QStringLiteral("check failed without a reply (network error %1)").arg(int(error)));
       // The transfer time-out ends the reply as cancelled.
       if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
         return finish(fail(failure(Kind::timedOut, QStringLiteral("the grammar server did not answer"))));
@@ -171,7 +171,7 @@ QFuture<GrammarCheckResult> LanguageToolService::check(const QString& text, cons
       return finish(fail(failure(Kind::unreachable, QStringLiteral("the grammar server could not be reached"))));
     }
     const QByteArray body = reply->readAll();
-    logDebug(kLogSource, QStringLiteral("check reply: status %1, %2 bytes").arg(status).arg(body.size()));
+    logDebug(kGrammarLogSource, QStringLiteral("check reply: status %1, %2 bytes").arg(status).arg(body.size()));
     if (status == 413 || (status == 400 && saysTextTooLong(body))) {
       return finish(fail(failure(Kind::tooLong, QStringLiteral("LanguageTool API error: %1").arg(status), status)));
     }
