@@ -28,7 +28,7 @@ GrammarCategory grammarCategoryFromRuleCategory(const QString& categoryId) {
 namespace {
 
 // An integer that fits an int; a fraction or a value out of range is no offset.
-std::optional<int> intField(const nlohmann::json& object, const char* key) {
+std::optional<int> grammarIntField(const nlohmann::json& object, const char* key) {
   const auto found = object.find(key);
   if (found == object.end()) return std::nullopt;
   if (found->is_number_integer()) {
@@ -44,7 +44,7 @@ std::optional<int> intField(const nlohmann::json& object, const char* key) {
   return std::nullopt;
 }
 
-std::optional<QString> textField(const nlohmann::json& object, const char* key) {
+std::optional<QString> grammarTextField(const nlohmann::json& object, const char* key) {
   const auto found = object.find(key);
   if (found == object.end() || !found->is_string()) return std::nullopt;
   return QString::fromStdString(found->get_ref<const std::string&>());
@@ -58,11 +58,11 @@ std::optional<GrammarIssue> GrammarIssue::fromLanguageTool(const nlohmann::json&
   if (rule == match.end() || !rule->is_object()) return std::nullopt;
   const auto category = rule->find("category");
   if (category == rule->end() || !category->is_object()) return std::nullopt;
-  const auto categoryId = textField(*category, "id");
-  const auto ruleId = textField(*rule, "id");
-  const auto offset = intField(match, "offset");
-  const auto length = intField(match, "length");
-  const auto message = textField(match, "message");
+  const auto categoryId = grammarTextField(*category, "id");
+  const auto ruleId = grammarTextField(*rule, "id");
+  const auto offset = grammarIntField(match, "offset");
+  const auto length = grammarIntField(match, "length");
+  const auto message = grammarTextField(match, "message");
   const auto replacements = match.find("replacements");
   if (!categoryId || !ruleId || !offset || !length || !message) return std::nullopt;
   if (replacements == match.end() || !replacements->is_array()) return std::nullopt;
@@ -75,11 +75,27 @@ std::optional<GrammarIssue> GrammarIssue::fromLanguageTool(const nlohmann::json&
   for (const nlohmann::json& replacement : *replacements) {
     if (issue.replacements.size() == kMaxReplacements) break;
     if (!replacement.is_object()) return std::nullopt;
-    const auto value = textField(replacement, "value");
+    const auto value = grammarTextField(replacement, "value");
     if (!value) return std::nullopt;
     issue.replacements.append(*value);
   }
   return issue;
+}
+
+std::optional<std::vector<GrammarIssue>> readLanguageToolMatches(const QByteArray& body) {
+  const nlohmann::json reply = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
+  if (reply.is_discarded() || !reply.is_object()) return std::nullopt;
+  std::vector<GrammarIssue> issues;
+  const auto matches = reply.find("matches");
+  if (matches == reply.end() || matches->is_null()) return issues;
+  if (!matches->is_array()) return std::nullopt;
+  issues.reserve(matches->size());
+  for (const nlohmann::json& match : *matches) {
+    auto issue = GrammarIssue::fromLanguageTool(match);
+    if (!issue) return std::nullopt;
+    issues.push_back(std::move(*issue));
+  }
+  return issues;
 }
 
 }  // namespace tellwick::writing_aids

@@ -4,9 +4,11 @@
 // category's order picks the underline colour; offsets and lengths are
 // UTF-16 units of the text that was sent.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -39,5 +41,10 @@ struct GrammarIssue {
            a.category == b.category;
   }
 };
+
+// The issues of a check reply's body in reply order: "matches" absent or null
+// gives none; none at all when the body is not a JSON object, "matches" is not
+// a list, or a match lacks a field or has one of the wrong kind.
+std::optional<std::vector<GrammarIssue>> readLanguageToolMatches(const QByteArray& body);
 
 }  // namespace tellwick::writing_aids

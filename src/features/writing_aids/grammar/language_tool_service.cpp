@@ -37,22 +37,9 @@ bool saysTextTooLong(const QByteArray& body) {
 }
 
 GrammarCheckResult readReply(const QByteArray& body) {
-  const auto unreadable = [] {
-    return fail(failure(Kind::unreadableReply, QStringLiteral("the grammar server's reply could not be read")));
-  };
-  const nlohmann::json reply = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
-  if (reply.is_discarded() || !reply.is_object()) return unreadable();
-  std::vector<GrammarIssue> issues;
-  const auto matches = reply.find("matches");
-  if (matches == reply.end() || matches->is_null()) return issues;
-  if (!matches->is_array()) return unreadable();
-  issues.reserve(matches->size());
-  for (const nlohmann::json& match : *matches) {
-    auto issue = GrammarIssue::fromLanguageTool(match);
-    if (!issue) return unreadable();
-    issues.push_back(std::move(*issue));
-  }
-  return issues;
+  auto issues = readLanguageToolMatches(body);
+  if (!issues) return fail(failure(Kind::unreadableReply, QStringLiteral("the grammar server's reply could not be read")));
+  return std::move(*issues);
 }
 
 }  // namespace

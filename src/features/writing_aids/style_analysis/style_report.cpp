@@ -10,18 +10,18 @@ namespace tellwick::writing_aids {
 namespace {
 
 // Thrown inside the reader only, caught in fromJson: the key of a value of the wrong kind.
-struct WrongKind {
+struct StyleWrongKind {
   std::string key;
 };
 
-const nlohmann::json* present(const nlohmann::json& object, const char* key) {
+const nlohmann::json* stylePresent(const nlohmann::json& object, const char* key) {
   const auto found = object.find(key);
   return found == object.end() || found->is_null() ? nullptr : &*found;
 }
 
 // An integer that fits an int; 12.5 or "12" is of the wrong kind.
-int integer(const nlohmann::json& object, const char* key, int fallback = 0) {
-  const nlohmann::json* value = present(object, key);
+int styleInteger(const nlohmann::json& object, const char* key, int fallback = 0) {
+  const nlohmann::json* value = stylePresent(object, key);
   if (!value) return fallback;
   if (value->is_number_integer()) {
     const auto n = value->get<std::int64_t>();
@@ -30,29 +30,29 @@ int integer(const nlohmann::json& object, const char* key, int fallback = 0) {
     const auto n = value->get<std::uint64_t>();
     if (n <= static_cast<std::uint64_t>(INT_MAX)) return static_cast<int>(n);
   }
-  throw WrongKind{key};
+  throw StyleWrongKind{key};
 }
 
-double real(const nlohmann::json& object, const char* key) {
-  const nlohmann::json* value = present(object, key);
+double styleReal(const nlohmann::json& object, const char* key) {
+  const nlohmann::json* value = stylePresent(object, key);
   if (!value) return 0;
-  if (!value->is_number()) throw WrongKind{key};
+  if (!value->is_number()) throw StyleWrongKind{key};
   return value->get<double>();
 }
 
-QString text(const nlohmann::json& object, const char* key, const QString& fallback = {}) {
-  const nlohmann::json* value = present(object, key);
+QString styleText(const nlohmann::json& object, const char* key, const QString& fallback = {}) {
+  const nlohmann::json* value = stylePresent(object, key);
   if (!value) return fallback;
-  if (!value->is_string()) throw WrongKind{key};
+  if (!value->is_string()) throw StyleWrongKind{key};
   return QString::fromStdString(value->get_ref<const std::string&>());
 }
 
 // The objects of a list; a missing list is empty, elements of other kinds are skipped.
-std::vector<const nlohmann::json*> objects(const nlohmann::json& object, const char* key) {
+std::vector<const nlohmann::json*> styleObjects(const nlohmann::json& object, const char* key) {
   std::vector<const nlohmann::json*> out;
-  const nlohmann::json* list = present(object, key);
+  const nlohmann::json* list = stylePresent(object, key);
   if (!list) return out;
-  if (!list->is_array()) throw WrongKind{key};
+  if (!list->is_array()) throw StyleWrongKind{key};
   for (const nlohmann::json& element : *list) {
     if (element.is_object()) out.push_back(&element);
   }
@@ -61,24 +61,24 @@ std::vector<const nlohmann::json*> objects(const nlohmann::json& object, const c
 
 std::vector<StyleItem> readStyleItems(const nlohmann::json& reply, const char* key) {
   std::vector<StyleItem> items;
-  for (const nlohmann::json* element : objects(reply, key)) {
-    items.push_back({integer(*element, "offset"), integer(*element, "length"), text(*element, "text"),
-                     text(*element, "suggestion")});
+  for (const nlohmann::json* element : styleObjects(reply, key)) {
+    items.push_back({styleInteger(*element, "offset"), styleInteger(*element, "length"), styleText(*element, "text"),
+                     styleText(*element, "suggestion")});
   }
   return items;
 }
 
 std::vector<GrammarIssue> readGrammarIssues(const nlohmann::json& reply) {
   std::vector<GrammarIssue> issues;
-  for (const nlohmann::json* element : objects(reply, "grammar")) {
+  for (const nlohmann::json* element : styleObjects(reply, "grammar")) {
     GrammarIssue issue;
-    issue.offset = integer(*element, "offset");
-    issue.length = integer(*element, "length");
-    issue.message = text(*element, "message");
-    issue.ruleId = text(*element, "ruleId", QStringLiteral("pwa_grammar"));
+    issue.offset = styleInteger(*element, "offset");
+    issue.length = styleInteger(*element, "length");
+    issue.message = styleText(*element, "message");
+    issue.ruleId = styleText(*element, "ruleId", QStringLiteral("pwa_grammar"));
     issue.category = GrammarCategory::grammar;
-    if (const nlohmann::json* replacements = present(*element, "replacements")) {
-      if (!replacements->is_array()) throw WrongKind{"replacements"};
+    if (const nlohmann::json* replacements = stylePresent(*element, "replacements")) {
+      if (!replacements->is_array()) throw StyleWrongKind{"replacements"};
       for (const nlohmann::json& replacement : *replacements) {
         if (!replacement.is_string()) continue;
         if (issue.replacements.size() == GrammarIssue::kMaxReplacements) break;
@@ -102,26 +102,26 @@ Result<StyleReport, QString> StyleReport::fromJson(const nlohmann::json& reply) 
     report.sticky = readStyleItems(reply, "sticky");
     report.dialogueTags = readStyleItems(reply, "dialogue_tags");
     PacingAnalysis pacing;
-    if (const nlohmann::json* value = present(reply, "pacing")) {
-      if (!value->is_object()) throw WrongKind{"pacing"};
-      for (const nlohmann::json* segment : objects(*value, "segments")) {
-        pacing.segments.push_back({integer(*segment, "startOffset"), integer(*segment, "endOffset"),
-                                   text(*segment, "pace", QStringLiteral("medium"))});
+    if (const nlohmann::json* value = stylePresent(reply, "pacing")) {
+      if (!value->is_object()) throw StyleWrongKind{"pacing"};
+      for (const nlohmann::json* segment : styleObjects(*value, "segments")) {
+        pacing.segments.push_back({styleInteger(*segment, "startOffset"), styleInteger(*segment, "endOffset"),
+                                   styleText(*segment, "pace", QStringLiteral("medium"))});
       }
     }
     report.pacing = std::move(pacing);
     ReadabilityScores scores;
-    if (const nlohmann::json* value = present(reply, "readability")) {
-      if (!value->is_object()) throw WrongKind{"readability"};
-      scores.fleschKincaid = real(*value, "flesch_kincaid");
-      scores.gunningFog = real(*value, "gunning_fog");
-      scores.colemanLiau = real(*value, "coleman_liau");
-      scores.avgSentenceLength = integer(*value, "avg_sentence_length");
-      scores.avgWordLength = integer(*value, "avg_word_length");
+    if (const nlohmann::json* value = stylePresent(reply, "readability")) {
+      if (!value->is_object()) throw StyleWrongKind{"readability"};
+      scores.fleschKincaid = styleReal(*value, "flesch_kincaid");
+      scores.gunningFog = styleReal(*value, "gunning_fog");
+      scores.colemanLiau = styleReal(*value, "coleman_liau");
+      scores.avgSentenceLength = styleInteger(*value, "avg_sentence_length");
+      scores.avgWordLength = styleInteger(*value, "avg_word_length");
     }
     report.readability = scores;
     return report;
-  } catch (const WrongKind& wrong) {
+  } catch (const StyleWrongKind& wrong) {
     return fail(QStringLiteral("the value of \"%1\" is of the wrong kind").arg(QString::fromStdString(wrong.key)));
   }
 }
