@@ -7,6 +7,8 @@
 #include "app/app_pages.h"
 #include "features/writing_aids/presentation/grammar_checks.h"
 #include "features/writing_aids/grammar/grammar_bloc.h"
+#include "features/writing_aids/presentation/style_analysis_checks.h"
+#include "features/writing_aids/style_analysis/style_analysis_cubit.h"
 
 #include "core/router/route_names.h"
 
@@ -559,6 +561,12 @@ AppPages appPages() {
           if (!services.writingChecks) services.writingChecks = std::make_shared<editor::EditorWritingChecks>();
           writing_aids::wireGrammarChecks(*services.writingChecks, services.neighbours, getIt.get<writing_aids::GrammarBloc>(),
                                           getIt.get<writing_aids::LanguageToolService>());
+        }
+        if (getIt.isRegistered<writing_aids::StyleAnalysisCubit>()) {
+          // Its own analysis holder; the text is the grammar check's.
+          if (!services.writingChecks) services.writingChecks = std::make_shared<editor::EditorWritingChecks>();
+          writing_aids::wireStyleAnalysis(*services.writingChecks, services.neighbours,
+                                          getIt.get<writing_aids::StyleAnalysisCubit>());
         }
         if (getIt.isRegistered<comments::CommentsCubit>())
           services.createCommentsCubit = [] { return getIt.get<comments::CommentsCubit>(); };

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include "brava_editor/core/composer_commands.h"
@@ -28,7 +30,12 @@
 #include "features/writing_aids/presentation/grammar_checks.h"
 #include "features/writing_aids/presentation/grammar_underline_layer.h"
 #include "platform/prefs/in_memory_preference_store.h"
+#include "features/writing_aids/presentation/style_analysis_checks.h"
+#include "features/writing_aids/style_analysis/pro_writing_aid_service.h"
+#include "features/writing_aids/style_analysis/style_analysis_cubit.h"
+#include "platform/secure/in_memory_secure_store.h"
 #include "support/fake_language_tool.h"
+#include "support/fake_pro_writing_aid.h"
 #include "support/test_support.h"
 
 namespace tellwick::writing_aids {
@@ -73,6 +80,7 @@ class EditorGrammarTest : public testing::DatabaseTest {
     services.preferences = prefs;
     auto checks = std::make_shared<EditorWritingChecks>();
     wireGrammarChecks(*checks, services.neighbours, bloc, service);
+    wireStyleAnalysis(*checks, services.neighbours, styleCubit);
     services.writingChecks = checks;
     neighbours = services.neighbours;
     screen = std::make_unique<EditorScreen>("p1", QStringLiteral("d1"), std::nullopt, std::move(services));
@@ -123,6 +131,11 @@ class EditorGrammarTest : public testing::DatabaseTest {
   std::shared_ptr<LanguageToolService> service =
       std::make_shared<LanguageToolService>(LanguageToolServiceOptions{prefs, timers});
   std::shared_ptr<GrammarBloc> bloc = std::make_shared<GrammarBloc>(service, prefs, timers);
+  testing::FakeProWritingAid styleFake;
+  std::shared_ptr<InMemorySecureStore> keys = std::make_shared<InMemorySecureStore>();
+  std::shared_ptr<ProWritingAidService> styleService =
+      std::make_shared<ProWritingAidService>(ProWritingAidServiceOptions{keys, prefs});
+  std::shared_ptr<StyleAnalysisCubit> styleCubit = std::make_shared<StyleAnalysisCubit>(styleService);
   EditorNeighbours neighbours;
   std::unique_ptr<EditorScreen> screen;
 };
@@ -163,6 +176,19 @@ TEST_F(EditorGrammarTest, OneRequestPerPauseWithTheDocumentsText) {
   timers->advance(GrammarBloc::kWaitMs * 2);
   settle();
   EXPECT_EQ(fake.requests.size(), 2);
+}
+
+TEST_F(EditorGrammarTest, StyleAnalysisSendsTheGrammarChecksText) {
+  ASSERT_TRUE(prefs->setString(kProWritingAidEndpointKey, styleFake.url().toStdString()).ok());
+  auto saved = styleService->saveApiKey(testing::kMadeUpProWritingAidKey);
+  ASSERT_TRUE(testing::waitUntil([&] { return saved.isFinished(); }));
+  open();
+  screen->handleMenuAction("style_analysis");
+  ASSERT_TRUE(testing::waitUntil([&] { return neighbours.styleAnalysisStatus() == editor::StyleAnalysisStatus::loaded; }));
+  ASSERT_EQ(styleFake.requests.size(), 1);
+  const auto body = nlohmann::json::parse(styleFake.requests.first().body.toStdString());
+  EXPECT_EQ(QString::fromStdString(body["text"].get<std::string>()), DocumentTextMap::build(view().document()).text());
+  EXPECT_EQ(styleCubit->state().report->totalIssues(), 5);
 }
 
 TEST_F(EditorGrammarTest, ThePrivacyNoticeNamesTheConfiguredServer) {
