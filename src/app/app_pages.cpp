@@ -7,6 +7,7 @@
 #include "app/app_pages.h"
 #include "features/writing_aids/presentation/grammar_checks.h"
 #include "features/writing_aids/grammar/grammar_bloc.h"
+#include "features/writing_aids/presentation/grammar_style_settings.h"
 #include "features/writing_aids/presentation/style_analysis_checks.h"
 #include "features/writing_aids/style_analysis/style_analysis_cubit.h"
 
@@ -820,6 +821,8 @@ AppPages appPages() {
     if (getIt.isRegistered<PreferenceStore>()) {
       deps.preferences = getIt.get<PreferenceStore>();
       std::shared_ptr<PreferenceStore> preferences = deps.preferences;
+      // "Grammar & Style": the grammar language and server.
+      deps.grammarSettings = [preferences]() -> QWidget* { return new writing_aids::GrammarStyleSettings(preferences); };
       deps.crashReports.read = [preferences]() -> std::optional<bool> {
         const auto stored = CrashReportingService::isOptedIn(*preferences);
         return stored ? std::optional<bool>(*stored) : std::nullopt;

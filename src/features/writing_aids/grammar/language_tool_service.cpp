@@ -52,9 +52,9 @@ LanguageToolService::LanguageToolService(Options options)
 
 LanguageToolService::~LanguageToolService() = default;
 
-QString LanguageToolService::baseAddress() const {
-  if (options_.preferences) {
-    const auto stored = options_.preferences->getString(kGrammarServerUrlKey);
+QString LanguageToolService::configuredAddress(const PreferenceStore* preferences) {
+  if (preferences) {
+    const auto stored = preferences->getString(kGrammarServerUrlKey);
     if (stored.ok() && stored.value() && !QString::fromStdString(*stored.value()).trimmed().isEmpty()) {
       return QString::fromStdString(*stored.value()).trimmed();
     }

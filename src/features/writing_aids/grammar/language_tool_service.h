@@ -89,7 +89,8 @@ class LanguageToolService {
                                                   const QStringList& disabledRules);
 
   // The configured base address (the default when unset or not a text).
-  QString baseAddress() const;
+  QString baseAddress() const { return configuredAddress(options_.preferences.get()); }
+  static QString configuredAddress(const PreferenceStore* preferences);
   // Its host, for the privacy notice.
   QString serverHost() const;
 
