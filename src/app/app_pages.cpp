@@ -9,6 +9,7 @@
 #include "features/writing_aids/grammar/grammar_bloc.h"
 #include "features/writing_aids/presentation/grammar_style_settings.h"
 #include "features/writing_aids/presentation/style_analysis_checks.h"
+#include "features/writing_aids/style_analysis/pro_writing_aid_service.h"
 #include "features/writing_aids/style_analysis/style_analysis_cubit.h"
 
 #include "core/router/route_names.h"
@@ -822,7 +823,11 @@ AppPages appPages() {
       deps.preferences = getIt.get<PreferenceStore>();
       std::shared_ptr<PreferenceStore> preferences = deps.preferences;
       // "Grammar & Style": the grammar language and server.
-      deps.grammarSettings = [preferences]() -> QWidget* { return new writing_aids::GrammarStyleSettings(preferences); };
+      deps.grammarSettings = [preferences]() -> QWidget* {
+        std::shared_ptr<writing_aids::ProWritingAidService> style;
+        if (getIt.isRegistered<writing_aids::ProWritingAidService>()) style = getIt.get<writing_aids::ProWritingAidService>();
+        return new writing_aids::GrammarStyleSettings(preferences, std::move(style));
+      };
       deps.crashReports.read = [preferences]() -> std::optional<bool> {
         const auto stored = CrashReportingService::isOptedIn(*preferences);
         return stored ? std::optional<bool>(*stored) : std::nullopt;

@@ -14,7 +14,10 @@
 #include "features/settings/presentation/settings_widgets.h"
 #include "features/writing_aids/grammar/grammar_bloc.h"
 #include "features/writing_aids/presentation/grammar_style_settings.h"
+#include "core/utils/app_snack_bar.h"
+#include "features/writing_aids/style_analysis/pro_writing_aid_service.h"
 #include "platform/prefs/in_memory_preference_store.h"
+#include "platform/secure/in_memory_secure_store.h"
 #include "support/fake_language_tool.h"
 #include "support/test_support.h"
 
@@ -94,6 +97,76 @@ TEST(GrammarStyleSettingsTest, TheServerAddressMustBeHttpsOffThisComputer) {
   view.serverSave()->click();
   EXPECT_EQ(view.serverError()->text(), QStringLiteral("The grammar server address must start with https://."));
   EXPECT_FALSE(prefs->getString(kGrammarServerUrlKey).value().has_value());
+}
+
+QStringList barTexts() {
+  QStringList out;
+  for (QWidget* w : QApplication::allWidgets()) {
+    if (auto* bar = qobject_cast<AppSnackBar*>(w); bar && bar->isVisible()) out << bar->text();
+  }
+  return out;
+}
+
+TEST(GrammarStyleSettingsTest, TheKeyGoesToTheKeyStoreOnlyAndNeverBackIntoTheField) {
+  auto prefs = std::make_shared<InMemoryPreferenceStore>();
+  auto keys = std::make_shared<InMemorySecureStore>();
+  auto style = std::make_shared<ProWritingAidService>(ProWritingAidServiceOptions{keys, prefs});
+  const QString secret = QStringLiteral("made-up-licence-4242");
+  {
+    QWidget window;
+    window.resize(600, 500);
+    auto* view = new GrammarStyleSettings(prefs, style, &window);
+    window.show();
+    const QString ask = QStringLiteral("Enter your ProWritingAid API key for advanced style analysis");
+    ASSERT_TRUE(testing::waitUntil([&] { return view->keyTile()->subtitleLabel()->text() == ask; }));
+    EXPECT_FALSE(view->keyRemove()->isVisible());
+    EXPECT_EQ(view->keyField()->echoMode(), QLineEdit::Password);
+
+    // Spaces are no key.
+    view->keyField()->setText(QStringLiteral("   "));
+    view->keySave()->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(keys->entries().empty());
+
+    view->keyField()->setText(secret);
+    view->keyReveal()->click();
+    EXPECT_EQ(view->keyField()->echoMode(), QLineEdit::Normal);
+    view->keySave()->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return view->keyRemove()->isVisible(); }));
+    EXPECT_EQ(view->keyTile()->subtitleLabel()->text(), QStringLiteral("API key configured"));
+    EXPECT_TRUE(view->keyField()->text().isEmpty());
+    EXPECT_TRUE(barTexts().contains(QStringLiteral("ProWritingAid API key saved")));
+    EXPECT_EQ(keys->entries().at(kProWritingAidKeyName), secret.toStdString());
+    for (const std::string& key : prefs->keys()) {
+      const auto value = prefs->getString(key);
+      EXPECT_FALSE(value.ok() && value.value() && QString::fromStdString(*value.value()).contains(secret)) << key;
+    }
+  }
+  {
+    // Opened again: an empty field that says a key is there.
+    QWidget window;
+    auto* view = new GrammarStyleSettings(prefs, style, &window);
+    window.show();
+    ASSERT_TRUE(testing::waitUntil([&] { return view->keyRemove()->isVisible(); }));
+    EXPECT_TRUE(view->keyField()->text().isEmpty());
+    EXPECT_EQ(view->keyTile()->subtitleLabel()->text(), QStringLiteral("API key configured"));
+
+    // A locked key store: the failure is told, nothing is written elsewhere.
+    keys->failAll(SecureStoreErrorKind::accessDenied);
+    view->keyField()->setText(QStringLiteral("another-made-up-key"));
+    view->keySave()->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return barTexts().contains(QStringLiteral("Failed to save key. Please try again.")); }));
+    view->keyRemove()->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return barTexts().contains(QStringLiteral("Failed to remove key. Please try again.")); }));
+    EXPECT_EQ(keys->entries().at(kProWritingAidKeyName), secret.toStdString());
+    keys->stopFailing();
+
+    view->keyRemove()->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return !view->keyRemove()->isVisible(); }));
+    EXPECT_TRUE(keys->entries().empty());
+    EXPECT_EQ(view->keyTile()->subtitleLabel()->text(),
+              QStringLiteral("Enter your ProWritingAid API key for advanced style analysis"));
+  }
 }
 
 }  // namespace

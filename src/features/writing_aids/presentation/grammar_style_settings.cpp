@@ -6,7 +6,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/utils/app_error_snack_bar.h"
+#include "core/utils/app_snack_bar.h"
 #include "features/settings/presentation/settings_widgets.h"
+#include "features/writing_aids/style_analysis/pro_writing_aid_service.h"
+#include "platform/state/continue_in.h"
 #include "features/writing_aids/grammar/grammar_bloc.h"
 #include "features/writing_aids/grammar/language_tool_service.h"
 #include "platform/prefs/preference_store.h"
@@ -42,8 +46,9 @@ QString serverSubtitle(const QString& address) {
 
 }  // namespace
 
-GrammarStyleSettings::GrammarStyleSettings(std::shared_ptr<PreferenceStore> preferences, QWidget* parent)
-    : QWidget(parent), preferences_(std::move(preferences)) {
+GrammarStyleSettings::GrammarStyleSettings(std::shared_ptr<PreferenceStore> preferences,
+                                           std::shared_ptr<ProWritingAidService> style, QWidget* parent)
+    : QWidget(parent), preferences_(std::move(preferences)), style_(std::move(style)) {
   setObjectName(QStringLiteral("grammarStyleSettings"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -96,7 +101,101 @@ GrammarStyleSettings::GrammarStyleSettings(std::shared_ptr<PreferenceStore> pref
   column->addWidget(serverError_);
   connect(serverSave_, &QPushButton::clicked, this, [this] { (void)saveServerAddress(serverField_->text()); });
   connect(serverField_, &QLineEdit::returnPressed, this, [this] { (void)saveServerAddress(serverField_->text()); });
+  if (!style_) return;
   column->addWidget(settings::settingsDivider(this, 16));
+
+  // The writer's own ProWritingAid key: stored, replaced or removed, never shown again.
+  keyTile_ = new settings::SettingsTile(QStringLiteral("auto_fix_high"), QStringLiteral("ProWritingAid"), this);
+  keyTile_->setObjectName(QStringLiteral("proWritingAidTile"));
+  keyTile_->setInteractive(false);
+  keyTile_->setBusy();
+  column->addWidget(keyTile_);
+  auto* keyRow = new QWidget(this);
+  auto* keyLine = new QHBoxLayout(keyRow);
+  keyLine->setContentsMargins(16, 0, 16, 0);
+  keyField_ = new QLineEdit(keyRow);
+  keyField_->setObjectName(QStringLiteral("proWritingAidKeyField"));
+  keyField_->setAccessibleName(QStringLiteral("API Key"));
+  keyField_->setEchoMode(QLineEdit::Password);
+  keyField_->setPlaceholderText(QStringLiteral("Enter your ProWritingAid license code"));
+  keyReveal_ = new QPushButton(QStringLiteral("Show"), keyRow);
+  keyReveal_->setObjectName(QStringLiteral("proWritingAidKeyReveal"));
+  keyReveal_->setCheckable(true);
+  keyReveal_->setToolTip(QStringLiteral("Show the key being typed"));
+  keySave_ = new QPushButton(QStringLiteral("Save"), keyRow);
+  keySave_->setObjectName(QStringLiteral("proWritingAidKeySave"));
+  keySave_->setToolTip(QStringLiteral("Save key"));
+  keyRemove_ = new QPushButton(QStringLiteral("Remove"), keyRow);
+  keyRemove_->setObjectName(QStringLiteral("proWritingAidKeyRemove"));
+  keyRemove_->setToolTip(QStringLiteral("Remove key"));
+  keyRemove_->hide();
+  keyLine->addWidget(keyField_, 1);
+  keyLine->addWidget(keyReveal_);
+  keyLine->addWidget(keySave_);
+  keyLine->addWidget(keyRemove_);
+  column->addWidget(keyRow);
+  auto* keyNote = new QLabel(QStringLiteral("ProWritingAid offers fiction-aware style analysis including overused words, "
+                                            "pacing, cliches, and readability scores."),
+                             this);
+  keyNote->setTextFormat(Qt::PlainText);
+  keyNote->setWordWrap(true);
+  keyNote->setContentsMargins(16, 4, 16, 8);
+  settings::muteSettingsText(keyNote);
+  column->addWidget(keyNote);
+  connect(keyReveal_, &QPushButton::toggled, this, [this](bool shown) {
+    // Only what is being typed now: a stored key never comes back into the field.
+    keyField_->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+    keyReveal_->setText(shown ? QStringLiteral("Hide") : QStringLiteral("Show"));
+  });
+  connect(keySave_, &QPushButton::clicked, this, [this] { saveKey(); });
+  connect(keyField_, &QLineEdit::returnPressed, this, [this] { saveKey(); });
+  connect(keyRemove_, &QPushButton::clicked, this, [this] { removeKey(); });
+  std::weak_ptr<const int> alive = alive_;
+  continueIn(this, style_->isConfigured(), [this, alive](bool stored) {
+    if (!alive.expired()) showKeyState(stored);
+  });
+}
+
+void GrammarStyleSettings::showKeyState(bool stored) {
+  keyTile_->setSubtitle(stored ? QStringLiteral("API key configured")
+                               : QStringLiteral("Enter your ProWritingAid API key for advanced style analysis"));
+  keyTile_->setTrailing(nullptr);
+  keyField_->setPlaceholderText(stored ? QStringLiteral("\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022")
+                                       : QStringLiteral("Enter your ProWritingAid license code"));
+  keyRemove_->setVisible(stored);
+}
+
+void GrammarStyleSettings::saveKey() {
+  const QString key = keyField_->text().trimmed();
+  if (key.isEmpty() || !style_) return;
+  keySave_->setEnabled(false);
+  std::weak_ptr<const int> alive = alive_;
+  continueIn(this, style_->saveApiKey(key.toStdString()), [this, alive](const Result<void, QString>& saved) {
+    if (alive.expired()) return;
+    keySave_->setEnabled(true);
+    if (!saved.ok()) {
+      showAppErrorSnackBar(this, QStringLiteral("Failed to save key"));
+      return;
+    }
+    keyField_->clear();
+    showKeyState(true);
+    showAppSnackBar(this, QStringLiteral("ProWritingAid API key saved"), SnackBarLevel::success);
+  });
+}
+
+void GrammarStyleSettings::removeKey() {
+  if (!style_) return;
+  std::weak_ptr<const int> alive = alive_;
+  continueIn(this, style_->deleteApiKey(), [this, alive](const Result<void, QString>& removed) {
+    if (alive.expired()) return;
+    if (!removed.ok()) {
+      showAppErrorSnackBar(this, QStringLiteral("Failed to remove key"));
+      return;
+    }
+    keyField_->clear();
+    showKeyState(false);
+    showAppSnackBar(this, QStringLiteral("ProWritingAid API key removed"), SnackBarLevel::success);
+  });
 }
 
 void GrammarStyleSettings::showLanguagePicker() {
