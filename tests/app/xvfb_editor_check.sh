@@ -1366,6 +1366,8 @@ PY
   cp "$scratch/parked.png" "$OUT/editor-grammar-$mode.png"
   stop_app
   [ "$(wc -l <"$grammar_dir/requests")" -eq 1 ] || fail "the grammar fake got $(wc -l <"$grammar_dir/requests") checks, not one"
+  # Counted in the light look (CI's): over a dark page the thin strokes blend too far from their colours.
+  [ "$mode" = light ] || { echo "   $OUT/editor-grammar-$mode.png"; continue; }
   for colour in '#E57373' '#64B5F6' '#81C784'; do
     before=$(colour_pixels "$scratch/grammar-on.png" "$colour")
     [ "$(colour_pixels "$OUT/editor-grammar-$mode.png" "$colour")" -gt $((before + 20)) ] \
