@@ -37,6 +37,10 @@
 #include "brava_editor/presentation/component_builders.h"
 #include "brava_editor/views/brava_editor.h"
 #include "features/documents/domain/usecases/document_serialization.h"
+#include "features/writing_aids/grammar/grammar_bloc.h"
+#include "features/writing_aids/presentation/grammar_underline_layer.h"
+#include "platform/prefs/in_memory_preference_store.h"
+#include "platform/time/timer_source.h"
 #include "novel_document.h"
 #include "platform/log/logger.h"
 
@@ -46,7 +50,7 @@ using namespace tellwick;
 using namespace tellwick::editor;
 
 struct ViewSession {
-  explicit ViewSession(std::vector<NodePtr> nodes)
+  explicit ViewSession(std::vector<NodePtr> nodes, std::vector<BravaEditorLayerBuilderPtr> layers = {})
       : document(std::make_shared<MutableDocument>(std::move(nodes))),
         composer(std::make_shared<MutableDocumentComposer>()),
         editor({{"document", document}, {"composer", composer}}, defaultRequestHandlers(), defaultEditorReactions()) {
@@ -60,6 +64,7 @@ struct ViewSession {
     s.contentTapDelegateFactories = {bravaEditorLaunchLinkTapHandlerFactory};
     s.overlayLayerBuilders = {std::make_shared<CaretOverlayLayerBuilder>(
         DefaultCaretOverlayBuilder{CaretStyle{QColor(21, 101, 192), 2, 0}, BlinkTimingMode::ticker})};
+    for (auto& layer : layers) s.overlayLayerBuilders.push_back(std::move(layer));
     view = std::make_unique<BravaEditor>(std::move(s));
   }
   // Events run until the view has painted again.
@@ -137,6 +142,103 @@ void BM_keystroke(benchmark::State& state) {
   timed(state, [&] {
     const int before = s->view->view().passes();
     QTest::keyClick(s->view.get(), Qt::Key_A);
+    s->untilPainted(before);
+  });
+}
+
+// The letter again with grammar checking on: each change only restarts the
+// holder's wait (the server address is never reached within a case).
+void BM_keystroke_grammar(benchmark::State& state) {
+  auto* s = viewSession();
+  if (!s) return state.SkipWithError("no manuscript: run ./dev bench");
+  auto preferences = std::make_shared<InMemoryPreferenceStore>();
+  (void)preferences->setString(writing_aids::kGrammarServerUrlKey, "http://127.0.0.1:9/v2");
+  auto service = std::make_shared<writing_aids::LanguageToolService>(writing_aids::LanguageToolServiceOptions{preferences});
+  writing_aids::GrammarBloc bloc(service, preferences, makeQtTimerSource());
+  bloc.setDocumentSource([s] { return s->document.get(); });
+  bloc.add(writing_aids::GrammarToggled{});
+  std::uint64_t revision = 0;
+  const int listener = s->document->addListener([&](const DocumentChangeLog&) {
+    bloc.add(writing_aids::GrammarTextChanged(++revision));
+  });
+  const QString id = middleId(*s);
+  static const QString original = textOf(*s, id);
+  for (int i = 0; i < 10000 && textOf(*s, id) != original && !s->editor.history().empty(); ++i) s->editor.undo();
+  s->caretAtEndOf(id);
+  QApplication::processEvents();
+  timed(state, [&] {
+    const int before = s->view->view().passes();
+    QTest::keyClick(s->view.get(), Qt::Key_A);
+    s->untilPainted(before);
+  });
+  s->document->removeListener(listener);
+}
+
+// The book with 500 grammar issues spread over it, some in view, drawn by the underline layer.
+std::shared_ptr<writing_aids::GrammarHighlightData> underlineData = std::make_shared<writing_aids::GrammarHighlightData>();
+std::unique_ptr<ViewSession> underlinedHeld;
+
+std::vector<writing_aids::GrammarIssue> spreadIssues(const writing_aids::DocumentTextMap& map, int count) {
+  std::vector<writing_aids::GrammarIssue> issues;
+  const auto& nodes = map.nodes();
+  for (int i = 0; i < count && !nodes.empty(); ++i) {
+    // Every tenth of them in the first screen, the rest spread evenly.
+    const auto& node = i % 10 == 0 ? nodes[std::size_t(i / 10) % std::min<std::size_t>(nodes.size(), 8)]
+                                   : nodes[std::size_t(i) * nodes.size() / std::size_t(count)];
+    if (node.length < 4) continue;
+    writing_aids::GrammarIssue issue;
+    issue.offset = node.start + (i * 7) % (node.length - 3);
+    issue.length = 3;
+    issue.category = static_cast<writing_aids::GrammarCategory>(i % 3);
+    issue.ruleId = QStringLiteral("R");
+    issues.push_back(issue);
+  }
+  return issues;
+}
+
+ViewSession* underlinedSession() {
+  if (!underlinedHeld) {
+    auto nodes = bench::novelDocumentNodes();
+    if (nodes.empty()) return nullptr;
+    underlinedHeld = std::make_unique<ViewSession>(
+        std::move(nodes), std::vector<BravaEditorLayerBuilderPtr>{
+                              std::make_shared<writing_aids::GrammarUnderlineLayerBuilder>(underlineData)});
+    underlinedHeld->view->show();
+    for (int i = 0; i < 100000 && underlinedHeld->view->layout().hasPendingLayout(); ++i) QApplication::processEvents();
+    auto map = std::make_shared<const writing_aids::DocumentTextMap>(
+        writing_aids::buildGrammarOffsetMap(*underlinedHeld->document));
+    underlineData->setIssues(spreadIssues(*map, 500), map);
+    QApplication::processEvents();
+  }
+  QApplication::setActiveWindow(underlinedHeld->view.get());
+  underlinedHeld->view->setFocus();
+  QApplication::processEvents();
+  return underlinedHeld.get();
+}
+
+void BM_keystroke_underlines(benchmark::State& state) {
+  auto* s = underlinedSession();
+  if (!s) return state.SkipWithError("no manuscript: run ./dev bench");
+  const QString id = middleId(*s);
+  static const QString original = textOf(*s, id);
+  for (int i = 0; i < 10000 && textOf(*s, id) != original && !s->editor.history().empty(); ++i) s->editor.undo();
+  s->caretAtEndOf(id);
+  QApplication::processEvents();
+  timed(state, [&] {
+    const int before = s->view->view().passes();
+    QTest::keyClick(s->view.get(), Qt::Key_A);
+    s->untilPainted(before);
+  });
+}
+
+// A new list of 500 issues: the offset table of the book, then one screen of underlines painted.
+void BM_underlines_new_list(benchmark::State& state) {
+  auto* s = underlinedSession();
+  if (!s) return state.SkipWithError("no manuscript: run ./dev bench");
+  timed(state, [&] {
+    const int before = s->view->view().passes();
+    auto map = std::make_shared<const writing_aids::DocumentTextMap>(writing_aids::buildGrammarOffsetMap(*s->document));
+    underlineData->setIssues(spreadIssues(*map, 500), map);
     s->untilPainted(before);
   });
 }
@@ -637,6 +739,9 @@ void BM_drag_chapter_qtextedit(benchmark::State& state) {
   BENCHMARK(name)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
 TELLWICK_VIEW_CASE(BM_keystroke)->Iterations(200);
 TELLWICK_VIEW_CASE(BM_keystroke_qtextedit)->Iterations(200);
+TELLWICK_VIEW_CASE(BM_keystroke_grammar)->Iterations(200);
+TELLWICK_VIEW_CASE(BM_keystroke_underlines)->Iterations(200);
+TELLWICK_VIEW_CASE(BM_underlines_new_list)->Iterations(5);
 TELLWICK_VIEW_CASE(BM_open_first_paint)->Iterations(3);
 TELLWICK_VIEW_CASE(BM_open_first_paint_qtextedit)->Iterations(3);
 TELLWICK_VIEW_CASE(BM_open_fresh_process)->Iterations(1);
@@ -678,6 +783,22 @@ class ViewRatioReporter final : public benchmark::ConsoleReporter {
       const double a = medians_[ours];
       const double b = medians_[ours + "_qtextedit"];
       std::printf("%-18s ours %9.3f ms   qtextedit %9.3f ms   ratio %.2f\n", name, a, b, b > 0 ? a / b : 0.0);
+    }
+    if (medians_.count("keystroke") && medians_.count("keystroke_grammar")) {
+      const double off = medians_["keystroke"];
+      const double on = medians_["keystroke_grammar"];
+      std::printf("keystroke_grammar  on %9.3f ms   off %9.3f ms   ratio %.2f (goal <= 1.05)\n", on, off,
+                  off > 0 ? on / off : 0.0);
+    }
+    if (medians_.count("keystroke") && medians_.count("keystroke_underlines")) {
+      const double off = medians_["keystroke"];
+      const double on = medians_["keystroke_underlines"];
+      std::printf("keystroke_underlines 500 issues %9.3f ms   without the layer %9.3f ms   ratio %.2f (goal <= 1.10)\n",
+                  on, off, off > 0 ? on / off : 0.0);
+    }
+    if (medians_.count("underlines_new_list")) {
+      std::printf("underlines_new_list offset table and one screen for 500 issues %9.3f ms (goal < 8 ms)\n",
+                  medians_["underlines_new_list"]);
     }
     if (counters_.count("open_fresh_process.cpu_ms") && counters_.count("open_fresh_process_qtextedit.cpu_ms")) {
       std::printf("open_fresh_process ours %9.3f ms cpu   qtextedit %9.3f ms cpu   (goal: under 100 ms)\n",
@@ -745,6 +866,7 @@ int main(int argc, char** argv) {
   ::benchmark::RunSpecifiedBenchmarks(&reporter);
   ::benchmark::Shutdown();
   viewSessionHeld.reset();
+  underlinedHeld.reset();
   modelSessionHeld.reset();
   return 0;
 }

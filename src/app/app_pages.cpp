@@ -5,6 +5,12 @@
 #endif
 
 #include "app/app_pages.h"
+#include "features/writing_aids/presentation/grammar_checks.h"
+#include "features/writing_aids/grammar/grammar_bloc.h"
+#include "features/writing_aids/presentation/grammar_style_settings.h"
+#include "features/writing_aids/presentation/style_analysis_checks.h"
+#include "features/writing_aids/style_analysis/pro_writing_aid_service.h"
+#include "features/writing_aids/style_analysis/style_analysis_cubit.h"
 
 #include "core/router/route_names.h"
 
@@ -580,6 +586,18 @@ AppPages appPages() {
               []() -> std::shared_ptr<ai::AiProvider> { return makeHostedAiProvider(false); });
           services.writingChecks = std::move(checks);
         }
+        if (getIt.isRegistered<writing_aids::GrammarBloc>()) {
+          // A fresh grammar holder for this screen.
+          if (!services.writingChecks) services.writingChecks = std::make_shared<editor::EditorWritingChecks>();
+          writing_aids::wireGrammarChecks(*services.writingChecks, services.neighbours, getIt.get<writing_aids::GrammarBloc>(),
+                                          getIt.get<writing_aids::LanguageToolService>());
+        }
+        if (getIt.isRegistered<writing_aids::StyleAnalysisCubit>()) {
+          // Its own analysis holder; the text is the grammar check's.
+          if (!services.writingChecks) services.writingChecks = std::make_shared<editor::EditorWritingChecks>();
+          writing_aids::wireStyleAnalysis(*services.writingChecks, services.neighbours,
+                                          getIt.get<writing_aids::StyleAnalysisCubit>());
+        }
         if (getIt.isRegistered<comments::CommentsCubit>())
           services.createCommentsCubit = [] { return getIt.get<comments::CommentsCubit>(); };
         if (getIt.isRegistered<collaboration::TrackChangesBloc>())
@@ -843,6 +861,12 @@ AppPages appPages() {
     if (getIt.isRegistered<PreferenceStore>()) {
       deps.preferences = getIt.get<PreferenceStore>();
       std::shared_ptr<PreferenceStore> preferences = deps.preferences;
+      // "Grammar & Style": the grammar language and server.
+      deps.grammarSettings = [preferences]() -> QWidget* {
+        std::shared_ptr<writing_aids::ProWritingAidService> style;
+        if (getIt.isRegistered<writing_aids::ProWritingAidService>()) style = getIt.get<writing_aids::ProWritingAidService>();
+        return new writing_aids::GrammarStyleSettings(preferences, std::move(style));
+      };
       deps.crashReports.read = [preferences]() -> std::optional<bool> {
         const auto stored = CrashReportingService::isOptedIn(*preferences);
         return stored ? std::optional<bool>(*stored) : std::nullopt;

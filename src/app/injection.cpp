@@ -24,6 +24,9 @@
 #include "core/sync/worldbuilding_sync_service.h"
 #include "core/versioning/rpc_app_config_source.h"
 #include "core/versioning/version_check_repository.h"
+#include "features/writing_aids/grammar/grammar_bloc.h"
+#include "features/writing_aids/style_analysis/style_analysis_cubit.h"
+#include "features/writing_aids/style_analysis/pro_writing_aid_service.h"
 #include "features/auth/data/user_profile_repository.h"
 #include "features/auth/bloc/auth_bloc.h"
 #include "features/assets/data/repositories/asset_repository.h"
@@ -557,8 +560,17 @@ void registerRepositories(const DependencyOptions& options) {
       [] { return std::make_shared<collaboration::CrdtDocumentAdapter>(getIt.get<collaboration::YjsSyncService>()); });
   // NotificationRepository
   registerOverDatabaseAs<collaboration::TrackChangesRepository, collaboration::TrackChangesRepositoryImpl>();
-  // LanguageToolService
-  // ProWritingAidService
+  // One grammar client (and one rate window) for the process.
+  getIt.registerLazySingleton<writing_aids::LanguageToolService>([] {
+    return std::make_shared<writing_aids::LanguageToolService>(
+        writing_aids::LanguageToolServiceOptions{getIt.get<PreferenceStore>(), makeQtTimerSource()});
+  });
+  // The writer's own style-analysis key lives in the key store (the tests' own store where one is given).
+  getIt.registerLazySingleton<writing_aids::ProWritingAidService>([secureStore = options.secureStore] {
+    std::shared_ptr<SecureStore> keys = secureStore ? secureStore() : std::make_shared<KeychainSecureStore>();
+    return std::make_shared<writing_aids::ProWritingAidService>(
+        writing_aids::ProWritingAidServiceOptions{std::move(keys), getIt.get<PreferenceStore>()});
+  });
   getIt.registerLazySingleton<series::SeriesRepository>([] {
     auto db = getIt.get<AppDatabase>();
     // New series carry the signed-in user's id; none while nobody is.
@@ -716,8 +728,13 @@ void registerBlocs() {
   // The bookmarks panel makes its own; this one is for other callers.
   getIt.registerFactory<bookmarks::BookmarksBloc>(
       [] { return std::make_shared<bookmarks::BookmarksBloc>(getIt.get<bookmarks::BookmarkRepository>()); });
-  // GrammarBloc
-  // StyleAnalysisCubit
+  // A grammar holder per editor screen.
+  getIt.registerFactory<writing_aids::GrammarBloc>([] {
+    return std::make_shared<writing_aids::GrammarBloc>(getIt.get<writing_aids::LanguageToolService>(),
+                                                       getIt.get<PreferenceStore>(), makeQtTimerSource());
+  });
+  getIt.registerFactory<writing_aids::StyleAnalysisCubit>(
+      [] { return std::make_shared<writing_aids::StyleAnalysisCubit>(getIt.get<writing_aids::ProWritingAidService>()); });
   // NotificationsCubit
   // The share dialog builds its own; this one is for other callers.
   getIt.registerFactory<collaboration::ShareBloc>(

@@ -141,6 +141,12 @@
 #      accept-all and reject-all buttons and the marks); in the light look
 #      "Accept All Changes" leaves no mark, and the tool reads every change
 #      back as accepted.
+#  25. grammar, with tests/app/fake_language_tool.py as the configured grammar
+#      server: "Grammar Check" from the menu, its privacy notice naming that
+#      server's host (editor-grammar-notice-light.png), "Enable", a typed
+#      letter and the pause; the fake's flagged words underlined in red, blue
+#      and green (editor-grammar-<look>.png); the tool reads that the fake got
+#      one check and that each of the three colours shows.
 #  24. only when XVFB_PARTS names "design" (./dev shots does): the tabletop
 #      document under the fantasy module's design preview, a project's start
 #      for that game system (editor-design-preview-<look>.png).
@@ -156,7 +162,7 @@
 #   XVFB_PARTS      the parts to run; default (CI) the parts whose checks read
 #                   something back from the stored project or the screen's state:
 #                   "cards find readaloud research import import-warnings search templates share viewer tracked outliner collections
-#                   bookmarks status structures profile"; the parts that only make
+#                   bookmarks status structures profile grammar"; the parts that only make
 #                   pictures run when named, as ./dev shots names every part
 #                   ("design" among them)
 #   XVFB_LOOKS      the looks of parts 5 to 24 (default "light"; ./dev shots: "light dark")
@@ -227,7 +233,7 @@ choose_menu_entry() {
   park_pointer
 }
 
-parts=" ${XVFB_PARTS:-cards find readaloud research import import-warnings search templates share viewer tracked outliner collections bookmarks status structures profile} "
+parts=" ${XVFB_PARTS:-cards find readaloud research import import-warnings search templates share viewer tracked outliner collections bookmarks status structures profile grammar} "
 looks=${XVFB_LOOKS:-light}
 first_looks=light
 [ -n "${XVFB_SHOTS:-}" ] && first_looks="light dark sepia"
@@ -404,6 +410,7 @@ for mode in $looks; do
   xdotool key Return
   xdotool key Return
   park_pointer
+  cp "$scratch/parked.png" "$scratch/grammar-on.png"
   [ "$(pixels_differ "$scratch/no-find.png" "$scratch/parked.png")" -gt 2000 ] || fail "the find bar did not show"
   cp "$scratch/parked.png" "$OUT/find-bar-$mode.png"
   xdotool key Escape
@@ -517,6 +524,7 @@ for mode in $looks; do
   for _ in 1 2 3 4; do xdotool key Down; done
   xdotool key Return
   park_pointer
+  cp "$scratch/parked.png" "$scratch/grammar-on.png"
   [ "$(pixels_differ "$OUT/binder-tags-$mode.png" "$scratch/parked.png")" -gt 5000 ] || fail "the tag selector did not open"
   cp "$scratch/parked.png" "$OUT/tags-selector-$mode.png"
   # A press outside the card closes it.
@@ -711,6 +719,7 @@ for mode in $looks; do
   xdotool type --delay 40 "would"
   xdotool key Return
   park_pointer
+  cp "$scratch/parked.png" "$scratch/grammar-on.png"
   cp "$scratch/parked.png" "$OUT/search-results-$mode.png"
   # The "Replace" chip shows the replace field under the tip line and "Replace All in Project" under it.
   click_until_changed "${REPLACE_CHIP_X:-632}" "${REPLACE_CHIP_Y:-229}" 2000 || fail "the replace controls did not show"
@@ -726,6 +735,7 @@ for mode in $looks; do
   xdotool key Tab
   xdotool key Return
   park_pointer
+  cp "$scratch/parked.png" "$scratch/grammar-on.png"
   cp "$scratch/parked.png" "$OUT/search-done-$mode.png"
   stop_app
   for chapter in chapter1 chapter2 chapter3; do
@@ -752,11 +762,13 @@ for mode in $looks; do
   # The name field has the keys and its default name; Enter saves.
   xdotool key Return
   park_pointer
+  cp "$scratch/parked.png" "$scratch/grammar-on.png"
   choose_menu_entry "Save as Template"
   xdotool key ctrl+a
   xdotool type --delay 40 "Opening with a storm"
   xdotool key Return
   park_pointer
+  cp "$scratch/parked.png" "$scratch/grammar-on.png"
   # The Manuscript folder's context menu: its first entry adds a chapter.
   read -r x y w h < <(window_geometry)
   xdotool mousemove --sync $((x + ${MANUSCRIPT_ROW_X:-340})) $((y + ${MANUSCRIPT_ROW_Y:-340}))
@@ -781,6 +793,7 @@ for mode in $looks; do
   # The title field has the keys again: Enter creates the chapter.
   xdotool key Return
   park_pointer
+  cp "$scratch/parked.png" "$scratch/grammar-on.png"
   [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/template-created-$mode.png"
   stop_app
   made_text=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" text "$project" "From a template") \
@@ -869,6 +882,7 @@ toolbar_overflow_entry() {
   [ -n "${XVFB_DEBUG:-}" ] && grab_window "$OUT/toolbar-more-$1.png"
   xdotool key Return
   park_pointer
+  cp "$scratch/parked.png" "$scratch/grammar-on.png"
 }
 
 for mode in $looks; do
@@ -1071,6 +1085,7 @@ for mode in $looks; do
   xdotool key Tab
   xdotool key Return
   park_pointer
+  cp "$scratch/parked.png" "$scratch/grammar-on.png"
   cp "$scratch/parked.png" "$OUT/story-structures-$mode.png"
   if [ "$mode" = light ]; then
     # Narrower than the wide layout: the grid, and a card's sheet from the bottom.
@@ -1370,4 +1385,57 @@ for mode in $looks; do
     || { cp "$scratch/parked.png" "$OUT/organization-again-$mode.png"; fail "the row did not open the profile (organization-again-$mode.png)"; }
   stop_app
   echo "   $OUT/organizations-$mode.png, $OUT/organization-profile-$mode.png"
+done
+
+# The pixels of the page in $1 within a little of the colour $2 (the underlines' anti-aliased strokes).
+colour_pixels() {
+  convert "$1" -crop "${GRAMMAR_PAGE:-640x560+600+220}" +repage -alpha off -fuzz 12% -fill black +opaque "$2" \
+    -fill white -opaque "$2" -colorspace gray -format '%[fx:round(mean*w*h)]' info:
+}
+
+for mode in $looks; do
+  wanted grammar || break
+  echo "== grammar underlines on the first chapter, $mode"
+  grammar_dir=$(mktemp -d)
+  made+=("$grammar_dir")
+  python3 "$ROOT/tests/app/fake_language_tool.py" "$grammar_dir" 600 >"$grammar_dir/log" 2>&1 &
+  started+=("$!")
+  wait_until test -s "$grammar_dir/port" || fail "the grammar fake did not start"
+  grammar_url="http://127.0.0.1:$(cat "$grammar_dir/port")/v2"
+  seeded_data "$mode" chapter1
+  python3 - "$data/config/preferences.json" "$grammar_url" <<'PY'
+import json, sys
+path, url = sys.argv[1], sys.argv[2]
+with open(path) as f:
+    prefs = json.load(f)
+prefs["grammar_server_url"] = {"type": "string", "value": url}
+with open(path, "w") as f:
+    json.dump(prefs, f)
+PY
+  launch "$data"
+  open_project
+  choose_menu_entry "Grammar Check"
+  [ "$mode" = light ] && cp "$scratch/parked.png" "$OUT/editor-grammar-notice-light.png"
+  xdotool key Return
+  park_pointer
+  cp "$scratch/parked.png" "$scratch/grammar-on.png"
+  # The check follows the next change: a letter at the end of the first paragraph, then the pause.
+  read -r x y w h < <(window_geometry)
+  xdotool mousemove --sync $((x + ${GRAMMAR_TEXT_X:-700})) $((y + ${GRAMMAR_TEXT_Y:-260})) click 1
+  xdotool key End
+  xdotool type --delay 50 "s"
+  wait_until test -s "$grammar_dir/requests" || fail "the grammar fake got no check"
+  sleep 1
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/editor-grammar-$mode.png"
+  stop_app
+  [ "$(wc -l <"$grammar_dir/requests")" -eq 1 ] || fail "the grammar fake got $(wc -l <"$grammar_dir/requests") checks, not one"
+  # Counted in the light look (CI's): over a dark page the thin strokes blend too far from their colours.
+  [ "$mode" = light ] || { echo "   $OUT/editor-grammar-$mode.png"; continue; }
+  for colour in '#E57373' '#64B5F6' '#81C784'; do
+    before=$(colour_pixels "$scratch/grammar-on.png" "$colour")
+    [ "$(colour_pixels "$OUT/editor-grammar-$mode.png" "$colour")" -gt $((before + 20)) ] \
+      || fail "no underline of $colour in editor-grammar-$mode.png"
+  done
+  echo "   $OUT/editor-grammar-$mode.png (one check, underlines of all three colours)"
 done

@@ -548,7 +548,9 @@ std::vector<EditorMenuEntry> EditorAppBar::menuEntries() const {
                    "smart_toy", in.showAiChat, Trail::pin);
   if (!in.showAiChat && !in.isAiConfigured) ai.iconColor = c.outline;
   section("Analysis");
-  item("grammar", t("Grammar Check"), "spellcheck_outlined", "spellcheck", in.neighbours.grammarEnabled(), Trail::pin);
+  Entry& grammar =
+      item("grammar", t("Grammar Check"), "spellcheck_outlined", "spellcheck", in.neighbours.grammarEnabled(), Trail::pin);
+  grammar.spinner = in.neighbours.grammarChecking();
   if (loaded) {
     const bool analysing = in.neighbours.styleAnalysisStatus() == StyleAnalysisStatus::loading;
     Entry& style = item("style_analysis", t("Style Analysis"), "analytics_outlined", nullptr, false, Trail::pin);

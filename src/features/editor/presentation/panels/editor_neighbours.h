@@ -30,6 +30,8 @@ class GrammarSource {
  public:
   virtual ~GrammarSource() = default;
   virtual bool isEnabled() const = 0;
+  // A check waits for its reply.
+  virtual bool isChecking() const { return false; }
 };
 
 enum class StyleAnalysisStatus { initial, loading, loaded, error, notConfigured };
@@ -99,6 +101,7 @@ struct EditorNeighbours {
 
   bool findBarOpen() const { return findBar && findBar->isOpen(); }
   bool grammarEnabled() const { return grammar && grammar->isEnabled(); }
+  bool grammarChecking() const { return grammar && grammar->isChecking(); }
   StyleAnalysisStatus styleAnalysisStatus() const {
     return styleAnalysis ? styleAnalysis->status() : StyleAnalysisStatus::initial;
   }

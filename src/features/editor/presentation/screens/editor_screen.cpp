@@ -109,6 +109,7 @@ EditorScreen::EditorScreen(QString projectId, std::optional<QString> documentId,
   initTrackChanges();
   initReading();
   buildReview();
+  attachGrammar();
   buildBinderWhenInShell();
   setUpKeysAndContext();
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {

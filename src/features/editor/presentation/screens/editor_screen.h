@@ -810,6 +810,10 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   void runStyleAnalysis();
   void openStylePanel();
   void toggleGrammarWithDisclosure();
+  // Hands the grammar check the way to the open document and the project's rules.
+  void attachGrammar();
+  // One change of the content: the grammar check's wait starts again.
+  void grammarContentChanged();
   void collapseQuickInsertFab();
   void followFocusModeWithQuickInsert(bool on);
   void keepFocusInPage();

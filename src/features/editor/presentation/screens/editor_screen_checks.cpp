@@ -14,6 +14,7 @@
 #include "features/editor/presentation/screens/editor_quick_insert.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/screens/editor_writing_checks.h"
+#include "features/editor/presentation/view/brava_editor_widget.h"
 #include "core/widgets/modal_layer.h"
 #include "features/ai/domain/providers/ai_provider.h"
 #include "features/ai/domain/usecases/consistency_check_use_case.h"
@@ -108,6 +109,29 @@ void EditorScreen::runStyleAnalysis() {
 
 void EditorScreen::openStylePanel() { styleAnalysisShown_ = true; }
 
+void EditorScreen::attachGrammar() {
+  const std::shared_ptr<EditorWritingChecks> checks = services_.writingChecks;
+  if (!checks) return;
+  if (checks->attachGrammar) {
+    QPointer<EditorScreen> self(this);
+    EditorWritingChecks::GrammarAttachment attachment;
+    attachment.screen = this;
+    attachment.document = [self]() -> const MutableDocument* {
+      return self && self->editorView_ ? &self->editorView_->document() : nullptr;
+    };
+    attachment.changed = [self] {
+      if (self) self->refreshAppBar();
+    };
+    checks->attachGrammar(std::move(attachment));
+  }
+  if (checks->loadGrammarRules) checks->loadGrammarRules(projectId_.toStdString());
+}
+
+void EditorScreen::grammarContentChanged() {
+  const std::shared_ptr<EditorWritingChecks>& checks = services_.writingChecks;
+  if (checks && checks->grammarDocumentChanged) checks->grammarDocumentChanged();
+}
+
 void EditorScreen::toggleGrammarWithDisclosure() {
   const std::shared_ptr<EditorWritingChecks> checks = services_.writingChecks;
   if (!checks || !checks->toggleGrammar || !checks->grammarEnabled) return;
@@ -129,7 +153,8 @@ void EditorScreen::toggleGrammarWithDisclosure() {
                                                 "%1 for processing.\n\nNo account is required and tellwick does not "
                                                 "store your text, but please review the LanguageTool privacy policy if "
                                                 "you have concerns about sensitive content.")
-                                     .arg(QLatin1String(kGrammarServiceHost)),
+                                     .arg(checks->grammarServerHost ? checks->grammarServerHost()
+                                                                    : QString::fromLatin1(kGrammarServiceHost)),
                                  QMessageBox::NoButton, this);
   notice->setObjectName(QStringLiteral("grammarPrivacyNotice"));
   notice->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);

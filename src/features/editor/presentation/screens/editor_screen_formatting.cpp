@@ -75,6 +75,7 @@ void EditorScreen::onContentChanged(const std::string& content) {
   // The content reaches the autosave first, then the co-editing session; grammar and revision marks join with their features.
   editorBloc_->add(editing::UpdateContentEvent(content, controller_.getPlainText()));
   if (services_.coEditingContentChanged) services_.coEditingContentChanged();
+  grammarContentChanged();
   applyRevisionMark();
   refreshSceneNumbers();
   aiChatContentChanged();

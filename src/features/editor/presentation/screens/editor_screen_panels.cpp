@@ -8,6 +8,7 @@
 #include "features/editor/presentation/panels/editor_panels_layout.h"
 #include "features/collaboration/presentation/widgets/track_changes_overlay.h"
 #include "features/editor/presentation/screens/editor_screen.h"
+#include "features/editor/presentation/screens/editor_writing_checks.h"
 #include "features/editor/presentation/side_panels/annotations_panel.h"
 #include "features/editor/presentation/side_panels/dialogue_stats_panel.h"
 #include "features/editor/presentation/side_panels/scene_navigator_panel.h"
@@ -59,6 +60,7 @@ std::vector<BravaEditorLayerBuilderPtr> EditorScreen::documentLayers() {
   refreshDocumentPanels();
   // Comment highlights, annotation highlights, find matches, tracked changes, the margin, then presence.
   std::vector<BravaEditorLayerBuilderPtr> layers{commentHighlightBuilder_, annotationHighlightBuilder_};
+  if (services_.writingChecks && services_.writingChecks->grammarLayer) layers.push_back(services_.writingChecks->grammarLayer);
   if (findHighlightBuilder_) layers.push_back(findHighlightBuilder_);
   layers.push_back(trackChangesSlot_);
   if (services_.readAloudLayer) layers.push_back(services_.readAloudLayer);

@@ -24,6 +24,9 @@ class AiProvider;
 
 namespace tellwick::editor {
 
+class BravaEditorLayerBuilder;
+class MutableDocument;
+
 struct EditorWritingChecks {
   // The provider a consistency check asks (the writer's own when they chose
   // it, else the hosted one while signed in, else the configured one); null
@@ -38,9 +41,26 @@ struct EditorWritingChecks {
 
   std::function<bool()> grammarEnabled;
   std::function<void()> toggleGrammar;
+  // Grammar checking reads the open document only when a check is due: the
+  // screen hands over how to reach it once, then tells each change (no text).
+  // `changed` runs on each new grammar state; `screen` hosts its message bars.
+  struct GrammarAttachment {
+    QWidget* screen = nullptr;
+    std::function<const MutableDocument*()> document;
+    std::function<void()> changed;
+  };
+  std::function<void(GrammarAttachment)> attachGrammar;
+  std::function<void()> grammarDocumentChanged;
+  // The underline layer among the document layers; paints nothing while grammar is off.
+  std::shared_ptr<BravaEditorLayerBuilder> grammarLayer;
+  // The project whose ignored rules (and the language) the checks use.
+  std::function<void(const std::string& projectId)> loadGrammarRules;
+  // The host the privacy notice names; unset: kGrammarServiceHost.
+  std::function<QString()> grammarServerHost;
 };
 
 inline constexpr char kGrammarDisclosureShownKey[] = "languagetool_disclosure_shown";
+// The host of the public server, the grammar server address's default.
 inline constexpr char kGrammarServiceHost[] = "api.languagetool.org";
 
 }  // namespace tellwick::editor

@@ -1,0 +1,147 @@
+#include "features/writing_aids/presentation/grammar_underline_layer.h"
+
+#include <QPainter>
+#include <QPen>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "brava_editor/core/document.h"
+#include "brava_editor/presentation/highlight_fills.h"
+#include "brava_editor/presentation/layout_single_column/single_column_document_layout.h"
+
+namespace tellwick::writing_aids {
+
+void GrammarHighlightData::setIssues(std::vector<GrammarIssue> issues, std::shared_ptr<const DocumentTextMap> checkedText) {
+  issues_ = std::move(issues);
+  checkedText_ = std::move(checkedText);
+  spans_ = checkedText_ ? grammarSpans(issues_, *checkedText_) : std::vector<Span>{};
+  spansByNode_.clear();
+  for (std::size_t i = 0; i < spans_.size();) {
+    std::size_t end = i + 1;
+    while (end < spans_.size() && spans_[end].order == spans_[i].order) ++end;
+    spansByNode_.insert(spans_[i].nodeId, {i, end});
+    i = end;
+  }
+  emit changed();
+}
+
+DocumentTextMap buildGrammarOffsetMap(const editor::MutableDocument& document) { return DocumentTextMap::build(document); }
+
+std::vector<GrammarHighlightData::Span> grammarSpans(const std::vector<GrammarIssue>& issues,
+                                                     const DocumentTextMap& checked) {
+  std::vector<GrammarHighlightData::Span> spans;
+  spans.reserve(issues.size());
+  const std::vector<DocumentTextMap::NodeStart>& nodes = checked.nodes();
+  for (const GrammarIssue& issue : issues) {
+    if (issue.length <= 0 || issue.offset < 0 || issue.offset > INT_MAX - issue.length) continue;
+    const DocumentTextMap::NodeStart* first = checked.nodeAt(issue.offset);
+    const DocumentTextMap::NodeStart* last = checked.nodeAt(issue.offset + issue.length - 1);
+    if (!first || !last) continue;
+    const auto index = [&](const DocumentTextMap::NodeStart* node) { return node - nodes.data(); };
+    for (auto i = index(first); i <= index(last); ++i) {
+      const DocumentTextMap::NodeStart& node = nodes[static_cast<std::size_t>(i)];
+      const int start = &node == first ? issue.offset - node.start : 0;
+      const int end = &node == last ? issue.offset + issue.length - node.start : node.length;
+      if (end > start) {
+        spans.push_back({node.nodeId, start, end, issue.category, node.node, node.length, static_cast<int>(i)});
+      }
+    }
+  }
+  // Grouped by node in document order (list order within a node), so each node is measured once.
+  std::stable_sort(spans.begin(), spans.end(), [](const auto& a, const auto& b) { return a.order < b.order; });
+  return spans;
+}
+
+QColor grammarUnderlineColor(GrammarCategory category) {
+  switch (static_cast<int>(category)) {
+    case 0: return QColor::fromRgba(0xFFE57373);
+    case 1: return QColor::fromRgba(0xFF64B5F6);
+    default: return QColor::fromRgba(0xFF81C784);
+  }
+}
+
+QPainterPath buildWavyPath(double left, double right, double y) {
+  QPainterPath path(QPointF(left, y));
+  double x = left;
+  while (x < right) {
+    const double next = std::clamp(x + 4.0, left, right);
+    const auto k = static_cast<long long>(std::floor((x - left) / 4.0));
+    path.quadTo(QPointF((x + next) / 2.0, k % 2 == 0 ? y + 2.0 : y - 2.0), QPointF(next, y));
+    if (next >= right) break;
+    x = next;
+  }
+  return path;
+}
+
+GrammarUnderlineOverlay::GrammarUnderlineOverlay(const editor::MutableDocument& document,
+                                                 std::shared_ptr<GrammarHighlightData> data)
+    : document_(document), data_(std::move(data)) {
+  if (data_) {
+    connection_ = QObject::connect(data_.get(), &GrammarHighlightData::changed, [this] {
+      repaint(QRectF(0, 0, std::max(size_.width(), 1.0), std::max(size_.height(), 1.0)));
+    });
+  }
+}
+
+GrammarUnderlineOverlay::~GrammarUnderlineOverlay() { QObject::disconnect(connection_); }
+
+void GrammarUnderlineOverlay::paintWithDocumentLayout(QPainter& painter, const QRectF& exposed,
+                                                      const editor::DocumentLayout& layout) const {
+  if (!data_ || data_->spans().empty()) return;
+  // The waves reach 2 units around their line, the pen a little more.
+  const QRectF area = exposed.adjusted(-4, -4, 4, 4);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setBrush(Qt::NoBrush);
+  const std::vector<GrammarHighlightData::Span>& spans = data_->spans();
+  const auto paintSpan = [&](const GrammarHighlightData::Span& span) {
+    QPen pen(grammarUnderlineColor(span.category));
+    pen.setWidthF(1.5);
+    painter.setPen(pen);
+    for (const QRectF& line : editor::selectionLineBoxes(layout, span.nodeId, span.start, span.end)) {
+      if (line.width() <= 0 || line.height() <= 0) continue;
+      const double y = line.bottom() - 1.0;
+      if (y + 4 < area.top() || y - 4 > area.bottom()) continue;
+      painter.drawPath(buildWavyPath(line.left(), line.right(), y));
+    }
+  };
+  // A node edited since the check: its offsets no longer fit.
+  const auto paintNode = [&](const editor::NodePtr& node, std::size_t first, std::size_t last) {
+    for (std::size_t i = first; i < last; ++i) {
+      if (spans[i].node != node) return;
+      paintSpan(spans[i]);
+    }
+  };
+  // The components meeting the area, by the column's own search: a node far
+  // away is never measured (that would lay it out), and only the nodes in
+  // view are looked up. Its components stand one for one for the document's
+  // nodes; any other layout has every node with issues looked at.
+  const auto* column = dynamic_cast<const editor::SingleColumnDocumentLayout*>(&layout);
+  if (column && column->componentCount() > 0 && column->componentCount() == document_.nodeCount()) {
+    int first = column->findComponentIndexAtOffset(area.top());
+    int last = column->findComponentIndexAtOffset(area.bottom());
+    if (first < 0) first = 0;
+    if (last < 0) last = column->componentCount() - 1;
+    for (int index = first; index <= last; ++index) {
+      const editor::NodePtr node = document_.getNodeAt(index);
+      if (!node) continue;
+      const auto [from, to] = data_->spansOf(node->id());
+      paintNode(node, from, to);
+    }
+  } else {
+    for (std::size_t i = 0; i < spans.size();) {
+      const auto [from, to] = data_->spansOf(spans[i].nodeId);
+      if (to <= i) break;
+      paintNode(document_.getNodeById(spans[i].nodeId), from, to);
+      i = to;
+    }
+  }
+  painter.restore();
+}
+
+editor::ContentLayerPtr GrammarUnderlineLayerBuilder::build(QWidget*, const editor::BravaEditorContext& editContext) {
+  return std::make_shared<GrammarUnderlineOverlay>(editContext.document, data_);
+}
+
+}  // namespace tellwick::writing_aids

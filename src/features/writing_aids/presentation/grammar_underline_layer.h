@@ -1,0 +1,103 @@
+#pragma once
+
+// Wavy underlines under the issues of the last grammar check, coloured by
+// category. Offsets count in the text that was sent; the per-node table of
+// that text places them, and an issue whose node has changed since is left
+// out until the next reply (its offsets no longer fit). The layer takes no
+// presses: clicks, drags and the caret go to the editor below.
+
+#include <QColor>
+#include <QHash>
+#include <QObject>
+#include <QPainterPath>
+#include <QRectF>
+#include <memory>
+#include <vector>
+
+#include "brava_editor/presentation/content_layers.h"
+#include "brava_editor/views/brava_editor.h"
+#include "features/writing_aids/grammar/document_text_map.h"
+#include "features/writing_aids/grammar/grammar_issue.h"
+
+namespace tellwick::editor {
+class MutableDocument;
+}
+
+namespace tellwick::writing_aids {
+
+// The issues shown and the text they were found in; every set notifies.
+class GrammarHighlightData final : public QObject {
+  Q_OBJECT
+ public:
+  void setIssues(std::vector<GrammarIssue> issues, std::shared_ptr<const DocumentTextMap> checkedText);
+  const std::vector<GrammarIssue>& issues() const { return issues_; }
+  const std::shared_ptr<const DocumentTextMap>& checkedText() const { return checkedText_; }
+
+  // One flagged stretch of one node; an issue across a separator gives one per node.
+  struct Span {
+    QString nodeId;
+    int start = 0;  // in the node's text
+    int end = 0;    // exclusive
+    GrammarCategory category = GrammarCategory::grammar;
+    editor::NodePtr node;  // as checked
+    int nodeLength = 0;
+    int order = 0;  // of the node in the checked text
+  };
+  // Made once per new list, in document order.
+  const std::vector<Span>& spans() const { return spans_; }
+  // The spans of one node: [first, last) in spans(); empty when it has none.
+  std::pair<std::size_t, std::size_t> spansOf(const QString& nodeId) const {
+    return spansByNode_.value(nodeId, {0, 0});
+  }
+
+ signals:
+  void changed();
+
+ private:
+  std::vector<GrammarIssue> issues_;
+  std::shared_ptr<const DocumentTextMap> checkedText_;
+  std::vector<Span> spans_;
+  QHash<QString, std::pair<std::size_t, std::size_t>> spansByNode_;
+};
+
+// The offset table of a document: the text the check sends, with node starts.
+DocumentTextMap buildGrammarOffsetMap(const editor::MutableDocument& document);
+
+// The spans of `issues` in the checked text; none for an issue whose first or
+// last unit falls outside every node (a separator, beyond the end, a length of 0 or less).
+std::vector<GrammarHighlightData::Span> grammarSpans(const std::vector<GrammarIssue>& issues,
+                                                     const DocumentTextMap& checked);
+
+// Red for grammar, blue for style, green for spelling, in every look.
+QColor grammarUnderlineColor(GrammarCategory category);
+
+// Half-waves 4 units long from left to right around `y`, the even ones bulging
+// down, the last one cut at `right`.
+QPainterPath buildWavyPath(double left, double right, double y);
+
+class GrammarUnderlineOverlay final : public editor::DocumentLayoutLayer {
+ public:
+  GrammarUnderlineOverlay(const editor::MutableDocument& document, std::shared_ptr<GrammarHighlightData> data);
+  ~GrammarUnderlineOverlay() override;
+
+ protected:
+  void paintWithDocumentLayout(QPainter& painter, const QRectF& exposed,
+                               const editor::DocumentLayout& layout) const override;
+
+ private:
+  const editor::MutableDocument& document_;
+  std::shared_ptr<GrammarHighlightData> data_;
+  QMetaObject::Connection connection_;
+};
+
+class GrammarUnderlineLayerBuilder final : public editor::BravaEditorLayerBuilder {
+ public:
+  explicit GrammarUnderlineLayerBuilder(std::shared_ptr<GrammarHighlightData> data) : data_(std::move(data)) {}
+  editor::ContentLayerPtr build(QWidget* context, const editor::BravaEditorContext& editContext) override;
+  const std::shared_ptr<GrammarHighlightData>& data() const { return data_; }
+
+ private:
+  std::shared_ptr<GrammarHighlightData> data_;
+};
+
+}  // namespace tellwick::writing_aids
