@@ -1,0 +1,183 @@
+// The novel sample compiled headless through the project's own writers to
+// every prose format, each file read back by a program that is not ours.
+// With TELLWICK_SAMPLES_OUT naming a folder the compiled files stay there.
+
+#include <gmock/gmock.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "core/database/app_database.h"
+#include "core/database/operations/document_operations.h"
+#include "core/export/file_saver.h"
+#include "core/sync/sync_database.h"
+#include "core/sync/sync_schema.h"
+#include "features/documents/domain/manuscript_order.h"
+#include "features/documents/domain/usecases/document_serialization.h"
+#include "features/export/bloc/compile_studio_loading.h"
+#include "features/export/domain/usecases/compile/compile_run.h"
+#include "features/export/domain/usecases/export_manuscript_writers.h"
+#include "features/samples/data/writing_samples.h"
+#include "features/workspace/data/repositories/design_theme_repository.h"
+#include "platform/fonts/font_registry.h"
+#include "platform/prefs/in_memory_preference_store.h"
+#include "support/outside_programs.h"
+#include "support/test_support.h"
+
+namespace tellwick::samples {
+namespace {
+
+using exporting::ExportFormat;
+using tellwick::testing::runOutsideProgram;
+
+QString normalized(const QString& text) {
+  static const QRegularExpression space(QStringLiteral("\\s+"));
+  QString out = text;
+  // The PDF's typography: curly quotes, ligatures and dashes read back as such.
+  out.replace(QChar(0x2019), u'\'').replace(QChar(0x2018), u'\'').replace(QChar(0x201C), u'"');
+  out.replace(QChar(0x201D), u'"').replace(QChar(0xFB01), QStringLiteral("fi")).replace(QChar(0xFB02), QStringLiteral("fl"));
+  return out.replace(space, QStringLiteral(" ")).trimmed();
+}
+
+class SamplesCompileTest : public tellwick::testing::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    static fonts::FontRegistry registry(fonts::defaultFontsDir());
+    handle_ = sync::plaintextDatabaseFactory(sync::powerSyncSchema(), path("library.db"));
+    ASSERT_TRUE(handle_->initialize());
+    db_ = database::AppDatabase::powersync(handle_->connection(), handle_.get());
+    ASSERT_TRUE(db_->ensureOpen());
+  }
+  void TearDown() override {
+    db_.reset();
+    handle_.reset();
+    TempDirTest::TearDown();
+  }
+
+  std::unique_ptr<sync::SyncDatabase> handle_;
+  std::unique_ptr<database::AppDatabase> db_;
+  std::shared_ptr<InMemoryPreferenceStore> preferences_ = std::make_shared<InMemoryPreferenceStore>();
+};
+
+TEST_F(SamplesCompileTest, TheNovelCompilesToEveryProseFormat) {
+  auto seeded = createWritingSeedProject(*db_, preferences_, QStringLiteral("u1"), QStringLiteral("novel"));
+  ASSERT_TRUE(seeded.ok()) << seeded.error().message.toStdString();
+  const std::string projectId = seeded.value().projectId;
+  auto rows = database::DocumentOperations(*db_).getDocumentsByProject(projectId);
+  ASSERT_TRUE(rows.ok());
+  std::vector<binder::DocumentEntity> documents;
+  for (const auto& row : rows.value()) documents.push_back(binder::DocumentEntity::fromEntry(row));
+  const auto order = [](const std::vector<binder::DocumentEntity>& items) { return canonicalCompileOrder(items); };
+  const QString title = QStringLiteral("The Last Lighthouse");
+  const exporting::CompileSettings first = exporting::initialCompileSettings(title, QStringLiteral("novel"), documents);
+
+  // Chapter 1's paragraphs, which every format gives back in order.
+  auto ch1 = std::find_if(documents.begin(), documents.end(),
+                          [](const binder::DocumentEntity& d) { return d.title == "Chapter 1: Coming Home"; });
+  ASSERT_NE(ch1, documents.end());
+  const QStringList paragraphs =
+      editor::DocumentSerializer::extractPlainText(ch1->content).split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(paragraphs.size(), 5);
+  // Compared without spaces or case: a chapter may open with letter-spaced small capitals.
+  const auto compact = [](const QString& text) { return normalized(text).remove(u' ').toLower(); };
+  const auto inOrder = [&paragraphs, &compact](const QString& text) -> QString {
+    const QString all = compact(text);
+    qsizetype at = 0;
+    for (const QString& p : paragraphs) {
+      const QString words = compact(normalized(p).section(u' ', 0, 5));
+      const qsizetype found = all.indexOf(words, at);
+      if (found < 0) return "not found after " + QString::number(at) + ": " + words;
+      at = found + words.size();
+    }
+    return {};
+  };
+
+  const QString out = path("out");
+  QDir().mkpath(out);
+  const std::pair<ExportFormat, const char*> formats[] = {
+      {ExportFormat::pdf, "pdf"},         {ExportFormat::epub, "epub"},    {ExportFormat::docx, "docx"},
+      {ExportFormat::rtf, "rtf"},         {ExportFormat::markdown, "md"}, {ExportFormat::plainText, "txt"}};
+  QStringList officeFiles;
+  for (const auto& [format, name] : formats) {
+    SCOPED_TRACE(name);
+    exporting::CompileSettings settings = first;
+    settings.format = format;
+    exporting::CompileJob job;
+    job.settings = settings;
+    job.documents = exporting::orderIncludedDocuments(documents, settings.includedDocumentIds, order);
+    job.projectTitle = title;
+    job.projectType = QStringLiteral("novel");
+    job.designTheme = workspace::DesignThemeRepository(*preferences_).getActiveTheme(projectId);
+    job.tokens = exporting::buildTokenContext(settings, title, job.documents, QDateTime::currentDateTime());
+    exporting::TextManuscriptWriters writers(
+        order, [](const std::string& content) { return editor::DocumentSerializer::toMarkdown(content, true); });
+    exporting::IOFileSaver saver(out + u'/' + QString::fromLatin1(name));
+    QDir().mkpath(out + u'/' + QString::fromLatin1(name));
+    const exporting::CompileOutcome outcome = exporting::runCompile(job, writers, saver, [](const QString&, double) {});
+    ASSERT_TRUE(outcome.saved && outcome.saved->success) << outcome.error.value_or(QString()).toStdString();
+    const QString file = outcome.saved->filePath.value_or(QString());
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QString bytes = QString::fromUtf8(saved.readAll());
+    // For a look at the pages: TELLWICK_SAMPLES_OUT names a folder that keeps the files.
+    if (const QString keep = qEnvironmentVariable("TELLWICK_SAMPLES_OUT"); !keep.isEmpty()) {
+      QDir().mkpath(keep);
+      QFile::remove(QDir(keep).filePath(QFileInfo(file).fileName()));
+      QFile::copy(file, QDir(keep).filePath(QFileInfo(file).fileName()));
+    }
+
+    switch (format) {
+      case ExportFormat::pdf: {
+        auto check = runOutsideProgram("qpdf", {"--check", file}, "qpdf", 120000);
+        ASSERT_TRUE(check);
+        EXPECT_EQ(check->exitCode, 0) << check->output.toStdString();
+        auto fonts = runOutsideProgram("pdffonts", {file}, "poppler-utils");
+        ASSERT_TRUE(fonts);
+        const QStringList lines = QString::fromUtf8(fonts->output).split(u'\n', Qt::SkipEmptyParts).mid(2);
+        EXPECT_FALSE(lines.isEmpty());
+        for (const QString& line : lines) {
+          // name, type, encoding, then "emb sub uni object ID": the first of them says embedded.
+          const QStringList cells = line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+          ASSERT_GE(cells.size(), 5) << line.toStdString();
+          EXPECT_EQ(cells[cells.size() - 5], QStringLiteral("yes")) << line.toStdString();
+        }
+        const QString text = tellwick::testing::pdfText(file);
+        EXPECT_EQ(inOrder(text).toStdString(), "") << normalized(text).left(3000).toStdString();
+        EXPECT_TRUE(normalized(text).contains(QStringLiteral("Part One: The Return")));
+        break;
+      }
+      case ExportFormat::epub: {
+        auto check = tellwick::testing::runEpubcheck({"-q", file});
+        ASSERT_TRUE(check);
+        EXPECT_EQ(check->exitCode, 0) << check->output.toStdString();
+        EXPECT_FALSE(check->output.contains("WARNING")) << check->output.toStdString();
+        EXPECT_FALSE(check->output.contains("ERROR")) << check->output.toStdString();
+        break;
+      }
+      case ExportFormat::docx:
+      case ExportFormat::rtf:
+        officeFiles << file;
+        break;
+      default:
+        EXPECT_EQ(inOrder(bytes).toStdString(), "");
+        EXPECT_TRUE(bytes.contains(QStringLiteral("Chapter 1: Coming Home")));
+        // References print as their names, never as ids.
+        EXPECT_FALSE(bytes.contains(QStringLiteral("{@")));
+        break;
+    }
+  }
+  // LibreOffice opens both and reads their text.
+  const QString converted = path("office");
+  ASSERT_TRUE(tellwick::testing::convertWithLibreOffice(officeFiles, QStringLiteral("txt"), converted));
+  for (const QString& file : officeFiles) {
+    QFile text(QDir(converted).filePath(QFileInfo(file).completeBaseName() + QStringLiteral(".txt")));
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly)) << text.fileName().toStdString();
+    EXPECT_EQ(inOrder(QString::fromUtf8(text.readAll())).toStdString(), "") << file.toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace tellwick::samples
