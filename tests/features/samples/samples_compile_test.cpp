@@ -1,4 +1,4 @@
-// The novel sample compiled headless through the project's own writers to
+// The prose samples compiled headless through the project's own writers to
 // every prose format, each file read back by a program that is not ours.
 // With TELLWICK_SAMPLES_OUT naming a folder the compiled files stay there.
 
@@ -11,6 +11,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/operations/document_operations.h"
+#include "core/database/operations/project_operations.h"
 #include "core/export/file_saver.h"
 #include "core/sync/sync_database.h"
 #include "core/sync/sync_schema.h"
@@ -57,13 +58,31 @@ class SamplesCompileTest : public tellwick::testing::TempDirTest {
     TempDirTest::TearDown();
   }
 
+  // Seeds the sample of `type` and compiles it to every prose format.
+  void compileAndCheck(const QString& type, const QString& title, const std::string& checked);
+
   std::unique_ptr<sync::SyncDatabase> handle_;
   std::unique_ptr<database::AppDatabase> db_;
   std::shared_ptr<InMemoryPreferenceStore> preferences_ = std::make_shared<InMemoryPreferenceStore>();
 };
 
-TEST_F(SamplesCompileTest, TheNovelCompilesToEveryProseFormat) {
-  auto seeded = createWritingSeedProject(*db_, preferences_, QStringLiteral("u1"), QStringLiteral("novel"));
+TEST_F(SamplesCompileTest, EveryProseSampleCompilesToEveryFormat) {
+  struct Sample {
+    const char* type;
+    const char* title;
+    const char* checked;  // the document whose paragraphs every format gives back in order
+  };
+  const Sample samples[] = {{"novel", "The Last Lighthouse", "Chapter 1: Coming Home"},
+                            {"short_story", "The Weight of Small Things", "The Weight of Small Things"},
+                            {"poetry", "Tides of Being", "Low Tide"}};
+  for (const Sample& sample : samples) {
+    SCOPED_TRACE(sample.type);
+    compileAndCheck(QString::fromLatin1(sample.type), QString::fromLatin1(sample.title), sample.checked);
+  }
+}
+
+void SamplesCompileTest::compileAndCheck(const QString& type, const QString& title, const std::string& checked) {
+  auto seeded = createWritingSeedProject(*db_, preferences_, QStringLiteral("u1"), type);
   ASSERT_TRUE(seeded.ok()) << seeded.error().message.toStdString();
   const std::string projectId = seeded.value().projectId;
   auto rows = database::DocumentOperations(*db_).getDocumentsByProject(projectId);
@@ -71,18 +90,23 @@ TEST_F(SamplesCompileTest, TheNovelCompilesToEveryProseFormat) {
   std::vector<binder::DocumentEntity> documents;
   for (const auto& row : rows.value()) documents.push_back(binder::DocumentEntity::fromEntry(row));
   const auto order = [](const std::vector<binder::DocumentEntity>& items) { return canonicalCompileOrder(items); };
-  const QString title = QStringLiteral("The Last Lighthouse");
-  const exporting::CompileSettings first = exporting::initialCompileSettings(title, QStringLiteral("novel"), documents);
+  auto project = database::ProjectOperations(*db_).getProjectById(projectId);
+  ASSERT_TRUE(project.ok() && project.value());
+  const QString projectType = QString::fromStdString(project.value()->projectType);
+  const exporting::CompileSettings first = exporting::initialCompileSettings(title, projectType, documents);
 
-  // Chapter 1's paragraphs, which every format gives back in order.
-  auto ch1 = std::find_if(documents.begin(), documents.end(),
-                          [](const binder::DocumentEntity& d) { return d.title == "Chapter 1: Coming Home"; });
-  ASSERT_NE(ch1, documents.end());
+  // The checked document's paragraphs, which every format gives back in order.
+  auto doc = std::find_if(documents.begin(), documents.end(),
+                          [&checked](const binder::DocumentEntity& d) { return d.title == checked; });
+  ASSERT_NE(doc, documents.end());
   const QStringList paragraphs =
-      editor::DocumentSerializer::extractPlainText(ch1->content).split(u'\n', Qt::SkipEmptyParts);
-  ASSERT_EQ(paragraphs.size(), 5);
-  // Compared without spaces or case: a chapter may open with letter-spaced small capitals.
-  const auto compact = [](const QString& text) { return normalized(text).remove(u' ').toLower(); };
+      editor::DocumentSerializer::extractPlainText(doc->content).split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_GE(paragraphs.size(), 3);
+  // Compared without spaces, dashes or case: a chapter may open with letter-spaced small
+  // capitals, and the typesetter sets a scene break's hyphens as a dash.
+  const auto compact = [](const QString& text) {
+    return normalized(text).remove(u' ').remove(u'-').remove(QChar(0x2013)).remove(QChar(0x2014)).toLower();
+  };
   const auto inOrder = [&paragraphs, &compact](const QString& text) -> QString {
     const QString all = compact(text);
     qsizetype at = 0;
@@ -95,7 +119,7 @@ TEST_F(SamplesCompileTest, TheNovelCompilesToEveryProseFormat) {
     return {};
   };
 
-  const QString out = path("out");
+  const QString out = path("out-" + type);
   QDir().mkpath(out);
   const std::pair<ExportFormat, const char*> formats[] = {
       {ExportFormat::pdf, "pdf"},         {ExportFormat::epub, "epub"},    {ExportFormat::docx, "docx"},
@@ -109,7 +133,7 @@ TEST_F(SamplesCompileTest, TheNovelCompilesToEveryProseFormat) {
     job.settings = settings;
     job.documents = exporting::orderIncludedDocuments(documents, settings.includedDocumentIds, order);
     job.projectTitle = title;
-    job.projectType = QStringLiteral("novel");
+    job.projectType = projectType;
     job.designTheme = workspace::DesignThemeRepository(*preferences_).getActiveTheme(projectId);
     job.tokens = exporting::buildTokenContext(settings, title, job.documents, QDateTime::currentDateTime());
     exporting::TextManuscriptWriters writers(
@@ -146,7 +170,6 @@ TEST_F(SamplesCompileTest, TheNovelCompilesToEveryProseFormat) {
         }
         const QString text = tellwick::testing::pdfText(file);
         EXPECT_EQ(inOrder(text).toStdString(), "") << normalized(text).left(3000).toStdString();
-        EXPECT_TRUE(normalized(text).contains(QStringLiteral("Part One: The Return")));
         break;
       }
       case ExportFormat::epub: {
@@ -163,14 +186,14 @@ TEST_F(SamplesCompileTest, TheNovelCompilesToEveryProseFormat) {
         break;
       default:
         EXPECT_EQ(inOrder(bytes).toStdString(), "");
-        EXPECT_TRUE(bytes.contains(QStringLiteral("Chapter 1: Coming Home")));
+        EXPECT_TRUE(bytes.contains(QString::fromStdString(checked)));
         // References print as their names, never as ids.
         EXPECT_FALSE(bytes.contains(QStringLiteral("{@")));
         break;
     }
   }
   // LibreOffice opens both and reads their text.
-  const QString converted = path("office");
+  const QString converted = path("office-" + type);
   ASSERT_TRUE(tellwick::testing::convertWithLibreOffice(officeFiles, QStringLiteral("txt"), converted));
   for (const QString& file : officeFiles) {
     QFile text(QDir(converted).filePath(QFileInfo(file).completeBaseName() + QStringLiteral(".txt")));

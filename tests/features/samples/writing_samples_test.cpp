@@ -475,6 +475,123 @@ TEST_F(WritingSamplesTest, TheNovelsDemoPages) {
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM layout_pages WHERE project_id = ?", {p}), 3);
 }
 
+// The binder as "<depth> <title>" lines in tree order, under the root folder titled `root`.
+std::vector<std::string> treeUnder(database::AppDatabase& db, const std::string& parentId, int depth = 1) {
+  std::vector<std::string> lines;
+  auto children = database::DocumentOperations(db).getChildDocuments(parentId);
+  EXPECT_TRUE(children.ok());
+  for (const auto& d : children.value()) {
+    lines.push_back(std::to_string(depth) + " " + d.title);
+    for (const std::string& line : treeUnder(db, d.id, depth + 1)) lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST_F(WritingSamplesTest, TheShortStory) {
+  const std::string p = seed(QStringLiteral("u1"), QStringLiteral("short_story"));
+  SeedContext ids(writingSeedNamespace(QStringLiteral("short_story"), QStringLiteral("u1")));
+  auto roots = database::DocumentOperations(db()).getRootDocuments(p);
+  ASSERT_TRUE(roots.ok());
+  std::vector<std::string> titles;
+  for (const auto& r : roots.value()) titles.push_back(r.title);
+  EXPECT_THAT(titles, ElementsAre("Manuscript", "Characters", "Notes"));
+  EXPECT_THAT(treeUnder(db(), roots.value()[0].id), ElementsAre("1 The Weight of Small Things"));
+  EXPECT_TRUE(treeUnder(db(), roots.value()[1].id).empty());
+  EXPECT_THAT(treeUnder(db(), roots.value()[2].id), ElementsAre("1 Story Notes"));
+
+  auto story = sql().selectOne("SELECT target_word_count, status, content FROM documents WHERE id = ?",
+                               {ids.seedUuid(std::string("ss_story"))});
+  ASSERT_TRUE(story.ok() && story.value());
+  EXPECT_EQ(story.value()->at(0).asInt(), 5000);
+  EXPECT_EQ(story.value()->at(1).asText(), "revised");
+  const std::vector<std::string> nodes = extractAllNodeIds(story.value()->at(2).asText());
+  EXPECT_EQ(nodes.size(), 16u);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM characters WHERE project_id = ?", {p}), 3);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM relationships WHERE project_id = ?", {p}), 2);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM locations WHERE project_id = ?", {p}), 2);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM timeline_events WHERE project_id = ?", {p}), 3);
+
+  auto pages = database::LayoutOperations(db()).getPagesForDocument(ids.seedUuid(std::string("ss_story")));
+  ASSERT_TRUE(pages.ok());
+  ASSERT_EQ(pages.value().size(), 1u);
+  EXPECT_EQ(pages.value()[0].pageWidth, 396.0);
+  EXPECT_EQ(pages.value()[0].pageHeight, 612.0);
+  auto frames = database::LayoutOperations(db()).getElementsForPage(pages.value()[0].id);
+  ASSERT_TRUE(frames.ok());
+  ASSERT_EQ(frames.value().size(), 1u);
+  ASSERT_GE(nodes.size(), 2u);
+  EXPECT_EQ(frames.value()[0].contentJson, R"({"documentId":")" + ids.seedUuid(std::string("ss_story")) +
+                                               R"(","startNodeId":")" + nodes[0] + R"(","endNodeId":")" + nodes[1] +
+                                               R"("})");
+  EXPECT_DOUBLE_EQ(frames.value()[0].x + frames.value()[0].width / 2, 198.0);
+}
+
+TEST_F(WritingSamplesTest, ThePoetryCollection) {
+  const std::string p = seed(QStringLiteral("u1"), QStringLiteral("poetry"));
+  SeedContext ids(writingSeedNamespace(QStringLiteral("poetry"), QStringLiteral("u1")));
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM projects WHERE id = ? AND project_type = 'general'", {p}), 1);
+  auto roots = database::DocumentOperations(db()).getRootDocuments(p);
+  ASSERT_TRUE(roots.ok());
+  ASSERT_EQ(roots.value().size(), 2u);
+  EXPECT_THAT(treeUnder(db(), roots.value()[0].id),
+              ElementsAre("1 Title Page", "1 Dedication", "1 Epigraph", "1 I. Shoreline", "2 Low Tide",
+                          "2 Salt Memory", "2 The Breakwater", "1 II. Deep Water", "2 Abyssal", "2 Bioluminescence",
+                          "1 III. Return", "2 Landfall", "2 What the Ocean Keeps", "1 Acknowledgments"));
+  EXPECT_THAT(treeUnder(db(), roots.value()[1].id), ElementsAre("1 Craft Notes"));
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM characters WHERE project_id = ?", {p}), 0);
+  // A stanza's lines join into one paragraph: the dedication is one node.
+  auto dedication =
+      sql().selectOne("SELECT content FROM documents WHERE id = ?", {ids.seedUuid(std::string("po_dedication"))});
+  ASSERT_TRUE(dedication.ok() && dedication.value());
+  EXPECT_EQ(extractAllNodeIds(dedication.value()->at(0).asText()).size(), 1u);
+
+  const std::string poemId = ids.seedUuid(std::string("po_poem_low_tide"));
+  auto poem = sql().selectOne("SELECT content FROM documents WHERE id = ?", {poemId});
+  ASSERT_TRUE(poem.ok() && poem.value());
+  const std::vector<std::string> nodes = extractAllNodeIds(poem.value()->at(0).asText());
+  ASSERT_EQ(nodes.size(), 4u);  // the title and three stanzas
+  auto pages = database::LayoutOperations(db()).getPagesForDocument(poemId);
+  ASSERT_TRUE(pages.ok());
+  ASSERT_EQ(pages.value().size(), 1u);
+  EXPECT_EQ(pages.value()[0].pageWidth, 360.0);
+  auto frames = database::LayoutOperations(db()).getElementsForPage(pages.value()[0].id);
+  ASSERT_TRUE(frames.ok() && frames.value().size() == 1u);
+  EXPECT_EQ(frames.value()[0].contentJson, R"({"documentId":")" + poemId + R"(","startNodeId":")" + nodes.front() +
+                                               R"(","endNodeId":")" + nodes.back() + R"("})");
+  auto theme = workspace::DesignThemeRepository(*preferences_).getActiveTheme(p);
+  ASSERT_TRUE(theme.has_value());
+  EXPECT_EQ(theme->id, QStringLiteral("builtin_classic"));
+}
+
+TEST_F(WritingSamplesTest, EverySampleCountsItsWordsAndItsReferencesResolve) {
+  const std::map<std::string, std::string> tables = {
+      {"character", "characters"}, {"location", "locations"}, {"organization", "organizations"}};
+  for (const QString& type : {QStringLiteral("novel"), QStringLiteral("short_story"), QStringLiteral("poetry")}) {
+    SCOPED_TRACE(type.toStdString());
+    const std::string p = seed(QStringLiteral("u1"), type);
+    auto docs = sql().select("SELECT title, content, word_count, character_count FROM documents WHERE project_id = ?",
+                             {p});
+    ASSERT_TRUE(docs.ok());
+    for (const auto& row : docs.value()) {
+      const std::string content = row.at(1).asText();
+      const ContentCounts counted =
+          content.empty() ? ContentCounts{} : countPlainText(editor::DocumentSerializer::extractPlainText(content));
+      EXPECT_EQ(row.at(2).asInt(), counted.words) << row.at(0).asText();
+      EXPECT_EQ(row.at(3).asInt(), counted.characters) << row.at(0).asText();
+      if (content.empty()) continue;
+      auto parsed = parseJson(std::string_view(content));
+      ASSERT_TRUE(parsed.ok()) << row.at(0).asText();
+      std::vector<std::pair<std::string, std::string>> refs;
+      collectEntityRefs(parsed.value(), refs);
+      for (const auto& [kind, id] : refs) {
+        ASSERT_TRUE(tables.contains(kind)) << kind;
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM " + tables.at(kind) + " WHERE id = ? AND project_id = ?", {id, p}), 1)
+            << row.at(0).asText() << ": " << kind << " " << id;
+      }
+    }
+  }
+}
+
 TEST(WritingConfigsTest, TypesNamesAndThemes) {
   EXPECT_THAT(availableWritingSeedKeys(),
               ElementsAre("novel", "short_story", "screenplay", "research", "poetry", "blog"));

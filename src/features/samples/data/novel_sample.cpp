@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "features/documents/domain/usecases/document_serialization.h"
 #include "features/samples/data/sample_writers.h"
 #include "features/samples/data/seed_ids.h"
 #include "features/samples/data/writing_samples.h"
@@ -17,25 +16,10 @@ namespace tellwick::samples {
 
 namespace {
 
-using OptText = std::optional<std::string>;
-
-struct DocSeed {
-  const char* key;
-  const char* parent;
-  const char* title;
-  int sortOrder;
-  int depth;
-  const char* type;
-  const char* status;
-  OptText metadata;
-  OptText synopsis;
-  std::optional<std::int64_t> target;
-  bool includeInCompile = true;
-};
 
 // The manuscript in binder order (parents before their children).
-const std::vector<DocSeed>& manuscript() {
-  static const std::vector<DocSeed> seeds = {
+const std::vector<SampleDocument>& manuscript() {
+  static const std::vector<SampleDocument> seeds = {
       {"novel_title_page", "novel_folder_manuscript", "Title Page", 0, 1, "chapter", "final",
        R"({"sectionType":"titlePage"})", std::nullopt, std::nullopt},
       {"novel_dedication", "novel_folder_manuscript", "Dedication", 1, 1, "chapter", "final",
@@ -103,59 +87,9 @@ const FolderSeed kRootFolders[] = {
     {"novel_folder_research", "Research", 4, "research"},
 };
 
-Result<void, DatabaseError> writeRootFolders(const SeedWriter& writer, const std::string& projectId,
-                                             const DateTime& time) {
-  for (const FolderSeed& f : kRootFolders) {
-    database::DocumentsTableCompanion c;
-    c.id = std::string(f.key);
-    c.projectId = projectId;
-    c.parentId = Value<std::string>::null();
-    c.title = std::string(f.title);
-    c.documentType = std::string("folder");
-    c.isFolder = true;
-    c.includeInCompile = false;
-    c.sortOrder = std::int64_t{f.sortOrder};
-    c.depth = std::int64_t{0};
-    c.status = std::string("draft");
-    c.folderType = std::string(f.folderType);
-    c.createdAt = time;
-    c.updatedAt = time;
-    if (auto done = writer.upsertDocument(c); !done) return done;
-  }
-  return {};
-}
-
-// The content of a document from its Markdown, its entity references mapped
-// to the seeded rows' ids.
-std::string contentOf(const SeedWriter& writer, const std::string& key) {
-  const QString markdown = QString::fromUtf8(novel::documentMarkdown(key));
-  return writer.ids.mapEntityRefIds(editor::DocumentSerializer::fromMarkdown(markdown));
-}
-
 Result<void, DatabaseError> writeDocument(const SeedWriter& writer, const std::string& projectId,
-                                          const DateTime& time, const DocSeed& d) {
-  const bool folder = std::string_view(d.type) == "folder";
-  database::DocumentsTableCompanion c;
-  c.id = std::string(d.key);
-  c.projectId = projectId;
-  c.parentId = std::string(d.parent);
-  c.title = std::string(d.title);
-  if (!folder) {
-    c.content = contentOf(writer, d.key);
-    c.contentVersion = std::int64_t{1};
-  }
-  c.documentType = std::string(d.type);
-  c.isFolder = folder;
-  c.includeInCompile = d.includeInCompile;
-  c.sortOrder = std::int64_t{d.sortOrder};
-  c.depth = std::int64_t{d.depth};
-  c.status = std::string(d.status);
-  c.synopsis = d.synopsis ? Value<std::string>(*d.synopsis) : Value<std::string>::null();
-  c.targetWordCount = d.target ? Value<std::int64_t>(*d.target) : Value<std::int64_t>::null();
-  c.metadata = d.metadata ? *d.metadata : std::string("{}");
-  c.createdAt = time;
-  c.updatedAt = time;
-  return writer.upsertDocument(c);
+                                          const DateTime& time, const SampleDocument& d) {
+  return writeSampleDocument(writer, projectId, time, d, novel::documentMarkdown(d.key));
 }
 
 Result<void, DatabaseError> writeManuscript(const SeedWriter& writer, const std::string& projectId,
@@ -169,13 +103,13 @@ Result<void, DatabaseError> writeManuscript(const SeedWriter& writer, const std:
 
 Result<void, DatabaseError> writeNotes(const SeedWriter& writer, const std::string& projectId,
                                        const DateTime& time) {
-  const DocSeed notes[] = {
+  const SampleDocument notes[] = {
       {"novel_note_voices", "novel_folder_notes", "Character Voice Guide", 0, 1, "note", "revised", std::nullopt,
        std::nullopt, std::nullopt, false},
       {"novel_note_research", "novel_folder_notes", "Research: Lighthouse History", 1, 1, "note", "draft",
        std::nullopt, std::nullopt, std::nullopt, false},
   };
-  for (const DocSeed& d : notes) {
+  for (const SampleDocument& d : notes) {
     if (auto done = writeDocument(writer, projectId, time, d); !done) return done;
   }
   return {};
@@ -235,7 +169,10 @@ Result<void, DatabaseError> writeDemoLayouts(const SeedWriter& writer, const std
 
 Result<void, DatabaseError> createNovelContent(const SeedWriter& writer, const std::string& projectId,
                                                const std::string& /*userId*/, const DateTime& time) {
-  if (auto done = writeRootFolders(writer, projectId, time); !done) return done;
+  for (const FolderSeed& f : kRootFolders) {
+    if (auto done = writeRootFolder(writer, projectId, time, f.key, f.title, f.sortOrder, f.folderType); !done)
+      return done;
+  }
   if (auto done = novel::writeStoryBible(writer, projectId, time); !done) return done;
   // Front matter, the chapters from the prologue to the epilogue, back matter.
   if (auto done = writeManuscript(writer, projectId, time, 0, 3); !done) return done;

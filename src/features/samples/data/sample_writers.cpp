@@ -154,6 +154,41 @@ Result<std::optional<std::string>, DatabaseError> SeedWriter::storedContent(cons
   return std::optional<std::string>(row.value()->at(0).asText());
 }
 
+Result<void, DatabaseError> writeSampleDocument(const SeedWriter& writer, const std::string& projectId,
+                                                const DateTime& time, const SampleDocument& d, const char* markdown) {
+  const bool folder = std::string_view(d.type) == "folder";
+  database::DocumentsTableCompanion c;
+  c.id = std::string(d.key);
+  c.projectId = projectId;
+  c.parentId = d.parent ? Value<std::string>(std::string(d.parent)) : Value<std::string>::null();
+  c.title = std::string(d.title);
+  if (!folder) {
+    c.content = writer.ids.mapEntityRefIds(editor::DocumentSerializer::fromMarkdown(QString::fromUtf8(markdown)));
+    c.contentVersion = std::int64_t{1};
+  }
+  c.documentType = std::string(d.type);
+  c.isFolder = folder;
+  c.includeInCompile = d.includeInCompile;
+  c.sortOrder = std::int64_t{d.sortOrder};
+  c.depth = std::int64_t{d.depth};
+  c.status = std::string(d.status);
+  c.synopsis = d.synopsis ? Value<std::string>(*d.synopsis) : Value<std::string>::null();
+  c.targetWordCount = d.target ? Value<std::int64_t>(*d.target) : Value<std::int64_t>::null();
+  c.metadata = d.metadata ? *d.metadata : std::string("{}");
+  if (d.folderType) c.folderType = std::string(d.folderType);
+  c.createdAt = time;
+  c.updatedAt = time;
+  return writer.upsertDocument(c);
+}
+
+Result<void, DatabaseError> writeRootFolder(const SeedWriter& writer, const std::string& projectId,
+                                            const DateTime& time, const char* key, const char* title, int sortOrder,
+                                            const char* folderType) {
+  SampleDocument folder{key, nullptr, title, sortOrder, 0, "folder", "draft", std::nullopt, std::nullopt,
+                        std::nullopt, false, folderType};
+  return writeSampleDocument(writer, projectId, time, folder, "");
+}
+
 Result<void, DatabaseError> upsertLayoutPage(const SeedWriter& writer, const SeedLayoutPage& page,
                                              const DateTime& time) {
   Json anchor = Json::object();

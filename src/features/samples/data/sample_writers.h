@@ -56,6 +56,31 @@ struct SeedWriter {
   Result<std::optional<std::string>, DatabaseError> storedContent(const std::string& documentKey) const;
 };
 
+// A binder row of a sample, with seed keys; a document with content gets it
+// from Markdown (its entity markers naming rows by seed key).
+struct SampleDocument {
+  const char* key;
+  const char* parent;  // null for a root folder
+  const char* title;
+  int sortOrder;
+  int depth;
+  const char* type;  // "folder" makes a folder
+  const char* status;
+  std::optional<std::string> metadata;  // JSON text; "{}" when none
+  std::optional<std::string> synopsis;
+  std::optional<std::int64_t> target;
+  bool includeInCompile = true;
+  const char* folderType = nullptr;
+};
+// Writes the row; `markdown` is converted for any row but a folder.
+Result<void, DatabaseError> writeSampleDocument(const SeedWriter& writer, const std::string& projectId,
+                                                const DateTime& time, const SampleDocument& doc,
+                                                const char* markdown);
+// A root folder: no parent, left out of the compile, status "draft".
+Result<void, DatabaseError> writeRootFolder(const SeedWriter& writer, const std::string& projectId,
+                                            const DateTime& time, const char* key, const char* title, int sortOrder,
+                                            const char* folderType);
+
 // One hand-laid page of a sample (the ids are seed keys or ids), anchored
 // at a node of its document; replaces a page with the same id.
 struct SeedLayoutPage {

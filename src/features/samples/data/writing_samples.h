@@ -81,7 +81,12 @@ Result<SeedOutcome, SeedError> createWritingSeedProject(database::AppDatabase& d
 // "tellwick:writing-seed:<type>:<userId>".
 QString writingSeedNamespace(const QString& writingType, const QString& userId);
 
-// The novel's content builder ("The Last Lighthouse").
+// The content builders: the novel ("The Last Lighthouse"), the short story
+// ("The Weight of Small Things") and the poetry collection ("Tides of Being").
+Result<void, database::DatabaseError> createShortStoryContent(const SeedWriter& writer, const std::string& projectId,
+                                                              const std::string& userId, const DateTime& time);
+Result<void, database::DatabaseError> createPoetryContent(const SeedWriter& writer, const std::string& projectId,
+                                                          const std::string& userId, const DateTime& time);
 Result<void, database::DatabaseError> createNovelContent(const SeedWriter& writer, const std::string& projectId,
                                                          const std::string& userId, const DateTime& time);
 
