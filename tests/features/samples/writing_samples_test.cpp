@@ -592,6 +592,109 @@ TEST_F(WritingSamplesTest, EverySampleCountsItsWordsAndItsReferencesResolve) {
   }
 }
 
+TEST_F(WritingSamplesTest, TheScreenplayKeepsItsScriptNodes) {
+  SeedContext ids(writingSeedNamespace(QStringLiteral("screenplay"), QStringLiteral("u1")));
+  const std::pair<const char*, std::vector<std::string>> scenes[] = {
+      {"sp_title_page", {"sp_tp_title", "sp_tp_by", "sp_tp_author"}},
+      {"sp_scene1",
+       {"sp_s1_heading", "sp_s1_action1", "sp_s1_action2", "sp_s1_action3", "sp_s1_char1", "sp_s1_paren1",
+        "sp_s1_dial1", "sp_s1_action4"}},
+      {"sp_scene2", {"sp_s2_heading", "sp_s2_action1", "sp_s2_char1", "sp_s2_dial1", "sp_s2_action2"}},
+      {"sp_scene3",
+       {"sp_s3_heading", "sp_s3_action1", "sp_s3_char1", "sp_s3_dial1", "sp_s3_char2", "sp_s3_dial2", "sp_s3_char3",
+        "sp_s3_dial3", "sp_s3_action2", "sp_s3_trans"}},
+  };
+  for (int run = 0; run < 2; ++run) {
+    const std::string p = seed(QStringLiteral("u1"), QStringLiteral("screenplay"));
+    for (const auto& [key, expected] : scenes) {
+      auto row = sql().selectOne("SELECT content, metadata_json FROM documents WHERE id = ?",
+                                 {ids.seedUuid(std::string(key))});
+      ASSERT_TRUE(row.ok() && row.value()) << key;
+      EXPECT_EQ(extractAllNodeIds(row.value()->at(0).asText()), expected) << key;
+      EXPECT_EQ(row.value()->at(1).asText(), R"({"layoutPresetId":"screenplay"})");
+      auto parsed = parseJson(std::string_view(row.value()->at(0).asText()));
+      ASSERT_TRUE(parsed.ok());
+      for (const Json& node : parsed.value()["nodes"]) {
+        EXPECT_EQ(node["type"], "paragraph");
+        EXPECT_TRUE(node["metadata"]["exportBlockType"].is_string()) << node.dump();
+        EXPECT_TRUE(node["text"]["spans"].empty()) << node.dump();
+      }
+    }
+    auto acts = sql().select(
+        "SELECT title, (SELECT COUNT(*) FROM documents c WHERE c.parent_id = d.id) FROM documents d "
+        "WHERE project_id = ? AND is_folder = 1 AND parent_id IS NOT NULL ORDER BY sort_order",
+        {p});
+    ASSERT_TRUE(acts.ok());
+    std::vector<std::pair<std::string, std::int64_t>> folders;
+    for (const auto& a : acts.value()) folders.push_back({a.at(0).asText(), a.at(1).asInt()});
+    EXPECT_THAT(folders, ElementsAre(std::pair<std::string, std::int64_t>{"Act One", 3},
+                                     std::pair<std::string, std::int64_t>{"Act Two", 0},
+                                     std::pair<std::string, std::int64_t>{"Act Three", 0}));
+  }
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM characters"), 4);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM locations"), 3);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM relationships"), 2);
+}
+
+TEST_F(WritingSamplesTest, TheResearchPaperAndTheBlog) {
+  const std::string research = seed(QStringLiteral("u1"), QStringLiteral("research"));
+  const std::string blog = seed(QStringLiteral("u1"), QStringLiteral("blog"));
+  auto rows = sql().select(
+      "SELECT d.title, d.metadata_json FROM documents d JOIN documents f ON f.id = d.parent_id "
+      "WHERE d.project_id = ? AND f.title = 'Manuscript' ORDER BY d.sort_order",
+      {research});
+  ASSERT_TRUE(rows.ok());
+  std::vector<std::string> titles;
+  for (const auto& r : rows.value()) titles.push_back(r.at(0).asText());
+  EXPECT_THAT(titles, ElementsAre("Abstract", "1. Introduction", "2. Literature Review", "3. Methodology",
+                                  "4. Findings", "5. Discussion", "6. Conclusion", "References"));
+  EXPECT_EQ(rows.value().back().at(1).asText(), R"({"sectionType":"appendix"})");
+  // The case table: a header and four rows.
+  auto methodology = sql().selectOne("SELECT content FROM documents WHERE title = '3. Methodology'");
+  ASSERT_TRUE(methodology.ok() && methodology.value());
+  const QString markdown = editor::DocumentSerializer::toMarkdown(methodology.value()->at(0).asText());
+  EXPECT_TRUE(markdown.contains(QStringLiteral("| Project | Governance | Contributors | Founded |"))) << markdown.toStdString();
+  EXPECT_EQ(markdown.count(QStringLiteral("| Project ")), 5);  // the header and Projects A to D
+  // The content calendar's five planned topics, none ticked.
+  auto calendar = sql().selectOne("SELECT content FROM documents WHERE title = 'Content Calendar'");
+  ASSERT_TRUE(calendar.ok() && calendar.value());
+  auto parsed = parseJson(std::string_view(calendar.value()->at(0).asText()));
+  ASSERT_TRUE(parsed.ok());
+  int tasks = 0;
+  for (const Json& node : parsed.value()["nodes"]) {
+    if (node.value("type", std::string()) != "taskListItem" && node.value("blockType", std::string()) != "taskListItem") {
+      continue;
+    }
+    ++tasks;
+    EXPECT_FALSE(node.value("checked", true)) << node.dump();
+  }
+  EXPECT_EQ(tasks, 5) << parsed.value().dump();
+  for (const std::string& p : {research, blog}) {
+    auto empty = sql().selectOne(
+        "SELECT COUNT(*) FROM documents c JOIN documents f ON f.id = c.parent_id WHERE f.project_id = ? AND "
+        "f.title = 'Research'",
+        {p});
+    ASSERT_TRUE(empty.ok() && empty.value());
+    EXPECT_EQ(empty.value()->at(0).asInt(), 0);
+  }
+  auto theme = workspace::DesignThemeRepository(*preferences_).getActiveTheme(blog);
+  ASSERT_TRUE(theme.has_value());
+  EXPECT_EQ(theme->id, QStringLiteral("builtin_modern"));
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM projects WHERE id = ? AND project_type = 'general'", {blog}), 1);
+}
+
+TEST_F(WritingSamplesTest, AllSixTypesInOrder) {
+  std::vector<std::string> made;
+  for (const QString& type : availableWritingSeedKeys()) made.push_back(seed(QStringLiteral("u1"), type));
+  auto rows = sql().select("SELECT id, title FROM projects ORDER BY rowid");
+  ASSERT_TRUE(rows.ok());
+  std::vector<std::string> titles;
+  for (const auto& r : rows.value()) titles.push_back(r.at(1).asText());
+  EXPECT_THAT(titles, ElementsAre("The Last Lighthouse", "The Weight of Small Things", "Signal Lost",
+                                  "The Digital Commons", "Tides of Being", "Building in Public"));
+  EXPECT_EQ(std::set<std::string>(made.begin(), made.end()).size(), 6u);
+}
+
 TEST(WritingConfigsTest, TypesNamesAndThemes) {
   EXPECT_THAT(availableWritingSeedKeys(),
               ElementsAre("novel", "short_story", "screenplay", "research", "poetry", "blog"));

@@ -157,13 +157,23 @@ Result<std::optional<std::string>, DatabaseError> SeedWriter::storedContent(cons
 Result<void, DatabaseError> writeSampleDocument(const SeedWriter& writer, const std::string& projectId,
                                                 const DateTime& time, const SampleDocument& d, const char* markdown) {
   const bool folder = std::string_view(d.type) == "folder";
+  return writeSampleDocumentContent(
+      writer, projectId, time, d,
+      folder ? std::string()
+             : writer.ids.mapEntityRefIds(editor::DocumentSerializer::fromMarkdown(QString::fromUtf8(markdown))));
+}
+
+Result<void, DatabaseError> writeSampleDocumentContent(const SeedWriter& writer, const std::string& projectId,
+                                                       const DateTime& time, const SampleDocument& d,
+                                                       const std::string& content) {
+  const bool folder = std::string_view(d.type) == "folder";
   database::DocumentsTableCompanion c;
   c.id = std::string(d.key);
   c.projectId = projectId;
   c.parentId = d.parent ? Value<std::string>(std::string(d.parent)) : Value<std::string>::null();
   c.title = std::string(d.title);
   if (!folder) {
-    c.content = writer.ids.mapEntityRefIds(editor::DocumentSerializer::fromMarkdown(QString::fromUtf8(markdown)));
+    c.content = content;
     c.contentVersion = std::int64_t{1};
   }
   c.documentType = std::string(d.type);

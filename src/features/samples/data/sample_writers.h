@@ -76,6 +76,10 @@ struct SampleDocument {
 Result<void, DatabaseError> writeSampleDocument(const SeedWriter& writer, const std::string& projectId,
                                                 const DateTime& time, const SampleDocument& doc,
                                                 const char* markdown);
+// The same with content already in the stored format (hand-built document JSON).
+Result<void, DatabaseError> writeSampleDocumentContent(const SeedWriter& writer, const std::string& projectId,
+                                                       const DateTime& time, const SampleDocument& doc,
+                                                       const std::string& content);
 // A root folder: no parent, left out of the compile, status "draft".
 Result<void, DatabaseError> writeRootFolder(const SeedWriter& writer, const std::string& projectId,
                                             const DateTime& time, const char* key, const char* title, int sortOrder,

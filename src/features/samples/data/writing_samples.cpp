@@ -36,12 +36,12 @@ const std::vector<KeyedConfig>& writingConfigs() {
       {QStringLiteral("screenplay"),
        {QStringLiteral("Signal Lost"), QStringLiteral("A sci-fi thriller screenplay about first contact."),
         QStringLiteral("signal-lost"), QStringLiteral("screenplay"), QStringLiteral("Sample Author"), std::nullopt,
-        {}}},
+        createScreenplayContent}},
       {QStringLiteral("research"),
        {QStringLiteral("The Digital Commons"),
         QStringLiteral("An academic paper on open-source governance models."),
         QStringLiteral("the-digital-commons"), QStringLiteral("research"), QStringLiteral("Dr. Sample Researcher"),
-        std::nullopt, {}}},
+        std::nullopt, createResearchContent}},
       {QStringLiteral("poetry"),
        {QStringLiteral("Tides of Being"), QStringLiteral("A collection of contemporary poems about the ocean."),
         QStringLiteral("tides-of-being"), QStringLiteral("general"), QStringLiteral("Sample Poet"), std::nullopt,
@@ -49,7 +49,7 @@ const std::vector<KeyedConfig>& writingConfigs() {
       {QStringLiteral("blog"),
        {QStringLiteral("Building in Public"), QStringLiteral("A tech blog about indie software development."),
         QStringLiteral("building-in-public"), QStringLiteral("general"), QStringLiteral("Sample Blogger"),
-        std::nullopt, {}}},
+        std::nullopt, createBlogContent}},
   };
   return configs;
 }

@@ -81,10 +81,15 @@ Result<SeedOutcome, SeedError> createWritingSeedProject(database::AppDatabase& d
 // "tellwick:writing-seed:<type>:<userId>".
 QString writingSeedNamespace(const QString& writingType, const QString& userId);
 
-// The content builders: the novel ("The Last Lighthouse"), the short story
-// ("The Weight of Small Things") and the poetry collection ("Tides of Being").
+// The content builders, one per writing type.
 Result<void, database::DatabaseError> createShortStoryContent(const SeedWriter& writer, const std::string& projectId,
                                                               const std::string& userId, const DateTime& time);
+Result<void, database::DatabaseError> createScreenplayContent(const SeedWriter& writer, const std::string& projectId,
+                                                              const std::string& userId, const DateTime& time);
+Result<void, database::DatabaseError> createResearchContent(const SeedWriter& writer, const std::string& projectId,
+                                                            const std::string& userId, const DateTime& time);
+Result<void, database::DatabaseError> createBlogContent(const SeedWriter& writer, const std::string& projectId,
+                                                        const std::string& userId, const DateTime& time);
 Result<void, database::DatabaseError> createPoetryContent(const SeedWriter& writer, const std::string& projectId,
                                                           const std::string& userId, const DateTime& time);
 Result<void, database::DatabaseError> createNovelContent(const SeedWriter& writer, const std::string& projectId,
