@@ -20,6 +20,7 @@
 #include "features/export/bloc/compile_studio_loading.h"
 #include "features/export/domain/usecases/compile/compile_run.h"
 #include "features/export/domain/usecases/export_manuscript_writers.h"
+#include "features/import/data/parsers/fountain_parser.h"
 #include "features/samples/data/writing_samples.h"
 #include "features/workspace/data/repositories/design_theme_repository.h"
 #include "platform/fonts/font_registry.h"
@@ -59,29 +60,44 @@ class SamplesCompileTest : public tellwick::testing::TempDirTest {
   }
 
   // Seeds the sample of `type` and compiles it to every prose format.
-  void compileAndCheck(const QString& type, const QString& title, const std::string& checked);
+  void compileAndCheck(const QString& type, const QString& title, const std::string& checked,
+                       const std::vector<std::pair<exporting::ExportFormat, const char*>>& formats);
 
   std::unique_ptr<sync::SyncDatabase> handle_;
   std::unique_ptr<database::AppDatabase> db_;
   std::shared_ptr<InMemoryPreferenceStore> preferences_ = std::make_shared<InMemoryPreferenceStore>();
 };
 
-TEST_F(SamplesCompileTest, EveryProseSampleCompilesToEveryFormat) {
+TEST_F(SamplesCompileTest, EverySampleCompilesToTheFormatsItsTypeOffers) {
+  const std::vector<std::pair<ExportFormat, const char*>> prose = {
+      {ExportFormat::pdf, "pdf"},  {ExportFormat::epub, "epub"},    {ExportFormat::docx, "docx"},
+      {ExportFormat::rtf, "rtf"},  {ExportFormat::markdown, "md"}, {ExportFormat::plainText, "txt"}};
   struct Sample {
     const char* type;
     const char* title;
     const char* checked;  // the document whose paragraphs every format gives back in order
+    std::vector<std::pair<ExportFormat, const char*>> formats;
   };
-  const Sample samples[] = {{"novel", "The Last Lighthouse", "Chapter 1: Coming Home"},
-                            {"short_story", "The Weight of Small Things", "The Weight of Small Things"},
-                            {"poetry", "Tides of Being", "Low Tide"}};
+  const Sample samples[] = {
+      {"novel", "The Last Lighthouse", "Chapter 1: Coming Home", prose},
+      {"short_story", "The Weight of Small Things", "The Weight of Small Things", prose},
+      {"poetry", "Tides of Being", "Low Tide", prose},
+      {"research", "The Digital Commons", "4. Findings", prose},
+      {"screenplay", "Signal Lost", "Scene 1",
+       {{ExportFormat::pdf, "pdf"}, {ExportFormat::fdx, "fdx"}, {ExportFormat::fountain, "fountain"},
+        {ExportFormat::docx, "docx"}}},
+      {"blog", "Building in Public", "Week 2: First Users",
+       {{ExportFormat::markdown, "md"}, {ExportFormat::epub, "epub"}, {ExportFormat::pdf, "pdf"}}},
+  };
   for (const Sample& sample : samples) {
     SCOPED_TRACE(sample.type);
-    compileAndCheck(QString::fromLatin1(sample.type), QString::fromLatin1(sample.title), sample.checked);
+    compileAndCheck(QString::fromLatin1(sample.type), QString::fromLatin1(sample.title), sample.checked,
+                    sample.formats);
   }
 }
 
-void SamplesCompileTest::compileAndCheck(const QString& type, const QString& title, const std::string& checked) {
+void SamplesCompileTest::compileAndCheck(const QString& type, const QString& title, const std::string& checked,
+                                         const std::vector<std::pair<ExportFormat, const char*>>& formats) {
   auto seeded = createWritingSeedProject(*db_, preferences_, QStringLiteral("u1"), type);
   ASSERT_TRUE(seeded.ok()) << seeded.error().message.toStdString();
   const std::string projectId = seeded.value().projectId;
@@ -121,9 +137,6 @@ void SamplesCompileTest::compileAndCheck(const QString& type, const QString& tit
 
   const QString out = path("out-" + type);
   QDir().mkpath(out);
-  const std::pair<ExportFormat, const char*> formats[] = {
-      {ExportFormat::pdf, "pdf"},         {ExportFormat::epub, "epub"},    {ExportFormat::docx, "docx"},
-      {ExportFormat::rtf, "rtf"},         {ExportFormat::markdown, "md"}, {ExportFormat::plainText, "txt"}};
   QStringList officeFiles;
   for (const auto& [format, name] : formats) {
     SCOPED_TRACE(name);
@@ -184,15 +197,58 @@ void SamplesCompileTest::compileAndCheck(const QString& type, const QString& tit
       case ExportFormat::rtf:
         officeFiles << file;
         break;
+      case ExportFormat::fdx: {
+        auto check = runOutsideProgram("xmllint", {"--noout", file}, "libxml2-utils");
+        ASSERT_TRUE(check);
+        EXPECT_EQ(check->exitCode, 0) << check->errors.toStdString();
+        EXPECT_TRUE(bytes.contains(QStringLiteral("INT. KEPLER STATION - OBSERVATORY - NIGHT")));
+        break;
+      }
+      case ExportFormat::fountain: {
+        EXPECT_EQ(inOrder(bytes).toStdString(), "");
+        // Read back by the import's own reader: the same three scenes.
+        QStringList headings;
+        for (const auto& block : importing::FountainParser::parseToBlocks(bytes)) {
+          if (block.type == exporting::ExportBlockType::sceneHeading) headings << block.text;
+        }
+        EXPECT_EQ(headings, (QStringList{"INT. KEPLER STATION - OBSERVATORY - NIGHT", "INT. MISSION CONTROL - HOUSTON - DAY",
+                                         "INT. KEPLER STATION - BRIDGE - CONTINUOUS"}));
+        break;
+      }
       default:
         EXPECT_EQ(inOrder(bytes).toStdString(), "");
         EXPECT_TRUE(bytes.contains(QString::fromStdString(checked)));
         // References print as their names, never as ids.
         EXPECT_FALSE(bytes.contains(QStringLiteral("{@")));
+        if (format == ExportFormat::markdown && type == u"research") {
+          // GitHub-flavoured Markdown reads the paper's case table.
+          auto html = runOutsideProgram("cmark-gfm", {"-e", "table", file}, "cmark-gfm");
+          ASSERT_TRUE(html);
+          const QString out = QString::fromUtf8(html->output);
+          EXPECT_TRUE(out.contains(QStringLiteral("<th>Governance</th>"))) << out.toStdString();
+          EXPECT_EQ(out.count(QStringLiteral("<td>Project ")), 4) << out.toStdString();
+        }
         break;
     }
   }
-  // LibreOffice opens both and reads their text.
+  if (type == u"blog") {
+    // The content calendar (a note, outside the compile) as Markdown: five unticked tasks.
+    auto calendar = std::find_if(documents.begin(), documents.end(),
+                                 [](const binder::DocumentEntity& d) { return d.title == "Content Calendar"; });
+    ASSERT_NE(calendar, documents.end());
+    const QString file = path("calendar.md");
+    QFile md(file);
+    ASSERT_TRUE(md.open(QIODevice::WriteOnly));
+    md.write(editor::DocumentSerializer::toMarkdown(calendar->content).toUtf8());
+    md.close();
+    auto html = runOutsideProgram("cmark-gfm", {"-e", "tasklist", file}, "cmark-gfm");
+    ASSERT_TRUE(html);
+    const QString out = QString::fromUtf8(html->output);
+    EXPECT_EQ(out.count(QStringLiteral("type=\"checkbox\"")), 5) << out.toStdString();
+    EXPECT_EQ(out.count(QStringLiteral("checked")), 0) << out.toStdString();
+  }
+  // LibreOffice opens them and reads their text.
+  if (officeFiles.isEmpty()) return;
   const QString converted = path("office-" + type);
   ASSERT_TRUE(tellwick::testing::convertWithLibreOffice(officeFiles, QStringLiteral("txt"), converted));
   for (const QString& file : officeFiles) {
