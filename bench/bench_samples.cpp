@@ -1,7 +1,7 @@
 // Seeding the sample projects into a library on disk: the novel into an
 // empty library, and the novel again over its first copy (the delete of the
 // earlier copy, the rows, the counts and the demo pages, in one transaction).
-// Goal: under 2 s each. The seeding runs on the UI thread; its wall time is
+// Goal: under 2 s each. Then all six writing samples in a row. The seeding runs on the UI thread; its wall time is
 // the time the window waits (the tile ignores taps meanwhile).
 
 #include <benchmark/benchmark.h>
@@ -66,6 +66,22 @@ void BM_ReseedNovel(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReseedNovel)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// "Seed All Writing Types": the six samples one after another. Goal: under 10 s.
+void BM_SeedAllWritingTypes(benchmark::State& state) {
+  Library library(state);
+  if (!library.db) return;
+  for (auto _ : state) {
+    for (const QString& type : samples::availableWritingSeedKeys()) {
+      auto seeded = samples::createWritingSeedProject(*library.db, library.preferences, QStringLiteral("bench-user"), type);
+      if (!seeded) {
+        state.SkipWithError(seeded.error().message.toStdString().c_str());
+        return;
+      }
+    }
+  }
+}
+BENCHMARK(BM_SeedAllWritingTypes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
