@@ -3,18 +3,24 @@
 # manager: the seed tool (tellwick_seed writing) writes the novel sample into
 # a fresh library through the application's own seeding, then Tellwick starts
 # on it with TELLWICK_DEV_MODE=1.
-#   novel: the home lists "The Last Lighthouse"; opened, its binder shows the
-#      manuscript (sample-novel-binder-<look>.png); the Characters page shows
-#      the cast (sample-novel-characters-<look>.png); the Timeline page shows
-#      the six events (sample-novel-timeline-<look>.png); chapter 1 opens in
-#      the editor with its text (sample-novel-editor-<look>.png).
+#   novel: all six writing samples seeded; the home lists them; the novel's
+#      binder shows the manuscript with counted words
+#      (sample-novel-binder-<look>.png), the Characters page the cast
+#      (sample-novel-characters-<look>.png), the Timeline page the six events
+#      (sample-novel-timeline-<look>.png), and chapter 1 opens in the editor
+#      (sample-novel-editor-<look>.png); every other sample opens on its
+#      binder (sample-poetry-binder-<look>.png), and the screenplay's first
+#      scene opens in the script layout (sample-screenplay-editor-<look>.png).
 #   developer: the settings screen shows the "Developer" block with the
-#      writing-sample tile; without TELLWICK_DEV_MODE=1 it shows none.
+#      writing-sample tile (settings-developer-<look>.png), whose picker lists
+#      the six samples (seed-writing-picker-<look>.png) and seeds the novel;
+#      without TELLWICK_DEV_MODE=1 it shows none.
 # What each step did is read back through the app's accessible tree
 # (tests/app/atspi_outcome.py).
 #
 # Usage: tests/app/xvfb_samples_check.sh [build-dir] [screenshot-dir]
 #   XVFB_PARTS   the parts to run (default "novel developer")
+#   XVFB_DUMP    set: the accessible tree beside a failure's picture
 #   XVFB_LOOKS   the looks (default "light"; ./dev shots: "light dark")
 #   XVFB_DEBUG   set: pictures of the steps in between too
 # Needs what tests/app/xvfb_window_check.sh needs; exits 77 without it.
@@ -36,13 +42,21 @@ export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 scratch=$(mktemp -d)
 made+=("$scratch")
 
-# A fresh library in `data` in look $1 holding the writing sample $2 (novel by default).
-seeded_sample() {
+# A fresh library in `data` in look $1 holding the six writing samples.
+seeded_samples() {
   xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$1\"}"
-  TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" writing "${2:-novel}" >"$data/seed.txt" ||
-    fail "the seed tool failed"
-  project=$(sed -n 's/^project=//p' "$data/seed.txt")
-  [ -n "$project" ] || fail "the seed tool named no project"
+  for type in novel short_story screenplay research poetry blog; do
+    TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" writing "$type" >"$data/seed-$type.txt" ||
+      fail "the seed tool failed on $type"
+    grep -q '^project=' "$data/seed-$type.txt" || fail "the seed tool named no $type project"
+  done
+}
+
+# Back from a project to the home (the app bar's back button), which lists the cards again.
+back_home() {
+  click_named "Back to Projects" || fail_shot "the project has no way back to the projects"
+  park_pointer
+  outcome shows "Project The Last Lighthouse" >/dev/null || fail_shot "the home did not come back"
 }
 
 launch() {
@@ -63,6 +77,9 @@ fail_shot() {
 debug_shot() { [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/$1" || true; }
 outcome() { /usr/bin/python3 "$ROOT/tests/app/atspi_outcome.py" "$@"; }
 
+# The full name of the control on screen whose name begins with $1.
+full_name() { outcome dump 2>/dev/null | sed -n "s/^[a-z ]* | '\($1[^']*\)' | .*/\1/p" | head -1; }
+
 # Clicks the control named $1 (found through the accessible tree), then a settled picture.
 click_named() {
   local cx cy
@@ -79,9 +96,12 @@ wanted() { [[ "$parts" == *" $1 "* ]]; }
 
 for mode in $looks; do
   if wanted novel; then
-    echo "== the novel sample, $mode"
-    seeded_sample "$mode"
+    echo "== the writing samples, $mode"
+    seeded_samples "$mode"
     TELLWICK_DEV_MODE=1 launch "$data"
+    outcome shows "Project The Last Lighthouse" "Project The Weight of Small Things" "Project Signal Lost" \
+      "Project The Digital Commons" "Project Tides of Being" "Project Building in Public" >/dev/null ||
+      fail_shot "the home does not list the six samples"
     open_project_card "The Last Lighthouse" 160 220 || fail_shot "the home lists no The Last Lighthouse"
     park_pointer
     # Each row with its kind and its counted words.
@@ -110,8 +130,25 @@ for mode in $looks; do
     outcome shows "label::Chapter 1: Coming Home" "Chapter 1: Coming Home, Chapter, selected, 205 words" >/dev/null ||
       fail_shot "chapter 1 did not open in the editor"
     cp "$scratch/parked.png" "$OUT/sample-novel-editor-$mode.png"
+    back_home
+
+    echo "== every other sample opens on its binder"
+    for entry in "The Weight of Small Things|The Weight of Small Things, Chapter*" \
+                 "The Digital Commons|Abstract, Chapter*" "Tides of Being|I. Shoreline, Folder*" \
+                 "Building in Public|Why I Build in Public, Chapter*" "Signal Lost|Act One, Folder*"; do
+      IFS='|' read -r title row <<<"$entry"
+      open_project_card "$title" 160 220 || fail_shot "the home lists no $title"
+      park_pointer
+      outcome shows "Manuscript, Folder*" "$row" >/dev/null || fail_shot "$title does not show its binder"
+      if [ "$title" = "Tides of Being" ]; then cp "$scratch/parked.png" "$OUT/sample-poetry-binder-$mode.png"; fi
+      [ "$title" = "Signal Lost" ] || back_home
+    done
+    # The screenplay's first scene in the editor, in the script layout.
+    click_named "$(full_name "Scene 1, Scene")" || fail_shot "the screenplay's binder has no Scene 1"
+    outcome shows "label::Scene 1" >/dev/null || fail_shot "Scene 1 did not open in the editor"
+    cp "$scratch/parked.png" "$OUT/sample-screenplay-editor-$mode.png"
     stop_app
-    echo "   $OUT/sample-novel-binder-$mode.png, $OUT/sample-novel-characters-$mode.png, $OUT/sample-novel-timeline-$mode.png, $OUT/sample-novel-editor-$mode.png"
+    echo "   $OUT/sample-novel-{binder,characters,timeline,editor}-$mode.png, $OUT/sample-poetry-binder-$mode.png, $OUT/sample-screenplay-editor-$mode.png"
   fi
 
   if wanted developer && [ "$mode" = light ]; then
@@ -124,6 +161,19 @@ for mode in $looks; do
       if [ "$dev" = 1 ]; then
         outcome shows "Developer" "Seed Writing Sample Project" >/dev/null ||
           fail_shot "developer mode shows no Developer block with the writing-sample tile"
+        # The block in view, then the tile's type picker.
+        read -r x y w h < <(window_geometry)
+        xdotool mousemove --sync $((x + w / 2)) $((y + h / 2))
+        for _ in $(seq 1 40); do xdotool click 5; done
+        park_pointer
+        cp "$scratch/parked.png" "$OUT/settings-developer-$mode.png"
+        click_named "Seed Writing Sample Project" || fail_shot "the writing-sample tile cannot be pressed"
+        outcome shows "The Last Lighthouse" "Signal Lost" "Seed All Writing Types" >/dev/null ||
+          fail_shot "the tile opened no type picker"
+        cp "$scratch/parked.png" "$OUT/seed-writing-picker-$mode.png"
+        # Seeding the novel from the picker reports its id.
+        click_named "The Last Lighthouse" || fail_shot "the picker has no novel row"
+        outcome shows "Seeded: The Last Lighthouse (*" >/dev/null || fail_shot "the seed reported no success"
       else
         outcome absent "Developer" "Seed Writing Sample Project" >/dev/null ||
           fail_shot "without TELLWICK_DEV_MODE=1 the Developer block shows"
