@@ -25,6 +25,10 @@
 //       poetry, blog) through the application's own seeding, for USER_ID
 //       ("local" by default); seeding again replaces it under the same ids.
 //       Prints "project=<id>".
+//   tellwick_seed sample KEY [USER_ID]
+//       the game-system sample of KEY (dnd5e, pathfinder2e, osr, ...) through
+//       the application's own seeding, for USER_ID ("local" by default).
+//       Prints "project=<id>".
 //   tellwick_seed planning
 //       a novel project for the planning screens: in the Manuscript folder
 //       the folders "Act One" (two chapters) and "Act Two" (two scenes and
@@ -163,6 +167,7 @@
 #include "features/idea_boards/presentation/widgets/drawing/stroke_geometry.h"
 #include "features/locations/data/repositories/location_repository.h"
 #include "features/scratchpad/data/repositories/scratchpad_repository.h"
+#include "features/samples/data/system_samples.h"
 #include "features/samples/data/writing_samples.h"
 #include "features/tags/data/tag_repository.h"
 #include "features/bookmarks/data/repositories/bookmark_repository.h"
@@ -378,6 +383,17 @@ int writingCommand(const QString& type, const QString& userId) {
   auto preferences = std::make_shared<JsonFilePreferenceStore>(configDir());
   if (!preferences->load()) return seedFail(QStringLiteral("the preferences could not be read"));
   auto seeded = samples::createWritingSeedProject(*library.db, preferences, userId, type);
+  if (!seeded) return seedFail(seeded.error().message);
+  QTextStream(stdout) << "project=" << QString::fromStdString(seeded.value().projectId) << '\n';
+  return 0;
+}
+
+int systemSampleCommand(const QString& key, const QString& userId) {
+  SeedLibrary library;
+  if (auto error = seedOpen(library)) return seedFail(*error);
+  auto preferences = std::make_shared<JsonFilePreferenceStore>(configDir());
+  if (!preferences->load()) return seedFail(QStringLiteral("the preferences could not be read"));
+  auto seeded = samples::createSystemTestProject(*library.db, preferences, key, userId);
   if (!seeded) return seedFail(seeded.error().message);
   QTextStream(stdout) << "project=" << QString::fromStdString(seeded.value().projectId) << '\n';
   return 0;
@@ -2079,6 +2095,8 @@ int main(int argc, char** argv) {
     return seedCommand(args[2], args.size() == 4 ? args[3] : QStringLiteral("chapter1"));
   if ((args.size() == 3 || args.size() == 4) && args[1] == QLatin1String("writing"))
     return writingCommand(args[2], args.size() == 4 ? args[3] : QStringLiteral("local"));
+  if ((args.size() == 3 || args.size() == 4) && args[1] == QLatin1String("sample"))
+    return systemSampleCommand(args[2], args.size() == 4 ? args[3] : QStringLiteral("local"));
   if (args.size() == 2 && args[1] == QLatin1String("planning")) return planningCommand();
   if (args.size() == 3 && args[1] == QLatin1String("boards")) return boardsCommand(args[2]);
   if (args.size() == 3 && args[1] == QLatin1String("plotpoints")) return plotPointsCommand(args[2]);
@@ -2100,7 +2118,7 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[1] == QLatin1String("world")) return worldCommand(args[2]);
   if (args.size() == 2 && args[1] == QLatin1String("compendium")) return compendiumCommand();
   return seedFail(
-      QStringLiteral("usage: tellwick_seed seed MANUSCRIPT.md [OPEN] | writing TYPE [USER_ID] | planning | plotpoints PROJECT_ID | boards PROJECT_ID | "
+      QStringLiteral("usage: tellwick_seed seed MANUSCRIPT.md [OPEN] | writing TYPE [USER_ID] | sample KEY [USER_ID] | planning | plotpoints PROJECT_ID | boards PROJECT_ID | "
                      "screenplay | timeline [empty|views] | calendar | calendars PROJECT_ID | show DOCUMENT_ID | metadata DOCUMENT_ID | "
                      "snapshots DOCUMENT_ID | "
                      "rows PROJECT_ID | shares PROJECT_ID | changes DOCUMENT_ID | text PROJECT_ID TITLE | world PROJECT_ID | compendium"));

@@ -110,9 +110,26 @@ Result<SeedOutcome, SeedError> createWritingSeedProject(database::AppDatabase& d
                                                         const std::shared_ptr<PreferenceStore>& preferences,
                                                         const QString& userId, const QString& writingType,
                                                         const WritingConfig& config) {
-  SeedContext ids(writingSeedNamespace(writingType, userId));
-  const std::string projectId = ids.seedUuid(QStringLiteral("proj_") + config.slug).toStdString();
-  const std::string user = userId.toStdString();
+  SeedPlan plan;
+  plan.idNamespace = writingSeedNamespace(writingType, userId);
+  plan.label = writingType;
+  plan.projectSeedName = QStringLiteral("proj_") + config.slug;
+  plan.userId = userId;
+  plan.title = config.title;
+  plan.description = config.description;
+  plan.projectType = config.projectType;
+  plan.author = config.author;
+  plan.targetWordCount = config.targetWordCount;
+  plan.buildContent = config.buildContent;
+  plan.theme = defaultThemeForWritingType(writingType);
+  return seedProject(db, preferences, plan);
+}
+
+Result<SeedOutcome, SeedError> seedProject(database::AppDatabase& db,
+                                           const std::shared_ptr<PreferenceStore>& preferences, const SeedPlan& plan) {
+  SeedContext ids(plan.idNamespace);
+  const std::string projectId = ids.seedUuid(plan.projectSeedName).toStdString();
+  const std::string user = plan.userId.toStdString();
   // One time for every row of the sample.
   const DateTime now = DateTime::now();
   const SeedWriter writer{db, ids};
@@ -124,40 +141,39 @@ Result<SeedOutcome, SeedError> createWritingSeedProject(database::AppDatabase& d
     database::ProjectsTableCompanion project;
     project.id = projectId;
     project.userId = user;
-    project.title = config.title.toStdString();
-    project.description = config.description.toStdString();
-    project.projectType = config.projectType.toStdString();
-    project.author = config.author.toStdString();
-    if (config.targetWordCount) project.targetWordCount = *config.targetWordCount;
+    project.title = plan.title.toStdString();
+    project.description = plan.description.toStdString();
+    project.projectType = plan.projectType.toStdString();
+    project.author = plan.author.toStdString();
+    if (plan.targetWordCount) project.targetWordCount = *plan.targetWordCount;
+    if (plan.metadata) project.metadata = *plan.metadata;
     project.currentWordCount = std::int64_t{0};
     project.status = std::string("active");
     project.createdAt = now;
     project.updatedAt = now;
     project.lastOpenedAt = now;
     if (auto done = writer.upsertProject(project); !done) return done;
-    if (config.buildContent) {
-      if (auto done = config.buildContent(writer, projectId, user, now); !done) return done;
+    if (plan.buildContent) {
+      if (auto done = plan.buildContent(writer, projectId, user, now); !done) return done;
     }
     return {};
   });
   if (!written) {
     logDebug(QStringLiteral("Samples: seeding the %1 sample failed: %2")
-                   .arg(writingType, QString::fromStdString(written.error().logText())));
+                 .arg(plan.label, QString::fromStdString(written.error().logText())));
     return fail(databaseFailure(written.error()));
   }
   database::ProjectOperations::removeAssetFolder(projectId);
 
   SeedOutcome outcome{projectId, true};
-  if (preferences) {
-    if (auto theme = defaultThemeForWritingType(writingType)) {
-      workspace::DesignThemeRepository themes(*preferences);
-      if (!themes.saveActiveTheme(projectId, *theme)) outcome.extrasSaved = false;
-      editing::EditorDesignPreferences preview(preferences);
-      if (!preview.setDesignPreviewEnabled(QString::fromStdString(projectId), true)) outcome.extrasSaved = false;
-    }
+  if (preferences && plan.theme) {
+    workspace::DesignThemeRepository themes(*preferences);
+    if (!themes.saveActiveTheme(projectId, *plan.theme)) outcome.extrasSaved = false;
+    editing::EditorDesignPreferences preview(preferences);
+    if (!preview.setDesignPreviewEnabled(QString::fromStdString(projectId), true)) outcome.extrasSaved = false;
   }
   if (!resetScratchpad(db, projectId, now)) outcome.extrasSaved = false;
-  logDebug(QStringLiteral("Samples: seeded the %1 sample (project %2)").arg(writingType, QString::fromStdString(projectId)));
+  logDebug(QStringLiteral("Samples: seeded the %1 sample (project %2)").arg(plan.label, QString::fromStdString(projectId)));
   return outcome;
 }
 

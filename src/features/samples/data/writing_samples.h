@@ -78,6 +78,26 @@ Result<SeedOutcome, SeedError> createWritingSeedProject(database::AppDatabase& d
                                                         const QString& userId, const QString& writingType,
                                                         const WritingConfig& config);
 
+// One project to seed: its id namespace and seed name, its row, its content
+// and the theme stored after it. Every sample, writing or tabletop, is
+// seeded through this.
+struct SeedPlan {
+  QString idNamespace;
+  QString label;  // for the log: the writing type or the system key
+  QString projectSeedName;
+  QString userId;
+  QString title;
+  QString description;
+  QString projectType;
+  QString author;
+  std::optional<std::int64_t> targetWordCount;
+  std::optional<std::string> metadata;  // the project's metadata JSON
+  ContentBuilder buildContent;
+  std::optional<workspace::DesignTheme> theme;
+};
+Result<SeedOutcome, SeedError> seedProject(database::AppDatabase& db,
+                                           const std::shared_ptr<PreferenceStore>& preferences, const SeedPlan& plan);
+
 // "tellwick:writing-seed:<type>:<userId>".
 QString writingSeedNamespace(const QString& writingType, const QString& userId);
 
