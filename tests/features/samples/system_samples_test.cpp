@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <QTimeZone>
+#include <set>
 
 #include "core/database/app_database.h"
 #include "core/database/operations/layout_operations.h"
@@ -152,6 +153,55 @@ TEST_F(SystemSamplesTest, ACompendiumEntryAndADemoLayout) {
   // No content: no layout, no error.
   ASSERT_TRUE(createTtrpgDemoLayouts(writer, "doc_missing", now, p, "pathfinder2e"));
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM layout_pages"), 2);
+}
+
+TEST_F(SystemSamplesTest, TheDnd5eSample) {
+  std::set<std::pair<std::string, std::string>> first;
+  for (int run = 0; run < 2; ++run) {
+    auto seeded = createSystemTestProject(*db_, preferences_, QStringLiteral("dnd5e"), QStringLiteral("u1"));
+    ASSERT_TRUE(seeded.ok()) << seeded.error().message.toStdString();
+    const std::string p = seeded.value().projectId;
+    EXPECT_EQ(p, "abf56f7d-5be9-5669-ba87-34570fb46205");
+    auto docs = db_->connection().select(
+        "SELECT sort_order, document_type, include_in_compile, metadata_json, title FROM documents WHERE project_id = ? "
+        "ORDER BY sort_order, title",
+        {p});
+    ASSERT_TRUE(docs.ok());
+    ASSERT_EQ(docs.value().size(), 9u);
+    EXPECT_EQ(docs.value()[0].at(4).asText(), "Chapter 1: The Blood Crypt");
+    EXPECT_EQ(docs.value()[1].at(4).asText(), "Creature Reference");
+    for (std::size_t i = 2; i < 9; ++i) {
+      EXPECT_EQ(docs.value()[i].at(0).asInt(), 100);
+      EXPECT_EQ(docs.value()[i].at(1).asText(), "note");
+      EXPECT_EQ(docs.value()[i].at(2).asInt(), 0);
+      const std::string metadata = docs.value()[i].at(3).asText();
+      EXPECT_TRUE(metadata.starts_with(R"({"ymraEntityType":)")) << metadata;
+      EXPECT_NE(metadata.find(R"("ymraRevision":1,"ymraSource":"tellwick")"), std::string::npos) << metadata;
+    }
+    // The stat block names the antagonist's row.
+    auto reference = db_->connection().selectOne("SELECT content FROM documents WHERE id = ?",
+                                                 {std::string("b74aa2b0-4557-55dc-981e-11fb790a9735")});
+    ASSERT_TRUE(reference.ok() && reference.value());
+    auto parsed = parseJson(std::string_view(reference.value()->at(0).asText()));
+    ASSERT_TRUE(parsed.ok());
+    const std::string linked = parsed.value()["nodes"][1]["linkedCharacterId"].get<std::string>();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM characters WHERE id = ? AND role = 'antagonist' AND project_id = ?",
+                     {linked, p}),
+              1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM locations WHERE project_id = ?", {p}), 1);
+    auto page = db_->connection().selectOne("SELECT page_width, page_height FROM layout_pages WHERE project_id = ?", {p});
+    ASSERT_TRUE(page.ok() && page.value());
+    EXPECT_EQ(page.value()->at(0).asDouble(), 612.0);
+    EXPECT_EQ(page.value()->at(1).asDouble(), 792.0);
+    std::set<std::pair<std::string, std::string>> ids;
+    for (const char* table : {"projects", "documents", "characters", "locations", "layout_pages", "layout_elements"}) {
+      auto rows = db_->connection().select(std::string("SELECT id FROM ") + table);
+      ASSERT_TRUE(rows.ok());
+      for (const auto& row : rows.value()) ids.insert({table, row.at(0).asText()});
+    }
+    if (run == 0) first = ids;
+    else EXPECT_EQ(ids, first);
+  }
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ struct SystemConfig {
 const std::vector<SystemConfig>& systemConfigs() {
   static const std::vector<SystemConfig> configs = {
       {"dnd5e", "Crypt of the Blood Knight", "A D&D 5e dungeon crawl through an undead-infested crypt.",
-       "crypt-of-the-blood-knight", {}},
+       "crypt-of-the-blood-knight", createDnd5eContent},
       {"dnd2024", "The Siege of Brightwall", "A D&D 5.5e adventure defending a besieged fortress.",
        "siege-of-brightwall", {}},
       {"pathfinder2e", "Shadows of Grimhaven", "A PF2e investigation beneath the streets of Grimhaven.",

@@ -46,4 +46,8 @@ Result<void, database::DatabaseError> createTtrpgDemoLayouts(const SeedWriter& w
                                                              const std::string& projectId,
                                                              const std::string& systemKey);
 
+// The systems' content builders: (writer, project id, slug, time).
+Result<void, database::DatabaseError> createDnd5eContent(const SeedWriter& writer, const std::string& projectId,
+                                                         const std::string& slug, const DateTime& time);
+
 }  // namespace tellwick::samples
