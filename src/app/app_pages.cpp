@@ -186,6 +186,10 @@
 #include "features/settings/bloc/sync_settings_cubit.h"
 #include "features/settings/bloc/theme_cubit.h"
 #include "features/settings/presentation/settings_screen.h"
+#include "features/settings/presentation/widgets/seed_writing_project_tile.h"
+#include <QVBoxLayout>
+#include "features/samples/data/writing_samples.h"
+#include "features/auth/domain/local_user.h"
 #include "features/tutorials/bloc/tutorial_cubit.h"
 #include "features/tutorials/presentation/show_tutorial.h"
 #include "platform/di/service_locator.h"
@@ -302,6 +306,39 @@ void popOrGoHome() {
   } else {
     r->go(QStringLiteral("/app"));
   }
+}
+
+// The settings screen's developer block: the writing samples' tile (the
+// game-system samples' tile comes before it).
+QWidget* developerTiles() {
+  auto* tiles = new QWidget;
+  auto* column = new QVBoxLayout(tiles);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  settings::SeedWritingProjectTileDeps deps;
+  deps.userId = []() -> std::optional<QString> {
+    if (getIt.isRegistered<auth::AuthService>()) {
+      if (auto user = getIt.get<auth::AuthService>()->currentUser()) return user->id;
+    }
+    // Signed out, the samples belong to the local user, like every row written then.
+    return QString::fromLatin1(auth::kLocalUserId);
+  };
+  deps.seed = [](const QString& userId, const QString& type) -> Result<samples::SeedOutcome, samples::SeedError> {
+    if (!getIt.isRegistered<database::AppDatabase>()) {
+      return fail(samples::SeedError{QStringLiteral("The library is not open."), std::nullopt});
+    }
+    std::shared_ptr<PreferenceStore> preferences;
+    if (getIt.isRegistered<PreferenceStore>()) preferences = getIt.get<PreferenceStore>();
+    return samples::createWritingSeedProject(*getIt.get<database::AppDatabase>(), preferences, userId, type);
+  };
+  deps.refreshProjects = [] {
+    if (AppScope* scope = AppScope::currentOrNull()) {
+      if (projects::ProjectsBloc* bloc = scope->projectsBloc()) bloc->add(projects::RefreshProjectsEvent{});
+    }
+  };
+  deps.syncNow = [] { (void)sync::SyncService::instance().syncNow(); };
+  column->addWidget(new settings::SeedWritingProjectTile(std::move(deps)));
+  return tiles;
 }
 
 // The look the root shows: the chosen mode (for "system", whichever of light
@@ -912,6 +949,7 @@ AppPages appPages() {
     };
     deps.back = popOrGoHome;
     deps.showTutorial = [](QWidget* context) { tutorials::showTutorial(context, tutorials::TutorialId::settings); };
+    deps.developerTiles = developerTiles;
     return new settings::SettingsScreen(std::move(deps));
   });
   // --- end settings ---

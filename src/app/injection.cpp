@@ -761,7 +761,10 @@ void registerBlocs() {
 
 // Step 7: lazy singletons, in this order.
 void registerSettingsCubits() {
-  getIt.registerLazySingleton<settings::DevModeCubit>([] { return std::make_shared<settings::DevModeCubit>(); });
+  // Developer mode: TELLWICK_DEV_MODE=1 at start, read once; nothing else turns it on.
+  const bool devMode = qEnvironmentVariable("TELLWICK_DEV_MODE") == QLatin1String("1");
+  getIt.registerLazySingleton<settings::DevModeCubit>(
+      [devMode] { return std::make_shared<settings::DevModeCubit>(devMode); });
   getIt.registerLazySingleton<settings::SyncSettingsCubit>([] {
     return std::make_shared<settings::SyncSettingsCubit>(
         settings::SyncSettingsDependencies::of(sync::SyncService::instance(), getIt.get<PreferenceStore>()));

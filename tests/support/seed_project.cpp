@@ -20,6 +20,15 @@
 //       "share_comment=<token>" and "share_revoked=<token>" lines. With
 //       TELLWICK_SEED_DESIGN set to a game system ("dnd5e") the project takes
 //       that system's module design with the editor's design preview on.
+//   tellwick_seed writing TYPE [USER_ID]
+//       the writing sample of TYPE (novel, short_story, screenplay, research,
+//       poetry, blog) through the application's own seeding, for USER_ID
+//       ("local" by default); seeding again replaces it under the same ids.
+//       Prints "project=<id>".
+//   tellwick_seed sample KEY [USER_ID]
+//       the game-system sample of KEY (dnd5e, pathfinder2e, osr, ...) through
+//       the application's own seeding, for USER_ID ("local" by default).
+//       Prints "project=<id>".
 //   tellwick_seed planning
 //       a novel project for the planning screens: in the Manuscript folder
 //       the folders "Act One" (two chapters) and "Act Two" (two scenes and
@@ -161,6 +170,8 @@
 #include "features/idea_boards/presentation/widgets/drawing/stroke_geometry.h"
 #include "features/locations/data/repositories/location_repository.h"
 #include "features/scratchpad/data/repositories/scratchpad_repository.h"
+#include "features/samples/data/system_samples.h"
+#include "features/samples/data/writing_samples.h"
 #include "features/tags/data/tag_repository.h"
 #include "features/bookmarks/data/repositories/bookmark_repository.h"
 #include "features/collaboration/data/share_repository.h"
@@ -367,6 +378,28 @@ std::optional<QString> seedNovelProject(SeedLibrary& library, const char* title,
   }
   if (!made.folders.contains("manuscript")) return QStringLiteral("the project has no Manuscript folder");
   return std::nullopt;
+}
+
+int writingCommand(const QString& type, const QString& userId) {
+  SeedLibrary library;
+  if (auto error = seedOpen(library)) return seedFail(*error);
+  auto preferences = std::make_shared<JsonFilePreferenceStore>(configDir());
+  if (!preferences->load()) return seedFail(QStringLiteral("the preferences could not be read"));
+  auto seeded = samples::createWritingSeedProject(*library.db, preferences, userId, type);
+  if (!seeded) return seedFail(seeded.error().message);
+  QTextStream(stdout) << "project=" << QString::fromStdString(seeded.value().projectId) << '\n';
+  return 0;
+}
+
+int systemSampleCommand(const QString& key, const QString& userId) {
+  SeedLibrary library;
+  if (auto error = seedOpen(library)) return seedFail(*error);
+  auto preferences = std::make_shared<JsonFilePreferenceStore>(configDir());
+  if (!preferences->load()) return seedFail(QStringLiteral("the preferences could not be read"));
+  auto seeded = samples::createSystemTestProject(*library.db, preferences, key, userId);
+  if (!seeded) return seedFail(seeded.error().message);
+  QTextStream(stdout) << "project=" << QString::fromStdString(seeded.value().projectId) << '\n';
+  return 0;
 }
 
 int seedCommand(const QString& manuscriptPath, const QString& open) {
@@ -2169,6 +2202,10 @@ int main(int argc, char** argv) {
   const QStringList args = app.arguments();
   if ((args.size() == 3 || args.size() == 4) && args[1] == QLatin1String("seed"))
     return seedCommand(args[2], args.size() == 4 ? args[3] : QStringLiteral("chapter1"));
+  if ((args.size() == 3 || args.size() == 4) && args[1] == QLatin1String("writing"))
+    return writingCommand(args[2], args.size() == 4 ? args[3] : QStringLiteral("local"));
+  if ((args.size() == 3 || args.size() == 4) && args[1] == QLatin1String("sample"))
+    return systemSampleCommand(args[2], args.size() == 4 ? args[3] : QStringLiteral("local"));
   if (args.size() == 2 && args[1] == QLatin1String("planning")) return planningCommand();
   if (args.size() == 3 && args[1] == QLatin1String("boards")) return boardsCommand(args[2]);
   if (args.size() == 3 && args[1] == QLatin1String("plotpoints")) return plotPointsCommand(args[2]);
@@ -2191,8 +2228,8 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[1] == QLatin1String("world")) return worldCommand(args[2]);
   if (args.size() == 2 && args[1] == QLatin1String("compendium")) return compendiumCommand();
   return seedFail(
-      QStringLiteral("usage: tellwick_seed seed MANUSCRIPT.md [OPEN] | planning | plotpoints PROJECT_ID | boards PROJECT_ID | "
-                     "screenplay | design | timeline [empty|views] | calendar | calendars PROJECT_ID | show DOCUMENT_ID | metadata DOCUMENT_ID | "
+      QStringLiteral("usage: tellwick_seed seed MANUSCRIPT.md [OPEN] | writing TYPE [USER_ID] | sample KEY [USER_ID] | planning | plotpoints PROJECT_ID | boards PROJECT_ID | "
+                     "screenplay | timeline [empty|views] | calendar | calendars PROJECT_ID | show DOCUMENT_ID | metadata DOCUMENT_ID | "
                      "snapshots DOCUMENT_ID | "
                      "rows PROJECT_ID | shares PROJECT_ID | changes DOCUMENT_ID | text PROJECT_ID TITLE | world PROJECT_ID | compendium"));
 }

@@ -297,6 +297,29 @@ TEST_F(OnboardingScreenTest, TheImportStepOffersTheKnownProjects) {
   }
 }
 
+TEST_F(OnboardingScreenTest, OpeningTheImportFlowEndsOnboarding) {
+  projectsState = loadedProjects({onboardingProject("a", "Alpha", 5)});
+  std::vector<QString> imported;
+  OnboardingScreenDependencies deps;
+  deps.preferences = store;
+  deps.auth = auth;
+  deps.projects.currentState = [this] { return projectsState; };
+  deps.projects.states = states.stream();
+  deps.goToImport = [&imported](const QString& projectId) { imported.push_back(projectId); };
+  screen = std::make_unique<OnboardingScreen>(std::move(deps));
+  screen->resize(1000, 800);
+  screen->show();
+  QApplication::processEvents();
+  ASSERT_FALSE(OnboardingCubit::hasCompletedOnboarding(*store));
+  screen->goToStep(2);
+  click(find("onboardingOpenImport"));
+  EXPECT_EQ(imported, std::vector<QString>{"a"});
+  // A later start of the projects home reads the flag and stays there.
+  EXPECT_TRUE(OnboardingCubit::hasCompletedOnboarding(*store));
+  ASSERT_FALSE(auth->sent.empty());
+  EXPECT_EQ(auth->sent.back().value(QString::fromLatin1(OnboardingCubit::kCompletedKey)), QVariant(true));
+}
+
 // The tour names only what the app does; the screens not built yet (the plot
 // grid, character profiles, goals) have no card.
 TEST_F(OnboardingScreenTest, TheTourNamesOnlyBuiltFeatures) {

@@ -138,7 +138,7 @@ Result<void, DatabaseError> deleteRows(AppDatabase& db, const std::string& id) {
 
 // documentsDir()/assets/<id>: only for an id that is a UUID (the asset
 // folders' own rule), and never through a link that leads out of the folder.
-void removeAssetFolder(const std::string& id) {
+void removeProjectAssetFolder(const std::string& id) {
   const QString projectId = QString::fromStdString(id);
   if (!isUuidText(projectId)) return;
   const QString assets = QDir(documentsDir()).filePath(QStringLiteral("assets"));
@@ -247,6 +247,14 @@ Result<void, DatabaseError> ProjectOperations::restoreSoftDeletedProject(const s
 }
 
 Result<void, DatabaseError> ProjectOperations::deleteProject(const std::string& id) const {
+  if (auto done = deleteProjectRows(id); !done) return done;
+  removeAssetFolder(id);
+  return {};
+}
+
+void ProjectOperations::removeAssetFolder(const std::string& id) { removeProjectAssetFolder(id); }
+
+Result<void, DatabaseError> ProjectOperations::deleteProjectRows(const std::string& id) const {
   std::optional<DatabaseError> failure;
   // Freed pages are zeroed, so the deleted text does not linger in the file.
   // The connection's own setting comes back afterwards: it is on from the
@@ -269,7 +277,6 @@ Result<void, DatabaseError> ProjectOperations::deleteProject(const std::string& 
   });
   if (failure) return fail(*failure);
   if (!done) return fail(DatabaseError(done.error()));
-  removeAssetFolder(id);
   return {};
 }
 

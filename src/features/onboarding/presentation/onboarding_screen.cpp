@@ -373,6 +373,12 @@ void OnboardingScreen::refreshImportDestination() {
     open->setObjectName(QStringLiteral("onboardingOpenImport"));
     const QString projectId = QString::fromStdString(target->id);
     connect(open, &QPushButton::clicked, this, [this, projectId] {
+      // Going on to the import ends onboarding: the projects home must not send
+      // the writer back here at every start.
+      if (deps_.preferences) OnboardingCubit::markCompleted(*deps_.preferences);
+      if (deps_.auth) {
+        deps_.auth->updateUserMetadata(QVariantMap{{QString::fromLatin1(OnboardingCubit::kCompletedKey), true}});
+      }
       if (deps_.goToImport) {
         deps_.goToImport(projectId);
       } else if (auto router = AppRouterExtension::current()) {

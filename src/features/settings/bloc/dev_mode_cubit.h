@@ -1,8 +1,8 @@
 #pragma once
 
 // Developer mode: while it is on, the settings screen shows its developer
-// block and the about dialog. It starts off, and nothing in the application
-// turns it on.
+// block and the about dialog. The start-up reads TELLWICK_DEV_MODE=1 once and
+// makes the cubit with it; nothing in the application turns it on later.
 
 #include "platform/state/cubit.h"
 
@@ -10,7 +10,7 @@ namespace tellwick::settings {
 
 class DevModeCubit : public Cubit<bool> {
  public:
-  DevModeCubit() : Cubit(false) {}
+  explicit DevModeCubit(bool enabled = false) : Cubit(enabled) {}
 
  protected:
   // For tests that need the developer block.

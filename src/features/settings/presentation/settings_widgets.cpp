@@ -466,9 +466,11 @@ void SettingsSheet::addNote(const QString& text) {
 
 void SettingsSheet::addContent(QWidget* view) { rows_->addWidget(view); }
 
+void SettingsSheet::addDivider() { rows_->addWidget(settingsDivider(body_)); }
+
 SettingsTile* SettingsSheet::addChoice(const QString& title, bool checked, std::function<void()> onTap,
-                                       const QString& subtitle) {
-  auto* row = new SettingsTile(QString(), title);
+                                       const QString& subtitle, const QString& icon) {
+  auto* row = new SettingsTile(icon, title);
   if (!subtitle.isEmpty()) row->setSubtitle(subtitle);
   if (checked) {
     auto* check = settingsIconLabel(QStringLiteral("check"), nullptr);

@@ -177,7 +177,9 @@ class SettingsSheet : public ModalLayer {
   // A row that runs `onTap` and closes the sheet; `checked` puts a check at
   // its end.
   SettingsTile* addChoice(const QString& title, bool checked, std::function<void()> onTap,
-                          const QString& subtitle = {});
+                          const QString& subtitle = {}, const QString& icon = {});
+  // A thin line between groups of rows.
+  void addDivider();
   void showSheet();
   void dismiss() { ModalLayer::dismiss(); }
 

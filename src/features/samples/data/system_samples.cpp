@@ -1,0 +1,158 @@
+#include "features/samples/data/system_samples.h"
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "features/samples/data/sample_writers.h"
+#include "features/samples/data/seed_ids.h"
+#include "features/workspace/domain/entities/ttrpg_theme_defaults.h"
+#include "platform/json/json.h"
+
+namespace tellwick::samples {
+
+namespace {
+
+// A system's content builder: (writer, project id, slug, time).
+using SystemBuilder = std::function<Result<void, DatabaseError>(const SeedWriter&, const std::string&,
+                                                                const std::string&, const DateTime&)>;
+
+struct SystemConfig {
+  QString key;
+  QString title;
+  QString description;
+  QString slug;
+  SystemBuilder buildContent;
+};
+
+const std::vector<SystemConfig>& systemConfigs() {
+  static const std::vector<SystemConfig> configs = {
+      {"dnd5e", "Crypt of the Blood Knight", "A D&D 5e dungeon crawl through an undead-infested crypt.",
+       "crypt-of-the-blood-knight", createDnd5eContent},
+      {"dnd2024", "The Siege of Brightwall", "A D&D 5.5e adventure defending a besieged fortress.",
+       "siege-of-brightwall", {}},
+      {"pathfinder2e", "Shadows of Grimhaven", "A PF2e investigation beneath the streets of Grimhaven.",
+       "shadows-of-grimhaven", {}},
+      {"callOfCthulhu", "The Whispering Gallery", "A CoC 7e investigation into a haunted art gallery.",
+       "the-whispering-gallery", {}},
+      {"worldOfDarknessV5", "Blood and Silk", "A V5 chronicle of vampire political intrigue.", "blood-and-silk", {}},
+      {"worldOfDarknessV5Spc", "The Thin Red Line", "A V5 SPC street-level scenario with simplified NPCs.",
+       "the-thin-red-line", {}},
+      {"werewolfW5", "Rage of the Wyld", "A W5 mission against spiritual corruption.", "rage-of-the-wyld", {}},
+      {"hunterH5", "The Darkened Ward", "An H5 monster hunt in an abandoned hospital.", "the-darkened-ward", {}},
+      {"savageWorlds", "The Hex-Stone Mine", "A Savage Worlds adventure in a haunted mine.", "the-hex-stone-mine",
+       {}},
+      {"cypherSystem", "The Amber Monolith", "A Cypher System exploration of a mysterious ruin.",
+       "the-amber-monolith", {}},
+      {"osr", "Tomb of the Iron God", "An OSR dungeon crawl through an ancient tomb.", "tomb-of-the-iron-god", {}},
+  };
+  return configs;
+}
+
+const SystemConfig* systemConfig(const QString& key) {
+  for (const SystemConfig& c : systemConfigs()) {
+    if (c.key == key) return &c;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+QStringList availableSeedSystemKeys() {
+  QStringList keys;
+  for (const SystemConfig& c : systemConfigs()) keys << c.key;
+  return keys;
+}
+
+QString seedSystemDisplayName(const QString& systemKey) {
+  const SystemConfig* config = systemConfig(systemKey);
+  return config ? config->title : systemKey;
+}
+
+QString systemSeedNamespace(const QString& systemKey, const QString& userId) {
+  return QStringLiteral("tellwick:system-test:") + systemKey + u':' + userId;
+}
+
+Result<SeedOutcome, SeedError> createSystemTestProject(database::AppDatabase& db,
+                                                       const std::shared_ptr<PreferenceStore>& preferences,
+                                                       const QString& systemKey, const QString& userId) {
+  const SystemConfig* config = systemConfig(systemKey);
+  if (!config) return fail(SeedError{QStringLiteral("Unknown system key: ") + systemKey, std::nullopt});
+  Json metadata = Json::object();
+  metadata["ttrpgSystem"] = systemKey.toStdString();
+  SeedPlan plan;
+  plan.idNamespace = systemSeedNamespace(systemKey, userId);
+  plan.label = systemKey;
+  plan.projectSeedName = QStringLiteral("proj_") + config->slug;
+  plan.userId = userId;
+  plan.title = config->title;
+  plan.description = config->description;
+  plan.projectType = QStringLiteral("ttrpg_module");
+  plan.author = QStringLiteral("Test Author");
+  plan.metadata = dumpJson(metadata);
+  if (config->buildContent) {
+    plan.buildContent = [builder = config->buildContent, slug = config->slug.toStdString()](
+                            const SeedWriter& writer, const std::string& projectId, const std::string& /*userId*/,
+                            const DateTime& time) { return builder(writer, projectId, slug, time); };
+  }
+  plan.theme = workspace::defaultThemeForTtrpgSystem(systemKey);
+  return seedProject(db, preferences, plan);
+}
+
+Result<void, DatabaseError> insertTtrpgDoc(const SeedWriter& writer, const std::string& projectId,
+                                           const DateTime& time, const std::string& entityId,
+                                           const std::string& entityType, const Json& customFields,
+                                           const std::string& documentSeedName, const std::string& moduleId,
+                                           const std::string& title) {
+  Json metadata = Json::object();
+  metadata["ymraEntityType"] = entityType;
+  metadata["ymraEntityId"] = entityId;
+  metadata["ymraModuleId"] = moduleId;
+  metadata["ymraRevision"] = 1;
+  metadata["ymraSource"] = "tellwick";
+  metadata["ymraSourceProjectId"] = projectId;
+  metadata["ymraSourceDocumentId"] = writer.ids.seedUuid(documentSeedName);
+  metadata["customFields"] = customFields;
+  database::DocumentsTableCompanion c;
+  c.id = documentSeedName;
+  c.projectId = projectId;
+  c.title = title;
+  c.content = std::string();
+  c.documentType = std::string("note");
+  c.sortOrder = std::int64_t{100};
+  c.depth = std::int64_t{0};
+  c.isFolder = false;
+  c.includeInCompile = false;
+  c.status = std::string("draft");
+  c.metadata = dumpJson(metadata);
+  c.createdAt = time;
+  c.updatedAt = time;
+  return writer.upsertDocument(c);
+}
+
+Result<void, DatabaseError> createTtrpgDemoLayouts(const SeedWriter& writer, const std::string& chapterSeedName,
+                                                   const DateTime& time, const std::string& projectId,
+                                                   const std::string& systemKey) {
+  auto content = writer.storedContent(chapterSeedName);
+  if (!content) return fail(content.error());
+  const std::vector<std::string> nodes = extractAllNodeIds(content.value());
+  if (nodes.empty()) return {};
+  const std::string documentId = writer.ids.seedUuid(chapterSeedName);
+  const std::string pageKey = chapterSeedName + "_layout";
+  const SeedLayoutPage page{pageKey, chapterSeedName, projectId, 1, 612, 792, chapterSeedName, nodes.front()};
+  if (auto done = upsertLayoutPage(writer, page, time); !done) return done;
+  const std::string& end = nodes[std::min<std::size_t>(3, nodes.size() - 1)];
+  const SeedLayoutElement text{chapterSeedName + "_elem_text", pageKey, projectId, "flowContent", 54, 54, 324, 684, 0,
+                               flowFrameContent(documentId, nodes.front(), end), std::nullopt, std::int64_t{0}};
+  if (auto done = upsertLayoutElement(writer, text, time); !done) return done;
+  Json style = Json::object();
+  style["blockType"] = "statBlock";
+  style["system"] = systemKey;
+  style["placeholder"] = true;
+  style["label"] = "Creature Stat Block";
+  const SeedLayoutElement stat{chapterSeedName + "_elem_stat", pageKey, projectId, "ttrpgBlock", 396, 54, 162, 360,
+                               1, std::nullopt, dumpJson(style), std::nullopt};
+  return upsertLayoutElement(writer, stat, time);
+}
+
+}  // namespace tellwick::samples

@@ -1,0 +1,185 @@
+#!/usr/bin/env bash
+# The sample projects in the real binary on an X display with a window
+# manager: the seed tool (tellwick_seed writing) writes the novel sample into
+# a fresh library through the application's own seeding, then Tellwick starts
+# on it with TELLWICK_DEV_MODE=1.
+#   novel: all six writing samples seeded; the home lists them; the novel's
+#      binder shows the manuscript with counted words
+#      (sample-novel-binder-<look>.png), the Characters page the cast
+#      (sample-novel-characters-<look>.png), the Timeline page the six events
+#      (sample-novel-timeline-<look>.png), and chapter 1 opens in the editor
+#      (sample-novel-editor-<look>.png); every other sample opens on its
+#      binder (sample-poetry-binder-<look>.png), and the screenplay's first
+#      scene opens in the script layout (sample-screenplay-editor-<look>.png).
+#   developer: the settings screen shows the "Developer" block with the
+#      writing-sample tile (settings-developer-<look>.png), whose picker lists
+#      the six samples (seed-writing-picker-<look>.png) and seeds the novel;
+#      without TELLWICK_DEV_MODE=1 it shows none.
+# What each step did is read back through the app's accessible tree
+# (tests/app/atspi_outcome.py).
+#
+# Usage: tests/app/xvfb_samples_check.sh [build-dir] [screenshot-dir]
+#   XVFB_PARTS   the parts to run (default "novel developer")
+#   XVFB_DUMP    set: the accessible tree beside a failure's picture
+#   XVFB_LOOKS   the looks (default "light"; ./dev shots: "light dark")
+#   XVFB_DEBUG   set: pictures of the steps in between too
+# Needs what tests/app/xvfb_window_check.sh needs; exits 77 without it.
+set -euo pipefail
+
+# shellcheck source=tests/app/xvfb_common.sh
+. "$(dirname "$0")/xvfb_common.sh"
+xvfb_paths "$@"
+
+for tool in xvfb-run xwd xwininfo xprop xdotool convert compare dbus-run-session gnome-keyring-daemon; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
+done
+/usr/bin/python3 -c "import pyatspi" 2>/dev/null || { echo "skipped: no pyatspi"; exit 77; }
+
+xvfb_enter "$0" "$BUILD" "$OUT"
+xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+
+scratch=$(mktemp -d)
+made+=("$scratch")
+
+# A fresh library in `data` in look $1 holding the six writing samples.
+seeded_samples() {
+  xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$1\"}"
+  for type in novel short_story screenplay research poetry blog; do
+    TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" writing "$type" >"$data/seed-$type.txt" ||
+      fail "the seed tool failed on $type"
+    grep -q '^project=' "$data/seed-$type.txt" || fail "the seed tool named no $type project"
+  done
+}
+
+# Back from a project to the home (the app bar's back button), which lists the cards again.
+back_home() {
+  click_named "Back to Projects" || fail_shot "the project has no way back to the projects"
+  park_pointer
+  outcome shows "Project The Last Lighthouse" >/dev/null || fail_shot "the home did not come back"
+}
+
+launch() {
+  start_app "$1"
+  app_win=$(wait_window "$app_pid")
+  [ -n "$app_win" ] || { cat "$1/run.log" >&2; fail "tellwick showed no window"; }
+  xdotool windowsize --sync "$app_win" 1280 800 || true
+  xdotool windowmove --sync "$app_win" 0 0 || true
+  wait_settled "$scratch/launched.png"
+}
+
+# A failure with the last settled picture beside it (samples-failed.png).
+fail_shot() {
+  cp "$scratch/parked.png" "$OUT/samples-failed.png" 2>/dev/null || true
+  [ -n "${XVFB_DUMP:-}" ] && outcome dump >"$OUT/samples-failed.txt" 2>&1 || true
+  fail "$* (samples-failed.png)"
+}
+debug_shot() { [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/$1" || true; }
+outcome() { /usr/bin/python3 "$ROOT/tests/app/atspi_outcome.py" "$@"; }
+
+# The full name of the control on screen whose name begins with $1.
+full_name() { outcome dump 2>/dev/null | sed -n "s/^[a-z ]* | '\($1[^']*\)' | .*/\1/p" | head -1; }
+
+# Clicks the control named $1 (found through the accessible tree), then a settled picture.
+click_named() {
+  local cx cy
+  read -r cx cy < <(atspi centre "$1" 30) || return 1
+  xdotool mousemove --sync "$cx" "$cy"
+  wait_settled "$scratch/before.png"
+  xdotool click 1
+  park_pointer
+}
+
+parts=" ${XVFB_PARTS:-novel developer} "
+looks=${XVFB_LOOKS:-light}
+wanted() { [[ "$parts" == *" $1 "* ]]; }
+
+for mode in $looks; do
+  if wanted novel; then
+    echo "== the writing samples, $mode"
+    seeded_samples "$mode"
+    TELLWICK_DEV_MODE=1 launch "$data"
+    outcome shows "Project The Last Lighthouse" "Project The Weight of Small Things" "Project Signal Lost" \
+      "Project The Digital Commons" "Project Tides of Being" "Project Building in Public" >/dev/null ||
+      fail_shot "the home does not list the six samples"
+    open_project_card "The Last Lighthouse" 160 220 || fail_shot "the home lists no The Last Lighthouse"
+    park_pointer
+    # Each row with its kind and its counted words.
+    outcome shows "Manuscript, Folder*" "Title Page, Chapter, 6 words" "Part One: The Return, Folder*" \
+      "Chapter 1: Coming Home, Chapter, 205 words" >/dev/null ||
+      fail_shot "the binder does not show the manuscript"
+    cp "$scratch/parked.png" "$OUT/sample-novel-binder-$mode.png"
+
+    click_until_changed "${CHARACTERS_NAV_X:-100}" "${CHARACTERS_NAV_Y:-521}" 50000 || fail_shot "Characters did not open"
+    park_pointer
+    outcome shows "Elena Marsh" "Thomas Blackwell" "Arthur Daltrey" >/dev/null ||
+      fail_shot "the Characters page does not show the cast"
+    cp "$scratch/parked.png" "$OUT/sample-novel-characters-$mode.png"
+
+    click_until_changed "${TIMELINE_NAV_X:-100}" "${TIMELINE_NAV_Y:-647}" 30000 || fail_shot "Timeline did not open"
+    park_pointer
+    outcome shows "Timeline canvas with 1 tracks and 6 events" "Cape Sorrow Lighthouse Completed*" \
+      "Storm Damages Lighthouse, optional timeline event" "Elena Returns to Falmere*" >/dev/null ||
+      fail_shot "the Timeline page does not show the events"
+    cp "$scratch/parked.png" "$OUT/sample-novel-timeline-$mode.png"
+
+    click_until_changed "${WRITE_NAV_X:-100}" "${WRITE_NAV_Y:-152}" 30000 || fail_shot "the binder did not come back"
+    park_pointer
+    click_named "Chapter 1: Coming Home, Chapter, 205 words" || fail_shot "chapter 1 is not in the binder"
+    # The editor's title and the binder's chosen row with the counted words.
+    outcome shows "label::Chapter 1: Coming Home" "Chapter 1: Coming Home, Chapter, selected, 205 words" >/dev/null ||
+      fail_shot "chapter 1 did not open in the editor"
+    cp "$scratch/parked.png" "$OUT/sample-novel-editor-$mode.png"
+    back_home
+
+    echo "== every other sample opens on its binder"
+    for entry in "The Weight of Small Things|The Weight of Small Things, Chapter*" \
+                 "The Digital Commons|Abstract, Chapter*" "Tides of Being|I. Shoreline, Folder*" \
+                 "Building in Public|Why I Build in Public, Chapter*" "Signal Lost|Act One, Folder*"; do
+      IFS='|' read -r title row <<<"$entry"
+      open_project_card "$title" 160 220 || fail_shot "the home lists no $title"
+      park_pointer
+      outcome shows "Manuscript, Folder*" "$row" >/dev/null || fail_shot "$title does not show its binder"
+      if [ "$title" = "Tides of Being" ]; then cp "$scratch/parked.png" "$OUT/sample-poetry-binder-$mode.png"; fi
+      [ "$title" = "Signal Lost" ] || back_home
+    done
+    # The screenplay's first scene in the editor, in the script layout.
+    click_named "$(full_name "Scene 1, Scene")" || fail_shot "the screenplay's binder has no Scene 1"
+    outcome shows "label::Scene 1" >/dev/null || fail_shot "Scene 1 did not open in the editor"
+    cp "$scratch/parked.png" "$OUT/sample-screenplay-editor-$mode.png"
+    stop_app
+    echo "   $OUT/sample-novel-{binder,characters,timeline,editor}-$mode.png, $OUT/sample-poetry-binder-$mode.png, $OUT/sample-screenplay-editor-$mode.png"
+  fi
+
+  if wanted developer && [ "$mode" = light ]; then
+    echo "== the developer block, $mode"
+    for dev in 0 1; do
+      xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$mode\"}"
+      if [ "$dev" = 1 ]; then TELLWICK_DEV_MODE=1 launch "$data"; else launch "$data"; fi
+      click_named "Open settings" || fail_shot "the home has no settings button"
+      outcome shows "Appearance" "About" >/dev/null || fail_shot "the settings screen did not open"
+      if [ "$dev" = 1 ]; then
+        outcome shows "Developer" "Seed Writing Sample Project" >/dev/null ||
+          fail_shot "developer mode shows no Developer block with the writing-sample tile"
+        # The block in view, then the tile's type picker.
+        read -r x y w h < <(window_geometry)
+        xdotool mousemove --sync $((x + w / 2)) $((y + h / 2))
+        for _ in $(seq 1 40); do xdotool click 5; done
+        park_pointer
+        cp "$scratch/parked.png" "$OUT/settings-developer-$mode.png"
+        click_named "Seed Writing Sample Project" || fail_shot "the writing-sample tile cannot be pressed"
+        outcome shows "The Last Lighthouse" "Signal Lost" "Seed All Writing Types" >/dev/null ||
+          fail_shot "the tile opened no type picker"
+        cp "$scratch/parked.png" "$OUT/seed-writing-picker-$mode.png"
+        # Seeding the novel from the picker reports its id.
+        click_named "The Last Lighthouse" || fail_shot "the picker has no novel row"
+        outcome shows "Seeded: The Last Lighthouse (*" >/dev/null || fail_shot "the seed reported no success"
+      else
+        outcome absent "Developer" "Seed Writing Sample Project" >/dev/null ||
+          fail_shot "without TELLWICK_DEV_MODE=1 the Developer block shows"
+      fi
+      stop_app
+    done
+  fi
+done
+echo "samples check passed"

@@ -1,0 +1,262 @@
+// The prose samples compiled headless through the project's own writers to
+// every prose format, each file read back by a program that is not ours.
+// With TELLWICK_SAMPLES_OUT naming a folder the compiled files stay there.
+
+#include <gmock/gmock.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "core/database/app_database.h"
+#include "core/database/operations/document_operations.h"
+#include "core/database/operations/project_operations.h"
+#include "core/export/file_saver.h"
+#include "core/sync/sync_database.h"
+#include "core/sync/sync_schema.h"
+#include "features/documents/domain/manuscript_order.h"
+#include "features/documents/domain/usecases/document_serialization.h"
+#include "features/export/bloc/compile_studio_loading.h"
+#include "features/export/domain/usecases/compile/compile_run.h"
+#include "features/export/domain/usecases/export_manuscript_writers.h"
+#include "features/import/data/parsers/fountain_parser.h"
+#include "features/samples/data/writing_samples.h"
+#include "features/workspace/data/repositories/design_theme_repository.h"
+#include "platform/fonts/font_registry.h"
+#include "platform/prefs/in_memory_preference_store.h"
+#include "support/outside_programs.h"
+#include "support/test_support.h"
+
+namespace tellwick::samples {
+namespace {
+
+using exporting::ExportFormat;
+using tellwick::testing::runOutsideProgram;
+
+QString normalized(const QString& text) {
+  static const QRegularExpression space(QStringLiteral("\\s+"));
+  QString out = text;
+  // The PDF's typography: curly quotes, ligatures and dashes read back as such.
+  out.replace(QChar(0x2019), u'\'').replace(QChar(0x2018), u'\'').replace(QChar(0x201C), u'"');
+  out.replace(QChar(0x201D), u'"').replace(QChar(0xFB01), QStringLiteral("fi")).replace(QChar(0xFB02), QStringLiteral("fl"));
+  return out.replace(space, QStringLiteral(" ")).trimmed();
+}
+
+class SamplesCompileTest : public tellwick::testing::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    static fonts::FontRegistry registry(fonts::defaultFontsDir());
+    handle_ = sync::plaintextDatabaseFactory(sync::powerSyncSchema(), path("library.db"));
+    ASSERT_TRUE(handle_->initialize());
+    db_ = database::AppDatabase::powersync(handle_->connection(), handle_.get());
+    ASSERT_TRUE(db_->ensureOpen());
+  }
+  void TearDown() override {
+    db_.reset();
+    handle_.reset();
+    TempDirTest::TearDown();
+  }
+
+  // Seeds the sample of `type` and compiles it to every prose format.
+  void compileAndCheck(const QString& type, const QString& title, const std::string& checked,
+                       const std::vector<std::pair<exporting::ExportFormat, const char*>>& formats);
+
+  std::unique_ptr<sync::SyncDatabase> handle_;
+  std::unique_ptr<database::AppDatabase> db_;
+  std::shared_ptr<InMemoryPreferenceStore> preferences_ = std::make_shared<InMemoryPreferenceStore>();
+};
+
+TEST_F(SamplesCompileTest, EverySampleCompilesToTheFormatsItsTypeOffers) {
+  const std::vector<std::pair<ExportFormat, const char*>> prose = {
+      {ExportFormat::pdf, "pdf"},  {ExportFormat::epub, "epub"},    {ExportFormat::docx, "docx"},
+      {ExportFormat::rtf, "rtf"},  {ExportFormat::markdown, "md"}, {ExportFormat::plainText, "txt"}};
+  struct Sample {
+    const char* type;
+    const char* title;
+    const char* checked;  // the document whose paragraphs every format gives back in order
+    std::vector<std::pair<ExportFormat, const char*>> formats;
+  };
+  const Sample samples[] = {
+      {"novel", "The Last Lighthouse", "Chapter 1: Coming Home", prose},
+      {"short_story", "The Weight of Small Things", "The Weight of Small Things", prose},
+      {"poetry", "Tides of Being", "Low Tide", prose},
+      {"research", "The Digital Commons", "4. Findings", prose},
+      {"screenplay", "Signal Lost", "Scene 1",
+       {{ExportFormat::pdf, "pdf"}, {ExportFormat::fdx, "fdx"}, {ExportFormat::fountain, "fountain"},
+        {ExportFormat::docx, "docx"}}},
+      {"blog", "Building in Public", "Week 2: First Users",
+       {{ExportFormat::markdown, "md"}, {ExportFormat::epub, "epub"}, {ExportFormat::pdf, "pdf"}}},
+  };
+  for (const Sample& sample : samples) {
+    SCOPED_TRACE(sample.type);
+    compileAndCheck(QString::fromLatin1(sample.type), QString::fromLatin1(sample.title), sample.checked,
+                    sample.formats);
+  }
+}
+
+void SamplesCompileTest::compileAndCheck(const QString& type, const QString& title, const std::string& checked,
+                                         const std::vector<std::pair<ExportFormat, const char*>>& formats) {
+  auto seeded = createWritingSeedProject(*db_, preferences_, QStringLiteral("u1"), type);
+  ASSERT_TRUE(seeded.ok()) << seeded.error().message.toStdString();
+  const std::string projectId = seeded.value().projectId;
+  auto rows = database::DocumentOperations(*db_).getDocumentsByProject(projectId);
+  ASSERT_TRUE(rows.ok());
+  std::vector<binder::DocumentEntity> documents;
+  for (const auto& row : rows.value()) documents.push_back(binder::DocumentEntity::fromEntry(row));
+  const auto order = [](const std::vector<binder::DocumentEntity>& items) { return canonicalCompileOrder(items); };
+  auto project = database::ProjectOperations(*db_).getProjectById(projectId);
+  ASSERT_TRUE(project.ok() && project.value());
+  const QString projectType = QString::fromStdString(project.value()->projectType);
+  const exporting::CompileSettings first = exporting::initialCompileSettings(title, projectType, documents);
+
+  // The checked document's paragraphs, which every format gives back in order.
+  auto doc = std::find_if(documents.begin(), documents.end(),
+                          [&checked](const binder::DocumentEntity& d) { return d.title == checked; });
+  ASSERT_NE(doc, documents.end());
+  const QStringList paragraphs =
+      editor::DocumentSerializer::extractPlainText(doc->content).split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_GE(paragraphs.size(), 3);
+  // Compared without spaces, dashes or case: a chapter may open with letter-spaced small
+  // capitals, and the typesetter sets a scene break's hyphens as a dash.
+  const auto compact = [](const QString& text) {
+    return normalized(text).remove(u' ').remove(u'-').remove(QChar(0x2013)).remove(QChar(0x2014)).toLower();
+  };
+  const auto inOrder = [&paragraphs, &compact](const QString& text) -> QString {
+    const QString all = compact(text);
+    qsizetype at = 0;
+    for (const QString& p : paragraphs) {
+      const QString words = compact(normalized(p).section(u' ', 0, 5));
+      const qsizetype found = all.indexOf(words, at);
+      if (found < 0) return "not found after " + QString::number(at) + ": " + words;
+      at = found + words.size();
+    }
+    return {};
+  };
+
+  const QString out = path("out-" + type);
+  QDir().mkpath(out);
+  QStringList officeFiles;
+  for (const auto& [format, name] : formats) {
+    SCOPED_TRACE(name);
+    exporting::CompileSettings settings = first;
+    settings.format = format;
+    exporting::CompileJob job;
+    job.settings = settings;
+    job.documents = exporting::orderIncludedDocuments(documents, settings.includedDocumentIds, order);
+    job.projectTitle = title;
+    job.projectType = projectType;
+    job.designTheme = workspace::DesignThemeRepository(*preferences_).getActiveTheme(projectId);
+    job.tokens = exporting::buildTokenContext(settings, title, job.documents, QDateTime::currentDateTime());
+    exporting::TextManuscriptWriters writers(
+        order, [](const std::string& content) { return editor::DocumentSerializer::toMarkdown(content, true); });
+    exporting::IOFileSaver saver(out + u'/' + QString::fromLatin1(name));
+    QDir().mkpath(out + u'/' + QString::fromLatin1(name));
+    const exporting::CompileOutcome outcome = exporting::runCompile(job, writers, saver, [](const QString&, double) {});
+    ASSERT_TRUE(outcome.saved && outcome.saved->success) << outcome.error.value_or(QString()).toStdString();
+    const QString file = outcome.saved->filePath.value_or(QString());
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QString bytes = QString::fromUtf8(saved.readAll());
+    // For a look at the pages: TELLWICK_SAMPLES_OUT names a folder that keeps the files.
+    if (const QString keep = qEnvironmentVariable("TELLWICK_SAMPLES_OUT"); !keep.isEmpty()) {
+      QDir().mkpath(keep);
+      QFile::remove(QDir(keep).filePath(QFileInfo(file).fileName()));
+      QFile::copy(file, QDir(keep).filePath(QFileInfo(file).fileName()));
+    }
+
+    switch (format) {
+      case ExportFormat::pdf: {
+        auto check = runOutsideProgram("qpdf", {"--check", file}, "qpdf", 120000);
+        ASSERT_TRUE(check);
+        EXPECT_EQ(check->exitCode, 0) << check->output.toStdString();
+        auto fonts = runOutsideProgram("pdffonts", {file}, "poppler-utils");
+        ASSERT_TRUE(fonts);
+        const QStringList lines = QString::fromUtf8(fonts->output).split(u'\n', Qt::SkipEmptyParts).mid(2);
+        EXPECT_FALSE(lines.isEmpty());
+        for (const QString& line : lines) {
+          // name, type, encoding, then "emb sub uni object ID": the first of them says embedded.
+          const QStringList cells = line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+          ASSERT_GE(cells.size(), 5) << line.toStdString();
+          EXPECT_EQ(cells[cells.size() - 5], QStringLiteral("yes")) << line.toStdString();
+        }
+        const QString text = tellwick::testing::pdfText(file);
+        EXPECT_EQ(inOrder(text).toStdString(), "") << normalized(text).left(3000).toStdString();
+        break;
+      }
+      case ExportFormat::epub: {
+        auto check = tellwick::testing::runEpubcheck({"-q", file});
+        ASSERT_TRUE(check);
+        EXPECT_EQ(check->exitCode, 0) << check->output.toStdString();
+        EXPECT_FALSE(check->output.contains("WARNING")) << check->output.toStdString();
+        EXPECT_FALSE(check->output.contains("ERROR")) << check->output.toStdString();
+        break;
+      }
+      case ExportFormat::docx:
+      case ExportFormat::rtf:
+        officeFiles << file;
+        break;
+      case ExportFormat::fdx: {
+        auto check = runOutsideProgram("xmllint", {"--noout", file}, "libxml2-utils");
+        ASSERT_TRUE(check);
+        EXPECT_EQ(check->exitCode, 0) << check->errors.toStdString();
+        EXPECT_TRUE(bytes.contains(QStringLiteral("INT. KEPLER STATION - OBSERVATORY - NIGHT")));
+        break;
+      }
+      case ExportFormat::fountain: {
+        EXPECT_EQ(inOrder(bytes).toStdString(), "");
+        // Read back by the import's own reader: the same three scenes.
+        QStringList headings;
+        for (const auto& block : importing::FountainParser::parseToBlocks(bytes)) {
+          if (block.type == exporting::ExportBlockType::sceneHeading) headings << block.text;
+        }
+        EXPECT_EQ(headings, (QStringList{"INT. KEPLER STATION - OBSERVATORY - NIGHT", "INT. MISSION CONTROL - HOUSTON - DAY",
+                                         "INT. KEPLER STATION - BRIDGE - CONTINUOUS"}));
+        break;
+      }
+      default:
+        EXPECT_EQ(inOrder(bytes).toStdString(), "");
+        EXPECT_TRUE(bytes.contains(QString::fromStdString(checked)));
+        // References print as their names, never as ids.
+        EXPECT_FALSE(bytes.contains(QStringLiteral("{@")));
+        if (format == ExportFormat::markdown && type == u"research") {
+          // GitHub-flavoured Markdown reads the paper's case table.
+          auto html = runOutsideProgram("cmark-gfm", {"-e", "table", file}, "cmark-gfm");
+          ASSERT_TRUE(html);
+          const QString out = QString::fromUtf8(html->output);
+          EXPECT_TRUE(out.contains(QStringLiteral("<th>Governance</th>"))) << out.toStdString();
+          EXPECT_EQ(out.count(QStringLiteral("<td>Project ")), 4) << out.toStdString();
+        }
+        break;
+    }
+  }
+  if (type == u"blog") {
+    // The content calendar (a note, outside the compile) as Markdown: five unticked tasks.
+    auto calendar = std::find_if(documents.begin(), documents.end(),
+                                 [](const binder::DocumentEntity& d) { return d.title == "Content Calendar"; });
+    ASSERT_NE(calendar, documents.end());
+    const QString file = path("calendar.md");
+    QFile md(file);
+    ASSERT_TRUE(md.open(QIODevice::WriteOnly));
+    md.write(editor::DocumentSerializer::toMarkdown(calendar->content).toUtf8());
+    md.close();
+    auto html = runOutsideProgram("cmark-gfm", {"-e", "tasklist", file}, "cmark-gfm");
+    ASSERT_TRUE(html);
+    const QString out = QString::fromUtf8(html->output);
+    EXPECT_EQ(out.count(QStringLiteral("type=\"checkbox\"")), 5) << out.toStdString();
+    EXPECT_EQ(out.count(QStringLiteral("checked")), 0) << out.toStdString();
+  }
+  // LibreOffice opens them and reads their text.
+  if (officeFiles.isEmpty()) return;
+  const QString converted = path("office-" + type);
+  ASSERT_TRUE(tellwick::testing::convertWithLibreOffice(officeFiles, QStringLiteral("txt"), converted));
+  for (const QString& file : officeFiles) {
+    QFile text(QDir(converted).filePath(QFileInfo(file).completeBaseName() + QStringLiteral(".txt")));
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly)) << text.fileName().toStdString();
+    EXPECT_EQ(inOrder(QString::fromUtf8(text.readAll())).toStdString(), "") << file.toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace tellwick::samples
