@@ -72,6 +72,9 @@
 #include "features/binder/presentation/binder_tree.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/presentation/screens/editor_screen.h"
+#include "features/goals/bloc/daily_goal_cubit.h"
+#include "features/goals/data/sessions/writing_session_operations.h"
+#include "features/goals/data/sessions/writing_session_recorder.h"
 #include "features/settings/bloc/dyslexia_settings_cubit.h"
 #include "features/settings/bloc/font_cubit.h"
 #include "features/research/data/research_repository.h"
@@ -288,6 +291,15 @@ void popOrGoHome() {
   } else {
     r->go(QStringLiteral("/app"));
   }
+}
+
+// The editor's writing-session recorder over the library, which it keeps alive.
+std::unique_ptr<goals::WritingSessionRecorder> makeSessionRecorder() {
+  auto db = getIt.get<database::AppDatabase>();
+  std::shared_ptr<goals::WritingSessionOperations> sessions(new goals::WritingSessionOperations(*db),
+                                                            [db](goals::WritingSessionOperations* made) { delete made; });
+  return std::make_unique<goals::WritingSessionRecorder>(
+      goals::WritingSessionRecorder::Dependencies{.sessions = std::move(sessions)});
 }
 
 // The look the root shows: the chosen mode (for "system", whichever of light
@@ -513,6 +525,11 @@ AppPages appPages() {
         if (getIt.isRegistered<editing::PinnedToolbarCubit>()) services.pinnedToolbar = getIt.get<editing::PinnedToolbarCubit>();
         // Navigation and project context.
         if (getIt.isRegistered<database::AppDatabase>()) services.database = getIt.get<database::AppDatabase>().get();
+        // Today's goal under the page, and the writing sessions the analytics count.
+        if (getIt.isRegistered<goals::DailyGoalCubit>()) {
+          services.createDailyGoalCubit = [] { return getIt.get<goals::DailyGoalCubit>(); };
+        }
+        if (getIt.isRegistered<database::AppDatabase>()) services.createSessionRecorder = makeSessionRecorder;
         // A block card's Edit opens its dialog; the banner's "Open in Compendium" goes through the router.
         services.blockEditDialogs = quick_insert::blockNodeEditDialogs(shell.theme);
         services.editStatBlock = makeEditorStatBlockEdit(shell.theme);
@@ -951,6 +968,12 @@ AppPages appPages() {
     return new importing::ImportScreen(std::move(services));
   });
   // --- end import ---
+  // --- goals ---
+  // The editor's goal bar leads here; its back returns to the editor.
+  result.pages.insert(QLatin1String(routes::goals), [](const router::RouterState&) -> QWidget* {
+    return new PlaceholderPage(QStringLiteral("Writing Goals"), popOrGoHome);
+  });
+  // --- end goals ---
   // --- scratchpad ---
   result.pages.insert(QLatin1String(routes::scratchpad), [](const router::RouterState& state) -> QWidget* {
     if (!getIt.isRegistered<scratchpad::ScratchpadRepository>()) return new PlaceholderPage(QStringLiteral("Scratchpad"));

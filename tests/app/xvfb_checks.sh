@@ -40,6 +40,7 @@ runs=(
   "timeline-2|410|list spreadsheet|xvfb_timeline_check.sh"
   "ime|430||xvfb_ime_check.sh"
   "keyboard|450||xvfb_keyboard_check.sh"
+  "goals|470||xvfb_goals_check.sh"
 )
 
 pids=()

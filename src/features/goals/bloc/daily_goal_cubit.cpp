@@ -48,7 +48,6 @@ void DailyGoalCubit::loadForProject(const std::string& projectId) {
   if (isClosed()) return;
   projectId_ = projectId;
   cancelSave();
-  pendingSave_.reset();
   baseline_.reset();
   DailyGoalState loading = state();
   loading.status = DailyGoalStatus::loading;
@@ -70,8 +69,7 @@ void DailyGoalCubit::onGoals(const GoalList& goals) {
   });
   if (tracked == goals.end()) {
     cancelSave();
-    pendingSave_.reset();
-    emitState(DailyGoalState{.status = DailyGoalStatus::none});
+      emitState(DailyGoalState{.status = DailyGoalStatus::none});
     return;
   }
   if (tracked->metric == GoalMetric::scenes) {
@@ -85,14 +83,9 @@ void DailyGoalCubit::onGoals(const GoalList& goals) {
     emitProgress(*tracked, liveCount_);
     return;
   }
-  if (sameGoal && pendingSave_ && *pendingSave_ == tracked->currentWords) {
-    // The echo of our own save: the last report stays the baseline, so the
-    // next change is counted in full.
-    baseline_ = lastReported_;
-  } else {
-    baseline_ = sameGoal ? lastReported_ : std::nullopt;
-  }
-  pendingSave_.reset();
+  // The last report stays the baseline, also after the echo of our own
+  // save, so the first change after it is counted in full.
+  baseline_ = lastReported_;
   unsaved_ = false;
   storedCount_ = tracked->currentWords;
   liveCount_ = storedCount_;
@@ -105,13 +98,15 @@ void DailyGoalCubit::emitProgress(const GoalEntity& goal, std::int64_t liveCount
 }
 
 void DailyGoalCubit::updateWordCount(std::int64_t wordCount) {
-  if (isClosed() || !state().tracking()) return;
   const std::int64_t n = std::max<std::int64_t>(wordCount, 0);
+  // Kept while no goal is tracked yet too: the document's count when the
+  // goals arrive is where today's writing in it is measured from.
+  lastReported_ = n;
+  if (isClosed() || !state().tracking()) return;
   if (state().goal->metric == GoalMetric::scenes) {
     refreshSceneGoal(*state().goal);
     return;
   }
-  lastReported_ = n;
   if (!baseline_) {
     baseline_ = n;
     return;
@@ -150,30 +145,44 @@ void DailyGoalCubit::refreshSceneGoal(const GoalEntity& goal) {
 }
 
 void DailyGoalCubit::cancelSave() {
-  saveTimer_.reset();
+  saveTimers_[0].reset();
+  saveTimers_[1].reset();
   saveArmed_ = false;
 }
 
 void DailyGoalCubit::scheduleSave(const std::string& goalId, std::int64_t count) {
+  // One timer runs per 2 s whatever the rate of reports: each report only
+  // moves the due time, and the timer, when it fires early, waits the rest.
+  saveGoalId_ = goalId;
+  saveCount_ = count;
+  saveDueMs_ = timers_->nowMs() + kSaveDelayMs;
+  if (!saveArmed_) armSave(kSaveDelayMs);
+}
+
+void DailyGoalCubit::armSave(qint64 delayMs) {
   saveArmed_ = true;
-  // The fired timer stays in place until the next one replaces it: letting
-  // go of it inside its own callback would destroy the running callback.
-  saveTimer_ = timers_->startSingleShot(kSaveDelayMs, [this, goalId, count] {
+  // Into the other slot: the timer that is firing now must not be destroyed
+  // inside its own callback.
+  saveSlot_ = 1 - saveSlot_;
+  saveTimers_[saveSlot_] = timers_->startSingleShot(int(delayMs), [this] {
+    const qint64 left = saveDueMs_ - timers_->nowMs();
+    if (left > 0) {
+      armSave(left);
+      return;
+    }
     saveArmed_ = false;
-    save(goalId, count);
+    save(saveGoalId_, saveCount_);
   });
 }
 
 void DailyGoalCubit::save(const std::string& goalId, std::int64_t count) {
   if (isClosed() || !state().goal) return;
-  pendingSave_ = count;
   auto saved = repository_->updateGoalProgress(goalId, count);
   if (saved) {
     if (count == liveCount_) unsaved_ = false;
   } else {
     // Kept unsaved: the next report tries again.
-    pendingSave_.reset();
-    logDebug(kSource, QStringLiteral("failed to persist progress: %1")
+      logDebug(kSource, QStringLiteral("failed to persist progress: %1")
                           .arg(QString::fromStdString(saved.error().logText())));
   }
 }

@@ -19,10 +19,10 @@ enum class DailyGoalStatus { initial, loading, none, active, achieved, error };
 
 struct DailyGoalState {
   DailyGoalStatus status = DailyGoalStatus::initial;
-  std::optional<GoalEntity> goal;
+  std::optional<GoalEntity> goal{};
   // The live count minus the goal's starting count, in its base unit.
   std::int64_t effectiveWordsWritten = 0;
-  std::optional<std::string> errorMessage;
+  std::optional<std::string> errorMessage{};
 
   bool tracking() const {
     return goal && (status == DailyGoalStatus::active || status == DailyGoalStatus::achieved);
@@ -57,6 +57,7 @@ class DailyGoalCubit final : public Cubit<DailyGoalState> {
   void refreshSceneGoal(const GoalEntity& goal);
   void emitProgress(const GoalEntity& goal, std::int64_t liveCount);
   void cancelSave();
+  void armSave(qint64 delayMs);
   void scheduleSave(const std::string& goalId, std::int64_t count);
   void save(const std::string& goalId, std::int64_t count);
 
@@ -64,8 +65,14 @@ class DailyGoalCubit final : public Cubit<DailyGoalState> {
   std::shared_ptr<TimerSource> timers_;
   std::string projectId_;
   Subscription goalsSubscription_;
-  std::unique_ptr<Timer> saveTimer_;
+  // The save: two timer slots (see armSave), the goal and count it stores,
+  // and when it is due (2 s after the last report).
+  std::unique_ptr<Timer> saveTimers_[2];
+  int saveSlot_ = 0;
   bool saveArmed_ = false;
+  std::string saveGoalId_;
+  std::int64_t saveCount_ = 0;
+  qint64 saveDueMs_ = 0;
   // The tracked goal's stored count as last delivered (plus what a document
   // switch folded in), the report it is measured from, and the last report.
   std::int64_t storedCount_ = 0;
@@ -73,8 +80,6 @@ class DailyGoalCubit final : public Cubit<DailyGoalState> {
   std::optional<std::int64_t> lastReported_;
   std::int64_t liveCount_ = 0;
   bool unsaved_ = false;  // liveCount_ is not yet stored
-  // The count of the save in flight or pending, so its own echo keeps the baseline.
-  std::optional<std::int64_t> pendingSave_;
 };
 
 }  // namespace tellwick::goals

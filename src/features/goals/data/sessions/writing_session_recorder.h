@@ -24,10 +24,10 @@ class WritingSessionRecorder {
   static constexpr int kIdleMs = 5 * 60 * 1000;
 
   struct Dependencies {
-    std::shared_ptr<WritingSessionOperations> sessions;
-    std::shared_ptr<TimerSource> timers;  // unset: Qt timers
-    std::shared_ptr<WallClock> clock;     // unset: the system clock
-    std::function<std::string()> newId;   // unset: random UUIDs
+    std::shared_ptr<WritingSessionOperations> sessions{};
+    std::shared_ptr<TimerSource> timers{};  // unset: Qt timers
+    std::shared_ptr<WallClock> clock{};     // unset: the system clock
+    std::function<std::string()> newId{};   // unset: random UUIDs
   };
 
   explicit WritingSessionRecorder(Dependencies dependencies);
