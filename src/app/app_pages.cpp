@@ -73,6 +73,7 @@
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/goals/bloc/daily_goal_cubit.h"
+#include "features/goals/presentation/goals_screen.h"
 #include "features/goals/data/sessions/writing_session_operations.h"
 #include "features/goals/data/sessions/writing_session_recorder.h"
 #include "features/settings/bloc/dyslexia_settings_cubit.h"
@@ -969,9 +970,30 @@ AppPages appPages() {
   });
   // --- end import ---
   // --- goals ---
-  // The editor's goal bar leads here; its back returns to the editor.
-  result.pages.insert(QLatin1String(routes::goals), [](const router::RouterState&) -> QWidget* {
-    return new PlaceholderPage(QStringLiteral("Writing Goals"), popOrGoHome);
+  // "Writing Goals", from the shell or the editor's goal bar; its back returns where the writer came from.
+  result.pages.insert(QLatin1String(routes::goals), [](const router::RouterState& state) -> QWidget* {
+    if (!getIt.isRegistered<database::AppDatabase>()) return new PlaceholderPage(QStringLiteral("Writing Goals"), popOrGoHome);
+    auto db = getIt.get<database::AppDatabase>();
+    goals::GoalsScreenServices services;
+    services.repository = std::shared_ptr<goals::GoalRepository>(new goals::GoalRepositoryImpl(*db),
+                                                                 [db](goals::GoalRepository* made) { delete made; });
+    services.onBack = popOrGoHome;
+    if (getIt.isRegistered<auth::AuthService>()) {
+      auto auth = getIt.get<auth::AuthService>();
+      services.signedInUserId = [auth]() -> std::optional<std::string> {
+        const auto user = auth->currentUser();
+        return user ? std::optional<std::string>(user->id.toStdString()) : std::nullopt;
+      };
+    }
+    services.showTutorial = [](QWidget* context) { tutorials::showTutorial(context, tutorials::TutorialId::goals); };
+    if (AppScope* scope = AppScope::currentOrNull()) {
+      if (auto cubit = scope->handOn<tutorials::TutorialCubit>()) {
+        services.showTutorialIfNeeded = [cubit](QWidget* context) {
+          tutorials::showTutorialIfNeeded(context, cubit, tutorials::TutorialId::goals);
+        };
+      }
+    }
+    return new goals::GoalsScreen(state.param(QStringLiteral("projectId")), std::move(services));
   });
   // --- end goals ---
   // --- scratchpad ---
