@@ -6,7 +6,9 @@
 #      "0 / 10 words today";
 #   2. four words typed move it to "4 / 10 words today"
 #      (editor-daily-goal-<look>.png);
-#   3. six more reach the goal: "Goal reached!" (editor-daily-goal-reached-<look>.png).
+#   3. the bar opens "Writing Goals" with the goal listed (goals-<look>.png), and
+#      its "Back" returns to the editor;
+#   4. six more words reach the goal: "Goal reached!" (editor-daily-goal-reached-<look>.png).
 #
 # Usage: tests/app/xvfb_goals_check.sh [build-dir] [screenshot-dir]
 #   XVFB_LOOKS      the looks (default "light"; ./dev shots: "light dark")
@@ -61,6 +63,16 @@ for mode in ${XVFB_LOOKS:-light}; do
   park_pointer
   cp "$scratch/parked.png" "$OUT/editor-daily-goal-$mode.png"
   echo "   $OUT/editor-daily-goal-$mode.png"
+  read -r cx cy < <(atspi centre "4 / 10 words today" 10) || fail "no goal bar to click"
+  xdotool mousemove --sync "$cx" "$cy" click 1
+  atspi names "Current Word Count" "Active Goals" >/dev/null || fail "the goal bar did not open the goals"
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/goals-$mode.png"
+  echo "   $OUT/goals-$mode.png"
+  atspi press "Back" >/dev/null || fail "the goals screen has no \"Back\""
+  atspi names "Document text" >/dev/null || fail "\"Back\" did not return to the editor"
+  atspi focus "Document text" >/dev/null || fail "the chapter's text cannot take the caret"
+  xdotool key ctrl+End
   xdotool type --delay 30 " and six more words reach it"
   atspi names "Goal reached!" >/dev/null || fail "the reached goal shows no \"Goal reached!\""
   park_pointer

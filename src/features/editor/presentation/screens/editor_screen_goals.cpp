@@ -3,7 +3,9 @@
 
 #include <QVBoxLayout>
 
+#include "core/router/app_router.h"
 #include "core/router/route_names.h"
+#include "platform/router/router.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/goals/bloc/daily_goal_cubit.h"
@@ -22,7 +24,14 @@ void EditorScreen::buildDailyGoal(QWidget* slot) {
     slot->setFixedHeight(0);
     return;
   }
-  goalBar_ = new goals::DailyGoalStatusBar(dailyGoal_, [this] { goNamed(routes::goals); }, theme_, slot);
+  // Pushed, so the goals screen's back returns to this editor.
+  goalBar_ = new goals::DailyGoalStatusBar(
+      dailyGoal_,
+      [this] {
+        if (services_.goNamed) return goNamed(routes::goals);
+        if (router::Router* r = appRouter()) r->pushNamed(QLatin1String(routes::goals), {{QStringLiteral("projectId"), projectId_}});
+      },
+      theme_, slot);
   layout->addWidget(goalBar_);
   // Focus mode's pill shows the same goal.
   dailyGoalSubscription_ = dailyGoal_->stream().listen([this](const goals::DailyGoalState&) {
