@@ -6,8 +6,9 @@
 #      "0 / 10 words today";
 #   2. four words typed move it to "4 / 10 words today"
 #      (editor-daily-goal-<look>.png);
-#   3. the bar opens "Writing Goals" with the goal listed (goals-<look>.png), and
-#      its "Back" returns to the editor;
+#   3. the bar opens "Writing Goals" with the goal listed (goals-<look>.png);
+#      "Add Goal" opens "New Goal" (goal-dialog-<look>.png), Escape closes it,
+#      and the screen's "Back" returns to the editor;
 #   4. six more words reach the goal: "Goal reached!" (editor-daily-goal-reached-<look>.png).
 #
 # Usage: tests/app/xvfb_goals_check.sh [build-dir] [screenshot-dir]
@@ -69,6 +70,13 @@ for mode in ${XVFB_LOOKS:-light}; do
   park_pointer
   cp "$scratch/parked.png" "$OUT/goals-$mode.png"
   echo "   $OUT/goals-$mode.png"
+  atspi press "Add Goal" >/dev/null || fail "the goals screen has no \"Add Goal\""
+  atspi names "Goal Type" "Target Word Count" >/dev/null || fail "\"Add Goal\" opened no goal dialog"
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/goal-dialog-$mode.png"
+  echo "   $OUT/goal-dialog-$mode.png"
+  xdotool key Escape
+  atspi gone "Goal Type" 10 || fail "Escape did not close the goal dialog"
   atspi press "Back" >/dev/null || fail "the goals screen has no \"Back\""
   atspi names "Document text" >/dev/null || fail "\"Back\" did not return to the editor"
   atspi focus "Document text" >/dev/null || fail "the chapter's text cannot take the caret"
