@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QPushButton>
 
 #include "core/database/table_test_support.h"
 #include "features/editor/fake_editor_timers.h"
@@ -14,7 +15,10 @@ class Counting final : public GoalRepository {
  public:
   explicit Counting(database::AppDatabase& db) : inner(db) {}
   Stream<GoalList> watchGoals(const std::string& p) override { return inner.watchGoals(p); }
-  Result<GoalList, database::DatabaseError> getGoals(const std::string& p) override { return inner.getGoals(p); }
+  Result<GoalList, database::DatabaseError> getGoals(const std::string& p) override {
+    if (failReads) return fail(database::DatabaseError(database::ArgumentError{"database is locked"}));
+    return inner.getGoals(p);
+  }
   Result<GoalList, database::DatabaseError> getActiveGoals(const std::optional<std::string>& p) override {
     return inner.getActiveGoals(p);
   }
@@ -36,6 +40,7 @@ class Counting final : public GoalRepository {
   }
   GoalRepositoryImpl inner;
   int writes = 0;
+  bool failReads = false;
 };
 
 class GoalsScreenTest : public tellwick::testing::DatabaseTest {
@@ -179,6 +184,25 @@ TEST_F(GoalsScreenTest, AGoalReachedAtItsCreationIsCelebrated) {
   EXPECT_TRUE(screen->bannerText().isEmpty());
   screen->dismissBanner();
   EXPECT_TRUE(screen->bannerText().isEmpty());
+}
+
+TEST_F(GoalsScreenTest, AFailedLoadSaysSoAndRetryLoadsAgain) {
+  goal("g", "p", "daily", 500, 1200);
+  repository->failReads = true;
+  open();
+  EXPECT_EQ(screen->view(), "error");
+  EXPECT_EQ(screen->errorText(), "Failed to load goals: database is locked");
+  repository->failReads = false;
+  QPushButton* retry = nullptr;
+  for (QPushButton* b : screen->findChildren<QPushButton*>()) {
+    if (b->text() == "Retry") retry = b;
+  }
+  ASSERT_TRUE(retry);
+  retry->click();
+  EXPECT_EQ(screen->view(), "goals");
+  EXPECT_EQ(screen->activeIds(), std::vector<std::string>{"g"});
+  // Reached at its stored count: listed under both groups until its status is read back.
+  EXPECT_EQ(screen->completedIds(), std::vector<std::string>{"g"});
 }
 
 TEST_F(GoalsScreenTest, CardTextsFollowTypeAndMetric) {
