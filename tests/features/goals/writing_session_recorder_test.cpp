@@ -5,6 +5,7 @@
 
 #include "core/database/table_test_support.h"
 #include "features/editor/fake_editor_timers.h"
+#include "features/goals/data/sessions/analytics_repository.h"
 #include "features/goals/data/sessions/writing_session_operations.h"
 #include "features/goals/data/sessions/writing_session_recorder.h"
 
@@ -110,6 +111,25 @@ TEST_F(WritingSessionRecorderTest, NoRowWithoutAChangeOfAtLeastOneWord) {
   fresh.wordCountChanged(500);
   fresh.endSession();
   EXPECT_TRUE(rows().empty());
+}
+
+TEST_F(WritingSessionRecorderTest, RecordedSessionsReadBackIntoTheAnalytics) {
+  recorder_->documentOpened("p", "d", 100);
+  recorder_->wordCountChanged(160);
+  recorder_->endSession();
+  timers_->advance(24 * 3600 * 1000);  // the next day
+  recorder_->wordCountChanged(200);
+  recorder_->endSession();
+  AnalyticsRepositoryImpl analytics(db(), [] { return QDate(2024, 3, 6); });
+  const auto sessions = analytics.getSessions("p").value();
+  ASSERT_EQ(sessions.size(), 2u);
+  EXPECT_EQ(sessions[0].netWords, 40);  // newest first
+  const WritingAnalytics a = analytics.getAnalytics("p").value();
+  EXPECT_EQ(a.totalWords, 100);
+  EXPECT_EQ(a.currentStreak, 2);
+  EXPECT_EQ(a.longestStreak, 2);
+  EXPECT_EQ(analytics.getCurrentStreak("p").value(), 2);
+  EXPECT_EQ(analytics.getLongestStreak("other").value(), 0);
 }
 
 }  // namespace
