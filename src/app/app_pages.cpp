@@ -78,6 +78,10 @@
 #include "features/binder/presentation/binder_tree.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/presentation/screens/editor_screen.h"
+#include "features/goals/bloc/daily_goal_cubit.h"
+#include "features/goals/presentation/goals_screen.h"
+#include "features/goals/data/sessions/writing_session_operations.h"
+#include "features/goals/data/sessions/writing_session_recorder.h"
 #include "features/settings/bloc/dyslexia_settings_cubit.h"
 #include "features/settings/bloc/font_cubit.h"
 #include "features/research/data/research_repository.h"
@@ -341,6 +345,15 @@ QWidget* developerTiles() {
   return tiles;
 }
 
+// The editor's writing-session recorder over the library, which it keeps alive.
+std::unique_ptr<goals::WritingSessionRecorder> makeSessionRecorder() {
+  auto db = getIt.get<database::AppDatabase>();
+  std::shared_ptr<goals::WritingSessionOperations> sessions(new goals::WritingSessionOperations(*db),
+                                                            [db](goals::WritingSessionOperations* made) { delete made; });
+  return std::make_unique<goals::WritingSessionRecorder>(
+      goals::WritingSessionRecorder::Dependencies{.sessions = std::move(sessions)});
+}
+
 // The look the root shows: the chosen mode (for "system", whichever of light
 // and dark the applied palette is) with the interface font.
 std::function<ThemeData()> rootTheme(AppScope* scope) {
@@ -584,6 +597,11 @@ AppPages appPages() {
         if (getIt.isRegistered<editing::PinnedToolbarCubit>()) services.pinnedToolbar = getIt.get<editing::PinnedToolbarCubit>();
         // Navigation and project context.
         if (getIt.isRegistered<database::AppDatabase>()) services.database = getIt.get<database::AppDatabase>().get();
+        // Today's goal under the page, and the writing sessions the analytics count.
+        if (getIt.isRegistered<goals::DailyGoalCubit>()) {
+          services.createDailyGoalCubit = [] { return getIt.get<goals::DailyGoalCubit>(); };
+        }
+        if (getIt.isRegistered<database::AppDatabase>()) services.createSessionRecorder = makeSessionRecorder;
         // A block card's Edit opens its dialog; the banner's "Open in Compendium" goes through the router.
         services.blockEditDialogs = quick_insert::blockNodeEditDialogs(shell.theme);
         services.editStatBlock = makeEditorStatBlockEdit(shell.theme);
@@ -1132,6 +1150,33 @@ AppPages appPages() {
     return new importing::ImportScreen(std::move(services));
   });
   // --- end import ---
+  // --- goals ---
+  // "Writing Goals", from the shell or the editor's goal bar; its back returns where the writer came from.
+  result.pages.insert(QLatin1String(routes::goals), [](const router::RouterState& state) -> QWidget* {
+    if (!getIt.isRegistered<database::AppDatabase>()) return new PlaceholderPage(QStringLiteral("Writing Goals"), popOrGoHome);
+    auto db = getIt.get<database::AppDatabase>();
+    goals::GoalsScreenServices services;
+    services.repository = std::shared_ptr<goals::GoalRepository>(new goals::GoalRepositoryImpl(*db),
+                                                                 [db](goals::GoalRepository* made) { delete made; });
+    services.onBack = popOrGoHome;
+    if (getIt.isRegistered<auth::AuthService>()) {
+      auto auth = getIt.get<auth::AuthService>();
+      services.signedInUserId = [auth]() -> std::optional<std::string> {
+        const auto user = auth->currentUser();
+        return user ? std::optional<std::string>(user->id.toStdString()) : std::nullopt;
+      };
+    }
+    services.showTutorial = [](QWidget* context) { tutorials::showTutorial(context, tutorials::TutorialId::goals); };
+    if (AppScope* scope = AppScope::currentOrNull()) {
+      if (auto cubit = scope->handOn<tutorials::TutorialCubit>()) {
+        services.showTutorialIfNeeded = [cubit](QWidget* context) {
+          tutorials::showTutorialIfNeeded(context, cubit, tutorials::TutorialId::goals);
+        };
+      }
+    }
+    return new goals::GoalsScreen(state.param(QStringLiteral("projectId")), std::move(services));
+  });
+  // --- end goals ---
   // --- scratchpad ---
   result.pages.insert(QLatin1String(routes::scratchpad), [](const router::RouterState& state) -> QWidget* {
     if (!getIt.isRegistered<scratchpad::ScratchpadRepository>()) return new PlaceholderPage(QStringLiteral("Scratchpad"));

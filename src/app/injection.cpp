@@ -73,6 +73,7 @@
 #include "features/editor/data/pending_saves.h"
 #include "features/documents/domain/usecases/document_serialization.h"
 #include "features/find_replace/data/repositories/document_search_repository_impl.h"
+#include "features/goals/bloc/daily_goal_cubit.h"
 #include "features/goals/data/repositories/goal_repository.h"
 #include "core/database/search/search_index.h"
 #include "core/errors/error_sanitizer.h"
@@ -756,7 +757,8 @@ void registerBlocs() {
   getIt.registerFactory<read_aloud::TtsCubit>(
       [] { return std::make_shared<read_aloud::TtsCubit>(getIt.get<read_aloud::TtsService>()); });
 #endif
-  // DailyGoalCubit
+  getIt.registerFactory<goals::DailyGoalCubit>(
+      [] { return std::make_shared<goals::DailyGoalCubit>(getIt.get<goals::GoalRepository>()); });
 }
 
 // Step 7: lazy singletons, in this order.

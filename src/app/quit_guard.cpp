@@ -11,6 +11,7 @@ namespace tellwick {
 void writeBeforeQuit(editing::PendingSaves* pending, const std::function<QuitAnswer()>& ask) {
   // Writes happen at once: the database layer is synchronous.
   for (editor::EditorScreen* screen : editor::EditorScreen::openScreens()) screen->saveOnLifecycleChange();
+  for (editor::EditorScreen* screen : editor::EditorScreen::openScreens()) screen->endWritingSession();
   while (pending && pending->hasPending()) {
     if (!ask || ask() == QuitAnswer::quitAnyway) return;
     pending->retry();

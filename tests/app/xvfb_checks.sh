@@ -43,6 +43,7 @@ runs=(
   "design|470||xvfb_design_check.sh"
   "touch-editor|490||xvfb_touch_editor_check.sh"
   "samples|510||xvfb_samples_check.sh"
+  "goals|530||xvfb_goals_check.sh"
 )
 
 pids=()

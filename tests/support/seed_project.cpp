@@ -76,6 +76,9 @@
 //       transition and an action line, in the screenplay layout) the editor
 //       reopens, and the locations "Harbour Office" and "Lighthouse
 //       Gallery". Prints "project=<id>" and "scene=<id>".
+//   tellwick_seed goal PROJECT_ID TARGET
+//       a daily words goal of TARGET words for the project, started today
+//       at its word count. Prints "goal=<id>".
 //   tellwick_seed calendars PROJECT_ID
 //       prints "<name>|<user id>|<month count>" per calendar of the project.
 //   tellwick_seed plotpoints PROJECT_ID
@@ -147,6 +150,8 @@
 #include "core/database/operations/tracked_change_operations.h"
 #include "features/calendar/data/presets/calendar_presets.h"
 #include "features/calendar/data/repositories/calendar_repository.h"
+#include "features/goals/data/repositories/goal_repository.h"
+#include <QUuid>
 #include "features/timeline/data/repositories/timeline_repository.h"
 #include "features/characters/data/repositories/character_repository_impl.h"
 #include "features/characters/data/repositories/relationship_repository.h"
@@ -1552,6 +1557,31 @@ int calendarsCommand(const QString& projectId) {
   return 0;
 }
 
+// A daily words goal of the project with TARGET words, started at the
+// project's stored word count today, for the goal bar under the editor.
+int goalCommand(const QString& projectId, const QString& target) {
+  SeedLibrary library;
+  if (auto error = seedOpen(library)) return seedFail(*error);
+  goals::GoalRepositoryImpl goals(*library.db);
+  const std::string project = projectId.toStdString();
+  const auto words = goals.getProjectWordCount(project);
+  if (!words) return seedFail(QStringLiteral("the project's word count could not be read"));
+  const DateTime now = DateTime::now();
+  goals::GoalEntity goal;
+  goal.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+  goal.projectId = project;
+  goal.type = goals::GoalType::daily;
+  goal.targetWords = target.toLongLong();
+  goal.startingWords = goal.currentWords = words.value();
+  goal.startDate = DateTime::local(now.year(), now.month(), now.day());
+  goal.endDate = DateTime::local(now.year(), now.month(), now.day(), 23, 59, 59);
+  goal.createdAt = goal.updatedAt = now;
+  if (!goals.createGoal(goal)) return seedFail(QStringLiteral("the goal could not be stored"));
+  QTextStream(stdout) << "goal=" << QString::fromStdString(goal.id) << '\n';
+  sync::SyncService::resetForTesting();
+  return 0;
+}
+
 // A cast of every role for the character hub, their relationships, and a
 // few locations and organizations, all through the repositories, so each gets
 // its binder twin. One character has an avatar file in the documents folder's
@@ -2227,9 +2257,11 @@ int main(int argc, char** argv) {
   if (args.size() == 4 && args[1] == QLatin1String("text")) return textCommand(args[2], args[3]);
   if (args.size() == 3 && args[1] == QLatin1String("world")) return worldCommand(args[2]);
   if (args.size() == 2 && args[1] == QLatin1String("compendium")) return compendiumCommand();
+  if (args.size() == 4 && args[1] == QLatin1String("goal")) return goalCommand(args[2], args[3]);
   return seedFail(
       QStringLiteral("usage: tellwick_seed seed MANUSCRIPT.md [OPEN] | writing TYPE [USER_ID] | sample KEY [USER_ID] | planning | plotpoints PROJECT_ID | boards PROJECT_ID | "
                      "screenplay | timeline [empty|views] | calendar | calendars PROJECT_ID | show DOCUMENT_ID | metadata DOCUMENT_ID | "
                      "snapshots DOCUMENT_ID | "
-                     "rows PROJECT_ID | shares PROJECT_ID | changes DOCUMENT_ID | text PROJECT_ID TITLE | world PROJECT_ID | compendium"));
+                     "rows PROJECT_ID | shares PROJECT_ID | changes DOCUMENT_ID | text PROJECT_ID TITLE | world PROJECT_ID | compendium | "
+                     "goal PROJECT_ID TARGET"));
 }

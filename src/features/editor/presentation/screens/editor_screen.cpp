@@ -3,6 +3,7 @@
 #include "platform/prefs/preference_store.h"
 
 #include "platform/time/timer_source.h"
+#include "features/goals/presentation/daily_goal_status_bar.h"
 #include "features/quick_switcher/bloc/quick_switcher_cubit.h"
 #include "features/quick_switcher/presentation/quick_switcher_dialog.h"
 
@@ -177,6 +178,7 @@ EditorScreen::~EditorScreen() {
   delete quickSwitcherDialog_;  // it sits in the window, outside the screen
   if (quickSwitcher_) quickSwitcher_->close();
   closeAiChat();
+  closeWritingGoals();
   editorBloc_->close();
   delete focusOverlay_;  // it may sit in the window, outside the screen
 }
@@ -303,7 +305,7 @@ void EditorScreen::buildLayout() {
   columnLayout->addWidget(editorStack_, 1);
   auto* goalSlot = new QWidget(column_);
   goalSlot->setObjectName(QStringLiteral("dailyGoalSlot"));
-  goalSlot->setFixedHeight(0);
+  buildDailyGoal(goalSlot);
   columnLayout->addWidget(goalSlot);
   // The read-aloud bar's place, under the editor.
   auto* readAloudSlot = new QWidget(column_);
@@ -518,6 +520,7 @@ void EditorScreen::onLoaded(const editing::EditorLoaded& loaded) {
   updateLayoutType(loaded.document);
   // Read once per document: a font chosen since is newer than the loaded metadata.
   if (newDocument) documentFontFamily_ = loaded.document.fontFamily();
+  feedWritingGoals(loaded);
 }
 
 void EditorScreen::refreshEditorArea(const editing::EditorState& state) {
@@ -753,6 +756,7 @@ void EditorScreen::changeRoute(const QString& projectId, const std::optional<QSt
   if (hooks_.documentSwitched) hooks_.documentSwitched();
   if (binderTree_) binderTree_->setSelectedDocumentId(documentId ? std::optional(documentId->toStdString()) : std::nullopt);
   if (!documentId) {
+    endWritingSession();
     registerPrimaryForAiEdits(std::nullopt);
     if (!editorBloc_->isClosed() && (editorBloc_->loaded() || std::holds_alternative<editing::EditorError>(editorBloc_->state()))) {
       editorBloc_->add(editing::ClearEditorEvent());
@@ -934,6 +938,7 @@ void EditorScreen::refreshTheme() {
   appBar_->setTheme(theme_);
   if (focusPage_) focusPage_->setTheme(theme_);
   focusOverlay_->setTheme(theme_);
+  if (goalBar_) goalBar_->setTheme(theme_);
   // The binder draws its filter bar, tips, collections and footer when it is
   // made: a new one takes the old one's place.
   if (binderTree_) {

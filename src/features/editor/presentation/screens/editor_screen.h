@@ -200,6 +200,12 @@ class FindReplaceBloc;
 struct FindReplaceState;
 }  // namespace tellwick::find_replace
 
+namespace tellwick::goals {
+class DailyGoalCubit;
+class DailyGoalStatusBar;
+class WritingSessionRecorder;
+}  // namespace tellwick::goals
+
 namespace tellwick::editor {
 
 class BinderResizeHandle;
@@ -330,6 +336,9 @@ struct EditorScreenServices {
   std::shared_ptr<ai::AiConfigRepository> aiConfig;
   // Where the chat events of the screen and its panels go; unset, the holder's queue.
   std::function<void(std::shared_ptr<const ai::AiChatEvent>)> aiChatEvents;
+  // Today's goal under the page and the writing-session recorder, fresh for the screen; unset, neither.
+  std::function<std::shared_ptr<goals::DailyGoalCubit>()> createDailyGoalCubit;
+  std::function<std::unique_ptr<goals::WritingSessionRecorder>()> createSessionRecorder;
 };
 
 // The chat hears the open document's text this long after its last change.
@@ -361,6 +370,10 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   void readAloudStatusChanged() { refreshAppBar(); }
   // Every editor screen alive, for the window's close.
   static std::vector<EditorScreen*> openScreens();
+  // The window closes: the open writing session is recorded.
+  void endWritingSession();
+  goals::DailyGoalCubit* dailyGoal() const { return dailyGoal_.get(); }
+  goals::DailyGoalStatusBar* dailyGoalBar() const { return goalBar_; }
 
   editing::EditorBloc& editorBloc() const { return *editorBloc_; }
   EditorController& controller() { return controller_; }
@@ -465,6 +478,17 @@ class EditorScreen : public QWidget, public router::RoutedPage {
 
   QString projectId_;
   std::optional<QString> documentId_;
+  // Writing goals: the daily goal's holder and bar, the session recorder, and
+  // the last word count and document they were told of.
+  void buildDailyGoal(QWidget* slot);
+  void feedWritingGoals(const editing::EditorLoaded& loaded);
+  void closeWritingGoals();
+  std::shared_ptr<goals::DailyGoalCubit> dailyGoal_;
+  goals::DailyGoalStatusBar* goalBar_ = nullptr;
+  std::unique_ptr<goals::WritingSessionRecorder> sessionRecorder_;
+  Subscription dailyGoalSubscription_;
+  std::optional<std::int64_t> goalWordCount_;
+  std::optional<std::string> goalDocumentId_;
   // The document last open in the project, kept in the preferences and
   // reopened when the project opens without one.
   std::string lastDocumentKey() const;

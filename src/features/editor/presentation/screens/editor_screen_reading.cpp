@@ -10,6 +10,8 @@
 #include "features/editor/presentation/panels/editor_page_container.h"
 #include "features/editor/presentation/panels/read_through_view.h"
 #include "features/editor/presentation/screens/editor_screen.h"
+
+#include "features/goals/bloc/daily_goal_cubit.h"
 #include "features/settings/bloc/dyslexia_settings_cubit.h"
 #include "features/settings/bloc/reading_guide_settings_cubit.h"
 #include "features/workspace/domain/entities/design_theme.h"
@@ -55,8 +57,14 @@ void EditorScreen::setFocusMode(bool on) {
 }
 
 FocusModeCounts EditorScreen::focusModeCounts(const editing::EditorLoaded& loaded) const {
-  // The daily goal joins once the screen holds the writing goals' state.
-  return {.wordCount = loaded.wordCount, .sessionWordCount = loaded.sessionWordCount};
+  FocusModeCounts counts{.wordCount = loaded.wordCount, .sessionWordCount = loaded.sessionWordCount};
+  if (dailyGoal_ && dailyGoal_->state().tracking()) {
+    const goals::DailyGoalState& goal = dailyGoal_->state();
+    counts.goalTarget = int(goal.effectiveTargetDisplay());
+    counts.goalWordsWritten = int(goal.effectiveProgressDisplay());
+    counts.goalAchieved = goal.status == goals::DailyGoalStatus::achieved;
+  }
+  return counts;
 }
 
 std::optional<QColor> EditorScreen::readingTint() const {

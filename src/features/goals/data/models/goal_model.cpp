@@ -23,3 +23,27 @@ GoalEntity GoalModel::fromRow(const database::GoalRow& row) {
 }
 
 }  // namespace tellwick::goals
+
+namespace tellwick::goals {
+
+database::GoalsCompanion GoalModel::toCompanion(const GoalEntity& goal) {
+  database::GoalsCompanion c;
+  c.id = goal.id;
+  c.userId = goal.userId;
+  c.projectId = goal.projectId;
+  c.type = std::string(goalTypeName(goal.type));
+  c.status = std::string(goalStatusName(goal.status));
+  c.metric = std::string(goalMetricName(goal.metric));
+  c.targetWords = goal.targetWords;
+  c.currentWords = goal.currentWords;
+  c.startingWords = goal.startingWords;
+  c.startDate = goal.startDate;
+  c.endDate = goal.endDate;
+  c.title = goal.title;
+  c.notificationsEnabled = goal.notificationsEnabled;
+  c.createdAt = goal.createdAt;
+  c.updatedAt = goal.updatedAt;
+  return c;
+}
+
+}  // namespace tellwick::goals

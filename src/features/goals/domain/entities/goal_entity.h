@@ -25,6 +25,13 @@ GoalStatus goalStatusFromName(std::string_view name);
 std::string_view goalMetricName(GoalMetric metric);
 GoalMetric goalMetricFromName(std::string_view name);
 
+// What a metric's counts are called in every progress text: "words",
+// "pages", "scenes", "units".
+std::string_view goalUnitWord(GoalMetric metric);
+
+// Pages goals keep word counts; a page is this many words.
+inline constexpr std::int64_t kWordsPerPage = 250;
+
 struct GoalEntity {
   std::string id;
   std::optional<std::string> userId;
@@ -42,7 +49,31 @@ struct GoalEntity {
   DateTime createdAt;
   DateTime updatedAt;
 
+  // The same goal with a new count, changed at `now`.
+  GoalEntity copyWith(std::int64_t newCurrentWords, DateTime now = DateTime::now()) const;
+
+  // Counted from the starting count; may be negative when text was deleted.
+  std::int64_t written() const { return currentWords - startingWords; }
+  bool isAchieved() const { return written() >= targetWords; }
+  bool isPastDeadline(DateTime now = DateTime::now()) const;
+  // 0…1; 0 for a target below 1.
+  double progress() const;
+  // In the unit shown: whole pages (floored) for a pages goal, else the count.
+  std::int64_t progressDisplay() const;
+  std::int64_t targetDisplay() const;
+  // Whole days to the deadline, never below 0; none without one.
+  std::optional<std::int64_t> daysRemaining(DateTime now = DateTime::now()) const;
+  // 0…targetWords.
+  std::int64_t wordsRemaining() const;
+  // None without a deadline or once nothing remains.
+  std::optional<std::int64_t> requiredDailyWords(DateTime now = DateTime::now()) const;
+
   friend bool operator==(const GoalEntity&, const GoalEntity&) = default;
 };
+
+// Floor division: -120 words is page -1.
+inline std::int64_t floorPages(std::int64_t words) {
+  return words >= 0 ? words / kWordsPerPage : -((-words + kWordsPerPage - 1) / kWordsPerPage);
+}
 
 }  // namespace tellwick::goals

@@ -1,0 +1,495 @@
+#include "features/goals/presentation/goals_screen.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "core/theme/current_theme.h"
+#include "core/utils/app_error_snack_bar.h"
+#include "core/utils/app_snack_bar.h"
+#include "core/widgets/constrained_body.h"
+#include "core/widgets/in_window_dialog.h"
+#include "features/projects/presentation/elided_label.h"
+#include "platform/log/debug_log.h"
+
+namespace tellwick::goals {
+
+namespace {
+
+const QColor kGoalGreen(0x4C, 0xAF, 0x50);
+const QColor kGoalOrange(0xFF, 0x98, 0x00);
+const QColor kGoalRed(0xF4, 0x43, 0x36);
+
+QString unitOf(const GoalEntity& goal) {
+  const std::string_view u = goalUnitWord(goal.metric);
+  return QString::fromUtf8(u.data(), qsizetype(u.size()));
+}
+
+QLabel* plain(const QString& text, QWidget* parent, int pixelSize = 14, bool bold = false) {
+  auto* label = new QLabel(text, parent);
+  label->setTextFormat(Qt::PlainText);
+  QFont font = label->font();
+  font.setPixelSize(pixelSize);
+  font.setBold(bold);
+  label->setFont(font);
+  return label;
+}
+
+void setColour(QWidget* w, const QColor& c) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::WindowText, c);
+  w->setPalette(p);
+}
+
+class Line final : public QWidget {
+ public:
+  Line(double value, QColor fill, QColor track, QWidget* parent)
+      : QWidget(parent), value_(value), fill_(fill), track_(track) {
+    setFixedHeight(8);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(track_);
+    p.drawRoundedRect(rect(), 4, 4);
+    if (value_ > 0) {
+      p.setBrush(fill_);
+      p.drawRoundedRect(QRectF(0, 0, width() * value_, height()), 4, 4);
+    }
+  }
+
+ private:
+  double value_;
+  QColor fill_, track_;
+};
+
+class DeleteDialog final : public projects::HomeDialog {
+ public:
+  using HomeDialog::bodyLayout;
+  using HomeDialog::HomeDialog;
+};
+
+}  // namespace
+
+QString goalCardTitle(const GoalEntity& goal) {
+  if (goal.title && !goal.title->empty()) return QString::fromStdString(*goal.title);
+  static const char* kTitles[] = {"Daily Goal", "Weekly Goal", "Monthly Goal", "Project Goal", "Custom Goal"};
+  return QString::fromLatin1(kTitles[int(goal.type)]);
+}
+
+QString goalCardSubtitle(const GoalEntity& goal) {
+  const QString base = QStringLiteral("%1 %2").arg(goal.targetDisplay()).arg(unitOf(goal));
+  switch (goal.type) {
+    case GoalType::daily: return base + QStringLiteral(" today");
+    case GoalType::weekly: return base + QStringLiteral(" this week");
+    case GoalType::monthly: return base + QStringLiteral(" this month");
+    case GoalType::project: return base + QStringLiteral(" total");
+    case GoalType::custom:
+      if (!goal.endDate) return base;
+      {
+        const DateTime end = goal.endDate->toLocal();
+        return base + QStringLiteral(" by %1/%2/%3").arg(end.month()).arg(end.day()).arg(end.year());
+      }
+  }
+  return base;
+}
+
+QString deleteGoalQuestion(const GoalEntity& goal) {
+  const QString name = goal.title && !goal.title->empty() ? QString::fromStdString(*goal.title) : QStringLiteral("this goal");
+  return QStringLiteral("Delete \"%1\"?").arg(name);
+}
+
+QColor goalProgressColor(const GoalEntity& goal, const ColorScheme& scheme, DateTime now) {
+  if (goal.isAchieved()) return kGoalGreen;
+  if (goal.isPastDeadline(now)) return kGoalRed;
+  if (goal.progress() >= 0.75) return kGoalGreen;
+  if (goal.progress() >= 0.5) return kGoalOrange;
+  return scheme.primary;
+}
+
+QString daysRemainingText(const GoalEntity& goal, DateTime now) {
+  const auto days = goal.daysRemaining(now);
+  if (!days) return {};
+  if (*days == 0) return QStringLiteral("Due today!");
+  return QStringLiteral("%1 days remaining").arg(*days);
+}
+
+bool daysRemainingUrgent(const GoalEntity& goal, DateTime now) {
+  const auto days = goal.daysRemaining(now);
+  return days && *days <= 3;
+}
+
+GoalsScreen::GoalsScreen(QString projectId, GoalsScreenServices services, QWidget* parent)
+    : QWidget(parent), projectId_(std::move(projectId)), services_(std::move(services)),
+      theme_(currentAppTheme(services_.theme)) {
+  setObjectName(QStringLiteral("goalsScreen"));
+  if (!services_.timers) services_.timers = makeQtTimerSource();
+  build();
+  reload();
+  // The list follows the table: a count saved by the editor's tracker shows at once.
+  if (services_.repository) {
+    watching_ = services_.repository->watchGoals(projectId_.toStdString()).listen([this](const GoalList& goals) {
+      if (loading_ || !error_.isEmpty()) return;
+      goals_ = goals;
+      render();
+    });
+  }
+}
+
+GoalsScreen::~GoalsScreen() { watching_.cancel(); }
+
+DateTime GoalsScreen::now() const { return services_.now ? services_.now() : DateTime::now(); }
+
+void GoalsScreen::build() {
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  auto* bar = new QWidget(this);
+  auto* barRow = new QHBoxLayout(bar);
+  barRow->setContentsMargins(8, 4, 8, 4);
+  auto* back = new QToolButton(bar);
+  back->setText(QStringLiteral("Back"));
+  back->setAccessibleName(QStringLiteral("Back"));
+  connect(back, &QToolButton::clicked, this, [this] {
+    if (services_.onBack) services_.onBack();
+  });
+  barRow->addWidget(back);
+  barRow->addWidget(plain(QStringLiteral("Writing Goals"), bar, 20, false), 1);
+  auto* help = new QToolButton(bar);
+  help->setText(QStringLiteral("Help"));
+  help->setToolTip(QStringLiteral("Help"));
+  help->setAccessibleName(QStringLiteral("Help"));
+  connect(help, &QToolButton::clicked, this, [this] {
+    if (services_.showTutorial) services_.showTutorial(this);
+  });
+  barRow->addWidget(help);
+  auto* add = new QToolButton(bar);
+  add->setText(QStringLiteral("+"));
+  add->setToolTip(QStringLiteral("Add Goal"));
+  add->setAccessibleName(QStringLiteral("Add Goal"));
+  connect(add, &QToolButton::clicked, this, &GoalsScreen::openNewGoal);
+  barRow->addWidget(add);
+  outer->addWidget(bar);
+
+  banner_ = new QFrame(this);
+  banner_->setObjectName(QStringLiteral("goalAchievedBanner"));
+  banner_->setAutoFillBackground(true);
+  QPalette bannerPalette = banner_->palette();
+  bannerPalette.setColor(QPalette::Window, theme_.colorScheme.primaryContainer);
+  banner_->setPalette(bannerPalette);
+  auto* bannerRow = new QHBoxLayout(banner_);
+  bannerLabel_ = plain(QString(), banner_, 14, true);
+  bannerLabel_->setWordWrap(true);
+  bannerRow->addWidget(bannerLabel_, 1);
+  auto* dismiss = new QPushButton(QStringLiteral("DISMISS"), banner_);
+  connect(dismiss, &QPushButton::clicked, this, &GoalsScreen::dismissBanner);
+  bannerRow->addWidget(dismiss);
+  banner_->hide();
+  outer->addWidget(banner_);
+
+  stack_ = new QStackedWidget(this);
+  auto* loading = plain(QStringLiteral("Loading…"), stack_);
+  loading->setAlignment(Qt::AlignCenter);
+  stack_->addWidget(loading);  // 0
+  auto* error = new QWidget(stack_);
+  auto* errorColumn = new QVBoxLayout(error);
+  errorColumn->addStretch(1);
+  errorLabel_ = plain(QString(), error);
+  errorLabel_->setAlignment(Qt::AlignCenter);
+  errorLabel_->setWordWrap(true);
+  errorColumn->addWidget(errorLabel_);
+  auto* retry = new QPushButton(QStringLiteral("Retry"), error);
+  connect(retry, &QPushButton::clicked, this, [this] {
+    loading_ = true;
+    error_.clear();
+    reload();
+  });
+  errorColumn->addWidget(retry, 0, Qt::AlignHCenter);
+  errorColumn->addStretch(1);
+  stack_->addWidget(error);  // 1
+  auto* empty = new QWidget(stack_);
+  auto* emptyColumn = new QVBoxLayout(empty);
+  emptyColumn->addStretch(1);
+  for (QLabel* l : {plain(QStringLiteral("No writing goals yet"), empty, 20, true),
+                    plain(QStringLiteral("Set goals to track your writing progress"), empty)}) {
+    l->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(l);
+  }
+  auto* create = new QPushButton(QStringLiteral("Create Goal"), empty);
+  connect(create, &QPushButton::clicked, this, &GoalsScreen::openNewGoal);
+  emptyColumn->addWidget(create, 0, Qt::AlignHCenter);
+  emptyColumn->addStretch(1);
+  stack_->addWidget(empty);  // 2
+  auto* scroll = new QScrollArea(stack_);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  list_ = new QWidget;
+  listLayout_ = new QVBoxLayout(list_);
+  listLayout_->setContentsMargins(16, 16, 16, 96);
+  listLayout_->setSpacing(12);
+  scroll->setWidget(new ConstrainedBody(list_, 680));
+  stack_->addWidget(scroll);  // 3
+  outer->addWidget(stack_, 1);
+}
+
+void GoalsScreen::reload() {
+  if (!services_.repository) return;
+  const std::string project = projectId_.toStdString();
+  auto goals = services_.repository->getGoals(project);
+  auto words = services_.repository->getProjectWordCount(project);
+  auto finals = services_.repository->getProjectFinalDocCount(project);
+  const auto failed = [this](const database::DatabaseError& e) {
+    error_ = QStringLiteral("Failed to load goals: %1").arg(QString::fromStdString(e.message()));
+    loading_ = false;
+    render();
+  };
+  if (!goals) return failed(goals.error());
+  if (!words) return failed(words.error());
+  if (!finals) return failed(finals.error());
+  wordCount_ = words.value();
+  finalCount_ = finals.value();
+  GoalList list;
+  const DateTime at = now();
+  for (const GoalEntity& goal : goals.value()) {
+    // Only this project's goals take this project's counts: a global goal
+    // would jump between projects.
+    if (goal.projectId != std::optional<std::string>(project)) {
+      list.push_back(goal);
+      continue;
+    }
+    const std::int64_t count = goal.metric == GoalMetric::scenes ? finalCount_ : wordCount_;
+    const GoalEntity refreshed = goal.copyWith(count, goal.updatedAt);
+    const bool statusDue = goal.status == GoalStatus::active && (refreshed.isAchieved() || refreshed.isPastDeadline(at));
+    // Nothing changed, nothing written: a visit must not sync every goal again.
+    if (count != goal.currentWords || statusDue) {
+      auto stored = services_.repository->updateGoalProgress(goal.id, count);
+      if (!stored) return failed(stored.error());
+    }
+    list.push_back(refreshed);
+  }
+  goals_ = std::move(list);
+  error_.clear();
+  loading_ = false;
+  render();
+}
+
+std::vector<std::string> GoalsScreen::activeIds() const {
+  std::vector<std::string> ids;
+  for (const GoalEntity& g : goals_) {
+    if (g.status == GoalStatus::active) ids.push_back(g.id);
+  }
+  return ids;
+}
+
+std::vector<std::string> GoalsScreen::completedIds() const {
+  std::vector<std::string> ids;
+  for (const GoalEntity& g : goals_) {
+    if (g.status == GoalStatus::completed || g.isAchieved()) ids.push_back(g.id);
+  }
+  return ids;
+}
+
+QString GoalsScreen::view() const {
+  if (loading_) return QStringLiteral("loading");
+  if (!error_.isEmpty()) return QStringLiteral("error");
+  return activeIds().empty() && completedIds().empty() ? QStringLiteral("empty") : QStringLiteral("goals");
+}
+
+QString GoalsScreen::errorText() const { return error_; }
+
+void GoalsScreen::render() {
+  const QString v = view();
+  if (v == QLatin1String("loading")) return stack_->setCurrentIndex(0);
+  if (v == QLatin1String("error")) {
+    errorLabel_->setText(error_);
+    return stack_->setCurrentIndex(1);
+  }
+  if (v == QLatin1String("empty")) return stack_->setCurrentIndex(2);
+  // The cards are made once per load or change.
+  while (QLayoutItem* item = listLayout_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  const DateTime at = now();
+  auto* card = new QFrame(list_);
+  card->setFrameShape(QFrame::StyledPanel);
+  auto* cardColumn = new QVBoxLayout(card);
+  cardColumn->addWidget(plain(QStringLiteral("Current Word Count"), card, 14, true));
+  auto* count = plain(QStringLiteral("%1 words").arg(wordCount_), card, 28, true);
+  setColour(count, theme_.colorScheme.primary);
+  cardColumn->addWidget(count);
+  cardColumn->addWidget(plain(QStringLiteral("in this project"), card, 12));
+  listLayout_->addWidget(card);
+  const auto section = [&](const QString& heading, const std::vector<std::string>& ids, bool editable) {
+    if (ids.empty()) return;
+    listLayout_->addWidget(plain(heading, list_, 18, true));
+    for (const std::string& id : ids) {
+      const auto found = std::find_if(goals_.begin(), goals_.end(), [&](const GoalEntity& g) { return g.id == id; });
+      const GoalEntity goal = *found;
+      auto* frame = new QFrame(list_);
+      frame->setFrameShape(QFrame::StyledPanel);
+      frame->setAccessibleName(goalCardTitle(goal));
+      auto* column = new QVBoxLayout(frame);
+      auto* top = new QHBoxLayout;
+      auto* titles = new QVBoxLayout;
+      auto* title = new projects::ElidedLabel(goalCardTitle(goal), 1, frame);
+      QFont titleFont = title->font();
+      titleFont.setBold(true);
+      title->setFont(titleFont);
+      titles->addWidget(title);
+      titles->addWidget(plain(goalCardSubtitle(goal), frame, 12));
+      top->addLayout(titles, 1);
+      auto* menu = new QToolButton(frame);
+      menu->setText(QStringLiteral("⋮"));
+      menu->setAccessibleName(QStringLiteral("Goal actions"));
+      menu->setPopupMode(QToolButton::InstantPopup);
+      auto* entries = new QMenu(menu);
+      if (editable) entries->addAction(QStringLiteral("Edit"), this, [this, goal] { openEdit(goal); });
+      entries->addAction(QStringLiteral("Delete"), this, [this, goal] { askDelete(goal); });
+      menu->setMenu(entries);
+      top->addWidget(menu);
+      column->addLayout(top);
+      auto* figures = new QHBoxLayout;
+      figures->addWidget(plain(QStringLiteral("%1 %2").arg(goal.progressDisplay()).arg(unitOf(goal)), frame, 12), 1);
+      figures->addWidget(plain(QStringLiteral("%1 target").arg(goal.targetDisplay()), frame, 12));
+      column->addLayout(figures);
+      QColor track = theme_.colorScheme.onSurface;
+      track.setAlphaF(0.12);
+      column->addWidget(new Line(goal.progress(), goalProgressColor(goal, theme_.colorScheme, at), track, frame));
+      if (goal.endDate) {
+        auto* days = plain(daysRemainingText(goal, at), frame, 12);
+        days->setObjectName(QStringLiteral("daysRemaining"));
+        setColour(days, daysRemainingUrgent(goal, at) ? kGoalOrange : theme_.colorScheme.onSurface);
+        column->addWidget(days);
+      }
+      if (const auto daily = goal.requiredDailyWords(at); daily && !goal.isAchieved()) {
+        const std::int64_t n = goal.metric == GoalMetric::pages ? floorPages(*daily) : *daily;
+        auto* pace = plain(QStringLiteral("%1 %2/day to meet your goal").arg(n).arg(unitOf(goal)), frame, 12);
+        QFont f = pace->font();
+        f.setItalic(true);
+        pace->setFont(f);
+        column->addWidget(pace);
+      }
+      if (goal.isAchieved()) {
+        auto* done = plain(QStringLiteral("Goal achieved!"), frame, 13, true);
+        setColour(done, kGoalGreen);
+        column->addWidget(done);
+      }
+      listLayout_->addWidget(frame);
+    }
+  };
+  section(QStringLiteral("Active Goals"), activeIds(), true);
+  section(QStringLiteral("Completed Goals"), completedIds(), false);
+  listLayout_->addStretch(1);
+  stack_->setCurrentIndex(3);
+}
+
+GoalDialogInputs GoalsScreen::dialogInputs(std::optional<GoalEntity> editing) const {
+  return GoalDialogInputs{.projectId = projectId_.toStdString(),
+                          .projectWordCount = wordCount_,
+                          .finalDocCount = finalCount_,
+                          .editing = std::move(editing),
+                          .signedInUserId = services_.signedInUserId ? services_.signedInUserId() : std::nullopt,
+                          .now = services_.now};
+}
+
+void GoalsScreen::openNewGoal() {
+  auto done = [this](const GoalEntity& goal) { created(goal); };
+  if (services_.openDialog) services_.openDialog(this, dialogInputs(std::nullopt), done);
+  else showGoalDialog(this, theme_, dialogInputs(std::nullopt), done);
+}
+
+static QString goalName(const GoalEntity& goal) {
+  if (goal.title && !goal.title->empty()) return QString::fromStdString(*goal.title);
+  const std::string_view t = goalTypeName(goal.type);
+  return QString::fromUtf8(t.data(), qsizetype(t.size()));
+}
+
+void GoalsScreen::created(const GoalEntity& goal) {
+  goals_.push_back(goal);
+  auto stored = services_.repository->createGoal(goal);
+  if (!stored) {
+    logDebug(QStringLiteral("GoalsScreen"), QStringLiteral("create failed: %1").arg(QString::fromStdString(stored.error().logText())));
+    showAppErrorSnackBar(this, QStringLiteral("Failed to create goal"));
+    return;
+  }
+  const bool announce = goal.isAchieved() && goal.notificationsEnabled;
+  if (announce) {
+    showAppSnackBar(this, QStringLiteral("Goal achieved: %1!").arg(goalName(goal)), SnackBarLevel::success);
+  }
+  reload();
+  if (announce) showBanner(goal);
+}
+
+void GoalsScreen::openEdit(const GoalEntity& goal) {
+  auto done = [this](const GoalEntity& edited) {
+    for (GoalEntity& g : goals_) {
+      if (g.id == edited.id) g = edited;
+    }
+    if (auto stored = services_.repository->updateGoal(edited); !stored) {
+      showAppErrorSnackBar(this, QStringLiteral("Failed to update goal"));
+      return;
+    }
+    reload();
+  };
+  if (services_.openDialog) services_.openDialog(this, dialogInputs(goal), done);
+  else showGoalDialog(this, theme_, dialogInputs(goal), done);
+}
+
+void GoalsScreen::askDelete(const GoalEntity& goal) {
+  const std::string id = goal.id;
+  auto confirmed = [this, id] {
+    std::erase_if(goals_, [&](const GoalEntity& g) { return g.id == id; });
+    if (auto removed = services_.repository->deleteGoal(id); !removed) {
+      showAppErrorSnackBar(this, QStringLiteral("Failed to delete goal"));
+      return;
+    }
+    reload();
+  };
+  if (services_.confirmDelete) return services_.confirmDelete(this, deleteGoalQuestion(goal), confirmed);
+  auto* dialog = new DeleteDialog(theme_);
+  dialog->setTitle(QStringLiteral("Delete Goal"));
+  auto* text = plain(deleteGoalQuestion(goal), dialog);
+  text->setWordWrap(true);
+  dialog->bodyLayout()->addWidget(text);
+  connect(dialog->addTextButton(QStringLiteral("Cancel")), &QPushButton::clicked, dialog, &QDialog::reject);
+  QPushButton* remove = dialog->addDestructiveButton(QStringLiteral("Delete"));
+  connect(remove, &QPushButton::clicked, dialog, [dialog, confirmed] {
+    dialog->accept();
+    confirmed();
+  });
+  showInWindowDialog(this, dialog, theme_);
+}
+
+void GoalsScreen::showBanner(const GoalEntity& goal) {
+  bannerLabel_->setText(QStringLiteral("Congratulations! You achieved your goal: %1!").arg(goalName(goal)));
+  banner_->show();
+  bannerTimer_ = services_.timers->startSingleShot(5000, [this] { banner_->hide(); });
+}
+
+void GoalsScreen::dismissBanner() { banner_->hide(); }
+
+QString GoalsScreen::bannerText() const { return banner_->isHidden() ? QString() : bannerLabel_->text(); }
+
+void GoalsScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (tutorialAsked_ || !services_.showTutorialIfNeeded) return;
+  tutorialAsked_ = true;
+  // After the first frame.
+  QTimer::singleShot(0, this, [this] { services_.showTutorialIfNeeded(this); });
+}
+
+}  // namespace tellwick::goals

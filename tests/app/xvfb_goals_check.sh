@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Today's goal under the editor in the real binary on an X display, over a
+# library the seed tool writes (three chapters of a small manuscript written
+# here) with a daily goal of 10 words:
+#   1. the project's chapter reopens and the bar under the page reads
+#      "0 / 10 words today";
+#   2. four words typed move it to "4 / 10 words today"
+#      (editor-daily-goal-<look>.png);
+#   3. the bar opens "Writing Goals" with the goal listed (goals-<look>.png);
+#      "Add Goal" opens "New Goal" (goal-dialog-<look>.png), Escape closes it,
+#      and the screen's "Back" returns to the editor;
+#   4. six more words reach the goal: "Goal reached!" (editor-daily-goal-reached-<look>.png).
+#
+# Usage: tests/app/xvfb_goals_check.sh [build-dir] [screenshot-dir]
+#   XVFB_LOOKS      the looks (default "light"; ./dev shots: "light dark")
+# Exits 77 when the X tools or pyatspi are missing.
+set -euo pipefail
+
+# shellcheck source=tests/app/xvfb_common.sh
+. "$(dirname "$0")/xvfb_common.sh"
+xvfb_paths "$@"
+
+for tool in xvfb-run xwd xwininfo xprop xdotool convert compare dbus-run-session gnome-keyring-daemon; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
+done
+/usr/bin/python3 -c "import pyatspi" 2>/dev/null || { echo "skipped: no pyatspi"; exit 77; }
+
+xvfb_enter "$0" "$BUILD" "$OUT"
+xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+
+scratch=$(mktemp -d)
+made+=("$scratch")
+manuscript="$scratch/manuscript.md"
+cat >"$manuscript" <<'MD'
+# The First Road
+
+Mara left the harbour before the bells. The road was wet and empty.
+
+# The Second Road
+
+At the mill the road split in two, and Ian chose the ferry.
+
+# The Third Road
+
+The inn was full of strangers, and one of them knew her name.
+MD
+
+for mode in ${XVFB_LOOKS:-light}; do
+  echo "== today's goal under the editor, $mode"
+  xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$mode\"}"
+  TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" seed "$manuscript" chapter1 >"$data/seed.txt" ||
+    fail "the seed tool failed"
+  project=$(sed -n 's/^project=//p' "$data/seed.txt")
+  TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" goal "$project" 10 >/dev/null || fail "the goal was not stored"
+
+  start_app_sized "$data"
+  open_project_card "The Lantern Road" "${CARD_X:-160}" "${CARD_Y:-220}" || fail "the project card opened nothing"
+  atspi names "0 / 10 words today" >/dev/null || fail "no goal bar reading \"0 / 10 words today\""
+  atspi focus "Document text" >/dev/null || fail "the chapter's text cannot take the caret"
+  xdotool key ctrl+End
+  xdotool type --delay 30 " four words typed here"
+  atspi names "4 / 10 words today" >/dev/null || { park_pointer; cp "$scratch/parked.png" "$OUT/goals-not-moved-$mode.png"; fail "typing did not move the goal bar"; }
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/editor-daily-goal-$mode.png"
+  echo "   $OUT/editor-daily-goal-$mode.png"
+  read -r cx cy < <(atspi centre "4 / 10 words today" 10) || fail "no goal bar to click"
+  xdotool mousemove --sync "$cx" "$cy" click 1
+  atspi names "Current Word Count" "Active Goals" >/dev/null || fail "the goal bar did not open the goals"
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/goals-$mode.png"
+  echo "   $OUT/goals-$mode.png"
+  atspi press "Add Goal" >/dev/null || fail "the goals screen has no \"Add Goal\""
+  atspi names "Goal Type" "Target Word Count" >/dev/null || fail "\"Add Goal\" opened no goal dialog"
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/goal-dialog-$mode.png"
+  echo "   $OUT/goal-dialog-$mode.png"
+  xdotool key Escape
+  atspi gone "Goal Type" 10 || fail "Escape did not close the goal dialog"
+  atspi press "Back" >/dev/null || fail "the goals screen has no \"Back\""
+  atspi names "Document text" >/dev/null || fail "\"Back\" did not return to the editor"
+  atspi focus "Document text" >/dev/null || fail "the chapter's text cannot take the caret"
+  xdotool key ctrl+End
+  xdotool type --delay 30 " and six more words reach it"
+  atspi names "Goal reached!" >/dev/null || fail "the reached goal shows no \"Goal reached!\""
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/editor-daily-goal-reached-$mode.png"
+  echo "   $OUT/editor-daily-goal-reached-$mode.png"
+  stop_app
+done
+echo "ok"
