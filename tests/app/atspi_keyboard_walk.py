@@ -79,9 +79,18 @@ def extents(node):
 
 
 def key_of(node):
-    e = extents(node)
-    return (safe(lambda: node.name, ""), safe(lambda: node.getRoleName(), ""),
-            e.x if e else 0, e.y if e else 0, e.width if e else 0, e.height if e else 0)
+    # The node's place in the tree: a scroll area puts each control it scrolls to
+    # at the same spot on screen, so two alike buttons can share their extents.
+    path = []
+    at = node
+    for _ in range(64):
+        index = safe(lambda: at.getIndexInParent(), -1)
+        parent = safe(lambda: at.parent)
+        if parent is None or index is None or index < 0:
+            break
+        path.append(index)
+        at = parent
+    return (safe(lambda: node.name, ""), safe(lambda: node.getRoleName(), ""), tuple(reversed(path)))
 
 
 def describe(node):

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -167,6 +169,35 @@ TEST(GrammarStyleSettingsTest, TheKeyGoesToTheKeyStoreOnlyAndNeverBackIntoTheFie
     EXPECT_EQ(view->keyTile()->subtitleLabel()->text(),
               QStringLiteral("Enter your ProWritingAid API key for advanced style analysis"));
   }
+}
+
+}  // namespace
+}  // namespace tellwick::writing_aids
+
+namespace tellwick::writing_aids {
+namespace {
+
+// Tab walks the section's controls in their order and leaves it after the last.
+TEST(GrammarStyleSettingsTest, TabWalksTheSectionInOrder) {
+  auto prefs = std::make_shared<InMemoryPreferenceStore>();
+  auto keys = std::make_shared<InMemorySecureStore>();
+  auto style = std::make_shared<ProWritingAidService>(ProWritingAidServiceOptions{keys, prefs});
+  QWidget window;
+  auto* column = new QVBoxLayout(&window);
+  auto* view = new GrammarStyleSettings(prefs, style, &window);
+  column->addWidget(view);
+  auto* after = new QPushButton(QStringLiteral("After"), &window);
+  column->addWidget(after);
+  window.resize(600, 700);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_TRUE(testing::waitUntil([&] { return !view->keyTile()->subtitleLabel()->text().isEmpty(); }));
+  view->keyReveal()->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(view->keyReveal(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), view->keySave()) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), after) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
 }
 
 }  // namespace
