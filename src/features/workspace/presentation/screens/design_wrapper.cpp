@@ -44,7 +44,7 @@ DesignWrapper::DesignWrapper(QString projectId, DesignWrapperServices services, 
       if (self) showAppErrorSnackBar(self, message);
     });
     cubit_->load();
-    panel_ = new DesignPanel(*cubit_, look, this);
+    panel_ = new DesignPanel(*cubit_, look, this, services_.images);
     column->addWidget(panel_);
     if (services_.previewCompiler && services_.rasterizer) {
       preview_ = std::make_unique<DesignPreviewCubit>(projectId_, services_.previewCompiler(), services_.rasterizer,
