@@ -20,6 +20,7 @@
 #include "core/widgets/in_window_dialog.h"
 #include "core/widgets/loading_spinner.h"
 #include "features/projects/presentation/dialog_parts.h"
+#include "features/workspace/presentation/widgets/margins_panel.h"
 #include "features/workspace/presentation/widgets/running_content_panel.h"
 #include "features/workspace/presentation/widgets/theme_palette.h"
 #include "features/workspace/presentation/widgets/typography_panel.h"
@@ -116,6 +117,7 @@ StylePropertiesPanel::StylePropertiesPanel(DesignThemeCubit& cubit, const ThemeD
   running_ = new RunningContentPanel(cubit, nullptr);
   chapters_ = new ChapterHeadingPanel(cubit, images, nullptr);
   ornaments_ = new OrnamentPanel(cubit, images, nullptr);
+  margins_ = new MarginsPanel(cubit, nullptr);
   const struct {
     const char* title;
     const char* icon;
@@ -123,6 +125,7 @@ StylePropertiesPanel::StylePropertiesPanel(DesignThemeCubit& cubit, const ThemeD
     bool open;
   } sections[] = {
       {"Typography", "text_fields", typography_, true},
+      {"Margins", "margin", margins_, false},
       {"Chapter Headings", "title", chapters_, false},
       {"Ornaments", "auto_awesome", ornaments_, false},
       {"Running Content", "view_headline", running_, false},

@@ -40,6 +40,7 @@ class TypographyPanel;
 class RunningContentPanel;
 class ChapterHeadingPanel;
 class OrnamentPanel;
+class MarginsPanel;
 
 // The stacked sections of theme editing under the active theme's name.
 class StylePropertiesPanel : public QWidget {
@@ -59,6 +60,7 @@ class StylePropertiesPanel : public QWidget {
   RunningContentPanel* runningContent() const { return running_; }
   ChapterHeadingPanel* chapterHeadings() const { return chapters_; }
   OrnamentPanel* ornaments() const { return ornaments_; }
+  MarginsPanel* margins() const { return margins_; }
 
   void openSaveDialog();
 
@@ -77,6 +79,7 @@ class StylePropertiesPanel : public QWidget {
   RunningContentPanel* running_ = nullptr;
   ChapterHeadingPanel* chapters_ = nullptr;
   OrnamentPanel* ornaments_ = nullptr;
+  MarginsPanel* margins_ = nullptr;
   DesignTheme shownTheme_;
   bool shownModified_ = false;
   bool shownOnce_ = false;
