@@ -16,6 +16,9 @@
 #include "features/workspace/data/repositories/design_theme_repository.h"
 #include "features/workspace/presentation/cubit/design_theme_cubit.h"
 #include "features/workspace/presentation/widgets/margins_panel.h"
+#include "features/workspace/presentation/widgets/page_layout_panel.h"
+#include <QComboBox>
+#include <QLabel>
 #include "platform/prefs/in_memory_preference_store.h"
 
 namespace tellwick::workspace {
@@ -110,6 +113,40 @@ TEST_F(MarginsPanelTest, EachSwitchChangesOnlyItsOwnField) {
   panel_->mirrorSwitch()->toggle()->click();
   EXPECT_EQ(theme().mirrorMargins, !mirror);
   EXPECT_TRUE(theme().autoKdpGutter);
+}
+
+TEST_F(MarginsPanelTest, TheTrimSizeShowsTheFirstMatchingSizeOrTheCustomLine) {
+  PageLayoutPanel page(*cubit_);
+  const struct {
+    std::optional<double> width;
+    std::optional<double> height;
+    const char* shown;  // the drop-down's text
+    const char* line;
+  } cases[] = {
+      {6.0, 9.0, "6\" x 9\"", "6\" x 9\""},
+      {6.001, 9.0, "6\" x 9\"", "6\" x 9\""},
+      {6.02, 9.0, "", "Custom: 6.02\" x 9.00\""},
+      {std::nullopt, 9.0, "", "Using compile preset default"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    update({.pageWidth = c.width, .pageHeight = c.height});
+    EXPECT_EQ(page.trimField()->currentText(), QString::fromUtf8(c.shown));
+    EXPECT_EQ(page.sizeLine()->text(), QString::fromUtf8(c.line));
+  }
+  // US Letter under "Manuscript" is the page of the Large Format 8.5 x 11 entry, which the lookup finds first.
+  QComboBox* combo = page.trimField()->comboBox();
+  const int letter = combo->findText(QStringLiteral("US Letter (8.5\" x 11\")"));
+  ASSERT_GE(letter, 0);
+  EXPECT_EQ(combo->itemText(letter - 1), QStringLiteral("Manuscript"));
+  EXPECT_FALSE(combo->model()->flags(combo->model()->index(letter - 1, 0)).testFlag(Qt::ItemIsEnabled));
+  combo->activated(letter);
+  QApplication::processEvents();
+  EXPECT_EQ(theme().pageWidth, 8.5);
+  EXPECT_EQ(theme().pageHeight, 11.0);
+  const int large = combo->findText(QStringLiteral("Large Format"));
+  EXPECT_EQ(combo->currentIndex(), large + 2);
+  EXPECT_EQ(page.sizeLine()->text(), combo->currentText());
 }
 
 }  // namespace

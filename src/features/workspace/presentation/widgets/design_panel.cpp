@@ -21,6 +21,7 @@
 #include "core/widgets/loading_spinner.h"
 #include "features/projects/presentation/dialog_parts.h"
 #include "features/workspace/presentation/widgets/margins_panel.h"
+#include "features/workspace/presentation/widgets/page_layout_panel.h"
 #include "features/workspace/presentation/widgets/running_content_panel.h"
 #include "features/workspace/presentation/widgets/theme_palette.h"
 #include "features/workspace/presentation/widgets/typography_panel.h"
@@ -118,12 +119,14 @@ StylePropertiesPanel::StylePropertiesPanel(DesignThemeCubit& cubit, const ThemeD
   chapters_ = new ChapterHeadingPanel(cubit, images, nullptr);
   ornaments_ = new OrnamentPanel(cubit, images, nullptr);
   margins_ = new MarginsPanel(cubit, nullptr);
+  pageLayout_ = new PageLayoutPanel(cubit, nullptr);
   const struct {
     const char* title;
     const char* icon;
     QWidget* body;
     bool open;
   } sections[] = {
+      {"Page Layout", "portrait", pageLayout_, false},
       {"Typography", "text_fields", typography_, true},
       {"Margins", "margin", margins_, false},
       {"Chapter Headings", "title", chapters_, false},

@@ -41,6 +41,7 @@ class RunningContentPanel;
 class ChapterHeadingPanel;
 class OrnamentPanel;
 class MarginsPanel;
+class PageLayoutPanel;
 
 // The stacked sections of theme editing under the active theme's name.
 class StylePropertiesPanel : public QWidget {
@@ -61,6 +62,7 @@ class StylePropertiesPanel : public QWidget {
   ChapterHeadingPanel* chapterHeadings() const { return chapters_; }
   OrnamentPanel* ornaments() const { return ornaments_; }
   MarginsPanel* margins() const { return margins_; }
+  PageLayoutPanel* pageLayout() const { return pageLayout_; }
 
   void openSaveDialog();
 
@@ -80,6 +82,7 @@ class StylePropertiesPanel : public QWidget {
   ChapterHeadingPanel* chapters_ = nullptr;
   OrnamentPanel* ornaments_ = nullptr;
   MarginsPanel* margins_ = nullptr;
+  PageLayoutPanel* pageLayout_ = nullptr;
   DesignTheme shownTheme_;
   bool shownModified_ = false;
   bool shownOnce_ = false;
