@@ -1068,6 +1068,7 @@ AppPages appPages() {
       if (getIt.isRegistered<editing::NamedStylesRepository>()) styles = getIt.get<editing::NamedStylesRepository>();
       std::shared_ptr<assets::AssetRepository> assetStore;
       if (getIt.isRegistered<assets::AssetRepository>()) assetStore = getIt.get<assets::AssetRepository>();
+      services.images.assets = assetStore;
       services.previewCompiler = [db, preferences, styles, assetStore, themes = services.themes] {
         exporting::PreviewCompileServices parts;
         parts.db = db.get();

@@ -1,5 +1,8 @@
 #include "features/workspace/presentation/screens/design_wrapper.h"
 
+#include "features/workspace/presentation/widgets/design_panel.h"
+#include "features/workspace/presentation/widgets/page_layout_panel.h"
+
 #include <QFutureWatcher>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -44,8 +47,13 @@ DesignWrapper::DesignWrapper(QString projectId, DesignWrapperServices services, 
       if (self) showAppErrorSnackBar(self, message);
     });
     cubit_->load();
-    panel_ = new DesignPanel(*cubit_, look, this);
+    panel_ = new DesignPanel(*cubit_, look, this, services_.images);
     column->addWidget(panel_);
+    if (StylePropertiesPanel* style = panel_->findChild<StylePropertiesPanel*>()) {
+      style->pageLayout()->setOpenLayoutEditor([self] {
+        if (self) self->openLayoutForCurrentPage();
+      });
+    }
     if (services_.previewCompiler && services_.rasterizer) {
       preview_ = std::make_unique<DesignPreviewCubit>(projectId_, services_.previewCompiler(), services_.rasterizer,
                                                       services_.timers ? services_.timers : makeQtTimerSource());

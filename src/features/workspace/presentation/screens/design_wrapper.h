@@ -16,6 +16,7 @@
 #include "core/theme/theme_data.h"
 #include "features/workspace/domain/usecases/preview_content_extractor.h"
 #include "features/workspace/presentation/cubit/design_preview_cubit.h"
+#include "features/workspace/presentation/widgets/chapter_heading_panel.h"
 #include "platform/stream/stream.h"
 #include "platform/time/timer_source.h"
 
@@ -47,6 +48,8 @@ struct DesignWrapperServices {
   std::function<std::optional<QString>(const QWidget* screen)> focusedDocument;
   // Opens the page layout editor of a document; null: no "Advanced Layout".
   std::function<void(const QString& projectId, const QString& documentId)> openLayoutEditor;
+  // The chapter image and custom ornament pickers' file dialog and asset store.
+  ThemeImageServices images;
 };
 
 class DesignWrapper : public QWidget {

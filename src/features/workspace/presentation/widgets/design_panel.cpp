@@ -20,6 +20,8 @@
 #include "core/widgets/in_window_dialog.h"
 #include "core/widgets/loading_spinner.h"
 #include "features/projects/presentation/dialog_parts.h"
+#include "features/workspace/presentation/widgets/margins_panel.h"
+#include "features/workspace/presentation/widgets/page_layout_panel.h"
 #include "features/workspace/presentation/widgets/running_content_panel.h"
 #include "features/workspace/presentation/widgets/theme_palette.h"
 #include "features/workspace/presentation/widgets/typography_panel.h"
@@ -71,7 +73,8 @@ QAbstractButton* makePreviewButton(const ThemeData& theme, QWidget* parent) {
 
 // ---- StylePropertiesPanel ----
 
-StylePropertiesPanel::StylePropertiesPanel(DesignThemeCubit& cubit, const ThemeData& theme, QWidget* parent)
+StylePropertiesPanel::StylePropertiesPanel(DesignThemeCubit& cubit, const ThemeData& theme, QWidget* parent,
+                                           ThemeImageServices images)
     : QWidget(parent), cubit_(cubit), look_(theme) {
   setAccessibleName(QStringLiteral("Style properties"));
   auto* outer = slotIn(this);
@@ -113,13 +116,21 @@ StylePropertiesPanel::StylePropertiesPanel(DesignThemeCubit& cubit, const ThemeD
   // The other sections of the list come with their panels.
   typography_ = new TypographyPanel(cubit, nullptr);
   running_ = new RunningContentPanel(cubit, nullptr);
+  chapters_ = new ChapterHeadingPanel(cubit, images, nullptr);
+  ornaments_ = new OrnamentPanel(cubit, images, nullptr);
+  margins_ = new MarginsPanel(cubit, nullptr);
+  pageLayout_ = new PageLayoutPanel(cubit, nullptr);
   const struct {
     const char* title;
     const char* icon;
     QWidget* body;
     bool open;
   } sections[] = {
+      {"Page Layout", "portrait", pageLayout_, false},
       {"Typography", "text_fields", typography_, true},
+      {"Margins", "margin", margins_, false},
+      {"Chapter Headings", "title", chapters_, false},
+      {"Ornaments", "auto_awesome", ornaments_, false},
       {"Running Content", "view_headline", running_, false},
   };
   for (const auto& s : sections) {
@@ -217,8 +228,8 @@ DesignPanel::Layout DesignPanel::layoutForWidth(double width) {
   return Layout::mobile;
 }
 
-DesignPanel::DesignPanel(DesignThemeCubit& cubit, const ThemeData& theme, QWidget* parent)
-    : QWidget(parent), cubit_(cubit), look_(theme) {
+DesignPanel::DesignPanel(DesignThemeCubit& cubit, const ThemeData& theme, QWidget* parent, ThemeImageServices images)
+    : QWidget(parent), cubit_(cubit), look_(theme), images_(std::move(images)) {
   auto* outer = slotIn(this);
   stack_ = new QStackedWidget(this);
   outer->addWidget(stack_);
@@ -236,7 +247,7 @@ DesignPanel::DesignPanel(DesignThemeCubit& cubit, const ThemeData& theme, QWidge
 void DesignPanel::showLoaded() {
   verticalPalette_ = new ThemePalette(cubit_, false, look_, this);
   horizontalPalette_ = new ThemePalette(cubit_, true, look_, this);
-  style_ = new StylePropertiesPanel(cubit_, look_, this);
+  style_ = new StylePropertiesPanel(cubit_, look_, this, images_);
 
   const char* keys[] = {"desktop", "tablet", "mobile"};
   for (int i = 0; i < 3; ++i) {

@@ -20,6 +20,7 @@ class QDialog;
 #include "core/theme/theme_data.h"
 #include "core/utils/responsive.h"
 #include "features/workspace/presentation/cubit/design_theme_cubit.h"
+#include "features/workspace/presentation/widgets/chapter_heading_panel.h"
 #include "platform/stream/stream.h"
 
 class QLabel;
@@ -37,13 +38,18 @@ namespace tellwick::workspace {
 class ThemePalette;
 class TypographyPanel;
 class RunningContentPanel;
+class ChapterHeadingPanel;
+class OrnamentPanel;
+class MarginsPanel;
+class PageLayoutPanel;
 
 // The stacked sections of theme editing under the active theme's name.
 class StylePropertiesPanel : public QWidget {
   Q_OBJECT
 
  public:
-  StylePropertiesPanel(DesignThemeCubit& cubit, const ThemeData& theme, QWidget* parent = nullptr);
+  StylePropertiesPanel(DesignThemeCubit& cubit, const ThemeData& theme, QWidget* parent = nullptr,
+                       ThemeImageServices images = {});
 
   QLabel* titleLabel() const { return title_; }
   ChoiceChip* resetChip() const { return reset_; }
@@ -53,6 +59,10 @@ class StylePropertiesPanel : public QWidget {
   QStringList sectionTitles() const;
   TypographyPanel* typography() const { return typography_; }
   RunningContentPanel* runningContent() const { return running_; }
+  ChapterHeadingPanel* chapterHeadings() const { return chapters_; }
+  OrnamentPanel* ornaments() const { return ornaments_; }
+  MarginsPanel* margins() const { return margins_; }
+  PageLayoutPanel* pageLayout() const { return pageLayout_; }
 
   void openSaveDialog();
 
@@ -69,6 +79,10 @@ class StylePropertiesPanel : public QWidget {
   std::vector<AutoScrollExpansionTile*> sections_;
   TypographyPanel* typography_ = nullptr;
   RunningContentPanel* running_ = nullptr;
+  ChapterHeadingPanel* chapters_ = nullptr;
+  OrnamentPanel* ornaments_ = nullptr;
+  MarginsPanel* margins_ = nullptr;
+  PageLayoutPanel* pageLayout_ = nullptr;
   DesignTheme shownTheme_;
   bool shownModified_ = false;
   bool shownOnce_ = false;
@@ -82,7 +96,8 @@ class DesignPanel : public QWidget {
   enum class Layout { desktop, tablet, mobile };
   static Layout layoutForWidth(double width);
 
-  DesignPanel(DesignThemeCubit& cubit, const ThemeData& theme, QWidget* parent = nullptr);
+  DesignPanel(DesignThemeCubit& cubit, const ThemeData& theme, QWidget* parent = nullptr,
+              ThemeImageServices images = {});
   ~DesignPanel() override;
 
   // The middle column of the desktop layout, sharing the width 3 to the
@@ -114,6 +129,7 @@ class DesignPanel : public QWidget {
 
   DesignThemeCubit& cubit_;
   ThemeData look_;
+  ThemeImageServices images_;
   Layout layout_ = Layout::desktop;
   bool arranged_ = false;
   QStackedWidget* stack_ = nullptr;
