@@ -108,7 +108,14 @@ for mode in ${XVFB_LOOKS:-light}; do
   open_at /app/settings
   read -r x y w h < <(window_geometry)
   xdotool mousemove --sync $((x + w / 2)) $((y + h / 2))
-  for _ in $(seq 1 "${ACCOUNT_SCROLL:-12}"); do xdotool click 5; done
+  # Down until "Sign Out" is well inside the window: the sections above it
+  # grow as the settings do.
+  for _ in $(seq 1 60); do
+    read -r _ sign_out_top < <(named_point "Sign Out" 0 -1)
+    [ "$sign_out_top" -gt 120 ] && [ "$sign_out_top" -lt $((h - 120)) ] && break
+    xdotool click 5
+    sleep 0.1
+  done
   park_pointer
   cp "$scratch/parked.png" "$OUT/settings-account-signed-in-$mode.png"
   echo "   $OUT/settings-account-signed-in-$mode.png"
