@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QScreen>
+#include <QThread>
 #include <QWindow>
 
 #include "brava_editor/presentation/caret_overlay.h"
@@ -48,7 +49,17 @@ inline void blankUnsteady(QImage& image, BravaEditor& editor) {
 inline ::testing::AssertionResult paintedAsAFullRepaint(BravaEditor& editor) {
   QWidget* viewport = editor.view().viewport();
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  // Frames the changes asked for may still be due on a timer (a busy machine
+  // runs them later): take the store once it stops changing. A repaint that
+  // was never asked for never comes, so this hides none.
   QImage painted = viewportAsStored(viewport);
+  for (int round = 0; round < 40; ++round) {
+    QThread::msleep(5);
+    QApplication::processEvents();
+    QImage again = viewportAsStored(viewport);
+    if (again == painted) break;
+    painted = std::move(again);
+  }
   viewport->repaint();
   QImage full = viewportAsStored(viewport);
   if (painted.isNull() || full.isNull()) return ::testing::AssertionFailure() << "the backing store cannot be read";
