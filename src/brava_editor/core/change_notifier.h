@@ -6,6 +6,7 @@
 // they were when it began.
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -15,7 +16,19 @@ class ChangeNotifier {
  public:
   using Listener = std::function<void()>;
 
+  ChangeNotifier() = default;
+  // A copy takes the listeners, and has a lifetime of its own.
+  ChangeNotifier(const ChangeNotifier& other) : listeners_(other.listeners_), nextHandle_(other.nextHandle_) {}
+  ChangeNotifier& operator=(const ChangeNotifier& other) {
+    listeners_ = other.listeners_;
+    nextHandle_ = other.nextHandle_;
+    return *this;
+  }
   virtual ~ChangeNotifier() = default;
+
+  // Expires when the notifier goes: a listener whose owner may outlive it
+  // checks this before removing itself.
+  std::weak_ptr<const bool> lifetime() const { return alive_; }
 
   // Each addition has its own handle, so one function may be added twice.
   int addListener(Listener listener) {
@@ -46,6 +59,7 @@ class ChangeNotifier {
   };
   std::vector<Entry> listeners_;
   int nextHandle_ = 1;
+  std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 // A change notifier anyone holding it may signal.

@@ -347,10 +347,14 @@ DefaultAndroidEditorToolbar::DefaultAndroidEditorToolbar(CommonEditorOperations&
   setFocusPolicy(Qt::NoFocus);
   setAttribute(Qt::WA_TranslucentBackground);
   listener_ = selection_.addListener([this] { rebuild(); });
+  selectionAlive_ = selection_.lifetime();
   rebuild();
 }
 
-DefaultAndroidEditorToolbar::~DefaultAndroidEditorToolbar() { selection_.removeListener(listener_); }
+// The editor's composer may go before the widgets of its view.
+DefaultAndroidEditorToolbar::~DefaultAndroidEditorToolbar() {
+  if (!selectionAlive_.expired()) selection_.removeListener(listener_);
+}
 
 void DefaultAndroidEditorToolbar::rebuild() {
   AndroidTextEditingFloatingToolbar::Actions actions;

@@ -154,6 +154,7 @@ class DefaultAndroidEditorToolbar final : public QWidget {
   PausableValueNotifier<std::optional<DocumentSelection>>& selection_;
   AndroidTextEditingFloatingToolbar* toolbar_;
   int listener_ = 0;
+  std::weak_ptr<const bool> selectionAlive_;
 };
 
 }  // namespace tellwick::editor
