@@ -114,7 +114,7 @@ for mode in ${XVFB_LOOKS:-light}; do
     read -r _ sign_out_top < <(named_point "Sign Out" 0 -1)
     [ "$sign_out_top" -gt 120 ] && [ "$sign_out_top" -lt $((h - 120)) ] && break
     xdotool click 5
-    sleep 0.1
+    wait_settled "$scratch/scrolled.png"
   done
   park_pointer
   cp "$scratch/parked.png" "$OUT/settings-account-signed-in-$mode.png"

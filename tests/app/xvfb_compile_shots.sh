@@ -53,7 +53,7 @@ summary_in_view() {
   local x y w h
   read -r x y w h < <(window_geometry)
   xdotool mousemove --sync $((x + w / 2)) $((y + 500))
-  for _ in $(seq 1 "${SUMMARY_WHEEL:-4}"); do xdotool click 5; sleep 0.1; done
+  for _ in $(seq 1 "${SUMMARY_WHEEL:-4}"); do xdotool click 5; done
   park_pointer
 }
 
@@ -86,7 +86,10 @@ if wanted screenplay; then
   launch "$data"
   open_project_card "Harbour Lights" 160 220 || fail "the project card opened nothing"
   open_studio
-  for _ in 1 2 3; do atspi press "Continue" >/dev/null || fail "no Continue in the compile studio"; sleep 1; done
+  for step in 2 3 4; do
+    atspi press "Continue" "Export wizard with 4 steps: Preset, Documents, Format, Preview. Currently on step $step." >/dev/null \
+      || fail "Continue did not take the compile studio to step $step"
+  done
   wait_settled "$scratch/preview-step.png"
   summary_in_view
   cp "$scratch/parked.png" "$OUT/compile-summary-screenplay-dark.png"

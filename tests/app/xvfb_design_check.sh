@@ -69,7 +69,6 @@ for mode in ${XVFB_LOOKS:-light}; do
     || fail "the palette does not list the prose presets with Classic selected"
   # The live preview compiles the book and shows its first page with the page bar.
   outcome shows "Page 1 of*" "Next page" "Jump to chapter" >/dev/null || fail "the preview showed no compiled page"
-  sleep 1
   park_pointer
   cp "$scratch/parked.png" "$OUT/design-workspace-$mode.png"
   cp "$scratch/parked.png" "$OUT/design-preview-$mode.png"

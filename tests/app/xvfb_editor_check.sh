@@ -874,6 +874,12 @@ page_colour_pixels() {
     -fill white -opaque "$2" -colorspace gray -format '%[fx:round(mean*w*h)]' info:
 }
 
+# The grammar lines of the check's reply are on the page: more red than before the check.
+grammar_lines_painted() {
+  grab_window "$scratch/grammar-now.png" || return 1
+  [ "$(colour_pixels "$scratch/grammar-now.png" '#E57373')" -gt $(( $(colour_pixels "$scratch/grammar-on.png" '#E57373') + 20 )) ]
+}
+
 # The toolbar's "More formatting" menu (the track-changes controls are past
 # the strip's end at this width), then the entry $1 steps up from its end.
 toolbar_overflow_entry() {
@@ -1425,7 +1431,10 @@ PY
   xdotool key End
   xdotool type --delay 50 "s"
   wait_until test -s "$grammar_dir/requests" || fail "the grammar fake got no check"
-  sleep 1
+  # The reply is painted as red lines (counted in the light look, see below).
+  if [ "$mode" = light ]; then
+    wait_until grammar_lines_painted || fail "no underline was painted after the check"
+  fi
   park_pointer
   cp "$scratch/parked.png" "$OUT/editor-grammar-$mode.png"
   stop_app

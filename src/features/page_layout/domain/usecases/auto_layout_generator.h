@@ -6,7 +6,7 @@
 #include <QString>
 #include <vector>
 
-#include "features/page_layout/domain/entities/frame_spec.h"
+#include "features/page_layout/domain/entities/proposed_frame.h"
 
 namespace tellwick::page_layout {
 

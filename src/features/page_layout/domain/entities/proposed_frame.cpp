@@ -1,4 +1,4 @@
-#include "features/page_layout/domain/entities/frame_spec.h"
+#include "features/page_layout/domain/entities/proposed_frame.h"
 
 #include <functional>
 
