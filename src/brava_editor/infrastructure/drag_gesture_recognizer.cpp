@@ -25,6 +25,36 @@ double leastSquaresSlope(const std::vector<double>& t, const std::vector<double>
   return (n * stv - st * sv) / denominator;
 }
 
+double determinant3(const double m[3][3]) {
+  return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+         m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+}
+
+// The velocity at t = 0 of the least-squares parabola through (t, v): a
+// pointer that slows or speeds up within the window is read at its newest
+// sample, not at the window's average. Falls back to the line with fewer
+// than three samples or when the samples leave the parabola undetermined.
+double leastSquaresVelocity(const std::vector<double>& t, const std::vector<double>& v) {
+  if (t.size() < 3) return leastSquaresSlope(t, v);
+  // Normal equations of v = a + b t + c t^2.
+  double s[5] = {0, 0, 0, 0, 0};
+  double r[3] = {0, 0, 0};
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    double power = 1;
+    for (int k = 0; k < 5; ++k) {
+      s[k] += power;
+      if (k < 3) r[k] += power * v[i];
+      power *= t[i];
+    }
+  }
+  const double m[3][3] = {{s[0], s[1], s[2]}, {s[1], s[2], s[3]}, {s[2], s[3], s[4]}};
+  const double det = determinant3(m);
+  // Scale-aware: t is in seconds, so the entries shrink with its powers.
+  if (std::abs(det) <= 1e-9 * std::abs(s[0] * s[2] * s[4])) return leastSquaresSlope(t, v);
+  const double mb[3][3] = {{s[0], r[0], s[2]}, {s[1], r[1], s[3]}, {s[2], r[2], s[4]}};
+  return determinant3(mb) / det;
+}
+
 }  // namespace
 
 void VelocityTracker::addPosition(qint64 timeMs, const QPointF& position) {
@@ -52,7 +82,7 @@ std::optional<VelocityEstimate> VelocityTracker::getVelocityEstimate() const {
   VelocityEstimate estimate;
   estimate.durationMs = newest.time - oldest->time;
   estimate.offset = newest.position - oldest->position;
-  if (t.size() >= 2 && estimate.durationMs > 0) estimate.pixelsPerSecond = QPointF(leastSquaresSlope(t, x), leastSquaresSlope(t, y));
+  if (t.size() >= 2 && estimate.durationMs > 0) estimate.pixelsPerSecond = QPointF(leastSquaresVelocity(t, x), leastSquaresVelocity(t, y));
   return estimate;
 }
 

@@ -26,8 +26,8 @@ struct VelocityEstimate {
   QPointF offset;
 };
 
-// A least-squares line through the last 20 samples of one pointer, over
-// the last 100 ms; a pause of 40 ms means the pointer stopped.
+// A least-squares parabola through the last 20 samples of one pointer, over
+// the last 100 ms, read at the newest sample; a pause of 40 ms means the pointer stopped.
 class VelocityTracker {
  public:
   static constexpr int kHistorySize = 20;

@@ -124,7 +124,7 @@ TEST(EagerPanGestureRecognizerTest, InAnArenaTheClaimRejectsTheOthersAndAVetoLea
   }
 }
 
-TEST(VelocityTrackerTest, FitsALineThroughTheRecentSamplesOnly) {
+TEST(VelocityTrackerTest, FitsTheRecentSamplesOnlyAndReadsTheNewest) {
   VelocityTracker tracker;
   // 2 px per ms; of the last 20 samples, those of the last 100 ms.
   for (int i = 0; i < 25; ++i) tracker.addPosition(60 + 8 * i, {0, 100.0 + 16 * i});
@@ -142,6 +142,17 @@ TEST(VelocityTrackerTest, FitsALineThroughTheRecentSamplesOnly) {
   estimate = paused.getVelocityEstimate();
   ASSERT_TRUE(estimate);
   EXPECT_NEAR(estimate->pixelsPerSecond.y(), 100, 1e-6);
+  // A slowing pointer is read at its newest sample: y = 500 t + 2000 t^2
+  // (t in seconds before the newest) moves at 500 px/s now, while a line
+  // through the same window would say about 700.
+  VelocityTracker slowing;
+  for (int ms = -90; ms <= 0; ms += 10) {
+    const double t = ms / 1000.0;
+    slowing.addPosition(1000 + ms, {0, 500 * t + 2000 * t * t});
+  }
+  estimate = slowing.getVelocityEstimate();
+  ASSERT_TRUE(estimate);
+  EXPECT_NEAR(estimate->pixelsPerSecond.y(), 500, 1e-3);
 }
 
 }  // namespace
