@@ -4,15 +4,33 @@
 // device pixel ratio 1 and 3. The goal is under 2 ms. The nearest peer is a
 // grab of the same window's viewport, what a lens without its own source
 // rectangle would take each frame.
+//
+// A long-press drag in the Android mode: each step is the pointer's move
+// through the gesture arena, the selection change it makes and the
+// viewport's paint (goal: p95 under 16 ms), and the same move at the end of
+// one 50,000-character paragraph without the paint (goal: under 1 ms).
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
+#include "brava_editor/core/document.h"
+#include "brava_editor/core/document_composer.h"
+#include "brava_editor/core/editor.h"
+#include "brava_editor/core/paragraph_node.h"
+#include "brava_editor/default_editor/default_reactions.h"
+#include "brava_editor/default_editor/default_request_handlers.h"
 #include "brava_editor/infrastructure/magnifiers.h"
+#include "brava_editor/infrastructure/platforms/android/android_touch_interactor.h"
+#include "brava_editor/presentation/component_builders.h"
+#include "brava_editor/views/brava_editor.h"
+#include "brava_editor/views/tap_sequence_gesture_recognizer.h"
 #include "brava_editor/views/document_host_window.h"
 #include "novel_document.h"
 #include "platform/log/logger.h"
@@ -71,6 +89,133 @@ void BM_PeerViewportGrab(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(s.window.view().viewport()->grab());
 }
 BENCHMARK(BM_PeerViewportGrab)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+class SilentHaptics final : public HapticFeedback {
+ public:
+  void lightImpact() override {}
+};
+
+// An editor view in the Android mode on a manual clock, touched through its arena.
+struct AndroidEditorSession {
+  explicit AndroidEditorSession(std::vector<NodePtr> nodes)
+      : document(std::make_shared<MutableDocument>(std::move(nodes))),
+        composer(std::make_shared<MutableDocumentComposer>()),
+        editor(std::make_unique<Editor>(std::vector<EditContext::Entry>{{"document", document}, {"composer", composer}},
+                                        defaultRequestHandlers(), defaultEditorReactions())) {
+    BravaEditorSettings s;
+    s.editor = editor.get();
+    s.scrollController = &scrollController;
+    s.documentLayoutKey = std::make_shared<DocumentLayoutKey>();
+    s.stylesheet = defaultStylesheet();
+    s.selectionStyles = SelectionStyles{QColor(0, 0, 255, 77)};
+    s.componentBuilders = defaultComponentBuilders();
+    s.gestureMode = DocumentGestureMode::android;
+    s.gestureClock = &clock;
+    s.haptics = &haptics;
+    view = std::make_unique<BravaEditor>(std::move(s));
+    view->resize(900, 700);
+    view->show();
+    QApplication::setActiveWindow(view.get());
+    for (int i = 0; i < 50 && !view->layout().hasLayout(); ++i) QApplication::processEvents();
+  }
+  QWidget* viewport() const { return view->view().viewport(); }
+  QPointF at(const QString& id, int offset) const {
+    const auto rect = view->layout().getRectForPosition(DocumentPosition::text(id, offset));
+    return view->view().viewportPointFromDocument(rect ? rect->center() : QPointF());
+  }
+  void pointer(PointerEventKind kind, QPointF local) {
+    view->androidTouchInteractor()->arena().handlePointer(
+        {7, kind, PointerDeviceKind::touch, local, QPointF(viewport()->mapToGlobal(local)), clock.nowMs()});
+  }
+  // Down at `from` and held until the long press selects its word.
+  void longPress(QPointF from) {
+    pointer(PointerEventKind::down, from);
+    clock.advance(AndroidDocumentTouchInteractor::kLongPressMs + 10);
+  }
+
+  ManualGestureClock clock;
+  SilentHaptics haptics;
+  std::shared_ptr<MutableDocument> document;
+  std::shared_ptr<MutableDocumentComposer> composer;
+  std::unique_ptr<Editor> editor;
+  ScrollController scrollController;
+  std::unique_ptr<BravaEditor> view;
+};
+
+// The first paragraph below the viewport's top third, and its length.
+std::pair<QString, int> paragraphInView(AndroidEditorSession& s) {
+  const QPointF probe = s.view->view().documentPointFromViewport(QPointF(300, 250));
+  const auto position = s.view->layout().getDocumentPositionNearestToOffset(probe);
+  if (!position) return {};
+  const auto node = s.document->getNodeById(position->nodeId());
+  auto* paragraph = dynamic_cast<const TextNode*>(node.get());
+  return {position->nodeId(), paragraph ? static_cast<int>(paragraph->text().length()) : 0};
+}
+
+double percentile95(std::vector<double> samples) {
+  if (samples.empty()) return 0;
+  std::sort(samples.begin(), samples.end());
+  return samples[std::min(samples.size() - 1, static_cast<std::size_t>(samples.size() * 0.95))];
+}
+
+void BM_LongPressDragFrame(benchmark::State& state) {
+  AndroidEditorSession s(bench::novelDocumentNodes());
+  if (s.document->nodeCount() < 2) {
+    state.SkipWithError("no manuscript: run ./dev bench");
+    return;
+  }
+  s.scrollController.jumpTo(s.scrollController.maxScrollExtent() / 3);
+  QApplication::processEvents();
+  const auto [id, length] = paragraphInView(s);
+  if (id.isEmpty() || length < 40) {
+    state.SkipWithError("no paragraph in view");
+    return;
+  }
+  const QPointF start = s.at(id, 2);
+  s.longPress(start);
+  std::vector<double> frames;
+  int step = 0;
+  QElapsedTimer timer;
+  for (auto _ : state) {
+    // Back and forth over the paragraph's first words, one frame a step.
+    const int offset = 4 + (step++ % 12) * 3;
+    const QPointF to = s.at(id, std::min(offset, length - 1));
+    timer.start();
+    s.clock.advance(16);
+    s.pointer(PointerEventKind::move, to);
+    s.viewport()->repaint();
+    const double ms = timer.nsecsElapsed() / 1e6;
+    frames.push_back(ms);
+    state.SetIterationTime(ms / 1000.0);
+  }
+  // 1 when the drag extended a selection, as it must.
+  state.counters["expanded"] = s.composer->selection() && !s.composer->selection()->isCollapsed();
+  s.pointer(PointerEventKind::up, start);
+  state.counters["p95_ms"] = percentile95(frames);
+}
+BENCHMARK(BM_LongPressDragFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+
+void BM_LongPressUpdateEndOfHugeParagraph(benchmark::State& state) {
+  QString text;
+  while (text.size() < 50000) text += QStringLiteral("the lantern swung over the road and the rain came on. ");
+  text.truncate(50000);
+  std::vector<NodePtr> nodes;
+  nodes.push_back(ParagraphNode::make("huge", SpannedText(text)));
+  AndroidEditorSession s(std::move(nodes));
+  s.scrollController.jumpTo(s.scrollController.maxScrollExtent());
+  QApplication::processEvents();
+  const QPointF start = s.at("huge", 49950);
+  s.longPress(start);
+  int step = 0;
+  for (auto _ : state) {
+    const QPointF to = s.at("huge", 49960 + (step++ % 8) * 4);
+    s.clock.advance(16);
+    s.pointer(PointerEventKind::move, to);
+  }
+  state.counters["expanded"] = s.composer->selection() && !s.composer->selection()->isCollapsed();
+  s.pointer(PointerEventKind::up, start);
+}
+BENCHMARK(BM_LongPressUpdateEndOfHugeParagraph)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -673,16 +673,27 @@ TextNodeSelection TextComponent::getWordSelectionAt(const TextNodePosition& posi
   const QString text = getAllText();
   const int length = static_cast<int>(text.size());
   const int offset = std::clamp(position.offset(), 0, length);
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Word, text);
-  finder.setPosition(offset);
+  // A word boundary never depends on text across white space, so only the
+  // stretch from the white-space run before the offset's word to the one
+  // after it is scanned: a word in a long paragraph costs the word.
+  const auto space = [&text](int i) { return text.at(i).isSpace(); };
+  int lo = offset;
+  while (lo > 0 && !space(lo - 1)) --lo;
+  while (lo > 0 && space(lo - 1)) --lo;
+  int hi = offset;
+  while (hi < length && space(hi)) ++hi;
+  while (hi < length && !space(hi)) ++hi;
+  const QString window = text.mid(lo, hi - lo);
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Word, window);
+  finder.setPosition(offset - lo);
   int start = offset;
   if (!(finder.isAtBoundary() && (finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem))) {
     const qsizetype before = finder.toPreviousBoundary();
-    start = before < 0 ? 0 : static_cast<int>(before);
+    start = before < 0 ? lo : lo + static_cast<int>(before);
   }
-  finder.setPosition(offset);
+  finder.setPosition(offset - lo);
   qsizetype after = finder.toNextBoundary();
-  const int end = after < 0 ? length : static_cast<int>(after);
+  const int end = after < 0 ? hi : lo + static_cast<int>(after);
   return TextNodeSelection(start, end, position.affinity());
 }
 

@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -43,6 +44,41 @@ TEST(TextComponentTest, ContiguousSelectionStopsAtLineFeeds) {
   EXPECT_EQ(caret.topLeft(), QPointF(0, 0));
   EXPECT_EQ(caret.height(), empty.size().height());
   EXPECT_GT(caret.height(), 0);
+}
+
+// The word under an offset, found with a scan of the whole text: what the
+// component must answer, however little of the text it reads.
+std::pair<int, int> wholeTextWordAt(const QString& text, int offset) {
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Word, text);
+  finder.setPosition(offset);
+  int start = offset;
+  if (!(finder.isAtBoundary() && (finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem))) {
+    const qsizetype before = finder.toPreviousBoundary();
+    start = before < 0 ? 0 : static_cast<int>(before);
+  }
+  finder.setPosition(offset);
+  const qsizetype after = finder.toNextBoundary();
+  return {start, after < 0 ? static_cast<int>(text.size()) : static_cast<int>(after)};
+}
+
+TEST(TextComponentTest, TheWordAtEveryOffsetIsTheWholeTextsWord) {
+  const QStringList texts = {
+      QStringLiteral("She said, \"don't\" -- twice.  Then 3.14 and e-mail,\tend"),
+      QStringLiteral("   leading and trailing   "),
+      QStringLiteral("caf\u00e9 na\u0308ive \u05e9\u05dc\u05d5\u05dd world \u4e2d\u6587 ok"),
+      QStringLiteral("line one\nline two\n\nend"),
+      QStringLiteral("nospacesatallinthisone"),
+      QString(),
+  };
+  for (const QString& text : texts) {
+    TextComponent component;
+    component.update(valuesFor(text), 400);
+    for (int offset = 0; offset <= text.size(); ++offset) {
+      const TextNodeSelection word = component.getWordSelectionAt(TextNodePosition(offset));
+      const auto expected = wholeTextWordAt(text, offset);
+      EXPECT_EQ(std::make_pair(word.start(), word.end()), expected) << text.toStdString() << " at " << offset;
+    }
+  }
 }
 
 TEST(TextComponentTest, LineMovesLandBeforeTheWrapSpaceOnASoftBreakOrAtTheEnd) {
