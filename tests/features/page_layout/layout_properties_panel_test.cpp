@@ -122,6 +122,8 @@ class PropertiesPanelTest : public tellwick::testing::DatabaseTest {
     panel->resize(kLayoutPropertiesPanelWidth, 900);
     connection = connectPropertiesPanel(*panel, *bloc, [this](LayerAction a) { layerActions.push_back(a); });
     window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   }
   QString picture() {
     const QString file = path(QStringLiteral("asset-2.png"));
@@ -332,6 +334,20 @@ TEST_F(PropertiesPanelTest, PlaceSizeAndRotationKeepTheirBounds) {
   enter("H", "1.5");
   EXPECT_EQ(stored("rect").height, 108);
   EXPECT_EQ(advanced->field(QStringLiteral("H"))->lineEdit()->text(), QStringLiteral("1.5"));
+
+  // A field still being typed in when its view goes (the selection is gone, the
+  // focus with it) sends nothing.
+  QLineEdit* x = advanced->field(QStringLiteral("X"))->lineEdit();
+  retype(x, QStringLiteral("3"));
+  ASSERT_TRUE(x->hasFocus());
+  const auto before = history.state().version;
+  bloc->add(SelectElement(std::nullopt));
+  settle();
+  clock->advance(kLayoutEditQuietMs);
+  settle();
+  EXPECT_TRUE(panel->showsEmptyState());
+  EXPECT_EQ(history.state().version, before);
+  EXPECT_EQ(stored("rect").x, -36);
 }
 
 TEST_F(PropertiesPanelTest, ContentIsStoredAsOneStringLiteralAfterTheQuietTime) {
@@ -421,6 +437,16 @@ TEST_F(PropertiesPanelTest, TheTabletopEditorWritesOnlyItsOwnKeys) {
   EXPECT_EQ(written["attributes"].size(), 3u);
   EXPECT_EQ(dumpJson(written["attributes"][2]), R"({"label":"","value":""})");
   EXPECT_EQ(written["footerText"], "End");
+
+  // An edit still waiting when another kind of element is selected is dropped.
+  const QString kept = *stored("block3").contentJson;
+  editor->titleField()->setFocus();
+  QTest::keyClicks(editor->titleField(), QStringLiteral("!"));
+  select("rect");
+  clock->advance(kLayoutEditQuietMs);
+  settle();
+  EXPECT_EQ(stored("block3").contentJson, kept);
+  EXPECT_EQ(panel->ttrpgContentEditor(), nullptr);
 }
 
 TEST_F(PropertiesPanelTest, RowsKeptOnlyInTheMetadataOpenAndSurviveATitleEdit) {

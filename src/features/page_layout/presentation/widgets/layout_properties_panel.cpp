@@ -182,6 +182,12 @@ AutoScrollExpansionTile* LayoutPropertiesPanel::addSection(const QString& title,
   options.childPadding = QMargins(12, 4, 12, 12);
   auto* tile = new AutoScrollExpansionTile(title, content, options, view_);
   tile->setAccessibleName(title + QStringLiteral(" settings section"));
+  if (QWidget* glyph = tile->findChild<QWidget*>(QStringLiteral("leadingIcon"))) {
+    QPalette pal = glyph->palette();
+    pal.setColor(QPalette::WindowText, currentAppTheme().colorScheme.primary);
+    glyph->setPalette(pal);
+    glyph->setFixedSize(20, 20);
+  }
   view_->layout()->addWidget(tile);
   sections_.push_back(tile);
   return tile;

@@ -105,7 +105,8 @@ class LayoutPropertiesPanel final : public QWidget {
 // Shows the bloc's selected element in the panel and turns each edit into
 // ChangeElementProperty against the element the panel was built from; an
 // edit while nothing is selected is ignored. Listens until the returned
-// subscription goes.
+// subscription goes; the panel's callbacks keep the bloc, so it must outlive
+// the panel.
 [[nodiscard]] Subscription connectPropertiesPanel(LayoutPropertiesPanel& panel, LayoutEditorBloc& bloc,
                                                   std::function<void(LayerAction)> onLayerAction);
 

@@ -133,6 +133,11 @@ PropertyField::PropertyField(const QString& label, FieldCharacters characters, s
   connect(edit_, &QLineEdit::editingFinished, this, [this] { flush(); });
 }
 
+// A focused field that goes with its view loses the focus while its
+// children are destroyed: that "editing finished" must not reach a half
+// destroyed field (its edit is dropped, as any waiting edit of a view that goes).
+PropertyField::~PropertyField() { edit_->disconnect(this); }
+
 void PropertyField::edited() {
   dirty_ = true;
   // The timer that fires is kept until the next edit: it is not destroyed from its own signal.

@@ -52,6 +52,7 @@ class PropertyField : public QWidget {
   Q_OBJECT
 
  public:
+  ~PropertyField() override;
   QLineEdit* lineEdit() const { return edit_; }
   QString label() const { return label_; }
   // An edit waits to be reported.

@@ -164,7 +164,13 @@ TtrpgContentEditor::TtrpgContentEditor(const LayoutElement& element,
   read(element);
 }
 
-TtrpgContentEditor::~TtrpgContentEditor() { pending_.reset(); }
+TtrpgContentEditor::~TtrpgContentEditor() {
+  // Children that lose the focus as they go must not call back into a half destroyed editor.
+  for (QLineEdit* field : findChildren<QLineEdit*>()) field->disconnect(this);
+  body_->removeEventFilter(this);
+  body_->disconnect(this);
+  pending_.reset();
+}
 
 QLineEdit* TtrpgContentEditor::lineField(const QString& label, QWidget* parent) {
   auto* field = new QLineEdit(parent);
