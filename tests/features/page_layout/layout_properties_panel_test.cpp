@@ -114,6 +114,12 @@ class PropertiesPanelTest : public tellwick::testing::DatabaseTest {
     };
     services.assetFile = [this](const QString& assetId) -> Result<std::optional<QString>, QString> {
       if (assetId == QLatin1String("asset-2")) return std::optional<QString>(picture());
+      if (assetId == QLatin1String("asset-3")) {
+        const QString file = path(QStringLiteral("asset-3.png"));
+        QFile out(file);
+        if (out.open(QIODevice::WriteOnly)) out.write("not a picture");
+        return std::optional<QString>(file);
+      }
       return std::optional<QString>();
     };
     window = std::make_unique<QWidget>();
@@ -292,6 +298,18 @@ TEST_F(PropertiesPanelTest, StyleKeysAreSetOrRemovedAsEachControlSays) {
       {"a family is set", "text2",
        [this] { emit panel->textStyleEditor()->fontFamily()->comboBox()->activated(3); },
        QStringLiteral(R"({"textColorHex":"FF0000","padding":4,"fontFamily":"Merriweather"})")},
+      {"a font size is set", "text2",
+       [this] {
+         PropertyField* size = nullptr;
+         for (PropertyField* f : panel->findChildren<PropertyField*>()) {
+           if (f->label() == QLatin1String("Font Size")) size = f;
+         }
+         retype(size->lineEdit(), QStringLiteral("0"));  // only sizes above 0 are sent
+         QTest::keyClick(size->lineEdit(), Qt::Key_Return);
+         retype(size->lineEdit(), QStringLiteral("12"));
+         QTest::keyClick(size->lineEdit(), Qt::Key_Return);
+       },
+       QStringLiteral(R"({"textColorHex":"FF0000","padding":4,"fontSize":12.0})")},
       {"an alignment is set", "text2",
        [this] { panel->textStyleEditor()->alignment()->segment(3)->click(); },
        QStringLiteral(R"({"textColorHex":"FF0000","padding":4,"textAlignment":"justified"})")},
@@ -507,10 +525,17 @@ TEST_F(PropertiesPanelTest, ImagesArePickedAndClearedAndLayerActionsGoToTheHost)
   EXPECT_TRUE(testing::waitUntil([section] { return !section->isLoading(); }));
   EXPECT_EQ(section->thumbnail().size(), QSize(40, 20));
   EXPECT_FALSE(section->showsBrokenImage());
+  // A file that does not decode shows the broken-image placeholder.
+  pickAnswer = QStringLiteral("asset-3");
+  section->chooseButton()->click();
+  settle();
+  EXPECT_TRUE(testing::waitUntil([section] { return !section->isLoading(); }));
+  EXPECT_TRUE(section->showsBrokenImage());
   section->clearButton()->click();
   settle();
   EXPECT_EQ(stored("image").styleJson, std::nullopt);
   EXPECT_TRUE(section->thumbnail().isNull());
+  EXPECT_FALSE(section->showsBrokenImage());
 
   panel->section(QStringLiteral("Layer"))->setExpanded(true);
   for (const char* tip : {"Bring to Front", "Bring Forward", "Send Backward", "Send to Back"}) {
