@@ -80,8 +80,16 @@ double devicePixelsPerPoint(const QPainter& painter) {
   return std::isfinite(scale) && scale > 0 ? scale : 1.0;
 }
 
-void paintElementView(QPainter& painter, const ElementView& view, const LayoutElementGeometry& g, LayoutElementLayers layers,
-               double scale) {
+// A translucent element's own picture, kept with its view while the scale
+// and layers stay the same.
+struct OpacityLayer {
+  QImage image;
+  double scale = 0;
+  LayoutElementLayers layers;
+};
+
+void paintElementView(QPainter& painter, const ElementView& view, const LayoutElementGeometry& g,
+                      LayoutElementLayers layers, double scale, OpacityLayer& cached) {
   painter.save();
   painter.setTransform(g.toPage(), true);
   if (g.opacity >= 1) {
@@ -89,18 +97,21 @@ void paintElementView(QPainter& painter, const ElementView& view, const LayoutEl
   } else if (g.opacity > 0) {
     const double pixels = g.width * scale * g.height * scale;
     if (pixels > 0 && pixels <= kMaxLayerPixels) {
-      const QSize size(std::max(1, int(std::ceil(g.width * scale))), std::max(1, int(std::ceil(g.height * scale))));
-      QImage layer(size, QImage::Format_ARGB32_Premultiplied);
-      layer.fill(Qt::transparent);
-      {
-        QPainter inner(&layer);
-        inner.setRenderHints(painter.renderHints());
-        inner.scale(size.width() / g.width, size.height() / g.height);
-        view.paint(inner, layers);
+      if (cached.image.isNull() || cached.scale != scale || cached.layers != layers) {
+        const QSize size(std::max(1, int(std::ceil(g.width * scale))), std::max(1, int(std::ceil(g.height * scale))));
+        QImage layer(size, QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        {
+          QPainter inner(&layer);
+          inner.setRenderHints(painter.renderHints());
+          inner.scale(size.width() / g.width, size.height() / g.height);
+          view.paint(inner, layers);
+        }
+        cached = OpacityLayer{std::move(layer), scale, layers};
       }
       painter.setOpacity(painter.opacity() * g.opacity);
       painter.setRenderHint(QPainter::SmoothPixmapTransform);
-      painter.drawImage(QRectF(0, 0, g.width, g.height), layer);
+      painter.drawImage(QRectF(0, 0, g.width, g.height), cached.image);
     } else {
       painter.setOpacity(painter.opacity() * g.opacity);
       view.paint(painter, layers);
@@ -186,6 +197,7 @@ struct LayoutElementWidget::Entry {
   QByteArray imageBytes;
   std::optional<int> chainPosition;
   std::unique_ptr<ElementView> view;
+  OpacityLayer opacityLayer;
 };
 
 LayoutElementWidget::LayoutElementWidget(workspace::DesignTheme theme, ShippedFontFamily isShipped)
@@ -251,7 +263,7 @@ void LayoutElementWidget::paint(QPainter& painter, const LayoutElement& element,
   const LayoutElementGeometry g = layoutElementGeometry(element);
   const double scale = devicePixelsPerPoint(painter);
   Entry& entry = entryFor(element, g, paint, zoomBucket(scale));
-  paintElementView(painter, *entry.view, g, paint.layers, scale);
+  paintElementView(painter, *entry.view, g, paint.layers, scale, entry.opacityLayer);
   if (element.locked && (paint.layers & LayoutElementLayer::adornments)) {
     painter.save();
     painter.setPen(QColor::fromRgba(0x99000000));

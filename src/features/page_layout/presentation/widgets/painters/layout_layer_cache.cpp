@@ -115,7 +115,10 @@ void LayoutLayerCache::paintLayer(Layer& layer, QPainter& painter, std::vector<d
   }
   painter.restore();
 
-  // Tiles more than one tile away from what is shown are let go.
+  // A partial repaint (the area a dragged element left) must not cost the
+  // rest of the view its tiles: only past the budget are tiles let go,
+  // those more than one tile away from this paint first.
+  if (layer.tiles.size() <= kMaxTiles) return;
   for (auto it = layer.tiles.begin(); it != layer.tiles.end();) {
     const QPoint t = it.key();
     if (t.x() < i0 - 1 || t.x() > i1 + 1 || t.y() < j0 - 1 || t.y() > j1 + 1) {
