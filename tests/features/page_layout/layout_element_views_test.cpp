@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
+#include <random>
 
 #include "core/theme/app_theme.h"
 #include "features/page_layout/presentation/widgets/element_renderers/flow_content_renderer.h"
@@ -353,6 +354,59 @@ TEST_F(ElementViewsTest, DamagedGeometryPaintsAPlaceholderWithoutAWarning) {
       }
       EXPECT_TRUE(std::isfinite(layoutElementPaintBounds(e).width()));
     }
+  }
+  qInstallMessageHandler(previous);
+  EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
+// Rows as a damaged or hostile library may hold them: any kind, any
+// geometry, style values of any JSON kind, content of any shape.
+TEST_F(ElementViewsTest, RandomRowsPaintWithoutAWarning) {
+  static QStringList warnings;
+  warnings.clear();
+  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+    if (type != QtDebugMsg && type != QtInfoMsg) warnings << m;
+  });
+  std::mt19937 random(193);
+  const std::vector<double> numbers = {0, -1, 1, 7, 0.5, 18, 250, 1e9, -1e9, 1e300, qQNaN(), qInf(), -qInf()};
+  const std::vector<Json> values = {Json(nullptr), Json(true), Json(-3), Json(1e300), Json(12.5), Json("FF00FF"),
+                                    Json("#FFF"), Json("zz"), Json(""), Json::array({1, 2}), Json::object(),
+                                    Json("justify"), Json("cover"), Json("none")};
+  const std::vector<QString> contents = {
+      QString(), "not json", "\"text\"", R"({"text":{"deep":[1,2]}})", R"({"paragraphs":[null,3,{"text":7}]})",
+      R"({"title":"","attributes":[1,{"label":"A"},{"label":"B","value":2}],"body":"b","footerText":"f"})",
+      R"({"metadata":{"fields":"x","accentColorHex":5}})", QString(2000, QChar(0x0645)), "[[[[[[[[[[]]]]]]]]]]"};
+  const char* keys[] = {"fillColorHex", "borderColorHex", "borderWidth", "cornerRadius", "padding",
+                        "fontSize",     "fontFamily",     "textColorHex", "textAlignment", "strokeColorHex",
+                        "strokeWidth",  "imageFit",       "flowChainId", "sourceDocumentId", "sourceDocumentTitle"};
+  const auto pick = [&](const auto& list) { return list[random() % list.size()]; };
+  LayoutElementWidget views;
+  QImage image(120, 120, QImage::Format_ARGB32_Premultiplied);
+  for (int i = 0; i < 300; ++i) {
+    LayoutElement e;
+    e.id = QString::number(i % 7);
+    e.type = kLayoutElementTypes[random() % kLayoutElementTypes.size()];
+    e.x = pick(numbers);
+    e.y = pick(numbers);
+    e.width = pick(numbers);
+    e.height = pick(numbers);
+    e.rotation = pick(numbers);
+    e.opacity = pick(numbers);
+    e.locked = random() % 2;
+    if (random() % 3) e.flowOrder = std::int64_t(random() % 5) - 2;
+    Json style = Json::object();
+    for (const char* key : keys) {
+      if (random() % 2) style[key] = pick(values);
+    }
+    e.styleJson = QString::fromStdString(dumpJson(style));
+    if (const QString c = pick(contents); !c.isNull()) e.contentJson = c;
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.scale(0.25 + (random() % 16) / 4.0, 0.25 + (random() % 16) / 4.0);
+    views.paint(painter, e, {.imageBytes = random() % 2 ? QByteArray("\x89PNG junk") : QByteArray(),
+                             .chainPosition = int(random() % 3)});
+    (void)views.oversetMarkRect(e);
+    EXPECT_TRUE(std::isfinite(layoutElementPaintBounds(e).width())) << i;
   }
   qInstallMessageHandler(previous);
   EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();

@@ -293,6 +293,19 @@ TEST(LayoutLayerCacheTest, StillLayersAreTiledOnceAndMatchADirectPaint) {
   }
   EXPECT_EQ(at(cached), first);
   EXPECT_EQ(cache.tilesPainted(), tiles);
+  // On a screen of two device pixels to the point, the tiles are as sharp
+  // as a direct paint.
+  const auto sharp = [](auto paint) {
+    QImage image(1400, 2000, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.translate(12, 20);
+    p.scale(1.5, 1.5);
+    paint(p);
+    return image;
+  };
+  EXPECT_LE(largestDifference(sharp(direct), sharp(cached)), 1);
   // Another zoom paints them anew.
   QImage other = blank(700, 1000);
   {

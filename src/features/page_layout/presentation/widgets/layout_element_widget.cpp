@@ -1,7 +1,6 @@
 #include "features/page_layout/presentation/widgets/layout_element_widget.h"
 
 #include <QImage>
-#include <QPaintDevice>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -72,11 +71,10 @@ std::unique_ptr<ElementView> buildRenderer(const LayoutElement& element, const L
   return std::make_unique<DamagedElementView>();
 }
 
-// Device pixels per page point: the painter's scale times the screen's ratio.
+// Device pixels per page point (the painter's device transform carries the
+// screen's ratio).
 double devicePixelsPerPoint(const QPainter& painter) {
-  const double s = std::sqrt(std::abs(painter.combinedTransform().determinant()));
-  const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-  const double scale = s * ratio;
+  const double scale = std::sqrt(std::abs(painter.deviceTransform().determinant()));
   return std::isfinite(scale) && scale > 0 ? scale : 1.0;
 }
 
