@@ -456,6 +456,14 @@ TEST(LayoutElementGeometryTest, HitsFollowTheTurnedBox) {
   EXPECT_FALSE(layoutElementContains(e, QPointF(90, 50)));
   EXPECT_TRUE(layoutElementContains(e, QPointF(50, 10)));
   EXPECT_TRUE(layoutElementPaintBounds(e).contains(QRectF(40, 0, 20, 100)));
+  // Positive angles turn clockwise on screen: the right end goes down.
+  e.rotation = 30;
+  e.styleJson = R"({"fillColorHex":"FF000000"})";
+  EXPECT_TRUE(layoutElementContains(e, QPointF(90, 72)));
+  EXPECT_FALSE(layoutElementContains(e, QPointF(90, 28)));
+  const QImage image = paintAlone(e, 100, 100);
+  EXPECT_EQ(image.pixel(90, 72), qRgb(0, 0, 0));
+  EXPECT_EQ(image.pixel(90, 28), qRgb(255, 255, 255));
 }
 
 // Every element kind on one page at zoom 1, as the canvas shows them.
