@@ -21,6 +21,7 @@
 #include "core/database/app_database.h"
 #include "core/database/operations/database_transaction.h"
 #include "core/database/operations/document_operations.h"
+#include "core/database/tables/projects_table.h"
 #include "core/sync/sync_database.h"
 #include "core/sync/sync_schema.h"
 #include "features/samples/data/system_samples.h"
