@@ -221,8 +221,12 @@ TEST_F(SystemSamplesTest, ACompendiumEntryAndADemoLayout) {
     EXPECT_EQ(frames.value()[1].styleJson,
               R"({"blockType":"statBlock","system":"pathfinder2e","placeholder":true,"label":"Creature Stat Block"})");
   }
-  // No content: no layout, no error.
+  // No row, or content that cannot be read: no layout, no error.
   ASSERT_TRUE(createTtrpgDemoLayouts(writer, "doc_missing", now, p, "pathfinder2e"));
+  const SampleDocument unreadable{"doc_chapter_unreadable", nullptr, "Chapter", 0, 0, "chapter", "draft",
+                                  std::nullopt, std::nullopt, std::nullopt};
+  ASSERT_TRUE(writeSampleDocumentContent(writer, p, now, unreadable, "{\"nodes\": [oops"));
+  ASSERT_TRUE(createTtrpgDemoLayouts(writer, "doc_chapter_unreadable", now, p, "pathfinder2e"));
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM layout_pages"), 2);
 }
 
