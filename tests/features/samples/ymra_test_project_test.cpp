@@ -303,6 +303,27 @@ TEST_F(YmraTestProjectTest, TheCompendiumEntries) {
   EXPECT_NE(rawByTitle["Spider Nest Ambush"].find(R"("map_ref":"map_whispering_woods_w3")"), std::string::npos);
   EXPECT_NE(rawByTitle["Stop the Cult"].find(R"("ymraRevision":1,"ymraSource":"tellwick")"), std::string::npos);
 
+  // An entry and the block that shows it in a chapter read the same.
+  auto woods = parseJson(std::string_view(content(ids.seedUuid(std::string("doc_whispering_woods")))));
+  ASSERT_TRUE(woods.ok());
+  std::vector<std::string> readAloud;
+  for (const Json& node : woods.value()["nodes"]) {
+    if (node["type"] == "quarto_fenced_div" && node["classes"] == Json::array({"read-aloud"})) {
+      readAloud.push_back(QString::fromStdString(node["innerContent"].get<std::string>()).trimmed().toStdString());
+    }
+  }
+  ASSERT_EQ(readAloud.size(), 2u);
+  auto ambush = parseJson(std::string_view(rawByTitle["Spider Nest Ambush"]));
+  ASSERT_TRUE(ambush.ok());
+  EXPECT_EQ(ambush.value()["customFields"]["read_aloud"], readAloud[1]);
+  auto scene = parseJson(std::string_view(content(ids.seedUuid(std::string("doc_vault_scene")))));
+  auto vault = parseJson(std::string_view(rawByTitle["The Sealed Vault"]));
+  ASSERT_TRUE(scene.ok() && vault.ok());
+  for (const char* key : {"roomName", "readAloud", "description", "monsters", "treasure"}) {
+    EXPECT_EQ(scene.value()["nodes"][1][key], vault.value()["customFields"][key]) << key;
+  }
+  EXPECT_EQ(scene.value()["nodes"][1]["linkedCompendiumId"], ids.seedUuid(std::string("doc_room_sealed_vault")));
+
   auto stop = parseJson(std::string_view(rawByTitle["Stop the Cult"]));
   ASSERT_TRUE(stop.ok());
   const Json& fields = stop.value()["customFields"];

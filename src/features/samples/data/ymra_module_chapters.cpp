@@ -110,7 +110,11 @@ the supper is still on the table. The old stones there tell of the
 {@lore lore_founding_of_thornhaven|founding of Thornhaven}. Heroes who
 head into the trees should roll on
 {@table table_forest_hazards|Forest Hazards} and will be glad of a tin of
-{@item item_glow_salve|Glow Salve}.)md";
+{@item item_glow_salve|Glow Salve}.
+
+The watch house stands by the north gate, where Captain Brynn keeps a map
+of every homestead with the empty ones marked in red. She will share it
+with anyone willing to walk the woods.)md";
 
 const char* const kModuleWoodsOpening = R"md(# The Whispering Woods
 
@@ -253,7 +257,9 @@ booth, leaving a coin on the table that bears the dead king's face.
 The {@organization org_cult_of_the_shattered_crown|Cult of the Shattered Crown}
 is broken but not destroyed, and
 {@organization org_the_thornhaven_council|the Thornhaven Council} argues
-over what to do with the fragments now in its care.
+over what to do with the fragments now in its care. Some want them buried
+in the marsh again; others want them sold to the highest bidder before
+the cult can return for them.
 
 ## Adventure Hooks for Future Modules
 
