@@ -17,6 +17,7 @@
 #include "features/samples/data/seed_ids.h"
 #include "features/samples/data/system_samples.h"
 #include "features/locations/data/repositories/location_repository.h"
+#include "features/quick_insert/data/stat_blocks/stat_block_utils.h"
 #include "features/ttrpg/domain/compendium_hub_rules.h"
 #include "features/workspace/data/repositories/design_theme_repository.h"
 #include "platform/log/debug_log.h"
@@ -293,7 +294,7 @@ struct SystemCase {
   const char* statNode;
   const char* heading;
   const char* statName;
-  std::vector<std::string> statKeys;  // after "name" and "_system"
+  std::vector<std::string> statKeys;  // the system's stat-block values, after "name" and "_system"
   bool layout;
 };
 
@@ -474,9 +475,45 @@ TEST_F(SystemSamplesTest, EverySystemsProjectHoldsItsModule) {
     EXPECT_EQ(block["type"], "stat_block");
     EXPECT_EQ(block["id"], c.statNode);
     EXPECT_EQ(block["system"], c.key);
-    std::vector<std::string> keys = {"name", "_system"};
-    keys.insert(keys.end(), c.statKeys.begin(), c.statKeys.end());
-    EXPECT_EQ(keysOf(block["fields"]), keys);
+    // "name" and "_system", then the template's keys in its order, the
+    // separate scores joined into its scores field.
+    const auto statSystem = quick_insert::systemFromName(QString::fromLatin1(c.key));
+    ASSERT_TRUE(statSystem.has_value());
+    const quick_insert::StatBlockTemplate* statTemplate = quick_insert::templateForSystem(*statSystem);
+    ASSERT_NE(statTemplate, nullptr);
+    std::vector<std::string> templateKeys = {"name", "_system"};
+    std::string scoresKey;
+    for (const auto& field : statTemplate->fields) {
+      templateKeys.push_back(field.key.toStdString());
+      if (field.type == quick_insert::StatBlockFieldType::abilityScores) scoresKey = field.key.toStdString();
+    }
+    std::vector<std::string> inTemplateOrder;
+    for (const std::string& key : templateKeys) {
+      if (block["fields"].contains(key) && std::find(inTemplateOrder.begin(), inTemplateOrder.end(), key) ==
+                                               inTemplateOrder.end()) {
+        inTemplateOrder.push_back(key);
+      }
+    }
+    EXPECT_EQ(keysOf(block["fields"]), inTemplateOrder);
+    const QStringList labels = quick_insert::abilityLabels(*statSystem);
+    QStringList scores;
+    for (const std::string& key : c.statKeys) {
+      if (labels.contains(QString::fromStdString(key)) && !scoresKey.empty()) {
+        scores << QString::fromStdString(key);
+      } else {
+        EXPECT_TRUE(block["fields"].contains(key)) << key;
+      }
+    }
+    if (!scores.isEmpty()) {
+      ASSERT_TRUE(block["fields"].contains(scoresKey)) << scoresKey;
+      QStringList got;
+      for (const auto& [label, score] : quick_insert::parseAbilityScores(
+               QString::fromStdString(block["fields"][scoresKey].get<std::string>()))) {
+        got << label;
+        EXPECT_FALSE(score.isEmpty()) << label.toStdString();
+      }
+      EXPECT_EQ(got, scores);
+    }
     EXPECT_EQ(block["fields"]["name"], c.statName);
     EXPECT_EQ(block["fields"]["_system"], c.key);
     for (const auto& [key, value] : block["fields"].items()) EXPECT_TRUE(value.is_string()) << key;

@@ -75,6 +75,11 @@ Json texts(std::initializer_list<const char*> items);
 Json questTasks(std::initializer_list<const char*> descriptions);
 // A d6 table's six entries: entry n has both bounds n.
 Json d6Entries(std::initializer_list<const char*> results);
+// The stat block's fields in its system's template order: "name", "_system",
+// then the template's keys, the separate ability scores ("STR": "16") joined
+// into the template's scores field ("STR 16, DEX 11"); keys the template
+// lacks stay, at the end.
+Json templateOrderedStatFields(const std::string& system, const Json& fields);
 // A stat block's fields: "name", "_system", then the given ones.
 Json statFields(const char* name, const std::string& system,
                 std::initializer_list<std::pair<const char*, const char*>> fields);

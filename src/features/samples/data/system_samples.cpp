@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <vector>
 
 #include "features/samples/data/sample_writers.h"
+#include "features/quick_insert/data/stat_blocks/stat_block_utils.h"
 #include "features/samples/data/system_sample_content.h"
 #include "features/samples/data/seed_ids.h"
 #include "features/workspace/domain/entities/ttrpg_theme_defaults.h"
@@ -196,6 +198,42 @@ Json statFields(const char* name, const std::string& system,
   return o;
 }
 
+Json templateOrderedStatFields(const std::string& system, const Json& fields) {
+  const auto statSystem = quick_insert::systemFromName(QString::fromStdString(system));
+  const quick_insert::StatBlockTemplate* statTemplate =
+      statSystem ? quick_insert::templateForSystem(*statSystem) : nullptr;
+  if (!statTemplate || !fields.is_object()) return fields;
+  const QStringList labels = quick_insert::abilityLabels(*statSystem);
+  std::set<std::string> used = {"name", "_system"};
+  Json out = Json::object();
+  for (const char* key : {"name", "_system"}) {
+    if (const Json* v = jsonFind(fields, key)) out[key] = *v;
+  }
+  // The separate scores become the template's one scores field, in the given order.
+  QStringList scores;
+  for (const auto& [key, value] : fields.items()) {
+    if (!labels.contains(QString::fromStdString(key)) || !value.is_string()) continue;
+    scores << QString::fromStdString(key) + u' ' + QString::fromStdString(value.get<std::string>());
+    used.insert(key);
+  }
+  for (const quick_insert::StatBlockField& field : statTemplate->fields) {
+    const std::string key = field.key.toStdString();
+    if (used.contains(key)) continue;
+    if (const Json* v = jsonFind(fields, key)) {
+      out[key] = *v;
+      used.insert(key);
+    } else if (field.type == quick_insert::StatBlockFieldType::abilityScores && !scores.isEmpty()) {
+      out[key] = scores.join(QStringLiteral(", ")).toStdString();
+      scores.clear();
+      used.insert(key);
+    }
+  }
+  for (const auto& [key, value] : fields.items()) {
+    if (!used.contains(key)) out[key] = value;
+  }
+  return out;
+}
+
 Result<void, DatabaseError> writeSystemSample(const SeedWriter& writer, const std::string& projectId,
                                               const std::string& slug, const DateTime& time,
                                               const SystemSampleContent& s) {
@@ -237,7 +275,7 @@ Result<void, DatabaseError> writeSystemSample(const SeedWriter& writer, const st
   const Json block = object({{"type", "stat_block"},
                              {"id", s.reference.nodeId},
                              {"system", s.system},
-                             {"fields", s.reference.fields},
+                             {"fields", templateOrderedStatFields(s.system, s.reference.fields)},
                              {"linkedCharacterId", writer.ids.seedUuid(std::string(s.antagonist.key))},
                              {"isCollapsed", false}});
   const Json reference = object({{"version", 1}, {"nodes", Json::array({heading, block})}});
