@@ -370,5 +370,15 @@ TEST_F(YmraTestProjectTest, SeedingAgainKeepsTheIdsAndAFailureKeepsTheEarlierCop
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM documents WHERE project_id = ?", {p}), 43);
 }
 
+TEST_F(YmraTestProjectTest, AThemeThatCannotBeSavedFailsTheSeedingButKeepsTheRows) {
+  preferences_->failWrites(PreferenceError{PreferenceErrorKind::ioFailure, "disk full"});
+  auto seeded = createYmraTestProject(*db_, preferences_, QStringLiteral("u1"));
+  ASSERT_FALSE(seeded.ok());
+  EXPECT_TRUE(seeded.error().message.contains(QStringLiteral("could not be saved")));
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM documents WHERE project_id = ?",
+                   {std::string("2144f481-5c0e-519b-9a24-dec2a3536c3e")}),
+            43);
+}
+
 }  // namespace
 }  // namespace tellwick::samples

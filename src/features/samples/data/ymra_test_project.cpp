@@ -107,7 +107,15 @@ Result<SeedOutcome, SeedError> createYmraTestProject(database::AppDatabase& db,
     return createYmraChapterDocuments(writer, projectId, time);
   };
   plan.theme = workspace::defaultThemeForTtrpgSystem(QStringLiteral("qob"));
-  return seedProject(db, preferences, plan);
+  auto seeded = seedProject(db, preferences, plan);
+  // The rows are committed; a theme, preview or scratchpad that could not be
+  // stored is still the caller's failure to report.
+  if (seeded && !seeded.value().extrasSaved) {
+    return fail(SeedError{QStringLiteral("The Shattered Crown was written, but its design theme, design preview or "
+                                         "scratchpad could not be saved"),
+                          std::nullopt});
+  }
+  return seeded;
 }
 
 }  // namespace tellwick::samples

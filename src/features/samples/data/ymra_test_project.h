@@ -20,7 +20,9 @@ QString ymraSeedNamespace(const QString& userId);
 
 // The module's project, binder and compendium; then its theme ("Fantasy
 // Module"), the design preview and the scratchpad. The earlier copy is
-// replaced inside the same transaction.
+// replaced inside the same transaction. When the theme, the preview or the
+// scratchpad cannot be stored afterwards the seeding fails, and the
+// committed rows stay.
 Result<SeedOutcome, SeedError> createYmraTestProject(database::AppDatabase& db,
                                                      const std::shared_ptr<PreferenceStore>& preferences,
                                                      const QString& userId);
