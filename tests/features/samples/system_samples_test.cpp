@@ -155,6 +155,13 @@ TEST_F(SystemSamplesTest, TheProjectRowThemeAndAnUnknownKey) {
   ASSERT_TRUE(theme.has_value());
   EXPECT_EQ(theme->id, QStringLiteral("ttrpg_horror"));
   EXPECT_TRUE(editing::EditorDesignPreferences(preferences_).isDesignPreviewEnabled(QString::fromStdString(p)));
+  // The stored preferences themselves.
+  auto storedTheme = preferences_->getString("design_theme_" + p);
+  ASSERT_TRUE(storedTheme.ok() && storedTheme.value().has_value());
+  EXPECT_NE(storedTheme.value()->find(R"("ttrpg_horror")"), std::string::npos);
+  auto storedPreview = preferences_->getBool("design_preview_editor_" + p);
+  ASSERT_TRUE(storedPreview.ok());
+  EXPECT_EQ(storedPreview.value(), std::optional<bool>(true));
 
   const std::int64_t projects = scalar("SELECT COUNT(*) FROM projects");
   const auto before = counts();
