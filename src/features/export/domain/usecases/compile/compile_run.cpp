@@ -242,6 +242,7 @@ CompileRunOutput compileRunProduce(const CompileJob& givenJob, ManuscriptWriters
         request.documentBoundaries = std::move(serialized->boundaries);
         request.ornamentImageBytes = compileRunReadImage(job.ornamentImagePath, "ornament");
         request.chapterImageBytes = compileRunReadImage(job.chapterImagePath, "chapter");
+        request.laidOutBook = job.laidOutBook;
       }
       auto result = writers.exportPdf(request);
       if (!result) return compileRunWriterFailed(result.error());

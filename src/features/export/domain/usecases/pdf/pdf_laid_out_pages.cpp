@@ -279,8 +279,11 @@ std::vector<PdfBookPiece> placeLaidOutPages(const std::vector<ExportBlock>& bloc
 
   page_layout::LayoutToPdf layoutToPdf;
   const QSizeF trimSize(trim.width, trim.height);
-  const auto pagePiece = [&](const page_layout::LayoutPage& page, const std::vector<LayoutElement>& elements,
+  const auto pagePiece = [&](page_layout::LayoutPage page, const std::vector<LayoutElement>& elements,
                              const page_layout::FlowFrames& flows, const QString& documentId) {
+    // A page without a size of its own is a page of this book.
+    if (!page.pageWidthPt || *page.pageWidthPt <= 0) page.pageWidthPt = trim.width;
+    if (!page.pageHeightPt || *page.pageHeightPt <= 0) page.pageHeightPt = trim.height;
     pdf::PdfPage drawn = layoutToPdf.renderPage(page, elements, theme, book.images, flows);
     const QSizeF own = page_layout::LayoutToPdf::pageSize(page, theme);
     if (!laidOutSameSize(own, trimSize)) {
