@@ -122,6 +122,26 @@ TEST(PdfLaidOutPages, PagesBreakTheFlowAndTheTextResumesWhereTheirFramesStopped)
   }
 }
 
+TEST(PdfLaidOutPages, AStoredDocumentBecomesAChainSourceThroughTheCompilesReader) {
+  const std::string content = R"({"version":1,"nodes":[
+      {"id":"h","type":"header1","text":{"text":"Harbour","spans":[]}},
+      {"id":"e","type":"paragraph","text":{"text":"   ","spans":[]}},
+      {"id":"p","type":"paragraph","text":{"text":"A bold word.","spans":[{"start":2,"end":5,"attribution":{"type":"bold"}}]}}]})";
+  const auto source = pdfFlowSourceOf(content);
+  ASSERT_TRUE(source);
+  ASSERT_EQ(source->size(), 2u);  // the blank paragraph holds no text for a frame
+  EXPECT_EQ((*source)[0], (page_layout::FlowParagraph{"h", "Harbour", {}, true}));
+  const page_layout::FlowParagraph& p = (*source)[1];
+  EXPECT_EQ(p.nodeId, QStringLiteral("p"));
+  EXPECT_EQ(p.text, QStringLiteral("A bold word."));
+  EXPECT_FALSE(p.heading);
+  ASSERT_EQ(p.runs.size(), 1u);
+  EXPECT_EQ(p.runs[0].start, 2);
+  EXPECT_EQ(p.runs[0].length, 4);
+  EXPECT_TRUE(p.runs[0].bold);
+  EXPECT_EQ(pdfFlowSourceOf("older plain text")->front().text, QStringLiteral("older plain text"));
+}
+
 TEST(PdfLaidOutPages, NodeTagsReadBackAndPagesTakeTheirFirstAndLastNode) {
   EXPECT_EQ(pdfNodeFromTag(pdfNodeTag(QStringLiteral("doc-1"), QStringLiteral("n:7"))),
             (std::pair{QStringLiteral("doc-1"), QStringLiteral("n:7")}));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "features/export/data/serializers/document_to_blocks_serializer.h"
 #include "features/page_layout/domain/usecases/layout_to_pdf.h"
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"
@@ -205,6 +206,13 @@ std::vector<FlowParagraph> pdfFlowParagraphs(const std::vector<ExportBlock>& blo
     out.push_back(std::move(p));
   }
   return out;
+}
+
+std::optional<std::vector<FlowParagraph>> pdfFlowSourceOf(std::string_view storedContent) {
+  const exporting::DocumentToBlocksSerializer serializer(exporting::WritingLayoutType::prose, false);
+  auto blocks = serializer.serialize(storedContent);
+  if (!blocks) return std::nullopt;
+  return pdfFlowParagraphs(*blocks);
 }
 
 std::vector<PdfBookPiece> placeLaidOutPages(const std::vector<ExportBlock>& blocks,

@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "features/export/domain/entities/export_block.h"
@@ -42,6 +43,10 @@ struct PdfBookPiece {
 // The source of a chain as flow paragraphs: every block with text, headings
 // marked, bold and italic spans as runs.
 std::vector<page_layout::FlowParagraph> pdfFlowParagraphs(const std::vector<exporting::ExportBlock>& blocks);
+// A stored document's text as a chain's source, for the layout editor's
+// proof and overset marks: its prose blocks (each naming its node) as
+// paragraphs; none when the content cannot be read.
+std::optional<std::vector<page_layout::FlowParagraph>> pdfFlowSourceOf(std::string_view storedContent);
 
 // `blocks` (tagged with their documents and nodes) split around the book's
 // laid-out pages. `trim` is the book's page; `faces` the faces flow text is
