@@ -44,6 +44,7 @@
 #include "features/export/bloc/ymra_export_run_cubit.h"
 #include "features/export/domain/usecases/export_manuscript_writers.h"
 #include "features/export/domain/usecases/pdf/pdf_preview_pipeline.h"
+#include "features/export/domain/usecases/preview/preview_compile_service.h"
 #include "features/page_layout/data/repositories/layout_repository.h"
 #include "features/workspace/data/repositories/design_theme_repository.h"
 #include "features/ai/presentation/services/supabase_chat_backend.h"
@@ -402,6 +403,8 @@ void registerRepositories(const DependencyOptions& options) {
       if (!file) return fail(QString::fromStdString(file.error().message));
       return *file;
     };
+    services->layouts = std::make_shared<exporting::StoredPreviewLayout>(
+        std::shared_ptr<const page_layout::LayoutRepository>(getIt.get<page_layout::LayoutRepository>()));
     return services;
   });
   // A module export's reads: the database and the world's repositories over it.

@@ -331,6 +331,65 @@ TEST_F(ExportRunTest, DesignThemeImagesAreLookedUpAndRead) {
   EXPECT_EQ(writers->pdf[0].designTheme->customOrnamentAssetId, "orn");
 }
 
+// Laid-out pages of the exported documents, from a fake store.
+class StoredRunLayouts final : public PreviewLayoutSource {
+ public:
+  Result<std::vector<PreviewLayoutPage>, QString> getPagesForDocument(const QString&) const override {
+    return std::vector<PreviewLayoutPage>{};
+  }
+  Result<std::vector<Json>, QString> getElementStylesForPage(const QString&) const override {
+    return std::vector<Json>{};
+  }
+  Result<std::vector<page_layout::LayoutPage>, QString> getLayoutPages(const QString& documentId) const override {
+    if (documentId == "broken") return fail(QString("database is locked"));
+    if (documentId != "a") return std::vector<page_layout::LayoutPage>{};
+    page_layout::LayoutPage page;
+    page.id = "pg";
+    page.documentId = "a";
+    page.backgroundImageAssetId = "paper";
+    return std::vector<page_layout::LayoutPage>{page};
+  }
+  Result<std::vector<page_layout::LayoutElement>, QString> getLayoutElements(const QString&) const override {
+    page_layout::LayoutElement frame;
+    frame.id = "f";
+    frame.type = page_layout::LayoutElementType::flowContent;
+    return std::vector<page_layout::LayoutElement>{frame};
+  }
+};
+
+TEST_F(ExportRunTest, APdfRunReadsTheLaidOutPagesAndTheirImagesBeforeTheWorker) {
+  QFile paper(path("paper.png"));
+  ASSERT_TRUE(paper.open(QIODevice::WriteOnly));
+  paper.write("paper-bytes");
+  paper.close();
+  const std::vector<DocumentEntity> docs{runDoc("a", "One", runParagraphs({"Hello"}), 0),
+                                         runDoc("broken", "Two", runParagraphs({"There"}), 1),
+                                         runDoc("c", "Three", runParagraphs({"Again"}), 2)};
+  ExportRunServices s = services();
+  s.layouts = std::make_shared<StoredRunLayouts>();
+  s.assetFile = [this](const QString& id) -> Result<std::optional<QString>, QString> {
+    if (id == "paper") return std::optional<QString>(path("paper.png"));
+    return std::optional<QString>();
+  };
+  ExportRunCubit cubit({settingsFor(ExportFormat::pdf, docs), docs, "My Book", nullptr, "novel", workspace::DesignTheme{}}, s);
+  ASSERT_TRUE(waitUntil([&] { return cubit.state().phase != ExportPhase::exporting; }, 10000));
+  EXPECT_EQ(cubit.state().phase, ExportPhase::success);
+  ASSERT_EQ(writers->pdf.size(), 1u);
+  // A document whose layout fails to load is left out; the run goes on.
+  const auto& book = writers->pdf[0].laidOutBook;
+  ASSERT_TRUE(book);
+  ASSERT_EQ(book->documents.size(), 1u);
+  EXPECT_EQ(book->documents[0].documentId, "a");
+  ASSERT_EQ(book->documents[0].elements.size(), 1u);
+  EXPECT_EQ(book->documents[0].elements[0].front().id, "f");
+  EXPECT_EQ(book->images.value("paper"), QByteArray("paper-bytes"));
+
+  // Other formats keep the flowed text.
+  ExportRunCubit docx({settingsFor(ExportFormat::epub, docs), docs, "My Book", nullptr, "novel", workspace::DesignTheme{}}, s);
+  ASSERT_TRUE(waitUntil([&] { return docx.state().phase != ExportPhase::exporting; }, 10000));
+  ASSERT_EQ(writers->epub.size(), 1u);
+}
+
 TEST_F(ExportRunTest, AResultAfterCloseChangesNothing) {
   const std::vector<DocumentEntity> docs{runDoc("a", "One", runParagraphs({"Hello"}), 0)};
   ExportRunCubit cubit({settingsFor(ExportFormat::pdf, docs), docs, "My Book", nullptr, "novel", std::nullopt},

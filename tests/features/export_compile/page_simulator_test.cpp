@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "features/export/domain/usecases/preview/content_snapshot.h"
 #include "features/export/domain/usecases/preview/page_simulator.h"
 #include "platform/json/json.h"
@@ -57,6 +59,26 @@ TEST(ContentSnapshot, PagesSpreadOverTheDocumentsByWords) {
     EXPECT_EQ(got, c.pageDocuments);
   }
   EXPECT_TRUE(ContentSnapshotService::buildSnapshot({}, 5).isEmpty());
+}
+
+TEST(ContentSnapshot, ThePagesOwnNodesWinOverSharesWhenTheCompileGivesThem) {
+  const std::vector<DocumentEntity> docs = {simDoc("a", 10, nodesJson(10)), simDoc("b", 10, nodesJson(4))};
+  const std::vector<PreviewPageNodes> nodes = {
+      {}, {"a", "n0", "n2"}, {"a", "n3", "n9"}, {}, {"b", "n0", "n3"}};
+  const ContentSnapshot snapshot = ContentSnapshotService::buildSnapshot(docs, 5, true, nodes);
+  std::vector<std::tuple<QString, QString, QString>> got;
+  for (const PageContentRange& r : snapshot.ranges()) got.emplace_back(r.documentId, r.startNodeId, r.endNodeId);
+  // The title page stays the title page; a page showing no node (a laid-out
+  // page without text) keeps the document before it.
+  EXPECT_EQ(got, (std::vector<std::tuple<QString, QString, QString>>{{kTitlePageRangeId, "", ""},
+                                                                     {"a", "n0", "n2"},
+                                                                     {"a", "n3", "n9"},
+                                                                     {"a", "", ""},
+                                                                     {"b", "n0", "n3"}}));
+  EXPECT_EQ(snapshot.getContentRange(4)->documentTitle, QStringLiteral("Doc b"));
+  // A map of another length than the pages is not the compile's: shares again.
+  EXPECT_EQ(ContentSnapshotService::buildSnapshot(docs, 5, true, {{"b", "x", "y"}}).getContentRange(1)->documentId,
+            QStringLiteral("a"));
 }
 
 TEST(ContentSnapshot, NodeRangesChaptersAndLookUp) {

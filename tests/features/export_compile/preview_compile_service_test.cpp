@@ -225,6 +225,18 @@ class FakeLayouts final : public PreviewLayoutSource {
   Result<std::vector<Json>, QString> getElementStylesForPage(const QString&) const override {
     return std::vector<Json>{Json{{"imageAssetId", "chapter"}}, Json{{"imageAssetId", "unknown"}}, Json("x")};
   }
+  Result<std::vector<page_layout::LayoutPage>, QString> getLayoutPages(const QString& documentId) const override {
+    page_layout::LayoutPage page;
+    page.id = documentId + QStringLiteral("-page");
+    page.documentId = documentId;
+    return std::vector<page_layout::LayoutPage>{page};
+  }
+  Result<std::vector<page_layout::LayoutElement>, QString> getLayoutElements(const QString& pageId) const override {
+    page_layout::LayoutElement frame;
+    frame.id = pageId + QStringLiteral("-frame");
+    frame.type = page_layout::LayoutElementType::flowContent;
+    return std::vector<page_layout::LayoutElement>{frame};
+  }
 };
 
 class PreviewPrefetchTest : public testing::DatabaseTest {
@@ -304,6 +316,13 @@ TEST_F(PreviewPrefetchTest, BundleFromTheProjectAndItsFirstPreset) {
   ASSERT_TRUE(compiled.ok());
   EXPECT_EQ(pdf->calls().back().request.chapterImageBytes, QByteArray("png bytes"));
   EXPECT_FALSE(pdf->calls().back().request.ornamentImageBytes);
+  // The laid-out pages go to the writer whole, with the images they name.
+  ASSERT_TRUE(bundle->laidOutBook);
+  ASSERT_EQ(bundle->laidOutBook->documents.size(), 1u);
+  EXPECT_EQ(bundle->laidOutBook->documents[0].documentId, QStringLiteral("laid-out"));
+  EXPECT_EQ(bundle->laidOutBook->documents[0].elements[0].front().id, QStringLiteral("laid-out-page-frame"));
+  EXPECT_EQ(bundle->laidOutBook->images.keys(), QStringList{"chapter"});
+  EXPECT_EQ(pdf->calls().back().request.laidOutBook, bundle->laidOutBook);
 }
 
 // The asset store as the image loaders see it: ids to files, counting reads.

@@ -1,9 +1,11 @@
 #include "features/export/bloc/export_run_cubit.h"
 
+#include <QFile>
 #include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "features/export/domain/usecases/compile/compile_run.h"
+#include "platform/json/json.h"
 #include "platform/log/debug_log.h"
 #include "platform/state/continue_in.h"
 
@@ -89,6 +91,37 @@ void ExportRunCubit::start() {
     };
     job->ornamentImagePath = lookUp(input_.designTheme->customOrnamentAssetId, "ornament");
     job->chapterImagePath = lookUp(input_.designTheme->chapterImageAssetId, "chapter");
+  }
+
+  // Hand-laid pages and their images are read here too, before the worker starts.
+  if (settings.format == ExportFormat::pdf && services_.layouts &&
+      input_.projectType != QLatin1String(kTabletopProjectType) &&
+      settings.resolvedPreset().type == WritingLayoutType::prose) {
+    if (auto book = readLaidOutBook(*services_.layouts, job->documents)) {
+      if (services_.assetFile) {
+        const auto load = [&](const QString& id) {
+          if (id.isEmpty() || book->images.contains(id)) return;
+          auto file = services_.assetFile(id);
+          if (!file || !*file) return;
+          QFile f(**file);
+          if (f.open(QIODevice::ReadOnly)) book->images.insert(id, f.readAll());
+        };
+        for (const LaidOutDocument& document : book->documents) {
+          for (const auto& page : document.pages) {
+            if (page.backgroundImageAssetId) load(*page.backgroundImageAssetId);
+          }
+          for (const auto& elements : document.elements) {
+            for (const auto& element : elements) {
+              const Json style = element.styleMap();
+              if (auto it = style.find("imageAssetId"); it != style.end() && it->is_string()) {
+                load(QString::fromStdString(it->get<std::string>()));
+              }
+            }
+          }
+        }
+      }
+      job->laidOutBook = std::move(book);
+    }
   }
 
   // The worker reaches the holder only through queued calls on a relay that

@@ -20,6 +20,7 @@
 #include "features/export/domain/entities/compile_settings.h"
 #include "features/export/domain/manuscript_writers.h"
 #include "features/export/domain/usecases/compile/compile_run.h"
+#include "features/export/domain/usecases/preview/preview_compile_service.h"
 #include "features/workspace/domain/entities/design_theme.h"
 #include "platform/state/cubit.h"
 
@@ -47,6 +48,8 @@ struct ExportRunServices {
   std::function<std::vector<binder::DocumentEntity>(const std::vector<binder::DocumentEntity>&)> orderDocuments;
   // The stored file of an asset, or none; an error text when the look-up failed.
   std::function<Result<std::optional<QString>, QString>(const QString& assetId)> assetFile;
+  // The documents' hand-laid pages, read before a PDF run; null: none.
+  std::shared_ptr<const PreviewLayoutSource> layouts;
   // A new saver for each save; the desktop one by default.
   std::function<std::unique_ptr<FileSaver>()> fileSaver = getFileSaver;
   std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };

@@ -17,6 +17,7 @@
 #include "features/export/domain/entities/compile_settings.h"
 #include "features/export/domain/entities/document_boundary.h"
 #include "features/export/domain/entities/export_block.h"
+#include "features/export/domain/entities/laid_out_book.h"
 #include "features/export/domain/entities/writing_layout_preset.h"
 #include "features/workspace/domain/entities/design_theme.h"
 #include "platform/result/result.h"
@@ -48,6 +49,8 @@ struct PdfExportRequest {
   std::optional<QByteArray> ornamentImageBytes;
   std::optional<QByteArray> chapterImageBytes;
   std::vector<DocumentBoundary> documentBoundaries;
+  // The hand-laid pages placed in the book; none: the flowed text only.
+  std::shared_ptr<const LaidOutBook> laidOutBook;
 };
 
 struct PdfExportOutput {

@@ -8,12 +8,14 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "features/documents/domain/style_definition.h"
 #include "features/export/domain/entities/document_boundary.h"
 #include "features/export/domain/entities/export_block.h"
+#include "features/export/domain/entities/laid_out_book.h"
 #include "features/export/domain/entities/writing_layout_preset.h"
 #include "features/workspace/domain/entities/design_theme.h"
 #include "platform/result/result.h"
@@ -38,6 +40,22 @@ struct PreviewPdfRequest {
   // Set for the worker: the theme is built from these bytes, not loaded.
   std::optional<FontBytesMap> preloadedFontBytes;
   std::optional<QByteArray> preloadedTextureBytes;
+  // The hand-laid pages placed in the book; none: the flowed text only.
+  std::shared_ptr<const LaidOutBook> laidOutBook;
+};
+
+// The document and the first and last node one preview page shows; empty ids
+// for a page that shows no node's text.
+struct PreviewPageNodes {
+  QString documentId;
+  QString firstNodeId;
+  QString lastNodeId;
+  friend bool operator==(const PreviewPageNodes&, const PreviewPageNodes&) = default;
+};
+
+struct PreviewPdfRendering {
+  QByteArray bytes;
+  std::vector<PreviewPageNodes> pages;  // empty when the writer does not tell
 };
 
 struct PreviewPdfError {
@@ -51,6 +69,12 @@ class PreviewPdfPipeline {
   virtual std::optional<FontBytesMap> loadFontBytesMap(const QString& family) const = 0;
   // Safe to call from any thread.
   virtual Result<QByteArray, PreviewPdfError> render(const PreviewPdfRequest& request) const = 0;
+  // The same with each page's nodes; by default the bytes alone.
+  virtual Result<PreviewPdfRendering, PreviewPdfError> renderPages(const PreviewPdfRequest& request) const {
+    auto bytes = render(request);
+    if (!bytes) return fail(bytes.error());
+    return PreviewPdfRendering{std::move(*bytes), {}};
+  }
 };
 
 }  // namespace tellwick::exporting

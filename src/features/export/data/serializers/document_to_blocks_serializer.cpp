@@ -187,7 +187,14 @@ std::vector<ExportBlock> DocumentToBlocksSerializer::serializeDecoded(const Json
 
 void DocumentToBlocksSerializer::appendNodeBlocks(const Json& node, std::int64_t index,
                                                   std::vector<ExportBlock>& out) const {
-  if (node.is_object()) convertNode(StoredNodeFields(node, index, kSerializerName), out);
+  if (!node.is_object()) return;
+  const std::size_t first = out.size();
+  convertNode(StoredNodeFields(node, index, kSerializerName), out);
+  // Each block names its node, so the compile can map pages to nodes.
+  if (auto id = node.find("id"); id != node.end() && id->is_string()) {
+    const QString nodeId = QString::fromStdString(id->get<std::string>());
+    for (std::size_t i = first; i < out.size(); ++i) out[i].sourceNodeId = nodeId;
+  }
 }
 
 std::vector<ExportBlock> DocumentToBlocksSerializer::finishBlocks(std::vector<ExportBlock> blocks) const {

@@ -62,6 +62,10 @@ struct ExportBlock {
   Json metadata = Json::object();  // always an object; keeps key order and 2 apart from 2.0
   std::optional<QString> characterName;
   std::vector<InlineSpan> spans;
+  // Where the block comes from, for placing laid-out pages and mapping pages
+  // to nodes; not part of the block's value (equality, JSON).
+  QString sourceDocumentId;
+  QString sourceNodeId;
 
   ExportBlock() = default;
   ExportBlock(ExportBlockType type, QString text, Json metadata = Json::object(),

@@ -35,6 +35,7 @@ export_pdf::PdfExportInput manuscriptWritersPdfInput(const PdfExportRequest& req
   input.titlePageData = request.titlePageData;
   input.ornamentImageBytes = request.ornamentImageBytes;
   input.chapterImageBytes = request.chapterImageBytes;
+  input.laidOutBook = request.laidOutBook;
   input.documentBoundaries.reserve(request.documentBoundaries.size());
   for (const auto& boundary : request.documentBoundaries) {
     input.documentBoundaries.push_back(export_pdf::PdfChunkBoundary{boundary.blockCount, boundary.title});

@@ -161,6 +161,16 @@ std::optional<PdfImage> LayoutToPdf::imageFor(const QString& assetId, const QByt
   return decoded.image;
 }
 
+PdfTextTheme LayoutToPdf::flowFaces(const workspace::DesignTheme& theme) {
+  PdfTextTheme faces = PdfTextTheme::basic();
+  if (!fonts_) return faces;
+  QMutexLocker lock(&mutex_);
+  auto found = loadedFonts_.find(theme.bodyFontFamily);
+  if (found == loadedFonts_.end()) found = loadedFonts_.insert(theme.bodyFontFamily, fonts_(theme.bodyFontFamily));
+  if (*found) faces.base = **found;
+  return faces;
+}
+
 PdfElementPtr LayoutToPdf::textFrame(const LayoutElement& e, const workspace::DesignTheme& theme) {
   bool decorated = false;
   const PdfBoxDecoration decoration = frameDecoration(e, decorated);
@@ -197,7 +207,7 @@ PdfElementPtr LayoutToPdf::textFrame(const LayoutElement& e, const workspace::De
 }
 
 PdfElementPtr LayoutToPdf::content(const LayoutElement& e, const workspace::DesignTheme& theme,
-                                   const QHash<QString, QByteArray>& imageCache) {
+                                   const QHash<QString, QByteArray>& imageCache, const FlowFrames& flows) {
   switch (e.type) {
     case LayoutElementType::textFrame:
       return textFrame(e, theme);
@@ -230,8 +240,10 @@ PdfElementPtr LayoutToPdf::content(const LayoutElement& e, const workspace::Desi
     case LayoutElementType::flowContent: {
       bool decorated = false;
       const PdfBoxDecoration decoration = frameDecoration(e, decorated);
+      PdfElementPtr text;
+      if (auto chain = flows.value(e.id)) text = chain->frameText(e.id);
       return std::make_shared<PdfBox>(decorated ? decoration : PdfBoxDecoration{},
-                                      PdfEdgeInsets::all(std::max(finiteOr(e.padding(), 8), 0.0)), nullptr, e.width,
+                                      PdfEdgeInsets::all(std::max(finiteOr(e.padding(), 8), 0.0)), text, e.width,
                                       e.height);
     }
   }
@@ -239,7 +251,8 @@ PdfElementPtr LayoutToPdf::content(const LayoutElement& e, const workspace::Desi
 }
 
 PdfPage LayoutToPdf::renderPage(const LayoutPage& page, const std::vector<LayoutElement>& elements,
-                                const workspace::DesignTheme& theme, const QHash<QString, QByteArray>& imageCache) {
+                                const workspace::DesignTheme& theme, const QHash<QString, QByteArray>& imageCache,
+                                const FlowFrames& flows) {
   const QSizeF size = pageSize(page, theme);
   std::vector<const LayoutElement*> order;
   order.reserve(elements.size());
@@ -254,7 +267,7 @@ PdfPage LayoutToPdf::renderPage(const LayoutPage& page, const std::vector<Layout
     // A size the builder cannot lay out draws nothing rather than stopping the page.
     const double w = std::max(finiteOr(e->width, 0), 0.0);
     const double h = std::max(finiteOr(e->height, 0), 0.0);
-    placed.push_back(Placed{content(*e, theme, imageCache), finiteOr(e->x, 0), finiteOr(e->y, 0), w, h,
+    placed.push_back(Placed{content(*e, theme, imageCache, flows), finiteOr(e->x, 0), finiteOr(e->y, 0), w, h,
                             finiteOr(e->rotation, 0), finiteOr(e->opacity, 1)});
   }
   PdfPageFormat format;

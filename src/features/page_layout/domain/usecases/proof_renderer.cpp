@@ -72,14 +72,34 @@ QFuture<ProofImagePtr> ProofRenderer::render(const std::vector<LayoutElement>& e
                                              const QHash<QString, QByteArray>& imageCache, const LayoutPage& page,
                                              ProofQuality quality, const workspace::DesignTheme& theme) {
   const int dpi = proofDpi(quality);
-  auto work = QtConcurrent::run([layoutToPdf = layoutToPdf_, elements, imageCache, page, theme, dpi]() -> ProofImagePtr {
-    pdf::PdfDocument document;
-    document.addPage(layoutToPdf->renderPage(page, elements, theme, imageCache));
-    auto bytes = document.save();
-    if (!bytes) return nullptr;
-    return rasterise(*bytes, 0, dpi);
-  });
+  std::vector<FlowChainInput> chains;
+  if (flowText_) chains = flowText_(page, elements);
+  auto work = QtConcurrent::run(
+      [layoutToPdf = layoutToPdf_, elements, imageCache, page, theme, dpi, chains = std::move(chains)]() -> ProofImagePtr {
+        auto bytes = pagePdf(*layoutToPdf, page, elements, theme, imageCache, chains);
+        if (!bytes) return nullptr;
+        return rasterise(*bytes, 0, dpi);
+      });
   return withinLimit(std::move(work));
+}
+
+std::optional<QByteArray> ProofRenderer::pagePdf(LayoutToPdf& layoutToPdf, const LayoutPage& page,
+                                                const std::vector<LayoutElement>& elements,
+                                                const workspace::DesignTheme& theme,
+                                                const QHash<QString, QByteArray>& imageCache,
+                                                const std::vector<FlowChainInput>& chains) {
+  // The chains are laid out here, on the thread that paints them.
+  FlowFrames flows;
+  const pdf::PdfTextTheme faces = layoutToPdf.flowFaces(theme);
+  for (const FlowChainInput& chain : chains) {
+    if (chain.frames.empty() || !chain.sourceFound) continue;
+    addFlowFrames(flows, layoutFlowChain(chain.frames, chain.source, flowTextStyle(chain.frames.front(), theme, faces)));
+  }
+  pdf::PdfDocument document;
+  document.addPage(layoutToPdf.renderPage(page, elements, theme, imageCache, flows));
+  auto bytes = document.save();
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
 }
 
 QFuture<ProofImagePtr> ProofRenderer::renderPage(int pageIndex, const QByteArray& pdfBytes) {

@@ -9,7 +9,9 @@
 #include <QHash>
 #include <QImage>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "features/page_layout/domain/entities/layout_element.h"
@@ -54,9 +56,25 @@ class ProofRendering {
 
 inline constexpr int kProofTimeLimitMs = 10000;
 
+// The flow chains whose frames stand on a page (each with the frames of
+// every page and its source), asked on the calling thread at each render.
+using ProofFlowText =
+    std::function<std::vector<FlowChainInput>(const LayoutPage& page, const std::vector<LayoutElement>& elements)>;
+
 class ProofRenderer final : public ProofRendering {
  public:
   ProofRenderer(std::shared_ptr<TimerSource> timers, LayoutFontLoader fonts = {});
+
+  // Without it, flow frames print their decoration only.
+  void setFlowText(ProofFlowText flowText) { flowText_ = std::move(flowText); }
+
+  // One page as a PDF, its flow frames holding their chains' text; none when
+  // the document cannot be saved.
+  static std::optional<QByteArray> pagePdf(LayoutToPdf& layoutToPdf, const LayoutPage& page,
+                                           const std::vector<LayoutElement>& elements,
+                                           const workspace::DesignTheme& theme,
+                                           const QHash<QString, QByteArray>& imageCache,
+                                           const std::vector<FlowChainInput>& chains);
 
   QFuture<ProofImagePtr> render(const std::vector<LayoutElement>& elements,
                                 const QHash<QString, QByteArray>& imageCache, const LayoutPage& page,
@@ -72,6 +90,7 @@ class ProofRenderer final : public ProofRendering {
 
   std::shared_ptr<TimerSource> timers_;
   std::shared_ptr<LayoutToPdf> layoutToPdf_;
+  ProofFlowText flowText_;
 };
 
 }  // namespace tellwick::page_layout

@@ -60,7 +60,8 @@ void DesignPreviewCubit::compileNow() {
     const int pages = std::max(0, result.pageCount);
     cache_.preRenderAround(0, pages);
     exporting::ContentSnapshot snapshot =
-        exporting::ContentSnapshotService::buildSnapshot(result.compiledDocuments, pages, result.titlePageRendered);
+        exporting::ContentSnapshotService::buildSnapshot(result.compiledDocuments, pages, result.titlePageRendered,
+                                                         result.pageNodes);
     logDebug(QStringLiteral("DesignPreviewCubit: compiled %1 bytes, %2 pages, %3 chapters")
                  .arg(result.pdfBytes.size())
                  .arg(pages)

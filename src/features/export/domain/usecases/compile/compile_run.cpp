@@ -242,6 +242,7 @@ CompileRunOutput compileRunProduce(const CompileJob& givenJob, ManuscriptWriters
         request.documentBoundaries = std::move(serialized->boundaries);
         request.ornamentImageBytes = compileRunReadImage(job.ornamentImagePath, "ornament");
         request.chapterImageBytes = compileRunReadImage(job.chapterImagePath, "chapter");
+        request.laidOutBook = job.laidOutBook;
       }
       auto result = writers.exportPdf(request);
       if (!result) return compileRunWriterFailed(result.error());
@@ -449,6 +450,21 @@ bool titlesMatchForDedup(const QString& documentTitle, const QString& headingTex
   return title.startsWith(heading) || heading.startsWith(title);
 }
 
+namespace {
+
+// Every block, the section's own headings and breaks included, names the
+// document whose boundary holds it.
+void compileRunTagDocuments(std::vector<ExportBlock>& blocks, const std::vector<DocumentBoundary>& boundaries,
+                            const std::vector<DocumentEntity>& documents) {
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < boundaries.size() && k < documents.size(); ++k) {
+    const QString id = QString::fromStdString(documents[k].id);
+    for (int n = 0; n < boundaries[k].blockCount && at < blocks.size(); ++n) blocks[at++].sourceDocumentId = id;
+  }
+}
+
+}  // namespace
+
 Result<SerializedDocuments, CompileReadError> serializeWithSectionBoundaries(
     const std::vector<DocumentEntity>& documents, const std::map<QString, SectionFormatRule>& rules,
     const DocumentToBlocksSerializer& serializer) {
@@ -457,6 +473,7 @@ Result<SerializedDocuments, CompileReadError> serializeWithSectionBoundaries(
   // Every book has its sections: a document without a section type takes one
   // from its place in the binder.
   SectionedBlocks sectioned = SectionBoundaryProcessor().process(serialized->blocks, serialized->counts, documents, rules);
+  compileRunTagDocuments(sectioned.blocks, sectioned.boundaries, documents);
   return SerializedDocuments{std::move(sectioned.blocks), std::move(sectioned.boundaries)};
 }
 

@@ -16,6 +16,7 @@
 #include "features/export/data/serializers/document_to_blocks_serializer.h"
 #include "features/export/domain/entities/compile_settings.h"
 #include "features/export/domain/entities/document_boundary.h"
+#include "features/export/domain/entities/laid_out_book.h"
 #include "features/export/domain/manuscript_writers.h"
 #include "features/export/domain/usecases/compile/compile_token_resolver.h"
 
@@ -41,6 +42,8 @@ struct CompileJob : CompileInput {
   // The design theme's image files, found on the UI thread; read in the worker.
   std::optional<QString> ornamentImagePath;
   std::optional<QString> chapterImagePath;
+  // The hand-laid pages a PDF book places, read on the UI thread.
+  std::shared_ptr<const LaidOutBook> laidOutBook;
 };
 
 struct CompileOutcome {

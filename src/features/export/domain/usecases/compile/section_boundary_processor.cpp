@@ -228,6 +228,7 @@ SectionedBlocks SectionBoundaryProcessor::process(const std::vector<ExportBlock>
         if (markFirstParagraph && firstParagraph) metadata["sectionBodyFirstParaNoIndent"] = true;
         firstParagraph = false;
         out.blocks.emplace_back(block.type, block.text, std::move(metadata), block.characterName, block.spans);
+        out.blocks.back().sourceNodeId = block.sourceNodeId;
       } else {
         out.blocks.push_back(block);
       }

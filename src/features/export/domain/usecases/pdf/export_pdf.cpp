@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "features/export/domain/usecases/pdf/pdf_block_pipeline.h"
+#include "features/export/domain/usecases/pdf/pdf_laid_out_pages.h"
 #include "features/export/domain/usecases/pdf/pdf_shared_widgets.h"
 #include "platform/log/debug_log.h"
 #include "platform/pdf/pdf_image.h"
@@ -138,143 +139,163 @@ Result<QByteArray, pdf::PdfError> ExportPdf::exportFromBlocks(const PdfExportInp
   base.ornamentImageBytes = in.ornamentImageBytes;
   base.namedStyles = exportPdfNamedStyles(in.namedStyles, fontLoader_);
 
-  std::vector<PdfChapterChunk> chunks;
-  if (!theme) {
-    // Only a design theme lays each chapter out as a flow of its own.
-  } else if (in.documentBoundaries.size() >= 2) {
-    // A document that opens no section of its own (a scene) runs on in the
-    // flow before it instead of starting a page.
-    for (PdfChapterChunk& chunk : pdfChunksByBoundaries(in.blocks, in.documentBoundaries)) {
-      const ExportBlock& first = chunk.blocks.front();
-      const bool opens = exporting::isSectionPageBreak(first) ||
-                         (first.type == ExportBlockType::heading1 && first.metadata.is_object() &&
-                          first.metadata.contains("sectionType"));
-      if (chunks.empty() || opens) {
-        chunks.push_back(std::move(chunk));
-        continue;
+  const auto addFlows = [&](const std::vector<ExportBlock>& blocks, const std::vector<PdfChunkBoundary>& bounds,
+                            bool continues) {
+    std::vector<PdfChapterChunk> chunks;
+    if (!theme) {
+      // Only a design theme lays each chapter out as a flow of its own.
+    } else if (bounds.size() >= 2) {
+      // A document that opens no section of its own (a scene) runs on in the
+      // flow before it instead of starting a page.
+      for (PdfChapterChunk& chunk : pdfChunksByBoundaries(blocks, bounds)) {
+        const ExportBlock& first = chunk.blocks.front();
+        const bool opens = exporting::isSectionPageBreak(first) ||
+                           (first.type == ExportBlockType::heading1 && first.metadata.is_object() &&
+                            first.metadata.contains("sectionType"));
+        if (chunks.empty() || opens) {
+          chunks.push_back(std::move(chunk));
+          continue;
+        }
+        auto& into = chunks.back().blocks;
+        into.insert(into.end(), std::make_move_iterator(chunk.blocks.begin()), std::make_move_iterator(chunk.blocks.end()));
       }
-      auto& into = chunks.back().blocks;
-      into.insert(into.end(), std::make_move_iterator(chunk.blocks.begin()), std::make_move_iterator(chunk.blocks.end()));
+    } else {
+      chunks = pdfChunksBySectionHeadings(blocks);
     }
-  } else {
-    chunks = pdfChunksBySectionHeadings(in.blocks);
-  }
-  const QString title = in.title;
-  const std::optional<QString> author = in.author;
-  const bool script = in.preset.type == exporting::WritingLayoutType::screenplay ||
-                      in.preset.type == exporting::WritingLayoutType::stagePlay;
-  const bool numbers = in.includePageNumbers;
-  // Author and title at the head of every page but a flow's first, the page
-  // number once, at the foot.
-  const auto setPlainHeadAndFoot = [&shared, author, title, numbers](pdf::PdfMultiPage& flow) {
-    flow.header = [&shared, author, title](const pdf::PdfPageContext& page) -> PdfElementPtr {
-      if (page.flowIndex == 0) return nullptr;
-      return shared.buildBlockHeader(page, title, author, false);
+    const QString title = in.title;
+    const std::optional<QString> author = in.author;
+    const bool script = in.preset.type == exporting::WritingLayoutType::screenplay ||
+                        in.preset.type == exporting::WritingLayoutType::stagePlay;
+    const bool numbers = in.includePageNumbers;
+    // Author and title at the head of every page but a flow's first, the page
+    // number once, at the foot.
+    const auto setPlainHeadAndFoot = [&shared, author, title, numbers](pdf::PdfMultiPage& flow) {
+      flow.header = [&shared, author, title](const pdf::PdfPageContext& page) -> PdfElementPtr {
+        if (page.flowIndex == 0) return nullptr;
+        return shared.buildBlockHeader(page, title, author, false);
+      };
+      if (numbers) flow.footer = [&shared](const pdf::PdfPageContext& page) { return shared.buildBlockFooter(page); };
     };
-    if (numbers) flow.footer = [&shared](const pdf::PdfPageContext& page) { return shared.buildBlockFooter(page); };
-  };
 
-  if (chunks.size() >= 2 && theme) {
-    const std::optional<pdf::PdfImage> chapterImage = exportPdfDecode(in.chapterImageBytes, "chapter image");
-    const workspace::DesignTheme themeCopy = *theme;
-    for (const PdfChapterChunk& chunk : chunks) {
+    if (chunks.size() >= 2 && theme) {
+      const std::optional<pdf::PdfImage> chapterImage = exportPdfDecode(in.chapterImageBytes, "chapter image");
+      const workspace::DesignTheme themeCopy = *theme;
+      for (const PdfChapterChunk& chunk : chunks) {
+        pdf::PdfMultiPage flow;
+        flow.format = pageFormat;
+        const QString chapterTitle = chunk.title.value_or(title);
+        flow.header = [&shared, author, chapterTitle, themeCopy, title](const pdf::PdfPageContext& page) {
+          return shared.buildDesignThemeHeader(author, chapterTitle, themeCopy, page.flowIndex == 0, title);
+        };
+        flow.footer = [&shared, themeCopy](const pdf::PdfPageContext& page) {
+          return shared.buildDesignThemeFooter(page, themeCopy);
+        };
+        PdfRenderOptions options = base;
+        auto add = [&](std::vector<PdfElementPtr> elements) {
+          for (auto& e : elements) flow.children.push_back(std::move(e));
+        };
+        const auto heading = std::find_if(chunk.blocks.begin(), chunk.blocks.end(),
+                                          [](const ExportBlock& b) { return b.type == ExportBlockType::heading1; });
+        // Blocks before the chapter's heading come first, in their order.
+        if (heading != chunk.blocks.end() && heading != chunk.blocks.begin()) {
+          add(pipeline.renderBlocks(std::vector<ExportBlock>(chunk.blocks.begin(), heading), in.preset, theme, options));
+        }
+        PdfElementPtr image;
+        if (chapterImage && theme->chapterImagePosition != workspace::ChapterImagePosition::none) {
+          image = std::make_shared<pdf::PdfCenter>(
+              std::make_shared<pdf::PdfImageBox>(*chapterImage, format.availableWidth(), theme->chapterImageMaxHeight));
+        }
+        // Text resumed after a laid-out page carries on its chapter: no sink.
+        const bool resumed = continues && &chunk == &chunks.front() && heading == chunk.blocks.end();
+        const double sink = resumed ? 0 : double(theme->chapterSinkLines) * in.preset.fontSize * in.preset.lineHeight;
+        if (sink > 0) flow.children.push_back(pdf::PdfSpace::vertical(sink));
+        if (image && theme->chapterImagePosition == workspace::ChapterImagePosition::aboveTitle) {
+          flow.children.push_back(image);
+          flow.children.push_back(pdf::PdfSpace::vertical(12));
+        }
+        auto rest = chunk.blocks.begin();
+        if (heading != chunk.blocks.end()) {
+          PdfRenderOptions headingOptions;
+          add(pipeline.renderBlocks({*heading}, in.preset, theme, headingOptions));
+          options.openingPending = headingOptions.openingPending;
+          rest = heading + 1;
+        }
+        if (image && theme->chapterImagePosition == workspace::ChapterImagePosition::belowTitle) {
+          flow.children.push_back(pdf::PdfSpace::vertical(12));
+          flow.children.push_back(image);
+        }
+        add(pipeline.renderBlocks(std::vector<ExportBlock>(rest, chunk.blocks.end()), in.preset, theme, options));
+        doc.addMultiPage(std::move(flow));
+      }
+    } else if (!theme && !script) {
+      // A page a section opens (a part's, a chapter's, front matter's) carries
+      // no running head: each section page break starts a flow of its own.
+      std::vector<std::vector<ExportBlock>> parts(1);
+      for (const ExportBlock& block : blocks) {
+        if (exporting::isSectionPageBreak(block) && !parts.back().empty()) parts.emplace_back();
+        parts.back().push_back(block);
+      }
+      for (const std::vector<ExportBlock>& part : parts) {
+        pdf::PdfMultiPage flow;
+        flow.format = pageFormat;
+        setPlainHeadAndFoot(flow);
+        PdfRenderOptions options = base;
+        flow.children = pipeline.renderBlocks(part, in.preset, theme, options);
+        doc.addMultiPage(std::move(flow));
+      }
+    } else {
       pdf::PdfMultiPage flow;
       flow.format = pageFormat;
-      const QString chapterTitle = chunk.title.value_or(title);
-      flow.header = [&shared, author, chapterTitle, themeCopy, title](const pdf::PdfPageContext& page) {
-        return shared.buildDesignThemeHeader(author, chapterTitle, themeCopy, page.flowIndex == 0, title);
-      };
-      flow.footer = [&shared, themeCopy](const pdf::PdfPageContext& page) {
-        return shared.buildDesignThemeFooter(page, themeCopy);
-      };
-      PdfRenderOptions options = base;
-      auto add = [&](std::vector<PdfElementPtr> elements) {
-        for (auto& e : elements) flow.children.push_back(std::move(e));
-      };
-      const auto heading = std::find_if(chunk.blocks.begin(), chunk.blocks.end(),
-                                        [](const ExportBlock& b) { return b.type == ExportBlockType::heading1; });
-      // Blocks before the chapter's heading come first, in their order.
-      if (heading != chunk.blocks.end() && heading != chunk.blocks.begin()) {
-        add(pipeline.renderBlocks(std::vector<ExportBlock>(chunk.blocks.begin(), heading), in.preset, theme, options));
-      }
-      PdfElementPtr image;
-      if (chapterImage && theme->chapterImagePosition != workspace::ChapterImagePosition::none) {
-        image = std::make_shared<pdf::PdfCenter>(
-            std::make_shared<pdf::PdfImageBox>(*chapterImage, format.availableWidth(), theme->chapterImageMaxHeight));
-      }
-      const double sink = double(theme->chapterSinkLines) * in.preset.fontSize * in.preset.lineHeight;
-      if (sink > 0) flow.children.push_back(pdf::PdfSpace::vertical(sink));
-      if (image && theme->chapterImagePosition == workspace::ChapterImagePosition::aboveTitle) {
-        flow.children.push_back(image);
-        flow.children.push_back(pdf::PdfSpace::vertical(12));
-      }
-      auto rest = chunk.blocks.begin();
-      if (heading != chunk.blocks.end()) {
-        PdfRenderOptions headingOptions;
-        add(pipeline.renderBlocks({*heading}, in.preset, theme, headingOptions));
-        options.openingPending = headingOptions.openingPending;
-        rest = heading + 1;
-      }
-      if (image && theme->chapterImagePosition == workspace::ChapterImagePosition::belowTitle) {
-        flow.children.push_back(pdf::PdfSpace::vertical(12));
-        flow.children.push_back(image);
-      }
-      add(pipeline.renderBlocks(std::vector<ExportBlock>(rest, chunk.blocks.end()), in.preset, theme, options));
-      doc.addMultiPage(std::move(flow));
-    }
-  } else if (!theme && !script) {
-    // A page a section opens (a part's, a chapter's, front matter's) carries
-    // no running head: each section page break starts a flow of its own.
-    std::vector<std::vector<ExportBlock>> parts(1);
-    for (const ExportBlock& block : in.blocks) {
-      if (exporting::isSectionPageBreak(block) && !parts.back().empty()) parts.emplace_back();
-      parts.back().push_back(block);
-    }
-    for (const std::vector<ExportBlock>& part : parts) {
-      pdf::PdfMultiPage flow;
-      flow.format = pageFormat;
-      setPlainHeadAndFoot(flow);
-      PdfRenderOptions options = base;
-      flow.children = pipeline.renderBlocks(part, in.preset, theme, options);
-      doc.addMultiPage(std::move(flow));
-    }
-  } else {
-    pdf::PdfMultiPage flow;
-    flow.format = pageFormat;
-    if (theme) {
-      QString chapterTitle = title;
-      for (const ExportBlock& b : in.blocks) {
-        if (b.type == ExportBlockType::heading1 || b.type == ExportBlockType::heading2 ||
-            b.type == ExportBlockType::heading3) {
-          chapterTitle = b.text;
-          break;
+      if (theme) {
+        QString chapterTitle = title;
+        for (const ExportBlock& b : blocks) {
+          if (b.type == ExportBlockType::heading1 || b.type == ExportBlockType::heading2 ||
+              b.type == ExportBlockType::heading3) {
+            chapterTitle = b.text;
+            break;
+          }
+        }
+        const workspace::DesignTheme themeCopy = *theme;
+        flow.header = [&shared, author, chapterTitle, themeCopy, title](const pdf::PdfPageContext& page) {
+          return shared.buildDesignThemeHeader(author, chapterTitle, themeCopy, page.flowIndex == 0, title);
+        };
+        flow.footer = [&shared, themeCopy](const pdf::PdfPageContext& page) {
+          return shared.buildDesignThemeFooter(page, themeCopy);
+        };
+      } else {
+        // A script carries its page number at the top right from its second
+        // page on, and no author or title head.
+        if (in.includePageNumbers) {
+          flow.header = [&shared](const pdf::PdfPageContext& page) -> PdfElementPtr {
+            if (page.flowIndex == 0) return nullptr;
+            return shared.buildScriptPageNumber(page);
+          };
+          // Half an inch from the top, in the margin: every page keeps its
+          // full count of lines.
+          if (script) flow.headerInMargin = std::min(36.0, format.marginTop / 2);
         }
       }
-      const workspace::DesignTheme themeCopy = *theme;
-      flow.header = [&shared, author, chapterTitle, themeCopy, title](const pdf::PdfPageContext& page) {
-        return shared.buildDesignThemeHeader(author, chapterTitle, themeCopy, page.flowIndex == 0, title);
-      };
-      flow.footer = [&shared, themeCopy](const pdf::PdfPageContext& page) {
-        return shared.buildDesignThemeFooter(page, themeCopy);
-      };
-    } else {
-      // A script carries its page number at the top right from its second
-      // page on, and no author or title head.
-      if (in.includePageNumbers) {
-        flow.header = [&shared](const pdf::PdfPageContext& page) -> PdfElementPtr {
-          if (page.flowIndex == 0) return nullptr;
-          return shared.buildScriptPageNumber(page);
-        };
-        // Half an inch from the top, in the margin: every page keeps its
-        // full count of lines.
-        if (script) flow.headerInMargin = std::min(36.0, format.marginTop / 2);
-      }
+      PdfRenderOptions options = base;
+      flow.children = pipeline.renderBlocks(blocks, in.preset, theme, options);
+      doc.addMultiPage(std::move(flow));
     }
-    PdfRenderOptions options = base;
-    flow.children = pipeline.renderBlocks(in.blocks, in.preset, theme, options);
-    doc.addMultiPage(std::move(flow));
+  };
+  const bool scripted = in.preset.type == exporting::WritingLayoutType::screenplay ||
+                        in.preset.type == exporting::WritingLayoutType::stagePlay;
+  if (in.laidOutBook && !in.laidOutBook->empty() && !scripted) {
+    const pdf::PdfTextTheme faces = fontTheme.value_or(pdf::PdfTextTheme::basic());
+    const workspace::DesignTheme laidTheme = theme ? *theme : workspace::DesignTheme{};
+    for (PdfBookPiece& piece :
+         placeLaidOutPages(in.blocks, in.documentBoundaries, *in.laidOutBook, laidTheme, format, faces)) {
+      if (piece.page) doc.addPage(std::move(*piece.page));
+      else addFlows(piece.blocks, piece.boundaries, piece.continues);
+    }
+  } else {
+    addFlows(in.blocks, in.documentBoundaries, false);
   }
-  return doc.save();
+  auto saved = doc.save();
+  pageNodes_ = pdfPageNodes(doc.report());
+  return saved;
 }
 
 }  // namespace tellwick::export_pdf

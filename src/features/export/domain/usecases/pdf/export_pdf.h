@@ -8,12 +8,14 @@
 // exports; a caller on a worker passes a preloaded font theme and texture.
 
 #include <QByteArray>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "features/documents/domain/style_definition.h"
 #include "features/export/domain/entities/compile_settings.h"
 #include "features/export/domain/entities/export_block.h"
+#include "features/export/domain/entities/laid_out_book.h"
 #include "features/export/domain/entities/writing_layout_preset.h"
 #include "features/export/domain/usecases/pdf/pdf_font_loader.h"
 #include "features/workspace/domain/entities/design_theme.h"
@@ -49,6 +51,17 @@ struct PdfExportInput {
   // caller sets the loader's flag) and the texture not read.
   std::optional<pdf::PdfTextTheme> preloadedFontTheme;
   std::optional<QByteArray> preloadedPageBackgroundTextureBytes;
+  // Hand-laid pages placed in a prose book (see pdf_laid_out_pages.h).
+  std::shared_ptr<const exporting::LaidOutBook> laidOutBook;
+};
+
+// The document and the first and last node one page shows; empty ids for a
+// page that shows no node's text.
+struct PdfPageNodes {
+  QString documentId;
+  QString firstNodeId;
+  QString lastNodeId;
+  friend bool operator==(const PdfPageNodes&, const PdfPageNodes&) = default;
 };
 
 class ExportPdf {
@@ -59,10 +72,13 @@ class ExportPdf {
   // After an export: text no font here can draw, naming its script and its
   // document, in the writer's words.
   const std::optional<QString>& glyphWarning() const { return glyphWarning_; }
+  // After an export: per page, the nodes it shows.
+  const std::vector<PdfPageNodes>& pageNodes() const { return pageNodes_; }
 
  private:
   PdfFontLoader& fontLoader_;
   std::optional<QString> glyphWarning_;
+  std::vector<PdfPageNodes> pageNodes_;
 };
 
 }  // namespace tellwick::export_pdf

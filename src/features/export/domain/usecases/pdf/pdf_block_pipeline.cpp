@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "features/export/domain/usecases/pdf/pdf_block_rules.h"
+#include "features/export/domain/usecases/pdf/pdf_laid_out_pages.h"
 #include "features/export/domain/usecases/pdf/pdf_speech.h"
 #include "features/export/domain/usecases/pdf/pdf_text_sanitizer.h"
 #include "features/export/domain/usecases/pdf/pdf_ttrpg_pipeline.h"
@@ -425,6 +426,13 @@ PdfElementPtr blockOpening(BlockPass& pass, const ExportBlock& block, const Elem
   return std::make_shared<pdf::PdfRichText>(std::move(root), o);
 }
 
+// The page map reads where each node's element was painted.
+void blockTagNode(pdf::PdfElement& element, const ExportBlock& block) {
+  if (!block.sourceNodeId.isEmpty() && element.tag().isEmpty()) {
+    element.setTag(pdfNodeTag(block.sourceDocumentId, block.sourceNodeId));
+  }
+}
+
 bool blockIsSpeechLine(const exporting::RenderItem& item) {
   return !item.isDual() && item.block &&
          (item.block->type == ExportBlockType::parenthetical || item.block->type == ExportBlockType::dialogue);
@@ -563,6 +571,7 @@ std::vector<PdfElementPtr> PdfBlockPipeline::renderBlocks(const std::vector<Expo
     if (options.openingPending && block.type == ExportBlockType::paragraph && !block.text.isEmpty() && theme &&
         theme->openingParagraphStyle != workspace::OpeningParagraphStyle::plain) {
       out.push_back(blockOpening(pass, block, rule));
+      blockTagNode(*out.back(), block);
       options.openingPending = false;
       continue;
     }
@@ -575,6 +584,7 @@ std::vector<PdfElementPtr> PdfBlockPipeline::renderBlocks(const std::vector<Expo
       out.push_back(std::make_shared<pdf::PdfConditionalBreak>(8 * preset.fontSize));
       out.push_back(pdf::PdfSpace::vertical(0.5 * preset.fontSize));
     }
+    blockTagNode(*element, block);
     out.push_back(element);
   }
   return out;

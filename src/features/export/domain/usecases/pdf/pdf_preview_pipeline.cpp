@@ -19,6 +19,13 @@ std::optional<exporting::FontBytesMap> PdfPreviewPipeline::loadFontBytesMap(cons
 
 Result<QByteArray, exporting::PreviewPdfError> PdfPreviewPipeline::render(
     const exporting::PreviewPdfRequest& r) const {
+  auto rendered = renderPages(r);
+  if (!rendered) return fail(rendered.error());
+  return std::move(rendered->bytes);
+}
+
+Result<exporting::PreviewPdfRendering, exporting::PreviewPdfError> PdfPreviewPipeline::renderPages(
+    const exporting::PreviewPdfRequest& r) const {
   PdfFontLoader loader = previewFontLoader(fontsDir_);
   PdfExportInput in;
   if (r.preloadedFontBytes) {
@@ -39,10 +46,16 @@ Result<QByteArray, exporting::PreviewPdfError> PdfPreviewPipeline::render(
   in.ornamentImageBytes = r.ornamentImageBytes;
   in.chapterImageBytes = r.chapterImageBytes;
   for (const auto& b : r.documentBoundaries) in.documentBoundaries.push_back(PdfChunkBoundary{b.blockCount, b.title});
+  in.laidOutBook = r.laidOutBook;
   try {
-    auto bytes = ExportPdf(loader).exportFromBlocks(in);
+    ExportPdf writer(loader);
+    auto bytes = writer.exportFromBlocks(in);
     if (!bytes) return fail(exporting::PreviewPdfError{false, bytes.error().toString()});
-    return std::move(*bytes);
+    exporting::PreviewPdfRendering out{std::move(*bytes), {}};
+    for (const PdfPageNodes& page : writer.pageNodes()) {
+      out.pages.push_back(exporting::PreviewPageNodes{page.documentId, page.firstNodeId, page.lastNodeId});
+    }
+    return out;
   } catch (const PdfFontLoaderStateError& error) {
     return fail(exporting::PreviewPdfError{false, QString::fromUtf8(error.what())});
   }

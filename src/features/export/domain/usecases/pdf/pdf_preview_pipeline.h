@@ -12,6 +12,8 @@ class PdfPreviewPipeline final : public exporting::PreviewPdfPipeline {
   explicit PdfPreviewPipeline(QString fontsDir = {}) : fontsDir_(std::move(fontsDir)) {}
   std::optional<exporting::FontBytesMap> loadFontBytesMap(const QString& family) const override;
   Result<QByteArray, exporting::PreviewPdfError> render(const exporting::PreviewPdfRequest& request) const override;
+  Result<exporting::PreviewPdfRendering, exporting::PreviewPdfError> renderPages(
+      const exporting::PreviewPdfRequest& request) const override;
 
  private:
   QString fontsDir_;

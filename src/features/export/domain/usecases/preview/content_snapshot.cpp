@@ -84,11 +84,27 @@ std::pair<QString, QString> ContentSnapshotService::nodeRangeForPage(const std::
 }
 
 ContentSnapshot ContentSnapshotService::buildSnapshot(const std::vector<binder::DocumentEntity>& documents,
-                                                      int pageCount, bool titlePageRendered) {
+                                                      int pageCount, bool titlePageRendered,
+                                                      const std::vector<PreviewPageNodes>& pageNodes) {
   if (documents.empty() || pageCount < 1) return {};
   std::vector<PageContentRange> ranges;
   int next = 0;
   if (titlePageRendered) ranges.push_back({next++, kTitlePageRangeId, QStringLiteral("Title Page"), {}, {}});
+  if (int(pageNodes.size()) == pageCount) {
+    const auto titleOf = [&](const QString& id) {
+      for (const auto& d : documents) {
+        if (QString::fromStdString(d.id) == id) return QString::fromStdString(d.title);
+      }
+      return QString();
+    };
+    QString document = QString::fromStdString(documents.front().id);
+    for (; next < pageCount; ++next) {
+      const PreviewPageNodes& page = pageNodes[std::size_t(next)];
+      if (!page.documentId.isEmpty()) document = page.documentId;
+      ranges.push_back({next, document, titleOf(document), page.firstNodeId, page.lastNodeId});
+    }
+    return ContentSnapshot(std::move(ranges));
+  }
   const int remaining = pageCount - next;
   if (remaining > 0) {
     std::int64_t words = 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "features/documents/domain/document_entity.h"
+#include "features/export/domain/preview_pdf_pipeline.h"
 
 namespace tellwick::exporting {
 
@@ -51,8 +52,12 @@ class ContentSnapshotService {
  public:
   // `documents` as compiled, in their compiled order. The title page's range
   // is made only when the compile rendered one.
+  // With `pageNodes` (one per page, as the compile found them) each page
+  // takes its own document and nodes; a page that shows no node keeps the
+  // document before it. Otherwise the pages are shared out by words.
   static ContentSnapshot buildSnapshot(const std::vector<binder::DocumentEntity>& documents, int pageCount,
-                                       bool titlePageRendered = true);
+                                       bool titlePageRendered = true,
+                                       const std::vector<PreviewPageNodes>& pageNodes = {});
 
   // One page count per document: one each while pages last, the rest by
   // share of the words (largest remainders first), evenly without words.

@@ -107,6 +107,51 @@ Result<std::vector<Json>, QString> StoredPreviewLayout::getElementStylesForPage(
   return styles;
 }
 
+Result<std::vector<page_layout::LayoutPage>, QString> StoredPreviewLayout::getLayoutPages(
+    const QString& documentId) const {
+  auto pages = layouts_->getPagesForDocument(documentId);
+  if (!pages) return fail(pages.error().message());
+  return std::move(*pages);
+}
+
+Result<std::vector<page_layout::LayoutElement>, QString> StoredPreviewLayout::getLayoutElements(
+    const QString& pageId) const {
+  auto elements = layouts_->getElementsForPage(pageId);
+  if (!elements) return fail(elements.error().message());
+  return std::move(*elements);
+}
+
+std::shared_ptr<LaidOutBook> readLaidOutBook(const PreviewLayoutSource& layouts,
+                                             const std::vector<DocumentEntity>& documents) {
+  auto book = std::make_shared<LaidOutBook>();
+  for (const DocumentEntity& d : documents) {
+    const QString docId = QString::fromStdString(d.id);
+    auto pages = layouts.getLayoutPages(docId);
+    LaidOutDocument laid{docId, {}, {}};
+    QString error;
+    if (pages) {
+      laid.pages = std::move(*pages);
+      for (const page_layout::LayoutPage& page : laid.pages) {
+        auto elements = layouts.getLayoutElements(page.id);
+        if (!elements) {
+          error = elements.error();
+          break;
+        }
+        laid.elements.push_back(std::move(*elements));
+      }
+    } else {
+      error = pages.error();
+    }
+    if (!error.isEmpty()) {
+      logDebug(kPreviewLog + QStringLiteral("failed to load layout for %1: %2").arg(docId, error));
+      continue;
+    }
+    if (!laid.pages.empty()) book->documents.push_back(std::move(laid));
+  }
+  if (book->empty()) return nullptr;
+  return book;
+}
+
 void AssetPreviewImageLoader::loadAssetBytes(const QString& assetId, QHash<QString, QByteArray>& images,
                                              QSet<QString>& tried) const {
   if (assetId.isEmpty() || images.contains(assetId) || tried.contains(assetId)) return;
@@ -208,6 +253,20 @@ Result<PreviewCompileBundle, PreviewCompileException> PreviewCompileService::pre
     }
   }
 
+  if (services_.layouts && !layouts.empty()) {
+    std::vector<DocumentEntity> laidOut;
+    for (const DocumentEntity& d : b.documents) {
+      const QString docId = QString::fromStdString(d.id);
+      if (std::any_of(layouts.begin(), layouts.end(), [&](const auto& entry) { return entry.first == docId; })) {
+        laidOut.push_back(d);
+      }
+    }
+    if (auto book = readLaidOutBook(*services_.layouts, laidOut)) {
+      book->images = b.imageBytes;
+      b.laidOutBook = std::move(book);
+    }
+  }
+
   if (services_.namedStyles) {
     auto styles = services_.namedStyles->getStyles(projectId);
     if (styles) b.namedStyles = std::move(*styles);
@@ -300,7 +359,8 @@ PreviewCompileOutcome PreviewCompileService::compileBundle(const PreviewCompileB
     request.preloadedFontBytes = b.fontBytes;
     request.preloadedTextureBytes = b.textureBytes;
   }
-  auto bytes = pdf.render(request);
+  if (!tabletop) request.laidOutBook = b.laidOutBook;
+  auto bytes = pdf.renderPages(request);
   if (!bytes) {
     if (bytes.error().fontBytesUnusable) {
       return fail(PreviewCompileException{
@@ -309,8 +369,9 @@ PreviewCompileOutcome PreviewCompileService::compileBundle(const PreviewCompileB
     return fail(PreviewCompileException{bytes.error().message});
   }
   PreviewCompileResult result;
-  result.pageCount = estimatePdfPageCount(*bytes);
-  result.pdfBytes = std::move(*bytes);
+  result.pageCount = estimatePdfPageCount(bytes->bytes);
+  result.pdfBytes = std::move(bytes->bytes);
+  result.pageNodes = std::move(bytes->pages);
   result.compiledDocuments = ordered;
   result.titlePageRendered = request.includeTitlePage;
   return result;

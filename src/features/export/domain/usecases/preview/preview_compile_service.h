@@ -22,6 +22,7 @@
 #include "features/export/domain/entities/compile_settings.h"
 #include "features/export/domain/entities/document_boundary.h"
 #include "features/export/domain/preview_pdf_pipeline.h"
+#include "features/export/domain/entities/laid_out_book.h"
 #include "features/workspace/domain/entities/design_theme.h"
 #include "platform/json/json_fwd.h"
 #include "platform/result/result.h"
@@ -61,6 +62,9 @@ struct PreviewCompileBundle {
   std::optional<QString> resolvedAuthor;
   std::optional<FontBytesMap> fontBytes;
   std::optional<QByteArray> textureBytes;
+  // The documents' hand-laid pages with their elements and images; none
+  // when no document has any.
+  std::shared_ptr<const LaidOutBook> laidOutBook;
 };
 
 struct PreviewCompileResult {
@@ -70,6 +74,8 @@ struct PreviewCompileResult {
   // whether a title page stands before them.
   std::vector<binder::DocumentEntity> compiledDocuments;
   bool titlePageRendered = false;
+  // Per page, the nodes it shows (empty when the writer did not tell).
+  std::vector<PreviewPageNodes> pageNodes;
 };
 
 struct PreviewCompileException {
@@ -91,6 +97,13 @@ class PreviewLayoutSource {
   virtual Result<std::vector<PreviewLayoutPage>, QString> getPagesForDocument(const QString& documentId) const = 0;
   // The style map of each element on the page (see layoutStyleMap).
   virtual Result<std::vector<Json>, QString> getElementStylesForPage(const QString& pageId) const = 0;
+  // The stored pages and elements themselves, for printing them; none by default.
+  virtual Result<std::vector<page_layout::LayoutPage>, QString> getLayoutPages(const QString&) const {
+    return std::vector<page_layout::LayoutPage>{};
+  }
+  virtual Result<std::vector<page_layout::LayoutElement>, QString> getLayoutElements(const QString&) const {
+    return std::vector<page_layout::LayoutElement>{};
+  }
 };
 
 // An element's style JSON as a map: an empty object for none, an empty
@@ -117,6 +130,8 @@ class StoredPreviewLayout final : public PreviewLayoutSource {
   explicit StoredPreviewLayout(std::shared_ptr<const page_layout::LayoutRepository> layouts);
   Result<std::vector<PreviewLayoutPage>, QString> getPagesForDocument(const QString& documentId) const override;
   Result<std::vector<Json>, QString> getElementStylesForPage(const QString& pageId) const override;
+  Result<std::vector<page_layout::LayoutPage>, QString> getLayoutPages(const QString& documentId) const override;
+  Result<std::vector<page_layout::LayoutElement>, QString> getLayoutElements(const QString& pageId) const override;
 
  private:
   std::shared_ptr<const page_layout::LayoutRepository> layouts_;
@@ -192,6 +207,11 @@ class PreviewCompileService {
  private:
   PreviewCompileServices services_;
 };
+
+// The hand-laid pages of `documents` read for printing: a document whose
+// layout fails to load is logged and left out. Null when none has pages.
+std::shared_ptr<LaidOutBook> readLaidOutBook(const PreviewLayoutSource& layouts,
+                                             const std::vector<binder::DocumentEntity>& documents);
 
 // The page count of PDF bytes from their tail: the page tree's count, else
 // the page objects, else one page per 3 KB; 1 for no bytes.

@@ -1,0 +1,292 @@
+// Hand-laid pages in the book: a page promoted from the preview, a chapter
+// laid out in the layout editor over two pages, and the page map, through the
+// preview's compile and the PDF export alike, read back with outside programs.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QPdfDocument>
+#include <QRegularExpression>
+
+#include "features/documents/domain/manuscript_order.h"
+#include "features/documents/domain/usecases/document_serialization.h"
+#include "features/export/domain/usecases/compile/compile_run.h"
+#include "features/export/domain/usecases/export_manuscript_writers.h"
+#include "features/export/domain/usecases/pdf/pdf_preview_pipeline.h"
+#include "features/export/domain/usecases/preview/content_snapshot.h"
+#include "features/export/domain/usecases/preview/preview_compile_service.h"
+#include "features/workspace/domain/entities/design_theme_presets.h"
+#include "support/outside_programs.h"
+#include "support/test_support.h"
+
+namespace tellwick::exporting {
+namespace {
+
+using binder::DocumentEntity;
+using page_layout::LayoutElement;
+using page_layout::LayoutElementType;
+using page_layout::LayoutPage;
+
+// Words that name their chapter, paragraph and place, so order is checkable.
+QString paragraphText(int chapter, int paragraph, int words) {
+  QStringList out;
+  for (int w = 0; w < words; ++w) out << QStringLiteral("c%1p%2w%3").arg(chapter).arg(paragraph).arg(w);
+  return out.join(QLatin1Char(' '));
+}
+
+QString nodeId(int chapter, int paragraph) { return QStringLiteral("n%1-%2").arg(chapter).arg(paragraph); }
+
+DocumentEntity chapterDocument(int chapter, int paragraphs) {
+  Json nodes = Json::array();
+  for (int p = 0; p < paragraphs; ++p) {
+    nodes.push_back(Json{{"id", nodeId(chapter, p).toStdString()},
+                         {"type", "paragraph"},
+                         {"text", Json{{"text", paragraphText(chapter, p, 50).toStdString()}, {"spans", Json::array()}}}});
+  }
+  DocumentEntity d;
+  d.id = QStringLiteral("ch%1").arg(chapter).toStdString();
+  d.projectId = "book";
+  d.title = QStringLiteral("Part %1").arg(chapter).toStdString();
+  d.sortOrder = chapter;
+  d.metadata = Json{{"sectionType", "chapter"}};
+  d.content = Json{{"version", 1}, {"nodes", std::move(nodes)}}.dump();
+  d.wordCount = paragraphs * 50;
+  return d;
+}
+
+std::vector<DocumentEntity> fixtureDocuments() { return {chapterDocument(1, 8), chapterDocument(2, 14), chapterDocument(3, 7)}; }
+
+// Every body word of the documents, in order.
+QStringList allWords() {
+  QStringList out;
+  for (auto [chapter, paragraphs] : {std::pair{1, 8}, std::pair{2, 14}, std::pair{3, 7}}) {
+    for (int p = 0; p < paragraphs; ++p) out << paragraphText(chapter, p, 50).split(QLatin1Char(' '));
+  }
+  return out;
+}
+
+LayoutElement flowFrame(const QString& id, const QString& pageId, double w, double h, std::int64_t order,
+                        const QString& style, std::optional<QString> content = std::nullopt) {
+  LayoutElement e;
+  e.id = id;
+  e.pageId = pageId;
+  e.projectId = QStringLiteral("book");
+  e.type = LayoutElementType::flowContent;
+  e.x = 54;
+  e.y = 54;
+  e.width = w;
+  e.height = h;
+  e.flowOrder = order;
+  e.styleJson = style;
+  e.contentJson = std::move(content);
+  return e;
+}
+
+LayoutPage layoutPage(const QString& id, const QString& document, std::int64_t number) {
+  LayoutPage page;
+  page.id = id;
+  page.documentId = document;
+  page.projectId = QStringLiteral("book");
+  page.pageNumber = number;
+  return page;
+}
+
+class LaidOutPagesTest : public testing::TempDirTest {
+ protected:
+  workspace::DesignTheme theme_ = [] {
+    workspace::DesignTheme theme = workspace::classicTheme();
+    // Letter-spaced small capitals would split the opening words for the reader.
+    theme.openingParagraphStyle = workspace::OpeningParagraphStyle::plain;
+    return theme;
+  }();
+
+  PreviewCompileResult preview(std::shared_ptr<const LaidOutBook> book) {
+    PreviewCompileBundle bundle;
+    bundle.projectTitle = QStringLiteral("Harbour Light");
+    bundle.projectType = QStringLiteral("novel");
+    bundle.documents = fixtureDocuments();
+    bundle.designTheme = theme_;
+    bundle.laidOutBook = std::move(book);
+    const export_pdf::PdfPreviewPipeline pipeline;
+    auto outcome = PreviewCompileService::compileBundle(bundle, pipeline, false);
+    EXPECT_TRUE(outcome) << (outcome ? std::string() : outcome.error().message.toStdString());
+    return outcome ? *outcome : PreviewCompileResult{};
+  }
+
+  QString exported(std::shared_ptr<const LaidOutBook> book) {
+    CompileSettings settings;
+    settings.format = ExportFormat::pdf;
+    const std::vector<DocumentEntity> documents = fixtureDocuments();
+    for (const DocumentEntity& d : documents) settings.includedDocumentIds.insert(QString::fromStdString(d.id));
+    const auto order = [](const std::vector<DocumentEntity>& items) { return canonicalCompileOrder(items); };
+    CompileJob job;
+    job.settings = settings;
+    job.documents = orderIncludedDocuments(documents, settings.includedDocumentIds, order);
+    job.projectTitle = QStringLiteral("Harbour Light");
+    job.projectType = QStringLiteral("novel");
+    job.designTheme = theme_;
+    job.laidOutBook = std::move(book);
+    job.tokens = buildTokenContext(settings, job.projectTitle, job.documents, QDateTime(QDate(2026, 3, 5), QTime(9, 5)));
+    TextManuscriptWriters writers(order, [](const std::string& c) { return editor::DocumentSerializer::toMarkdown(c, true); });
+    IOFileSaver saver(path(QStringLiteral("out")));
+    const CompileOutcome outcome = runCompile(job, writers, saver, [](const QString&, double) {});
+    EXPECT_FALSE(outcome.error) << outcome.error.value_or(QString()).toStdString();
+    return outcome.saved && outcome.saved->filePath ? *outcome.saved->filePath : QString();
+  }
+
+  QString write(const QString& name, const QByteArray& bytes) {
+    const QString file = path(name);
+    QFile out(file);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    return file;
+  }
+
+  static QString run(const QString& program, const QStringList& args, const char* package) {
+    const auto ran = tellwick::testing::runOutsideProgram(program, args, QString::fromLatin1(package));
+    EXPECT_TRUE(ran && ran->exitCode == 0) << program.toStdString() << ": "
+                                           << (ran ? ran->errors.toStdString() : std::string());
+    return ran ? QString::fromUtf8(ran->output) : QString();
+  }
+
+  static QString pageText(const QString& pdf, int page) {
+    return run(QStringLiteral("pdftotext"),
+               {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page), pdf,
+                QStringLiteral("-")},
+               "poppler-utils")
+        .simplified();
+  }
+
+  // The body words of the file in reading order (running heads, folios and
+  // chapter titles left out).
+  static QStringList bodyWords(const QString& text) {
+    // A chapter's opening words are set in small capitals.
+    static const QRegularExpression word(QStringLiteral(R"(\bc\d+p\d+w\d+\b)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    QStringList out;
+    for (auto it = word.globalMatch(text); it.hasNext();) out << it.next().captured(0).toLower();
+    return out;
+  }
+
+  // The book as the fixture lays it out: chapter 2 promoted at `anchor` (a
+  // frame of the trim's text area), chapter 3 laid out over two letter-size
+  // pages of one chain, with a frame whose source is missing.
+  std::shared_ptr<LaidOutBook> book(const QString& anchor) {
+    auto laid = std::make_shared<LaidOutBook>();
+    LayoutPage promoted = layoutPage(QStringLiteral("pp"), QStringLiteral("ch2"), 1);
+    promoted.contentAnchor = page_layout::ContentAnchor{QStringLiteral("ch2"), anchor};
+    const QString content = QStringLiteral(R"({"documentId":"ch2","startNodeId":"%1","endNodeId":"%2"})")
+                                .arg(anchor, nodeId(2, 13));
+    laid->documents.push_back(LaidOutDocument{
+        QStringLiteral("ch2"),
+        {promoted},
+        {{flowFrame(QStringLiteral("pf"), QStringLiteral("pp"), 324, 540, 0, QStringLiteral("{}"), content)}}});
+
+    LayoutPage first = layoutPage(QStringLiteral("l1"), QStringLiteral("ch3"), 1);
+    LayoutPage second = layoutPage(QStringLiteral("l2"), QStringLiteral("ch3"), 2);
+    // Drawn at 6 x 9 in, then scaled to the book's letter trim.
+    for (LayoutPage* p : {&first, &second}) {
+      p->pageWidthPt = 432;
+      p->pageHeightPt = 648;
+    }
+    const QString chain = QStringLiteral(R"({"flowChainId":"k3","sourceDocumentId":"ch3"})");
+    LayoutElement missing =
+        flowFrame(QStringLiteral("gone"), QStringLiteral("l2"), 200, 100, 0,
+                  QStringLiteral(R"({"flowChainId":"k9","sourceDocumentId":"no-such-document"})"));
+    missing.y = 600;
+    laid->documents.push_back(
+        LaidOutDocument{QStringLiteral("ch3"),
+                        {first, second},
+                        {{flowFrame(QStringLiteral("a1"), QStringLiteral("l1"), 324, 300, 0, chain)},
+                         {flowFrame(QStringLiteral("a2"), QStringLiteral("l2"), 324, 300, 1, chain), missing}}});
+    return laid;
+  }
+};
+
+TEST_F(LaidOutPagesTest, PromotedAndEditorPagesPrintEveryWordOnceInPreviewAndExport) {
+  // The plain preview's page map names the node page 6 starts with.
+  const PreviewCompileResult plain = preview(nullptr);
+  ASSERT_GT(int(plain.pageNodes.size()), 6);
+  ASSERT_EQ(int(plain.pageNodes.size()), plain.pageCount);
+  const PreviewPageNodes sixth = plain.pageNodes[5];
+  ASSERT_EQ(sixth.documentId, QStringLiteral("ch2"));
+  const auto laid = book(sixth.firstNodeId);
+
+  const PreviewCompileResult shown = preview(laid);
+  const QString previewFile = write(QStringLiteral("preview.pdf"), shown.pdfBytes);
+  const QString exportFile = exported(laid);
+  ASSERT_FALSE(exportFile.isEmpty());
+
+  for (const QString& file : {previewFile, exportFile}) {
+    SCOPED_TRACE(file.toStdString());
+    run(QStringLiteral("qpdf"), {QStringLiteral("--check"), file}, "qpdf");
+    const QStringList fonts = run(QStringLiteral("pdffonts"), {file}, "poppler-utils").split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(fonts.size(), 3);
+    for (int i = 2; i < fonts.size(); ++i) {
+      const QStringList columns = fonts[i].split(QLatin1Char(' '), Qt::SkipEmptyParts);
+      ASSERT_GE(columns.size(), 5) << fonts[i].toStdString();
+      EXPECT_EQ(columns[columns.size() - 5], QStringLiteral("yes")) << fonts[i].toStdString();
+    }
+    // Every word once, in order: nothing dropped at a laid-out page, nothing
+    // printed twice where the flow resumes.
+    const QStringList printed = bodyWords(tellwick::testing::pdfText(file));
+    const QStringList expected = allWords();
+    qsizetype same = 0;
+    while (same < printed.size() && same < expected.size() && printed[same] == expected[same]) ++same;
+    EXPECT_EQ(same, expected.size()) << "first difference: printed " << printed.value(same).toStdString()
+                                     << ", expected " << expected.value(same).toStdString();
+    EXPECT_EQ(printed.size(), expected.size());
+
+    // The promoted page opens with the anchored paragraph: in the preview it
+    // is page 6, where the preview showed that paragraph; the export (laid out
+    // with its own settings) starts a page with it too.
+    const QString anchorWords = paragraphText(2, sixth.firstNodeId.section(QLatin1Char('-'), 1).toInt(), 3);
+    if (file == previewFile) {
+      EXPECT_TRUE(pageText(file, 6).startsWith(anchorWords)) << pageText(file, 6).left(120).toStdString();
+    }
+
+    // Chapter 3 stands on its two laid-out pages and one page of overflow, and
+    // every page keeps the trim's size.
+    QPdfDocument document;
+    ASSERT_EQ(document.load(file), QPdfDocument::Error::None);
+    QList<int> chapter3;
+    int anchorPages = 0;
+    for (int p = 1; p <= document.pageCount(); ++p) {
+      if (pageText(file, p).startsWith(anchorWords)) ++anchorPages;
+      if (pageText(file, p).contains(QLatin1String("c3p"))) chapter3 << p;
+      EXPECT_EQ(document.pagePointSize(p - 1).toSize(), QSize(612, 792));
+    }
+    EXPECT_EQ(anchorPages, 1);
+    ASSERT_EQ(chapter3.size(), 3) << [&] {
+      std::string pages;
+      for (int p : chapter3) pages += std::to_string(p) + ": " + pageText(file, p).left(80).toStdString() + "\n";
+      return pages;
+    }();
+    EXPECT_EQ(chapter3.back(), document.pageCount());
+    EXPECT_EQ(chapter3[1], chapter3[0] + 1);
+    EXPECT_EQ(bodyWords(pageText(file, chapter3[0])).value(0), QStringLiteral("c3p0w0")) << "the chain starts the chapter";
+  }
+
+  // The page map of the laid-out book: each page its own first and last node,
+  // and pages of one chapter start at different nodes.
+  ASSERT_EQ(int(shown.pageNodes.size()), shown.pageCount);
+  const PreviewPageNodes promoted = shown.pageNodes[5];
+  EXPECT_EQ(promoted.documentId, QStringLiteral("ch2"));
+  EXPECT_EQ(promoted.firstNodeId, sixth.firstNodeId);
+  EXPECT_FALSE(promoted.lastNodeId.isEmpty());
+  QStringList chapter2Starts;
+  for (const PreviewPageNodes& page : shown.pageNodes) {
+    if (page.documentId == QStringLiteral("ch2")) chapter2Starts << page.firstNodeId;
+  }
+  ASSERT_GE(chapter2Starts.size(), 2);
+  EXPECT_EQ(chapter2Starts.removeDuplicates(), 0);
+
+  const ContentSnapshot snapshot = ContentSnapshotService::buildSnapshot(fixtureDocuments(), shown.pageCount, false,
+                                                                         shown.pageNodes);
+  ASSERT_EQ(int(snapshot.ranges().size()), shown.pageCount);
+  EXPECT_EQ(snapshot.ranges()[5].startNodeId, promoted.firstNodeId);
+  EXPECT_EQ(snapshot.ranges()[5].documentTitle, QStringLiteral("Part 2"));
+}
+
+}  // namespace
+}  // namespace tellwick::exporting
