@@ -1,0 +1,23 @@
+#pragma once
+
+// The project's binder tree as the analytics screen reads it: the documents
+// that are not deleted, in sort order. A document whose parent is missing
+// is a root; documents whose parents loop (from sync) reach no root and are
+// left out, so nothing walks them.
+
+#include <string>
+
+#include "core/database/tables/database_error.h"
+#include "features/binder/domain/document_tree_node.h"
+#include "platform/result/result.h"
+
+namespace tellwick::database {
+class AppDatabase;
+}
+
+namespace tellwick::analytics {
+
+Result<binder::DocumentTree, database::DatabaseError> loadDocumentTree(database::AppDatabase& db,
+                                                                       const std::string& projectId);
+
+}  // namespace tellwick::analytics
