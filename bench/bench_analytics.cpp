@@ -1,9 +1,10 @@
 // Writing analytics: a year of daily history (365 days, one to five sessions
-// a day) for the shared manuscript's project in a library on disk, the
-// analytics pass (read plus compute, on the worker as the screen runs it)
-// with the pacing of the manuscript's binder (its 43 chapters in part
-// folders), the calendar's build and first paint at 52 weeks, and the pass
-// over 100,000 sessions to show how it grows.
+// a day) for the shared manuscript's project in a library on disk; the
+// analytics screen's two loads (the figures read and computed on a worker,
+// the binder tree read and built on another) with the pacing of the
+// manuscript's binder (its 43 chapters in part folders); the calendar's
+// build and first paint at 52 weeks; and the pass over 100,000 sessions to
+// show how it grows.
 
 #include <benchmark/benchmark.h>
 
@@ -127,10 +128,12 @@ void BM_AnalyticsYearAndPacing(benchmark::State& state) {
   goals::AnalyticsRepositoryImpl repository(*library.db, [] { return kToday; });
   std::size_t lines = 0;
   for (auto _ : state) {
+    // The screen's two loads side by side, then the pacing of the tree.
     auto analytics = repository.loadAnalytics("p");
-    auto tree = analytics::loadDocumentTree(*library.db, "p");
+    auto tree = analytics::loadDocumentTreeInWorker(*library.db, "p");
     analytics.waitForFinished();
-    lines = analytics::buildPacingEntries(tree.value()).size();
+    tree.waitForFinished();
+    lines = analytics::buildPacingEntries(tree.result().value()).size();
     benchmark::DoNotOptimize(analytics.result().value().currentStreak);
   }
   state.counters["sessions"] = library.sessions;
