@@ -81,6 +81,15 @@ TEST(AnalyticsFormatTest, CompactNumbersAndWordCounts) {
     EXPECT_EQ(formatCompactNumber(c.value), c.number) << c.value;
     EXPECT_EQ(formatWordCount(c.value), c.words) << c.value;
   }
+  struct Duration {
+    int minutes;
+    const char* text;
+  };
+  for (const Duration d : {Duration{59, "59m"}, {90, "1h 30m"}, {-5, "0m"}, {125, "2h 5m"}, {0, "0m"}}) {
+    EXPECT_EQ(formatDuration(std::chrono::minutes(d.minutes)), d.text) << d.minutes;
+  }
+  EXPECT_EQ(dayDetailsTitle(QDate(2024, 3, 5)), "March 5, 2024");
+  EXPECT_EQ(dayDetailsTitle(QDate(2023, 12, 31)), "December 31, 2023");
   EXPECT_EQ(roundHalfAwayFromZero(3.5), 4);
   EXPECT_EQ(roundHalfAwayFromZero(-3.5), -4);
 }

@@ -5,6 +5,8 @@
 // is a root; documents whose parents loop (from sync) reach no root and are
 // left out, so nothing walks them.
 
+#include <QFuture>
+
 #include <string>
 
 #include "core/database/tables/database_error.h"
@@ -19,5 +21,9 @@ namespace tellwick::analytics {
 
 Result<binder::DocumentTree, database::DatabaseError> loadDocumentTree(database::AppDatabase& db,
                                                                        const std::string& projectId);
+// The same with the rows read here (the library's connection is this
+// thread's) and the entities and the tree made on a worker.
+QFuture<Result<binder::DocumentTree, database::DatabaseError>> loadDocumentTreeInWorker(database::AppDatabase& db,
+                                                                                        const std::string& projectId);
 
 }  // namespace tellwick::analytics

@@ -1,5 +1,6 @@
 #include "features/analytics/domain/analytics_format.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tellwick::analytics {
@@ -26,5 +27,18 @@ QString formatWordCount(std::int64_t count) {
 }
 
 std::int64_t roundHalfAwayFromZero(double value) { return std::int64_t(std::round(value)); }
+
+QString formatDuration(std::chrono::microseconds duration) {
+  const auto minutes = std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::minutes>(duration).count());
+  if (minutes < 60) return QStringLiteral("%1m").arg(minutes);
+  return QStringLiteral("%1h %2m").arg(minutes / 60).arg(minutes % 60);
+}
+
+QString dayDetailsTitle(QDate day) {
+  static const char* const months[] = {"January", "February", "March",     "April",   "May",      "June",
+                                       "July",    "August",   "September", "October", "November", "December"};
+  if (!day.isValid()) return QString();
+  return QStringLiteral("%1 %2, %3").arg(QLatin1String(months[day.month() - 1])).arg(day.day()).arg(day.year());
+}
 
 }  // namespace tellwick::analytics

@@ -2,8 +2,10 @@
 
 // The number texts of the analytics views.
 
+#include <QDate>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 
 namespace tellwick::analytics {
@@ -16,5 +18,10 @@ QString formatCompactNumber(std::int64_t value);
 QString formatWordCount(std::int64_t count);
 // Halves away from zero.
 std::int64_t roundHalfAwayFromZero(double value);
+// "59m", "1h 30m"; a negative duration (a session synced with its end
+// before its start) reads "0m".
+QString formatDuration(std::chrono::microseconds duration);
+// "March 5, 2024".
+QString dayDetailsTitle(QDate day);
 
 }  // namespace tellwick::analytics
