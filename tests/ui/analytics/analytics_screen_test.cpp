@@ -102,6 +102,15 @@ TEST_F(AnalyticsScreenTest, StreakBannerTimeRangeAndTheDaySheet) {
   EXPECT_TRUE(showsText(screen, "3 days"));
   EXPECT_TRUE(showsText(screen, "Best Writing Times"));
   EXPECT_TRUE(showsText(screen, "2.5K"));  // Monday's total
+  // Writing by hour: 2860 words at 9, 10 at 14; each bar tells its hour.
+  HourlyDistribution* hourly = screen->hourly();
+  EXPECT_DOUBLE_EQ(hourly->barHeight(9), 84);
+  EXPECT_DOUBLE_EQ(hourly->barHeight(14), 4 + 80.0 * 10 / 2860);
+  EXPECT_EQ(hourly->barOpacity(14), 0.7);
+  EXPECT_EQ(hourly->barOpacity(3), 0.1);
+  EXPECT_EQ(hourly->hourAt(hourly->barRect(9).center().toPoint()), 9);
+  EXPECT_EQ(hourly->tooltipFor(9), "9 AM: 2860 words");
+  EXPECT_EQ(hourly->tooltipFor(0), "12 AM: 0 words");
   // "Last 90 days" draws 13 weeks; "Pacing" hides the menu and keeps the choice.
   QToolButton* range = screen->timeRangeButton();
   QAction* quarter = nullptr;
@@ -139,6 +148,29 @@ TEST_F(AnalyticsScreenTest, StreakBannerTimeRangeAndTheDaySheet) {
   EXPECT_EQ(sheet->content()->findChild<QLabel*>("dayDetailsTitle")->text(), "March 4, 2024");
   QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(4, 4));
   EXPECT_TRUE(QTest::qWaitFor([&] { return screen->daySheet() == nullptr; }, 5000));
+}
+
+TEST_F(AnalyticsScreenTest, TheTutorialOnceAfterTheFirstFrameAndEveryTimeFromHelp) {
+  int once = 0, asked = 0;
+  AnalyticsWrapperServices s = services();
+  s.screen.showTutorialIfNeeded = [&](QWidget*) { ++once; };
+  s.screen.showTutorial = [&](QWidget*) { ++asked; };
+  AnalyticsWrapper wrapper("p", s);
+  wrapper.show();
+  ASSERT_TRUE(settled(wrapper));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return once == 1; }, 5000));
+  QToolButton* help = nullptr;
+  for (QToolButton* b : wrapper.screen()->findChildren<QToolButton*>()) {
+    if (b->accessibleName() == "Help") help = b;
+  }
+  ASSERT_NE(help, nullptr);
+  help->click();
+  help->click();
+  wrapper.hide();
+  wrapper.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(once, 1);
+  EXPECT_EQ(asked, 2);
 }
 
 TEST_F(AnalyticsScreenTest, AFailedLoadSaysSoAndRetryLoadsAgain) {

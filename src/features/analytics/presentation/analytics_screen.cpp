@@ -75,6 +75,18 @@ class Card : public QWidget {
   QColor fill_, from_, to_;
 };
 
+// A figure of the grid: 1.5 times as wide as high.
+class StatCard final : public Card {
+ public:
+  using Card::Card;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return std::max(minimumHeight(), int(width / 1.5)); }
+  QSize sizeHint() const override {
+    const QSize hint = Card::sizeHint();
+    return QSize(hint.width(), heightForWidth(hint.width()));
+  }
+};
+
 // A track with a fill from the left by `share` (0 to 1).
 class DayBar : public QWidget {
  public:
@@ -308,7 +320,7 @@ QWidget* AnalyticsScreen::statsGrid() {
   };
   for (int i = 0; i < 4; ++i) {
     const Stat& s = stats[i];
-    auto* card = new Card(look_, grid);
+    auto* card = new StatCard(look_, grid);
     card->setObjectName(QStringLiteral("statCard"));
     card->setAccessibleName(QString::fromLatin1(s.title));
     auto* column = new QVBoxLayout(card);
