@@ -1604,7 +1604,7 @@ int sessionsCommand(const QString& projectId, const QString& days) {
   const QDate today = QDate::currentDate();
   int made = 0;
   for (int back = days.toInt(); back >= 1; --back) {
-    if (random.bounded(10) < 2) continue;  // a day off now and then
+    if (random.bounded(10) < 2 && back > 1) continue;  // a day off now and then, never yesterday
     const QDate day = today.addDays(-back);
     const int count = 1 + int(random.bounded(5));
     for (int i = 0; i < count; ++i) {

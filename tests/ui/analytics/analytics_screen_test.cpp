@@ -16,6 +16,7 @@
 #include "core/database/table_test_support.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/modal_layer.h"
+#include "core/database/operations/document_operations.h"
 #include "features/analytics/data/document_tree_load.h"
 #include "features/analytics/presentation/analytics_wrapper.h"
 #include "features/analytics/presentation/calendar_heatmap.h"
@@ -189,6 +190,33 @@ TEST_F(AnalyticsScreenTest, AFailedLoadSaysSoAndRetryLoadsAgain) {
   retry->click();
   ASSERT_TRUE(settled(wrapper));
   EXPECT_EQ(wrapper.view(), "loaded");
+}
+
+TEST_F(AnalyticsScreenTest, TheTreeLoadPutsAMissingParentAtTheRootAndLeavesALoopOut) {
+  std::int64_t order = 0;
+  const auto add = [&](const char* id, const char* parent, bool folder, std::int64_t words, bool deleted = false) {
+    auto row = database::DocumentsTableCompanion::insert(id, "p", id);
+    row.sortOrder = order++;
+    if (parent) row.parentId = std::string(parent);
+    row.isFolder = folder;
+    row.wordCount = words;
+    row.isDeleted = deleted;
+    ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(row, database::WordCountRefresh::byCaller));
+  };
+  add("part", nullptr, true, 0);
+  add("one", "part", false, 100);
+  add("orphan", "nowhere", false, 50);
+  add("a", "b", false, 10);  // a and b name each other
+  add("b", "a", true, 10);
+  add("gone", "part", false, 999, true);
+  auto future = loadDocumentTreeInWorker(db(), "p");
+  future.waitForFinished();
+  const binder::DocumentTree tree = future.result().value();
+  std::vector<std::string> roots;
+  for (const auto& node : tree) roots.push_back(node->document().id);
+  EXPECT_EQ(roots, (std::vector<std::string>{"part", "orphan"}));
+  ASSERT_EQ(tree[0]->children.size(), 1u);
+  EXPECT_EQ(buildPacingEntries(tree).size(), 3u);
 }
 
 // Its load waits until the test lets it finish.

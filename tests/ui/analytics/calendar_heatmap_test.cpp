@@ -12,6 +12,9 @@
 
 #include "core/theme/app_theme.h"
 #include "core/utils/eink_helpers.h"
+#include <QScrollBar>
+
+#include "core/widgets/horizontal_scroll_hint.h"
 #include "features/analytics/presentation/calendar_heatmap.h"
 
 namespace tellwick::analytics {
@@ -56,6 +59,23 @@ TEST(CalendarHeatmapTest, TheWeekOfTheAutumnChangeShowsEachDateOnce) {
     EXPECT_EQ(seen.size(), 15u);
     EXPECT_EQ(*seen.rbegin(), QDate(now.year(), now.month(), now.day()));
   }
+}
+
+TEST(CalendarHeatmapTest, AWideYearStartsAtItsNewestWeekWithTheFadeOnTheOlderSide) {
+  const ScopedLocalTimeZone zone(0);
+  CalendarHeatmap heatmap(AppTheme::lightTheme());
+  heatmap.resize(300, 160);
+  heatmap.setData({}, 52, DateTime::local(2024, 3, 6, 9));
+  heatmap.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&heatmap));
+  HorizontalScrollHint* scroller = heatmap.scroller();
+  ASSERT_GT(scroller->horizontalScrollBar()->maximum(), 0);
+  EXPECT_EQ(scroller->horizontalScrollBar()->value(), scroller->horizontalScrollBar()->maximum());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return scroller->fades().start; }, 5000));
+  EXPECT_FALSE(scroller->fades().end);
+  // Today's square is in view.
+  const QRect today = *heatmap.cellRect(QDate(2024, 3, 6));
+  EXPECT_TRUE(scroller->viewport()->rect().contains(heatmap.canvas()->mapTo(scroller->viewport(), today.center())));
 }
 
 TEST(CalendarHeatmapTest, LevelColoursAndTheEinkLegend) {
