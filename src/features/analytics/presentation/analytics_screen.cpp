@@ -10,6 +10,7 @@
 #include <QLinearGradient>
 #include <QMenu>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTimer>
@@ -75,15 +76,17 @@ class Card : public QWidget {
   QColor fill_, from_, to_;
 };
 
-// A figure of the grid: 1.5 times as wide as high.
+// A figure of the grid: 1.5 times as wide as high. The scroll area sizes its
+// body by minimum heights, so the card keeps its own at the ratio.
 class StatCard final : public Card {
  public:
   using Card::Card;
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override { return std::max(minimumHeight(), int(width / 1.5)); }
-  QSize sizeHint() const override {
-    const QSize hint = Card::sizeHint();
-    return QSize(hint.width(), heightForWidth(hint.width()));
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    Card::resizeEvent(event);
+    const int height = std::max(96, int(width() / 1.5));
+    if (minimumHeight() != height) setMinimumHeight(height);
   }
 };
 
@@ -328,12 +331,12 @@ QWidget* AnalyticsScreen::statsGrid() {
     auto* top = new QHBoxLayout;
     top->addWidget(icon(QString::fromLatin1(s.icon), 20, s.accent, card));
     top->addWidget(text(QString::fromLatin1(s.title), look_.textTheme.labelMedium, card, false, 0.7), 1);
-    column->addLayout(top);
     column->addStretch(1);
+    column->addLayout(top);
     QLabel* value = text(formatCompactNumber(s.value), look_.textTheme.headlineSmall, card, true);
     value->setObjectName(QStringLiteral("statValue"));
     column->addWidget(value);
-    card->setMinimumHeight(96);
+    column->addStretch(1);
     layout->addWidget(card, i / 2, i % 2);
   }
   return grid;
