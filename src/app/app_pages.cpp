@@ -80,6 +80,8 @@
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/goals/bloc/daily_goal_cubit.h"
 #include "features/goals/presentation/goals_screen.h"
+#include "features/analytics/data/document_tree_load.h"
+#include "features/analytics/presentation/analytics_wrapper.h"
 #include "features/goals/data/sessions/writing_session_operations.h"
 #include "features/goals/data/sessions/writing_session_recorder.h"
 #include "features/settings/bloc/dyslexia_settings_cubit.h"
@@ -1178,6 +1180,41 @@ AppPages appPages() {
     return new goals::GoalsScreen(state.param(QStringLiteral("projectId")), std::move(services));
   });
   // --- end goals ---
+  // --- analytics ---
+  // "Writing Analytics": its own repository over the library, not the locator's; its back returns where the writer came from.
+  result.pages.insert(QLatin1String(routes::analytics), [](const router::RouterState& state) -> QWidget* {
+    if (!getIt.isRegistered<database::AppDatabase>()) {
+      return new PlaceholderPage(QStringLiteral("Writing Analytics"), popOrGoHome);
+    }
+    auto db = getIt.get<database::AppDatabase>();
+    analytics::AnalyticsWrapperServices services;
+    services.repository = std::shared_ptr<goals::AnalyticsRepository>(
+        new goals::AnalyticsRepositoryImpl(*db), [db](goals::AnalyticsRepository* made) { delete made; });
+    services.loadTree = [db](const std::string& projectId) { return analytics::loadDocumentTreeInWorker(*db, projectId); };
+    // Back to where the writer came from, else to the project.
+    const QString projectId = state.param(QStringLiteral("projectId"));
+    services.screen.onBack = [projectId] {
+      router::Router* r = appRouter();
+      if (!r) return;
+      if (r->canPop()) {
+        r->pop();
+      } else {
+        r->go(QStringLiteral("/app/project/") + projectId);
+      }
+    };
+    services.screen.showTutorial = [](QWidget* context) {
+      tutorials::showTutorial(context, tutorials::TutorialId::analytics);
+    };
+    if (AppScope* scope = AppScope::currentOrNull()) {
+      if (auto cubit = scope->handOn<tutorials::TutorialCubit>()) {
+        services.screen.showTutorialIfNeeded = [cubit](QWidget* context) {
+          tutorials::showTutorialIfNeeded(context, cubit, tutorials::TutorialId::analytics);
+        };
+      }
+    }
+    return new analytics::AnalyticsWrapper(projectId, std::move(services));
+  });
+  // --- end analytics ---
   // --- scratchpad ---
   result.pages.insert(QLatin1String(routes::scratchpad), [](const router::RouterState& state) -> QWidget* {
     if (!getIt.isRegistered<scratchpad::ScratchpadRepository>()) return new PlaceholderPage(QStringLiteral("Scratchpad"));

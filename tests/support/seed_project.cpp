@@ -152,6 +152,8 @@
 #include "features/calendar/data/presets/calendar_presets.h"
 #include "features/calendar/data/repositories/calendar_repository.h"
 #include "features/goals/data/repositories/goal_repository.h"
+#include "features/goals/data/sessions/writing_session_operations.h"
+#include <QRandomGenerator>
 #include <QUuid>
 #include "features/timeline/data/repositories/timeline_repository.h"
 #include "features/characters/data/repositories/character_repository_impl.h"
@@ -414,7 +416,9 @@ int systemSampleCommand(const QString& key, const QString& userId) {
 int seedCommand(const QString& manuscriptPath, const QString& open) {
   QFile manuscript(manuscriptPath);
   if (!manuscript.open(QIODevice::ReadOnly)) return seedFail(QStringLiteral("cannot read ") + manuscriptPath);
-  const auto chapters = seedChapters(QString::fromUtf8(manuscript.readAll()), 3);
+  // TELLWICK_SEED_CHAPTERS: how many of the manuscript's chapters (default 3).
+  const int chapterCount = qEnvironmentVariableIntValue("TELLWICK_SEED_CHAPTERS");
+  const auto chapters = seedChapters(QString::fromUtf8(manuscript.readAll()), chapterCount > 0 ? chapterCount : 3);
   if (chapters.empty()) return seedFail(QStringLiteral("no chapters (\"# \" headings) in ") + manuscriptPath);
   const std::string tabletop = seedTabletop();
   if (tabletop.empty()) return seedFail(QStringLiteral("the tabletop fixture is missing"));
@@ -1586,6 +1590,48 @@ int goalCommand(const QString& projectId, const QString& target) {
   return 0;
 }
 
+// Writing sessions, as sync would bring them: one to five a day on each of
+// the last DAYS days up to yesterday (none today, so the streak reads on
+// from yesterday), on the project's documents, in the mornings and evenings.
+int sessionsCommand(const QString& projectId, const QString& days) {
+  SeedLibrary library;
+  if (auto error = seedOpen(library)) return seedFail(*error);
+  const std::string project = projectId.toStdString();
+  auto documents = database::DocumentOperations(*library.db).getDocumentsByProject(project);
+  if (!documents) return seedFail(QStringLiteral("the project's documents could not be read"));
+  std::vector<std::string> ids;
+  for (const auto& d : documents.value()) {
+    if (!d.isFolder) ids.push_back(d.id);
+  }
+  goals::WritingSessionOperations sessions(*library.db);
+  QRandomGenerator random(42);
+  const QDate today = QDate::currentDate();
+  int made = 0;
+  for (int back = days.toInt(); back >= 1; --back) {
+    if (random.bounded(10) < 2 && back > 1) continue;  // a day off now and then, never yesterday
+    const QDate day = today.addDays(-back);
+    const int count = 1 + int(random.bounded(5));
+    for (int i = 0; i < count; ++i) {
+      database::WritingSession row;
+      row.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+      row.projectId = project;
+      if (!ids.empty()) row.documentId = ids[size_t(random.bounded(int(ids.size())))];
+      const int hour = i % 2 == 0 ? 6 + int(random.bounded(4)) : 19 + int(random.bounded(4));
+      row.startTime = DateTime::local(day.year(), day.month(), day.day(), hour, int(random.bounded(60))).toUtc();
+      row.endTime = row.startTime.addSeconds(60 * (15 + random.bounded(75)));
+      row.wordsWritten = 80 + random.bounded(900);
+      row.wordsDeleted = random.bounded(80);
+      row.netWords = row.wordsWritten - row.wordsDeleted;
+      row.createdAt = row.endTime;
+      if (!sessions.insertSession(row)) return seedFail(QStringLiteral("a session could not be stored"));
+      ++made;
+    }
+  }
+  QTextStream(stdout) << "sessions=" << made << '\n';
+  sync::SyncService::resetForTesting();
+  return 0;
+}
+
 // A cast of every role for the character hub, their relationships, and a
 // few locations and organizations, all through the repositories, so each gets
 // its binder twin. One character has an avatar file in the documents folder's
@@ -2262,10 +2308,11 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[1] == QLatin1String("world")) return worldCommand(args[2]);
   if (args.size() == 2 && args[1] == QLatin1String("compendium")) return compendiumCommand();
   if (args.size() == 4 && args[1] == QLatin1String("goal")) return goalCommand(args[2], args[3]);
+  if (args.size() == 4 && args[1] == QLatin1String("sessions")) return sessionsCommand(args[2], args[3]);
   return seedFail(
       QStringLiteral("usage: tellwick_seed seed MANUSCRIPT.md [OPEN] | writing TYPE [USER_ID] | sample KEY [USER_ID] | planning | plotpoints PROJECT_ID | boards PROJECT_ID | "
                      "screenplay | timeline [empty|views] | calendar | calendars PROJECT_ID | show DOCUMENT_ID | metadata DOCUMENT_ID | "
                      "snapshots DOCUMENT_ID | "
                      "rows PROJECT_ID | shares PROJECT_ID | changes DOCUMENT_ID | text PROJECT_ID TITLE | world PROJECT_ID | compendium | "
-                     "goal PROJECT_ID TARGET"));
+                     "goal PROJECT_ID TARGET | sessions PROJECT_ID DAYS"));
 }

@@ -98,5 +98,19 @@ TEST(WritingAnalyticsTest, StoredTimesCountOnTheirLocalDateAcrossClockChanges) {
   }
 }
 
+TEST(WritingAnalyticsTest, ACancelledRunStopsBetweenItsPasses) {
+  const ScopedLocalTimeZone zone(0);
+  const std::vector<WritingSession> sessions = {session(DateTime::local(2024, 3, 6, 9), 10)};
+  int asked = 0;
+  EXPECT_FALSE(computeWritingAnalytics(sessions, QDate(2024, 3, 6), [&] { return ++asked >= 1; }));
+  EXPECT_EQ(asked, 1);
+  asked = 0;
+  const auto late = computeWritingAnalytics(sessions, QDate(2024, 3, 6), [&] { return ++asked >= 2; });
+  EXPECT_FALSE(late);
+  const auto whole = computeWritingAnalytics(sessions, QDate(2024, 3, 6), [] { return false; });
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(*whole, computeWritingAnalytics(sessions, QDate(2024, 3, 6)));
+}
+
 }  // namespace
 }  // namespace tellwick::goals

@@ -57,12 +57,12 @@ QString WritingAnalytics::formatHour(int hour) {
 
 std::int64_t currentStreak(const std::vector<WritingSession>& sessions, QDate today) {
   const std::set<QDate> days = writingDays(sessions);
-  if (days.empty()) return 0;
-  // Alive until the end of the day after the last writing day.
-  QDate expected = *days.rbegin();
-  if (expected != today && expected != today.addDays(-1)) return 0;
+  // Alive until the end of the day after the last writing day. It is
+  // counted back from today, so a session dated in the future (a device
+  // clock far off) neither ends the streak nor starts one.
+  QDate expected = days.count(today) ? today : today.addDays(-1);
   std::int64_t count = 0;
-  for (auto it = days.rbegin(); it != days.rend() && *it == expected; ++it) {
+  while (days.count(expected)) {
     ++count;
     expected = expected.addDays(-1);
   }
@@ -81,6 +81,11 @@ std::int64_t longestStreak(const std::vector<WritingSession>& sessions) {
 }
 
 WritingAnalytics computeWritingAnalytics(const std::vector<WritingSession>& sessions, QDate today) {
+  return *computeWritingAnalytics(sessions, today, [] { return false; });
+}
+
+std::optional<WritingAnalytics> computeWritingAnalytics(const std::vector<WritingSession>& sessions, QDate today,
+                                                        const std::function<bool()>& cancelled) {
   WritingAnalytics out;
   if (sessions.empty()) return out;
   std::map<QDate, DailyStats> days;
@@ -99,9 +104,11 @@ WritingAnalytics computeWritingAnalytics(const std::vector<WritingSession>& sess
     out.totalWords += s.netWords;
   }
   out.sessionCount = std::int64_t(sessions.size());
+  if (cancelled()) return std::nullopt;
   // The same list for both streaks: one read of the rows.
   out.currentStreak = currentStreak(sessions, today);
   out.longestStreak = longestStreak(sessions);
+  if (cancelled()) return std::nullopt;
   out.averageWordsPerDay = out.totalWords / std::int64_t(days.size());
   out.averageWordsPerSession = out.totalWords / out.sessionCount;
   for (auto it = days.rbegin(); it != days.rend(); ++it) {

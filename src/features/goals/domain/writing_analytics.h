@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -72,6 +73,10 @@ struct WritingAnalytics {
 QDate sessionDay(const WritingSession& session);
 // Sessions newest start first, as stored.
 WritingAnalytics computeWritingAnalytics(const std::vector<WritingSession>& sessions, QDate today);
+// The same on a worker: `cancelled` is asked between the passes (sums,
+// streaks, daily records), and a cancelled run gives none.
+std::optional<WritingAnalytics> computeWritingAnalytics(const std::vector<WritingSession>& sessions, QDate today,
+                                                        const std::function<bool()>& cancelled);
 std::int64_t currentStreak(const std::vector<WritingSession>& sessions, QDate today);
 std::int64_t longestStreak(const std::vector<WritingSession>& sessions);
 

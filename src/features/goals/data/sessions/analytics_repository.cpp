@@ -1,8 +1,30 @@
 #include "features/goals/data/sessions/analytics_repository.h"
 
+#include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include "features/goals/data/sessions/writing_session_operations.h"
 
 namespace tellwick::goals {
+
+QFuture<Result<WritingAnalytics, database::DatabaseError>> AnalyticsRepository::loadAnalytics(
+    const std::string& projectId) {
+  using Out = Result<WritingAnalytics, database::DatabaseError>;
+  auto sessions = getSessions(projectId);
+  if (!sessions) {
+    QPromise<Out> failed;
+    failed.start();
+    failed.addResult(Out(fail(sessions.error())));
+    failed.finish();
+    return failed.future();
+  }
+  return QtConcurrent::run(
+      [](QPromise<Out>& promise, const std::vector<WritingSession>& rows, QDate day) {
+        auto analytics = computeWritingAnalytics(rows, day, [&promise] { return promise.isCanceled(); });
+        if (analytics) promise.addResult(Out(std::move(*analytics)));
+      },
+      std::move(sessions.value()), today());
+}
 
 AnalyticsRepositoryImpl::AnalyticsRepositoryImpl(database::AppDatabase& db, std::function<QDate()> today)
     : db_(&db), today_(today ? std::move(today) : std::function<QDate()>([] { return QDate::currentDate(); })) {}

@@ -4,6 +4,7 @@
 // read of the rows serves every figure; database errors reach the caller.
 
 #include <QDate>
+#include <QFuture>
 
 #include <functional>
 #include <string>
@@ -27,6 +28,15 @@ class AnalyticsRepository {
   virtual Result<WritingAnalytics, database::DatabaseError> getAnalytics(const std::string& projectId) = 0;
   virtual Result<std::int64_t, database::DatabaseError> getCurrentStreak(const std::string& projectId) = 0;
   virtual Result<std::int64_t, database::DatabaseError> getLongestStreak(const std::string& projectId) = 0;
+
+  // getAnalytics with the computation on a worker thread: the rows are read
+  // here, on the calling thread's connection. A read error gives a finished
+  // future with that error; cancelling the future stops the worker between
+  // its passes (the future then holds no result).
+  virtual QFuture<Result<WritingAnalytics, database::DatabaseError>> loadAnalytics(const std::string& projectId);
+
+ protected:
+  virtual QDate today() const { return QDate::currentDate(); }
 };
 
 class AnalyticsRepositoryImpl final : public AnalyticsRepository {
@@ -38,6 +48,9 @@ class AnalyticsRepositoryImpl final : public AnalyticsRepository {
   Result<WritingAnalytics, database::DatabaseError> getAnalytics(const std::string& projectId) override;
   Result<std::int64_t, database::DatabaseError> getCurrentStreak(const std::string& projectId) override;
   Result<std::int64_t, database::DatabaseError> getLongestStreak(const std::string& projectId) override;
+
+ protected:
+  QDate today() const override { return today_(); }
 
  private:
   database::AppDatabase* db_;

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# "Writing Analytics" in the real binary on an X display, over a library the
+# seed tool writes: the shared manuscript's chapters and a year of writing
+# sessions (none today, some every day up to yesterday's):
+#   1. the project opened from the home, "Analytics" in the sidebar shows the
+#      current streak and "Best Writing Times" (analytics-activity-<look>.png);
+#   2. the calendar takes the keyboard: up a day from today and Enter opens
+#      yesterday's sheet (analytics-day-sheet-<look>.png), Escape closes it;
+#   3. "Pacing" shows the chapters by length and hides "Time range"
+#      (analytics-pacing-<look>.png);
+#   4. the screen's "Back" returns to the project;
+#   5. a project without sessions: "Start Your Streak!" (analytics-empty-<look>.png).
+#
+# Usage: tests/app/xvfb_analytics_check.sh [build-dir] [screenshot-dir]
+#   XVFB_LOOKS      the looks (default "light"; ./dev shots: "light dark")
+# Exits 77 when the X tools, pyatspi or the shared manuscript script are missing.
+set -euo pipefail
+
+# shellcheck source=tests/app/xvfb_common.sh
+. "$(dirname "$0")/xvfb_common.sh"
+xvfb_paths "$@"
+
+NOVEL_SCRIPT=${TELLWICK_NOVEL_SCRIPT:-$ROOT/../shared/bench/make_novel.py}
+[ -f "$NOVEL_SCRIPT" ] || { echo "skipped: no manuscript script ($NOVEL_SCRIPT)"; exit 77; }
+for tool in python3 xvfb-run xwd xwininfo xprop xdotool convert compare dbus-run-session gnome-keyring-daemon; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
+done
+/usr/bin/python3 -c "import pyatspi" 2>/dev/null || { echo "skipped: no pyatspi"; exit 77; }
+
+xvfb_enter "$0" "$BUILD" "$OUT"
+xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+
+scratch=$(mktemp -d)
+made+=("$scratch")
+manuscript="$scratch/novel.md"
+python3 "$NOVEL_SCRIPT" "$manuscript" >/dev/null || fail "the manuscript script failed"
+
+shot() {
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/$1"
+  echo "   $OUT/$1"
+}
+
+# A library of the manuscript, with `$2` days of sessions (0: none), opened at "Analytics".
+open_analytics() {
+  xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$1\"}"
+  TELLWICK_SEED_CHAPTERS=43 TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" seed "$manuscript" >"$data/seed.txt" || fail "the seed tool failed"
+  project=$(sed -n 's/^project=//p' "$data/seed.txt")
+  if [ "$2" -gt 0 ]; then
+    TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" sessions "$project" "$2" >/dev/null ||
+      fail "the sessions were not stored"
+  fi
+  start_app_sized "$data"
+  open_project_card "The Lantern Road" "${CARD_X:-160}" "${CARD_Y:-220}" || fail "the project card opened nothing"
+  # "Analytics" is in the sidebar's last group, below the window's edge.
+  xdotool mousemove --sync 110 600 click --repeat 10 5
+  read -r cx cy < <(atspi centre "Analytics" 10) ||
+    { park_pointer; cp "$scratch/parked.png" "$OUT/analytics-failed-$1.png"; fail "the sidebar has no \"Analytics\" (analytics-failed-$1.png)"; }
+  xdotool mousemove --sync "$cx" "$cy" click 1
+  atspi names "Writing Analytics" "Activity" "Pacing" >/dev/null || fail "\"Analytics\" opened no analytics screen"
+}
+
+for mode in ${XVFB_LOOKS:-light}; do
+  echo "== writing analytics over a year of sessions, $mode"
+  open_analytics "$mode" 365
+  atspi names "Current Streak" "Best Writing Times" "Writing by Hour" "Writing by Day" >/dev/null ||
+    fail "the activity tab shows no streak or best times"
+  shot "analytics-activity-$mode.png"
+  atspi focus "Writing activity" >/dev/null || fail "the calendar cannot take the focus"
+  xdotool key Up Return
+  atspi names "Words Written" "Time Writing" "Avg per Session" >/dev/null || fail "Enter on yesterday opened no day sheet"
+  [ "$mode" = light ] && shot "analytics-day-sheet-$mode.png"
+  xdotool key Escape
+  atspi gone "Time Writing" 10 || fail "Escape did not close the day sheet"
+  atspi press "Pacing" >/dev/null || fail "the screen has no \"Pacing\" tab"
+  atspi names "Pacing" >/dev/null && atspi gone "Time range" 10 || fail "\"Pacing\" kept the time range"
+  shot "analytics-pacing-$mode.png"
+  atspi press "Back" >/dev/null || fail "the screen has no \"Back\""
+  atspi gone "Writing Analytics" 10 || fail "\"Back\" did not leave the analytics"
+  atspi names "Analytics" "Document text" >/dev/null || fail "\"Back\" did not return to the project"
+  stop_app
+
+  echo "== writing analytics without sessions, $mode"
+  open_analytics "$mode" 0
+  atspi names "Start Your Streak!" "Write today to begin" >/dev/null || fail "no empty streak banner"
+  atspi gone "Best Writing Times" 5 || fail "best times shown without sessions"
+  [ "$mode" = light ] && shot "analytics-empty-$mode.png"
+  stop_app
+done
+echo "ok"
