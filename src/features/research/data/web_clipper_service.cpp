@@ -10,6 +10,8 @@
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <zlib.h>
+
 #include "features/research/domain/web_clip_page.h"
 #include "platform/log/debug_log.h"
 #include "platform/net/network_access.h"
@@ -83,6 +85,52 @@ struct Conversion {
 };
 
 }  // namespace
+
+// A gzip or deflate body inflated as it arrives, never past a given size.
+class WebClipJob::Inflater {
+ public:
+  ~Inflater() {
+    if (active_) inflateEnd(&stream_);
+  }
+  bool start(const QByteArray& encoding) {
+    int bits = 0;
+    if (encoding == "gzip" || encoding == "x-gzip") bits = 15 + 16;
+    else if (encoding == "deflate") bits = 15 + 32;  // zlib-wrapped, as the name means
+    else return false;
+    active_ = inflateInit2(&stream_, bits) == Z_OK;
+    return active_;
+  }
+  bool active() const { return active_; }
+  // Appends to `out` until it holds `cap` bytes; false for a damaged stream.
+  bool append(const QByteArray& chunk, QByteArray& out, qsizetype cap) {
+    if (!active_) {
+      out.append(chunk.left(cap - out.size()));
+      return true;
+    }
+    if (ended_) return true;
+    stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.constData()));
+    stream_.avail_in = static_cast<uInt>(chunk.size());
+    while (stream_.avail_in > 0 && out.size() < cap) {
+      char buffer[65536];
+      stream_.next_out = reinterpret_cast<Bytef*>(buffer);
+      stream_.avail_out = static_cast<uInt>(std::min<qsizetype>(sizeof buffer, cap - out.size()));
+      const int status = inflate(&stream_, Z_NO_FLUSH);
+      out.append(buffer, static_cast<qsizetype>(reinterpret_cast<char*>(stream_.next_out) - buffer));
+      if (status == Z_STREAM_END) {
+        ended_ = true;
+        return true;
+      }
+      if (status != Z_OK && status != Z_BUF_ERROR) return false;
+      if (status == Z_BUF_ERROR && stream_.avail_out != 0) break;
+    }
+    return true;
+  }
+
+ private:
+  z_stream stream_{};
+  bool active_ = false;
+  bool ended_ = false;
+};
 
 bool isPublicAddress(const QHostAddress& address) {
   if (address.isNull()) return false;
@@ -212,7 +260,7 @@ void WebClipJob::start(const QString& address) {
     cancelled_->store(true);
     refuse(kWebClipTimedOut);
   });
-  const QUrl url(address.trimmed(), QUrl::StrictMode);
+  const QUrl url(address.trimmed());
   if (!url.isValid() || url.scheme().isEmpty()) {
     failWith(QStringLiteral("the address cannot be read"));
     return;
@@ -286,6 +334,9 @@ void WebClipJob::onAddresses(const QUrl& url, const QList<QHostAddress>& address
   request.setRawHeader("Host", hostHeader.toUtf8());
   request.setRawHeader("User-Agent", kWebClipUserAgent);
   request.setRawHeader("Accept", kWebClipAccept);
+  // Asked for by name, a compressed body comes as sent and is inflated here,
+  // counted as it inflates: a small stream can never grow past the limit in memory.
+  request.setRawHeader("Accept-Encoding", "gzip, deflate");
   request.setPeerVerifyName(hostWithoutBrackets(url.host()));
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
@@ -304,6 +355,7 @@ void WebClipJob::onAddresses(const QUrl& url, const QList<QHostAddress>& address
   manager_->setCookieJar(nullptr);
   body_.clear();
   contentType_.clear();
+  inflater_.reset();
   reply_ = manager_->get(request);
   reply_->setReadBufferSize(256 * 1024);
   connect(reply_, &QNetworkReply::metaDataChanged, this, &WebClipJob::onMetaData);
@@ -339,10 +391,27 @@ void WebClipJob::onReadyRead() {
     reply_->readAll();  // a redirect's own body is not kept
     return;
   }
-  body_.append(reply_->read(kMaxWebClipBytes + 1 - body_.size()));
+  if (!inflater_) {
+    const QByteArray encoding = reply_->rawHeader("Content-Encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity") {
+      inflater_ = std::make_unique<Inflater>();
+      if (!inflater_->start(encoding)) {
+        failWith(QStringLiteral("the page is sent in an encoding that cannot be read"));
+        return;
+      }
+    } else {
+      inflater_ = std::make_unique<Inflater>();
+    }
+  }
+  const QByteArray chunk = reply_->readAll();
+  if (!inflater_->append(chunk, body_, kMaxWebClipBytes + 1)) {
+    failWith(QStringLiteral("the page's compressed body is damaged"));
+    return;
+  }
   if (body_.size() > kMaxWebClipBytes) {
+    const bool compressed = inflater_->active();
     const qint64 told = reply_->rawHeader("Content-Length").trimmed().toLongLong();
-    refuse(responseTooLargeText(reply_->hasRawHeader("Content-Encoding") || told <= 0 ? body_.size() : told));
+    refuse(responseTooLargeText(compressed || told <= 0 ? body_.size() : told));
   }
 }
 

@@ -123,6 +123,7 @@ class WebClipJob final : public QObject {
   void failWith(const QString& message) { finish(fail(WebClipError{message, false})); }
   void dropReply();
 
+  class Inflater;
   WebClipperOptions options_;
   QThreadPool* pool_;
   WebClipperService::Done done_;
@@ -136,6 +137,7 @@ class WebClipJob final : public QObject {
   QPointer<QNetworkReply> reply_;
   QByteArray body_;
   QByteArray contentType_;
+  std::unique_ptr<Inflater> inflater_;
   std::shared_ptr<std::atomic_bool> cancelled_ = std::make_shared<std::atomic_bool>(false);
 };
 
