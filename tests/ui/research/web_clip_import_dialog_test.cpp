@@ -8,10 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QPixmap>
+
+#include "core/theme/app_theme.h"
+#include "core/theme/apply_theme.h"
 #include "features/editor/fake_editor_timers.h"
 #include "features/research/data/web_clipper_service.h"
 #include "features/research/presentation/web_clip_import_dialog.h"
 #include "support/fake_web_page_server.h"
+#include "platform/fonts/font_registry.h"
 #include "support/test_support.h"
 
 namespace tellwick::research {
@@ -173,6 +179,33 @@ TEST_F(WebClipImportDialogTest, ClosingDuringAFetchCancelsIt) {
   EXPECT_TRUE(dialog->errorText().isEmpty());
   EXPECT_FALSE(dialog->clipped());
   EXPECT_EQ(timers->pending(), 0u) << "the fetch's clock was let go";
+}
+
+// The dialog with the preview of a page from the loopback server, in the
+// light and the dark look; the pictures are written only when
+// TELLWICK_SCREENSHOT_DIR names a folder (./dev shots).
+TEST_F(WebClipImportDialogTest, WebClipDialogPicturesInBothLooks) {
+  static fonts::FontRegistry registry(fonts::defaultFontsDir());
+  server.answer({200, {{"Content-Type", "text/html; charset=utf-8"}},
+                 "<title>The Lamplighters of the Harbour Road</title><nav>Home</nav><article><h1>The Lamplighters</h1>"
+                 "<p>Every evening at dusk the lamplighters walked the harbour road, counting the lanterns one by one."
+                 "</p><p>Oil came from the north, wicks of flax from the valley farms.</p></article>"});
+  for (const auto& [look, suffix] : {std::pair{AppTheme::lightTheme(), "light"}, std::pair{AppTheme::darkTheme(), "dark"}}) {
+    applyTheme(*qApp, look);
+    WebClipImportDialog shown(clipper);
+    shown.resize(520, 320);
+    shown.show();
+    shown.urlField()->setText(server.url(QStringLiteral("clip.test"), QStringLiteral("/lamplighters")));
+    shown.fetch();
+    ASSERT_TRUE(tellwick::testing::waitUntil([&] { return !shown.isFetching(); }, 30000));
+    ASSERT_TRUE(shown.clipped()) << shown.errorText().toStdString();
+    QApplication::processEvents();
+    const QPixmap picture = shown.grab();
+    EXPECT_FALSE(picture.isNull());
+    if (const QString dir = qEnvironmentVariable("TELLWICK_SCREENSHOT_DIR"); !dir.isEmpty()) {
+      EXPECT_TRUE(picture.save(QDir(dir).filePath(QStringLiteral("web-clip-dialog-view-%1.png").arg(QLatin1String(suffix)))));
+    }
+  }
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 
 #include <array>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -106,23 +109,21 @@ std::optional<QString> decodeAs(const QByteArray& charset, const QByteArray& byt
 
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-bool inList(const QByteArray& name, std::initializer_list<const char*> names) {
-  for (const char* n : names) {
-    if (name == n) return true;
-  }
-  return false;
-}
+using NameSet = std::unordered_set<std::string_view>;
 
 // Elements that never hold others, or whose end the parser supplies: they add no depth here.
-bool addsNoDepth(const QByteArray& name) {
-  return inList(name, {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param", "source",
-                       "track", "wbr", "keygen", "basefont", "bgsound", "frame", "p", "li", "dt", "dd", "option",
-                       "optgroup", "tr", "td", "th", "thead", "tbody", "tfoot", "rb", "rt", "rtc", "rp", "colgroup",
-                       "caption", "html", "head", "body"});
+bool addsNoDepth(std::string_view name) {
+  static const NameSet names = {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param",
+                                "source", "track", "wbr", "keygen", "basefont", "bgsound", "frame", "p", "li", "dt",
+                                "dd", "option", "optgroup", "tr", "td", "th", "thead", "tbody", "tfoot", "rb", "rt",
+                                "rtc", "rp", "colgroup", "caption", "html", "head", "body"};
+  return names.count(name) > 0;
 }
 
-bool isRawText(const QByteArray& name) {
-  return inList(name, {"script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes", "noscript"});
+bool isRawText(std::string_view name) {
+  static const NameSet names = {"script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes",
+                                "noscript"};
+  return names.count(name) > 0;
 }
 
 // The parser checks its open elements from the top on most tags, so its time
@@ -132,8 +133,8 @@ bool isRawText(const QByteArray& name) {
 QByteArray limitNesting(const QByteArray& html, int maxDepth) {
   QByteArray out;
   out.reserve(html.size());
-  std::vector<QByteArray> open;
-  QHash<QByteArray, int> dropped;
+  std::vector<std::string> open;
+  std::unordered_map<std::string, int> dropped;
   const qsizetype n = html.size();
   const char* data = html.constData();
   qsizetype i = 0;
@@ -169,7 +170,8 @@ QByteArray limitNesting(const QByteArray& html, int maxDepth) {
            data[j] != '\r' && data[j] != '\f') {
       ++j;
     }
-    const QByteArray name = QByteArray(data + nameAt, j - nameAt).toLower();
+    std::string name(data + nameAt, static_cast<std::size_t>(j - nameAt));
+    for (char& c : name) c = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
     // The tag's end, past quoted attribute values.
     char quote = 0;
     while (j < n && (quote || data[j] != '>')) {
@@ -180,8 +182,8 @@ QByteArray limitNesting(const QByteArray& html, int maxDepth) {
     const qsizetype tagEnd = j < n ? j + 1 : n;
     const bool selfClosing = tagEnd >= 2 && data[tagEnd - 2] == '/';
     if (end) {
-      if (auto it = dropped.find(name); it != dropped.end() && it.value() > 0) {
-        --it.value();
+      if (auto it = dropped.find(name); it != dropped.end() && it->second > 0) {
+        --it->second;
         i = tagEnd;
         continue;
       }
@@ -212,7 +214,8 @@ QByteArray limitNesting(const QByteArray& html, int maxDepth) {
           at = n;
           break;
         }
-        if (QByteArray(data + close + 2, std::min<qsizetype>(name.size(), n - close - 2)).toLower() == name) {
+        if (QByteArrayView(data + close + 2, std::min<qsizetype>(qsizetype(name.size()), n - close - 2))
+                .compare(QByteArrayView(name.data(), qsizetype(name.size())), Qt::CaseInsensitive) == 0) {
           at = close;
           break;
         }
@@ -251,11 +254,16 @@ const GumboNode* child(const GumboVector* children, unsigned i) {
 bool hasClass(const GumboNode* node, std::initializer_list<const char*> names) {
   const char* value = attribute(node, "class");
   if (!value) return false;
-  const QByteArray classes(value);
-  for (const QByteArray& token : classes.simplified().split(' ')) {
+  const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+  for (const char* at = value; *at;) {
+    while (*at && isSpace(*at)) ++at;
+    const char* end = at;
+    while (*end && !isSpace(*end)) ++end;
+    const std::string_view token(at, static_cast<std::size_t>(end - at));
     for (const char* name : names) {
-      if (token == name) return true;
+      if (!token.empty() && token == name) return true;
     }
+    at = end;
   }
   return false;
 }
@@ -491,7 +499,14 @@ bool convertMain(const GumboNode* main, const Removed& removed, MarkdownWriter& 
     if (!isElement(node)) continue;  // comments, template contents
 
     // What is written after the children, pushed first; the children's tasks go on top of it in reverse.
-    std::vector<Task> after;
+    // At most two tasks follow an element's children.
+    std::array<Task, 2> afterTasks{};
+    std::size_t afterCount = 0;
+    struct {
+      std::array<Task, 2>* tasks;
+      std::size_t* count;
+      void push_back(Task t) { (*tasks)[(*count)++] = std::move(t); }
+    } after{&afterTasks, &afterCount};
     QString before;
     const int remaining = kMaxWebClipDepth - task.depth;
     const bool html = node->v.element.tag_namespace == GUMBO_NAMESPACE_HTML;
@@ -571,7 +586,7 @@ bool convertMain(const GumboNode* main, const Removed& removed, MarkdownWriter& 
       default: break;
     }
     out.append(before);
-    for (auto it = after.rbegin(); it != after.rend(); ++it) stack.push_back(std::move(*it));
+    for (std::size_t k = afterCount; k-- > 0;) stack.push_back(std::move(afterTasks[k]));
     if (remaining <= 0) continue;
     const GumboVector* children = childrenOf(node);
     for (unsigned i = children->length; i-- > 0;) stack.push_back(Task{Task::node, child(children, i), task.depth + 1, {}});
