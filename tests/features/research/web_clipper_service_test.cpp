@@ -245,6 +245,15 @@ TEST_F(WebClipperServiceTest, StatusSizeAndTypeRefusals) {
 }
 
 TEST_F(WebClipperServiceTest, AGzipBombIsRefusedAsItInflates) {
+  // A compressed page of a fair size is inflated and converted.
+  WebPageAnswer small{200, {{"Content-Type", "text/html"}}, "<title>Packed</title><p>" + QByteArray(100000, 'z') + "</p>"};
+  small.gzip = true;
+  server.answer(small);
+  const auto packed = run(page());
+  ASSERT_TRUE(packed.ok()) << packed.error().message.toStdString();
+  EXPECT_TRUE(packed.value().markdown.endsWith(QString(100000, QLatin1Char('z'))));
+  EXPECT_EQ(server.requests.back().headers.value("accept-encoding"), "gzip, deflate");
+
   // 64 MB of zeros in about 64 KB; counted as it inflates, without a length to go by.
   WebPageAnswer bomb{200, {{"Content-Type", "text/html"}}, QByteArray(64 * 1024 * 1024, '\0')};
   bomb.gzip = true;

@@ -195,7 +195,7 @@ WebClipperService::WebClipperService(WebClipperOptions options)
   if (!options_.timers) options_.timers = makeQtTimerSource();
   if (!options_.admits) options_.admits = [](const QHostAddress& address, quint16) { return isPublicAddress(address); };
   // The parser's tree is freed depth first: a deeply nested page needs a deep stack.
-  pool_->setStackSize(256 * 1024 * 1024);
+  pool_->setStackSize(64 * 1024 * 1024);
   pool_->setMaxThreadCount(2);
 }
 
@@ -281,7 +281,8 @@ void WebClipJob::fetch(const QUrl& url) {
     return;
   }
   current_ = url;
-  if (host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost")) ||
+  if (host == QLatin1String("localhost") || host == QLatin1String("localhost.") ||
+      host.endsWith(QLatin1String(".localhost")) ||
       host.endsWith(QLatin1String(".localhost."))) {
     refuse(kInternalAddressRefused);
     return;
@@ -337,7 +338,7 @@ void WebClipJob::onAddresses(const QUrl& url, const QList<QHostAddress>& address
   // Asked for by name, a compressed body comes as sent and is inflated here,
   // counted as it inflates: a small stream can never grow past the limit in memory.
   request.setRawHeader("Accept-Encoding", "gzip, deflate");
-  request.setPeerVerifyName(hostWithoutBrackets(url.host()));
+  request.setPeerVerifyName(hostWithoutBrackets(url.host(QUrl::FullyEncoded)));
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
   request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
