@@ -432,19 +432,13 @@ class MarkdownWriter {
 
 QString collapsedText(const char* utf8) {
   const QString text = QString::fromUtf8(utf8);
-  QString out;
-  out.reserve(text.size());
-  bool space = false;
-  for (const QChar c : text) {
-    if (c.isSpace()) {
-      if (!space) out += QLatin1Char(' ');
-      space = true;
-    } else {
-      out += c;
-      space = false;
-    }
-  }
-  return out == QLatin1String(" ") ? QString() : out;
+  const QString inner = text.simplified();
+  if (inner.isEmpty()) return {};  // only white space
+  // One space stays where the text began or ended with white space.
+  const bool lead = text.front().isSpace();
+  const bool trail = text.back().isSpace();
+  if (!lead && !trail) return inner;
+  return (lead ? QStringLiteral(" ") : QString()) + inner + (trail ? QStringLiteral(" ") : QString());
 }
 
 QString tableMarkdown(const GumboNode* table, const Removed& removed, int remainingDepth) {
