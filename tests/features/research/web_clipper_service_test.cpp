@@ -117,6 +117,7 @@ TEST_F(WebClipperServiceTest, OnlyHttpsIsTaken) {
     ASSERT_FALSE(result.ok()) << c.address;
     EXPECT_TRUE(result.error().clipper) << c.address;
     EXPECT_EQ(result.error().message.toStdString(), c.error);
+    EXPECT_EQ(result.error().text().toStdString(), std::string("WebClipException: ") + c.error);
   }
   EXPECT_EQ(server.connections, 0);
 }

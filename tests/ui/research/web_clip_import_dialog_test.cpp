@@ -181,6 +181,30 @@ TEST_F(WebClipImportDialogTest, ClosingDuringAFetchCancelsIt) {
   EXPECT_EQ(timers->pending(), 0u) << "the fetch's clock was let go";
 }
 
+TEST_F(WebClipImportDialogTest, InTheWindowsLayerItReturnsThePageImported) {
+  dialog.reset();
+  QWidget window;
+  window.resize(900, 700);
+  window.show();
+  server.answer({200, {{"Content-Type", "text/html"}}, "<title>Layered</title><p>kept</p>"});
+  bool drove = false;
+  QTimer::singleShot(0, &window, [&] {
+    auto* shown = window.findChild<WebClipImportDialog*>();
+    ASSERT_NE(shown, nullptr);
+    shown->urlField()->setText(page());
+    shown->fetch();
+    ASSERT_TRUE(tellwick::testing::waitUntil([&] { return !shown->isFetching(); }, 30000));
+    drove = true;
+    shown->importButton()->click();
+  });
+  const ThemeData theme = AppTheme::lightTheme();
+  const auto picked = showWebClipImportDialog(&window, clipper, &theme);
+  EXPECT_TRUE(drove);
+  ASSERT_TRUE(picked.has_value());
+  EXPECT_EQ(picked->title, "Layered");
+  EXPECT_EQ(picked->url, page());
+}
+
 // The dialog with the preview of a page from the loopback server, in the
 // light and the dark look; the pictures are written only when
 // TELLWICK_SCREENSHOT_DIR names a folder (./dev shots).

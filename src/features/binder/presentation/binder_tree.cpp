@@ -513,7 +513,7 @@ void BinderTree::importWebPage(const std::string& folderId) {
   if (!inputs_.research) return;
   QPointer<BinderTree> self(this);
   const auto page = inputs_.clipWebPage ? inputs_.clipWebPage(this)
-                                        : research::showWebClipImportDialog(this, inputs_.webClipper);
+                                        : research::showWebClipImportDialog(this, inputs_.webClipper, &theme_);
   if (!page || !self) return;
   auto item = inputs_.research->importWebPage(page->markdown, folderId, inputs_.projectId, page->url, page->title);
   if (!item) {

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/utils/responsive.h"
+#include "core/widgets/in_window_dialog.h"
 #include "core/widgets/form_controls.h"
 #include "core/widgets/loading_spinner.h"
 #include "features/research/data/web_clipper_service.h"
@@ -59,7 +60,8 @@ WebClipImportDialog::WebClipImportDialog(std::shared_ptr<WebClipperService> clip
   layout->setSpacing(12);
   auto* heading = new QLabel(QStringLiteral("Import Web Page"), this);
   QFont headingFont = heading->font();
-  headingFont.setPointSizeF(headingFont.pointSizeF() * 1.4);
+  if (headingFont.pointSizeF() > 0) headingFont.setPointSizeF(headingFont.pointSizeF() * 1.4);
+  else headingFont.setPixelSize(qRound(headingFont.pixelSize() * 1.4));
   heading->setFont(headingFont);
   layout->addWidget(heading);
 
@@ -208,7 +210,17 @@ void WebClipImportDialog::refresh() {
   import_->setEnabled(result_.has_value() && !fetching_);
 }
 
-std::optional<WebClipImportResult> showWebClipImportDialog(QWidget* context, std::shared_ptr<WebClipperService> clipper) {
+std::optional<WebClipImportResult> showWebClipImportDialog(QWidget* context, std::shared_ptr<WebClipperService> clipper,
+                                                           const ThemeData* theme) {
+  if (context && theme) {
+    // In the window's own layer: a press beside it closes it while nothing has been typed.
+    auto* dialog = new WebClipImportDialog(std::move(clipper), context);
+    std::optional<WebClipImportResult> picked;
+    QObject::connect(dialog, &QDialog::accepted, dialog, [&picked, dialog] { picked = dialog->clipped(); });
+    showInWindowDialog(context, dialog, *theme);
+    dialog->exec();
+    return picked;
+  }
   WebClipImportDialog dialog(std::move(clipper), context);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.clipped();

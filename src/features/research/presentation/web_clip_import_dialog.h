@@ -17,6 +17,7 @@ class QToolButton;
 
 namespace tellwick {
 class LoadingSpinner;
+struct ThemeData;
 }
 
 namespace tellwick::research {
@@ -82,8 +83,9 @@ class WebClipImportDialog final : public QDialog {
   std::optional<WebClipImportResult> result_;
 };
 
-// Opens the dialog over `context`; the page when the writer pressed "Import".
-std::optional<WebClipImportResult> showWebClipImportDialog(QWidget* context,
-                                                           std::shared_ptr<WebClipperService> clipper);
+// Opens the dialog over `context` (in the window's own layer when a look is
+// given); the page when the writer pressed "Import".
+std::optional<WebClipImportResult> showWebClipImportDialog(QWidget* context, std::shared_ptr<WebClipperService> clipper,
+                                                           const ThemeData* theme = nullptr);
 
 }  // namespace tellwick::research
