@@ -87,6 +87,7 @@
 #include "features/settings/bloc/dyslexia_settings_cubit.h"
 #include "features/settings/bloc/font_cubit.h"
 #include "features/research/data/research_repository.h"
+#include "features/research/data/web_clipper_service.h"
 // The editor's dialogs and launchers.
 #include "core/database/operations/document_operations.h"
 #include "features/binder/data/snapshot_repository.h"
@@ -668,6 +669,7 @@ AppPages appPages() {
                 new binder::BinderDocumentQueries(*db), [db](binder::BinderDocumentQueries* q) { delete q; });
           }
           if (getIt.isRegistered<research::ResearchRepository>()) inputs.research = getIt.get<research::ResearchRepository>();
+          if (getIt.isRegistered<research::WebClipperService>()) inputs.webClipper = getIt.get<research::WebClipperService>();
           if (getIt.isRegistered<templates::TemplateRepository>()) inputs.templates = getIt.get<templates::TemplateRepository>();
         };
         if (getIt.isRegistered<templates::TemplateRepository>()) {

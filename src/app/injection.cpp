@@ -95,6 +95,7 @@
 #include "features/series/data/repositories/series_repository.h"
 #include "features/research/data/research_file_storage.h"
 #include "features/research/data/research_repository.h"
+#include "features/research/data/web_clipper_service.h"
 #include "features/settings/bloc/dev_mode_cubit.h"
 #include "features/collections/bloc/collections_bloc.h"
 #include "features/collections/data/collection_repository.h"
@@ -534,7 +535,8 @@ void registerRepositories(const DependencyOptions& options) {
     return std::make_shared<research::ResearchRepository>(getIt.get<AppDatabase>(),
                                                           getIt.get<research::ResearchFileStorage>());
   });
-  // WebClipperService
+  // The web clipper: the system's name lookup and trust, the production address rule.
+  getIt.registerLazySingleton<research::WebClipperService>([] { return std::make_shared<research::WebClipperService>(); });
   registerOverDatabase<timeline::TimelineRepository>();
   registerOverDatabase<calendar::CalendarRepository>();
   registerOverDatabase<bookmarks::BookmarkRepository>();

@@ -435,12 +435,12 @@ done
 
 for mode in $looks; do
   wanted research || break
-  echo "== the research viewers: a picture, a PDF's pages and a Markdown note, $mode"
+  echo "== the research viewers: a picture, a PDF's pages, a Markdown note and a clipped web page, $mode"
   xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$mode\"}"
   TELLWICK_SEED_RESEARCH=1 TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" seed "$manuscript" chapter1 >"$data/seed.txt" \
     || fail "the seed tool failed"
   project=$(sed -n 's/^project=//p' "$data/seed.txt")
-  for kind in image pdf text; do
+  for kind in image pdf text web-clip; do
     item=$(sed -n "s/^research_$kind=//p" "$data/seed.txt")
     [ -n "$item" ] || fail "the seed tool made no research $kind"
     export TELLWICK_TEST_START_ROUTE=/app/project/$project/research/$item
@@ -450,7 +450,7 @@ for mode in $looks; do
     park_pointer
     cp "$scratch/parked.png" "$OUT/research-$kind-$mode.png"
     echo "   $OUT/research-$kind-$mode.png"
-    if [ "$mode" = light ] && [ "$kind" = text ]; then
+    if [ "$mode" = light ] && { [ "$kind" = text ] || [ "$kind" = web-clip ]; }; then
       /usr/bin/python3 "$(dirname "$0")/atspi_quick_insert.py" press "Back" >/dev/null || fail "Back did not press"
       park_pointer
       [ "$(pixels_differ "$OUT/research-$kind-$mode.png" "$scratch/parked.png")" -gt 20000 ] || fail "Back left the research screen"

@@ -126,6 +126,7 @@
 // Exit status 0 on success; 1 with a message on standard error otherwise.
 
 #include "features/research/data/research_repository.h"
+#include "features/research/domain/web_clip_page.h"
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QBuffer>
@@ -775,6 +776,18 @@ int seedCommand(const QString& manuscriptPath, const QString& open) {
       if (!stored) return seedFail(QStringLiteral("a research item could not be stored: ") + stored.error());
       made.emplace_back(item.key, stored.value().id);
     }
+    // A clipped web page, converted as the clipper converts a fetched one (the binary never fetches loopback pages).
+    const QString clipAddress = QStringLiteral("https://harbour.example/lamplighters");
+    const auto clip = research::convertWebPage(
+        QStringLiteral("<title>The Lamplighters of the Harbour Road</title><nav>Home</nav><article>"
+                       "<h2>At dusk</h2><p>Every evening the <b>lamplighters</b> walked the harbour road.</p>"
+                       "<ul><li>Oil from the north</li><li>Wicks of flax</li></ul>"
+                       "<blockquote><p>Light the last lantern first.</p></blockquote></article>"),
+        clipAddress, QStringLiteral("harbour.example"));
+    if (!clip) return seedFail(QStringLiteral("the web page could not be converted"));
+    auto clipped = repository.importWebPage(clip->markdown, folder->second, projectId, clipAddress, clip->title);
+    if (!clipped) return seedFail(QStringLiteral("the clipped page could not be stored: ") + clipped.error());
+    made.emplace_back("research_web-clip", clipped.value().id);
   }
 
   QTextStream out(stdout);

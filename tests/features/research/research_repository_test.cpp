@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -60,16 +61,21 @@ TEST_F(ResearchRepositoryTest, FilesAreCopiedUnderTheirDocumentsIdAtTheEndOfTheF
   EXPECT_TRUE(QString::fromStdString(second.value().filePath).endsWith(QStringLiteral(".bin")));
 
   auto page = repository->importWebPage(QStringLiteral("# Tides"), std::string("res"), "p",
-                                        QStringLiteral("https://example.org/tides"), QStringLiteral("Tides"));
+                                        QStringLiteral("https://reader:secret@example.org/tides"), QStringLiteral("Tides"));
   ASSERT_TRUE(page.ok());
   EXPECT_EQ(page.value().sortOrder, 2);
-  std::vector<std::string> keys;
-  const Json pageMeta = metadataOf(page.value().id);
-  for (const auto& [key, value] : pageMeta.items()) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"mediaType", "localFilePath", "sourceUrl"}));
-  QFile written(QDir(path(QStringLiteral("docs"))).filePath(QString::fromStdString(page.value().filePath)));
-  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-  EXPECT_EQ(written.readAll(), "# Tides");
+  EXPECT_TRUE(page.value().filePath.empty());
+  // The note lives in the row itself; the metadata keeps its two keys in this order, and no user-info.
+  EXPECT_EQ(metadataOf(page.value().id).dump(),
+            R"({"mediaType":"text/markdown","sourceUrl":"https://example.org/tides"})");
+  const auto pageRow = *database::DocumentOperations(db()).getDocumentById(page.value().id).value();
+  EXPECT_EQ(pageRow.content, "# Tides");
+  EXPECT_EQ(pageRow.documentType, "research");
+  QDirIterator files(path(QStringLiteral("docs")), QDir::Files, QDirIterator::Subdirectories);
+  QStringList filesAfter;
+  while (files.hasNext()) filesAfter << QFileInfo(files.next()).fileName();
+  for (const QString& name : filesAfter) EXPECT_FALSE(name.startsWith(QString::fromStdString(page.value().id)));
+  EXPECT_FALSE(repository->importWebPage(QString(), std::nullopt, "p", QStringLiteral("https://example.org/"), "Empty").ok());
 }
 
 TEST_F(ResearchRepositoryTest, BadSourcesAndPathsStoreNothing) {

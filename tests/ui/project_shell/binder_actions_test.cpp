@@ -6,6 +6,7 @@
 #include <QToolButton>
 
 #include "binder_panel_fixture.h"
+#include "core/utils/app_error_snack_bar.h"
 #include "core/utils/app_snack_bar.h"
 #include "features/binder/presentation/binder_add_dialogs.h"
 #include "features/binder/presentation/binder_item_dialogs.h"
@@ -879,6 +880,49 @@ TEST_F(BinderActionsTest, SpecialPagesAreAddedAndTheSecondOfAKindAsksFirst) {
   panel->createSpecialPage(binder::SectionType::prologue);
   EXPECT_TRUE(tellwick::testing::waitUntil([&] { return titled("Prologue 2") != nullptr; }));
   EXPECT_EQ(host->findChild<binder::BinderQuestion*>(), nullptr) << "prologues are not single pages";
+}
+
+TEST_F(BinderActionsTest, AClippedWebPageIsStoredAsAMarkdownNoteInTheLibrary) {
+  SnackBarRecorder recorder;
+  auto folder = database::DocumentsTableCompanion::insert("clips", project, "Research");
+  folder.isFolder = true;
+  folder.sortOrder = 60;
+  folder.folderType = std::string("research");
+  ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(folder).ok());
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return loaded() && loaded()->findDocument("clips"); }));
+  const auto notes = [&] { return database::DocumentOperations(db()).getChildDocuments("clips").value(); };
+
+  QMenu* menu = panel->showContextMenu("clips", QPoint(10, 10));
+  const auto entries = texts(menu);
+  ASSERT_GE(entries.size(), 4u);
+  EXPECT_EQ(entries[3], "Import Web Page");
+  const QString markdown = QStringLiteral("# Tides\n\n> Source: https://clip.test:4443/page\n\nHigh water");
+  nextClip = research::WebClipImportResult{QStringLiteral("Tides"), markdown, QStringLiteral("https://clip.test:4443/page")};
+  entry(menu, QStringLiteral("Import Web Page"))->trigger();
+  menu->close();
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return recorder.count(QStringLiteral("Imported \"Tides\"")) == 1; }));
+  ASSERT_EQ(notes().size(), 1u);
+  const auto note = notes().front();
+  EXPECT_TRUE(tellwick::testing::waitUntil([&] { return loaded()->findDocument(note.id) != nullptr; }));
+  EXPECT_EQ(note.title, "Tides");
+  EXPECT_EQ(note.documentType, "research");
+  EXPECT_EQ(QString::fromStdString(note.content), markdown);
+  EXPECT_EQ(note.metadata.value(), R"({"mediaType":"text/markdown","sourceUrl":"https://clip.test:4443/page"})");
+  EXPECT_TRUE(QDir(documents.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
+      << "nothing is written under the documents folder";
+
+  // The dialog closed without a page stores nothing; a page the library refuses is reported.
+  nextClip.reset();
+  panel->importWebPage("clips");
+  nextClip = research::WebClipImportResult{QStringLiteral("Empty"), QString(), QStringLiteral("https://clip.test/")};
+  panel->importWebPage("clips");
+  EXPECT_EQ(recorder.count(errorSnackBarText(QStringLiteral("Failed to import web page"))), 1);
+  EXPECT_EQ(clips, 3);
+  EXPECT_EQ(notes().size(), 1u);
+
+  QMenu* plain = panel->showContextMenu("f", QPoint(10, 10));
+  EXPECT_EQ(entry(plain, QStringLiteral("Import Web Page")), nullptr) << "only research folders clip";
+  plain->close();
 }
 
 }  // namespace

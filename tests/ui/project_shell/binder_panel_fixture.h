@@ -13,6 +13,7 @@
 #include "features/binder/presentation/binder_tree.h"
 #include "features/research/data/research_repository.h"
 #include "features/research/presentation/research_import_dialog.h"
+#include "features/research/presentation/web_clip_import_dialog.h"
 #include "features/tags/bloc/tags_bloc.h"
 #include "features/tags/data/tag_repository.h"
 #include "shell_test_support.h"
@@ -58,6 +59,10 @@ class BinderPanelFixture : public ShellUiTest {
       inputs.pickResearchFile = [this](QWidget*) {
         ++picks;
         return nextPick;
+      };
+      inputs.clipWebPage = [this](QWidget*) {
+        ++clips;
+        return nextClip;
       };
     }
     if (withTrash) inputs.trashQueries = std::make_shared<binder::BinderDocumentQueries>(db());
@@ -131,6 +136,8 @@ class BinderPanelFixture : public ShellUiTest {
   QTemporaryDir documents;
   std::optional<research::ResearchImportResult> nextPick;  // what the file picker answers
   int picks = 0;
+  std::optional<research::WebClipImportResult> nextClip;  // what the web-clip dialog answers
+  int clips = 0;
   std::vector<std::string> readThrough;
   std::vector<std::string> headingTaps;
   std::shared_ptr<editor::ValueNotifier<std::optional<QString>>> activeHeading =

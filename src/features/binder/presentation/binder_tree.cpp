@@ -48,6 +48,7 @@
 #include "features/research/presentation/research_drop.h"
 #include "features/research/data/research_repository.h"
 #include "features/research/presentation/research_import_dialog.h"
+#include "features/research/presentation/web_clip_import_dialog.h"
 #include "core/utils/app_error_snack_bar.h"
 #include "core/widgets/modal_layer.h"
 #include "core/utils/responsive.h"
@@ -508,6 +509,21 @@ void BinderTree::importMedia(const std::string& folderId) {
   bloc_.add(LoadBinderEvent(inputs_.projectId));
 }
 
+void BinderTree::importWebPage(const std::string& folderId) {
+  if (!inputs_.research) return;
+  QPointer<BinderTree> self(this);
+  const auto page = inputs_.clipWebPage ? inputs_.clipWebPage(this)
+                                        : research::showWebClipImportDialog(this, inputs_.webClipper, &theme_);
+  if (!page || !self) return;
+  auto item = inputs_.research->importWebPage(page->markdown, folderId, inputs_.projectId, page->url, page->title);
+  if (!item) {
+    showAppErrorSnackBar(this, ErrorInfo(item.error()), QStringLiteral("Failed to import web page"));
+    return;
+  }
+  bloc_.add(LoadBinderEvent(inputs_.projectId));
+  showAppSnackBar(this, QStringLiteral("Imported \"%1\"").arg(page->title), SnackBarLevel::success);
+}
+
 void BinderTree::mousePressEvent(QMouseEvent* event) {
   setFocus(Qt::MouseFocusReason);
   QWidget::mousePressEvent(event);
@@ -878,6 +894,9 @@ QMenu* BinderTree::showContextMenu(const std::string& documentId, const QPoint& 
     entry(QStringLiteral("Add Folder"), "add_folder", [id](BinderTree& t) { t.showAddFolderDialog(id); });
     if (inputs_.research && (d->folderType == FolderType::research || d->documentType == DocumentType::research)) {
       entry(QStringLiteral("Import Media"), "import_media", [id](BinderTree& t) { t.importMedia(id); });
+      if (inputs_.webClipper || inputs_.clipWebPage) {
+        entry(QStringLiteral("Import Web Page"), "import_web_page", [id](BinderTree& t) { t.importWebPage(id); });
+      }
     }
     if (inputs_.onReadThrough) {
       entry(QStringLiteral("View in Read-through"), "readthrough", [id](BinderTree& t) { t.inputs_.onReadThrough(id); });

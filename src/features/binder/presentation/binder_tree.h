@@ -38,6 +38,8 @@ class QPushButton;
 namespace tellwick::research {
 class ResearchRepository;
 struct ResearchImportResult;
+class WebClipperService;
+struct WebClipImportResult;
 }
 
 namespace tellwick::tags {
@@ -82,6 +84,10 @@ struct BinderTreeInputs {
   std::shared_ptr<research::ResearchRepository> research;
   // The file picker of "Import Media" and the paste key; unset, the platform's.
   std::function<std::optional<research::ResearchImportResult>(QWidget*)> pickResearchFile;
+  // "Import Web Page" fetches through it; without it (and without the stand-in below) the entry is absent.
+  std::shared_ptr<research::WebClipperService> webClipper;
+  // The web-clip dialog; unset, the real one over `webClipper`.
+  std::function<std::optional<research::WebClipImportResult>(QWidget*)> clipWebPage;
   projects::WritingLayoutType layoutType = projects::WritingLayoutType::prose;
   std::optional<projects::ProjectType> projectType;
   // Heading outlines, given by the editor screen (the sheet leaves them
@@ -175,6 +181,8 @@ class BinderTree : public QWidget {
   std::optional<std::string> findResearchFolderId() const;
   // A picked file into the folder; failures are reported.
   void importMedia(const std::string& folderId);
+  // A clipped page into the folder as a Markdown note; the outcome is reported.
+  void importWebPage(const std::string& folderId);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;

@@ -1,6 +1,7 @@
 #include "features/research/data/research_repository.h"
 
 #include <QFileInfo>
+#include <QUrl>
 #include <QUuid>
 
 #include <algorithm>
@@ -47,20 +48,13 @@ Result<ResearchItemEntity, QString> ResearchRepository::importWebPage(const QStr
                                                                       const std::string& projectId,
                                                                       const QString& sourceUrl,
                                                                       const QString& title) const {
+  // The note is the row's own content, kept in the encrypted library (and synced with it), never a plain file.
+  if (markdown.isEmpty()) return fail(QStringLiteral("the page has no text"));
   const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-  const QString project = QString::fromStdString(projectId);
-  if (auto folder = storage_->ensureProjectResearchDir(project); !folder) {
-    return fail(researchStorageErrorText(folder.error()));
-  }
-  auto relative = storage_->buildRelativePath(QStringLiteral("md"), id, project);
-  if (!relative) return fail(researchStorageErrorText(relative.error()));
-  auto absolute = storage_->resolveAbsolutePath(*relative);
-  if (!absolute) return fail(researchStorageErrorText(absolute.error()));
-  if (auto written = storage_->writeFile(*absolute, markdown); !written) {
-    return fail(researchStorageErrorText(written.error()));
-  }
-  return insertItem(id.toStdString(), QStringLiteral("text/markdown"), parentId, projectId, *relative, title,
-                    sourceUrl);
+  // A name and password typed into the address stay out of a synced column.
+  const QString source = QUrl(sourceUrl).toString(QUrl::RemoveUserInfo);
+  return insertItem(id.toStdString(), QStringLiteral("text/markdown"), parentId, projectId, QString(), title, source,
+                    markdown);
 }
 
 namespace {
@@ -98,7 +92,8 @@ Result<ResearchItemEntity, QString> ResearchRepository::insertItem(const std::st
                                                                    const std::optional<std::string>& parentId,
                                                                    const std::string& projectId,
                                                                    const QString& relativePath, const QString& title,
-                                                                   const std::optional<QString>& sourceUrl) const {
+                                                                   const std::optional<QString>& sourceUrl,
+                                                                   const QString& content) const {
   database::DocumentOperations documents(*db_);
   std::int64_t sortOrder = 0;
   // Under a folder one level deeper than it; at the root, depth 0.
@@ -119,12 +114,12 @@ Result<ResearchItemEntity, QString> ResearchRepository::insertItem(const std::st
   const DateTime now = DateTime::nowUtc();
   Json metadata = Json::object();
   metadata["mediaType"] = mediaType.toStdString();
-  metadata["localFilePath"] = relativePath.toStdString();
+  if (!relativePath.isEmpty()) metadata["localFilePath"] = relativePath.toStdString();
   if (sourceUrl) metadata["sourceUrl"] = sourceUrl->toStdString();
 
   auto c = database::DocumentsTableCompanion::insert(id, projectId, title.toStdString());
   c.parentId = parentId;
-  c.content = std::string();
+  c.content = content.toStdString();
   c.documentType = std::string("research");
   c.sortOrder = sortOrder;
   c.depth = depth;

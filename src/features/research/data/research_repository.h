@@ -1,10 +1,11 @@
 #pragma once
 
-// Research documents: the file copied (or the clipped page written) into the
-// project's research folder under a new id, then a binder document of type
-// research with that id whose metadata names the media type and the stored
-// file. The file is stored before the row, so a failed insert leaves only the
-// file behind.
+// Research documents: the file copied into the project's research folder
+// under a new id, then a binder document of type research with that id whose
+// metadata names the media type and the stored file. The file is stored
+// before the row, so a failed insert leaves only the file behind. A clipped
+// web page is no file: its Markdown is the document's content, with
+// "mediaType" and "sourceUrl" as its metadata.
 
 #include <QString>
 
@@ -28,7 +29,7 @@ struct ResearchItemEntity {
   std::optional<std::string> parentId;
   std::string title;
   std::string mediaType;
-  std::string filePath;  // relative to the documents folder
+  std::string filePath;  // relative to the documents folder; empty for a clipped page
   std::int64_t sortOrder = 0;
   DateTime createdAt;
   DateTime updatedAt;
@@ -70,7 +71,8 @@ class ResearchRepository {
   Result<ResearchItemEntity, QString> insertItem(const std::string& id, const QString& mediaType,
                                                  const std::optional<std::string>& parentId,
                                                  const std::string& projectId, const QString& relativePath,
-                                                 const QString& title, const std::optional<QString>& sourceUrl) const;
+                                                 const QString& title, const std::optional<QString>& sourceUrl,
+                                                 const QString& content = QString()) const;
 
   std::shared_ptr<database::AppDatabase> db_;
   std::shared_ptr<ResearchFileStorage> storage_;

@@ -10,6 +10,7 @@
 #include "features/binder/data/binder_document_queries.h"
 #include "features/binder/presentation/binder_tree.h"
 #include "features/research/data/research_repository.h"
+#include "features/research/data/web_clipper_service.h"
 #include "features/templates/data/template_repository.h"
 #include "platform/di/service_locator.h"
 #include "features/projects/data/repositories/project_repository.h"
@@ -103,6 +104,7 @@ void ProjectWritePage::buildWhenInShell() {
         new binder::BinderDocumentQueries(*db), [db](binder::BinderDocumentQueries* q) { delete q; });
   }
   if (getIt.isRegistered<research::ResearchRepository>()) inputs.research = getIt.get<research::ResearchRepository>();
+  if (getIt.isRegistered<research::WebClipperService>()) inputs.webClipper = getIt.get<research::WebClipperService>();
   if (getIt.isRegistered<templates::TemplateRepository>()) inputs.templates = getIt.get<templates::TemplateRepository>();
   inputs.tagsBloc = scope->tagsBloc();
   inputs.collectionsBloc = scope->collectionsBloc();

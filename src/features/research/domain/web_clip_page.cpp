@@ -1,0 +1,644 @@
+#include "features/research/domain/web_clip_page.h"
+
+#include <QHash>
+#include <QStringDecoder>
+
+#include <cerrno>
+#include <iconv.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include <gumbo.h>
+
+namespace tellwick::research {
+
+namespace {
+
+// --- Decoding ---
+
+QByteArray charsetParameter(const QByteArray& text) {
+  const QByteArray lower = text.toLower();
+  const qsizetype at = lower.indexOf("charset");
+  if (at < 0) return {};
+  qsizetype i = at + 7;
+  while (i < lower.size() && (lower[i] == ' ' || lower[i] == '\t')) ++i;
+  if (i >= lower.size() || lower[i] != '=') return {};
+  ++i;
+  while (i < lower.size() && (lower[i] == ' ' || lower[i] == '\t' || lower[i] == '"' || lower[i] == '\'')) ++i;
+  qsizetype end = i;
+  while (end < lower.size() && lower[end] != ';' && lower[end] != '"' && lower[end] != '\'' && lower[end] != ' ' &&
+         lower[end] != '>' && lower[end] != '/' && lower[end] != '\t') {
+    ++end;
+  }
+  return lower.mid(i, end - i);
+}
+
+// The charset of the first <meta> that names one, within the page's first 4 KB.
+QByteArray metaCharset(const QByteArray& body) {
+  const QByteArray head = body.left(4096).toLower();
+  qsizetype from = 0;
+  for (;;) {
+    const qsizetype meta = head.indexOf("<meta", from);
+    if (meta < 0) return {};
+    const qsizetype close = head.indexOf('>', meta);
+    const QByteArray tag = head.mid(meta, close < 0 ? -1 : close - meta + 1);
+    if (QByteArray charset = charsetParameter(tag); !charset.isEmpty()) return charset;
+    if (close < 0) return {};
+    from = close;
+  }
+}
+
+// A charset name as iconv takes it: letters, digits and a few marks, nothing that could add options.
+bool isPlainCharsetName(const QByteArray& name) {
+  if (name.isEmpty() || name.size() > 40) return false;
+  for (const char c : name) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == ':';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::optional<QString> decodeWithIconv(const QByteArray& charset, const QByteArray& bytes) {
+  iconv_t converter = iconv_open("UTF-8", charset.constData());
+  if (converter == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  QByteArray out;
+  out.reserve(bytes.size() + bytes.size() / 2);
+  std::array<char, 16384> chunk{};
+  char* in = const_cast<char*>(bytes.constData());
+  std::size_t inLeft = static_cast<std::size_t>(bytes.size());
+  while (inLeft > 0) {
+    char* to = chunk.data();
+    std::size_t toLeft = chunk.size();
+    const std::size_t done = iconv(converter, &in, &inLeft, &to, &toLeft);
+    out.append(chunk.data(), static_cast<qsizetype>(chunk.size() - toLeft));
+    if (done != static_cast<std::size_t>(-1)) continue;
+    if (errno == E2BIG) continue;
+    // A byte that is not a character of the charset, or a character cut at the end.
+    out.append("\xEF\xBF\xBD");
+    ++in;
+    --inLeft;
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  }
+  iconv_close(converter);
+  return QString::fromUtf8(out);
+}
+
+std::optional<QString> decodeAs(const QByteArray& charset, const QByteArray& bytes) {
+  if (charset == "utf-8" || charset == "utf8" || charset == "unicode-1-1-utf-8") {
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    return decoder.decode(bytes);
+  }
+  // Browsers read the Latin-1 and ASCII labels as windows-1252, and pages labelled so are written in it.
+  static const std::array<const char*, 9> latin = {"iso-8859-1", "iso8859-1", "latin1", "l1",    "us-ascii",
+                                                   "ascii",      "windows-1252", "cp1252", "x-cp1252"};
+  for (const char* name : latin) {
+    if (charset == name) return decodeWithIconv("CP1252", bytes);
+  }
+  if (!isPlainCharsetName(charset)) return std::nullopt;
+  return decodeWithIconv(charset, bytes);
+}
+
+
+// --- Nesting bound ---
+
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+using NameSet = std::unordered_set<std::string_view>;
+
+// Elements that never hold others, or whose end the parser supplies: they add no depth here.
+bool addsNoDepth(std::string_view name) {
+  static const NameSet names = {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param",
+                                "source", "track", "wbr", "keygen", "basefont", "bgsound", "frame", "p", "li", "dt",
+                                "dd", "option", "optgroup", "tr", "td", "th", "thead", "tbody", "tfoot", "rb", "rt",
+                                "rtc", "rp", "colgroup", "caption", "html", "head", "body"};
+  return names.count(name) > 0;
+}
+
+bool isRawText(std::string_view name) {
+  static const NameSet names = {"script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes",
+                                "noscript"};
+  return names.count(name) > 0;
+}
+
+// The parser checks its open elements from the top on most tags, so its time
+// grows with the square of the nesting: the page's tags past `maxDepth` open
+// elements are left out (their text stays), which the conversion would never
+// reach anyway.
+QByteArray limitNesting(const QByteArray& html, int maxDepth) {
+  QByteArray out;
+  out.reserve(html.size());
+  std::vector<std::string> open;
+  std::unordered_map<std::string, int> dropped;
+  const qsizetype n = html.size();
+  const char* data = html.constData();
+  qsizetype i = 0;
+  const auto copyUntil = [&](qsizetype end) {
+    out.append(data + i, end - i);
+    i = end;
+  };
+  while (i < n) {
+    const qsizetype lt = html.indexOf('<', i);
+    if (lt < 0) {
+      copyUntil(n);
+      break;
+    }
+    copyUntil(lt);
+    if (html.mid(lt, 4) == "<!--") {
+      const qsizetype close = html.indexOf("-->", lt + 4);
+      copyUntil(close < 0 ? n : close + 3);
+      continue;
+    }
+    const bool end = lt + 1 < n && data[lt + 1] == '/';
+    const qsizetype nameAt = lt + (end ? 2 : 1);
+    if (nameAt >= n || !isLetter(data[nameAt])) {
+      if (nameAt < n && (data[nameAt] == '!' || data[nameAt] == '?')) {
+        const qsizetype close = html.indexOf('>', nameAt);
+        copyUntil(close < 0 ? n : close + 1);
+      } else {
+        copyUntil(lt + 1);
+      }
+      continue;
+    }
+    qsizetype j = nameAt;
+    while (j < n && data[j] != '>' && data[j] != '/' && data[j] != ' ' && data[j] != '\t' && data[j] != '\n' &&
+           data[j] != '\r' && data[j] != '\f') {
+      ++j;
+    }
+    std::string name(data + nameAt, static_cast<std::size_t>(j - nameAt));
+    for (char& c : name) c = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+    // The tag's end, past quoted attribute values.
+    char quote = 0;
+    while (j < n && (quote || data[j] != '>')) {
+      if (quote && data[j] == quote) quote = 0;
+      else if (!quote && (data[j] == '"' || data[j] == '\'')) quote = data[j];
+      ++j;
+    }
+    const qsizetype tagEnd = j < n ? j + 1 : n;
+    const bool selfClosing = tagEnd >= 2 && data[tagEnd - 2] == '/';
+    if (end) {
+      if (auto it = dropped.find(name); it != dropped.end() && it->second > 0) {
+        --it->second;
+        i = tagEnd;
+        continue;
+      }
+      for (std::size_t k = open.size(); k-- > 0;) {
+        if (open[k] == name) {
+          open.resize(k);
+          break;
+        }
+      }
+      copyUntil(tagEnd);
+      continue;
+    }
+    if (!addsNoDepth(name) && !selfClosing) {
+      if (static_cast<int>(open.size()) >= maxDepth) {
+        ++dropped[name];
+        i = tagEnd;
+        continue;
+      }
+      open.push_back(name);
+    }
+    copyUntil(tagEnd);
+    if (isRawText(name)) {
+      // Its text up to its own end tag is not markup.
+      qsizetype at = tagEnd;
+      for (;;) {
+        const qsizetype close = html.indexOf("</", at);
+        if (close < 0) {
+          at = n;
+          break;
+        }
+        if (QByteArrayView(data + close + 2, std::min<qsizetype>(qsizetype(name.size()), n - close - 2))
+                .compare(QByteArrayView(name.data(), qsizetype(name.size())), Qt::CaseInsensitive) == 0) {
+          at = close;
+          break;
+        }
+        at = close + 2;
+      }
+      copyUntil(at);
+    } else if (name == "plaintext") {
+      copyUntil(n);
+    }
+  }
+  return out;
+}
+
+// --- The parsed tree ---
+
+using Removed = std::unordered_set<const GumboNode*>;
+
+bool isElement(const GumboNode* node) { return node->type == GUMBO_NODE_ELEMENT; }
+GumboTag tagOf(const GumboNode* node) { return node->v.element.tag; }
+bool isHtml(const GumboNode* node, GumboTag tag) {
+  return isElement(node) && node->v.element.tag == tag && node->v.element.tag_namespace == GUMBO_NAMESPACE_HTML;
+}
+const char* attribute(const GumboNode* node, const char* name) {
+  const GumboAttribute* a = gumbo_get_attribute(&node->v.element.attributes, name);
+  return a ? a->value : nullptr;
+}
+const GumboVector* childrenOf(const GumboNode* node) {
+  if (node->type == GUMBO_NODE_DOCUMENT) return &node->v.document.children;
+  if (node->type == GUMBO_NODE_ELEMENT) return &node->v.element.children;
+  return nullptr;  // template contents are never read
+}
+const GumboNode* child(const GumboVector* children, unsigned i) {
+  return static_cast<const GumboNode*>(children->data[i]);
+}
+
+bool hasClass(const GumboNode* node, std::initializer_list<const char*> names) {
+  const char* value = attribute(node, "class");
+  if (!value) return false;
+  const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+  for (const char* at = value; *at;) {
+    while (*at && isSpace(*at)) ++at;
+    const char* end = at;
+    while (*end && !isSpace(*end)) ++end;
+    const std::string_view token(at, static_cast<std::size_t>(end - at));
+    for (const char* name : names) {
+      if (!token.empty() && token == name) return true;
+    }
+    at = end;
+  }
+  return false;
+}
+bool hasId(const GumboNode* node, std::initializer_list<const char*> names) {
+  const char* value = attribute(node, "id");
+  if (!value) return false;
+  for (const char* name : names) {
+    if (qstrcmp(value, name) == 0) return true;
+  }
+  return false;
+}
+
+bool isClutter(const GumboNode* node) {
+  switch (tagOf(node)) {
+    case GUMBO_TAG_SCRIPT: case GUMBO_TAG_STYLE: case GUMBO_TAG_NOSCRIPT: case GUMBO_TAG_IFRAME:
+    case GUMBO_TAG_NAV: case GUMBO_TAG_HEADER: case GUMBO_TAG_FOOTER: case GUMBO_TAG_ASIDE: case GUMBO_TAG_FORM:
+    case GUMBO_TAG_BUTTON: case GUMBO_TAG_INPUT: case GUMBO_TAG_SELECT: case GUMBO_TAG_TEXTAREA:
+    // Embedded objects and foreign content never reach the note either.
+    case GUMBO_TAG_TEMPLATE: case GUMBO_TAG_OBJECT: case GUMBO_TAG_EMBED: case GUMBO_TAG_SVG: case GUMBO_TAG_MATH:
+    case GUMBO_TAG_APPLET: case GUMBO_TAG_FRAMESET: case GUMBO_TAG_FRAME:
+      return true;
+    default: break;
+  }
+  return hasClass(node, {"sidebar", "nav", "navigation", "menu", "footer", "header", "ad", "ads", "advertisement",
+                         "social", "share", "comments", "comment"}) ||
+         hasId(node, {"comments", "sidebar", "nav", "footer", "header"});
+}
+
+// Every element in document order below `root` (not entering removed ones); `visit` returns
+// false to stop. `maxDepth` counts levels below the root.
+template <typename Visit>
+void walk(const GumboNode* root, const Removed* removed, int maxDepth, Visit&& visit) {
+  std::vector<std::pair<const GumboNode*, int>> stack;
+  stack.emplace_back(root, 0);
+  while (!stack.empty()) {
+    const auto [node, depth] = stack.back();
+    stack.pop_back();
+    if (removed && removed->count(node)) continue;
+    if (node != root && !visit(node)) return;
+    if (depth >= maxDepth) continue;
+    const GumboVector* children = childrenOf(node);
+    if (!children) continue;
+    for (unsigned i = children->length; i-- > 0;) stack.emplace_back(child(children, i), depth + 1);
+  }
+}
+
+QString textContent(const GumboNode* root, const Removed* removed, int maxDepth) {
+  QByteArray text;
+  if (root->type == GUMBO_NODE_TEXT || root->type == GUMBO_NODE_WHITESPACE || root->type == GUMBO_NODE_CDATA) {
+    return QString::fromUtf8(root->v.text.text);
+  }
+  walk(root, removed, maxDepth, [&](const GumboNode* node) {
+    if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE || node->type == GUMBO_NODE_CDATA) {
+      text.append(node->v.text.text);
+    }
+    return true;
+  });
+  return QString::fromUtf8(text);
+}
+
+constexpr int kUnbounded = 1 << 30;
+
+QString titleOf(const GumboNode* document, const Removed* removed, const QString& host) {
+  const GumboNode* title = nullptr;
+  const GumboNode* og = nullptr;
+  const GumboNode* h1 = nullptr;
+  walk(document, removed, kUnbounded, [&](const GumboNode* node) {
+    if (!isElement(node)) return true;
+    if (!title && isHtml(node, GUMBO_TAG_TITLE)) title = node;
+    if (!og && isHtml(node, GUMBO_TAG_META)) {
+      const char* property = attribute(node, "property");
+      if (property && qstrcmp(property, "og:title") == 0) og = node;
+    }
+    if (!h1 && isHtml(node, GUMBO_TAG_H1)) h1 = node;
+    return !(title && og && h1);
+  });
+  // Whitespace runs are folded as well as trimmed: the title is one heading line.
+  if (title) {
+    if (QString text = textContent(title, removed, kUnbounded).simplified(); !text.isEmpty()) return text;
+  }
+  if (og) {
+    const char* content = attribute(og, "content");
+    if (QString text = QString::fromUtf8(content ? content : "").simplified(); !text.isEmpty()) return text;
+  }
+  if (h1) {
+    if (QString text = textContent(h1, removed, kUnbounded).simplified(); !text.isEmpty()) return text;
+  }
+  return host;
+}
+
+const GumboNode* bodyOf(const GumboNode* document) {
+  const GumboNode* found = nullptr;
+  walk(document, nullptr, 2, [&](const GumboNode* node) {
+    if (isHtml(node, GUMBO_TAG_BODY)) found = node;
+    return found == nullptr;
+  });
+  return found;
+}
+
+const GumboNode* mainElementOf(const GumboNode* document, const Removed& removed) {
+  constexpr int kSelectors = 10;
+  std::array<const GumboNode*, kSelectors> first{};
+  walk(document, &removed, kUnbounded, [&](const GumboNode* node) {
+    if (!isElement(node)) return true;
+    const auto take = [&](int index, bool matches) {
+      if (!first[index] && matches) first[index] = node;
+    };
+    take(0, isHtml(node, GUMBO_TAG_ARTICLE));
+    const char* role = attribute(node, "role");
+    take(1, role && qstrcmp(role, "main") == 0);
+    take(2, isHtml(node, GUMBO_TAG_MAIN));
+    take(3, hasClass(node, {"post-content"}));
+    take(4, hasClass(node, {"article-content"}));
+    take(5, hasClass(node, {"entry-content"}));
+    take(6, hasClass(node, {"content"}));
+    take(7, hasId(node, {"content"}));
+    take(8, hasClass(node, {"post"}));
+    take(9, hasClass(node, {"article"}));
+    return !first[0];  // an article is the first choice: nothing later can beat it
+  });
+  for (const GumboNode* node : first) {
+    if (node) return node;
+  }
+  const GumboNode* body = bodyOf(document);
+  return body && !removed.count(body) ? body : nullptr;
+}
+
+// --- Markdown ---
+
+// Appends text, repeating the open quotes' markers after every line break.
+class MarkdownWriter {
+ public:
+  void append(const QString& text) {
+    if (quoteLevel_ == 0) {
+      out_ += text;
+      return;
+    }
+    qsizetype from = 0;
+    for (;;) {
+      const qsizetype at = text.indexOf(QLatin1Char('\n'), from);
+      if (at < 0) {
+        out_ += QStringView(text).mid(from);
+        return;
+      }
+      out_ += QStringView(text).mid(from, at - from + 1);
+      out_ += prefix_;
+      from = at + 1;
+    }
+  }
+  void enterQuote() {
+    ++quoteLevel_;
+    prefix_ += QStringLiteral("> ");
+  }
+  void leaveQuote() {
+    --quoteLevel_;
+    prefix_.chop(2);
+  }
+  bool full() const { return out_.size() >= kMaxWebClipMarkdownChars; }
+  QString take() { return std::move(out_); }
+
+ private:
+  QString out_;
+  QString prefix_;
+  int quoteLevel_ = 0;
+};
+
+QString collapsedText(const char* utf8) {
+  const QString text = QString::fromUtf8(utf8);
+  const QString inner = text.simplified();
+  if (inner.isEmpty()) return {};  // only white space
+  // One space stays where the text began or ended with white space.
+  const bool lead = text.front().isSpace();
+  const bool trail = text.back().isSpace();
+  if (!lead && !trail) return inner;
+  return (lead ? QStringLiteral(" ") : QString()) + inner + (trail ? QStringLiteral(" ") : QString());
+}
+
+QString tableMarkdown(const GumboNode* table, const Removed& removed, int remainingDepth) {
+  QString out = QStringLiteral("\n");
+  walk(table, &removed, remainingDepth, [&](const GumboNode* row) {
+    if (!isHtml(row, GUMBO_TAG_TR)) return true;
+    QStringList cells;
+    walk(row, &removed, remainingDepth, [&](const GumboNode* cell) {
+      if (isHtml(cell, GUMBO_TAG_TD) || isHtml(cell, GUMBO_TAG_TH)) {
+        cells.append(textContent(cell, &removed, remainingDepth).trimmed());
+      }
+      return true;
+    });
+    out += QStringLiteral("| ") + cells.join(QStringLiteral(" | ")) + QStringLiteral(" |\n");
+    return out.size() < kMaxWebClipMarkdownChars;
+  });
+  out += QLatin1Char('\n');
+  return out;
+}
+
+struct Task {
+  enum Kind { node, text, quoteIn, quoteOut } kind;
+  const GumboNode* element = nullptr;
+  int depth = 0;
+  QString literal;
+};
+
+// Converts the main element depth first with a stack of its own, so a page
+// nested a hundred thousand levels deep never deepens the call stack.
+bool convertMain(const GumboNode* main, const Removed& removed, MarkdownWriter& out, const std::atomic_bool* cancel) {
+  std::vector<Task> stack;
+  stack.push_back(Task{Task::node, main, 0, {}});
+  std::size_t steps = 0;
+  const auto text = [](QString literal) { return Task{Task::text, nullptr, 0, std::move(literal)}; };
+  while (!stack.empty()) {
+    if (cancel && (++steps & 1023) == 0 && cancel->load(std::memory_order_relaxed)) return false;
+    if (out.full()) return true;
+    Task task = std::move(stack.back());
+    stack.pop_back();
+    switch (task.kind) {
+      case Task::text: out.append(task.literal); continue;
+      case Task::quoteIn: out.enterQuote(); continue;
+      case Task::quoteOut: out.leaveQuote(); continue;
+      case Task::node: break;
+    }
+    const GumboNode* node = task.element;
+    if (removed.count(node)) continue;
+    if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_CDATA || node->type == GUMBO_NODE_WHITESPACE) {
+      out.append(collapsedText(node->v.text.text));
+      continue;
+    }
+    if (!isElement(node)) continue;  // comments, template contents
+
+    // What is written after the children, pushed first; the children's tasks go on top of it in reverse.
+    // At most two tasks follow an element's children.
+    std::array<Task, 2> afterTasks{};
+    std::size_t afterCount = 0;
+    struct {
+      std::array<Task, 2>* tasks;
+      std::size_t* count;
+      void push_back(Task t) { (*tasks)[(*count)++] = std::move(t); }
+    } after{&afterTasks, &afterCount};
+    QString before;
+    const int remaining = kMaxWebClipDepth - task.depth;
+    const bool html = node->v.element.tag_namespace == GUMBO_NAMESPACE_HTML;
+    switch (html ? tagOf(node) : GUMBO_TAG_UNKNOWN) {
+      case GUMBO_TAG_H1: before = QStringLiteral("\n# "); after.push_back(text(QStringLiteral("\n\n"))); break;
+      case GUMBO_TAG_H2: before = QStringLiteral("\n## "); after.push_back(text(QStringLiteral("\n\n"))); break;
+      case GUMBO_TAG_H3: before = QStringLiteral("\n### "); after.push_back(text(QStringLiteral("\n\n"))); break;
+      case GUMBO_TAG_H4: case GUMBO_TAG_H5: case GUMBO_TAG_H6:
+        before = QStringLiteral("\n#### ");
+        after.push_back(text(QStringLiteral("\n\n")));
+        break;
+      case GUMBO_TAG_P: before = QStringLiteral("\n"); after.push_back(text(QStringLiteral("\n\n"))); break;
+      case GUMBO_TAG_BR: out.append(QStringLiteral("\n")); continue;
+      case GUMBO_TAG_STRONG: case GUMBO_TAG_B:
+        before = QStringLiteral("**");
+        after.push_back(text(QStringLiteral("**")));
+        break;
+      case GUMBO_TAG_EM: case GUMBO_TAG_I:
+        before = QStringLiteral("_");
+        after.push_back(text(QStringLiteral("_")));
+        break;
+      case GUMBO_TAG_A: {
+        const char* href = attribute(node, "href");
+        if (href && *href) {
+          before = QStringLiteral("[");
+          after.push_back(text(QStringLiteral("](") + QString::fromUtf8(href) + QLatin1Char(')')));
+        }
+        break;
+      }
+      case GUMBO_TAG_IMG: {
+        const char* src = attribute(node, "src");
+        if (src) {
+          const char* alt = attribute(node, "alt");
+          const QString shown = alt && *alt ? QString::fromUtf8(alt) : QStringLiteral("image");
+          out.append(QStringLiteral("![") + shown + QStringLiteral("](") + QString::fromUtf8(src) + QLatin1Char(')'));
+        }
+        continue;
+      }
+      case GUMBO_TAG_UL: case GUMBO_TAG_OL: {
+        const bool ordered = tagOf(node) == GUMBO_TAG_OL;
+        out.append(QStringLiteral("\n"));
+        if (remaining <= 0) {
+          out.append(QStringLiteral("\n"));
+          continue;
+        }
+        // Items in order: marker, the item's children, a line break.
+        std::vector<Task> items;
+        const GumboVector* children = childrenOf(node);
+        int number = 0;
+        for (unsigned i = 0; i < children->length; ++i) {
+          const GumboNode* item = child(children, i);
+          if (!isElement(item) || removed.count(item)) continue;
+          ++number;
+          items.push_back(text(ordered ? QString::number(number) + QStringLiteral(". ") : QStringLiteral("- ")));
+          if (remaining > 1) {
+            const GumboVector* inner = childrenOf(item);
+            for (unsigned j = 0; j < inner->length; ++j) items.push_back(Task{Task::node, child(inner, j), task.depth + 2, {}});
+          }
+          items.push_back(text(QStringLiteral("\n")));
+        }
+        items.push_back(text(QStringLiteral("\n")));
+        for (auto it = items.rbegin(); it != items.rend(); ++it) stack.push_back(std::move(*it));
+        continue;
+      }
+      case GUMBO_TAG_BLOCKQUOTE:
+        // Written in one pass: every line break inside repeats the open quotes' markers.
+        out.append(QStringLiteral("\n> "));
+        out.enterQuote();
+        after.push_back(Task{Task::quoteOut, nullptr, 0, {}});
+        after.push_back(text(QStringLiteral("\n\n")));
+        break;
+      case GUMBO_TAG_PRE: case GUMBO_TAG_CODE:
+        out.append(QStringLiteral("\n```\n") + textContent(node, &removed, remaining) + QStringLiteral("\n```\n\n"));
+        continue;
+      case GUMBO_TAG_HR: out.append(QStringLiteral("\n---\n\n")); continue;
+      case GUMBO_TAG_TABLE: out.append(tableMarkdown(node, removed, remaining)); continue;
+      default: break;
+    }
+    out.append(before);
+    for (std::size_t k = afterCount; k-- > 0;) stack.push_back(std::move(afterTasks[k]));
+    if (remaining <= 0) continue;
+    const GumboVector* children = childrenOf(node);
+    for (unsigned i = children->length; i-- > 0;) stack.push_back(Task{Task::node, child(children, i), task.depth + 1, {}});
+  }
+  return true;
+}
+
+struct GumboOutputDeleter {
+  void operator()(GumboOutput* output) const { gumbo_destroy_output(&kGumboDefaultOptions, output); }
+};
+
+}  // namespace
+
+bool isWebPageContentType(const QByteArray& contentType) {
+  const QByteArray type = contentType.split(';').value(0).trimmed().toLower();
+  return type.isEmpty() || type == "text/html" || type == "application/xhtml+xml" || type == "text/plain" ||
+         type == "application/xml" || type == "text/xml";
+}
+
+QString decodeWebPageBody(const QByteArray& body, const QByteArray& contentType) {
+  if (body.startsWith("\xEF\xBB\xBF")) return decodeAs("utf-8", body.mid(3)).value_or(QString());
+  for (const QByteArray& charset : {charsetParameter(contentType), metaCharset(body)}) {
+    if (charset.isEmpty()) continue;
+    if (auto text = decodeAs(charset, body)) return *text;
+  }
+  return *decodeAs("utf-8", body);
+}
+
+std::optional<WebClipPage> convertWebPage(const QString& html, const QString& address, const QString& host,
+                                          const std::atomic_bool* cancel) {
+  // Open elements past this depth add nothing the conversion would write.
+  const QByteArray utf8 = limitNesting(html.toUtf8(), kMaxWebClipDepth + 64);
+  GumboOptions options = kGumboDefaultOptions;
+  options.max_errors = 0;  // the parse errors of a page are of no use here
+  std::unique_ptr<GumboOutput, GumboOutputDeleter> output(
+      gumbo_parse_with_options(&options, utf8.constData(), static_cast<std::size_t>(utf8.size())));
+  if (cancel && cancel->load()) return std::nullopt;
+  const GumboNode* document = output->document;
+
+  WebClipPage page;
+  page.title = titleOf(document, nullptr, host);
+
+  Removed removed;
+  walk(document, nullptr, kUnbounded, [&](const GumboNode* node) {
+    if (node->type == GUMBO_NODE_TEMPLATE || (isElement(node) && isClutter(node))) removed.insert(node);
+    return true;
+  });
+  const GumboNode* main = mainElementOf(document, removed);
+  if (!main) {
+    page.markdown = kNoWebClipContent;
+    return page;
+  }
+  MarkdownWriter out;
+  out.append(QStringLiteral("# ") + titleOf(document, &removed, host) + QStringLiteral("\n\n> Source: ") + address +
+             QStringLiteral("\n\n"));
+  if (!convertMain(main, removed, out, cancel)) return std::nullopt;
+  page.markdown = out.take().trimmed();
+  return page;
+}
+
+}  // namespace tellwick::research
