@@ -27,7 +27,8 @@
 //       Prints "project=<id>".
 //   tellwick_seed sample KEY [USER_ID]
 //       the game-system sample of KEY (dnd5e, pathfinder2e, osr, ...) through
-//       the application's own seeding, for USER_ID ("local" by default).
+//       the application's own seeding, for USER_ID ("local" by default);
+//       KEY qob_full writes the sample module "The Shattered Crown".
 //       Prints "project=<id>".
 //   tellwick_seed planning
 //       a novel project for the planning screens: in the Manuscript folder
@@ -177,6 +178,7 @@
 #include "features/scratchpad/data/repositories/scratchpad_repository.h"
 #include "features/samples/data/system_samples.h"
 #include "features/samples/data/writing_samples.h"
+#include "features/samples/data/ymra_test_project.h"
 #include "features/tags/data/tag_repository.h"
 #include "features/bookmarks/data/repositories/bookmark_repository.h"
 #include "features/collaboration/data/share_repository.h"
@@ -401,7 +403,9 @@ int systemSampleCommand(const QString& key, const QString& userId) {
   if (auto error = seedOpen(library)) return seedFail(*error);
   auto preferences = std::make_shared<JsonFilePreferenceStore>(configDir());
   if (!preferences->load()) return seedFail(QStringLiteral("the preferences could not be read"));
-  auto seeded = samples::createSystemTestProject(*library.db, preferences, key, userId);
+  auto seeded = key == QLatin1String("qob_full")
+                    ? samples::createYmraTestProject(*library.db, preferences, userId)
+                    : samples::createSystemTestProject(*library.db, preferences, key, userId);
   if (!seeded) return seedFail(seeded.error().message);
   QTextStream(stdout) << "project=" << QString::fromStdString(seeded.value().projectId) << '\n';
   return 0;

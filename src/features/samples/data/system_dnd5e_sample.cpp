@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "features/samples/data/sample_writers.h"
+#include "features/samples/data/system_sample_content.h"
 #include "features/samples/data/system_samples.h"
 #include "platform/json/json.h"
 
@@ -47,50 +47,25 @@ runes on the arch takes a [DC 14 Arcana] check.
 
 The Blood Knight kneels before the altar and rises when it is touched.)md";
 
-Json object(std::initializer_list<std::pair<const char*, Json>> members) {
-  Json o = Json::object();
-  for (const auto& [key, value] : members) o[key] = value;
-  return o;
-}
-
 }  // namespace
 
 Result<void, DatabaseError> createDnd5eContent(const SeedWriter& writer, const std::string& projectId,
                                                const std::string& slug, const DateTime& time) {
-  database::CharactersCompanion knight;
-  knight.id = std::string("char_blood_knight");
-  knight.projectId = projectId;
-  knight.name = std::string("Blood Knight");
-  knight.role = std::string("antagonist");
-  knight.occupation = std::string("Undead Warrior");
-  knight.physicalDescription = std::string(
-      "A suit of crimson-stained plate armour that walks without a body. Necromancy holds every joint, and "
-      "it never tires.");
-  knight.createdAt = time;
-  knight.updatedAt = time;
-  if (auto done = writer.upsertCharacter(knight); !done) return done;
-
-  database::LocationsCompanion crypt;
-  crypt.id = std::string("loc_blood_crypt");
-  crypt.projectId = projectId;
-  crypt.name = std::string("The Blood Crypt");
-  crypt.type = std::string("dungeon");
-  crypt.description = std::string(
-      "A blood-streaked tomb beneath a ruined chapel on the moor. Its vaults hold the order's dead, and one of "
-      "them still stands guard.");
-  crypt.atmosphere = std::string("Oppressive, cold, dimly lit by red crystals");
-  crypt.createdAt = time;
-  crypt.updatedAt = time;
-  if (auto done = writer.upsertLocation(crypt); !done) return done;
-
-  struct Entry {
-    const char* entityId;
-    const char* type;
-    const char* document;
-    const char* title;
-    Json fields;
-  };
-  const Entry entries[] = {
+  const std::string system = "dnd5e";
+  SystemSampleContent s{
+      system,
+      {"char_blood_knight", "Blood Knight", "Undead Warrior",
+       "A suit of crimson-stained plate armour that walks without a body. Necromancy holds every joint, and "
+       "it never tires."},
+      {"loc_blood_crypt", "The Blood Crypt", "dungeon",
+       "A blood-streaked tomb beneath a ruined chapel on the moor. Its vaults hold the order's dead, and one of "
+       "them still stands guard.",
+       "Oppressive, cold, dimly lit by red crystals"},
+      {},
+      {"doc_chapter_crypt", "Chapter 1: The Blood Crypt", kCryptChapter},
+      {"Creature Reference", "node_sb_blood_knight", "Blood Knight", Json()},
+      true};
+  s.entries = {
       {"spell_hold_person", "spell", "doc_spell_hold_person", "Hold Person",
        object({{"description", "A humanoid you can see must succeed on a saving throw or be paralysed."},
                {"spell_level", "2nd"},
@@ -150,18 +125,7 @@ Result<void, DatabaseError> createDnd5eContent(const SeedWriter& writer, const s
                                         object({{"range_min", 5}, {"range_max", 5}, {"result", "Footprints in the dust lead into a blank wall."}}),
                                         object({{"range_min", 6}, {"range_max", 6}, {"result", "A cold draught carries the smell of iron."}})})}})},
   };
-  for (const Entry& e : entries) {
-    if (auto done = insertTtrpgDoc(writer, projectId, time, e.entityId, e.type, e.fields, e.document, slug, e.title);
-        !done) {
-      return done;
-    }
-  }
-
-  const SampleDocument chapter{"doc_chapter_crypt", nullptr, "Chapter 1: The Blood Crypt", 0, 0, "chapter", "draft",
-                               std::nullopt, std::nullopt, std::nullopt};
-  if (auto done = writeSampleDocument(writer, projectId, time, chapter, kCryptChapter); !done) return done;
-
-  Json fields = object({{"name", "Blood Knight"},
+  s.reference.fields = object({{"name", "Blood Knight"},
                         {"_system", "dnd5e"},
                         {"size", "Medium"},
                         {"creatureType", "Undead"},
@@ -184,19 +148,7 @@ Result<void, DatabaseError> createDnd5eContent(const SeedWriter& writer, const s
                         {"cr", "3"},
                         {"traits", "Unholy Vigil. The Blood Knight cannot be surprised while it stands within its crypt, "
                                    "and it regains 5 hit points at the start of its turn while it touches the altar."}});
-  Json heading = object({{"type", "header2"}, {"id", "node_sb_heading"}, {"text", "Blood Knight"}});
-  Json block = object({{"type", "stat_block"},
-                       {"id", "node_sb_blood_knight"},
-                       {"system", "dnd5e"},
-                       {"fields", fields},
-                       {"linkedCharacterId", writer.ids.seedUuid(std::string("char_blood_knight"))},
-                       {"isCollapsed", false}});
-  Json reference = object({{"version", 1}, {"nodes", Json::array({heading, block})}});
-  const SampleDocument stats{"doc_stat_blocks", nullptr, "Creature Reference", 1, 0, "chapter", "draft",
-                             std::nullopt, std::nullopt, std::nullopt};
-  if (auto done = writeSampleDocumentContent(writer, projectId, time, stats, dumpJson(reference)); !done) return done;
-
-  return createTtrpgDemoLayouts(writer, "doc_chapter_crypt", time, projectId, "dnd5e");
+  return writeSystemSample(writer, projectId, slug, time, s);
 }
 
 }  // namespace tellwick::samples

@@ -48,6 +48,26 @@ Result<void, database::DatabaseError> createTtrpgDemoLayouts(const SeedWriter& w
 
 // The systems' content builders: (writer, project id, slug, time).
 Result<void, database::DatabaseError> createDnd5eContent(const SeedWriter& writer, const std::string& projectId,
-                                                         const std::string& slug, const DateTime& time);
+                                                          const std::string& slug, const DateTime& time);
+Result<void, database::DatabaseError> createDnd2024Content(const SeedWriter& writer, const std::string& projectId,
+                                                          const std::string& slug, const DateTime& time);
+Result<void, database::DatabaseError> createPathfinder2eContent(const SeedWriter& writer, const std::string& projectId,
+                                                          const std::string& slug, const DateTime& time);
+Result<void, database::DatabaseError> createCallOfCthulhuContent(const SeedWriter& writer, const std::string& projectId,
+                                                          const std::string& slug, const DateTime& time);
+Result<void, database::DatabaseError> createV5Content(const SeedWriter& writer, const std::string& projectId,
+                                                          const std::string& slug, const DateTime& time);
+Result<void, database::DatabaseError> createV5SpcContent(const SeedWriter& writer, const std::string& projectId,
+                                                          const std::string& slug, const DateTime& time);
+Result<void, database::DatabaseError> createW5Content(const SeedWriter& writer, const std::string& projectId,
+                                                          const std::string& slug, const DateTime& time);
+Result<void, database::DatabaseError> createH5Content(const SeedWriter& writer, const std::string& projectId,
+                                                          const std::string& slug, const DateTime& time);
+Result<void, database::DatabaseError> createSavageWorldsContent(const SeedWriter& writer, const std::string& projectId,
+                                                          const std::string& slug, const DateTime& time);
+Result<void, database::DatabaseError> createCypherContent(const SeedWriter& writer, const std::string& projectId,
+                                                          const std::string& slug, const DateTime& time);
+Result<void, database::DatabaseError> createOsrContent(const SeedWriter& writer, const std::string& projectId,
+                                                          const std::string& slug, const DateTime& time);
 
 }  // namespace tellwick::samples
