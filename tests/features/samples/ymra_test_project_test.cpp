@@ -402,6 +402,8 @@ TEST_F(YmraTestProjectTest, SeedingAgainKeepsTheIdsAndAFailureKeepsTheEarlierCop
   std::set<std::string> mine;
   for (const auto& d : rows(p)) mine.insert(d.id);
   for (const auto& d : rows(other)) EXPECT_EQ(mine.count(d.id), 0u) << d.title;
+  const auto bothUsers = tableIds();
+  for (const auto& [table, count] : counts) EXPECT_EQ(bothUsers.at(table).size(), 2 * count) << table;
 
   // A fault at the last row leaves the earlier copy.
   const auto beforeFault = tableIds();
