@@ -492,7 +492,8 @@ TEST_F(YmraTestProjectTest, TheWorldReadsBackThroughTheRepositories) {
   EXPECT_THAT(sera.catchphrases, ElementsAre("That'll cost ye.", "Sturdy as iron, or don't bother."));
   EXPECT_EQ(sera.avatarPath, "avatars/sera_the_smith.png");
   EXPECT_EQ(sera.customFields["attributes"], sera.customFields["statBlockData"]["attributes"]);
-  EXPECT_EQ(sera.customFields["equipmentHints"][1], Json::parse(R"({"name":"Leather Apron","slot":"torso","type":"armor"})"));
+  EXPECT_EQ(sera.customFields["equipmentHints"][1],
+            Json::parse(R"({"name":"Leather Apron","slot":"torso","type":"armor"})"));
   EXPECT_TRUE(who["Hollow Sentinel"]->personalityTraits.empty());
   EXPECT_THAT(who["Hollow Sentinel"]->tags, ElementsAre("tier:2", "role:monster", "construct"));
   EXPECT_EQ(who["Hollow Sentinel"]->customFields["resistances"], Json::parse(R"({"piercing":2,"corrosive":1})"));
@@ -518,7 +519,8 @@ TEST_F(YmraTestProjectTest, TheWorldReadsBackThroughTheRepositories) {
   EXPECT_TRUE(where["The Gilded Tankard"]->connectedLocationIds.empty());
   EXPECT_FALSE(where["Thornhaven"]->parentLocationId.has_value());
   // Kept as JSON texts inside the object, as the module export reads them.
-  for (const auto& [place, key] : {std::pair{"Thornhaven", "loreSections"}, {"The Sunken Fortress", "descriptionBlocks"}}) {
+  for (const auto& [place, key] :
+       {std::pair{"Thornhaven", "loreSections"}, {"The Sunken Fortress", "descriptionBlocks"}}) {
     const Json& value = where[place]->customFields[key];
     ASSERT_TRUE(value.is_string()) << place;
     auto parsed = parseJson(std::string_view(value.get<std::string>()));
@@ -671,10 +673,12 @@ TEST_F(YmraTestProjectTest, EveryReferenceResolvesAndTheExportChecksFindNoFault)
   };
   for (const Ref& r : refs) {
     std::set<std::string> targets;
-    auto targetRows = db_->connection().select(std::string("SELECT id FROM ") + r.target + " WHERE project_id = ?", {p});
+    auto targetRows =
+        db_->connection().select(std::string("SELECT id FROM ") + r.target + " WHERE project_id = ?", {p});
     ASSERT_TRUE(targetRows.ok()) << r.target;
     for (const auto& row : targetRows.value()) targets.insert(row.at(0).asText());
-    auto stored = db_->connection().select(std::string("SELECT ") + r.column + " FROM " + r.table + " WHERE project_id = ?", {p});
+    auto stored = db_->connection().select(
+        std::string("SELECT ") + r.column + " FROM " + r.table + " WHERE project_id = ?", {p});
     ASSERT_TRUE(stored.ok()) << r.table << "." << r.column;
     std::vector<std::string> named;
     for (const auto& row : stored.value()) {
@@ -698,7 +702,8 @@ TEST_F(YmraTestProjectTest, EveryReferenceResolvesAndTheExportChecksFindNoFault)
   std::set<std::string> moduleIds;
   std::set<std::string> rowIds;
   for (const char* table : {"characters", "locations", "organizations"}) {
-    auto stored = db_->connection().select(std::string("SELECT id, custom_fields_json FROM ") + table + " WHERE project_id = ?", {p});
+    auto stored = db_->connection().select(
+        std::string("SELECT id, custom_fields_json FROM ") + table + " WHERE project_id = ?", {p});
     ASSERT_TRUE(stored.ok());
     for (const auto& row : stored.value()) {
       rowIds.insert(row.at(0).asText());
@@ -797,7 +802,8 @@ TEST_F(YmraTestProjectTest, EveryReferenceResolvesAndTheExportChecksFindNoFault)
   ASSERT_TRUE(findings.ok());
   for (const auto& issue : findings.value()) {
     EXPECT_NE(issue.severity, exporting::ymra::YmraValidationSeverity::error) << issue.toString().toStdString();
-    EXPECT_FALSE(issue.message.startsWith(QStringLiteral("Unresolved entity reference"))) << issue.toString().toStdString();
+    EXPECT_FALSE(issue.message.startsWith(QStringLiteral("Unresolved entity reference")))
+        << issue.toString().toStdString();
   }
 }
 

@@ -284,7 +284,8 @@ std::vector<LocationSeed> locationSeeds() {
   const std::string lore = dumpJson(Json::array(
       {object({{"title", "History"},
                {"content", "Thornhaven began fifty years ago as a seasonal logging camp gathered around an old "
-                           "watchtower. The tower still stands in the market square, and the town grew up around it."}}),
+                           "watchtower. The tower still stands in the market square, and the town grew up "
+                           "around it."}}),
        object({{"title", "Current Events"},
                {"content", "Three residents have vanished in the past month. The mayor insists on keeping the "
                            "matter quiet."}})}));
@@ -320,7 +321,8 @@ std::vector<LocationSeed> locationSeeds() {
        object({{"ymraEntityId", "loc_seras_forge"}})},
       {"loc_whispering_woods", "The Whispering Woods", "outdoor", std::nullopt,
        texts({"loc_thornhaven", "loc_sunken_fortress", "loc_barrow_farmstead"}), none,
-       texts({"type:wilderness", "dangerous"}), "An ancient forest whose leaves seem to murmur even when the air is still.",
+       texts({"type:wilderness", "dangerous"}),
+       "An ancient forest whose leaves seem to murmur even when the air is still.",
        std::nullopt, "The gateway to the endgame and the site of the combat encounters.",
        "An oppressive canopy and a rustling that is not the wind.", "Dense canopy over hidden ravines and old paths.",
        std::nullopt, "Spider nests in the high branches, and a hidden trail to the fortress.",
@@ -671,8 +673,10 @@ Result<void, DatabaseError> createYmraCalendarSystem(const SeedWriter& writer, c
        object({{"name", "Age of Crowns"}, {"abbreviation", "AC"}, {"startYear", 800}})}));
   c.hoursPerDay = std::int64_t{24};
   c.leapRulesJson = dumpJson(object({{"hasLeapYears", true}, {"interval", 4}, {"offset", 0}}));
-  c.moonsJson = dumpJson(Json::array({object({{"name", "Silver Moon"}, {"phaseLengthDays", 28.5}, {"phaseOffset", 0}}),
-                                      object({{"name", "Blood Moon"}, {"phaseLengthDays", 45.0}, {"phaseOffset", 12}})}));
+  // 45.0 stays a real number in the stored text.
+  c.moonsJson =
+      dumpJson(Json::array({object({{"name", "Silver Moon"}, {"phaseLengthDays", 28.5}, {"phaseOffset", 0}}),
+                            object({{"name", "Blood Moon"}, {"phaseLengthDays", 45.0}, {"phaseOffset", 12}})}));
   c.isDefault = true;
   c.createdAt = time;
   c.updatedAt = time;
