@@ -138,11 +138,17 @@ Result<void, DatabaseError> SeedWriter::upsertTimelineEvent(database::TimelineEv
   c.sortOrder = withDefault(c.sortOrder, std::int64_t{0});
   c.isRequired = withDefault(c.isRequired, true);
   c.metadata = withDefault(c.metadata, std::string("{}"));
-  c.connectionsJson = withDefault(c.connectionsJson, std::string("[]"));
+  c.connectionsJson = ids.seedConnectionsJson(withDefault(c.connectionsJson, std::string("[]")));
   c.characterIds = ids.seedJsonIdArray(withDefault(c.characterIds, std::string("[]")));
   c.locationIds = ids.seedJsonIdArray(withDefault(c.locationIds, std::string("[]")));
   c.connectedEventIds = ids.seedJsonIdArray(withDefault(c.connectedEventIds, std::string("[]")));
   auto written = db.timelineEventsTable().upsert(c);
+  if (!written) return fail(written.error());
+  return {};
+}
+
+Result<void, DatabaseError> SeedWriter::upsertCalendarSystem(const database::CalendarSystemsTableCompanion& c) const {
+  auto written = db.calendarSystemsTable().upsert(c);
   if (!written) return fail(written.error());
   return {};
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/database/tables/calendar_systems_table.h"
 #include "core/database/tables/characters_table.h"
 #include "core/database/tables/database_error.h"
 #include "core/database/tables/documents_table.h"
@@ -51,6 +52,8 @@ struct SeedWriter {
   Result<void, DatabaseError> upsertOrganization(database::OrganizationsCompanion c) const;
   Result<void, DatabaseError> upsertRelationship(database::RelationshipsCompanion c) const;
   Result<void, DatabaseError> upsertTimelineEvent(database::TimelineEventsTableCompanion c) const;
+  // The row as given: its ids are already mapped.
+  Result<void, DatabaseError> upsertCalendarSystem(const database::CalendarSystemsTableCompanion& c) const;
 
   // The stored content of the document a seed key names; none without a row.
   Result<std::optional<std::string>, DatabaseError> storedContent(const std::string& documentKey) const;

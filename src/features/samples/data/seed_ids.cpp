@@ -70,6 +70,19 @@ database::Value<std::string> SeedContext::seedJsonIdArray(const database::Value<
   return dumpJson(list);
 }
 
+database::Value<std::string> SeedContext::seedConnectionsJson(const database::Value<std::string>& value) {
+  if (!value.present() || value.isNull()) return value;
+  auto parsed = parseJson(std::string_view(value.value()));
+  if (!parsed || !parsed.value().is_array()) return value;
+  Json list = std::move(parsed.value());
+  for (Json& element : list) {
+    if (!element.is_object()) continue;
+    const auto target = element.find("targetId");
+    if (target != element.end() && target->is_string()) *target = seedUuid(target->get<std::string>());
+  }
+  return dumpJson(list);
+}
+
 namespace {
 
 void mapEntityRefs(Json& value, SeedContext& ids) {

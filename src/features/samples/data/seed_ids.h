@@ -38,6 +38,10 @@ class SeedContext {
   // A JSON list's texts are mapped, other elements kept; the list is written
   // back compact. Absent, not JSON, or not a list: unchanged.
   database::Value<std::string> seedJsonIdArray(const database::Value<std::string>& value);
+  // A JSON list of connection objects whose text "targetId" is mapped;
+  // other keys and elements are kept, and the list is written back compact.
+  // Absent, not JSON, or not a list: unchanged.
+  database::Value<std::string> seedConnectionsJson(const database::Value<std::string>& value);
 
   // Document JSON whose entity references name seed keys ("char_nadia",
   // as the Markdown markers of a sample's prose give them) with every

@@ -98,12 +98,17 @@ Result<SeedOutcome, SeedError> createYmraTestProject(database::AppDatabase& db,
   plan.projectType = QStringLiteral("ttrpg_module");
   plan.author = QStringLiteral("Test Author");
   plan.metadata = moduleProjectMetadata();
-  // The module's generators in their order: characters, locations, the
-  // calendar, timeline events and relationships come before the entries,
-  // the organizations between the entries and the chapters.
-  plan.buildContent = [](const SeedWriter& writer, const std::string& projectId, const std::string& /*userId*/,
+  // The module's generators in their order: the entries' and the chapters'
+  // references name the cast, places and events written before them.
+  plan.buildContent = [](const SeedWriter& writer, const std::string& projectId, const std::string& userId,
                          const DateTime& time) -> Result<void, database::DatabaseError> {
+    if (auto done = createYmraCharacters(writer, projectId, time); !done) return done;
+    if (auto done = createYmraLocations(writer, projectId, time); !done) return done;
+    if (auto done = createYmraCalendarSystem(writer, projectId, userId, time); !done) return done;
+    if (auto done = createYmraTimelineEvents(writer, projectId, time); !done) return done;
+    if (auto done = createYmraRelationships(writer, projectId, time); !done) return done;
     if (auto done = createYmraTtrpgDocuments(writer, projectId, time); !done) return done;
+    if (auto done = createYmraOrganizations(writer, projectId, time); !done) return done;
     return createYmraChapterDocuments(writer, projectId, time);
   };
   plan.theme = workspace::defaultThemeForTtrpgSystem(QStringLiteral("qob"));

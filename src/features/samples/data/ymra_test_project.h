@@ -33,8 +33,21 @@ Result<SeedOutcome, SeedError> createYmraTestProject(database::AppDatabase& db,
 Json seedCustomFieldRefs(SeedContext& ids, const Json& fields);
 
 // The module's content, in its seeding's order.
+Result<void, database::DatabaseError> createYmraCharacters(const SeedWriter& writer, const std::string& projectId,
+                                                           const DateTime& time);
+Result<void, database::DatabaseError> createYmraLocations(const SeedWriter& writer, const std::string& projectId,
+                                                          const DateTime& time);
+// "Caldemerian Calendar", the project's default calendar.
+Result<void, database::DatabaseError> createYmraCalendarSystem(const SeedWriter& writer, const std::string& projectId,
+                                                               const std::string& userId, const DateTime& time);
+Result<void, database::DatabaseError> createYmraTimelineEvents(const SeedWriter& writer, const std::string& projectId,
+                                                               const DateTime& time);
+Result<void, database::DatabaseError> createYmraRelationships(const SeedWriter& writer, const std::string& projectId,
+                                                              const DateTime& time);
 Result<void, database::DatabaseError> createYmraTtrpgDocuments(const SeedWriter& writer, const std::string& projectId,
                                                                const DateTime& time);
+Result<void, database::DatabaseError> createYmraOrganizations(const SeedWriter& writer, const std::string& projectId,
+                                                              const DateTime& time);
 Result<void, database::DatabaseError> createYmraChapterDocuments(const SeedWriter& writer,
                                                                  const std::string& projectId, const DateTime& time);
 
