@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QScrollArea>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,24 @@ TEST(StyleReportPanelTest, HeaderChipsAndCards) {
   EXPECT_EQ(close->toolTip(), QStringLiteral("Close"));
   close->click();
   EXPECT_TRUE(closed);
+}
+
+TEST(StyleReportPanelTest, ANarrowedPanelKeepsItsContentInside) {
+  // The editor narrows side panels when the window is crowded.
+  StyleReport report;
+  report.readability = ReadabilityScores{7.46, 9.25, 8.1, 14, 5};
+  report.overused = {item(QStringLiteral("very"), QStringLiteral("Cut it"))};
+  StyleReportPanel panel(report, {});
+  panel.setFixedWidth(240);
+  panel.resize(240, 700);
+  panel.show();
+  QCoreApplication::processEvents();
+  auto* scroll = panel.findChild<QScrollArea*>(QStringLiteral("styleReportScroll"));
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
+  auto* count = panel.findChild<QLabel*>(QStringLiteral("styleReportCount"));
+  ASSERT_NE(count, nullptr);
+  EXPECT_LE(count->mapTo(&panel, QPoint(count->width(), 0)).x(), panel.width());
 }
 
 TEST(StyleReportPanelTest, GradeBandsAndRounding) {

@@ -84,6 +84,8 @@ QWidget* valueRow(const QString& label, const QString& value, const ThemeData& t
   auto* line = new QHBoxLayout(row);
   line->setContentsMargins(0, 2, 0, 2);
   auto* name = plainLabel(label, row);
+  // A panel narrowed for want of room wraps its labels rather than cutting its values off.
+  name->setWordWrap(true);
   name->setStyleSheet(QStringLiteral("color: %1;").arg(theme.colorScheme.onSurfaceVariant.name()));
   line->addWidget(name, 1);
   auto* shown = plainLabel(value, row);
@@ -265,8 +267,10 @@ QWidget* StyleReportPanel::buildHeader() {
   font.setWeight(QFont::DemiBold);
   font.setPixelSize(16);
   title->setFont(font);
-  row->addWidget(title);
-  row->addStretch(1);
+  // The count and the close button keep their room in a narrowed panel; the title gives way.
+  title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  title->setMinimumWidth(48);
+  row->addWidget(title, 1);
   // Always the plural word, also for one.
   auto* count = plainLabel(QStringLiteral("%1 issues").arg(report_->totalIssues()), header);
   count->setObjectName(QStringLiteral("styleReportCount"));
@@ -331,6 +335,7 @@ QWidget* StyleReportPanel::buildReadabilityCard(const ReadabilityScores& scores,
   column->addWidget(titleRow(QStringLiteral("school"), QStringLiteral("Readability"), theme_.colorScheme.primary, frame));
   auto* badge = plainLabel(readabilityGradeText(scores.fleschKincaid), frame);
   badge->setObjectName(QStringLiteral("gradeBadge"));
+  badge->setWordWrap(true);
   badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 3px 10px; "
                                       "font-weight: 600; }")
                            .arg(theme_.colorScheme.primaryContainer.name(), theme_.colorScheme.onPrimaryContainer.name()));
