@@ -335,7 +335,8 @@ QWidget* StyleReportPanel::buildReadabilityCard(const ReadabilityScores& scores,
   column->addWidget(titleRow(QStringLiteral("school"), QStringLiteral("Readability"), theme_.colorScheme.primary, frame));
   auto* badge = plainLabel(readabilityGradeText(scores.fleschKincaid), frame);
   badge->setObjectName(QStringLiteral("gradeBadge"));
-  badge->setWordWrap(true);
+  // At its own width where there is room; a narrowed panel cuts it rather than widening the card.
+  badge->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 3px 10px; "
                                       "font-weight: 600; }")
                            .arg(theme_.colorScheme.primaryContainer.name(), theme_.colorScheme.onPrimaryContainer.name()));
