@@ -45,6 +45,7 @@ runs=(
   "samples|510||xvfb_samples_check.sh"
   "goals|530||xvfb_goals_check.sh"
   "analytics|560||xvfb_analytics_check.sh"
+  "style|580||xvfb_style_check.sh"
 )
 
 pids=()

@@ -10,6 +10,8 @@
 #      "Add Goal" opens "New Goal" (goal-dialog-<look>.png), Escape closes it,
 #      and the screen's "Back" returns to the editor;
 #   4. six more words reach the goal: "Goal reached!" (editor-daily-goal-reached-<look>.png).
+# Before them, in the light look, a project without goals opens on its
+# goals screen's empty state (goals-empty-light.png).
 #
 # Usage: tests/app/xvfb_goals_check.sh [build-dir] [screenshot-dir]
 #   XVFB_LOOKS      the looks (default "light"; ./dev shots: "light dark")
@@ -45,6 +47,22 @@ At the mill the road split in two, and Ian chose the ferry.
 
 The inn was full of strangers, and one of them knew her name.
 MD
+
+if [[ " ${XVFB_LOOKS:-light} " == *" light "* ]]; then
+  echo "== a project without goals, light"
+  xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"light\"}"
+  TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" seed "$manuscript" chapter1 >"$data/seed.txt" ||
+    fail "the seed tool failed"
+  project=$(sed -n 's/^project=//p' "$data/seed.txt")
+  export TELLWICK_TEST_START_ROUTE="/app/project/$project/goals"
+  start_app_sized "$data"
+  unset TELLWICK_TEST_START_ROUTE
+  atspi names "No writing goals yet" "Create Goal" >/dev/null || fail "the goals screen shows no empty state"
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/goals-empty-light.png"
+  echo "   $OUT/goals-empty-light.png"
+  stop_app
+fi
 
 for mode in ${XVFB_LOOKS:-light}; do
   echo "== today's goal under the editor, $mode"

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFrame>
+#include <QLabel>
 #include <QPushButton>
 
 #include "core/database/table_test_support.h"
 #include "features/editor/fake_editor_timers.h"
+#include "core/theme/current_theme.h"
+#include "core/utils/app_snack_bar.h"
 #include "features/goals/presentation/goals_screen.h"
+#include "support/test_support.h"
 
 namespace tellwick::goals {
 namespace {
@@ -92,7 +98,17 @@ class GoalsScreenTest : public tellwick::testing::DatabaseTest {
                                    yes();
                                  }};
     screen = std::make_unique<GoalsScreen>(QString::fromStdString(project), services);
+    loaded();
     return *screen;
+  }
+  // The screen reads after the current event: wait for the load to land.
+  void loaded() { ASSERT_TRUE(tellwick::testing::waitUntil([&] { return !screen->isLoading(); })); }
+  static QStringList barTexts() {
+    QStringList out;
+    for (QWidget* w : QApplication::allWidgets()) {
+      if (auto* bar = qobject_cast<AppSnackBar*>(w)) out << bar->text();
+    }
+    return out;
   }
   static void settle() {
     for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
@@ -111,9 +127,11 @@ TEST_F(GoalsScreenTest, NoGoalsShowTheEmptyStateAndAnUntitledGoalIsThisGoal) {
   EXPECT_EQ(open().view(), "empty");
   goal("g", "p", "daily", 500, 1200);
   screen->reload();
+  loaded();
   ASSERT_EQ(screen->view(), "goals");
   screen->askDelete(screen->goals().at(0));
   EXPECT_EQ(asked, "Delete \"this goal\"?");
+  loaded();
   EXPECT_EQ(screen->view(), "empty");
   EXPECT_FALSE(repository->getGoal("g").value().has_value());
 }
@@ -174,6 +192,9 @@ TEST_F(GoalsScreenTest, AGoalReachedAtItsCreationIsCelebrated) {
   screen->openNewGoal();
   ASSERT_TRUE(dialogInputs);
   EXPECT_EQ(dialogInputs->projectWordCount, 1200);
+  // The snack bar at once, the banner after the reload.
+  EXPECT_TRUE(barTexts().contains(QStringLiteral("Goal achieved: daily!")));
+  loaded();
   EXPECT_EQ(screen->bannerText(), "Congratulations! You achieved your goal: daily!");
   timers->advance(4999);
   EXPECT_FALSE(screen->bannerText().isEmpty());
@@ -181,9 +202,30 @@ TEST_F(GoalsScreenTest, AGoalReachedAtItsCreationIsCelebrated) {
   EXPECT_TRUE(screen->bannerText().isEmpty());
   // The same goal again: its id is taken, so the create fails and nothing is celebrated.
   screen->openNewGoal();
+  loaded();
   EXPECT_TRUE(screen->bannerText().isEmpty());
-  screen->dismissBanner();
+  // A second reached goal: "DISMISS" hides its banner before the 5 s.
+  reached.id = "second";
+  answer = reached;
+  screen->openNewGoal();
+  loaded();
+  ASSERT_FALSE(screen->bannerText().isEmpty());
+  QPushButton* dismiss = nullptr;
+  for (QPushButton* b : screen->findChildren<QPushButton*>()) {
+    if (b->text() == "DISMISS") dismiss = b;
+  }
+  ASSERT_TRUE(dismiss);
+  dismiss->click();
   EXPECT_TRUE(screen->bannerText().isEmpty());
+  // With notifications off neither is shown.
+  reached.id = "quiet";
+  reached.notificationsEnabled = false;
+  answer = reached;
+  const auto barsBefore = barTexts().count(QStringLiteral("Goal achieved: daily!"));
+  screen->openNewGoal();
+  loaded();
+  EXPECT_TRUE(screen->bannerText().isEmpty());
+  EXPECT_EQ(barTexts().count(QStringLiteral("Goal achieved: daily!")), barsBefore);
 }
 
 TEST_F(GoalsScreenTest, AFailedLoadSaysSoAndRetryLoadsAgain) {
@@ -198,11 +240,52 @@ TEST_F(GoalsScreenTest, AFailedLoadSaysSoAndRetryLoadsAgain) {
     if (b->text() == "Retry") retry = b;
   }
   ASSERT_TRUE(retry);
+  // As the load lands: reached at its stored count, listed under both groups
+  // until its status is read back.
+  std::vector<std::string> active, completed;
+  QObject::connect(screen.get(), &GoalsScreen::loadFinished, screen.get(), [&] {
+    active = screen->activeIds();
+    completed = screen->completedIds();
+  });
   retry->click();
+  loaded();
   EXPECT_EQ(screen->view(), "goals");
-  EXPECT_EQ(screen->activeIds(), std::vector<std::string>{"g"});
-  // Reached at its stored count: listed under both groups until its status is read back.
+  EXPECT_EQ(active, std::vector<std::string>{"g"});
+  EXPECT_EQ(completed, std::vector<std::string>{"g"});
+  // The stored status, read back through the watched table, moves it to the completed goals.
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return screen->activeIds().empty(); }));
   EXPECT_EQ(screen->completedIds(), std::vector<std::string>{"g"});
+}
+
+TEST_F(GoalsScreenTest, EachCardCarriesItsTypeBadge) {
+  const struct {
+    const char* id;
+    const char* type;
+    const char* icon;
+    QColor colour;
+  } cases[] = {{"a", "daily", "today", QColor(0x21, 0x96, 0xF3)},
+               {"b", "weekly", "date_range", QColor(0x9C, 0x27, 0xB0)},
+               {"c", "monthly", "calendar_month", QColor(0x00, 0x96, 0x88)},
+               {"d", "project", "book", QColor(0xFF, 0x98, 0x00)},
+               {"e", "custom", "flag", QColor()}};
+  for (const auto& c : cases) goal(c.id, "p", c.type, 100'000, 0);
+  open();
+  ASSERT_EQ(screen->view(), "goals");
+  const ThemeData theme = currentAppTheme();
+  QStringList icons;
+  QList<QColor> colours;
+  for (QFrame* card : screen->findChildren<QFrame*>()) {
+    if (auto* badge = card->findChild<QLabel*>(QStringLiteral("goalTypeBadge"), Qt::FindDirectChildrenOnly)) {
+      icons << badge->text();
+      colours << badge->property("badgeColour").value<QColor>();
+    }
+  }
+  ASSERT_EQ(icons.size(), 5);
+  for (const auto& c : cases) {
+    const qsizetype at = icons.indexOf(QString::fromLatin1(c.icon));
+    ASSERT_GE(at, 0) << c.icon;
+    EXPECT_EQ(colours[at], c.colour.isValid() ? c.colour : theme.colorScheme.primary) << c.icon;
+  }
 }
 
 TEST_F(GoalsScreenTest, CardTextsFollowTypeAndMetric) {

@@ -31,6 +31,8 @@
 #include "features/writing_aids/presentation/grammar_underline_layer.h"
 #include "platform/prefs/in_memory_preference_store.h"
 #include "features/writing_aids/presentation/style_analysis_checks.h"
+#include "features/writing_aids/presentation/style_report_panel.h"
+#include <QLabel>
 #include "features/writing_aids/style_analysis/pro_writing_aid_service.h"
 #include "features/writing_aids/style_analysis/style_analysis_cubit.h"
 #include "platform/secure/in_memory_secure_store.h"
@@ -189,6 +191,54 @@ TEST_F(EditorGrammarTest, StyleAnalysisSendsTheGrammarChecksText) {
   const auto body = nlohmann::json::parse(styleFake.requests.first().body.toStdString());
   EXPECT_EQ(QString::fromStdString(body["text"].get<std::string>()), DocumentTextMap::build(view().document()).text());
   EXPECT_EQ(styleCubit->state().report->totalIssues(), 5);
+}
+
+// The report beside the page on a wide window, in a sheet on a narrow one; each closes.
+TEST_F(EditorGrammarTest, TheStyleReportShowsBesideThePageOrInASheet) {
+  ASSERT_TRUE(prefs->setString(kProWritingAidEndpointKey, styleFake.url().toStdString()).ok());
+  auto saved = styleService->saveApiKey(testing::kMadeUpProWritingAidKey);
+  ASSERT_TRUE(testing::waitUntil([&] { return saved.isFinished(); }));
+  open();
+  // Room for the binder, the page and the panel at its own width.
+  screen->resize(1600, 800);
+  settle();
+  const auto shownPanel = [&]() -> StyleReportPanel* {
+    for (StyleReportPanel* panel : screen->findChildren<StyleReportPanel*>()) {
+      if (panel->isVisible()) return panel;
+    }
+    return nullptr;
+  };
+  const auto headerCount = [](QWidget* panel) {
+    auto* count = panel->findChild<QLabel*>(QStringLiteral("styleReportCount"));
+    return count ? count->text() : QString();
+  };
+
+  screen->handleMenuAction("style_analysis");
+  ASSERT_TRUE(testing::waitUntil([&] { return shownPanel() != nullptr; }));
+  StyleReportPanel* beside = shownPanel();
+  EXPECT_EQ(beside->width(), StyleReportPanel::kWidth);
+  EXPECT_EQ(headerCount(beside), QStringLiteral("5 issues"));
+  EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("editorPanelSheet")), nullptr);
+  beside->findChild<QAbstractButton*>(QStringLiteral("styleReportClose"))->click();
+  ASSERT_TRUE(testing::waitUntil([&] { return shownPanel() == nullptr; }));
+  EXPECT_FALSE(screen->isPanelShown(EditorPanel::styleAnalysis));
+
+  // Narrow: the sheet follows the analysis to its report; Escape closes it.
+  screen->resize(560, 700);
+  settle();
+  styleFake.script({200, testing::kRecordedStyleReport, false});
+  screen->handleMenuAction("style_analysis");
+  const auto sheet = [&]() -> StyleReportSheetContent* {
+    for (auto* content : screen->window()->findChildren<StyleReportSheetContent*>()) {
+      if (content->isVisible()) return content;
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(testing::waitUntil([&] { return sheet() && sheet()->panel(); }));
+  EXPECT_EQ(headerCount(sheet()->panel()), QStringLiteral("5 issues"));
+  EXPECT_EQ(styleFake.requests.size(), 2);
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sheet(), Qt::Key_Escape);
+  ASSERT_TRUE(testing::waitUntil([&] { return sheet() == nullptr; }));
 }
 
 TEST_F(EditorGrammarTest, ThePrivacyNoticeNamesTheConfiguredServer) {

@@ -20,6 +20,7 @@
 #include "core/widgets/constrained_body.h"
 #include "core/widgets/in_window_dialog.h"
 #include "features/projects/presentation/elided_label.h"
+#include "platform/fonts/icon_font.h"
 #include "platform/log/debug_log.h"
 
 namespace tellwick::goals {
@@ -130,6 +131,28 @@ QString daysRemainingText(const GoalEntity& goal, DateTime now) {
 bool daysRemainingUrgent(const GoalEntity& goal, DateTime now) {
   const auto days = goal.daysRemaining(now);
   return days && *days <= 3;
+}
+
+QString goalTypeBadgeIcon(GoalType type) {
+  switch (type) {
+    case GoalType::daily: return QStringLiteral("today");
+    case GoalType::weekly: return QStringLiteral("date_range");
+    case GoalType::monthly: return QStringLiteral("calendar_month");
+    case GoalType::project: return QStringLiteral("book");
+    case GoalType::custom: return QStringLiteral("flag");
+  }
+  return QStringLiteral("flag");
+}
+
+QColor goalTypeBadgeColor(GoalType type, const ColorScheme& scheme) {
+  switch (type) {
+    case GoalType::daily: return QColor(0x21, 0x96, 0xF3);
+    case GoalType::weekly: return QColor(0x9C, 0x27, 0xB0);
+    case GoalType::monthly: return QColor(0x00, 0x96, 0x88);
+    case GoalType::project: return kGoalOrange;
+    case GoalType::custom: return scheme.primary;
+  }
+  return scheme.primary;
 }
 
 GoalsScreen::GoalsScreen(QString projectId, GoalsScreenServices services, QWidget* parent)
@@ -245,12 +268,28 @@ void GoalsScreen::build() {
   outer->addWidget(stack_, 1);
 }
 
-void GoalsScreen::reload() {
+void GoalsScreen::reload(std::function<void()> then) {
   if (!services_.repository) return;
+  // The database layer is bound to the UI thread, so the reads cannot move
+  // to a worker: they run after the current event instead, so the screen
+  // (and a change the writer just made) shows first. A newer load wins.
+  const int load = ++loadGeneration_;
+  ++pendingLoads_;
+  QTimer::singleShot(0, this, [this, load, then = std::move(then)] {
+    --pendingLoads_;
+    if (load != loadGeneration_) return;
+    const std::string project = projectId_.toStdString();
+    refresh(services_.repository->getGoals(project), services_.repository->getProjectWordCount(project),
+            services_.repository->getProjectFinalDocCount(project));
+    emit loadFinished();
+    if (then) then();
+  });
+}
+
+void GoalsScreen::refresh(Result<GoalList, database::DatabaseError> goals,
+                          Result<std::int64_t, database::DatabaseError> words,
+                          Result<std::int64_t, database::DatabaseError> finals) {
   const std::string project = projectId_.toStdString();
-  auto goals = services_.repository->getGoals(project);
-  auto words = services_.repository->getProjectWordCount(project);
-  auto finals = services_.repository->getProjectFinalDocCount(project);
   const auto failed = [this](const database::DatabaseError& e) {
     error_ = QStringLiteral("Failed to load goals: %1").arg(QString::fromStdString(e.message()));
     loading_ = false;
@@ -274,6 +313,7 @@ void GoalsScreen::reload() {
     const GoalEntity refreshed = goal.copyWith(count, goal.updatedAt);
     const bool statusDue = goal.status == GoalStatus::active && (refreshed.isAchieved() || refreshed.isPastDeadline(at));
     // Nothing changed, nothing written: a visit must not sync every goal again.
+    // One write after the other, each awaited, as the goals' order gives them.
     if (count != goal.currentWords || statusDue) {
       auto stored = services_.repository->updateGoalProgress(goal.id, count);
       if (!stored) return failed(stored.error());
@@ -344,6 +384,24 @@ void GoalsScreen::render() {
       frame->setAccessibleName(goalCardTitle(goal));
       auto* column = new QVBoxLayout(frame);
       auto* top = new QHBoxLayout;
+      // The type's icon in its colour on a faint tint of it.
+      const QColor badgeColour = goalTypeBadgeColor(goal.type, theme_.colorScheme);
+      QColor tint = badgeColour;
+      tint.setAlphaF(0.12);
+      auto* badge = new QLabel(goalTypeBadgeIcon(goal.type), frame);
+      badge->setObjectName(QStringLiteral("goalTypeBadge"));
+      badge->setTextFormat(Qt::PlainText);
+      badge->setFont(fonts::iconFont(false, 22));
+      badge->setAlignment(Qt::AlignCenter);
+      badge->setFixedSize(40, 40);
+      badge->setProperty("badgeColour", badgeColour);
+      badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2,%3,%4,%5); border-radius: 8px; }")
+                               .arg(badgeColour.name())
+                               .arg(tint.red())
+                               .arg(tint.green())
+                               .arg(tint.blue())
+                               .arg(QString::number(tint.alphaF(), 'f', 2)));
+      top->addWidget(badge, 0, Qt::AlignTop);
       auto* titles = new QVBoxLayout;
       auto* title = new projects::ElidedLabel(goalCardTitle(goal), 1, frame);
       QFont titleFont = title->font();
@@ -430,8 +488,8 @@ void GoalsScreen::created(const GoalEntity& goal) {
   if (announce) {
     showAppSnackBar(this, QStringLiteral("Goal achieved: %1!").arg(goalName(goal)), SnackBarLevel::success);
   }
-  reload();
-  if (announce) showBanner(goal);
+  // The banner after the reload, when the screen is still there.
+  reload(announce ? std::function<void()>([this, goal] { showBanner(goal); }) : std::function<void()>());
 }
 
 void GoalsScreen::openEdit(const GoalEntity& goal) {

@@ -51,6 +51,9 @@ QColor goalProgressColor(const GoalEntity& goal, const ColorScheme& scheme, Date
 // "<n> days remaining" / "Due today!" and whether it is orange (3 days or fewer).
 QString daysRemainingText(const GoalEntity& goal, DateTime now);
 bool daysRemainingUrgent(const GoalEntity& goal, DateTime now);
+// The card's type badge: its icon-font name and colour.
+QString goalTypeBadgeIcon(GoalType type);
+QColor goalTypeBadgeColor(GoalType type, const ColorScheme& scheme);
 
 class GoalsScreen : public QWidget {
   Q_OBJECT
@@ -59,7 +62,11 @@ class GoalsScreen : public QWidget {
   GoalsScreen(QString projectId, GoalsScreenServices services, QWidget* parent = nullptr);
   ~GoalsScreen() override;
 
-  void reload();
+  // Reads the goals and both counts after the current event, then stores
+  // the refreshed counts and shows them; `then` runs after that.
+  void reload(std::function<void()> then = {});
+  // A load is on its way.
+  bool isLoading() const { return pendingLoads_ > 0; }
   void openNewGoal();
   void openEdit(const GoalEntity& goal);
   void askDelete(const GoalEntity& goal);
@@ -74,12 +81,18 @@ class GoalsScreen : public QWidget {
   std::vector<std::string> completedIds() const;
   std::int64_t projectWordCount() const { return wordCount_; }
 
+ signals:
+  // A load has landed: its list (or its failure) is shown.
+  void loadFinished();
+
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
   void build();
   void render();
+  void refresh(Result<GoalList, database::DatabaseError> goals, Result<std::int64_t, database::DatabaseError> words,
+               Result<std::int64_t, database::DatabaseError> finals);
   void created(const GoalEntity& goal);
   void showBanner(const GoalEntity& goal);
   GoalDialogInputs dialogInputs(std::optional<GoalEntity> editing) const;
@@ -93,6 +106,8 @@ class GoalsScreen : public QWidget {
   std::int64_t finalCount_ = 0;
   QString error_;
   bool loading_ = true;
+  int loadGeneration_ = 0;
+  int pendingLoads_ = 0;
   bool tutorialAsked_ = false;
   Subscription watching_;
   QStackedWidget* stack_ = nullptr;

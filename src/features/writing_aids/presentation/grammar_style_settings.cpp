@@ -125,9 +125,11 @@ GrammarStyleSettings::GrammarStyleSettings(std::shared_ptr<PreferenceStore> pref
   keySave_ = new QPushButton(QStringLiteral("Save"), keyRow);
   keySave_->setObjectName(QStringLiteral("proWritingAidKeySave"));
   keySave_->setToolTip(QStringLiteral("Save key"));
+  keySave_->setAccessibleName(QStringLiteral("Save key"));
   keyRemove_ = new QPushButton(QStringLiteral("Remove"), keyRow);
   keyRemove_->setObjectName(QStringLiteral("proWritingAidKeyRemove"));
   keyRemove_->setToolTip(QStringLiteral("Remove key"));
+  keyRemove_->setAccessibleName(QStringLiteral("Remove key"));
   keyRemove_->hide();
   keyLine->addWidget(keyField_, 1);
   keyLine->addWidget(keyReveal_);

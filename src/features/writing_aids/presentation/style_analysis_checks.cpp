@@ -3,6 +3,7 @@
 #include "features/editor/presentation/panels/editor_neighbours.h"
 #include "features/editor/presentation/screens/editor_writing_checks.h"
 #include "features/writing_aids/grammar/document_text_map.h"
+#include "features/writing_aids/presentation/style_report_panel.h"
 #include "features/writing_aids/style_analysis/style_analysis_cubit.h"
 #include "platform/stream/stream.h"
 
@@ -26,8 +27,14 @@ class StyleCubitSource final : public editor::StyleAnalysisSource {
   explicit StyleCubitSource(std::shared_ptr<StyleAnalysisCubit> cubit) : cubit_(std::move(cubit)) {}
   editor::StyleAnalysisStatus status() const override { return frameStatus(cubit_->state().status); }
   std::optional<QString> errorMessage() const override { return cubit_->state().errorMessage; }
-  // The report's views are still to come: the frame shows its titled placeholder.
-  QWidget* createReportPanel(QWidget*, std::function<void()>) override { return nullptr; }
+  QWidget* createReportPanel(QWidget* parent, std::function<void()> onClose) override {
+    const StyleAnalysisState& state = cubit_->state();
+    if (!state.report) return nullptr;
+    return new StyleReportPanel(*state.report, std::move(onClose), parent);
+  }
+  QWidget* createSheetContent(std::function<void()> onClose) override {
+    return new StyleReportSheetContent(cubit_, std::move(onClose));
+  }
 
  private:
   std::shared_ptr<StyleAnalysisCubit> cubit_;

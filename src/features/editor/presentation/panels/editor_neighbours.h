@@ -43,6 +43,11 @@ class StyleAnalysisSource {
   virtual std::optional<QString> errorMessage() const = 0;
   // The report's panel, or null when the state holds no report.
   virtual QWidget* createReportPanel(QWidget* parent, std::function<void()> onClose) = 0;
+  // The narrow window's sheet, following the analysis; null when there is none.
+  virtual QWidget* createSheetContent(std::function<void()> onClose) {
+    (void)onClose;
+    return nullptr;
+  }
 };
 
 enum class TtsStatus { idle, playing, paused };

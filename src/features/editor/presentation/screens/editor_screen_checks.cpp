@@ -103,11 +103,22 @@ void EditorScreen::runStyleAnalysis() {
     return;
   }
   checks->analyzeStyle(loaded->currentContent);
+  // Narrow windows follow the analysis in a sheet.
+  if (isCompactLayout() && hooks_.panelContent && services_.neighbours.styleAnalysis) {
+    styleAnalysisShown_ = true;
+    showPanelSheet([this](std::function<void()> close) {
+      return hooks_.panelContent(EditorPanel::styleAnalysis, std::move(close));
+    });
+    return;
+  }
   // The panel stays shown on a second run: this is no toggle.
   openStylePanel();
 }
 
-void EditorScreen::openStylePanel() { styleAnalysisShown_ = true; }
+void EditorScreen::openStylePanel() {
+  styleAnalysisShown_ = true;
+  setPanelOpen(EditorPanel::styleAnalysis, true);
+}
 
 void EditorScreen::attachGrammar() {
   const std::shared_ptr<EditorWritingChecks> checks = services_.writingChecks;
@@ -120,7 +131,10 @@ void EditorScreen::attachGrammar() {
       return self && self->editorView_ ? &self->editorView_->document() : nullptr;
     };
     attachment.changed = [self] {
-      if (self) self->refreshAppBar();
+      if (!self) return;
+      self->refreshAppBar();
+      // A new state of the style analysis: its panel beside the page follows.
+      if (self->panels_) self->panels_->refreshStyleAnalysis();
     };
     checks->attachGrammar(std::move(attachment));
   }

@@ -30,6 +30,9 @@ void EditorScreen::initDocumentPanels() {
       case EditorPanel::bookmarks:
       case EditorPanel::crossReferences:
         return sourcedSheetPanel(panel, std::move(closeSheet));
+      case EditorPanel::styleAnalysis:
+        return services_.neighbours.styleAnalysis ? services_.neighbours.styleAnalysis->createSheetContent(std::move(closeSheet))
+                                                  : nullptr;
       default:
         return nullptr;
     }

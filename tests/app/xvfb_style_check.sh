@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# Style analysis in the real binary on an X display, against
+# tests/app/fake_pro_writing_aid.py as the configured style service on this
+# computer (it answers only the made-up key below):
+#   1. Settings, "Grammar & Style": the made-up key typed into "API Key" and
+#      "Save key" gives "API key configured" (settings-grammar-style-<look>.png).
+#      The key's text is in the key store under "prowritingaid_api_key" and
+#      nowhere in the data folder: not in its files (the config folder
+#      among them) and not in a dump of the decrypted library.
+#   2. "Back" leaves the settings for the projects home.
+#   3. The seeded chapter's "Style Analysis" (editor menu): the fake got one
+#      request with the key, and the report shows beside the page
+#      (style-report-<look>.png); its "Close" takes it away.
+#
+# Usage: tests/app/xvfb_style_check.sh [build-dir] [screenshot-dir]
+#   XVFB_LOOKS      the looks (default "light"; ./dev shots: "light dark")
+#   XVFB_DEBUG      set: pictures of the steps in between too
+# Exits 77 without the X tools, the accessibility bindings or sqlcipher.
+set -euo pipefail
+
+# shellcheck source=tests/app/xvfb_common.sh
+. "$(dirname "$0")/xvfb_common.sh"
+xvfb_paths "$@"
+
+NOVEL_SCRIPT=${TELLWICK_NOVEL_SCRIPT:-$ROOT/../shared/bench/make_novel.py}
+[ -f "$NOVEL_SCRIPT" ] || { echo "skipped: no manuscript script ($NOVEL_SCRIPT)"; exit 77; }
+for tool in python3 xvfb-run xwd xwininfo xprop xdotool convert compare dbus-run-session gnome-keyring-daemon \
+  secret-tool sqlcipher; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
+done
+/usr/bin/python3 -c "import pyatspi" 2>/dev/null || { echo "skipped: no pyatspi"; exit 77; }
+
+xvfb_enter "$0" "$BUILD" "$OUT"
+xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+
+scratch=$(mktemp -d)
+made+=("$scratch")
+debug_shot() { [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/$1" || true; }
+
+manuscript=$(mktemp --suffix=.md)
+made+=("$manuscript")
+python3 "$NOVEL_SCRIPT" "$manuscript" >/dev/null || fail "could not write the manuscript"
+
+# Made up for this check; no service knows it.
+style_key="made-up-licence-7d1e9c"
+fake_dir=$(mktemp -d)
+made+=("$fake_dir")
+python3 "$ROOT/tests/app/fake_pro_writing_aid.py" "$fake_dir" "$style_key" 600 >"$fake_dir/log" 2>&1 &
+started+=("$!")
+wait_until test -s "$fake_dir/port" || fail "the style fake did not start"
+endpoint="http://127.0.0.1:$(cat "$fake_dir/port")"
+
+requests() { [ -f "$fake_dir/requests" ] && wc -l <"$fake_dir/requests" || echo 0; }
+stored_key() { secret-tool lookup user prowritingaid_api_key 2>/dev/null || true; }
+key_stored() { [ "$(stored_key)" = "$style_key" ]; }
+
+# The library decrypted with the key store's database key, as SQL text, on stdout.
+library_dump() {
+  local material file
+  material=$(secret-tool lookup user local_db_encryption_key_material_v1 2>/dev/null) || return 1
+  file=$(find "$data" -name '*.db' -size +0 | head -1)
+  [ -n "$file" ] || return 1
+  python3 - "$file" "$material" <<'PY'
+import subprocess, sys
+path, material = sys.argv[1], sys.argv[2]
+key = material if material.startswith("x'") else "'" + material.replace("'", "''") + "'"
+script = "PRAGMA key = %s;\n.dump\n" % (('"%s"' % key) if key.startswith("x'") else key)
+out = subprocess.run(["sqlcipher", path], input=script.encode(), capture_output=True)
+sys.stdout.buffer.write(out.stdout)
+sys.exit(0 if b"CREATE TABLE" in out.stdout else 1)
+PY
+}
+
+for mode in ${XVFB_LOOKS:-light}; do
+  echo "== the ProWritingAid key in Settings, $mode"
+  xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$mode\"}, \
+\"prowritingaid_endpoint\": {\"type\": \"string\", \"value\": \"$endpoint\"}"
+  TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" seed "$manuscript" chapter1 >"$data/seed.txt" \
+    || fail "the seed tool failed"
+  secret-tool clear user prowritingaid_api_key 2>/dev/null || true
+  export TELLWICK_TEST_START_ROUTE=/app/settings
+  start_app_sized "$data"
+  unset TELLWICK_TEST_START_ROUTE
+  park_pointer
+  atspi focus "API Key" >/dev/null || fail "the settings show no \"API Key\" field"
+  xdotool type --delay 5 "$style_key"
+  atspi press "Save key" >/dev/null || fail "no \"Save key\""
+  atspi names "API key configured" >/dev/null || { park_pointer; debug_shot "style-key-unsaved-$mode.png"; fail "the key was not saved"; }
+  wait_until key_stored || fail "the key store does not hold prowritingaid_api_key"
+  # The section in view for the picture: wheel notches over the list until
+  # the key's row sits in the window's lower half.
+  read -r x y w h < <(window_geometry)
+  xdotool mousemove --sync $((x + w / 2)) $((y + h / 2))
+  for _ in $(seq 1 20); do
+    read -r cx cy < <(atspi centre "API key configured" 5) || break
+    [ "$cy" -gt $((y + h * 3 / 4)) ] || break
+    xdotool click 5
+    wait_settled "$scratch/scrolled.png"
+  done
+  atspi gone "ProWritingAid API key saved" 20 >/dev/null || true
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/settings-grammar-style-$mode.png"
+  echo "   $OUT/settings-grammar-style-$mode.png"
+
+  ! grep -rqF -- "$style_key" "$data" || fail "a file of the data folder holds the key: $(grep -rlF -- "$style_key" "$data" | head -3)"
+  library_dump >"$scratch/dump.sql" || fail "the library could not be read with the key store's database key"
+  ! grep -qF -- "$style_key" "$scratch/dump.sql" || fail "the library holds the key"
+  rm -f "$scratch/dump.sql"
+  echo "   the key is in the key store only"
+
+  atspi press "Back" >/dev/null || fail "no \"Back\" in the settings"
+  atspi centre "Project The Lantern Road" 40 >/dev/null || fail "\"Back\" did not return to the projects home"
+  echo "   back to the projects home"
+
+  echo "== the style report beside the chapter, $mode"
+  # The whole screen: room for the binder, the page and the panel at its own width.
+  xdotool windowsize --sync "$app_win" 1400 860 || true
+  wait_settled "$scratch/wide.png"
+  open_project_card "The Lantern Road" 160 220 || fail "the project card opened nothing"
+  park_pointer
+  before=$(requests)
+  read -r x y w h < <(window_geometry)
+  click_until_changed $((w - 28)) 115 10000 || fail "the more-options menu did not open"
+  click_menu_entry "Style Analysis" || fail "the menu has no entry Style Analysis, or it stayed open"
+  wait_until test "$(requests)" -gt "$before" || fail "the style fake got no request"
+  tail -1 "$fake_dir/requests" | grep -q '^/api/async/text key [1-9]' || fail "the request had no key or no text: $(tail -1 "$fake_dir/requests")"
+  atspi centre "Close" 20 >/dev/null && atspi names "Readability" "Pacing" >/dev/null ||
+    { park_pointer; debug_shot "style-report-missing-$mode.png"; fail "the report did not show"; }
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/style-report-$mode.png"
+  echo "   $OUT/style-report-$mode.png"
+  atspi press "Close" >/dev/null || fail "the report has no \"Close\""
+  atspi gone "Readability" 20 >/dev/null || fail "\"Close\" left the report open"
+  stop_app
+  secret-tool clear user prowritingaid_api_key 2>/dev/null || true
+  echo "   the report closed"
+done
+echo "ok"
