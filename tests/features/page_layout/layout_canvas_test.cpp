@@ -360,5 +360,59 @@ TEST_F(LayoutCanvasTest, RotatedElementsAreHitInTheirDrawnShape) {
   EXPECT_EQ(canvas->hitTest(viewOf(150, 125)).kind, CanvasHit::Kind::page);
 }
 
+TEST_F(LayoutCanvasTest, OverAProofTemplateElementsTakeNoTapsAndTheOthersKeepTheirs) {
+  LayoutCanvasInputs inputs = canvas->inputs();
+  LayoutElement fromTemplate = element("tmpl::t::0", LayoutElementType::textFrame, 400, 50, 100, 40, 9);
+  fromTemplate.isTemplateElement = true;
+  inputs.elements.push_back(fromTemplate);
+  canvas->setInputs(inputs);
+  EXPECT_EQ(canvas->hitTest(viewOf(450, 70)).kind, CanvasHit::Kind::element);
+  QImage picture(612, 792, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  inputs.proofImage = std::make_shared<ProofImage>(picture);
+  inputs.selectedElementId = QStringLiteral("a");
+  canvas->setInputs(inputs);
+  EXPECT_EQ(canvas->hitTest(viewOf(450, 70)).kind, CanvasHit::Kind::page);
+  EXPECT_EQ(canvas->hitTest(viewOf(350, 350)).kind, CanvasHit::Kind::element);
+  EXPECT_EQ(canvas->hitTest(viewOf(150, 125)).kind, CanvasHit::Kind::selectedElement);
+  EXPECT_EQ(canvas->hitTest(viewOf(200, 150)).kind, CanvasHit::Kind::handle);
+}
+
+TEST(LayoutCanvasPage, SizeAndChainPlacesComeFromThePageTheThemeAndTheFlowOrder) {
+  struct Case {
+    std::optional<double> pageWidth, pageHeight, themeWidth, themeHeight;
+    QSizeF expected;
+  };
+  const Case cases[] = {{{}, {}, {}, {}, {432, 648}},
+                        {{}, {}, 6, 9, {432, 648}},
+                        {{}, {}, 8.5, 11, {612, 792}},
+                        {500, 700, 8.5, 11, {500, 700}}};
+  for (const Case& c : cases) {
+    LayoutPage page;
+    page.pageWidthPt = c.pageWidth;
+    page.pageHeightPt = c.pageHeight;
+    workspace::DesignTheme theme;
+    theme.pageWidth = c.themeWidth;
+    theme.pageHeight = c.themeHeight;
+    EXPECT_EQ(resolvePageSize(page, theme), c.expected);
+  }
+
+  auto flow = [](const char* id, std::optional<std::int64_t> order, bool visible = true) {
+    LayoutElement e = element(id, LayoutElementType::flowContent, 0, 0, 10, 10, 0);
+    e.styleJson = QStringLiteral(R"({"flowChainId":"c1"})");
+    e.flowOrder = order;
+    e.visible = visible;
+    return e;
+  };
+  // Hidden frames still hold their place; a frame without an order counts as 0.
+  const std::vector<LayoutElement> chain = {flow("second", 2), flow("hidden", 1, false), flow("third", 3),
+                                            flow("unordered", std::nullopt)};
+  EXPECT_EQ(chainPosition(chain[0], chain), 3);
+  EXPECT_EQ(chainPosition(chain[1], chain), 2);
+  EXPECT_EQ(chainPosition(chain[2], chain), 4);
+  EXPECT_EQ(chainPosition(chain[3], chain), 1);
+  EXPECT_FALSE(chainPosition(element("shape", LayoutElementType::shapeRect, 0, 0, 1, 1, 0), chain));
+}
+
 }  // namespace
 }  // namespace tellwick::page_layout
