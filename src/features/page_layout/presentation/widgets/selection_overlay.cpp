@@ -6,22 +6,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "features/page_layout/presentation/widgets/painters/selection_border_painter.h"
+
 namespace tellwick::page_layout {
 namespace {
 
 bool hasHorizontalSide(ResizeHandle h) { return isLeftHandle(h) || isRightHandle(h); }
 bool hasVerticalSide(ResizeHandle h) { return isTopHandle(h) || isBottomHandle(h); }
 bool isCorner(ResizeHandle h) { return hasHorizontalSide(h) && hasVerticalSide(h); }
-
-// The selection border: a rectangle over the element's unrotated box.
-void paintSelectionBorder(QPainter& painter, QSizeF size, double strokeWidth) {
-  QPen pen(QColor::fromRgba(0xFF2196F3));
-  pen.setWidthF(strokeWidth);
-  pen.setJoinStyle(Qt::MiterJoin);
-  painter.setPen(pen);
-  painter.setBrush(Qt::NoBrush);
-  painter.drawRect(QRectF(QPointF(0, 0), size));
-}
 
 }  // namespace
 
@@ -199,7 +191,7 @@ void ElementSelectionOverlay::paint(QPainter& painter) const {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, false);
   const double z = effectiveZoom();
-  paintSelectionBorder(painter, QSizeF(width_, height_), borderWidth());
+  SelectionBorderPainter{borderWidth()}.paint(painter, QSizeF(width_, height_));
   if (!element_.locked) {
     QPen pen(QColor::fromRgba(0xFF2196F3));
     pen.setWidthF(1 / z);

@@ -11,8 +11,8 @@
 #include <cmath>
 
 #include "features/page_layout/domain/usecases/layout_to_pdf.h"
-#include "features/page_layout/domain/usecases/pdf_layout_color.h"
-#include "features/page_layout/presentation/widgets/layout_canvas/canvas_layers.h"
+#include "features/page_layout/presentation/widgets/painters/flow_chain_painter.h"
+#include "platform/json/json.h"
 #include "features/workspace/domain/usecases/design_page_geometry.h"
 
 namespace tellwick::page_layout {
@@ -70,22 +70,6 @@ std::vector<const LayoutElement*> sortedByZ(const std::vector<LayoutElement>& el
   return sorted;
 }
 
-bool hitsRotatedBox(const LayoutElement& element, QPointF topLeft, QPointF pagePoint) {
-  const double w = std::isfinite(element.width) ? element.width : 0;
-  const double h = std::isfinite(element.height) ? element.height : 0;
-  QPointF local = pagePoint - topLeft;
-  const double degrees = std::isfinite(element.rotation) ? element.rotation : 0;
-  if (degrees != 0) {
-    const QPointF centre(w / 2, h / 2);
-    QTransform back;
-    back.translate(centre.x(), centre.y());
-    back.rotate(-degrees);
-    back.translate(-centre.x(), -centre.y());
-    local = back.map(local);
-  }
-  return local.x() >= 0 && local.y() >= 0 && local.x() <= w && local.y() <= h;
-}
-
 std::optional<int> chainPosition(const LayoutElement& element, const std::vector<LayoutElement>& elements) {
   if (element.type != LayoutElementType::flowContent) return std::nullopt;
   const auto chain = element.flowChainId();
@@ -137,9 +121,19 @@ void LayoutCanvas::setTransformHolder(LayoutViewTransform* transform) {
   update();
 }
 
+void LayoutCanvas::setShippedFonts(ShippedFontFamily isShipped) {
+  isShipped_ = std::move(isShipped);
+  elementView_.setTextStyleSource(inputs_.theme, isShipped_);
+  invalidateLayers();
+  update();
+}
+
 void LayoutCanvas::setInputs(LayoutCanvasInputs inputs) {
   const bool keepLayers = layerInputsMatch(inputs);
+  const bool newTheme = !(inputs.theme == inputs_.theme);
   inputs_ = std::move(inputs);
+  if (newTheme) elementView_.setTextStyleSource(inputs_.theme, isShipped_);
+  elementView_.retain(inputs_.elements);
   sorted_ = sortedByZ(inputs_.elements);
   const QSizeF size = resolvePageSize(inputs_.page, inputs_.theme);
   pageWidthPt_ = size.width();
@@ -307,7 +301,7 @@ CanvasHit LayoutCanvas::hitTest(QPointF viewPoint) const {
   for (auto it = sorted_.rbegin(); it != sorted_.rend(); ++it) {
     const LayoutElement& e = **it;
     if (!e.visible || (proof && e.isTemplateElement)) continue;
-    if (!hitsRotatedBox(e, displayedBounds(e).topLeft(), p)) continue;
+    if (!layoutElementContains(shownAt(e, displayedBounds(e)), p)) continue;
     hit.kind = movable(e) ? CanvasHit::Kind::selectedElement : CanvasHit::Kind::element;
     hit.element = &e;
     return hit;
@@ -530,40 +524,44 @@ void LayoutCanvas::paintEvent(QPaintEvent* event) {
   painter.setTransform(viewTransform());
   painter.translate(kCanvasGutter, kCanvasGutter);
   paintPage(painter);
-  const QRectF visible = painter.transform().inverted().mapRect(QRectF(event->rect()));
+  const QRectF exposed = painter.transform().inverted().mapRect(QRectF(event->rect()));
   const CanvasMargins m = margins();
-  const PageLayersInput layers{pageWidthPt_, pageHeightPt_, m.top, m.bottom, m.left, m.right,
-                               inputs_.gridVisible,  inputs_.gridSpacing, inputs_.rulersVisible,
-                               currentScale_};
+  const LayoutPagePainter guides{m.top, m.bottom, m.left, m.right, pageWidthPt_, pageHeightPt_};
+  std::optional<GridPainter> grid;
+  if (inputs_.gridVisible) grid = GridPainter{pageWidthPt_, pageHeightPt_, inputs_.gridSpacing, currentScale_};
   const LayoutElement* selected = selectedElement();
   if (inputs_.proofImage && !inputs_.proofImage->image().isNull()) {
+    // The proof shows the elements; their editing marks go over it.
     painter.drawImage(QRectF(0, 0, pageWidthPt_, pageHeightPt_), inputs_.proofImage->image());
-    paintMarginsAndGrid(painter, layers);
+    stillLayers_.paintGuides(painter, guides, grid, exposed);
+    for (const LayoutElement* e : sorted_) {
+      if (e->visible) paintElement(painter, *e, displayedBounds(*e), LayoutElementLayer::adornments);
+    }
   } else {
-    paintMarginsAndGrid(painter, layers);
+    stillLayers_.paintGuides(painter, guides, grid, exposed);
     ensureLayers();
-    // The layers are in view pixels.
+    // The element layers are in view pixels.
     painter.save();
     painter.resetTransform();
     if (below_.valid) painter.drawPixmap(0, 0, below_.pixmap);
     painter.restore();
-    if (selected && selected->visible) paintElement(painter, *selected, displayedBounds(*selected));
+    if (selected && selected->visible) paintElement(painter, *selected, displayedBounds(*selected), kAllElementLayers);
     painter.save();
     painter.resetTransform();
     if (above_.valid) painter.drawPixmap(0, 0, above_.pixmap);
     painter.restore();
   }
-  paintAdornments(painter, sorted_);
   if (selected) {
-    paintFlowChain(painter, inputs_.elements, *inputs_.selectedElementId);
+    FlowChainPainter chain;
+    chain.elements = inputs_.elements;
+    chain.selectedElementId = inputs_.selectedElementId;
+    chain.paint(painter);
     painter.save();
-    const QRectF box = displayedBounds(*selected);
-    painter.translate(box.topLeft());
+    painter.translate(displayedBounds(*selected).topLeft());
     overlay_.paint(painter);
     painter.restore();
   }
-  if (inputs_.rulersVisible) paintRulers(painter, layers);
-  Q_UNUSED(visible);
+  if (inputs_.rulersVisible) stillLayers_.paintRulers(painter, RulerPainter{pageWidthPt_, pageHeightPt_, currentScale_}, exposed);
 }
 
 void LayoutCanvas::paintPage(QPainter& painter) {
@@ -578,7 +576,7 @@ void LayoutCanvas::paintPage(QPainter& painter) {
     painter.drawRect(page.translated(2, 2).adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2));
   }
   QColor background = Qt::white;
-  if (inputs_.page.backgroundColorHex) background = pdfColorFromHex(*inputs_.page.backgroundColorHex);
+  if (inputs_.page.backgroundColorHex) background = colorFromArgbHex(*inputs_.page.backgroundColorHex);
   painter.fillRect(page, background);
   painter.restore();
 }
@@ -629,35 +627,34 @@ void LayoutCanvas::paintElements(QPainter& painter, const std::vector<const Layo
   for (const LayoutElement* e : elements) {
     if (!e->visible) continue;
     const QRectF bounds = displayedBounds(*e);
-    // A rotated box fits in the circle about its centre.
-    const double radius = std::hypot(bounds.width(), bounds.height()) / 2;
-    const QPointF c = bounds.center();
-    if (!visible.intersects(QRectF(c.x() - radius, c.y() - radius, 2 * radius, 2 * radius))) continue;
-    paintElement(painter, *e, bounds);
+    if (!visible.intersects(layoutElementPaintBounds(shownAt(*e, bounds)))) continue;
+    paintElement(painter, *e, bounds, kAllElementLayers);
   }
 }
 
-void LayoutCanvas::paintElement(QPainter& painter, const LayoutElement& element, QRectF bounds) {
+LayoutElement LayoutCanvas::shownAt(const LayoutElement& element, QRectF bounds) const {
   LayoutElement shown = element;
   shown.x = bounds.x();
   shown.y = bounds.y();
   shown.width = bounds.width();
   shown.height = bounds.height();
-  if (shown.isTemplateElement) shown.opacity = std::clamp(shown.opacity / 2, 0.0, 1.0);
-  paintCanvasElement(painter, shown, inputs_.imageCache, chainPosition(element, inputs_.elements), currentScale_);
+  return shown;
 }
 
-void LayoutCanvas::paintAdornments(QPainter& painter, const std::vector<const LayoutElement*>& elements) {
-  for (const LayoutElement* e : elements) {
-    if (!e->visible) continue;
-    const QRectF bounds = displayedBounds(*e);
-    LayoutElement shown = *e;
-    shown.x = bounds.x();
-    shown.y = bounds.y();
-    shown.width = bounds.width();
-    shown.height = bounds.height();
-    paintCanvasAdornments(painter, shown, chainPosition(*e, inputs_.elements), currentScale_);
+void LayoutCanvas::paintElement(QPainter& painter, const LayoutElement& element, QRectF bounds,
+                                LayoutElementLayers layers) {
+  LayoutElement shown = shownAt(element, bounds);
+  if (shown.isTemplateElement) shown.opacity = std::clamp(shown.opacity / 2, 0.0, 1.0);
+  LayoutElementPaint paint;
+  if (element.type == LayoutElementType::imageFrame && !inputs_.imageCache.isEmpty()) {
+    const Json style = element.styleMap();
+    if (auto it = style.find("imageAssetId"); it != style.end() && it->is_string()) {
+      paint.imageBytes = inputs_.imageCache.value(QString::fromStdString(it->get<std::string>()));
+    }
   }
+  paint.chainPosition = chainPosition(element, inputs_.elements);
+  paint.layers = layers;
+  elementView_.paint(painter, shown, paint);
 }
 
 }  // namespace tellwick::page_layout

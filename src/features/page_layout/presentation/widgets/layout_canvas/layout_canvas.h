@@ -25,6 +25,8 @@
 #include "features/page_layout/domain/entities/layout_element.h"
 #include "features/page_layout/domain/entities/layout_page.h"
 #include "features/page_layout/domain/usecases/proof_renderer.h"
+#include "features/page_layout/presentation/widgets/layout_element_widget.h"
+#include "features/page_layout/presentation/widgets/painters/layout_layer_cache.h"
 #include "features/page_layout/presentation/widgets/selection_overlay.h"
 #include "features/workspace/domain/entities/design_theme.h"
 
@@ -101,9 +103,6 @@ struct CanvasMargins {
 CanvasMargins resolveMargins(const workspace::DesignTheme& theme);
 // The elements by ascending z.
 std::vector<const LayoutElement*> sortedByZ(const std::vector<LayoutElement>& elements);
-// Whether a page point lies in the element's box, rotated as it is drawn
-// (clockwise about its centre), at a displayed top-left corner.
-bool hitsRotatedBox(const LayoutElement& element, QPointF displayedTopLeft, QPointF pagePoint);
 // The 1-based place of a flow frame in its chain; none outside one.
 std::optional<int> chainPosition(const LayoutElement& element, const std::vector<LayoutElement>& elements);
 
@@ -115,6 +114,8 @@ class LayoutCanvas : public QWidget {
   ~LayoutCanvas() override;
 
   void setCallbacks(LayoutCanvasCallbacks callbacks) { callbacks_ = std::move(callbacks); }
+  // Which font families ship with the application (text frames use them).
+  void setShippedFonts(ShippedFontFamily isShipped);
   // A rebuild with new inputs; a new transform holder moves the listener.
   void setInputs(LayoutCanvasInputs inputs);
   void setTransformHolder(LayoutViewTransform* transform);
@@ -178,8 +179,8 @@ class LayoutCanvas : public QWidget {
   // Painting.
   void paintPage(QPainter& painter);
   void paintElements(QPainter& painter, const std::vector<const LayoutElement*>& elements, QRectF visible);
-  void paintElement(QPainter& painter, const LayoutElement& element, QRectF bounds);
-  void paintAdornments(QPainter& painter, const std::vector<const LayoutElement*>& elements);
+  void paintElement(QPainter& painter, const LayoutElement& element, QRectF bounds, LayoutElementLayers layers);
+  LayoutElement shownAt(const LayoutElement& element, QRectF bounds) const;
   // The elements below and above the selected one, painted once per view
   // while a gesture or a selection keeps the rest unchanged.
   struct ElementLayer {
@@ -199,6 +200,9 @@ class LayoutCanvas : public QWidget {
   double currentScale_ = 1;
   int zoomRebuilds_ = 0;
   ElementSelectionOverlay overlay_;
+  LayoutElementWidget elementView_;
+  LayoutLayerCache stillLayers_;
+  ShippedFontFamily isShipped_;
 
   // The gesture under way.
   Gesture gesture_ = Gesture::none;
