@@ -1,6 +1,11 @@
 #include <gmock/gmock.h>
 
 #include <QApplication>
+#include <QBuffer>
+#include <QPainter>
+#include <QDir>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTest>
@@ -9,6 +14,8 @@
 
 #include "features/page_layout/presentation/widgets/layout_canvas/layout_canvas.h"
 #include "features/page_layout/presentation/widgets/layout_canvas/layout_canvas_binding.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/apply_theme.h"
 #include "support/test_support.h"
 
 namespace tellwick::page_layout {
@@ -412,6 +419,87 @@ TEST(LayoutCanvasPage, SizeAndChainPlacesComeFromThePageTheThemeAndTheFlowOrder)
   EXPECT_EQ(chainPosition(chain[2], chain), 4);
   EXPECT_EQ(chainPosition(chain[3], chain), 1);
   EXPECT_FALSE(chainPosition(element("shape", LayoutElementType::shapeRect, 0, 0, 1, 1, 0), chain));
+}
+
+// A page of every element kind with an image frame under a handle drag, the
+// grid and the rulers, in a small host window in both looks. Written to
+// docs/screenshots when TELLWICK_SCREENSHOT_DIR names a folder.
+TEST(LayoutCanvasPictures, InALightAndADarkLook) {
+  using T = LayoutElementType;
+  LayoutCanvasInputs inputs;
+  inputs.page.id = QStringLiteral("pg");
+  inputs.page.pageWidthPt = 432;
+  inputs.page.pageHeightPt = 648;
+  inputs.gridVisible = true;
+  inputs.gridSpacing = 18;
+  inputs.rulersVisible = true;
+  QImage art(120, 80, QImage::Format_RGB32);
+  art.fill(QColor(0x3E, 0x7C, 0xB1));
+  QPainter(&art).fillRect(0, 50, 120, 30, QColor(0x4C, 0x8C, 0x4A));
+  QByteArray png;
+  {
+    QBuffer out(&png);
+    out.open(QIODevice::WriteOnly);
+    art.save(&out, "PNG");
+  }
+  inputs.imageCache.insert(QStringLiteral("harbour"), png);
+  auto add = [&](LayoutElement e, const char* style, const char* content = nullptr) {
+    if (style) e.styleJson = QString::fromUtf8(style);
+    if (content) e.contentJson = QString::fromUtf8(content);
+    inputs.elements.push_back(e);
+  };
+  add(element("title", T::textFrame, 72, 60, 288, 60, 1), R"({"fontSize":22,"textAlignment":"center"})",
+      R"("The Harbour Road")");
+  add(element("body", T::textFrame, 72, 130, 170, 200, 2), R"({"fontSize":10})",
+      R"("The lanterns along the quay were lit one by one as the fog came in, and the ferry's bell rang twice before the ropes were cast off.")");
+  add(element("picture", T::imageFrame, 252, 130, 108, 72, 3), R"({"imageAssetId":"harbour","imageFit":"cover"})");
+  add(element("box", T::shapeRect, 252, 230, 108, 50, 4), R"({"fillColorHex":"FFFFE0B2","borderColorHex":"FFE65100","borderWidth":1.5,"cornerRadius":6})");
+  add(element("round", T::shapeEllipse, 290, 290, 60, 40, 5), R"({"fillColorHex":"FFB3E5FC"})");
+  add(element("rule", T::ruleLine, 72, 350, 288, 2, 6), R"({"strokeWidth":1})");
+  add(element("goblin", T::ttrpgBlock, 72, 370, 170, 130, 7), nullptr,
+      R"({"title":"Goblin","subtitle":"Small humanoid","attributes":[{"label":"AC","value":"15"},{"label":"HP","value":"7"}],"body":"Sneaky and quick."})");
+  LayoutElement locked = element("flow", T::flowContent, 252, 370, 108, 130, 8);
+  locked.locked = true;
+  add(locked, R"({"flowChainId":"c1","sourceDocumentTitle":"Chapter One"})");
+  inputs.selectedElementId = QStringLiteral("picture");
+
+  for (const auto& [look, theme] :
+       std::vector<std::pair<QString, ThemeData>>{{"light", AppTheme::lightTheme()}, {"dark", AppTheme::darkTheme()}}) {
+    applyTheme(*qApp, theme);
+    LayoutViewTransform view;  // outlives the canvas
+    QWidget host;
+    auto* column = new QVBoxLayout(&host);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* header = new QLabel(QStringLiteral("Page 1 of 1"));
+    header->setContentsMargins(12, 8, 12, 8);
+    column->addWidget(header);
+    auto* canvas = new LayoutCanvas(&view);
+    column->addWidget(canvas, 1);
+    host.resize(720, 820);
+    host.show();
+    LayoutCanvasInputs live = inputs;
+    canvas->setInputs(live);
+    canvas->setCallbacks({.onResizeUpdate = [&](const QString& id, double x, double y, double w, double h) {
+      for (LayoutElement& e : live.elements) {
+        if (e.id == id) e = e.copyWith({.x = x, .y = y, .width = w, .height = h});
+      }
+      canvas->setInputs(live);
+    }});
+    canvas->fitToView();
+    const QPointF corner = canvas->pageToView(QPointF(360, 202));
+    send(canvas, QEvent::MouseButtonPress, corner, Qt::LeftButton, Qt::LeftButton);
+    send(canvas, QEvent::MouseMove, corner + QPointF(24, 0), Qt::NoButton, Qt::LeftButton);
+    ASSERT_TRUE(canvas->overlay().isResizing());
+    const QImage picture = host.grab().toImage();
+    // The handle's white square sits on the live corner; the size label is drawn.
+    const QPointF handle = canvas->mapTo(&host, canvas->pageToView(canvas->overlay().liveBounds().bottomRight()));
+    EXPECT_EQ(picture.pixelColor(handle.toPoint()), QColor(Qt::white)) << look.toStdString();
+    EXPECT_THAT(canvas->overlay().sizeLabelText().toStdString(), ::testing::StartsWith("1"));
+    const QString dir = qEnvironmentVariable("TELLWICK_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) EXPECT_TRUE(picture.save(QDir(dir).filePath("layout-canvas-view-" + look + ".png")));
+    send(canvas, QEvent::MouseButtonRelease, corner + QPointF(24, 0), Qt::LeftButton, Qt::NoButton);
+  }
+  applyTheme(*qApp, AppTheme::lightTheme());
 }
 
 }  // namespace
