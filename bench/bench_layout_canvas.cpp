@@ -286,7 +286,8 @@ struct PeerRig {
     view->centerOn(306, 396);
     paint();
   }
-  void paint() { view->render(&frame); }
+  // The widget with its viewport, as the canvas is painted.
+  void paint() { static_cast<QWidget*>(view.get())->render(&frame); }
 };
 
 void BM_PeerFullFrame(benchmark::State& state) {

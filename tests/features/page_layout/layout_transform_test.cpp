@@ -195,6 +195,11 @@ TEST(SelectionOverlay, HandlesLabelAndBorderKeepTheirScreenSize) {
   ElementSelectionOverlay lockedOverlay;
   lockedOverlay.setElement(locked);
   EXPECT_FALSE(lockedOverlay.handleAt(QPointF(100, 100)));
+  LayoutElement fromTemplate = box(0, 0, 100, 100);
+  fromTemplate.isTemplateElement = true;
+  ElementSelectionOverlay templateOverlay;
+  templateOverlay.setElement(fromTemplate);
+  EXPECT_FALSE(templateOverlay.handleAt(QPointF(100, 100)));
 
   // The border is painted for a locked element too, its handles not.
   QImage image(140, 140, QImage::Format_ARGB32);

@@ -45,7 +45,7 @@ QRectF ElementSelectionOverlay::handleHitRect(ResizeHandle handle) const {
 }
 
 std::optional<ResizeHandle> ElementSelectionOverlay::handleAt(QPointF local) const {
-  if (element_.locked) return std::nullopt;
+  if (!hasHandles()) return std::nullopt;
   // The handle nearest its corner wins where the hit squares of a small
   // element overlap.
   std::optional<ResizeHandle> best;
@@ -192,7 +192,7 @@ void ElementSelectionOverlay::paint(QPainter& painter) const {
   painter.setRenderHint(QPainter::Antialiasing, false);
   const double z = effectiveZoom();
   SelectionBorderPainter{borderWidth()}.paint(painter, QSizeF(width_, height_));
-  if (!element_.locked) {
+  if (hasHandles()) {
     QPen pen(QColor::fromRgba(0xFF2196F3));
     pen.setWidthF(1 / z);
     painter.setPen(pen);

@@ -56,7 +56,10 @@ class ElementSelectionOverlay {
   // In the element's own unrotated box, origin at its top-left corner.
   QRectF handleRect(ResizeHandle handle) const;
   QRectF handleHitRect(ResizeHandle handle) const;
-  // The handle whose hit square holds `local`; none on a locked element.
+  // Locked elements and those of the page's template are not resized here
+  // (a template element is overridden first).
+  bool hasHandles() const { return !element_.locked && !element_.isTemplateElement; }
+  // The handle whose hit square holds `local`; none without handles.
   std::optional<ResizeHandle> handleAt(QPointF local) const;
   static Qt::CursorShape cursorFor(ResizeHandle handle);
 
