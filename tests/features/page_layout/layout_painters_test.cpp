@@ -281,9 +281,31 @@ TEST(LayoutLayerCacheTest, StillLayersAreTiledOnceAndMatchADirectPaint) {
   // Tiles blend their edges once, as a direct paint does; the two agree to
   // a unit of rounding.
   EXPECT_LE(largestDifference(at(direct), first), 1);
-  // A second paint with the same inputs copies the tiles.
+  // A second paint with the same inputs copies the tiles, and so does a
+  // whole paint after one of a small part (where a dragged element was).
+  EXPECT_EQ(at(cached), first);
+  {
+    QImage part = blank(700, 1000);
+    QPainter p(&part);
+    p.translate(12, 20);
+    p.scale(1.5, 1.5);
+    cache.paintGuides(p, margins, grid, QRectF(100, 100, 20, 20));
+  }
   EXPECT_EQ(at(cached), first);
   EXPECT_EQ(cache.tilesPainted(), tiles);
+  // On a screen of two device pixels to the point, the tiles are as sharp
+  // as a direct paint.
+  const auto sharp = [](auto paint) {
+    QImage image(1400, 2000, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.translate(12, 20);
+    p.scale(1.5, 1.5);
+    paint(p);
+    return image;
+  };
+  EXPECT_LE(largestDifference(sharp(direct), sharp(cached)), 1);
   // Another zoom paints them anew.
   QImage other = blank(700, 1000);
   {

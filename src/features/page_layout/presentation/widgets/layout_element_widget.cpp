@@ -1,7 +1,6 @@
 #include "features/page_layout/presentation/widgets/layout_element_widget.h"
 
 #include <QImage>
-#include <QPaintDevice>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -25,15 +24,15 @@ namespace {
 
 // Farther than any page reaches; keeps a damaged position from sending the
 // painter coordinates it cannot hold.
-constexpr double kMaxCoordinate = 1e5;
-constexpr double kLockSize = 12;
+constexpr double kElementMaxCoordinate = 1e5;
+constexpr double kElementLockSize = 12;
 // A translucent element is drawn through a picture of its own (so its parts
 // do not show through one another) unless that picture would be this large.
-constexpr double kMaxLayerPixels = 4096.0 * 4096.0;
+constexpr double kElementMaxLayerPixels = 4096.0 * 4096.0;
 
 double elementFiniteOr(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
 
-int hexDigit(QChar c) {
+int elementHexDigit(QChar c) {
   const char16_t u = c.unicode();
   if (u >= u'0' && u <= u'9') return u - u'0';
   if (u >= u'a' && u <= u'f') return u - u'a' + 10;
@@ -57,7 +56,7 @@ class DamagedElementView final : public ElementView {
   }
 };
 
-std::unique_ptr<ElementView> buildRenderer(const LayoutElement& element, const LayoutElementGeometry& geometry,
+std::unique_ptr<ElementView> elementRendererFor(const LayoutElement& element, const LayoutElementGeometry& geometry,
                                            const ElementViewInputs& inputs) {
   if (geometry.damaged) return std::make_unique<DamagedElementView>();
   switch (element.type) {
@@ -72,35 +71,45 @@ std::unique_ptr<ElementView> buildRenderer(const LayoutElement& element, const L
   return std::make_unique<DamagedElementView>();
 }
 
-// Device pixels per page point: the painter's scale times the screen's ratio.
+// Device pixels per page point (the painter's device transform carries the
+// screen's ratio).
 double devicePixelsPerPoint(const QPainter& painter) {
-  const double s = std::sqrt(std::abs(painter.combinedTransform().determinant()));
-  const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-  const double scale = s * ratio;
+  const double scale = std::sqrt(std::abs(painter.deviceTransform().determinant()));
   return std::isfinite(scale) && scale > 0 ? scale : 1.0;
 }
 
-void paintElementView(QPainter& painter, const ElementView& view, const LayoutElementGeometry& g, LayoutElementLayers layers,
-               double scale) {
+// A translucent element's own picture, kept with its view while the scale
+// and layers stay the same.
+struct ElementOpacityLayer {
+  QImage image;
+  double scale = 0;
+  LayoutElementLayers layers;
+};
+
+void paintElementView(QPainter& painter, const ElementView& view, const LayoutElementGeometry& g,
+                      LayoutElementLayers layers, double scale, ElementOpacityLayer& cached) {
   painter.save();
   painter.setTransform(g.toPage(), true);
   if (g.opacity >= 1) {
     view.paint(painter, layers);
   } else if (g.opacity > 0) {
     const double pixels = g.width * scale * g.height * scale;
-    if (pixels > 0 && pixels <= kMaxLayerPixels) {
-      const QSize size(std::max(1, int(std::ceil(g.width * scale))), std::max(1, int(std::ceil(g.height * scale))));
-      QImage layer(size, QImage::Format_ARGB32_Premultiplied);
-      layer.fill(Qt::transparent);
-      {
-        QPainter inner(&layer);
-        inner.setRenderHints(painter.renderHints());
-        inner.scale(size.width() / g.width, size.height() / g.height);
-        view.paint(inner, layers);
+    if (pixels > 0 && pixels <= kElementMaxLayerPixels) {
+      if (cached.image.isNull() || cached.scale != scale || cached.layers != layers) {
+        const QSize size(std::max(1, int(std::ceil(g.width * scale))), std::max(1, int(std::ceil(g.height * scale))));
+        QImage layer(size, QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        {
+          QPainter inner(&layer);
+          inner.setRenderHints(painter.renderHints());
+          inner.scale(size.width() / g.width, size.height() / g.height);
+          view.paint(inner, layers);
+        }
+        cached = ElementOpacityLayer{std::move(layer), scale, layers};
       }
       painter.setOpacity(painter.opacity() * g.opacity);
       painter.setRenderHint(QPainter::SmoothPixmapTransform);
-      painter.drawImage(QRectF(0, 0, g.width, g.height), layer);
+      painter.drawImage(QRectF(0, 0, g.width, g.height), cached.image);
     } else {
       painter.setOpacity(painter.opacity() * g.opacity);
       view.paint(painter, layers);
@@ -125,7 +134,7 @@ QColor colorFromArgbHex(const QString& text) {
   if (i >= digits.size()) return QColor::fromRgba(0xFF000000);
   std::uint64_t value = 0;
   for (; i < digits.size(); ++i) {
-    const int d = hexDigit(digits[i]);
+    const int d = elementHexDigit(digits[i]);
     if (d < 0 || value > (std::numeric_limits<std::uint64_t>::max() >> 4)) return QColor::fromRgba(0xFF000000);
     value = (value << 4) | std::uint64_t(d);
   }
@@ -144,14 +153,14 @@ QTransform LayoutElementGeometry::toPage() const {
 
 LayoutElementGeometry layoutElementGeometry(const LayoutElement& element) {
   LayoutElementGeometry g;
-  g.x = std::clamp(elementFiniteOr(element.x, 0), -kMaxCoordinate, kMaxCoordinate);
-  g.y = std::clamp(elementFiniteOr(element.y, 0), -kMaxCoordinate, kMaxCoordinate);
+  g.x = std::clamp(elementFiniteOr(element.x, 0), -kElementMaxCoordinate, kElementMaxCoordinate);
+  g.y = std::clamp(elementFiniteOr(element.y, 0), -kElementMaxCoordinate, kElementMaxCoordinate);
   const bool sized = std::isfinite(element.width) && std::isfinite(element.height) && element.width > 0 &&
                      element.height > 0;
   g.damaged = !sized;
   if (sized) {
-    g.width = std::min(element.width, kMaxCoordinate);
-    g.height = std::min(element.height, kMaxCoordinate);
+    g.width = std::min(element.width, kElementMaxCoordinate);
+    g.height = std::min(element.height, kElementMaxCoordinate);
   }
   g.rotation = std::isfinite(element.rotation) ? std::fmod(element.rotation, 360.0) : 0;
   g.opacity = std::isfinite(element.opacity) ? std::clamp(element.opacity, 0.0, 1.0) : 1;
@@ -168,7 +177,7 @@ bool layoutElementContains(const LayoutElement& element, QPointF pagePoint) {
 }
 
 QRectF lockBadgeRect(const LayoutElementGeometry& g) {
-  return QRectF(g.x + g.width - 2 - kLockSize, g.y + g.height - 2 - kLockSize, kLockSize, kLockSize);
+  return QRectF(g.x + g.width - 2 - kElementLockSize, g.y + g.height - 2 - kElementLockSize, kElementLockSize, kElementLockSize);
 }
 
 QRectF layoutElementPaintBounds(const LayoutElement& element) {
@@ -186,6 +195,7 @@ struct LayoutElementWidget::Entry {
   QByteArray imageBytes;
   std::optional<int> chainPosition;
   std::unique_ptr<ElementView> view;
+  ElementOpacityLayer opacityLayer;
 };
 
 LayoutElementWidget::LayoutElementWidget(workspace::DesignTheme theme, ShippedFontFamily isShipped)
@@ -206,14 +216,14 @@ int LayoutElementWidget::zoomBucket(double zoom) {
 
 namespace {
 
-bool sameLayoutInputs(const LayoutElement& a, const LayoutElement& b) {
+bool sameElementLayoutInputs(const LayoutElement& a, const LayoutElement& b) {
   // The position and opacity are applied at paint time; they lay nothing out.
   return a.id == b.id && a.updatedAt == b.updatedAt && a.type == b.type && a.width == b.width &&
          a.height == b.height && a.flowOrder == b.flowOrder && a.contentJson == b.contentJson &&
          a.styleJson == b.styleJson;
 }
 
-bool sameBytes(const QByteArray& a, const QByteArray& b) {
+bool sameImageBytes(const QByteArray& a, const QByteArray& b) {
   return a.size() == b.size() && (a.constData() == b.constData() || a == b);
 }
 
@@ -225,8 +235,8 @@ LayoutElementWidget::Entry& LayoutElementWidget::entryFor(const LayoutElement& e
   std::shared_ptr<Entry>& slot = entries_[element.id];
   const bool usesImage = element.type == LayoutElementType::imageFrame;
   const bool usesChain = element.type == LayoutElementType::flowContent;
-  if (slot && slot->view && slot->bucket == bucket && sameLayoutInputs(slot->element, element) &&
-      (!usesImage || sameBytes(slot->imageBytes, paint.imageBytes)) &&
+  if (slot && slot->view && slot->bucket == bucket && sameElementLayoutInputs(slot->element, element) &&
+      (!usesImage || sameImageBytes(slot->imageBytes, paint.imageBytes)) &&
       (!usesChain || slot->chainPosition == paint.chainPosition)) {
     return *slot;
   }
@@ -241,7 +251,7 @@ LayoutElementWidget::Entry& LayoutElementWidget::entryFor(const LayoutElement& e
   inputs.imageBytes = entry->imageBytes;
   inputs.chainPosition = entry->chainPosition;
   if (element.type == LayoutElementType::textFrame) inputs.textStyle = layoutTextStyle(element, theme_, isShipped_);
-  entry->view = buildRenderer(element, geometry, inputs);
+  entry->view = elementRendererFor(element, geometry, inputs);
   ++layoutsMade_;
   slot = std::move(entry);
   return *slot;
@@ -251,7 +261,7 @@ void LayoutElementWidget::paint(QPainter& painter, const LayoutElement& element,
   const LayoutElementGeometry g = layoutElementGeometry(element);
   const double scale = devicePixelsPerPoint(painter);
   Entry& entry = entryFor(element, g, paint, zoomBucket(scale));
-  paintElementView(painter, *entry.view, g, paint.layers, scale);
+  paintElementView(painter, *entry.view, g, paint.layers, scale, entry.opacityLayer);
   if (element.locked && (paint.layers & LayoutElementLayer::adornments)) {
     painter.save();
     painter.setPen(QColor::fromRgba(0x99000000));

@@ -10,9 +10,9 @@ namespace tellwick::page_layout {
 
 namespace {
 
-class ShapeView final : public ElementView {
+class LayoutShapeView final : public ElementView {
  public:
-  ShapeView(const LayoutElement& element, const ElementViewInputs& inputs)
+  LayoutShapeView(const LayoutElement& element, const ElementViewInputs& inputs)
       : size_(inputs.size), ellipse_(element.type == LayoutElementType::shapeEllipse) {
     box_ = FrameBox::of(element, std::nullopt, !ellipse_);
   }
@@ -56,7 +56,7 @@ class ShapeView final : public ElementView {
 }  // namespace
 
 std::unique_ptr<ElementView> ShapeRenderer::layout(const LayoutElement& element, const ElementViewInputs& inputs) {
-  return std::make_unique<ShapeView>(element, inputs);
+  return std::make_unique<LayoutShapeView>(element, inputs);
 }
 
 }  // namespace tellwick::page_layout

@@ -1,6 +1,5 @@
 #include "features/page_layout/presentation/widgets/painters/layout_layer_cache.h"
 
-#include <QPaintDevice>
 #include <QPainter>
 #include <QTransform>
 #include <algorithm>
@@ -48,17 +47,25 @@ void LayoutLayerCache::paintLayer(Layer& layer, QPainter& painter, std::vector<d
                                   const std::function<void(QPainter&)>& draw) {
   const QRectF pageRect(QPointF(0, 0), page);
   if (!finitePageRect(pageRect) || pageRect.isEmpty()) return;
-  const QTransform world = painter.combinedTransform();
-  const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  // Page points to device pixels, and (with no transform of the painter's
+  // own) logical coordinates to device pixels: the screen's ratio and any
+  // offset of the device.
+  const QTransform device = painter.deviceTransform();
+  painter.save();
+  painter.resetTransform();
+  const QTransform logical = painter.deviceTransform();
+  painter.restore();
+  const double ratio = logical.m11();
   // A turned or sheared view cannot reuse square tiles: paint directly.
-  if (world.type() > QTransform::TxScale || !(ratio > 0)) {
+  if (device.type() > QTransform::TxScale || logical.type() > QTransform::TxScale || !(ratio > 0) ||
+      logical.m22() != ratio) {
     painter.save();
     painter.setClipRect(pageRect, Qt::IntersectClip);
     draw(painter);
     painter.restore();
     return;
   }
-  const QTransform device = world * QTransform::fromScale(ratio, ratio);
+  const QTransform toLogical = logical.inverted();
   const double sx = device.m11();
   const double sy = device.m22();
   const QPointF origin = device.map(QPointF(0, 0));
@@ -110,12 +117,15 @@ void LayoutLayerCache::paintLayer(Layer& layer, QPainter& painter, std::vector<d
         ++tilesPainted_;
         found = layer.tiles.insert(index, tile);
       }
-      painter.drawPixmap(QPointF(tileDevice.left() / ratio, tileDevice.top() / ratio), *found);
+      painter.drawPixmap(toLogical.map(tileDevice.topLeft()), *found);
     }
   }
   painter.restore();
 
-  // Tiles more than one tile away from what is shown are let go.
+  // A partial repaint (the area a dragged element left) must not cost the
+  // rest of the view its tiles: only past the budget are tiles let go,
+  // those more than one tile away from this paint first.
+  if (layer.tiles.size() <= kMaxTiles) return;
   for (auto it = layer.tiles.begin(); it != layer.tiles.end();) {
     const QPoint t = it.key();
     if (t.x() < i0 - 1 || t.x() > i1 + 1 || t.y() < j0 - 1 || t.y() > j1 + 1) {

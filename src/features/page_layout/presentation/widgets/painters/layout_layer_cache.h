@@ -5,7 +5,8 @@
 // Tiles are painted once for their inputs (page size, margins, spacing,
 // zoom, device pixel ratio, where the page falls between pixels) and copied
 // on every later paint, so dragging an element repaints only elements and
-// overlays; panning paints only the tiles it newly shows.
+// overlays; panning paints only the tiles it newly shows. Past a budget of
+// tiles, those far from the paint are let go.
 
 #include <QHash>
 #include <QPixmap>
@@ -25,6 +26,8 @@ namespace tellwick::page_layout {
 class LayoutLayerCache {
  public:
   static constexpr int kTileSize = 256;
+  // Tiles one layer keeps (a quarter of a megabyte each).
+  static constexpr qsizetype kMaxTiles = 160;
 
   // `painter` is in page points (zoom and pan set); `exposed` the part of
   // the page to paint, in page points. Both layers are clipped to the page.
