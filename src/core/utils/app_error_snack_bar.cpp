@@ -5,6 +5,15 @@
 
 namespace tellwick {
 
+namespace {
+ReportErrorHandler& defaultReportHandler() {
+  static ReportErrorHandler handler;
+  return handler;
+}
+}  // namespace
+
+void setDefaultReportErrorHandler(ReportErrorHandler handler) { defaultReportHandler() = std::move(handler); }
+
 QString errorSnackBarText(const QString& message) { return message + QStringLiteral(". Please try again."); }
 
 QPointer<AppSnackBar> showAppErrorSnackBar(QWidget* host, const ErrorInfo& error, const QString& message) {
@@ -21,6 +30,8 @@ QPointer<AppSnackBar> showReportableErrorSnackBar(QWidget* host, const ErrorInfo
                                                   ReportErrorHandler onReport) {
   logDebug(QStringLiteral("%1: %2").arg(message, error.text));
   if (!host) return {};
+  if (!onReport) onReport = defaultReportHandler();
+  if (!onReport) return showAppErrorSnackBar(host, message);
   QPointer<QWidget> window(host->window());
   SnackBarAction report{QStringLiteral("Report"), [window, message, onReport = std::move(onReport)] {
                           if (onReport && window) onReport(window, message);
