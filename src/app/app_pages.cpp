@@ -527,38 +527,6 @@ AppPages appPages() {
           return user ? std::optional<QString>(user->id) : std::nullopt;
         };
       }
-      // The signed-in writer's notifications: one state holder per shell, closed with it.
-      const std::optional<QString> userId = services.currentUserId ? services.currentUserId() : std::nullopt;
-      if (userId && getIt.isRegistered<notifications::NotificationsCubit>()) {
-        auto cubit = getIt.get<notifications::NotificationsCubit>();
-        cubit->loadForUser(userId->toStdString());
-        struct UnreadFeed {
-          StreamController<int> controller;
-          Subscription following;
-        };
-        auto feed = std::make_shared<UnreadFeed>();
-        std::weak_ptr<UnreadFeed> weakFeed = feed;
-        feed->following = cubit->stream().listen([weakFeed](const notifications::NotificationsState& state) {
-          if (auto alive = weakFeed.lock()) alive->controller.add(static_cast<int>(std::min<std::int64_t>(state.unreadCount, 1 << 30)));
-        });
-        services.unreadNotifications = feed->controller.stream();
-        services.unreadCount = [cubit, feed] { return static_cast<int>(std::min<std::int64_t>(cubit->state().unreadCount, 1 << 30)); };
-        services.notificationList = [cubit](std::function<void(const QString& documentId)> onTap) -> QWidget* {
-          return new notifications::NotificationList(
-              cubit, [onTap = std::move(onTap)](const notifications::NotificationEntity& tapped) {
-                if (onTap) onTap(tapped.documentId ? QString::fromStdString(*tapped.documentId) : QString());
-              }, currentAppTheme());
-        };
-        if (getIt.isRegistered<database::AppDatabase>()) {
-          auto db = getIt.get<database::AppDatabase>();
-          services.documentProject = [db](const QString& documentId) -> std::optional<QString> {
-            auto row = db->connection().selectOne("SELECT project_id FROM documents WHERE id = ? AND is_deleted = 0",
-                                                  {documentId.toStdString()});
-            if (!row || !row.value() || (*row.value())["project_id"].isNull()) return std::nullopt;
-            return QString::fromStdString((*row.value())["project_id"].asText());
-          };
-        }
-      }
       services.showFeedbackSheet = [](QWidget* context) { openFeedbackSheet(context); };
       services.showReportableError = [](QWidget* context, const ErrorInfo& error, const QString& message) {
         showReportableErrorSnackBar(context, error, message, {});
@@ -604,8 +572,47 @@ AppPages appPages() {
       }
       return services;
     };
-    result.projectShell = [shellServices](const router::RouterState& state, QWidget* navigator) -> QWidget* {
-      return new projects::ProjectShellScreen(state.param(QStringLiteral("projectId")), navigator, shellServices());
+    // The signed-in writer's notifications: one state holder per shell, closed with it.
+    const auto withNotifications = [](projects::ShellServices services) -> projects::ShellServices {
+      const std::optional<QString> userId = services.currentUserId ? services.currentUserId() : std::nullopt;
+      if (userId && getIt.isRegistered<notifications::NotificationsCubit>()) {
+        auto cubit = getIt.get<notifications::NotificationsCubit>();
+        cubit->loadForUser(userId->toStdString());
+        struct UnreadFeed {
+          StreamController<int> controller;
+          Subscription following;
+        };
+        auto feed = std::make_shared<UnreadFeed>();
+        std::weak_ptr<UnreadFeed> weakFeed = feed;
+        // The bell shows "99+" from 100 on: a count past an int's range draws the same.
+        const auto shown = [](std::int64_t count) { return static_cast<int>(std::min<std::int64_t>(count, 1 << 30)); };
+        feed->following = cubit->stream().listen([weakFeed, shown](const notifications::NotificationsState& state) {
+          if (auto alive = weakFeed.lock()) alive->controller.add(shown(state.unreadCount));
+        });
+        services.unreadNotifications = feed->controller.stream();
+        services.unreadCount = [cubit, feed, shown] { return shown(cubit->state().unreadCount); };
+        services.notificationList = [cubit](std::function<void(const QString& documentId)> onTap) -> QWidget* {
+          return new notifications::NotificationList(
+              cubit, [onTap = std::move(onTap)](const notifications::NotificationEntity& tapped) {
+                if (onTap) onTap(tapped.documentId ? QString::fromStdString(*tapped.documentId) : QString());
+              }, currentAppTheme());
+        };
+        if (getIt.isRegistered<database::AppDatabase>()) {
+          auto db = getIt.get<database::AppDatabase>();
+          services.documentProject = [db](const QString& documentId) -> std::optional<QString> {
+            auto row = db->connection().selectOne("SELECT project_id FROM documents WHERE id = ? AND is_deleted = 0",
+                                                  {documentId.toStdString()});
+            if (!row || !row.value() || (*row.value())["project_id"].isNull()) return std::nullopt;
+            return QString::fromStdString((*row.value())["project_id"].asText());
+          };
+        }
+      }
+      return services;
+    };
+    result.projectShell = [shellServices, withNotifications](const router::RouterState& state,
+                                                             QWidget* navigator) -> QWidget* {
+      return new projects::ProjectShellScreen(state.param(QStringLiteral("projectId")), navigator,
+                                              withNotifications(shellServices()));
     };
     result.pages.insert(QLatin1String(routes::recentlyDeleted), [shellServices](const router::RouterState&) -> QWidget* {
       return new projects::RecentlyDeletedScreen(shellServices());

@@ -176,6 +176,49 @@ TEST_F(NotificationsTest, RowsShowTheirTextsPlainlyWhateverTheyHold) {
   for (const QLabel* label : list.findChildren<QLabel*>()) EXPECT_FALSE(label->text().contains(QStringLiteral("<b>")));
 }
 
+// A store whose every step fails as its flag says.
+class FailingRepository final : public NotificationRepository {
+ public:
+  using NotificationRepository::NotificationRepository;
+  bool failList = false;
+  bool failMarks = false;
+  StreamController<std::vector<NotificationEntity>> list;
+  Stream<std::vector<NotificationEntity>> watchNotifications(const std::string& userId) override {
+    return failList ? list.stream() : NotificationRepository::watchNotifications(userId);
+  }
+  Result<void, database::DatabaseError> markAsRead(const std::string& id) override {
+    if (failMarks) return fail(database::DatabaseError(sql::SqlError{1, 1, "disk I/O error", 0}));
+    return NotificationRepository::markAsRead(id);
+  }
+  Result<void, database::DatabaseError> markAllAsRead(const std::string& userId) override {
+    if (failMarks) return fail(database::DatabaseError(sql::SqlError{1, 1, "disk I/O error", 0}));
+    return NotificationRepository::markAllAsRead(userId);
+  }
+};
+
+TEST_F(NotificationsTest, EachFailureHasItsTextAndTheListKeepsItsRows) {
+  addNotification("kept", "Still listed");
+  auto failing = std::make_shared<FailingRepository>(db());
+  NotificationsCubit cubit(failing);
+  cubit.loadForUser(kUser);
+  ASSERT_TRUE(waitUntil([&] { return cubit.state().status == NotificationsStatus::loaded; }));
+  failing->failMarks = true;
+  cubit.markAsRead("kept");
+  EXPECT_EQ(cubit.state().status, NotificationsStatus::error);
+  EXPECT_EQ(cubit.state().errorMessage.value_or(""), kMarkAsReadFailed);
+  cubit.markAllAsRead();
+  EXPECT_EQ(cubit.state().errorMessage.value_or(""), kMarkAllAsReadFailed);
+  EXPECT_EQ(cubit.state().notifications.size(), 1u);
+  EXPECT_FALSE(isRead("kept"));
+
+  failing->failList = true;
+  cubit.loadForUser(kUser);
+  failing->list.addError("the table is gone");
+  EXPECT_TRUE(waitUntil([&] { return cubit.state().errorMessage.value_or("") == kLoadNotificationsFailed; }));
+  EXPECT_EQ(cubit.state().status, NotificationsStatus::error);
+  cubit.close();
+}
+
 TEST(NotificationTimestampTest, CountsWholeUnitsBack) {
   const DateTime now = DateTime::utc(2026, 3, 20, 12, 0, 0);
   struct Case {
