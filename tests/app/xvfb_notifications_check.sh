@@ -49,6 +49,7 @@ feedback_rows() {
     python3 -c 'import json, sys; print(json.load(sys.stdin)["rows"][0]["n"])'
 }
 one_feedback_row() { [ "$(feedback_rows)" -eq 1 ]; }
+seed_uploaded() { [ "$(requests_to POST /rest/v1/document_tags)" -ge 1 ]; }
 
 for mode in ${XVFB_LOOKS:-light}; do
   echo "== notifications and the feedback sheet, $mode"
@@ -70,6 +71,13 @@ for mode in ${XVFB_LOOKS:-light}; do
   done
   open_project_card "The Lantern Road" "${CARD_X:-160}" "${CARD_Y:-220}" || fail "the project card opened nothing"
   atspi names "3 unread notifications" >/dev/null || fail "the bell does not read \"3 unread notifications\""
+  # The seeded library's first upload leaves a notice of the rows the backend
+  # refused (the seed's tags): closed, so the pictures show only the sheets.
+  wait_until seed_uploaded || true
+  for _ in 1 2 3; do
+    atspi gone Close 2 && break
+    atspi press Close >/dev/null || true
+  done
   park_pointer
   atspi press "3 unread notifications" >/dev/null || fail "the bell cannot be pressed"
   atspi names "Mark all read" >/dev/null || fail "the bell opened no list with \"Mark all read\""
