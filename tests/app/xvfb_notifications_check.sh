@@ -2,14 +2,17 @@
 # Comment notifications and the feedback sheet in the real binary on an X
 # display, signed in against a tenant of the loopback test backend that this
 # script starts for itself, over a library the seed tool writes:
-#   1. the writer signs in; the backend writes three notifications for the
+#   1. signed out, a note sent from the project's "Send Feedback" waits on
+#      this device; once the writer has signed in, the next start sends it to
+#      the backend's feedback table;
+#   2. the backend writes three notifications for the
 #      writer, which sync brings in: the project's bell reads "3 unread
 #      notifications";
-#   2. the bell opens the list with "Mark all read" (notifications-<look>.png);
+#   3. the bell opens the list with "Mark all read" (notifications-<look>.png);
 #      Escape closes it;
-#   3. "Send Feedback" opens the sheet (feedback-sheet-<look>.png); Escape
+#   4. "Send Feedback" opens the sheet (feedback-sheet-<look>.png); Escape
 #      closes it; opened again, a note is typed and sent: the backend's
-#      feedback table holds one row of the writer's.
+#      feedback table holds it beside the first, both the writer's.
 #
 # Usage: tests/app/xvfb_notifications_check.sh [build-dir] [screenshot-dir]
 #   XVFB_LOOKS      the looks (default "light"; ./dev shots: "light dark")
@@ -48,7 +51,11 @@ feedback_rows() {
   sql 'SELECT count(*) AS n FROM feedback WHERE user_id = $1' "$user_id" |
     python3 -c 'import json, sys; print(json.load(sys.stdin)["rows"][0]["n"])'
 }
-one_feedback_row() { [ "$(feedback_rows)" -eq 1 ]; }
+two_feedback_rows() { [ "$(feedback_rows)" -eq 2 ]; }
+offline_note_sent() {
+  [ "$(sql 'SELECT count(*) AS n FROM feedback WHERE user_id = $1 AND message = $2' "$user_id" "Written while offline" |
+    python3 -c 'import json, sys; print(json.load(sys.stdin)["rows"][0]["n"])')" -eq 1 ]
+}
 seed_uploaded() { [ "$(requests_to POST /rest/v1/document_tags)" -ge 1 ]; }
 
 for mode in ${XVFB_LOOKS:-light}; do
@@ -60,8 +67,25 @@ for mode in ${XVFB_LOOKS:-light}; do
   TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" seed "$manuscript" chapter1 >"$data/seed.txt" ||
     fail "the seed tool failed"
   secret-tool clear user "$session_key" 2>/dev/null || true
+
+  # Signed out: the note waits on this device.
+  start_app_sized "$data"
+  open_project_card "The Lantern Road" "${CARD_X:-160}" "${CARD_Y:-220}" || fail "the project card opened nothing"
+  atspi press "Send Feedback" >/dev/null || fail "the top bar has no \"Send Feedback\""
+  atspi focus "Message" >/dev/null || fail "the sheet's field cannot take the caret"
+  xdotool type --delay 20 "Written while offline"
+  atspi press "Submit Feedback" >/dev/null || fail "no \"Submit Feedback\" to press"
+  atspi gone "Submit Feedback" 10 || fail "the sheet stayed after keeping the note"
+  stop_app
+  [ "$(feedback_rows)" -eq 0 ] || fail "a note written signed out reached the backend at once"
+
+  # Signed in, then started again: the waiting note goes at that start.
   xvfb_sign_in "$data" "$email" "$password"
   atspi names "Project The Lantern Road" >/dev/null || fail "the signed-in home shows no project"
+  stop_app
+  start_app_sized "$data"
+  wait_until offline_note_sent || fail "the note kept on this device did not reach the backend at the signed-in start"
+  atspi names "Project The Lantern Road" >/dev/null || fail "the restarted home shows no project"
   # As the backend writes them for the writer: minutes, hours and days ago.
   for spec in "n1|Rin commented on The First Road|Rin|5 minutes" "n2|Jo replied to your comment|Jo|3 hours" \
               "n3|Sam mentioned you|Sam|2 days"; do
@@ -98,7 +122,7 @@ for mode in ${XVFB_LOOKS:-light}; do
   atspi focus "Message" >/dev/null || fail "the sheet's field cannot take the caret"
   xdotool type --delay 20 "The bell is lovely"
   atspi press "Submit Feedback" >/dev/null || fail "no \"Submit Feedback\" to press"
-  wait_until one_feedback_row || fail "the backend's feedback table holds no row of the writer's"
+  wait_until two_feedback_rows || fail "the note sent signed in is not in the backend's feedback table"
   atspi gone "Submit Feedback" 10 || fail "the sheet stayed after sending"
   stop_app
 done
