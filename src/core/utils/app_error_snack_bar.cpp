@@ -30,11 +30,11 @@ QPointer<AppSnackBar> showReportableErrorSnackBar(QWidget* host, const ErrorInfo
                                                   ReportErrorHandler onReport) {
   logDebug(QStringLiteral("%1: %2").arg(message, error.text));
   if (!host) return {};
-  if (!onReport) onReport = defaultReportHandler();
-  if (!onReport) return showAppErrorSnackBar(host, message);
   QPointer<QWidget> window(host->window());
+  // Without a handler of its own the bar takes the application's at the press.
   SnackBarAction report{QStringLiteral("Report"), [window, message, onReport = std::move(onReport)] {
-                          if (onReport && window) onReport(window, message);
+                          const ReportErrorHandler& handler = onReport ? onReport : defaultReportHandler();
+                          if (handler && window) handler(window, message);
                         }};
   return showAppSnackBar(host, errorSnackBarText(message), SnackBarLevel::error, std::chrono::seconds(6),
                          /*showCloseIcon=*/true, std::move(report));

@@ -28,7 +28,7 @@ QPointer<AppSnackBar> showAppErrorSnackBar(QWidget* host, const QString& message
 using ReportErrorHandler = std::function<void(QWidget* context, const QString& message)>;
 
 // What "Report" does when a caller gives no handler of its own: the
-// composition root opens the feedback sheet. Unset, such a bar has no action.
+// composition root opens the feedback sheet. Unset, "Report" does nothing.
 void setDefaultReportErrorHandler(ReportErrorHandler handler);
 
 // A failure the user can report: logs "<message>: <error>", then shows
