@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPlainTextEdit>
+#include <QPromise>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSysInfo>
@@ -266,6 +267,31 @@ TEST_F(FeedbackTest, ARefusedOrUnansweredInsertIsKeptAndSaidSo) {
     ASSERT_EQ(waiting.size(), 1u);
     EXPECT_EQ(waiting[0].category, FeedbackCategory::bugReport);
   }
+}
+
+TEST_F(FeedbackTest, WhileANoteIsOnItsWayTheButtonSaysSoAndTakesNoSecondPress) {
+  SnackBars bars;
+  auto pending = std::make_shared<QPromise<Result<void, std::string>>>();
+  int inserts = 0;
+  FeedbackBackend backend;
+  backend.isAvailable = [] { return true; };
+  backend.currentUserId = [] { return std::optional<std::string>("writer-1"); };
+  backend.insert = [&](const Json&) {
+    ++inserts;
+    pending->start();
+    return pending->future();
+  };
+  FeedbackSheet* sheet = openSheet(repositoryOver(backend));
+  ASSERT_NE(sheet, nullptr);
+  type(sheet, QStringLiteral("Slow network"));
+  submit(sheet);
+  EXPECT_EQ(sheet->submitButton()->text(), QStringLiteral("Sending..."));
+  EXPECT_FALSE(sheet->submitButton()->isEnabled());
+  sheet->cubit().submit(FeedbackCategory::general, {}, "Slow network");
+  EXPECT_EQ(inserts, 1);
+  pending->addResult(Result<void, std::string>());
+  pending->finish();
+  EXPECT_TRUE(waitUntil([&] { return bars.saw(QString::fromLatin1(kFeedbackThanks)); }));
 }
 
 TEST_F(FeedbackTest, StoredEntriesGoOldestFirstAndAFailureStopsUntilTheNextStart) {

@@ -42,6 +42,17 @@ class DragHandle : public QWidget {
   ThemeData theme_;
 };
 
+// The small white ring the submit button shows while a note is on its way.
+QIcon sendingIcon() {
+  QPixmap ring(32, 32);
+  ring.fill(Qt::transparent);
+  QPainter painter(&ring);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap));
+  painter.drawArc(QRectF(4, 4, 24, 24), 90 * 16, -270 * 16);
+  return QIcon(ring);
+}
+
 QFrame* hairline(const ColorScheme& s, QWidget* parent) {
   auto* line = new QFrame(parent);
   line->setFixedHeight(1);
@@ -176,8 +187,10 @@ void FeedbackSheet::submitNow() {
 }
 
 void FeedbackSheet::render(const FeedbackState& state) {
+  if (!sendIcon_) sendIcon_ = submit_->icon();
   submit_->setEnabled(!state.isSubmitting);
   submit_->setText(state.isSubmitting ? QStringLiteral("Sending...") : QStringLiteral("Submit Feedback"));
+  submit_->setIcon(state.isSubmitting ? sendingIcon() : *sendIcon_);
   if (state.submitted) {
     showAppSnackBar(this, QString::fromLatin1(state.savedLocally ? kFeedbackSavedLocally : kFeedbackThanks),
                     state.savedLocally ? SnackBarLevel::info : SnackBarLevel::success, std::chrono::seconds(3));

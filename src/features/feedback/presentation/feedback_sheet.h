@@ -6,6 +6,7 @@
 // feedback!", one kept on this device says so; both close the sheet.
 // Escape or a press outside closes it as well.
 
+#include <QIcon>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
@@ -89,6 +90,7 @@ class FeedbackSheet : public QWidget {
   QPushButton* submit_ = nullptr;
   QPushButton* email_ = nullptr;
   QPushButton* discord_ = nullptr;
+  std::optional<QIcon> sendIcon_;
   Subscription following_;
 };
 
