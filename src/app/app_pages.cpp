@@ -5,6 +5,11 @@
 #endif
 
 #include "app/app_pages.h"
+#include "app/feedback_sheet_opener.h"
+#include "core/errors/error_sanitizer.h"
+#include "core/utils/app_error_snack_bar.h"
+#include "features/notifications/bloc/notifications_cubit.h"
+#include "features/notifications/presentation/notification_list.h"
 #include "features/writing_aids/presentation/grammar_checks.h"
 #include "features/writing_aids/grammar/grammar_bloc.h"
 #include "features/writing_aids/presentation/grammar_style_settings.h"
@@ -452,6 +457,7 @@ scratchpad::ScratchpadPanelServices scratchpadServices(const QWidget* host) {
 
 AppPages appPages() {
   AppPages result;
+  installFeedbackReporting();
   // One block per feature, each adding its own routes' screens.
 
   // --- shared viewer ---
@@ -524,6 +530,10 @@ AppPages appPages() {
           return user ? std::optional<QString>(user->id) : std::nullopt;
         };
       }
+      services.showFeedbackSheet = [](QWidget* context) { openFeedbackSheet(context); };
+      services.showReportableError = [](QWidget* context, const ErrorInfo& error, const QString& message) {
+        showReportableErrorSnackBar(context, error, message, {});
+      };
       if (getIt.isRegistered<collaboration::ShareRepository>()) {
         services.showShareDialog = [](QWidget* context, const QString& projectId) {
           collaboration::showShareDialog(context, getIt.get<collaboration::ShareRepository>(), projectId, std::nullopt,
@@ -565,8 +575,47 @@ AppPages appPages() {
       }
       return services;
     };
-    result.projectShell = [shellServices](const router::RouterState& state, QWidget* navigator) -> QWidget* {
-      return new projects::ProjectShellScreen(state.param(QStringLiteral("projectId")), navigator, shellServices());
+    // The signed-in writer's notifications: one state holder per shell, closed with it.
+    const auto withNotifications = [](projects::ShellServices services) -> projects::ShellServices {
+      const std::optional<QString> userId = services.currentUserId ? services.currentUserId() : std::nullopt;
+      if (userId && getIt.isRegistered<notifications::NotificationsCubit>()) {
+        auto cubit = getIt.get<notifications::NotificationsCubit>();
+        cubit->loadForUser(userId->toStdString());
+        struct UnreadFeed {
+          StreamController<int> controller;
+          Subscription following;
+        };
+        auto feed = std::make_shared<UnreadFeed>();
+        std::weak_ptr<UnreadFeed> weakFeed = feed;
+        // The bell shows "99+" from 100 on: a count past an int's range draws the same.
+        const auto shown = [](std::int64_t count) { return static_cast<int>(std::min<std::int64_t>(count, 1 << 30)); };
+        feed->following = cubit->stream().listen([weakFeed, shown](const notifications::NotificationsState& state) {
+          if (auto alive = weakFeed.lock()) alive->controller.add(shown(state.unreadCount));
+        });
+        services.unreadNotifications = feed->controller.stream();
+        services.unreadCount = [cubit, feed, shown] { return shown(cubit->state().unreadCount); };
+        services.notificationList = [cubit](std::function<void(const QString& documentId)> onTap) -> QWidget* {
+          return new notifications::NotificationList(
+              cubit, [onTap = std::move(onTap)](const notifications::NotificationEntity& tapped) {
+                if (onTap) onTap(tapped.documentId ? QString::fromStdString(*tapped.documentId) : QString());
+              }, currentAppTheme());
+        };
+        if (getIt.isRegistered<database::AppDatabase>()) {
+          auto db = getIt.get<database::AppDatabase>();
+          services.documentProject = [db](const QString& documentId) -> std::optional<QString> {
+            auto row = db->connection().selectOne("SELECT project_id FROM documents WHERE id = ? AND is_deleted = 0",
+                                                  {documentId.toStdString()});
+            if (!row || !row.value() || (*row.value())["project_id"].isNull()) return std::nullopt;
+            return QString::fromStdString((*row.value())["project_id"].asText());
+          };
+        }
+      }
+      return services;
+    };
+    result.projectShell = [shellServices, withNotifications](const router::RouterState& state,
+                                                             QWidget* navigator) -> QWidget* {
+      return new projects::ProjectShellScreen(state.param(QStringLiteral("projectId")), navigator,
+                                              withNotifications(shellServices()));
     };
     result.pages.insert(QLatin1String(routes::recentlyDeleted), [shellServices](const router::RouterState&) -> QWidget* {
       return new projects::RecentlyDeletedScreen(shellServices());
@@ -972,6 +1021,7 @@ AppPages appPages() {
     deps.back = popOrGoHome;
     deps.showTutorial = [](QWidget* context) { tutorials::showTutorial(context, tutorials::TutorialId::settings); };
     deps.developerTiles = developerTiles;
+    deps.showFeedbackSheet = [](QWidget* context) { openFeedbackSheet(context); };
     return new settings::SettingsScreen(std::move(deps));
   });
   // --- end settings ---

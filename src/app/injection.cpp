@@ -131,6 +131,10 @@
 #include "platform/di/service_locator.h"
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"
+#include "features/feedback/data/feedback_repository.h"
+#include "features/feedback/data/feedback_store.h"
+#include "features/notifications/bloc/notifications_cubit.h"
+#include "features/notifications/data/notification_repository.h"
 #include "platform/log/redact.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/secure/keychain_secure_store.h"
@@ -564,7 +568,7 @@ void registerRepositories(const DependencyOptions& options) {
   });
   getIt.registerLazySingleton<collaboration::CrdtDocumentAdapter>(
       [] { return std::make_shared<collaboration::CrdtDocumentAdapter>(getIt.get<collaboration::YjsSyncService>()); });
-  // NotificationRepository
+  registerOverDatabase<notifications::NotificationRepository>();
   registerOverDatabaseAs<collaboration::TrackChangesRepository, collaboration::TrackChangesRepositoryImpl>();
   // One grammar client (and one rate window) for the process.
   getIt.registerLazySingleton<writing_aids::LanguageToolService>([] {
@@ -599,7 +603,13 @@ void registerRepositories(const DependencyOptions& options) {
     return std::make_shared<auth::UserProfileRepository>(
         auth::UserProfileDependencies::standard(getIt.get<PreferenceStore>()));
   });
-  // FeedbackRepository
+  // Feedback waits in the encrypted database until it can be sent.
+  getIt.registerLazySingleton<feedback::FeedbackRepository>([] {
+    auto db = getIt.get<AppDatabase>();
+    auto store = std::make_shared<feedback::DatabaseFeedbackStore>(db->connection());
+    return keepingAlive(db, std::make_unique<feedback::FeedbackRepository>(std::move(store),
+                                                                           feedback::FeedbackBackend::standard()));
+  });
   getIt.registerLazySingleton<VersionCheckRepository>([] {
     return std::make_shared<VersionCheckRepository>([] { return SupabaseService::isAvailable(); },
                                                     std::make_shared<RpcAppConfigSource>(backendProcedureCaller()));
@@ -741,7 +751,9 @@ void registerBlocs() {
   });
   getIt.registerFactory<writing_aids::StyleAnalysisCubit>(
       [] { return std::make_shared<writing_aids::StyleAnalysisCubit>(getIt.get<writing_aids::ProWritingAidService>()); });
-  // NotificationsCubit
+  getIt.registerFactory<notifications::NotificationsCubit>([] {
+    return std::make_shared<notifications::NotificationsCubit>(getIt.get<notifications::NotificationRepository>());
+  });
   // The share dialog builds its own; this one is for other callers.
   getIt.registerFactory<collaboration::ShareBloc>(
       [] { return std::make_shared<collaboration::ShareBloc>(getIt.get<collaboration::ShareRepository>()); });
@@ -803,6 +815,8 @@ QFuture<Outcome> configureDependencies(DependencyOptions options) {
     getIt.get<AppDatabase>()->setRepairProgress(nullptr);
     registerBlocs();
     registerSettingsCubits();
+    // Feedback kept while offline goes at the first signed-in start; not awaited.
+    (void)getIt.get<feedback::FeedbackRepository>()->sendStoredEntries();
     return Outcome();
   });
 }

@@ -46,6 +46,7 @@ runs=(
   "goals|530||xvfb_goals_check.sh"
   "analytics|560||xvfb_analytics_check.sh"
   "style|580||xvfb_style_check.sh"
+  "notifications|570||xvfb_notifications_check.sh"
 )
 
 pids=()

@@ -46,6 +46,8 @@ USER_TABLES = {"projects", "series", "goals", "calendar_systems", "notifications
 SERIES_TABLES = {"series_books", "shared_characters", "continuity_facts"}
 OWNER_COLUMN = "tw_owner_id"  # added where a table has no owner column; never sent back
 AUTH_TABLES = ["tw_auth_users", "tw_refresh_tokens", "tw_pkce_codes", "tw_members"]
+# Backend tables outside the synced schema that users may only insert into.
+INSERT_ONLY_TABLES = ["feedback"]
 
 
 def now_iso():
@@ -192,6 +194,13 @@ class Backend:
                 "'new row violates row-level security policy for table \"projects\"' USING ERRCODE = '42501'; "
                 "END IF; RETURN NEW; END $$",
                 "CREATE TRIGGER tw_keep_owner BEFORE UPDATE ON projects FOR EACH ROW EXECUTE FUNCTION tw_keep_owner()"]
+        # Feedback: written by any signed-in user as that user, read by nobody through the API.
+        out += ["CREATE TABLE feedback (id text PRIMARY KEY DEFAULT gen_random_uuid()::text, "
+                "user_id text NOT NULL DEFAULT tw_uid(), message text NOT NULL, category text NOT NULL, "
+                "device_info jsonb NOT NULL DEFAULT '{}', app_version text, created_at timestamptz NOT NULL DEFAULT now())",
+                "ALTER TABLE feedback ENABLE ROW LEVEL SECURITY",
+                f"CREATE POLICY own_feedback ON feedback FOR INSERT TO {APP_ROLE} WITH CHECK (user_id = tw_uid())",
+                f"GRANT INSERT ON feedback TO {APP_ROLE}"]
         out += sync_stream.change_log_sql(self.schema, qi)
         return ";\n".join(out) + ";"
 
@@ -214,7 +223,7 @@ class Backend:
             await self.admin.execute(f"DROP DATABASE IF EXISTS {tenant.name}")
 
     async def reset_tenant(self, tenant):
-        names = ", ".join([qi(t["name"]) for t in self.schema["tables"]] + AUTH_TABLES)
+        names = ", ".join([qi(t["name"]) for t in self.schema["tables"]] + AUTH_TABLES + INSERT_ONLY_TABLES)
         async with tenant.pool.acquire() as db:
             # Columns a test dropped come back with the template's shape.
             for table in self.schema["tables"]:
@@ -676,6 +685,10 @@ def make_app(backend):
                     sql += f" ON CONFLICT ({', '.join(qi(c) for c in conflict)}) DO " + (
                         "UPDATE SET " + ", ".join(f"{qi(n)} = EXCLUDED.{qi(n)}" for n in updates) if updates
                         else "NOTHING")
+                if table in INSERT_ONLY_TABLES:
+                    # Nobody may read these rows back, so nothing is returned.
+                    await db.execute(sql, *[as_param(row[n]) for n in names])
+                    continue
                 written += await db.fetch(sql + " RETURNING *", *[as_param(row[n]) for n in names])
             if representation(request):
                 return web.json_response([row_json(r) for r in written], status=201)

@@ -1,5 +1,6 @@
 #include "core/backend/rest_client.h"
 
+#include <QHash>
 #include <QUrlQuery>
 
 #include "core/backend/backend_http.h"
@@ -81,6 +82,20 @@ std::optional<QString> checkTableNames(const QString& table, const QStringList& 
   return std::nullopt;
 }
 
+std::optional<QString> checkBackendTableNames(const QString& table, const QStringList& columns) {
+  // The backend's insert-only tables and their columns (docs/backend-contract.md).
+  static const QHash<QString, QStringList> kTables = {
+      {QStringLiteral("feedback"), {QStringLiteral("user_id"), QStringLiteral("message"), QStringLiteral("category"),
+                                    QStringLiteral("device_info"), QStringLiteral("app_version")}},
+  };
+  const auto known = kTables.constFind(table);
+  if (known == kTables.constEnd()) return QStringLiteral("the table \"%1\" is not one of the backend's tables").arg(table);
+  for (const QString& column : columns) {
+    if (!known->contains(column)) return QStringLiteral("the column \"%1\" is not one of the columns of %2").arg(column, table);
+  }
+  return std::nullopt;
+}
+
 RestClient::RestClient(std::shared_ptr<BackendHttp> http, std::function<std::optional<QString>()> accessToken)
     : http_(std::move(http)), accessToken_(std::move(accessToken)) {}
 
@@ -96,6 +111,16 @@ QFuture<Result<void, RestError>> RestClient::upsert(const QString& table, const 
   }
   BackendRequest request{"POST", url, QByteArray::fromStdString(dumpJson(row)), accessToken_()};
   request.headers.append(qMakePair(QByteArray("Prefer"), QByteArray("resolution=merge-duplicates,return=minimal")));
+  return http_->send(request).then(voidAnswer);
+}
+
+QFuture<Result<void, RestError>> RestClient::insert(const QString& table, const Json& row) {
+  if (const auto refusal = checkBackendTableNames(table, rowColumns(row))) {
+    return readyRest(Result<void, RestError>(fail(RestError{RestErrorKind::refused, std::nullopt, *refusal, {}, {}, 0})));
+  }
+  BackendRequest request{"POST", http_->address(QStringLiteral("/rest/v1/") + table),
+                         QByteArray::fromStdString(dumpJson(row)), accessToken_()};
+  request.headers.append(qMakePair(QByteArray("Prefer"), QByteArray("return=minimal")));
   return http_->send(request).then(voidAnswer);
 }
 

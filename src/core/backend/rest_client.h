@@ -53,6 +53,9 @@ class RestClient {
   // Inserts the row, or merges it into the row that has its id (or its
   // `onConflict` keys).
   QFuture<Result<void, RestError>> upsert(const QString& table, const Json& row, const QStringList& onConflict = {});
+  // Inserts one row into a backend table outside the synced schema (the
+  // backend's own write-only tables, such as "feedback").
+  QFuture<Result<void, RestError>> insert(const QString& table, const Json& row);
   QFuture<Result<void, RestError>> update(const QString& table, const Json& values, const RestFilters& filters);
   QFuture<Result<void, RestError>> remove(const QString& table, const RestFilters& filters);
   // The one row that matches, or none.
@@ -69,5 +72,7 @@ class RestClient {
 
 // The names a table call may use; the text of the refusal otherwise.
 std::optional<QString> checkTableNames(const QString& table, const QStringList& columns);
+// The same for the backend's own tables that insert() writes.
+std::optional<QString> checkBackendTableNames(const QString& table, const QStringList& columns);
 
 }  // namespace tellwick

@@ -5,6 +5,15 @@
 
 namespace tellwick {
 
+namespace {
+ReportErrorHandler& defaultReportHandler() {
+  static ReportErrorHandler handler;
+  return handler;
+}
+}  // namespace
+
+void setDefaultReportErrorHandler(ReportErrorHandler handler) { defaultReportHandler() = std::move(handler); }
+
 QString errorSnackBarText(const QString& message) { return message + QStringLiteral(". Please try again."); }
 
 QPointer<AppSnackBar> showAppErrorSnackBar(QWidget* host, const ErrorInfo& error, const QString& message) {
@@ -22,8 +31,10 @@ QPointer<AppSnackBar> showReportableErrorSnackBar(QWidget* host, const ErrorInfo
   logDebug(QStringLiteral("%1: %2").arg(message, error.text));
   if (!host) return {};
   QPointer<QWidget> window(host->window());
+  // Without a handler of its own the bar takes the application's at the press.
   SnackBarAction report{QStringLiteral("Report"), [window, message, onReport = std::move(onReport)] {
-                          if (onReport && window) onReport(window, message);
+                          const ReportErrorHandler& handler = onReport ? onReport : defaultReportHandler();
+                          if (handler && window) handler(window, message);
                         }};
   return showAppSnackBar(host, errorSnackBarText(message), SnackBarLevel::error, std::chrono::seconds(6),
                          /*showCloseIcon=*/true, std::move(report));

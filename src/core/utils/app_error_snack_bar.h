@@ -27,6 +27,10 @@ QPointer<AppSnackBar> showAppErrorSnackBar(QWidget* host, const QString& message
 // `context` is the window the bar was shown in.
 using ReportErrorHandler = std::function<void(QWidget* context, const QString& message)>;
 
+// What "Report" does when a caller gives no handler of its own: the
+// composition root opens the feedback sheet. Unset, "Report" does nothing.
+void setDefaultReportErrorHandler(ReportErrorHandler handler);
+
 // A failure the user can report: logs "<message>: <error>", then shows
 // "<message>. Please try again." in the error colours with a "Report" action
 // that calls `onReport`. The bar stays until it is acted on or closed; the

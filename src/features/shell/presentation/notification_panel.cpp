@@ -67,11 +67,6 @@ QPointer<ModalOverlay> showNotificationPanel(QWidget* context, const ThemeData& 
   column->setContentsMargins(0, 8, 0, 8);
   column->setSpacing(0);
   column->addWidget(new NotificationDragHandle(theme, sheet));
-  auto* title = new QLabel(QStringLiteral("Notifications"), sheet);
-  styleLabel(title, theme.textTheme.titleMedium, resolvedScheme(theme).onSurface);
-  title->setContentsMargins(24, 0, 24, 8);
-  column->addWidget(title);
-
   // The list is built first so the sheet is sized to it; the tap handler
   // learns its sheet afterwards.
   auto holder = std::make_shared<QPointer<ModalOverlay>>();
@@ -80,6 +75,13 @@ QPointer<ModalOverlay> showNotificationPanel(QWidget* context, const ThemeData& 
     if (!documentId.isEmpty() && openDocument) openDocument(documentId);
   };
   QWidget* list = listFactory ? listFactory(onTap) : nullptr;
+  if (!list) {
+    // A list brings its own header.
+    auto* title = new QLabel(QStringLiteral("Notifications"), sheet);
+    styleLabel(title, theme.textTheme.titleMedium, resolvedScheme(theme).onSurface);
+    title->setContentsMargins(24, 0, 24, 8);
+    column->addWidget(title);
+  }
   column->addWidget(list ? list : emptyList(theme), 1);
   auto* overlay = new ModalOverlay(context, sheet, ModalOverlay::Placement::bottom, theme);
   *holder = overlay;

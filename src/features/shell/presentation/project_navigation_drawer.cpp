@@ -156,7 +156,9 @@ ProjectNavigationDrawer::ProjectNavigationDrawer(DrawerOptions options, const Th
     others_.append(entry);
     column->addWidget(entry);
   };
-  add(NavIcon{"notifications_none"}, "Notifications", &ProjectNavigationDrawer::notificationsChosen);
+  if (options_.notificationsAvailable) {
+    add(NavIcon{"notifications_none"}, "Notifications", &ProjectNavigationDrawer::notificationsChosen);
+  }
   if (options_.shareAvailable) add(NavIcon{"share"}, "Share Project", &ProjectNavigationDrawer::shareChosen);
   if (options_.tabletopModule) {
     add(NavIcon{"casino", true}, "Game System", &ProjectNavigationDrawer::gameSystemChosen,

@@ -24,6 +24,7 @@ struct DrawerOptions {
   bool tabletopModule = false;
   QString gameSystemLabel;
   bool shareAvailable = true;
+  bool notificationsAvailable = true;
 };
 
 class ProjectNavigationDrawer : public QWidget {

@@ -121,6 +121,9 @@ ProjectShellScreen::ProjectShellScreen(const QString& projectId, QWidget* page, 
   syncSubscription_ = services_.syncStates.listen([this](const SyncIndicatorState& state) {
     topBar_->setSyncState(state);
   });
+  // Signed out there is nobody to notify.
+  topBar_->setNotificationsAvailable(!services_.currentUserId || services_.currentUserId().has_value());
+  if (services_.unreadCount) topBar_->setUnreadCount(services_.unreadCount());
   unreadSubscription_ = services_.unreadNotifications.listen([this](const int& count) {
     topBar_->setUnreadCount(count);
   });
@@ -318,6 +321,7 @@ void ProjectShellScreen::openDrawer() {
   options.tabletopModule = tabletop_;
   options.gameSystemLabel = gameSystem_ ? quick_insert::statBlockSystemLabel(*gameSystem_) : QString();
   options.shareAvailable = static_cast<bool>(services_.showShareDialog);
+  options.notificationsAvailable = !services_.currentUserId || services_.currentUserId().has_value();
   auto* drawer = new ProjectNavigationDrawer(options, theme_);
   const auto groups = options.groups;
   connect(drawer, &ProjectNavigationDrawer::destinationChosen, this, [this, groups](int position) {
@@ -393,8 +397,16 @@ void ProjectShellScreen::showNotificationPanel() {
   QPointer<ProjectShellScreen> self(this);
   projects::showNotificationPanel(this, theme_, services_.notificationList, [self](const QString& documentId) {
     if (!self) return;
+    // The document opens in its own project; one this device does not have
+    // opens nothing (the tap has marked it read).
+    QString projectId = self->projectId_;
+    if (self->services_.documentProject) {
+      const std::optional<QString> owner = self->services_.documentProject(documentId);
+      if (!owner) return;
+      projectId = *owner;
+    }
     if (router::Router* router = shellRouter(self->services_)) {
-      AppRouterExtension(*router).goToEditor(self->projectId_, documentId);
+      AppRouterExtension(*router).goToEditor(projectId, documentId);
     }
   });
 }

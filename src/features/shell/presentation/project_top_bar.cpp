@@ -1,4 +1,6 @@
 #include "features/shell/presentation/project_top_bar.h"
+
+#include "features/notifications/presentation/notification_bell.h"
 #include "core/theme/color_style.h"
 
 #include "core/widgets/compact_sync_indicator.h"
@@ -200,8 +202,7 @@ ProjectTopBar::ProjectTopBar(const QString& projectId, const ThemeData& theme, Q
   connect(chip_, &QAbstractButton::clicked, this, &ProjectTopBar::gameSystemRequested);
 
   sync_ = new SyncStatusSlot(theme_, this);
-  bell_ = new IconButton(QStringLiteral("notifications_none"), false, QStringLiteral("Notifications"), theme_, this);
-  bell_->setObjectName(QStringLiteral("notificationBell"));
+  bell_ = new notifications::NotificationBell(theme_, this);
   connect(bell_, &QAbstractButton::clicked, this, &ProjectTopBar::notificationsRequested);
   share_ = new IconButton(QStringLiteral("share"), false, QStringLiteral("Share project"), theme_, this);
   share_->setObjectName(QStringLiteral("shareButton"));
@@ -290,7 +291,12 @@ void ProjectTopBar::setFeedbackAvailable(bool available) {
   refresh();
 }
 
-void ProjectTopBar::setUnreadCount(int count) { bell_->setBadgeCount(count); }
+void ProjectTopBar::setUnreadCount(int count) { bell_->setUnreadCount(count); }
+
+void ProjectTopBar::setNotificationsAvailable(bool available) {
+  notificationsAvailable_ = available;
+  refresh();
+}
 
 void ProjectTopBar::setTheme(const ThemeData& theme) {
   theme_ = theme;
@@ -306,7 +312,7 @@ void ProjectTopBar::refresh() {
   back_->setTooltipText(toDesign ? QStringLiteral("Back to Design") : QStringLiteral("Back to Projects"));
   toggle_->setVisible(toggleAvailable_);
   chip_->setVisible(tabletop_ && !mobile);
-  bell_->setVisible(mode_ == ProjectTopBarMode::full);
+  bell_->setVisible(mode_ == ProjectTopBarMode::full && notificationsAvailable_);
   share_->setVisible(mode_ == ProjectTopBarMode::full && shareAvailable_);
   feedback_->setVisible(mode_ != ProjectTopBarMode::compact && feedbackAvailable_);
   overflow_->setVisible(mode_ == ProjectTopBarMode::compact);
@@ -331,7 +337,7 @@ void ProjectTopBar::openOverflowMenu() {
     bool shown;
   };
   const Row rows[] = {
-      {OverflowAction::notifications, NavIcon{"notifications_none"}, "Notifications", true},
+      {OverflowAction::notifications, NavIcon{"notifications_none"}, "Notifications", notificationsAvailable_},
       {OverflowAction::share, NavIcon{"share"}, "Share Project", shareAvailable_},
       {OverflowAction::feedback, NavIcon{"feedback", true}, "Send Feedback", feedbackAvailable_},
   };

@@ -22,6 +22,10 @@ namespace tellwick {
 class IconButton;
 }
 
+namespace tellwick::notifications {
+class NotificationBell;
+}
+
 namespace tellwick::projects {
 
 // The rows of the compact mode's overflow menu, in their order.
@@ -56,6 +60,8 @@ class ProjectTopBar : public QWidget {
   void setShareAvailable(bool available);
   void setFeedbackAvailable(bool available);
   void setUnreadCount(int count);
+  // Signed out there are no notifications: no bell and no menu row.
+  void setNotificationsAvailable(bool available);
   void setTheme(const ThemeData& theme);
 
   // For screen readers and tests: the parts as they are shown now.
@@ -107,6 +113,7 @@ class ProjectTopBar : public QWidget {
   bool openNavigationAvailable_ = false;
   bool shareAvailable_ = true;
   bool feedbackAvailable_ = true;
+  bool notificationsAvailable_ = true;
 
   IconButton* back_ = nullptr;
   IconButton* openNavigation_ = nullptr;
@@ -115,7 +122,7 @@ class ProjectTopBar : public QWidget {
   QWidget* title_ = nullptr;
   GameSystemChip* chip_ = nullptr;
   SyncStatusSlot* sync_ = nullptr;
-  IconButton* bell_ = nullptr;
+  notifications::NotificationBell* bell_ = nullptr;
   IconButton* share_ = nullptr;
   IconButton* feedback_ = nullptr;
   IconButton* overflow_ = nullptr;

@@ -71,9 +71,14 @@ struct ShellServices {
 
   // The notification list for the panel; it calls back with the tapped
   // notification's document id (empty for none). Unset, an empty list.
+  // While `currentUserId` is set and names nobody, the shell shows no bell.
   std::function<QWidget*(std::function<void(const QString& documentId)> onTap)> notificationList;
-  // The unread count shown on the bell.
+  // The unread count shown on the bell, now and as it changes.
+  std::function<int()> unreadCount;
   Stream<int> unreadNotifications;
+  // The project a local document belongs to; none when this device has no
+  // such document. Unset, a notification's document opens in this shell's project.
+  std::function<std::optional<QString>(const QString& documentId)> documentProject;
 };
 
 // The router to navigate with: the given one, else the application's.

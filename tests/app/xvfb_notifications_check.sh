@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Comment notifications and the feedback sheet in the real binary on an X
+# display, signed in against a tenant of the loopback test backend that this
+# script starts for itself, over a library the seed tool writes:
+#   1. signed out, a note sent from the project's "Send Feedback" waits on
+#      this device; once the writer has signed in, the next start sends it to
+#      the backend's feedback table;
+#   2. the backend writes three notifications for the
+#      writer, which sync brings in: the project's bell reads "3 unread
+#      notifications";
+#   3. the bell opens the list with "Mark all read" (notifications-<look>.png);
+#      Escape closes it;
+#   4. "Send Feedback" opens the sheet (feedback-sheet-<look>.png); Escape
+#      closes it; opened again, a note is typed and sent: the backend's
+#      feedback table holds it beside the first, both the writer's.
+#
+# Usage: tests/app/xvfb_notifications_check.sh [build-dir] [screenshot-dir]
+#   XVFB_LOOKS      the looks (default "light"; ./dev shots: "light dark")
+# Exits 77 without the X tools, pyatspi or the test backend's packages.
+set -euo pipefail
+
+# shellcheck source=tests/app/xvfb_common.sh
+. "$(dirname "$0")/xvfb_common.sh"
+xvfb_paths "$@"
+
+xvfb_backend_ready secret-tool || { echo "skipped: $skip_reason"; exit 77; }
+/usr/bin/python3 -c "import pyatspi" 2>/dev/null || { echo "skipped: no pyatspi"; exit 77; }
+
+xvfb_enter "$0" "$BUILD" "$OUT"
+xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+
+xvfb_backend
+scratch=$(mktemp -d)
+made+=("$scratch")
+email=noticed@example.test
+password=pass-word-3
+session_key=backend_session
+manuscript="$scratch/manuscript.md"
+cat >"$manuscript" <<'MD'
+# The First Road
+
+Mara left the harbour before the bells. The road was wet and empty.
+MD
+
+# sql STATEMENT [PARAMS...]: plain SQL on the tenant's database, the rows back as JSON.
+sql() {
+  control POST "/tenants/$tenant/sql" "$(python3 -c 'import json, sys; print(json.dumps({"sql": sys.argv[1], "params": sys.argv[2:]}))' "$@")"
+}
+feedback_rows() {
+  sql 'SELECT count(*) AS n FROM feedback WHERE user_id = $1' "$user_id" |
+    python3 -c 'import json, sys; print(json.load(sys.stdin)["rows"][0]["n"])'
+}
+two_feedback_rows() { [ "$(feedback_rows)" -eq 2 ]; }
+offline_note_sent() {
+  [ "$(sql 'SELECT count(*) AS n FROM feedback WHERE user_id = $1 AND message = $2' "$user_id" "Written while offline" |
+    python3 -c 'import json, sys; print(json.load(sys.stdin)["rows"][0]["n"])')" -eq 1 ]
+}
+seed_uploaded() { [ "$(requests_to POST /rest/v1/document_tags)" -ge 1 ]; }
+
+for mode in ${XVFB_LOOKS:-light}; do
+  echo "== notifications and the feedback sheet, $mode"
+  xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$mode\"}, \"cloud_sync_enabled\": {\"type\": \"bool\", \"value\": true}"
+  control POST "/tenants/$tenant/reset" '{}' >/dev/null
+  user_id=$(control POST "/tenants/$tenant/users" "{\"email\": \"$email\", \"password\": \"$password\", \"confirmed\": true}" |
+    python3 -c 'import json, sys; print(json.load(sys.stdin)["id"])')
+  TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" seed "$manuscript" chapter1 >"$data/seed.txt" ||
+    fail "the seed tool failed"
+  secret-tool clear user "$session_key" 2>/dev/null || true
+
+  # Signed out: the note waits on this device.
+  start_app_sized "$data"
+  open_project_card "The Lantern Road" "${CARD_X:-160}" "${CARD_Y:-220}" || fail "the project card opened nothing"
+  atspi press "Send Feedback" >/dev/null || fail "the top bar has no \"Send Feedback\""
+  atspi focus "Message" >/dev/null || fail "the sheet's field cannot take the caret"
+  xdotool type --delay 20 "Written while offline"
+  atspi press "Submit Feedback" >/dev/null || fail "no \"Submit Feedback\" to press"
+  atspi gone "Submit Feedback" 10 || fail "the sheet stayed after keeping the note"
+  stop_app
+  [ "$(feedback_rows)" -eq 0 ] || fail "a note written signed out reached the backend at once"
+
+  # Signed in, then started again: the waiting note goes at that start.
+  xvfb_sign_in "$data" "$email" "$password"
+  atspi names "Project The Lantern Road" >/dev/null || fail "the signed-in home shows no project"
+  stop_app
+  start_app_sized "$data"
+  wait_until offline_note_sent || fail "the note kept on this device did not reach the backend at the signed-in start"
+  atspi names "Project The Lantern Road" >/dev/null || fail "the restarted home shows no project"
+  # As the backend writes them for the writer: minutes, hours and days ago.
+  for row in "n1|Rin commented on The First Road|Rin|5 minutes" "n2|Jo replied to your comment|Jo|3 hours" \
+              "n3|Sam mentioned you|Sam|2 days"; do
+    IFS='|' read -r id title actor ago <<<"$row"
+    sql "INSERT INTO notifications (id, user_id, type, title, body, actor_name, is_read, created_at) VALUES (\$1, \$2, 'externalComment', \$3, 'On chapter one', \$4, 0, to_char((now() - interval '$ago') AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'))" \
+      "$id" "$user_id" "$title" "$actor" >/dev/null
+  done
+  open_project_card "The Lantern Road" "${CARD_X:-160}" "${CARD_Y:-220}" || fail "the project card opened nothing"
+  atspi names "3 unread notifications" >/dev/null || fail "the bell does not read \"3 unread notifications\""
+  # The seeded library's first upload leaves a notice of the rows the backend
+  # refused (the seed's tags): closed, so the pictures show only the sheets.
+  wait_until seed_uploaded || true
+  for _ in 1 2 3; do
+    atspi gone Close 2 && break
+    atspi press Close >/dev/null || true
+  done
+  park_pointer
+  atspi press "3 unread notifications" >/dev/null || fail "the bell cannot be pressed"
+  atspi names "Mark all read" >/dev/null || fail "the bell opened no list with \"Mark all read\""
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/notifications-$mode.png"
+  echo "   $OUT/notifications-$mode.png"
+  xdotool key Escape
+  atspi gone "Mark all read" 10 || fail "Escape did not close the notifications"
+
+  atspi press "Send Feedback" >/dev/null || fail "the top bar has no \"Send Feedback\""
+  atspi names "Submit Feedback" "Email us" "Discord" >/dev/null || fail "\"Send Feedback\" opened no sheet"
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/feedback-sheet-$mode.png"
+  echo "   $OUT/feedback-sheet-$mode.png"
+  xdotool key Escape
+  atspi gone "Submit Feedback" 10 || fail "Escape did not close the feedback sheet"
+  atspi press "Send Feedback" >/dev/null || fail "the sheet did not open again"
+  atspi focus "Message" >/dev/null || fail "the sheet's field cannot take the caret"
+  xdotool type --delay 20 "The bell is lovely"
+  atspi press "Submit Feedback" >/dev/null || fail "no \"Submit Feedback\" to press"
+  wait_until two_feedback_rows || fail "the note sent signed in is not in the backend's feedback table"
+  atspi gone "Submit Feedback" 10 || fail "the sheet stayed after sending"
+  stop_app
+done
+echo "ok"
