@@ -192,7 +192,9 @@ TEST(TemplateFitting, EveryBuiltInFittedToASmallerPageLiesInsideIt) {
   EXPECT_NEAR(single[0].x, 54 * 432.0 / 612, 1e-9);
   EXPECT_NEAR(single[0].height, 684 * 648.0 / 792, 1e-9);
   // Nothing to scale by: as given.
-  const auto& two = getBuiltInTemplate(QStringLiteral("builtin-two-column"))->elements;
+  const auto twoColumn = getBuiltInTemplate(QStringLiteral("builtin-two-column"));
+  ASSERT_TRUE(twoColumn);
+  const auto& two = twoColumn->elements;
   EXPECT_EQ(fitTemplateElements(two, 0, 792, 432, 648), two);
 }
 

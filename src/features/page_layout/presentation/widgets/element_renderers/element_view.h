@@ -1,0 +1,37 @@
+#pragma once
+
+// An element's laid-out view: built once from one element value by its
+// renderer, then painted as often as the canvas repaints. Views paint in
+// element-local points, the box (0, 0, width, height), and never change the
+// element.
+
+#include <QByteArray>
+#include <QRectF>
+#include <QSizeF>
+#include <optional>
+
+#include "features/page_layout/domain/usecases/layout_text_style.h"
+#include "features/page_layout/presentation/widgets/layout_element_widget.h"
+
+class QPainter;
+
+namespace tellwick::page_layout {
+
+// What a renderer lays an element out with, besides the element.
+struct ElementViewInputs {
+  QSizeF size;             // the element's safe size in points
+  double pixelScale = 1;   // device pixels per point the view is laid out for
+  QByteArray imageBytes;   // image frames
+  std::optional<int> chainPosition;  // flow frames
+  LayoutTextStyle textStyle;         // text frames
+};
+
+class ElementView {
+ public:
+  virtual ~ElementView() = default;
+  virtual void paint(QPainter& painter, LayoutElementLayers layers) const = 0;
+  // The overset mark in element-local points, when it shows.
+  virtual std::optional<QRectF> oversetMarkRect() const { return std::nullopt; }
+};
+
+}  // namespace tellwick::page_layout
