@@ -1,0 +1,660 @@
+#include "features/page_layout/presentation/widgets/layout_canvas/layout_canvas.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+#include "features/page_layout/domain/usecases/layout_to_pdf.h"
+#include "features/page_layout/presentation/widgets/painters/flow_chain_painter.h"
+#include "platform/json/json.h"
+#include "features/workspace/domain/usecases/design_page_geometry.h"
+
+namespace tellwick::page_layout {
+namespace {
+
+double clampZoom(double zoom) {
+  if (!std::isfinite(zoom)) return 1;
+  return std::clamp(zoom, kCanvasMinZoom, kCanvasMaxZoom);
+}
+
+// One wheel notch (120 units) zooms by a tenth.
+constexpr double kWheelStepFactor = 1.1;
+
+bool isArrow(int key) { return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down; }
+
+}  // namespace
+
+double LayoutViewTransform::scale() const {
+  const double sx = std::hypot(value_.m11(), value_.m12());
+  const double sy = std::hypot(value_.m21(), value_.m22());
+  return std::max(sx, sy);
+}
+
+void LayoutViewTransform::setValue(const QTransform& value) {
+  if (value == value_) return;
+  value_ = value;
+  // A listener may remove itself.
+  const auto listeners = listeners_;
+  for (const auto& [id, listener] : listeners) listener();
+}
+
+int LayoutViewTransform::addListener(std::function<void()> listener) {
+  listeners_[++nextId_] = std::move(listener);
+  return nextId_;
+}
+
+void LayoutViewTransform::removeListener(int id) { listeners_.erase(id); }
+
+QSizeF resolvePageSize(const LayoutPage& page, const workspace::DesignTheme& theme) {
+  return LayoutToPdf::pageSize(page, theme);
+}
+
+CanvasMargins resolveMargins(const workspace::DesignTheme& theme) {
+  // The same margins the PDF and the proof lay the page out with.
+  const workspace::DesignPageGeometry g = workspace::designPageGeometry(theme, false);
+  return {g.top, g.bottom, g.inside, g.outside};
+}
+
+std::vector<const LayoutElement*> sortedByZ(const std::vector<LayoutElement>& elements) {
+  std::vector<const LayoutElement*> sorted;
+  sorted.reserve(elements.size());
+  for (const LayoutElement& e : elements) sorted.push_back(&e);
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const LayoutElement* a, const LayoutElement* b) { return a->zIndex < b->zIndex; });
+  return sorted;
+}
+
+std::optional<int> chainPosition(const LayoutElement& element, const std::vector<LayoutElement>& elements) {
+  if (element.type != LayoutElementType::flowContent) return std::nullopt;
+  const auto chain = element.flowChainId();
+  if (!chain) return std::nullopt;
+  std::vector<const LayoutElement*> members;
+  for (const LayoutElement& e : elements) {
+    if (e.type == LayoutElementType::flowContent && e.flowChainId() == chain) members.push_back(&e);
+  }
+  std::stable_sort(members.begin(), members.end(), [](const LayoutElement* a, const LayoutElement* b) {
+    return a->flowOrder.value_or(0) < b->flowOrder.value_or(0);
+  });
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (members[i]->id == element.id) return static_cast<int>(i) + 1;
+  }
+  return std::nullopt;
+}
+
+LayoutCanvas::LayoutCanvas(LayoutViewTransform* transform, QWidget* parent) : QWidget(parent) {
+  setFocusPolicy(Qt::StrongFocus);
+  setMouseTracking(true);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  overlay_.setCallbacks({
+      .onResizeStart = [this](ResizeHandle h) { if (callbacks_.onResizeStart) callbacks_.onResizeStart(h); },
+      .onResizeUpdate =
+          [this](double x, double y, double w, double h) {
+            if (callbacks_.onResizeUpdate) callbacks_.onResizeUpdate(gestureElementId_, x, y, w, h);
+            update();
+          },
+      .onResizeEnd = [this] { if (callbacks_.onResizeEnd) callbacks_.onResizeEnd(gestureElementId_); },
+      .onResizeCancel = [this] { if (callbacks_.onResizeCancel) callbacks_.onResizeCancel(gestureElementId_); },
+  });
+  setTransformHolder(transform);
+  setInputs({});
+}
+
+LayoutCanvas::~LayoutCanvas() {
+  if (transform_ && listenerId_ >= 0) transform_->removeListener(listenerId_);
+}
+
+void LayoutCanvas::setTransformHolder(LayoutViewTransform* transform) {
+  if (transform == transform_) return;
+  if (transform_ && listenerId_ >= 0) transform_->removeListener(listenerId_);
+  transform_ = transform;
+  listenerId_ = -1;
+  if (!transform_) return;
+  currentScale_ = transform_->scale() > 0 ? transform_->scale() : 1;
+  listenerId_ = transform_->addListener([this] { onTransformChanged(); });
+  invalidateLayers();
+  update();
+}
+
+void LayoutCanvas::setShippedFonts(ShippedFontFamily isShipped) {
+  isShipped_ = std::move(isShipped);
+  elementView_.setTextStyleSource(inputs_.theme, isShipped_);
+  invalidateLayers();
+  update();
+}
+
+void LayoutCanvas::setInputs(LayoutCanvasInputs inputs) {
+  const bool keepLayers = layerInputsMatch(inputs);
+  const bool newTheme = !(inputs.theme == inputs_.theme);
+  inputs_ = std::move(inputs);
+  if (newTheme) elementView_.setTextStyleSource(inputs_.theme, isShipped_);
+  elementView_.retain(inputs_.elements);
+  sorted_ = sortedByZ(inputs_.elements);
+  const QSizeF size = resolvePageSize(inputs_.page, inputs_.theme);
+  pageWidthPt_ = size.width();
+  pageHeightPt_ = size.height();
+  if (!keepLayers) invalidateLayers();
+  syncOverlay();
+  update();
+}
+
+void LayoutCanvas::syncOverlay() {
+  if (const LayoutElement* selected = selectedElement()) {
+    overlay_.setElement(*selected);
+  } else if (overlay_.isResizing()) {
+    // The element went away under the gesture.
+    gesture_ = Gesture::none;
+    overlay_.setElement(LayoutElement{});
+  }
+  overlay_.setZoom(currentScale_);
+}
+
+bool LayoutCanvas::layerInputsMatch(const LayoutCanvasInputs& next) const {
+  // The cached layers hold every element but the selected one: they stay
+  // valid while only that one moves or changes.
+  if (next.selectedElementId != inputs_.selectedElementId) return false;
+  if (!(next.page == inputs_.page) || !(next.theme == inputs_.theme)) return false;
+  if (next.proofImage != inputs_.proofImage || next.elements.size() != inputs_.elements.size()) return false;
+  if (next.imageCache.size() != inputs_.imageCache.size()) return false;
+  for (std::size_t i = 0; i < next.elements.size(); ++i) {
+    const LayoutElement& a = next.elements[i];
+    const LayoutElement& b = inputs_.elements[i];
+    if (a.id != b.id) return false;
+    if (next.selectedElementId && a.id == *next.selectedElementId) {
+      if (a.zIndex != b.zIndex || a.visible != b.visible) return false;
+      continue;
+    }
+    if (!(a == b)) return false;
+  }
+  for (auto it = next.imageCache.begin(); it != next.imageCache.end(); ++it) {
+    const auto old = inputs_.imageCache.constFind(it.key());
+    if (old == inputs_.imageCache.constEnd() || old->constData() != it->constData()) return false;
+  }
+  return true;
+}
+
+void LayoutCanvas::invalidateLayers() {
+  below_.valid = false;
+  above_.valid = false;
+}
+
+void LayoutCanvas::onTransformChanged() {
+  const double scale = transform_ ? transform_->scale() : 0;
+  if (scale > 0 && std::abs(scale - currentScale_) > 0.001) {
+    currentScale_ = scale;
+    ++zoomRebuilds_;
+    overlay_.setZoom(currentScale_);
+  }
+  invalidateLayers();
+  update();
+}
+
+QTransform LayoutCanvas::bounded(QTransform t) const {
+  const double s = std::hypot(t.m11(), t.m12());
+  const double sceneW = (pageWidthPt_ + 2 * kCanvasGutter) * s;
+  const double sceneH = (pageHeightPt_ + 2 * kCanvasGutter) * s;
+  const double halfW = width() / 2.0;
+  const double halfH = height() / 2.0;
+  // Half the viewport may lie beyond the scene on every side.
+  const double dx = std::clamp(t.dx(), halfW - sceneW, halfW);
+  const double dy = std::clamp(t.dy(), halfH - sceneH, halfH);
+  return QTransform(t.m11(), t.m12(), t.m21(), t.m22(), dx, dy);
+}
+
+void LayoutCanvas::applyTransform(QTransform next, bool keepInBounds) {
+  if (!transform_) return;
+  transform_->setValue(keepInBounds ? bounded(next) : next);
+}
+
+void LayoutCanvas::zoomToPoint(QPointF focal, double zoom) {
+  if (!transform_) return;
+  const QTransform t = transform_->value();
+  const double s0 = transform_->scale();
+  if (s0 == 0) return;
+  const QPointF q = t.inverted().map(focal);
+  const double factor = clampZoom(zoom) / s0;
+  // Scene → view: first about q, then the old view.
+  QTransform about;
+  about.translate(q.x(), q.y());
+  about.scale(factor, factor);
+  about.translate(-q.x(), -q.y());
+  applyTransform(about * t, true);
+}
+
+void LayoutCanvas::zoomTo(double zoom) {
+  if (width() <= 0 || height() <= 0 || !testAttribute(Qt::WA_Resized)) return;
+  zoomToPoint(QPointF(width() / 2.0, height() / 2.0), zoom);
+}
+
+void LayoutCanvas::fitToView() {
+  if (width() <= 0 || height() <= 0 || !testAttribute(Qt::WA_Resized)) return;
+  fitToViewWithSize(width(), height());
+}
+
+void LayoutCanvas::fitToViewWithSize(double w, double h) {
+  if (w - 2 * kCanvasGutter <= 0 || h - 2 * kCanvasGutter <= 0 || !transform_) return;
+  const double s = clampZoom(std::min((w - 2 * kCanvasGutter) / pageWidthPt_, (h - 2 * kCanvasGutter) / pageHeightPt_));
+  const double tx = (w - pageWidthPt_ * s) / 2 - kCanvasGutter * s;
+  const double ty = (h - pageHeightPt_ * s) / 2 - kCanvasGutter * s;
+  transform_->setValue(QTransform(s, 0, 0, s, tx, ty));
+}
+
+QPointF LayoutCanvas::pageToView(QPointF page) const {
+  return viewTransform().map(page + QPointF(kCanvasGutter, kCanvasGutter));
+}
+
+QPointF LayoutCanvas::viewToPage(QPointF view) const {
+  return viewTransform().inverted().map(view) - QPointF(kCanvasGutter, kCanvasGutter);
+}
+
+const LayoutElement* LayoutCanvas::findElement(const QString& id) const {
+  for (const LayoutElement& e : inputs_.elements) {
+    if (e.id == id) return &e;
+  }
+  return nullptr;
+}
+
+const LayoutElement* LayoutCanvas::selectedElement() const {
+  return inputs_.selectedElementId ? findElement(*inputs_.selectedElementId) : nullptr;
+}
+
+bool LayoutCanvas::isSelected(const LayoutElement& element) const {
+  return inputs_.selectedElementId && element.id == *inputs_.selectedElementId;
+}
+
+bool LayoutCanvas::movable(const LayoutElement& element) const {
+  // Template elements take taps only; over a proof they take nothing.
+  return isSelected(element) && !element.locked && !element.isTemplateElement;
+}
+
+QRectF LayoutCanvas::displayedBounds(const LayoutElement& element) const {
+  if (isSelected(element)) {
+    if (overlay_.isResizing() && overlay_.element().id == element.id) return overlay_.liveBounds();
+    if (inputs_.isDragging && inputs_.dragOffset) {
+      return {element.x + inputs_.dragOffset->x(), element.y + inputs_.dragOffset->y(), element.width,
+              element.height};
+    }
+  }
+  return {element.x, element.y, element.width, element.height};
+}
+
+CanvasHit LayoutCanvas::hitTest(QPointF viewPoint) const {
+  CanvasHit hit;
+  hit.pagePosition = viewToPage(viewPoint);
+  const QPointF p = hit.pagePosition;
+  if (const LayoutElement* selected = selectedElement(); selected && selected->visible &&
+                                                          !selected->isTemplateElement) {
+    const QRectF box = displayedBounds(*selected);
+    if (const auto handle = overlay_.handleAt(p - box.topLeft())) {
+      hit.kind = CanvasHit::Kind::handle;
+      hit.handle = handle;
+      hit.element = selected;
+      return hit;
+    }
+  }
+  const bool proof = static_cast<bool>(inputs_.proofImage);
+  for (auto it = sorted_.rbegin(); it != sorted_.rend(); ++it) {
+    const LayoutElement& e = **it;
+    if (!e.visible || (proof && e.isTemplateElement)) continue;
+    if (!layoutElementContains(shownAt(e, displayedBounds(e)), p)) continue;
+    hit.kind = movable(e) ? CanvasHit::Kind::selectedElement : CanvasHit::Kind::element;
+    hit.element = &e;
+    return hit;
+  }
+  hit.kind = QRectF(0, 0, pageWidthPt_, pageHeightPt_).contains(p) ? CanvasHit::Kind::page : CanvasHit::Kind::backdrop;
+  return hit;
+}
+
+bool LayoutCanvas::event(QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    // The arrows belong to the canvas while an element is selected, Escape
+    // while a gesture runs, whatever shortcuts the window has.
+    if ((isArrow(key->key()) && inputs_.selectedElementId) ||
+        (key->key() == Qt::Key_Escape && gesture_ != Gesture::none)) {
+      event->accept();
+      return true;
+    }
+  }
+  return QWidget::event(event);
+}
+
+void LayoutCanvas::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && gesture_ != Gesture::none) {
+    endGesture(true);
+    event->accept();
+    return;
+  }
+  if (!inputs_.selectedElementId || !isArrow(event->key())) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  const double step = event->modifiers().testFlag(Qt::ShiftModifier) ? kNudgeShiftStep : kNudgeStep;
+  double dx = 0, dy = 0;
+  switch (event->key()) {
+    case Qt::Key_Left: dx = -step; break;
+    case Qt::Key_Right: dx = step; break;
+    case Qt::Key_Up: dy = -step; break;
+    default: dy = step; break;
+  }
+  if (callbacks_.onNudge) callbacks_.onNudge(dx, dy);
+  event->accept();
+}
+
+void LayoutCanvas::mousePressEvent(QMouseEvent* event) {
+  if (gesture_ != Gesture::none) {
+    event->accept();
+    return;
+  }
+  if (event->button() != Qt::LeftButton && event->button() != Qt::MiddleButton) {
+    QWidget::mousePressEvent(event);
+    return;
+  }
+  setFocus(Qt::MouseFocusReason);
+  button_ = event->button();
+  pressPoint_ = lastPoint_ = event->position();
+  pressModifiers_ = event->modifiers();
+  pressHit_ = hitTest(event->position());
+  gestureElementId_ = pressHit_.element ? pressHit_.element->id : QString();
+  gestureStartTransform_ = viewTransform();
+  panOnly_ = button_ == Qt::MiddleButton;
+  gesture_ = Gesture::pending;
+  event->accept();
+}
+
+void LayoutCanvas::beginGesture(QPointF at) {
+  if (panOnly_) {
+    gesture_ = Gesture::pan;
+    return;
+  }
+  switch (pressHit_.kind) {
+    case CanvasHit::Kind::handle:
+      gesture_ = Gesture::resize;
+      overlay_.startResize(*pressHit_.handle, pressModifiers_.testFlag(Qt::AltModifier));
+      break;
+    case CanvasHit::Kind::selectedElement: {
+      gesture_ = Gesture::move;
+      const LayoutElement* e = findElement(gestureElementId_);
+      const QPointF local = e ? pressHit_.pagePosition - QPointF(e->x, e->y) : QPointF();
+      if (callbacks_.onDragStart) callbacks_.onDragStart(gestureElementId_, local);
+      break;
+    }
+    default: gesture_ = Gesture::pan; break;
+  }
+  Q_UNUSED(at);
+}
+
+void LayoutCanvas::mouseMoveEvent(QMouseEvent* event) {
+  const QPointF at = event->position();
+  if (gesture_ == Gesture::none) {
+    updateHoverCursor(at);
+    return;
+  }
+  if (gesture_ == Gesture::pending) {
+    if ((at - pressPoint_).manhattanLength() < QApplication::startDragDistance()) return;
+    beginGesture(at);
+  }
+  const QPointF delta = at - lastPoint_;
+  lastPoint_ = at;
+  const double z = currentScale_ > 0 ? currentScale_ : 1;
+  switch (gesture_) {
+    case Gesture::move:
+      if (callbacks_.onDragUpdate) callbacks_.onDragUpdate(delta / z, event->modifiers().testFlag(Qt::ShiftModifier));
+      break;
+    case Gesture::resize: overlay_.updateResize(delta); break;
+    case Gesture::pan: {
+      QTransform t = viewTransform();
+      t = QTransform(t.m11(), t.m12(), t.m21(), t.m22(), t.dx() + delta.x(), t.dy() + delta.y());
+      applyTransform(t, true);
+      break;
+    }
+    default: break;
+  }
+  event->accept();
+}
+
+void LayoutCanvas::mouseReleaseEvent(QMouseEvent* event) {
+  if (gesture_ == Gesture::none || event->button() != button_) {
+    QWidget::mouseReleaseEvent(event);
+    return;
+  }
+  if (gesture_ == Gesture::pending && !panOnly_) {
+    gesture_ = Gesture::none;
+    const CanvasHit hit = pressHit_;
+    switch (hit.kind) {
+      case CanvasHit::Kind::handle:
+      case CanvasHit::Kind::selectedElement:
+      case CanvasHit::Kind::element:
+        if (const LayoutElement* e = findElement(gestureElementId_); e && callbacks_.onElementTap) {
+          callbacks_.onElementTap(*e);
+        }
+        break;
+      case CanvasHit::Kind::page:
+        if (callbacks_.onBackgroundTap) callbacks_.onBackgroundTap(hit.pagePosition);
+        break;
+      case CanvasHit::Kind::backdrop: break;
+    }
+  } else {
+    endGesture(false);
+  }
+  gesture_ = Gesture::none;
+  button_ = Qt::NoButton;
+  updateHoverCursor(event->position());
+  event->accept();
+}
+
+void LayoutCanvas::endGesture(bool cancelled) {
+  const Gesture gesture = gesture_;
+  gesture_ = Gesture::none;
+  switch (gesture) {
+    case Gesture::move:
+      if (cancelled) {
+        if (callbacks_.onDragCancel) callbacks_.onDragCancel(gestureElementId_);
+      } else if (callbacks_.onDragEnd) {
+        callbacks_.onDragEnd(gestureElementId_);
+      }
+      break;
+    case Gesture::resize:
+      if (cancelled) {
+        overlay_.cancelResize();
+      } else {
+        overlay_.endResize();
+      }
+      break;
+    case Gesture::pan:
+      if (cancelled && transform_) transform_->setValue(gestureStartTransform_);
+      break;
+    default: break;
+  }
+  if (cancelled) button_ = Qt::NoButton;
+  update();
+}
+
+void LayoutCanvas::mouseDoubleClickEvent(QMouseEvent* event) {
+  // A second press goes on as a first one would.
+  mousePressEvent(event);
+}
+
+void LayoutCanvas::contextMenuEvent(QContextMenuEvent* event) {
+  const CanvasHit hit = hitTest(event->pos());
+  if (hit.element && hit.element->type == LayoutElementType::flowContent && callbacks_.onShowContinuationMenu) {
+    callbacks_.onShowContinuationMenu(*hit.element);
+    event->accept();
+    return;
+  }
+  QWidget::contextMenuEvent(event);
+}
+
+void LayoutCanvas::wheelEvent(QWheelEvent* event) {
+  const double steps = event->angleDelta().y() / 120.0;
+  if (steps == 0) {
+    event->ignore();
+    return;
+  }
+  zoomToPoint(event->position(), currentScale_ * std::pow(kWheelStepFactor, steps));
+  event->accept();
+}
+
+void LayoutCanvas::resizeEvent(QResizeEvent* event) {
+  invalidateLayers();
+  QWidget::resizeEvent(event);
+}
+
+void LayoutCanvas::updateHoverCursor(QPointF at) {
+  const CanvasHit hit = hitTest(at);
+  if (hit.kind == CanvasHit::Kind::handle) {
+    setCursor(ElementSelectionOverlay::cursorFor(*hit.handle));
+  } else if (hit.kind == CanvasHit::Kind::selectedElement) {
+    setCursor(Qt::SizeAllCursor);
+  } else {
+    unsetCursor();
+  }
+}
+
+// Painting -------------------------------------------------------------------
+
+void LayoutCanvas::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  painter.fillRect(event->rect(), QColor::fromRgba(0xFFE0E0E0));
+  painter.setTransform(viewTransform());
+  painter.translate(kCanvasGutter, kCanvasGutter);
+  paintPage(painter);
+  const QRectF exposed = painter.transform().inverted().mapRect(QRectF(event->rect()));
+  const CanvasMargins m = margins();
+  const LayoutPagePainter guides{m.top, m.bottom, m.left, m.right, pageWidthPt_, pageHeightPt_};
+  std::optional<GridPainter> grid;
+  if (inputs_.gridVisible) grid = GridPainter{pageWidthPt_, pageHeightPt_, inputs_.gridSpacing, currentScale_};
+  const LayoutElement* selected = selectedElement();
+  if (inputs_.proofImage && !inputs_.proofImage->image().isNull()) {
+    // The proof shows the elements; their editing marks go over it.
+    painter.drawImage(QRectF(0, 0, pageWidthPt_, pageHeightPt_), inputs_.proofImage->image());
+    stillLayers_.paintGuides(painter, guides, grid, exposed);
+    for (const LayoutElement* e : sorted_) {
+      if (e->visible) paintElement(painter, *e, displayedBounds(*e), LayoutElementLayer::adornments);
+    }
+  } else {
+    stillLayers_.paintGuides(painter, guides, grid, exposed);
+    ensureLayers();
+    // The element layers are in view pixels.
+    painter.save();
+    painter.resetTransform();
+    if (below_.valid) painter.drawPixmap(0, 0, below_.pixmap);
+    painter.restore();
+    if (selected && selected->visible) paintElement(painter, *selected, displayedBounds(*selected), kAllElementLayers);
+    painter.save();
+    painter.resetTransform();
+    if (above_.valid) painter.drawPixmap(0, 0, above_.pixmap);
+    painter.restore();
+  }
+  if (selected) {
+    FlowChainPainter chain;
+    chain.elements = inputs_.elements;
+    chain.selectedElementId = inputs_.selectedElementId;
+    chain.paint(painter);
+    painter.save();
+    painter.translate(displayedBounds(*selected).topLeft());
+    overlay_.paint(painter);
+    painter.restore();
+  }
+  if (inputs_.rulersVisible) stillLayers_.paintRulers(painter, RulerPainter{pageWidthPt_, pageHeightPt_, currentScale_}, exposed);
+}
+
+void LayoutCanvas::paintPage(QPainter& painter) {
+  const QRectF page(0, 0, pageWidthPt_, pageHeightPt_);
+  // A soft shadow offset (2, 2): a few widening translucent frames.
+  painter.save();
+  painter.setPen(Qt::NoPen);
+  const double z = currentScale_ > 0 ? currentScale_ : 1;
+  for (int i = 4; i >= 1; --i) {
+    const double grow = i * 2 / z;
+    painter.setBrush(QColor(0, 0, 0, 0x40 / (i + 1)));
+    painter.drawRect(page.translated(2, 2).adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2));
+  }
+  QColor background = Qt::white;
+  if (inputs_.page.backgroundColorHex) background = colorFromArgbHex(*inputs_.page.backgroundColorHex);
+  painter.fillRect(page, background);
+  painter.restore();
+}
+
+void LayoutCanvas::ensureLayers() {
+  const QSize pixels = size() * devicePixelRatioF();
+  const QString selectedId = inputs_.selectedElementId.value_or(QString());
+  if (below_.valid && layerTransform_ == viewTransform() && layerSize_ == pixels && layerSelectedId_ == selectedId) {
+    return;
+  }
+  layerTransform_ = viewTransform();
+  layerSize_ = pixels;
+  layerSelectedId_ = selectedId;
+  std::vector<const LayoutElement*> below;
+  std::vector<const LayoutElement*> above;
+  bool passed = false;
+  for (const LayoutElement* e : sorted_) {
+    if (isSelected(*e)) {
+      passed = true;
+      continue;
+    }
+    (passed ? above : below).push_back(e);
+  }
+  QTransform pageTransform;
+  pageTransform.translate(kCanvasGutter, kCanvasGutter);
+  pageTransform = pageTransform * viewTransform();
+  const QRectF visible = pageTransform.inverted().mapRect(QRectF(rect()));
+  auto paintLayer = [&](ElementLayer& layer, const std::vector<const LayoutElement*>& list) {
+    if (layer.pixmap.size() != pixels) layer.pixmap = QPixmap(pixels);
+    layer.pixmap.setDevicePixelRatio(devicePixelRatioF());
+    layer.pixmap.fill(Qt::transparent);
+    QPainter p(&layer.pixmap);
+    p.setTransform(pageTransform);
+    paintElements(p, list, visible);
+    layer.valid = true;
+  };
+  paintLayer(below_, below);
+  if (above.empty()) {
+    above_.valid = false;
+    above_.pixmap = QPixmap();
+  } else {
+    paintLayer(above_, above);
+  }
+}
+
+void LayoutCanvas::paintElements(QPainter& painter, const std::vector<const LayoutElement*>& elements,
+                                 QRectF visible) {
+  for (const LayoutElement* e : elements) {
+    if (!e->visible) continue;
+    const QRectF bounds = displayedBounds(*e);
+    if (!visible.intersects(layoutElementPaintBounds(shownAt(*e, bounds)))) continue;
+    paintElement(painter, *e, bounds, kAllElementLayers);
+  }
+}
+
+LayoutElement LayoutCanvas::shownAt(const LayoutElement& element, QRectF bounds) const {
+  LayoutElement shown = element;
+  shown.x = bounds.x();
+  shown.y = bounds.y();
+  shown.width = bounds.width();
+  shown.height = bounds.height();
+  return shown;
+}
+
+void LayoutCanvas::paintElement(QPainter& painter, const LayoutElement& element, QRectF bounds,
+                                LayoutElementLayers layers) {
+  LayoutElement shown = shownAt(element, bounds);
+  if (shown.isTemplateElement) shown.opacity = std::clamp(shown.opacity / 2, 0.0, 1.0);
+  LayoutElementPaint paint;
+  if (element.type == LayoutElementType::imageFrame && !inputs_.imageCache.isEmpty()) {
+    const Json style = element.styleMap();
+    if (auto it = style.find("imageAssetId"); it != style.end() && it->is_string()) {
+      paint.imageBytes = inputs_.imageCache.value(QString::fromStdString(it->get<std::string>()));
+    }
+  }
+  paint.chainPosition = chainPosition(element, inputs_.elements);
+  paint.layers = layers;
+  elementView_.paint(painter, shown, paint);
+}
+
+}  // namespace tellwick::page_layout

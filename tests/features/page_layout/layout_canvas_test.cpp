@@ -1,0 +1,506 @@
+#include <gmock/gmock.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QPainter>
+#include <QDir>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTest>
+#include <QWheelEvent>
+#include <map>
+
+#include "features/page_layout/presentation/widgets/layout_canvas/layout_canvas.h"
+#include "features/page_layout/presentation/widgets/layout_canvas/layout_canvas_binding.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/apply_theme.h"
+#include "support/test_support.h"
+
+namespace tellwick::page_layout {
+namespace {
+
+// The editor's storage in memory; every write is done at once.
+class MemoryStore final : public LayoutEditorStore {
+ public:
+  std::vector<LayoutPage> pages;
+  std::map<QString, LayoutElement> elements;
+
+  LayoutResult<bool> documentInProject(const QString&, const QString&) const override { return true; }
+  LayoutResult<std::vector<LayoutPage>> getPagesForDocument(const QString&) const override { return pages; }
+  LayoutResult<std::vector<LayoutElement>> getElementsForPage(const QString& pageId) const override {
+    std::vector<LayoutElement> found;
+    for (const auto& [id, e] : elements) {
+      if (e.pageId == pageId) found.push_back(e);
+    }
+    return found;
+  }
+  QFuture<void> createPage(const LayoutPage& p) override {
+    pages.push_back(p);
+    return finishedWrite({});
+  }
+  QFuture<void> deletePage(const QString& id) override {
+    std::erase_if(pages, [&](const LayoutPage& p) { return p.id == id; });
+    return finishedWrite({});
+  }
+  QFuture<void> createElement(const LayoutElement& e) override { return updateElement(e); }
+  QFuture<void> updateElement(const LayoutElement& e) override {
+    elements[e.id] = e;
+    return finishedWrite({});
+  }
+  QFuture<void> deleteElement(const QString& id) override {
+    elements.erase(id);
+    return finishedWrite({});
+  }
+  QFuture<void> createTemplate(const LayoutTemplate&) override { return finishedWrite({}); }
+  QFuture<void> deleteTemplate(const QString&) override { return finishedWrite({}); }
+};
+
+LayoutElement element(const char* id, LayoutElementType type, double x, double y, double w, double h,
+                      std::int64_t z) {
+  LayoutElement e;
+  e.id = QString::fromLatin1(id);
+  e.pageId = QStringLiteral("pg");
+  e.projectId = QStringLiteral("p1");
+  e.type = type;
+  e.x = x;
+  e.y = y;
+  e.width = w;
+  e.height = h;
+  e.zIndex = z;
+  e.createdAt = e.updatedAt = DateTime::utc(2031, 3, 5);
+  return e;
+}
+
+void send(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons,
+          Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QMouseEvent event(type, at, w->mapToGlobal(at), button, buttons, modifiers);
+  QApplication::sendEvent(w, &event);
+}
+
+// A press, moves in `steps` equal parts and a release.
+void drag(QWidget* w, QPointF from, QPointF by, Qt::MouseButton button = Qt::LeftButton,
+          Qt::KeyboardModifiers modifiers = Qt::NoModifier, int steps = 4) {
+  send(w, QEvent::MouseButtonPress, from, button, button, modifiers);
+  for (int i = 1; i <= steps; ++i) send(w, QEvent::MouseMove, from + by * i / steps, Qt::NoButton, button, modifiers);
+  send(w, QEvent::MouseButtonRelease, from + by, button, Qt::NoButton, modifiers);
+}
+
+class LayoutCanvasTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LayoutPage page;
+    page.id = QStringLiteral("pg");
+    page.documentId = QStringLiteral("d1");
+    page.projectId = QStringLiteral("p1");
+    page.pageWidthPt = 612;
+    page.pageHeightPt = 792;
+    store.pages.push_back(page);
+    for (const LayoutElement& e :
+         {element("a", LayoutElementType::shapeRect, 100, 100, 100, 50, 1),
+          element("b", LayoutElementType::textFrame, 300, 300, 100, 100, 2),
+          element("img", LayoutElementType::imageFrame, 50, 400, 200, 100, 3)}) {
+      store.elements[e.id] = e;
+    }
+    bloc = std::make_unique<LayoutEditorBloc>(
+        LayoutEditorServices{&store, &history, &selection, &clipboard, {}, {}});
+    canvas = std::make_unique<LayoutCanvas>(&view);
+    canvas->resize(900, 900);
+    canvas->show();
+    binding = std::make_unique<LayoutCanvasBinding>(
+        canvas.get(), LayoutCanvasBindingParts{bloc.get(), &selection, &transform, &grid, nullptr, {}});
+    bloc->add(LoadLayout(QStringLiteral("d1"), QStringLiteral("p1")));
+    ASSERT_TRUE(testing::waitUntil([&] { return bloc->state().status == LayoutEditorStatus::ready; }));
+    setZoom(1);
+  }
+  void TearDown() override {
+    binding.reset();
+    canvas.reset();
+    bloc.reset();
+  }
+  // Page origin at view (48·s, 48·s): the scene's corner at the view's.
+  void setZoom(double s) { view.setValue(QTransform(s, 0, 0, s, 0, 0)); }
+  void select(const char* id) {
+    bloc->add(SelectElement(QString::fromLatin1(id)));
+    ASSERT_TRUE(testing::waitUntil([&] { return canvas->inputs().selectedElementId == QString::fromLatin1(id); }));
+  }
+  const LayoutElement& shown(const char* id) const {
+    for (const LayoutElement& e : bloc->state().elements) {
+      if (e.id == QLatin1String(id)) return e;
+    }
+    static LayoutElement none;
+    return none;
+  }
+  // Settles the editor; true once it shows `id` at `bounds`.
+  bool settlesAt(const char* id, QRectF bounds) {
+    return testing::waitUntil([&] {
+      const LayoutElement& e = shown(id);
+      return QRectF(e.x, e.y, e.width, e.height) == bounds;
+    });
+  }
+  int undoSteps() {
+    // Walks the history back and forth again, so the count changes nothing.
+    int steps = 0;
+    while (history.state().canUndo) {
+      const auto before = history.state().version;
+      bloc->add(Undo());
+      EXPECT_TRUE(testing::waitUntil([&] { return history.state().version != before; }));
+      ++steps;
+    }
+    for (int i = 0; i < steps; ++i) {
+      const auto before = history.state().version;
+      bloc->add(Redo());
+      EXPECT_TRUE(testing::waitUntil([&] { return history.state().version != before; }));
+    }
+    return steps;
+  }
+  QPointF viewOf(double x, double y) const { return canvas->pageToView(QPointF(x, y)); }
+
+  MemoryStore store;
+  LayoutHistoryCubit history;
+  LayoutSelectionCubit selection;
+  LayoutClipboardCubit clipboard;
+  LayoutTransformCubit transform;
+  LayoutGridCubit grid;
+  LayoutViewTransform view;
+  std::unique_ptr<LayoutEditorBloc> bloc;
+  std::unique_ptr<LayoutCanvas> canvas;
+  std::unique_ptr<LayoutCanvasBinding> binding;
+};
+
+TEST_F(LayoutCanvasTest, FitZoomAndWheelKeepTheirPoints) {
+  LayoutCanvasInputs inputs;  // a page without a size, a theme without one: 432 × 648
+  canvas->setInputs(inputs);
+  ASSERT_EQ(canvas->pageWidthPt(), 432);
+  ASSERT_EQ(canvas->pageHeightPt(), 648);
+  canvas->fitToViewWithSize(1000, 800);
+  const double s = (800.0 - 96) / 648;
+  EXPECT_DOUBLE_EQ(view.scale(), s);
+  const QPointF centre = (canvas->pageToView({0, 0}) + canvas->pageToView({432, 648})) / 2;
+  EXPECT_NEAR(centre.x(), 500, 1e-9);
+  EXPECT_NEAR(centre.y(), 400, 1e-9);
+  const QTransform fitted = view.value();
+  canvas->fitToViewWithSize(96, 96);
+  EXPECT_EQ(view.value(), fitted);
+
+  canvas->resize(800, 600);
+  struct Case {
+    double asked, got;
+  };
+  for (const Case c : {Case{10, 4.0}, Case{0.1, 0.25}, Case{2, 2}}) {
+    const QPointF middle = canvas->viewToPage(QPointF(400, 300));
+    canvas->zoomTo(c.asked);
+    EXPECT_DOUBLE_EQ(canvas->currentScale(), c.got) << c.asked;
+    const QPointF after = canvas->viewToPage(QPointF(400, 300));
+    EXPECT_NEAR(after.x(), middle.x(), 1e-9);
+    EXPECT_NEAR(after.y(), middle.y(), 1e-9);
+  }
+
+  // A wheel notch keeps the page point under the cursor where it is.
+  setZoom(1);
+  const int rebuilds = canvas->zoomRebuilds();
+  const QPointF cursor(250, 170);
+  const QPointF under = canvas->viewToPage(cursor);
+  QWheelEvent wheel(cursor, canvas->mapToGlobal(cursor), {}, QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(canvas.get(), &wheel);
+  EXPECT_GT(canvas->currentScale(), 1);
+  const QPointF still = canvas->viewToPage(cursor);
+  EXPECT_NEAR(still.x(), under.x(), 1e-9);
+  EXPECT_NEAR(still.y(), under.y(), 1e-9);
+  EXPECT_EQ(canvas->zoomRebuilds(), rebuilds + 1);
+  // A pan is no zoom change.
+  drag(canvas.get(), QPointF(20, 20), QPointF(30, 0));
+  EXPECT_EQ(canvas->zoomRebuilds(), rebuilds + 1);
+}
+
+TEST_F(LayoutCanvasTest, APanStopsHalfAViewportBeyondTheScene) {
+  drag(canvas.get(), QPointF(10, 10), QPointF(800, 800));
+  EXPECT_EQ(view.value().dx(), 450);  // half of 900
+  EXPECT_EQ(view.value().dy(), 450);
+  drag(canvas.get(), QPointF(800, 800), QPointF(-3000, -3000), Qt::LeftButton, Qt::NoModifier, 1);
+  EXPECT_EQ(view.value().dx(), 450 - (612 + 96));
+  EXPECT_EQ(view.value().dy(), 450 - (792 + 96));
+}
+
+TEST_F(LayoutCanvasTest, ArrowsNudgeTheSelectionOneMoveEach) {
+  // Nothing selected: the canvas leaves the key to others.
+  QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_Right, Qt::NoModifier);
+  QApplication::sendEvent(canvas.get(), &override);
+  EXPECT_FALSE(override.isAccepted());
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+  QApplication::sendEvent(canvas.get(), &press);
+  EXPECT_FALSE(press.isAccepted());
+
+  select("a");
+  QKeyEvent claimed(QEvent::ShortcutOverride, Qt::Key_Right, Qt::NoModifier);
+  QApplication::sendEvent(canvas.get(), &claimed);
+  EXPECT_TRUE(claimed.isAccepted());
+
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool autoRepeat;
+    QPointF position;
+  };
+  const Case cases[] = {{Qt::Key_Right, Qt::NoModifier, false, {104.5, 100}},
+                        {Qt::Key_Right, Qt::ShiftModifier, false, {122.5, 100}},
+                        {Qt::Key_Down, Qt::ShiftModifier, true, {122.5, 118}},
+                        {Qt::Key_Up, Qt::NoModifier, true, {122.5, 113.5}},
+                        {Qt::Key_Left, Qt::NoModifier, false, {118, 113.5}}};
+  for (const Case& c : cases) {
+    QKeyEvent key(QEvent::KeyPress, c.key, c.modifiers, QString(), c.autoRepeat);
+    QApplication::sendEvent(canvas.get(), &key);
+    EXPECT_TRUE(key.isAccepted());
+    EXPECT_TRUE(settlesAt("a", QRectF(c.position, QSizeF(100, 50)))) << c.position.x() << "," << c.position.y();
+  }
+  EXPECT_EQ(undoSteps(), 5);
+  EXPECT_EQ(store.elements["a"].x, 118);
+}
+
+TEST_F(LayoutCanvasTest, ADragMovesTheSelectionInPointsAsOneUndoableMove) {
+  select("a");
+  setZoom(2);
+  drag(canvas.get(), viewOf(150, 125), QPointF(100, 0));
+  ASSERT_TRUE(settlesAt("a", QRectF(150, 100, 100, 50)));
+  EXPECT_EQ(store.elements["a"].x, 150);
+  EXPECT_EQ(undoSteps(), 1);
+  EXPECT_FALSE(transform.state().isDragging);
+
+  canvas->activateWindow();
+  QApplication::setActiveWindow(canvas.get());
+  canvas->setFocus();
+  ASSERT_TRUE(testing::waitUntil([&] { return canvas->hasFocus(); }));
+  QTest::keyClick(canvas.get(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(settlesAt("a", QRectF(100, 100, 100, 50)));
+  EXPECT_EQ(store.elements["a"].x, 100);
+
+  // Shift holds the move to its larger axis; a drop 3 pixels off a grid
+  // line stays where it was dropped.
+  grid.toggleGrid();
+  setZoom(1);
+  drag(canvas.get(), viewOf(150, 125), QPointF(30, 40), Qt::LeftButton, Qt::ShiftModifier);
+  EXPECT_TRUE(settlesAt("a", QRectF(100, 140, 100, 50)));
+  drag(canvas.get(), viewOf(150, 165), QPointF(11, 0));
+  EXPECT_TRUE(settlesAt("a", QRectF(111, 140, 100, 50)));  // grid line at 108
+}
+
+TEST_F(LayoutCanvasTest, PressesOffTheMovableSelectionPanOrSelect) {
+  select("a");
+  const QTransform start = view.value();
+  // A drag from an unselected element pans and selects nothing.
+  drag(canvas.get(), viewOf(350, 350), QPointF(40, 0));
+  EXPECT_EQ(view.value().dx(), start.dx() + 40);
+  EXPECT_EQ(bloc->state().selectedElementId, QStringLiteral("a"));
+  // The middle button pans even over the selected element.
+  drag(canvas.get(), viewOf(150, 125), QPointF(0, 25), Qt::MiddleButton);
+  EXPECT_EQ(view.value().dy(), start.dy() + 25);
+  EXPECT_FALSE(history.state().canUndo);
+  EXPECT_EQ(shown("a").x, 100);
+
+  // A tap selects; a tap on the bare page clears the selection.
+  QTest::mouseClick(canvas.get(), Qt::LeftButton, {}, viewOf(350, 350).toPoint());
+  EXPECT_TRUE(testing::waitUntil([&] { return bloc->state().selectedElementId == QStringLiteral("b"); }));
+  QTest::mouseClick(canvas.get(), Qt::LeftButton, {}, viewOf(500, 50).toPoint());
+  EXPECT_TRUE(testing::waitUntil([&] { return !bloc->state().selectedElementId; }));
+
+  // A locked selection is not moved: the drag pans.
+  LayoutElement locked = shown("b");
+  locked.locked = true;
+  bloc->add(UpdateElement(locked));
+  select("b");
+  const double dx = view.value().dx();
+  drag(canvas.get(), viewOf(350, 350), QPointF(-20, 0));
+  EXPECT_EQ(view.value().dx(), dx - 20);
+  EXPECT_EQ(shown("b").x, 300);
+}
+
+TEST_F(LayoutCanvasTest, AHandleDragIsOneResizeAndEscapeRecordsNothing) {
+  select("img");
+  const QPointF corner = viewOf(250, 500);
+  send(canvas.get(), QEvent::MouseButtonPress, corner, Qt::LeftButton, Qt::LeftButton);
+  send(canvas.get(), QEvent::MouseMove, corner + QPointF(30, 0), Qt::NoButton, Qt::LeftButton);
+  // The editor follows live, without an undo step.
+  EXPECT_TRUE(settlesAt("img", QRectF(50, 400, 230, 115)));
+  EXPECT_FALSE(history.state().canUndo);
+  EXPECT_TRUE(selection.state().isResizing);
+  QTest::keyClick(canvas.get(), Qt::Key_Escape);
+  send(canvas.get(), QEvent::MouseButtonRelease, corner + QPointF(30, 0), Qt::LeftButton, Qt::NoButton);
+  EXPECT_TRUE(settlesAt("img", QRectF(50, 400, 200, 100)));
+  EXPECT_EQ(store.elements["img"].width, 200);
+  EXPECT_FALSE(history.state().canUndo);
+  EXPECT_FALSE(selection.state().isResizing);
+
+  drag(canvas.get(), corner, QPointF(50, 0));
+  EXPECT_TRUE(settlesAt("img", QRectF(50, 400, 250, 125)));
+  EXPECT_EQ(undoSteps(), 1);
+  EXPECT_EQ(history.state().undoDescription, history.state().lastCommand->description());
+
+  // Escape during a move puts the element back and records nothing.
+  const QPointF middle = viewOf(150, 450);
+  send(canvas.get(), QEvent::MouseButtonPress, middle, Qt::LeftButton, Qt::LeftButton);
+  send(canvas.get(), QEvent::MouseMove, middle + QPointF(60, 0), Qt::NoButton, Qt::LeftButton);
+  EXPECT_TRUE(transform.state().isDragging);
+  QTest::keyClick(canvas.get(), Qt::Key_Escape);
+  send(canvas.get(), QEvent::MouseButtonRelease, middle + QPointF(60, 0), Qt::LeftButton, Qt::NoButton);
+  EXPECT_FALSE(transform.state().isDragging);
+  EXPECT_EQ(undoSteps(), 1);
+  EXPECT_EQ(shown("img").x, 50);
+}
+
+TEST_F(LayoutCanvasTest, RotatedElementsAreHitInTheirDrawnShape) {
+  LayoutElement turned = shown("b");  // 100 × 100 at (300, 300)
+  turned.rotation = 45;
+  bloc->add(UpdateElement(turned));
+  ASSERT_TRUE(testing::waitUntil([&] { return canvas->inputs().elements.size() == 3 && shown("b").rotation == 45; }));
+  // The box's corner is outside the diamond; the diamond's tip is outside the box.
+  EXPECT_EQ(canvas->hitTest(viewOf(302, 302)).kind, CanvasHit::Kind::page);
+  const CanvasHit tip = canvas->hitTest(viewOf(350, 295));
+  ASSERT_EQ(tip.kind, CanvasHit::Kind::element);
+  EXPECT_EQ(tip.element->id, QStringLiteral("b"));
+  // A hidden element is never hit.
+  LayoutElement hidden = shown("a");
+  hidden.visible = false;
+  bloc->add(UpdateElement(hidden));
+  ASSERT_TRUE(testing::waitUntil([&] { return !shown("a").visible && !canvas->inputs().elements[0].visible; }));
+  EXPECT_EQ(canvas->hitTest(viewOf(150, 125)).kind, CanvasHit::Kind::page);
+}
+
+TEST_F(LayoutCanvasTest, OverAProofTemplateElementsTakeNoTapsAndTheOthersKeepTheirs) {
+  LayoutCanvasInputs inputs = canvas->inputs();
+  LayoutElement fromTemplate = element("tmpl::t::0", LayoutElementType::textFrame, 400, 50, 100, 40, 9);
+  fromTemplate.isTemplateElement = true;
+  inputs.elements.push_back(fromTemplate);
+  canvas->setInputs(inputs);
+  EXPECT_EQ(canvas->hitTest(viewOf(450, 70)).kind, CanvasHit::Kind::element);
+  QImage picture(612, 792, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  inputs.proofImage = std::make_shared<ProofImage>(picture);
+  inputs.selectedElementId = QStringLiteral("a");
+  canvas->setInputs(inputs);
+  EXPECT_EQ(canvas->hitTest(viewOf(450, 70)).kind, CanvasHit::Kind::page);
+  EXPECT_EQ(canvas->hitTest(viewOf(350, 350)).kind, CanvasHit::Kind::element);
+  EXPECT_EQ(canvas->hitTest(viewOf(150, 125)).kind, CanvasHit::Kind::selectedElement);
+  EXPECT_EQ(canvas->hitTest(viewOf(200, 150)).kind, CanvasHit::Kind::handle);
+}
+
+TEST(LayoutCanvasPage, SizeAndChainPlacesComeFromThePageTheThemeAndTheFlowOrder) {
+  struct Case {
+    std::optional<double> pageWidth, pageHeight, themeWidth, themeHeight;
+    QSizeF expected;
+  };
+  const Case cases[] = {{{}, {}, {}, {}, {432, 648}},
+                        {{}, {}, 6, 9, {432, 648}},
+                        {{}, {}, 8.5, 11, {612, 792}},
+                        {500, 700, 8.5, 11, {500, 700}}};
+  for (const Case& c : cases) {
+    LayoutPage page;
+    page.pageWidthPt = c.pageWidth;
+    page.pageHeightPt = c.pageHeight;
+    workspace::DesignTheme theme;
+    theme.pageWidth = c.themeWidth;
+    theme.pageHeight = c.themeHeight;
+    EXPECT_EQ(resolvePageSize(page, theme), c.expected);
+  }
+
+  auto flow = [](const char* id, std::optional<std::int64_t> order, bool visible = true) {
+    LayoutElement e = element(id, LayoutElementType::flowContent, 0, 0, 10, 10, 0);
+    e.styleJson = QStringLiteral(R"({"flowChainId":"c1"})");
+    e.flowOrder = order;
+    e.visible = visible;
+    return e;
+  };
+  // Hidden frames still hold their place; a frame without an order counts as 0.
+  const std::vector<LayoutElement> chain = {flow("second", 2), flow("hidden", 1, false), flow("third", 3),
+                                            flow("unordered", std::nullopt)};
+  EXPECT_EQ(chainPosition(chain[0], chain), 3);
+  EXPECT_EQ(chainPosition(chain[1], chain), 2);
+  EXPECT_EQ(chainPosition(chain[2], chain), 4);
+  EXPECT_EQ(chainPosition(chain[3], chain), 1);
+  EXPECT_FALSE(chainPosition(element("shape", LayoutElementType::shapeRect, 0, 0, 1, 1, 0), chain));
+}
+
+// A page of every element kind with an image frame under a handle drag, the
+// grid and the rulers, in a small host window in both looks. Written to
+// docs/screenshots when TELLWICK_SCREENSHOT_DIR names a folder.
+TEST(LayoutCanvasPictures, InALightAndADarkLook) {
+  using T = LayoutElementType;
+  LayoutCanvasInputs inputs;
+  inputs.page.id = QStringLiteral("pg");
+  inputs.page.pageWidthPt = 432;
+  inputs.page.pageHeightPt = 648;
+  inputs.gridVisible = true;
+  inputs.gridSpacing = 18;
+  inputs.rulersVisible = true;
+  QImage art(120, 80, QImage::Format_RGB32);
+  art.fill(QColor(0x3E, 0x7C, 0xB1));
+  QPainter(&art).fillRect(0, 50, 120, 30, QColor(0x4C, 0x8C, 0x4A));
+  QByteArray png;
+  {
+    QBuffer out(&png);
+    out.open(QIODevice::WriteOnly);
+    art.save(&out, "PNG");
+  }
+  inputs.imageCache.insert(QStringLiteral("harbour"), png);
+  auto add = [&](LayoutElement e, const char* style, const char* content = nullptr) {
+    if (style) e.styleJson = QString::fromUtf8(style);
+    if (content) e.contentJson = QString::fromUtf8(content);
+    inputs.elements.push_back(e);
+  };
+  add(element("title", T::textFrame, 72, 60, 288, 60, 1), R"({"fontSize":22,"textAlignment":"center"})",
+      R"("The Harbour Road")");
+  add(element("body", T::textFrame, 72, 130, 170, 200, 2), R"({"fontSize":10})",
+      R"("The lanterns along the quay were lit one by one as the fog came in, and the ferry's bell rang twice before the ropes were cast off.")");
+  add(element("picture", T::imageFrame, 252, 130, 108, 72, 3), R"({"imageAssetId":"harbour","imageFit":"cover"})");
+  add(element("box", T::shapeRect, 252, 230, 108, 50, 4), R"({"fillColorHex":"FFFFE0B2","borderColorHex":"FFE65100","borderWidth":1.5,"cornerRadius":6})");
+  add(element("round", T::shapeEllipse, 290, 290, 60, 40, 5), R"({"fillColorHex":"FFB3E5FC"})");
+  add(element("rule", T::ruleLine, 72, 350, 288, 2, 6), R"({"strokeWidth":1})");
+  add(element("goblin", T::ttrpgBlock, 72, 370, 170, 130, 7), nullptr,
+      R"({"title":"Goblin","subtitle":"Small humanoid","attributes":[{"label":"AC","value":"15"},{"label":"HP","value":"7"}],"body":"Sneaky and quick."})");
+  LayoutElement locked = element("flow", T::flowContent, 252, 370, 108, 130, 8);
+  locked.locked = true;
+  add(locked, R"({"flowChainId":"c1","sourceDocumentTitle":"Chapter One"})");
+  inputs.selectedElementId = QStringLiteral("picture");
+
+  for (const auto& [look, theme] :
+       std::vector<std::pair<QString, ThemeData>>{{"light", AppTheme::lightTheme()}, {"dark", AppTheme::darkTheme()}}) {
+    applyTheme(*qApp, theme);
+    LayoutViewTransform view;  // outlives the canvas
+    QWidget host;
+    auto* column = new QVBoxLayout(&host);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* header = new QLabel(QStringLiteral("Page 1 of 1"));
+    header->setContentsMargins(12, 8, 12, 8);
+    column->addWidget(header);
+    auto* canvas = new LayoutCanvas(&view);
+    column->addWidget(canvas, 1);
+    host.resize(720, 820);
+    host.show();
+    LayoutCanvasInputs live = inputs;
+    canvas->setInputs(live);
+    canvas->setCallbacks({.onResizeUpdate = [&](const QString& id, double x, double y, double w, double h) {
+      for (LayoutElement& e : live.elements) {
+        if (e.id == id) e = e.copyWith({.x = x, .y = y, .width = w, .height = h});
+      }
+      canvas->setInputs(live);
+    }});
+    canvas->fitToView();
+    const QPointF corner = canvas->pageToView(QPointF(360, 202));
+    send(canvas, QEvent::MouseButtonPress, corner, Qt::LeftButton, Qt::LeftButton);
+    send(canvas, QEvent::MouseMove, corner + QPointF(24, 0), Qt::NoButton, Qt::LeftButton);
+    ASSERT_TRUE(canvas->overlay().isResizing());
+    const QImage picture = host.grab().toImage();
+    // The handle's white square sits on the live corner; the size label is drawn.
+    const QPointF handle = canvas->mapTo(&host, canvas->pageToView(canvas->overlay().liveBounds().bottomRight()));
+    EXPECT_EQ(picture.pixelColor(handle.toPoint()), QColor(Qt::white)) << look.toStdString();
+    EXPECT_THAT(canvas->overlay().sizeLabelText().toStdString(), ::testing::StartsWith("1"));
+    const QString dir = qEnvironmentVariable("TELLWICK_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) EXPECT_TRUE(picture.save(QDir(dir).filePath("layout-canvas-view-" + look + ".png")));
+    send(canvas, QEvent::MouseButtonRelease, corner + QPointF(24, 0), Qt::LeftButton, Qt::NoButton);
+  }
+  applyTheme(*qApp, AppTheme::lightTheme());
+}
+
+}  // namespace
+}  // namespace tellwick::page_layout
