@@ -44,6 +44,7 @@ runs=(
   "touch-editor|490||xvfb_touch_editor_check.sh"
   "samples|510||xvfb_samples_check.sh"
   "goals|530||xvfb_goals_check.sh"
+  "layout|585||xvfb_layout_check.sh"
 )
 
 pids=()

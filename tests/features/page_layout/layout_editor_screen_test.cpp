@@ -13,6 +13,7 @@
 #include "core/widgets/icon_button.h"
 #include "features/page_layout/data/repositories/layout_repository.h"
 #include "features/page_layout/presentation/screens/layout_editor_screen.h"
+#include "features/page_layout/presentation/widgets/layout_properties_panel.h"
 #include "features/page_layout/presentation/widgets/layout_toolbar.h"
 #include "features/page_layout/presentation/widgets/template_picker_dialog/template_picker_dialog.h"
 #include "features/workspace/domain/entities/design_theme_presets.h"
@@ -216,6 +217,30 @@ TEST_F(LayoutEditorScreenTest, AFocusedTextFieldKeepsTheEditingKeysButNotEscapeO
   EXPECT_EQ(stored(page).size(), 1u);
   press(screen, Qt::Key_Delete);  // nothing selected: nothing happens
   EXPECT_EQ(stored(page).size(), 1u);
+}
+
+TEST_F(LayoutEditorScreenTest, ThePropertiesPanelShowsOnDesktopWidthsOnly) {
+  LayoutEditorScreenServices s = services();
+  s.panel.timers = clock_;
+  LayoutEditorScreen* screen = open(std::move(s));
+  ASSERT_NE(screen, nullptr);
+  ASSERT_NE(screen->propertiesPanel(), nullptr);
+  struct Case {
+    int width;
+    bool shown;
+  };
+  for (const Case& c : {Case{1280, true}, Case{950, true}, Case{800, false}, Case{500, false}}) {
+    window_->resize(c.width, 800);
+    screen->parentWidget()->resize(c.width, 800);
+    settle();
+    EXPECT_EQ(screen->propertiesPanel()->isVisibleTo(window_.get()), c.shown) << c.width;
+  }
+  // The panel follows the selection.
+  window_->resize(1280, 800);
+  screen->parentWidget()->resize(1280, 800);
+  addFromMenu(screen, QStringLiteral("Rule Line"));
+  ASSERT_TRUE(screen->propertiesPanel()->element().has_value());
+  EXPECT_EQ(screen->propertiesPanel()->element()->type, LayoutElementType::ruleLine);
 }
 
 TEST(LayoutRestack, EachActionFromEachEnd) {

@@ -1,6 +1,10 @@
 #include "features/page_layout/presentation/widgets/template_picker_dialog/template_picker_dialog.h"
 
 #include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QStyleHints>
+#include <QTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -25,10 +29,18 @@ namespace {
 
 constexpr int kCardWidth = 116;
 
-// A card that also reports right clicks.
+// A card that also opens its menu on a right click or a long press.
 class TemplateCard final : public QToolButton {
  public:
-  using QToolButton::QToolButton;
+  explicit TemplateCard(QWidget* parent) : QToolButton(parent) {
+    hold_.setSingleShot(true);
+    hold_.setInterval(QGuiApplication::styleHints()->mousePressAndHoldInterval());
+    connect(&hold_, &QTimer::timeout, this, [this] {
+      held_ = true;
+      setDown(false);
+      if (onMenu) onMenu();
+    });
+  }
   std::function<void()> onMenu;
 
  protected:
@@ -38,6 +50,25 @@ class TemplateCard final : public QToolButton {
       event->accept();
     }
   }
+  void mousePressEvent(QMouseEvent* event) override {
+    held_ = false;
+    if (onMenu && event->button() == Qt::LeftButton) hold_.start();
+    QToolButton::mousePressEvent(event);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    hold_.stop();
+    if (held_) {
+      // The press opened the menu: it is no tap.
+      held_ = false;
+      event->accept();
+      return;
+    }
+    QToolButton::mouseReleaseEvent(event);
+  }
+
+ private:
+  QTimer hold_;
+  bool held_ = false;
 };
 
 }  // namespace
