@@ -52,7 +52,11 @@ for mode in ${XVFB_LOOKS:-light}; do
   park_pointer
   cp "$scratch/parked.png" "$OUT/layout-editor-$mode.png"
 
-  if [ "$mode" = light ]; then
+  if [ "$mode" != light ]; then
+    atspi press "Add page" "Blank Page" "Two-Column" >/dev/null || fail "the picker did not open"
+    park_pointer
+    cp "$scratch/parked.png" "$OUT/layout-template-picker-$mode.png"
+  else
     echo "== a rule line added and undone with Ctrl+Z"
     atspi press "Add element" >/dev/null || fail "no Add element button"
     click_menu_entry "Rule Line" || fail "no Rule Line in the menu"
@@ -82,10 +86,18 @@ for mode in ${XVFB_LOOKS:-light}; do
     outcome shows "Template saved" >/dev/null || fail "no Template saved message"
     park_pointer
     atspi press "Add page" "Custom" >/dev/null || fail "the picker shows no Custom heading"
+    # The custom cards come after the built-in ones: the list is scrolled to its end.
+    read -r cx cy < <(atspi centre "Blank Page" 10) || fail "no Blank Page card"
+    xdotool mousemove --sync "$cx" "$cy"
+    xdotool click --repeat 10 5
     read -r cx cy < <(atspi centre "Tavern: Floor/Plan Two" 10) || fail "no custom card"
     xdotool mousemove --sync "$cx" "$cy"
     xdotool click 3
-    atspi press "Export Template" >/dev/null || fail "no Export Template entry"
+    if ! atspi press "Export Template" >/dev/null; then
+      park_pointer
+      cp "$scratch/parked.png" "$OUT/layout-menu-failed.png"
+      fail "no Export Template entry"
+    fi
     target="$scratch/exported.json"
     wait_until outcome shows "Export Template" >/dev/null || fail "no save dialog"
     xdotool key ctrl+a

@@ -1586,7 +1586,8 @@ int layoutRowsCommand(const QString& projectId, const QString& documentId) {
     auto elements = layouts.getElementsForPage(page.id);
     if (!elements) return seedFail(QStringLiteral("the layout elements could not be read"));
     QStringList types;
-    for (const page_layout::LayoutElement& e : elements.value()) types << page_layout::toString(e.type);
+    for (const page_layout::LayoutElement& e : elements.value())
+      types << page_layout::toString(e.type).section(u'.', -1);
     types.sort();
     out << page.pageNumber << '|' << types.join(u',') << '\n';
   }

@@ -211,6 +211,10 @@ LayoutToolbar::LayoutToolbar(LayoutEditorBloc& editor, LayoutHistoryCubit& histo
   row->addWidget(saveTemplate_);
   row->addStretch(1);
   scroll_->setWidget(strip);
+  // The bar paints its own surface under the strip.
+  scroll_->viewport()->setAutoFillBackground(false);
+  strip->setAutoFillBackground(false);
+  strip->setAttribute(Qt::WA_TranslucentBackground);
   outer->addWidget(scroll_, 1);
 
   delete_ = toolButton(QStringLiteral("delete"), QStringLiteral("Delete selected element"), this);

@@ -182,17 +182,40 @@ QAbstractButton* TemplatePickerDialog::addCard(QWidget* parent, const QString& i
   card->setObjectName(QStringLiteral("templateCard"));
   card->setFixedWidth(kCardWidth);
   card->setMinimumHeight(112);
-  card->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-  card->setIcon(formIcon(icon, look_.colorScheme.primary, 32));
-  card->setIconSize(QSize(32, 32));
-  const QFontMetrics metrics(card->font());
-  const QString shown = metrics.elidedText(title, Qt::ElideRight, (kCardWidth - 24) * 2) + QLatin1Char('\n') +
-                        metrics.elidedText(description, Qt::ElideRight, (kCardWidth - 24) * 2);
-  card->setText(shown);
+  auto* column = new QVBoxLayout(card);
+  column->setContentsMargins(12, 12, 12, 12);
+  column->setSpacing(4);
+  auto* iconLabel = new QLabel(card);
+  iconLabel->setPixmap(formIcon(icon, look_.colorScheme.primary, 32).pixmap(32, 32));
+  column->addWidget(iconLabel, 0, Qt::AlignHCenter);
+  // Two lines at most each, cut with an ellipsis.
+  const auto textLine = [&](const QString& text, const TextStyle& style, const QColor& colour) {
+    auto* label = new QLabel(card);
+    label->setTextFormat(Qt::PlainText);
+    projects::styleLabel(label, style, colour);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label->setWordWrap(true);
+    const QFontMetrics metrics(label->font());
+    const int width = kCardWidth - 24;
+    QString shown = text;
+    if (metrics.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, text).height() > metrics.lineSpacing() * 2) {
+      shown = metrics.elidedText(text, Qt::ElideRight, width * 2 - metrics.averageCharWidth() * 4);
+    }
+    label->setText(shown);
+    label->setFixedWidth(width);
+    label->setMaximumHeight(metrics.lineSpacing() * 2 + 2);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    column->addWidget(label, 0, Qt::AlignHCenter);
+  };
+  iconLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+  textLine(title, look_.textTheme.labelMedium, look_.colorScheme.onSurface);
+  textLine(description, look_.textTheme.labelSmall, look_.colorScheme.onSurfaceVariant);
+  column->addStretch(1);
+  card->setMinimumHeight(column->sizeHint().height());
   card->setAccessibleName(title);
   card->setProperty("cardTitle", title);
   card->setCursor(Qt::PointingHandCursor);
-  card->setStyleSheet(QStringLiteral("QToolButton{border:1px solid %1;border-radius:8px;padding:12px;color:%2;}"
+  card->setStyleSheet(QStringLiteral("QToolButton{border:1px solid %1;border-radius:8px;color:%2;}"
                                      "QToolButton:hover{background:%3;}")
                           .arg(look_.colorScheme.outlineVariant.name(), look_.colorScheme.onSurface.name(),
                                look_.colorScheme.surfaceContainerHighest.name()));
