@@ -151,12 +151,14 @@ struct CanvasRig {
     inputs = scene().inputs;
     canvas->setInputs(inputs);
     centre(*canvas, view, zoom);
-    canvas->setCallbacks({.onResizeUpdate = [this](const QString& id, double x, double y, double w, double h) {
+    LayoutCanvasCallbacks callbacks;
+    callbacks.onResizeUpdate = [this](const QString& id, double x, double y, double w, double h) {
       for (LayoutElement& e : inputs.elements) {
         if (e.id == id) e = e.copyWith({.x = x, .y = y, .width = w, .height = h});
       }
       canvas->setInputs(inputs);
-    }});
+    };
+    canvas->setCallbacks(std::move(callbacks));
     paint();
   }
   void paint() { canvas->render(&frame); }

@@ -385,6 +385,51 @@ TEST_F(LayoutCanvasTest, OverAProofTemplateElementsTakeNoTapsAndTheOthersKeepThe
   EXPECT_EQ(canvas->hitTest(viewOf(200, 150)).kind, CanvasHit::Kind::handle);
 }
 
+// The painted copies of elements and the layers of a gesture never show a
+// stale element: a new colour, a drag offset and an element above the
+// dragged one all show in the next frame.
+TEST(LayoutCanvasPaint, CopiesAndLayersFollowTheirElements) {
+  LayoutViewTransform view;
+  LayoutCanvas canvas(&view);
+  canvas.resize(700, 900);
+  view.setValue(QTransform());
+  LayoutCanvasInputs inputs;
+  inputs.page.pageWidthPt = 612;
+  inputs.page.pageHeightPt = 792;
+  LayoutElement red = element("red", LayoutElementType::shapeRect, 100, 100, 100, 100, 1);
+  red.styleJson = QStringLiteral(R"({"fillColorHex":"FFFF0000"})");
+  LayoutElement blue = element("blue", LayoutElementType::shapeRect, 300, 100, 100, 100, 2);
+  blue.styleJson = QStringLiteral(R"({"fillColorHex":"FF0000FF"})");
+  inputs.elements = {red, blue};
+  auto at = [&](double x, double y) {
+    QImage frame(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+    canvas.render(&frame);
+    return frame.pixelColor(canvas.pageToView(QPointF(x, y)).toPoint());
+  };
+  canvas.setInputs(inputs);
+  EXPECT_EQ(at(150, 150), QColor(Qt::red));
+  inputs.elements[0].styleJson = QStringLiteral(R"({"fillColorHex":"FF00FF00"})");
+  canvas.setInputs(inputs);
+  EXPECT_EQ(at(150, 150), QColor(Qt::green));
+
+  // Dragging the green one under the blue one.
+  inputs.selectedElementId = QStringLiteral("red");
+  inputs.isDragging = true;
+  inputs.dragOffset = QPointF(150, 0);
+  canvas.setInputs(inputs);
+  EXPECT_EQ(at(150, 150), QColor(Qt::white));
+  EXPECT_EQ(at(280, 150), QColor(Qt::green));
+  EXPECT_EQ(at(320, 150), QColor(Qt::blue));  // still on top
+  inputs.dragOffset = QPointF(0, 200);
+  canvas.setInputs(inputs);
+  EXPECT_EQ(at(150, 350), QColor(Qt::green));
+  EXPECT_EQ(at(320, 150), QColor(Qt::blue));
+  // The blue one turns yellow while the drag goes on.
+  inputs.elements[1].styleJson = QStringLiteral(R"({"fillColorHex":"FFFFFF00"})");
+  canvas.setInputs(inputs);
+  EXPECT_EQ(at(350, 150), QColor(Qt::yellow));
+}
+
 TEST(LayoutCanvasPage, SizeAndChainPlacesComeFromThePageTheThemeAndTheFlowOrder) {
   struct Case {
     std::optional<double> pageWidth, pageHeight, themeWidth, themeHeight;

@@ -38,6 +38,8 @@ RenderText::RenderText(const QString& text, const QFont& font, QColor color, dou
     shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
   }
   layout_ = std::make_unique<QTextLayout>(shown, font, pdf::pdfMeasureDevice());
+  // Keeps the shaped glyphs: without it every paint shapes the text again.
+  layout_->setCacheEnabled(true);
   // Justify must stand alone in the horizontal bits, or no line is stretched.
   Qt::Alignment align = options.alignment & Qt::AlignHorizontal_Mask;
   if (align & Qt::AlignJustify) align = Qt::AlignJustify;

@@ -5,7 +5,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPaintEvent>
+#include <QSet>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -133,7 +135,13 @@ void LayoutCanvas::setInputs(LayoutCanvasInputs inputs) {
   const bool newTheme = !(inputs.theme == inputs_.theme);
   inputs_ = std::move(inputs);
   if (newTheme) elementView_.setTextStyleSource(inputs_.theme, isShipped_);
-  elementView_.retain(inputs_.elements);
+  if (!keepLayers) {
+    // The same ids as before whenever the layers are kept.
+    elementView_.retain(inputs_.elements);
+    QSet<QString> ids;
+    for (const LayoutElement& e : inputs_.elements) ids.insert(e.id);
+    for (auto it = sprites_.begin(); it != sprites_.end();) it = ids.contains(it.key()) ? std::next(it) : sprites_.erase(it);
+  }
   sorted_ = sortedByZ(inputs_.elements);
   const QSizeF size = resolvePageSize(inputs_.page, inputs_.theme);
   pageWidthPt_ = size.width();
@@ -160,6 +168,7 @@ bool LayoutCanvas::layerInputsMatch(const LayoutCanvasInputs& next) const {
   if (next.selectedElementId != inputs_.selectedElementId) return false;
   if (!(next.page == inputs_.page) || !(next.theme == inputs_.theme)) return false;
   if (next.proofImage != inputs_.proofImage || next.elements.size() != inputs_.elements.size()) return false;
+  if (next.gridVisible != inputs_.gridVisible || next.gridSpacing != inputs_.gridSpacing) return false;
   if (next.imageCache.size() != inputs_.imageCache.size()) return false;
   for (std::size_t i = 0; i < next.elements.size(); ++i) {
     const LayoutElement& a = next.elements[i];
@@ -518,38 +527,56 @@ void LayoutCanvas::updateHoverCursor(QPointF at) {
 
 // Painting -------------------------------------------------------------------
 
-void LayoutCanvas::paintEvent(QPaintEvent* event) {
-  QPainter painter(this);
-  painter.fillRect(event->rect(), QColor::fromRgba(0xFFE0E0E0));
-  painter.setTransform(viewTransform());
-  painter.translate(kCanvasGutter, kCanvasGutter);
+QTransform LayoutCanvas::pageTransform() const {
+  QTransform page;
+  page.translate(kCanvasGutter, kCanvasGutter);
+  return page * viewTransform();
+}
+
+void LayoutCanvas::paintBase(QPainter& painter, const QRect& area) {
+  painter.fillRect(area, QColor::fromRgba(0xFFE0E0E0));
+  painter.setTransform(pageTransform());
   paintPage(painter);
-  const QRectF exposed = painter.transform().inverted().mapRect(QRectF(event->rect()));
+  const QRectF exposed = pageTransform().inverted().mapRect(QRectF(area));
   const CanvasMargins m = margins();
   const LayoutPagePainter guides{m.top, m.bottom, m.left, m.right, pageWidthPt_, pageHeightPt_};
   std::optional<GridPainter> grid;
   if (inputs_.gridVisible) grid = GridPainter{pageWidthPt_, pageHeightPt_, inputs_.gridSpacing, currentScale_};
+  if (hasProof()) painter.drawImage(QRectF(0, 0, pageWidthPt_, pageHeightPt_), inputs_.proofImage->image());
+  stillLayers_.paintGuides(painter, guides, grid, exposed);
+}
+
+bool LayoutCanvas::hasProof() const { return inputs_.proofImage && !inputs_.proofImage->image().isNull(); }
+
+void LayoutCanvas::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  const QRectF exposed = pageTransform().inverted().mapRect(QRectF(event->rect()));
   const LayoutElement* selected = selectedElement();
-  if (inputs_.proofImage && !inputs_.proofImage->image().isNull()) {
-    // The proof shows the elements; their editing marks go over it.
-    painter.drawImage(QRectF(0, 0, pageWidthPt_, pageHeightPt_), inputs_.proofImage->image());
-    stillLayers_.paintGuides(painter, guides, grid, exposed);
-    for (const LayoutElement* e : sorted_) {
-      if (e->visible) paintElement(painter, *e, displayedBounds(*e), LayoutElementLayer::adornments);
+  // While only the selection moves, everything under and over it comes from
+  // two layers painted once.
+  const bool layered =
+      !hasProof() && (gesture_ == Gesture::move || gesture_ == Gesture::resize || inputs_.isDragging);
+  if (layered) {
+    ensureLayers();
+    painter.drawPixmap(0, 0, below_.pixmap);
+    painter.setTransform(pageTransform());
+    if (selected && selected->visible) paintElement(painter, *selected, displayedBounds(*selected), kAllElementLayers);
+    if (above_.valid) {
+      painter.save();
+      painter.resetTransform();
+      painter.drawPixmap(0, 0, above_.pixmap);
+      painter.restore();
     }
   } else {
-    stillLayers_.paintGuides(painter, guides, grid, exposed);
-    ensureLayers();
-    // The element layers are in view pixels.
-    painter.save();
-    painter.resetTransform();
-    if (below_.valid) painter.drawPixmap(0, 0, below_.pixmap);
-    painter.restore();
-    if (selected && selected->visible) paintElement(painter, *selected, displayedBounds(*selected), kAllElementLayers);
-    painter.save();
-    painter.resetTransform();
-    if (above_.valid) painter.drawPixmap(0, 0, above_.pixmap);
-    painter.restore();
+    paintBase(painter, event->rect());
+    if (hasProof()) {
+      // The proof shows the elements; their editing marks go over it.
+      for (const LayoutElement* e : sorted_) {
+        if (e->visible) paintElement(painter, *e, displayedBounds(*e), LayoutElementLayer::adornments);
+      }
+    } else {
+      paintElements(painter, sorted_, exposed);
+    }
   }
   if (selected) {
     FlowChainPainter chain;
@@ -561,7 +588,10 @@ void LayoutCanvas::paintEvent(QPaintEvent* event) {
     overlay_.paint(painter);
     painter.restore();
   }
-  if (inputs_.rulersVisible) stillLayers_.paintRulers(painter, RulerPainter{pageWidthPt_, pageHeightPt_, currentScale_}, exposed);
+  if (inputs_.rulersVisible) {
+    stillLayers_.paintRulers(painter, RulerPainter{pageWidthPt_, pageHeightPt_, currentScale_}, exposed);
+  }
+  trimSprites();
 }
 
 void LayoutCanvas::paintPage(QPainter& painter) {
@@ -572,8 +602,14 @@ void LayoutCanvas::paintPage(QPainter& painter) {
   const double z = currentScale_ > 0 ? currentScale_ : 1;
   for (int i = 4; i >= 1; --i) {
     const double grow = i * 2 / z;
+    // Only the ring outside the page: the page covers the rest, and at a
+    // high zoom blending under it cost more than all the elements.
+    QPainterPath ring;
+    ring.setFillRule(Qt::OddEvenFill);
+    ring.addRect(page.translated(2, 2).adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2));
+    ring.addRect(page);
     painter.setBrush(QColor(0, 0, 0, 0x40 / (i + 1)));
-    painter.drawRect(page.translated(2, 2).adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2));
+    painter.drawPath(ring);
   }
   QColor background = Qt::white;
   if (inputs_.page.backgroundColorHex) background = colorFromArgbHex(*inputs_.page.backgroundColorHex);
@@ -600,26 +636,29 @@ void LayoutCanvas::ensureLayers() {
     }
     (passed ? above : below).push_back(e);
   }
-  QTransform pageTransform;
-  pageTransform.translate(kCanvasGutter, kCanvasGutter);
-  pageTransform = pageTransform * viewTransform();
-  const QRectF visible = pageTransform.inverted().mapRect(QRectF(rect()));
-  auto paintLayer = [&](ElementLayer& layer, const std::vector<const LayoutElement*>& list) {
+  const QRectF visible = pageTransform().inverted().mapRect(QRectF(rect()));
+  auto start = [&](ElementLayer& layer) {
     if (layer.pixmap.size() != pixels) layer.pixmap = QPixmap(pixels);
     layer.pixmap.setDevicePixelRatio(devicePixelRatioF());
-    layer.pixmap.fill(Qt::transparent);
-    QPainter p(&layer.pixmap);
-    p.setTransform(pageTransform);
-    paintElements(p, list, visible);
     layer.valid = true;
   };
-  paintLayer(below_, below);
+  // The lower layer is opaque: the backdrop, the page and its guides too.
+  start(below_);
+  {
+    QPainter p(&below_.pixmap);
+    paintBase(p, rect());
+    paintElements(p, below, visible);
+  }
   if (above.empty()) {
     above_.valid = false;
     above_.pixmap = QPixmap();
-  } else {
-    paintLayer(above_, above);
+    return;
   }
+  start(above_);
+  above_.pixmap.fill(Qt::transparent);
+  QPainter p(&above_.pixmap);
+  p.setTransform(pageTransform());
+  paintElements(p, above, visible);
 }
 
 void LayoutCanvas::paintElements(QPainter& painter, const std::vector<const LayoutElement*>& elements,
@@ -654,7 +693,77 @@ void LayoutCanvas::paintElement(QPainter& painter, const LayoutElement& element,
   }
   paint.chainPosition = chainPosition(element, inputs_.elements);
   paint.layers = layers;
+  // An element under a handle drag changes every frame: a copy would only cost.
+  const bool resizing = gesture_ == Gesture::resize && isSelected(element);
+  if (layers == kAllElementLayers && !resizing && paintSprite(painter, element.id, shown, paint)) return;
   elementView_.paint(painter, shown, paint);
+}
+
+bool LayoutCanvas::paintSprite(QPainter& painter, const QString& id, const LayoutElement& shown,
+                               const LayoutElementPaint& paint) {
+  const QTransform world = painter.combinedTransform();
+  if (world.type() > QTransform::TxScale || world.m11() != world.m22() || !(world.m11() > 0)) return false;
+  const double scale = world.m11();
+  const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  LayoutElement at0 = shown;
+  at0.x = 0;
+  at0.y = 0;
+  auto found = sprites_.find(id);
+  const bool fresh = found != sprites_.end() && !found->pixmap.isNull() && found->scale == scale &&
+                     found->ratio == ratio && found->image == paint.imageBytes.constData() &&
+                     found->chainPosition == paint.chainPosition && found->element == at0;
+  if (!fresh) {
+    const QRectF bounds = layoutElementPaintBounds(at0);
+    const double w = std::ceil(bounds.width() * scale * ratio) + 1;
+    const double h = std::ceil(bounds.height() * scale * ratio) + 1;
+    // A view larger than a few screens is painted directly.
+    if (!(w > 0 && h > 0) || w * h > 2e6) {
+      sprites_.remove(id);
+      return false;
+    }
+    Sprite sprite;
+    sprite.element = at0;
+    sprite.scale = scale;
+    sprite.ratio = ratio;
+    sprite.image = paint.imageBytes.constData();
+    sprite.chainPosition = paint.chainPosition;
+    sprite.bounds = bounds;
+    sprite.pixmap = QPixmap(int(w), int(h));
+    sprite.pixmap.setDevicePixelRatio(ratio);
+    sprite.pixmap.fill(Qt::transparent);
+    {
+      QPainter p(&sprite.pixmap);
+      p.setRenderHints(painter.renderHints());
+      p.scale(scale, scale);
+      p.translate(-bounds.topLeft());
+      elementView_.paint(p, at0, paint);
+    }
+    found = sprites_.insert(id, std::move(sprite));
+  }
+  found->used = true;
+  // Whole device pixels keep the copy as sharp as the painted view.
+  const QPointF corner = world.map(QPointF(shown.x, shown.y) + found->bounds.topLeft());
+  const QPointF snapped(std::round(corner.x() * ratio) / ratio, std::round(corner.y() * ratio) / ratio);
+  painter.save();
+  painter.resetTransform();
+  painter.drawPixmap(snapped, found->pixmap);
+  painter.restore();
+  return true;
+}
+
+void LayoutCanvas::trimSprites() {
+  // Past about 128 MB, only what the last frame showed is kept.
+  qint64 bytes = 0;
+  for (const Sprite& s : std::as_const(sprites_)) bytes += qint64(s.pixmap.width()) * s.pixmap.height() * 4;
+  for (auto it = sprites_.begin(); it != sprites_.end();) {
+    if (bytes > (qint64(128) << 20) && !it->used) {
+      bytes -= qint64(it->pixmap.width()) * it->pixmap.height() * 4;
+      it = sprites_.erase(it);
+    } else {
+      it->used = false;
+      ++it;
+    }
+  }
 }
 
 }  // namespace tellwick::page_layout

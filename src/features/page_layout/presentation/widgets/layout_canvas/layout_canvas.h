@@ -177,6 +177,11 @@ class LayoutCanvas : public QWidget {
   void syncOverlay();
 
   // Painting.
+  QTransform pageTransform() const;  // page points to view pixels
+  bool hasProof() const;
+  // The backdrop, the page with its shadow, the proof when there is one,
+  // the margin guides and the grid.
+  void paintBase(QPainter& painter, const QRect& area);
   void paintPage(QPainter& painter);
   void paintElements(QPainter& painter, const std::vector<const LayoutElement*>& elements, QRectF visible);
   void paintElement(QPainter& painter, const LayoutElement& element, QRectF bounds, LayoutElementLayers layers);
@@ -214,6 +219,22 @@ class LayoutCanvas : public QWidget {
   Qt::KeyboardModifiers pressModifiers_;
   QTransform gestureStartTransform_;
   bool panOnly_ = false;
+
+  // Each element's painted view at the current zoom, blitted by later
+  // frames until the element, the zoom or what it shows changes.
+  struct Sprite {
+    LayoutElement element;  // at (0, 0)
+    double scale = 0;
+    double ratio = 0;
+    const char* image = nullptr;
+    std::optional<int> chainPosition;
+    QRectF bounds;  // points, about the element's corner
+    QPixmap pixmap;
+    bool used = false;
+  };
+  bool paintSprite(QPainter& painter, const QString& id, const LayoutElement& shown, const LayoutElementPaint& paint);
+  void trimSprites();
+  QHash<QString, Sprite> sprites_;
 
   ElementLayer below_;
   ElementLayer above_;
