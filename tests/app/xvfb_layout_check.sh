@@ -9,7 +9,8 @@
 #   by tellwick_seed layoutrows); "Add page" shows the picker
 #   (layout-template-picker-<look>.png) and "Two-Column" adds page 4 with two
 #   text frames; the page saved as the template "Tavern: Floor/Plan Two" is
-#   stored, and its export writes the chosen file, which jq reads as version 1.
+#   stored, and its export writes the chosen file, which jq reads as version 1;
+#   a second export to that file is written only after the dialog's question.
 # What each step did is read back through the app's accessible tree
 # (tests/app/atspi_outcome.py).
 #
@@ -107,6 +108,27 @@ for mode in ${XVFB_LOOKS:-light}; do
     wait_until written || fail "the template file was not written"
     jq -e '.version == 1' "$target" >/dev/null || fail "the written file is not a version 1 template"
     [ "$(find "$scratch" -name '*.tellwick-layout-template.json' | wc -l)" = 0 ] || fail "a second file was written"
+
+    echo "== a second export to the same file asks before replacing it"
+    : >"$target"
+    read -r cx cy < <(atspi centre "Tavern: Floor/Plan Two" 10) || fail "the picker closed after the export"
+    xdotool mousemove --sync "$cx" "$cy"
+    xdotool click 3
+    atspi press "Export Template" >/dev/null || fail "no Export Template entry the second time"
+    wait_until outcome shows "Export Template" >/dev/null || fail "no save dialog the second time"
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$target"
+    xdotool key Return
+    if ! outcome shows "Yes" "No" >/dev/null; then
+      park_pointer
+      cp "$scratch/parked.png" "$OUT/layout-replace-failed.png"
+      fail "no question before replacing the file"
+    fi
+    [ ! -s "$target" ] || fail "the file was replaced before the answer"
+    atspi press "Yes" >/dev/null || fail "no Yes in the question"
+    wait_until written || fail "the confirmed file was not written"
+    jq -e '.version == 1' "$target" >/dev/null || fail "the replaced file is not a version 1 template"
+    [ "$(find "$scratch" -name '*.json' | wc -l)" = 1 ] || fail "a file beside the chosen one was written"
   fi
   stop_app
 done

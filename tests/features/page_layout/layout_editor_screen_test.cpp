@@ -243,6 +243,34 @@ TEST_F(LayoutEditorScreenTest, ThePropertiesPanelShowsOnDesktopWidthsOnly) {
   EXPECT_EQ(screen->propertiesPanel()->element()->type, LayoutElementType::ruleLine);
 }
 
+TEST_F(LayoutEditorScreenTest, TheContinuationMenuOpensForAChainedFrameOnly) {
+  LayoutEditorScreen* screen = open(services());
+  ASSERT_NE(screen, nullptr);
+  const QString page = pages()[0].id;
+  addFromMenu(screen, QStringLiteral("Rule Line"));
+  const std::vector<LayoutElement> elements = screen->editor().state().elements;
+  const auto find = [&](LayoutElementType type) {
+    return *std::find_if(elements.begin(), elements.end(), [type](const LayoutElement& e) { return e.type == type; });
+  };
+  screen->showContinuationMenu(find(LayoutElementType::ruleLine));
+  EXPECT_EQ(screen->findChild<QMenu*>(QStringLiteral("continuationMenu")), nullptr);
+
+  const LayoutElement flow = find(LayoutElementType::flowContent);
+  ASSERT_TRUE(flow.flowChainId().has_value());
+  screen->showContinuationMenu(flow);
+  auto* menu = screen->findChild<QMenu*>(QStringLiteral("continuationMenu"));
+  ASSERT_NE(menu, nullptr);
+  QStringList labels;
+  for (QAction* a : menu->actions()) labels << a->text();
+  EXPECT_THAT(labels, ElementsAre(QStringLiteral("Add continuation frame on next page"),
+                                  QStringLiteral("Add continuation frame on this page")));
+  menu->actions().at(1)->trigger();
+  settle();
+  int chained = 0;
+  for (const LayoutElement& e : stored(page)) chained += e.flowChainId() == flow.flowChainId() ? 1 : 0;
+  EXPECT_EQ(chained, 2);
+}
+
 TEST(LayoutRestack, EachActionFromEachEnd) {
   const auto element = [](const char* id, std::int64_t z) {
     LayoutElement e;
