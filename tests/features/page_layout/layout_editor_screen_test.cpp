@@ -17,6 +17,7 @@
 #include "features/page_layout/presentation/widgets/layout_toolbar.h"
 #include "features/page_layout/presentation/widgets/template_picker_dialog/template_picker_dialog.h"
 #include "features/workspace/domain/entities/design_theme_presets.h"
+#include "layout_fixture_pages.h"
 #include "layout_panel_test_support.h"
 #include "support/outside_programs.h"
 
@@ -269,6 +270,57 @@ TEST_F(LayoutEditorScreenTest, TheContinuationMenuOpensForAChainedFrameOnly) {
   int chained = 0;
   for (const LayoutElement& e : stored(page)) chained += e.flowChainId() == flow.flowChainId() ? 1 : 0;
   EXPECT_EQ(chained, 2);
+}
+
+TEST_F(LayoutEditorScreenTest, TheProofOfAThreePageLayoutIsAValidPdfWithEveryFontEmbedded) {
+  // The pages the seed tool lays out: a heading frame and a rule on each.
+  LayoutToPdf renderer;
+  pdf::PdfDocument document;
+  for (int n = 1; n <= 3; ++n) {
+    LayoutPage page;
+    page.id = QStringLiteral("page%1").arg(n);
+    page.documentId = QStringLiteral("d1");
+    page.projectId = QStringLiteral("p1");
+    page.pageNumber = n;
+    std::vector<LayoutElement> elements;
+    for (int k = 0; k < 2; ++k) {
+      LayoutElement e;
+      e.id = QStringLiteral("page%1-e%2").arg(n).arg(k);
+      e.pageId = page.id;
+      e.projectId = page.projectId;
+      e.type = k == 0 ? LayoutElementType::textFrame : LayoutElementType::ruleLine;
+      e.x = 63;
+      e.y = k == 0 ? 54 : 120;
+      e.width = 315;
+      e.height = k == 0 ? 48 : 2;
+      e.zIndex = k;
+      if (k == 0) e.contentJson = QStringLiteral("{\"text\":\"Page %1\"}").arg(n);
+      elements.push_back(e);
+    }
+    document.addPage(renderer.renderPage(page, elements, layoutEditorTheme(workspace::classicTheme(), false), {}));
+  }
+  const auto bytes = document.save();
+  ASSERT_TRUE(bytes);
+  const QString file = path("proof.pdf");
+  QFile out(file);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(*bytes);
+  out.close();
+  const auto qpdf = testing::runOutsideProgram("qpdf", {"--check", file}, "qpdf");
+  ASSERT_TRUE(qpdf);
+  EXPECT_EQ(qpdf->exitCode, 0) << qpdf->errors.toStdString();
+  const auto fonts = testing::runOutsideProgram("pdffonts", {file}, "poppler-utils");
+  ASSERT_TRUE(fonts);
+  const QStringList lines = QString::fromUtf8(fonts->output).split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_GT(lines.size(), 2) << "no font in the proof";
+  for (int i = 2; i < lines.size(); ++i) {
+    const QStringList columns = lines[i].split(u' ', Qt::SkipEmptyParts);
+    ASSERT_GE(columns.size(), 5) << lines[i].toStdString();
+    EXPECT_EQ(columns[columns.size() - 5], QStringLiteral("yes")) << lines[i].toStdString();
+  }
+  const auto info = testing::runOutsideProgram("pdfinfo", {file}, "poppler-utils");
+  ASSERT_TRUE(info);
+  EXPECT_TRUE(QString::fromUtf8(info->output).contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\b"))));
 }
 
 TEST(LayoutRestack, EachActionFromEachEnd) {
