@@ -432,6 +432,48 @@ TEST_F(LayoutEditorScreenTest, APageSavedAsTemplateIsAnnouncedOnceStoredAndExpor
   EXPECT_EQ(jq->exitCode, 0) << jq->errors.toStdString();
 }
 
+// The database's store, but every template write is refused.
+class RefusingTemplateStore final : public LayoutEditorStore {
+ public:
+  explicit RefusingTemplateStore(database::AppDatabase& db) : inner_(db) {}
+  LayoutResult<bool> documentInProject(const QString& d, const QString& p) const override {
+    return inner_.documentInProject(d, p);
+  }
+  LayoutResult<std::vector<LayoutPage>> getPagesForDocument(const QString& d) const override {
+    return inner_.getPagesForDocument(d);
+  }
+  LayoutResult<std::vector<LayoutElement>> getElementsForPage(const QString& p) const override {
+    return inner_.getElementsForPage(p);
+  }
+  QFuture<void> createPage(const LayoutPage& page) override { return inner_.createPage(page); }
+  QFuture<void> deletePage(const QString& id) override { return inner_.deletePage(id); }
+  QFuture<void> createElement(const LayoutElement& e) override { return inner_.createElement(e); }
+  QFuture<void> updateElement(const LayoutElement& e) override { return inner_.updateElement(e); }
+  QFuture<void> deleteElement(const QString& id) override { return inner_.deleteElement(id); }
+  QFuture<void> createTemplate(const LayoutTemplate&) override { return finishedWrite(fail(LayoutError{})); }
+  QFuture<void> deleteTemplate(const QString&) override { return finishedWrite(fail(LayoutError{})); }
+
+ private:
+  RepositoryLayoutStore inner_;
+};
+
+TEST_F(LayoutEditorScreenTest, ARefusedTemplateWriteSaysSoAndNeverAnnouncesSuccess) {
+  LayoutEditorScreenServices s = services();
+  s.store = std::make_shared<RefusingTemplateStore>(db());
+  LayoutEditorScreen* screen = open(std::move(s));
+  ASSERT_NE(screen, nullptr);
+  screen->handleSaveAsTemplate();
+  settle();
+  auto* dialog = window_->findChild<QDialog*>(QStringLiteral("saveAsTemplateDialog"));
+  ASSERT_NE(dialog, nullptr);
+  dialog->findChild<QLineEdit*>(QStringLiteral("templateNameField"))->setText(QStringLiteral("Plan"));
+  QTest::keyClick(dialog->findChild<QLineEdit*>(QStringLiteral("templateNameField")), Qt::Key_Return);
+  settle();
+  EXPECT_EQ(countOutside(QStringLiteral("SELECT count(*) FROM layout_templates;")), 0);
+  EXPECT_FALSE(snackTexts().contains(QStringLiteral("Template saved")));
+  EXPECT_TRUE(snackTexts().contains(QStringLiteral("Failed to save template. Please try again."))) << snackTexts().join(u'|').toStdString();
+}
+
 TEST(TemplateFileName, ForbiddenCharactersGoAndSpacesBecomeOneUnderscore) {
   struct Case {
     const char* name;
