@@ -260,6 +260,10 @@
 #include "features/export/presentation/ymra_export_dialog.h"
 #include "features/workspace/data/repositories/design_theme_repository.h"
 #include "features/workspace/presentation/screens/design_wrapper.h"
+#include <QFileDialog>
+
+#include "features/page_layout/presentation/screens/layout_editor_screen.h"
+#include "features/page_layout/domain/usecases/proof_renderer.h"
 #include "features/export/domain/usecases/pdf/pdf_preview_pipeline.h"
 #include "features/export/domain/usecases/preview/preview_compile_service.h"
 #include "features/workspace/domain/usecases/page_rasterizer.h"
@@ -1176,6 +1180,59 @@ AppPages appPages() {
     return new workspace::DesignWrapper(state.param(QStringLiteral("projectId")), std::move(services));
   });
   // --- end design ---
+  // --- layout editor ---
+  result.pages.insert(QLatin1String(routes::layoutEditor), [](const router::RouterState& state) -> QWidget* {
+    if (!getIt.isRegistered<database::AppDatabase>()) return new PlaceholderPage(QStringLiteral("Layout"));
+    auto db = getIt.get<database::AppDatabase>();
+    page_layout::LayoutEditorScreenServices services;
+    if (getIt.isRegistered<workspace::DesignThemeRepository>()) {
+      services.activeTheme = [themes = getIt.get<workspace::DesignThemeRepository>()](const QString& projectId) {
+        return themes->getActiveTheme(projectId.toStdString());
+      };
+    }
+    if (getIt.isRegistered<projects::ProjectRepository>()) {
+      services.isTabletop = [projects = getIt.get<projects::ProjectRepository>()](const QString& projectId) {
+        const auto project = projects->getProjectById(projectId.toStdString());
+        return project.ok() && project.value() && project.value()->projectType == projects::ProjectType::ttrpgModule;
+      };
+    }
+    services.store = std::shared_ptr<page_layout::LayoutEditorStore>(new page_layout::RepositoryLayoutStore(*db),
+                                                                     [db](page_layout::LayoutEditorStore* s) { delete s; });
+    services.templates = [db](const QString& projectId) {
+      return page_layout::LayoutRepository(*db).getTemplatesForProject(projectId);
+    };
+    services.panel = page_layout::defaultLayoutPanelServices();
+    services.assetFile = services.panel.assetFile;
+    services.timers = makeQtTimerSource();
+    services.proofRenderer = std::make_shared<page_layout::ProofRenderer>(services.timers);
+    if (AppScope* scope = AppScope::currentOrNull()) {
+      services.theme = rootTheme(scope);
+      if (auto cubit = scope->handOn<tutorials::TutorialCubit>()) {
+        services.showTutorialIfNeeded = [cubit](QWidget* context) {
+          tutorials::showTutorialIfNeeded(context, cubit, tutorials::TutorialId::layoutEditor);
+        };
+      }
+    }
+    services.showTutorial = [](QWidget* context) { tutorials::showTutorial(context, tutorials::TutorialId::layoutEditor); };
+    services.backToDesign = [](const QString& projectId) {
+      if (auto nav = AppRouterExtension::current()) nav->goToDesign(projectId);
+    };
+    services.chooseSavePath = [](QWidget* context, const QString& title, const QString& suggested,
+                                 const QString& extension) -> std::optional<QString> {
+      // The dialog adds the suffix and asks before replacing the final path.
+      QFileDialog dialog(context, title);
+      dialog.setAcceptMode(QFileDialog::AcceptSave);
+      dialog.setFileMode(QFileDialog::AnyFile);
+      dialog.setNameFilter(QStringLiteral("JSON (*.%1)").arg(extension));
+      dialog.setDefaultSuffix(extension);
+      dialog.selectFile(suggested);
+      if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+      return dialog.selectedFiles().constFirst();
+    };
+    return new page_layout::LayoutEditorWrapper(state.param(QStringLiteral("projectId")),
+                                                state.param(QStringLiteral("documentId")), std::move(services));
+  });
+  // --- end layout editor ---
   // --- import ---
   result.pages.insert(QLatin1String(routes::importDocx), [](const router::RouterState& state) -> QWidget* {
     const QString projectId = state.param(QStringLiteral("projectId"));

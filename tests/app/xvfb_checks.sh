@@ -47,6 +47,7 @@ runs=(
   "analytics|560||xvfb_analytics_check.sh"
   "style|580||xvfb_style_check.sh"
   "notifications|570||xvfb_notifications_check.sh"
+  "layout|585||xvfb_layout_check.sh"
 )
 
 pids=()

@@ -161,6 +161,7 @@
 #include "features/characters/data/repositories/relationship_repository.h"
 #include "features/locations/data/repositories/location_repository.h"
 #include "features/organizations/data/models/organization_model.h"
+#include "features/page_layout/data/repositories/layout_repository.h"
 #include "features/organizations/data/repositories/organization_repository.h"
 #include "core/router/navigation_memory.h"
 #include "core/security/local_database_encryption_bootstrapper.h"
@@ -1513,7 +1514,7 @@ int screenplayCommand() {
 
 // One prose and one tabletop project, each with chapters to lay out, for the
 // design workspace.
-int designCommand() {
+int designCommand(bool withLayout = false) {
   SeedLibrary library;
   if (auto error = seedOpen(library)) return seedFail(*error);
   struct Book {
@@ -1555,6 +1556,66 @@ int designCommand() {
     }
     out << (book.type == projects::ProjectType::novel ? "prose=" : "module=") << QString::fromStdString(project.id)
         << '\n';
+    if (withLayout && book.type == projects::ProjectType::novel) {
+      // The first chapter laid out by hand on three pages: a heading frame
+      // and a rule on each.
+      const QString documentId = QString::fromLatin1(book.prefix) + QStringLiteral("-chapter1");
+      page_layout::LayoutRepository layouts(*library.db);
+      const DateTime at = DateTime::utc(2031, 3, 5);
+      for (int n = 1; n <= 3; ++n) {
+        page_layout::LayoutPage page;
+        page.id = QStringLiteral("seed-layout-page%1").arg(n);
+        page.documentId = documentId;
+        page.projectId = QString::fromStdString(project.id);
+        page.pageNumber = n;
+        page.createdAt = page.updatedAt = at;
+        if (!layouts.createPage(page).ok()) return seedFail(QStringLiteral("a layout page could not be stored"));
+        for (int k = 0; k < 2; ++k) {
+          page_layout::LayoutElement e;
+          e.id = QStringLiteral("seed-layout-page%1-e%2").arg(n).arg(k);
+          e.pageId = page.id;
+          e.projectId = page.projectId;
+          e.type = k == 0 ? page_layout::LayoutElementType::textFrame : page_layout::LayoutElementType::ruleLine;
+          e.x = 63;
+          e.y = k == 0 ? 54 : 120;
+          e.width = 315;
+          e.height = k == 0 ? 48 : 2;
+          e.zIndex = k;
+          if (k == 0) e.contentJson = QStringLiteral("{\"text\":\"Page %1\"}").arg(n);
+          e.createdAt = e.updatedAt = at;
+          if (!layouts.createElement(e).ok()) return seedFail(QStringLiteral("a layout element could not be stored"));
+        }
+      }
+      out << "document=" << documentId << '\n';
+    }
+  }
+  sync::SyncService::resetForTesting();
+  return 0;
+}
+
+// The layout rows of a document: per page its number, then its elements'
+// types, one page a line ("2|textFrame,textFrame"); then the project's custom
+// templates' names ("template|<name>").
+int layoutRowsCommand(const QString& projectId, const QString& documentId) {
+  SeedLibrary library;
+  if (auto error = seedOpen(library)) return seedFail(*error);
+  page_layout::LayoutRepository layouts(*library.db);
+  auto pages = layouts.getPagesForDocument(documentId);
+  if (!pages) return seedFail(QStringLiteral("the layout pages could not be read"));
+  QTextStream out(stdout);
+  for (const page_layout::LayoutPage& page : pages.value()) {
+    auto elements = layouts.getElementsForPage(page.id);
+    if (!elements) return seedFail(QStringLiteral("the layout elements could not be read"));
+    QStringList types;
+    for (const page_layout::LayoutElement& e : elements.value())
+      types << page_layout::toString(e.type).section(u'.', -1);
+    types.sort();
+    out << page.pageNumber << '|' << types.join(u',') << '\n';
+  }
+  auto templates = layouts.getTemplatesForProject(projectId);
+  if (!templates) return seedFail(QStringLiteral("the layout templates could not be read"));
+  for (const page_layout::LayoutTemplate& t : templates.value()) {
+    if (!t.isBuiltIn) out << "template|" << t.name << '\n';
   }
   sync::SyncService::resetForTesting();
   return 0;
@@ -2307,6 +2368,8 @@ int main(int argc, char** argv) {
   if (args.size() == 2 && args[1] == QLatin1String("tabletop")) return tabletopCommand();
   if (args.size() == 2 && args[1] == QLatin1String("screenplay")) return screenplayCommand();
   if (args.size() == 2 && args[1] == QLatin1String("design")) return designCommand();
+  if (args.size() == 2 && args[1] == QLatin1String("layout")) return designCommand(true);
+  if (args.size() == 4 && args[1] == QLatin1String("layoutrows")) return layoutRowsCommand(args[2], args[3]);
   if ((args.size() == 2 || args.size() == 3) && args[1] == QLatin1String("timeline"))
     return timelineCommand(args.size() == 3 && args[2] == QLatin1String("empty"),
                            args.size() == 3 && args[2] == QLatin1String("views"));

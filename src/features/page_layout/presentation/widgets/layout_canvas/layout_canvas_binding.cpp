@@ -63,12 +63,15 @@ LayoutCanvasBinding::LayoutCanvasBinding(LayoutCanvas* canvas, LayoutCanvasBindi
     if (parts_.selection) parts_.selection->endResize();
     resizeStart_.reset();
   };
+  c.onShowContinuationMenu = parts_.onShowContinuationMenu;
   canvas_->setCallbacks(std::move(c));
   // Undo and redo walk the editor's history while the canvas has focus.
-  undo_ = new QShortcut(QKeySequence::Undo, canvas_, nullptr, nullptr, Qt::WidgetShortcut);
-  QObject::connect(undo_.data(), &QShortcut::activated, canvas_, [&editor] { editor.add(Undo()); });
-  redo_ = new QShortcut(QKeySequence::Redo, canvas_, nullptr, nullptr, Qt::WidgetShortcut);
-  QObject::connect(redo_.data(), &QShortcut::activated, canvas_, [&editor] { editor.add(Redo()); });
+  if (parts_.keyShortcuts) {
+    undo_ = new QShortcut(QKeySequence::Undo, canvas_, nullptr, nullptr, Qt::WidgetShortcut);
+    QObject::connect(undo_.data(), &QShortcut::activated, canvas_, [&editor] { editor.add(Undo()); });
+    redo_ = new QShortcut(QKeySequence::Redo, canvas_, nullptr, nullptr, Qt::WidgetShortcut);
+    QObject::connect(redo_.data(), &QShortcut::activated, canvas_, [&editor] { editor.add(Redo()); });
+  }
 
   editorSub_ = editor.stream().listen([this](const LayoutEditorState& s) {
     // The editor's first state after the move settles it (moved, refused

@@ -25,6 +25,9 @@ struct LayoutCanvasBindingParts {
   LayoutGridCubit* grid = nullptr;      // optional
   ProofImageCubit* proof = nullptr;     // optional
   workspace::DesignTheme theme;
+  // Off when the host binds undo and redo over a wider area itself.
+  bool keyShortcuts = true;
+  std::function<void(const LayoutElement&)> onShowContinuationMenu{};
 };
 
 class LayoutCanvasBinding {
