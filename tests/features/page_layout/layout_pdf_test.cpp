@@ -227,8 +227,8 @@ TEST_F(LayoutPdfTest, TheProofsReaderPlacesEveryWordWhereTheOutsideReaderDoes) {
     static const QRegularExpression run(QStringLiteral("\\S+"));
     for (auto it = run.globalMatch(text); it.hasNext();) {
       const auto m = it.next();
-      proof.push_back(
-          {m.captured(0), document.getSelectionAtIndex(0, int(m.capturedStart()), int(m.capturedLength())).boundingRectangle()});
+      const QPdfSelection selection = document.getSelectionAtIndex(0, int(m.capturedStart()), int(m.capturedLength()));
+      proof.push_back({m.captured(0), selection.boundingRectangle()});
     }
     ASSERT_FALSE(outside.empty());
     ASSERT_EQ(proof.size(), outside.size());
