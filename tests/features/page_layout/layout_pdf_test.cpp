@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <gmock/gmock.h>
 
+#include "features/export/domain/usecases/pdf/pdf_font_loader.h"
 #include "features/page_layout/domain/entities/layout_content.h"
 #include "features/page_layout/domain/usecases/pdf_layout_color.h"
 #include "features/page_layout/domain/usecases/proof_renderer.h"
@@ -198,15 +199,21 @@ TEST_F(LayoutPdfTest, TheSharpProofMatchesAnOutsideRasterOfThePdf) {
 // and snap glyphs differently, while a misread word spacing or line position
 // moves words. The proof's reader and the outside one must place every word
 // alike: the same words, each word's box centre inside the outside reader's
-// box, and one word's offset between the two readers the
-// same wherever it stands (their boxes differ only by glyph shape: ink
-// against advance and font height).
+// box, and one word's offset between the two readers the same wherever it
+// stands (their boxes differ only by glyph shape: ink against advance and
+// font height). Both in the basic face and in the theme's shipped family.
 TEST_F(LayoutPdfTest, TheProofsReaderPlacesEveryWordWhereTheOutsideReaderDoes) {
-  for (const FixturePage& fixture : fixturePages()) {
+  LayoutToPdf shipped(export_pdf::shippedSingleFontLoader());
+  std::vector<std::pair<const char*, FixturePage>> cases;
+  for (const char* faces : {"basic face", "shipped fonts"}) {
+    for (const FixturePage& fixture : fixturePages()) cases.emplace_back(faces, fixture);
+  }
+  for (const auto& [faces, fixture] : cases) {
+    LayoutToPdf* layoutToPdf = QLatin1String(faces) == QLatin1String("basic face") ? &renderer : &shipped;
     const QLatin1String name(fixture.name);
     if (name != QLatin1String("justified") && name != QLatin1String("ttrpg") && name != QLatin1String("text")) continue;
-    SCOPED_TRACE(fixture.name);
-    const QString file = write(fixture.name, fixturePdf(renderer, fixture.elements));
+    SCOPED_TRACE(std::string(faces) + ", " + fixture.name);
+    const QString file = write(fixture.name, fixturePdf(*layoutToPdf, fixture.elements));
     struct Word {
       QString text;
       QRectF box;
