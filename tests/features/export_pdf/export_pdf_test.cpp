@@ -11,6 +11,7 @@
 #include "features/documents/domain/font_resolver.h"
 #include "features/export/domain/usecases/pdf/export_pdf.h"
 #include "features/export/domain/usecases/pdf/pdf_preview_pipeline.h"
+#include "features/page_layout/domain/usecases/proof_renderer.h"
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"
 #include "features/export_pdf/export_pdf_test_tools.h"
@@ -305,6 +306,84 @@ TEST(ExportPdf, WorkerWithPreloadedFontsGivesTheSameText) {
   expectSoundAndEmbedded(onWorker);
   const auto fonts = pdf::testing::runPdfTool(QStringLiteral("pdffonts"), {}, onWorker);
   EXPECT_TRUE(fonts.value_or(QString()).contains(QStringLiteral("Lora"))) << fonts.value_or(QString()).toStdString();
+}
+
+// A hand-laid page's text frame prints in the family it names when the
+// application ships it (common names mapped as the compile maps them), else
+// in the theme's body family, else in the builder's basic face.
+TEST(ExportPdf, LaidOutTextFramesPrintInTheirShippedFamilies) {
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdffonts"));
+  if (!exportLoader().loadSingleFont(QStringLiteral("Lora"))) GTEST_SKIP() << "the shipped fonts are not in place";
+  struct Case {
+    const char* name;
+    const char* frameFamily;
+    const char* bodyFamily;
+    const char* embedded;  // in the font names pdffonts lists
+    const char* absent;
+  };
+  const Case cases[] = {
+      {"a shipped family", "Lora", "Merriweather", "Lora", "Merriweather"},
+      {"a common name of a shipped family", "Times New Roman", "Merriweather", "LiberationSerif", "Merriweather"},
+      {"an unknown family takes the theme's body", "No Such Face", "Merriweather", "Merriweather", "Lora"},
+      {"nothing shipped: the basic face", "No Such Face", "Nor This", "LiberationSans", "Merriweather"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    page_layout::LayoutElement frame;
+    frame.id = QStringLiteral("t1");
+    frame.type = page_layout::LayoutElementType::textFrame;
+    frame.x = frame.y = 72;
+    frame.width = 288;
+    frame.height = 100;
+    frame.styleJson = QStringLiteral(R"({"fontFamily":"%1"})").arg(QLatin1String(c.frameFamily));
+    frame.contentJson = QStringLiteral("\"Hello\"");
+    page_layout::LayoutPage page;
+    page.id = QStringLiteral("pg");
+    page.documentId = QStringLiteral("D");
+    auto book = std::make_shared<exporting::LaidOutBook>();
+    book->documents = {{QStringLiteral("D"), {page}, {{frame}}}};
+    PdfExportInput in;
+    in.preset = exporting::defaultLayoutPreset();
+    ExportBlock paragraph(ExportBlockType::paragraph, "Flowed.");
+    paragraph.sourceDocumentId = QStringLiteral("D");
+    in.blocks = {paragraph};
+    in.documentBoundaries = {PdfChunkBoundary{1, QStringLiteral("One")}};
+    workspace::DesignTheme theme;
+    theme.bodyFontFamily = QString::fromLatin1(c.bodyFamily);
+    in.designTheme = theme;
+    in.laidOutBook = book;
+    const QByteArray pdf = exported(in);
+    ASSERT_FALSE(pdf.isEmpty());
+    expectSoundAndEmbedded(pdf);
+    EXPECT_TRUE(pdf::testing::pdfPageText(pdf).value_or(QString()).contains(QStringLiteral("Hello")));
+    const QString fonts = pdf::testing::runPdfTool(QStringLiteral("pdffonts"), {}, pdf).value_or(QString());
+    EXPECT_TRUE(fonts.contains(QLatin1String(c.embedded))) << fonts.toStdString();
+    EXPECT_FALSE(fonts.contains(QLatin1String(c.absent))) << fonts.toStdString();
+  }
+}
+
+// The proof builds its page on a worker with the same loader the compile's
+// laid-out pages use.
+TEST(ExportPdf, TheProofsPageSetsItsFramesInShippedFamiliesOnAWorker) {
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdffonts"));
+  if (!exportLoader().loadSingleFont(QStringLiteral("Lora"))) GTEST_SKIP() << "the shipped fonts are not in place";
+  page_layout::LayoutElement frame;
+  frame.id = QStringLiteral("t1");
+  frame.type = page_layout::LayoutElementType::textFrame;
+  frame.x = frame.y = 72;
+  frame.width = 288;
+  frame.height = 100;
+  frame.styleJson = QStringLiteral(R"({"fontFamily":"Lora"})");
+  frame.contentJson = QStringLiteral("\"Hello\"");
+  page_layout::LayoutToPdf layoutToPdf(shippedSingleFontLoader());
+  const auto built = QtConcurrent::run([&] {
+                       return page_layout::ProofRenderer::pagePdf(layoutToPdf, page_layout::LayoutPage{}, {frame},
+                                                                  workspace::DesignTheme{}, {}, {});
+                     }).result();
+  ASSERT_TRUE(built);
+  expectSoundAndEmbedded(*built);
+  const QString fonts = pdf::testing::runPdfTool(QStringLiteral("pdffonts"), {}, *built).value_or(QString());
+  EXPECT_TRUE(fonts.contains(QStringLiteral("Lora"))) << fonts.toStdString();
 }
 
 TEST(ExportPdf, PreviewPipelineRendersFromPreloadedBytesOrRefusesBadOnes) {

@@ -1,9 +1,12 @@
 #include <QFile>
 #include <QImage>
 #include <QMap>
+#include <QPdfDocument>
+#include <QPdfSelection>
 #include <QRegularExpression>
 #include <gmock/gmock.h>
 
+#include "features/export/domain/usecases/pdf/pdf_font_loader.h"
 #include "features/page_layout/domain/entities/layout_content.h"
 #include "features/page_layout/domain/usecases/pdf_layout_color.h"
 #include "features/page_layout/domain/usecases/proof_renderer.h"
@@ -171,8 +174,9 @@ TEST_F(LayoutPdfTest, TheSharpProofMatchesAnOutsideRasterOfThePdf) {
     const double differing = QString::fromUtf8(compared->errors).trimmed().section(QLatin1Char(' '), 0, 0).toDouble(&ok);
     ASSERT_TRUE(ok) << compared->errors.toStdString();
     // Two rasterisers shade glyph edges differently: on the 300-word page
-    // that alone is about 5 % of the pixels (its line placement is checked
-    // exactly by the justified test); every other page stays under 1 %.
+    // that alone is about 5 % of the pixels (the words' placement is checked
+    // by the justified test and by the word comparison below, not here);
+    // every other page stays under 1 %.
     if (QLatin1String(fixture.name) == QLatin1String("rotation")) {
       // The turned box in the proof too: 100 wide and 200 high about (200, 150), in points.
       const QImage& picture = proof->image();
@@ -188,6 +192,72 @@ TEST_F(LayoutPdfTest, TheSharpProofMatchesAnOutsideRasterOfThePdf) {
     }
     const bool denseText = QLatin1String(fixture.name) == QLatin1String("justified");
     EXPECT_LT(differing, (denseText ? 0.06 : 0.01) * 900 * 1350);
+  }
+}
+
+// What the pixel comparison above cannot tell apart: two rasterisers shade
+// and snap glyphs differently, while a misread word spacing or line position
+// moves words. The proof's reader and the outside one must place every word
+// alike: the same words, each word's box centre inside the outside reader's
+// box, and one word's offset between the two readers the same wherever it
+// stands (their boxes differ only by glyph shape: ink against advance and
+// font height). Both in the basic face and in the theme's shipped family.
+TEST_F(LayoutPdfTest, TheProofsReaderPlacesEveryWordWhereTheOutsideReaderDoes) {
+  LayoutToPdf shipped(export_pdf::shippedSingleFontLoader());
+  std::vector<std::pair<const char*, FixturePage>> cases;
+  for (const char* faces : {"basic face", "shipped fonts"}) {
+    for (const FixturePage& fixture : fixturePages()) cases.emplace_back(faces, fixture);
+  }
+  for (const auto& [faces, fixture] : cases) {
+    LayoutToPdf* layoutToPdf = QLatin1String(faces) == QLatin1String("basic face") ? &renderer : &shipped;
+    const QLatin1String name(fixture.name);
+    if (name != QLatin1String("justified") && name != QLatin1String("ttrpg") && name != QLatin1String("text")) continue;
+    SCOPED_TRACE(std::string(faces) + ", " + fixture.name);
+    const QString file = write(fixture.name, fixturePdf(*layoutToPdf, fixture.elements));
+    struct Word {
+      QString text;
+      QRectF box;
+    };
+    std::vector<Word> outside;
+    const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")});
+    static const QRegularExpression word(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+      const auto m = it.next();
+      outside.push_back({m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                               QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+    }
+    QPdfDocument document;
+    ASSERT_EQ(document.load(file), QPdfDocument::Error::None);
+    std::vector<Word> proof;
+    const QString text = document.getAllText(0).text();
+    static const QRegularExpression run(QStringLiteral("\\S+"));
+    for (auto it = run.globalMatch(text); it.hasNext();) {
+      const auto m = it.next();
+      const QPdfSelection selection = document.getSelectionAtIndex(0, int(m.capturedStart()), int(m.capturedLength()));
+      proof.push_back({m.captured(0), selection.boundingRectangle()});
+    }
+    ASSERT_FALSE(outside.empty());
+    ASSERT_EQ(proof.size(), outside.size());
+    // Readers may list a table's cells in another order: a word pairs with
+    // the proof's same word whose centre lies in its box.
+    std::vector<bool> used(proof.size(), false);
+    QHash<QString, QPointF> offsetOf;
+    for (std::size_t i = 0; i < outside.size(); ++i) {
+      const Word& w = outside[i];
+      std::size_t k = 0;
+      while (k < proof.size() && (used[k] || proof[k].text != w.text || !w.box.contains(proof[k].box.center()))) ++k;
+      ASSERT_LT(k, proof.size()) << "word " << i << " " << w.text.toStdString() << " is not where the proof has it";
+      used[k] = true;
+      const QPointF offset = proof[k].box.center() - w.box.center();
+      const auto first = offsetOf.constFind(w.text);
+      if (first == offsetOf.constEnd()) {
+        offsetOf.insert(w.text, offset);
+        continue;
+      }
+      EXPECT_NEAR(offset.x(), first->x(), 0.1) << "word " << i << " " << w.text.toStdString();
+      EXPECT_NEAR(offset.y(), first->y(), 0.1) << "word " << i << " " << w.text.toStdString();
+    }
   }
 }
 

@@ -63,6 +63,9 @@ using ProofFlowText =
 
 class ProofRenderer final : public ProofRendering {
  public:
+  // `fonts` loads the families text frames name: the application passes the
+  // compile's shipped-font loader (export_pdf::shippedSingleFontLoader), so
+  // the proof prints as the book does.
   ProofRenderer(std::shared_ptr<TimerSource> timers, LayoutFontLoader fonts = {});
 
   // Without it, flow frames print their decoration only.

@@ -286,7 +286,8 @@ Result<QByteArray, pdf::PdfError> ExportPdf::exportFromBlocks(const PdfExportInp
     const pdf::PdfTextTheme faces = fontTheme.value_or(pdf::PdfTextTheme::basic());
     const workspace::DesignTheme laidTheme = theme ? *theme : workspace::DesignTheme{};
     for (PdfBookPiece& piece :
-         placeLaidOutPages(in.blocks, in.documentBoundaries, *in.laidOutBook, laidTheme, format, faces)) {
+         placeLaidOutPages(in.blocks, in.documentBoundaries, *in.laidOutBook, laidTheme, format, faces,
+                               [this](const QString& family) { return fontLoader_.loadSingleFont(family); })) {
       if (piece.page) doc.addPage(std::move(*piece.page));
       else addFlows(piece.blocks, piece.boundaries, piece.continues);
     }

@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QMutex>
 #include <QSet>
+#include <memory>
 
+#include "features/documents/domain/font_resolver.h"
 #include "platform/fonts/font_registry.h"
 #include "platform/log/debug_log.h"
 #include "platform/pdf/pdf_document.h"
@@ -91,6 +93,13 @@ void registerPdfGlyphFallbacks(const QString& fontsDir) {
       }
     }
   }
+}
+
+PdfSingleFontLoader shippedSingleFontLoader(QString fontsDir) {
+  // The loader only reads files, so one copy serves every thread.
+  auto loader = std::make_shared<const PdfFontLoader>(
+      [](const QString& family) { return resolvePdfFontFamily(family); }, std::move(fontsDir));
+  return [loader](const QString& family) { return loader->loadSingleFont(family); };
 }
 
 PdfFontLoader::PdfFontLoader(PdfFamilyResolver resolveFamily, QString fontsDir)

@@ -52,6 +52,13 @@ inline const QStringList kPdfGlyphFallbackFolders{QStringLiteral("DroidSansFallb
 // draws those scripts. A missing face is logged and skipped.
 void registerPdfGlyphFallbacks(const QString& fontsDir);
 
+// The regular face of a shipped family (its common name mapped as the
+// compile maps it), or none: what hand-laid pages and their proof set their
+// text in. Copies may serve several threads; `fontsDir` empty: the shipped
+// fonts folder.
+using PdfSingleFontLoader = std::function<std::optional<pdf::PdfFont>(const QString& family)>;
+PdfSingleFontLoader shippedSingleFontLoader(QString fontsDir = {});
+
 class PdfFontLoader {
  public:
   // `fontsDir` empty: the shipped fonts folder.

@@ -218,7 +218,8 @@ std::optional<std::vector<FlowParagraph>> pdfFlowSourceOf(std::string_view store
 std::vector<PdfBookPiece> placeLaidOutPages(const std::vector<ExportBlock>& blocks,
                                             const std::vector<PdfChunkBoundary>& boundaries,
                                             const exporting::LaidOutBook& book, const workspace::DesignTheme& theme,
-                                            const pdf::PdfPageFormat& trim, const pdf::PdfTextTheme& faces) {
+                                            const pdf::PdfPageFormat& trim, const pdf::PdfTextTheme& faces,
+                                            const page_layout::LayoutFontLoader& fonts) {
   std::vector<int> boundaryOf(blocks.size(), -1);
   {
     std::size_t at = 0;
@@ -285,7 +286,7 @@ std::vector<PdfBookPiece> placeLaidOutPages(const std::vector<ExportBlock>& bloc
     if (!piece.blocks.empty()) out.push_back(std::move(piece));
   };
 
-  page_layout::LayoutToPdf layoutToPdf;
+  page_layout::LayoutToPdf layoutToPdf(fonts);
   const QSizeF trimSize(trim.width, trim.height);
   const auto pagePiece = [&](page_layout::LayoutPage page, const std::vector<LayoutElement>& elements,
                              const page_layout::FlowFrames& flows, const QString& documentId) {

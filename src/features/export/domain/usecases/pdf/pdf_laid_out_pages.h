@@ -19,6 +19,7 @@
 #include "features/export/domain/entities/laid_out_book.h"
 #include "features/export/domain/usecases/pdf/export_pdf.h"
 #include "features/page_layout/domain/usecases/flow_text_layout.h"
+#include "features/page_layout/domain/usecases/layout_to_pdf.h"
 #include "features/workspace/domain/entities/design_theme.h"
 #include "platform/pdf/pdf_document.h"
 
@@ -50,11 +51,14 @@ std::optional<std::vector<page_layout::FlowParagraph>> pdfFlowSourceOf(std::stri
 
 // `blocks` (tagged with their documents and nodes) split around the book's
 // laid-out pages. `trim` is the book's page; `faces` the faces flow text is
-// set in. Without laid-out pages: one piece holding everything.
+// set in; `fonts` loads the families text frames name (without it they
+// print in the builder's basic face). Without laid-out pages: one piece
+// holding everything.
 std::vector<PdfBookPiece> placeLaidOutPages(const std::vector<exporting::ExportBlock>& blocks,
                                             const std::vector<PdfChunkBoundary>& boundaries,
                                             const exporting::LaidOutBook& book, const workspace::DesignTheme& theme,
-                                            const pdf::PdfPageFormat& trim, const pdf::PdfTextTheme& faces);
+                                            const pdf::PdfPageFormat& trim, const pdf::PdfTextTheme& faces,
+                                            const page_layout::LayoutFontLoader& fonts = {});
 
 // Per page of the report, the first and last node tagged on it.
 std::vector<PdfPageNodes> pdfPageNodes(const pdf::PdfLayoutReport& report);
