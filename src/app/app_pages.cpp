@@ -256,6 +256,7 @@
 #include "features/binder/data/snapshot_repository.h"
 #include "features/documents/data/named_styles_repository.h"
 #include "features/export/data/repositories/compile_presets_repository.h"
+#include "features/export/domain/usecases/pdf/pdf_font_loader.h"
 #include "features/export/presentation/compile_wrapper.h"
 #include "features/export/presentation/ymra_export_dialog.h"
 #include "features/workspace/data/repositories/design_theme_repository.h"
@@ -1204,7 +1205,9 @@ AppPages appPages() {
     services.panel = page_layout::defaultLayoutPanelServices();
     services.assetFile = services.panel.assetFile;
     services.timers = makeQtTimerSource();
-    services.proofRenderer = std::make_shared<page_layout::ProofRenderer>(services.timers);
+    // The proof sets text in the shipped families, as the compile does.
+    services.proofRenderer =
+        std::make_shared<page_layout::ProofRenderer>(services.timers, export_pdf::shippedSingleFontLoader());
     if (AppScope* scope = AppScope::currentOrNull()) {
       services.theme = rootTheme(scope);
       if (auto cubit = scope->handOn<tutorials::TutorialCubit>()) {

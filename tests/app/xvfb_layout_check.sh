@@ -37,6 +37,12 @@ made+=("$scratch")
 
 outcome() { /usr/bin/python3 "$ROOT/tests/app/atspi_outcome.py" "$@"; }
 rows() { TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" layoutrows "$prose" "$document"; }
+contents() { TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" layoutcontent "$document"; }
+# A new element of the toolbar's menu, selected with its properties in the panel.
+add_element() {
+  atspi press "Add element" >/dev/null || fail "no Add element button"
+  click_menu_entry "$1" || fail "no $1 in the menu"
+}
 
 for mode in ${XVFB_LOOKS:-light}; do
   echo "== the layout editor, $mode"
@@ -54,6 +60,11 @@ for mode in ${XVFB_LOOKS:-light}; do
   cp "$scratch/parked.png" "$OUT/layout-editor-$mode.png"
 
   if [ "$mode" != light ]; then
+    add_element "Text Frame"
+    outcome shows "Content" "Text Color" >/dev/null || fail "the panel shows no text frame"
+    park_pointer
+    cp "$scratch/parked.png" "$OUT/layout-properties-$mode.png"
+    xdotool key Escape
     atspi press "Add page" "Blank Page" "Two-Column" >/dev/null || fail "the picker did not open"
     park_pointer
     cp "$scratch/parked.png" "$OUT/layout-template-picker-$mode.png"
@@ -67,6 +78,36 @@ for mode in ${XVFB_LOOKS:-light}; do
     xdotool key ctrl+z
     undone() { rows | grep -qx '1|ruleLine,textFrame'; }
     wait_until undone || fail "Ctrl+Z did not take the rule line back: $(rows | tr '\n' ' ')"
+
+    echo "== a text frame's content and colour edited in the panel"
+    add_element "Text Frame"
+    atspi focus "Content" || fail "no Content field in the panel"
+    xdotool type --delay 20 "Harbour lights"
+    typed() { contents | grep '|textFrame|' | grep -q 'Harbour lights'; }
+    wait_until typed || fail "the frame's content was not stored: $(contents | cut -c1-200 | tr '\n' ' ')"
+    atspi focus "Text Color" || fail "no Text Color field"
+    xdotool key ctrl+a
+    xdotool type --delay 20 "FF336699"
+    xdotool key Return
+    coloured() { contents | grep '|textFrame|' | grep -qi 'textColorHex[^,}]*336699'; }
+    wait_until coloured || fail "the frame's colour was not stored: $(contents | cut -c1-200 | tr '\n' ' ')"
+    park_pointer
+    cp "$scratch/parked.png" "$OUT/layout-properties-$mode.png"
+
+    echo "== a tabletop block's title and attributes edited in the panel"
+    add_element "TTRPG Block"
+    atspi focus "Title" || fail "no Title field for the block"
+    xdotool type --delay 20 "Ambush"
+    atspi press "Add attribute" >/dev/null || fail "no Add attribute button"
+    atspi focus "Label" || fail "no attribute label field"
+    xdotool type --delay 20 "AC"
+    atspi focus "Value" || fail "no attribute value field"
+    xdotool type --delay 20 "15"
+    blocked() { contents | grep '|ttrpgBlock|' | grep 'Ambush' | grep '"AC"' | grep -q '15'; }
+    wait_until blocked || fail "the block's title and attribute were not stored: $(contents | grep ttrpgBlock | cut -c1-300)"
+    park_pointer
+    cp "$scratch/parked.png" "$OUT/layout-ttrpg-content-$mode.png"
+    xdotool key Escape
 
     echo "== a Two-Column page"
     atspi press "Add page" "Blank Page" "Two-Column" >/dev/null || fail "the picker did not open"

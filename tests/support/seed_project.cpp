@@ -1621,6 +1621,27 @@ int layoutRowsCommand(const QString& projectId, const QString& documentId) {
   return 0;
 }
 
+// Each laid-out element of the document: page, type, stored content and
+// style, one a line in page and stacking order.
+int layoutContentCommand(const QString& documentId) {
+  SeedLibrary library;
+  if (auto error = seedOpen(library)) return seedFail(*error);
+  page_layout::LayoutRepository layouts(*library.db);
+  auto pages = layouts.getPagesForDocument(documentId);
+  if (!pages) return seedFail(QStringLiteral("the layout pages could not be read"));
+  QTextStream out(stdout);
+  for (const page_layout::LayoutPage& page : pages.value()) {
+    auto elements = layouts.getElementsForPage(page.id);
+    if (!elements) return seedFail(QStringLiteral("the layout elements could not be read"));
+    for (const page_layout::LayoutElement& e : elements.value()) {
+      out << page.pageNumber << '|' << page_layout::toString(e.type).section(u'.', -1) << '|'
+          << e.contentJson.value_or(QString()) << '|' << e.styleJson.value_or(QString()) << '\n';
+    }
+  }
+  sync::SyncService::resetForTesting();
+  return 0;
+}
+
 // The project's calendars: name, user id and month count, one a line.
 int calendarsCommand(const QString& projectId) {
   SeedLibrary library;
@@ -2370,6 +2391,7 @@ int main(int argc, char** argv) {
   if (args.size() == 2 && args[1] == QLatin1String("design")) return designCommand();
   if (args.size() == 2 && args[1] == QLatin1String("layout")) return designCommand(true);
   if (args.size() == 4 && args[1] == QLatin1String("layoutrows")) return layoutRowsCommand(args[2], args[3]);
+  if (args.size() == 3 && args[1] == QLatin1String("layoutcontent")) return layoutContentCommand(args[2]);
   if ((args.size() == 2 || args.size() == 3) && args[1] == QLatin1String("timeline"))
     return timelineCommand(args.size() == 3 && args[2] == QLatin1String("empty"),
                            args.size() == 3 && args[2] == QLatin1String("views"));
