@@ -9,7 +9,16 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "core/database/app_database.h"
+#include "core/database/operations/project_operations.h"
+#include "core/sync/sync_database.h"
+#include "core/sync/sync_schema.h"
 #include "core/utils/app_snack_bar.h"
+#include "features/samples/data/system_samples.h"
+#include "features/samples/data/ymra_test_project.h"
+#include "platform/log/debug_log.h"
+#include "platform/prefs/in_memory_preference_store.h"
+#include "support/test_support.h"
 #include "features/settings/presentation/settings_widgets.h"
 #include "platform/fonts/icon_font.h"
 
@@ -170,7 +179,7 @@ TEST_F(SeedTtrpgProjectTileTest, OneChoiceShowsTheSpinnerIgnoresTapsAndReports) 
   }
 }
 
-TEST_F(SeedTtrpgProjectTileTest, AllSystemsOnePerTurnAndTheFirstFailureStops) {
+TEST_F(SeedTtrpgProjectTileTest, AllSystemsInOrderAndTheFirstFailureStops) {
   const QStringList all = {"qob_full",          "dnd5e",    "dnd2024",      "pathfinder2e",
                            "callOfCthulhu",     "worldOfDarknessV5", "worldOfDarknessV5Spc", "werewolfW5",
                            "hunterH5",          "savageWorlds", "cypherSystem", "osr"};
@@ -190,9 +199,11 @@ TEST_F(SeedTtrpgProjectTileTest, AllSystemsOnePerTurnAndTheFirstFailureStops) {
     seeded_.clear();
     messages_.clear();
     refreshed_ = 0;
+    LogCapture log;
     make(QStringLiteral("u1"), c.failOn).click();
     pick(QStringLiteral("Seed All Systems"));
     finish();
+    EXPECT_EQ(log.contains(QStringLiteral("Seed failed: disk full")), c.failOn.has_value());
     EXPECT_EQ(seeded_, c.seeded);
     EXPECT_EQ(messages_, QStringList{c.message});
     EXPECT_EQ(snackText(), c.snack);
@@ -217,6 +228,44 @@ TEST_F(SeedTtrpgProjectTileTest, ATileClosedWhileSeedingLetsTheSeedingComplete) 
   EXPECT_EQ(seeded_.size(), 12);
   EXPECT_EQ(refreshed_, 1);
   EXPECT_TRUE(messages_.isEmpty());
+}
+
+// The tile over a real library, seeding through the application's own seeding.
+class SeedTtrpgProjectTileLibraryTest : public tellwick::testing::TempDirTest {};
+
+TEST_F(SeedTtrpgProjectTileLibraryTest, SeedAllSystemsWritesTwelveProjects) {
+  auto handle = sync::plaintextDatabaseFactory(sync::powerSyncSchema(), path("library.db"));
+  ASSERT_TRUE(handle->initialize());
+  std::shared_ptr<database::AppDatabase> db(database::AppDatabase::powersync(handle->connection(), handle.get()));
+  ASSERT_TRUE(db->ensureOpen());
+  auto preferences = std::make_shared<InMemoryPreferenceStore>();
+  SeedTtrpgProjectTileDeps deps;
+  deps.userId = [] { return std::optional<QString>(QStringLiteral("local")); };
+  deps.seedModule = [db, preferences](const QString& user) { return samples::createYmraTestProject(*db, preferences, user); };
+  deps.seedSystem = [db, preferences](const QString& user, const QString& key) {
+    return samples::createSystemTestProject(*db, preferences, key, user);
+  };
+  int refreshed = 0;
+  deps.refreshProjects = [&refreshed] { ++refreshed; };
+  QWidget window;
+  window.resize(600, 900);
+  auto* tile = new SeedTtrpgProjectTile(std::move(deps));
+  (new QVBoxLayout(&window))->addWidget(tile);
+  QStringList messages;
+  QObject::connect(tile, &SeedTtrpgProjectTile::seedFinished, [&messages](const QString& m) { messages << m; });
+  window.show();
+  tile->seedChoice(QStringLiteral("local"), QString::fromLatin1(SeedProjectTile::kAllChoice));
+  for (int turn = 0; turn < 1000000 && tile->isBusy(); ++turn) QCoreApplication::processEvents();
+  EXPECT_EQ(messages, QStringList{QStringLiteral("Seeded 12 projects")});
+  EXPECT_EQ(refreshed, 1);
+  auto projects = database::ProjectOperations(*db).getAllProjects();
+  ASSERT_TRUE(projects.ok());
+  QStringList titles;
+  for (const auto& p : projects.value()) titles << QString::fromStdString(p.title);
+  EXPECT_EQ(titles.size(), 12) << titles.join(", ").toStdString();
+  EXPECT_TRUE(titles.contains(QStringLiteral("The Shattered Crown")));
+  EXPECT_TRUE(titles.contains(QStringLiteral("Rage of the Wyld")));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace
