@@ -12,8 +12,10 @@
 #      binder (sample-poetry-binder-<look>.png), and the screenplay's first
 #      scene opens in the script layout (sample-screenplay-editor-<look>.png).
 #   developer: the settings screen shows the "Developer" block with the
-#      writing-sample tile (settings-developer-<look>.png), whose picker lists
-#      the six samples (seed-writing-picker-<look>.png) and seeds the novel;
+#      tabletop and writing-sample tiles (settings-developer-<look>.png); the
+#      writing picker lists the six samples (seed-writing-picker-<look>.png)
+#      and seeds the novel, the tabletop picker the module and the eleven
+#      systems (seed-ttrpg-picker-<look>.png) and seeds "The Shattered Crown";
 #      without TELLWICK_DEV_MODE=1 it shows none.
 # What each step did is read back through the app's accessible tree
 # (tests/app/atspi_outcome.py).
@@ -159,8 +161,8 @@ for mode in $looks; do
       click_named "Open settings" || fail_shot "the home has no settings button"
       outcome shows "Appearance" "About" >/dev/null || fail_shot "the settings screen did not open"
       if [ "$dev" = 1 ]; then
-        outcome shows "Developer" "Seed Writing Sample Project" >/dev/null ||
-          fail_shot "developer mode shows no Developer block with the writing-sample tile"
+        outcome shows "Developer" "Seed TTRPG Sample Project" "Seed Writing Sample Project" >/dev/null ||
+          fail_shot "developer mode shows no Developer block with the two seed tiles"
         # The block in view, then the tile's type picker.
         read -r x y w h < <(window_geometry)
         xdotool mousemove --sync $((x + w / 2)) $((y + h / 2))
@@ -174,8 +176,15 @@ for mode in $looks; do
         # Seeding the novel from the picker reports its id.
         click_named "The Last Lighthouse" || fail_shot "the picker has no novel row"
         outcome shows "Seeded: The Last Lighthouse (*" >/dev/null || fail_shot "the seed reported no success"
+        # The tabletop tile's picker lists the module and the systems, and seeds the module.
+        click_named "Seed TTRPG Sample Project" || fail_shot "the tabletop tile cannot be pressed"
+        outcome shows "The Shattered Crown (QoB)" "System-Specific Test Projects" "Rage of the Wyld" "Seed All Systems" \
+          >/dev/null || fail_shot "the tabletop tile opened no picker"
+        cp "$scratch/parked.png" "$OUT/seed-ttrpg-picker-$mode.png"
+        click_named "The Shattered Crown (QoB)" || fail_shot "the picker has no module row"
+        outcome shows "Seeded: The Shattered Crown (*" >/dev/null || fail_shot "the module seed reported no success"
       else
-        outcome absent "Developer" "Seed Writing Sample Project" >/dev/null ||
+        outcome absent "Developer" "Seed TTRPG Sample Project" "Seed Writing Sample Project" >/dev/null ||
           fail_shot "without TELLWICK_DEV_MODE=1 the Developer block shows"
       fi
       stop_app
