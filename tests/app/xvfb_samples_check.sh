@@ -17,11 +17,15 @@
 #      and seeds the novel, the tabletop picker the module and the eleven
 #      systems (seed-ttrpg-picker-<look>.png) and seeds "The Shattered Crown";
 #      without TELLWICK_DEV_MODE=1 it shows none.
+#   tabletop: the seed tool writes "The Shattered Crown"; its binder shows the
+#      chapters (samples-binder-<look>.png) and the side menu's Characters,
+#      Locations, Organizations, Timeline and Calendar each show the module's
+#      rows (samples-<screen>-<look>.png).
 # What each step did is read back through the app's accessible tree
 # (tests/app/atspi_outcome.py).
 #
 # Usage: tests/app/xvfb_samples_check.sh [build-dir] [screenshot-dir]
-#   XVFB_PARTS   the parts to run (default "novel developer")
+#   XVFB_PARTS   the parts to run (default "novel developer tabletop")
 #   XVFB_DUMP    set: the accessible tree beside a failure's picture
 #   XVFB_LOOKS   the looks (default "light"; ./dev shots: "light dark")
 #   XVFB_DEBUG   set: pictures of the steps in between too
@@ -92,7 +96,7 @@ click_named() {
   park_pointer
 }
 
-parts=" ${XVFB_PARTS:-novel developer} "
+parts=" ${XVFB_PARTS:-novel developer tabletop} "
 looks=${XVFB_LOOKS:-light}
 wanted() { [[ "$parts" == *" $1 "* ]]; }
 
@@ -151,6 +155,32 @@ for mode in $looks; do
     cp "$scratch/parked.png" "$OUT/sample-screenplay-editor-$mode.png"
     stop_app
     echo "   $OUT/sample-novel-{binder,characters,timeline,editor}-$mode.png, $OUT/sample-poetry-binder-$mode.png, $OUT/sample-screenplay-editor-$mode.png"
+  fi
+
+  if wanted tabletop; then
+    echo "== the sample module, $mode"
+    xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$mode\"}"
+    TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" sample qob_full >"$data/seed-qob.txt" ||
+      fail "the seed tool failed on the sample module"
+    TELLWICK_DEV_MODE=1 launch "$data"
+    open_project_card "The Shattered Crown" 160 220 || fail_shot "the home lists no The Shattered Crown"
+    park_pointer
+    outcome shows "Prologue: The Fall of the Crown, Chapter*" "Chapter 2: Thornhaven, Chapter*" >/dev/null ||
+      fail_shot "the module's binder does not show its chapters"
+    cp "$scratch/parked.png" "$OUT/samples-binder-$mode.png"
+    # Each planning screen from the side menu, its rows by name.
+    for entry in "Characters|characters|Valen Thorn*|Sera the Smith*" \
+                 "Locations|locations|Thornhaven*|The Sunken Fortress*" \
+                 "Organizations|organizations|The Night Watch*|The Thornhaven Council*" \
+                 "Timeline|timeline|Founding of Thornhaven*|The Heroes Arrive*" \
+                 "Calendar|calendar|Bloomtide|Year 1197 AC"; do
+      IFS='|' read -r nav shot first second <<<"$entry"
+      click_named "$nav" || fail_shot "the side menu has no $nav"
+      outcome shows "$first" "$second" >/dev/null || fail_shot "$nav does not show the module's rows"
+      cp "$scratch/parked.png" "$OUT/samples-$shot-$mode.png"
+      [ -n "${XVFB_DUMP:-}" ] && outcome dump >"$OUT/samples-$shot-$mode.txt" 2>&1 || true
+    done
+    stop_app
   fi
 
   if wanted developer && [ "$mode" = light ]; then
