@@ -213,6 +213,19 @@ for mode in $looks; do
         cp "$scratch/parked.png" "$OUT/seed-ttrpg-picker-$mode.png"
         click_named "The Shattered Crown (QoB)" || fail_shot "the picker has no module row"
         outcome shows "Seeded: The Shattered Crown (*" >/dev/null || fail_shot "the module seed reported no success"
+        click_named "Seed TTRPG Sample Project" || fail_shot "the tabletop tile cannot be pressed again"
+        # The last row is below the sheet's fold: scroll the sheet to it.
+        read -r x y w h < <(window_geometry)
+        xdotool mousemove --sync $((x + w / 2)) $((y + h / 2))
+        for _ in $(seq 1 20); do xdotool click 5; done
+        park_pointer
+        click_named "Seed All Systems" || fail_shot "the picker has no Seed All Systems row"
+        outcome shows "Seeded 12 projects" >/dev/null || fail_shot "seeding all systems reported no success"
+        click_named "Back" || fail_shot "the settings screen has no way back"
+        park_pointer
+        outcome shows "Project The Shattered Crown" "Project Crypt of the Blood Knight" "Project Rage of the Wyld" \
+          "Project The Whispering Gallery" "Project Tomb of the Iron God" >/dev/null ||
+          fail_shot "the home does not list the tabletop projects"
       else
         outcome absent "Developer" "Seed TTRPG Sample Project" "Seed Writing Sample Project" >/dev/null ||
           fail_shot "without TELLWICK_DEV_MODE=1 the Developer block shows"
