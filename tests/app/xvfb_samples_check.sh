@@ -18,7 +18,8 @@
 #      systems (seed-ttrpg-picker-<look>.png) and seeds "The Shattered Crown";
 #      without TELLWICK_DEV_MODE=1 it shows none.
 #   tabletop: the seed tool writes "The Shattered Crown"; its binder shows the
-#      chapters (samples-binder-<look>.png) and the side menu's Characters,
+#      chapters (samples-binder-<look>.png), Chapter 2 opens in the editor
+#      (samples-editor-<look>.png), and the side menu's Characters,
 #      Locations, Organizations, Timeline and Calendar each show the module's
 #      rows (samples-<screen>-<look>.png).
 # What each step did is read back through the app's accessible tree
@@ -168,6 +169,9 @@ for mode in $looks; do
     outcome shows "Prologue: The Fall of the Crown, Chapter*" "Chapter 2: Thornhaven, Chapter*" >/dev/null ||
       fail_shot "the module's binder does not show its chapters"
     cp "$scratch/parked.png" "$OUT/samples-binder-$mode.png"
+    click_named "$(full_name "Chapter 2: Thornhaven, Chapter")" || fail_shot "the binder has no Chapter 2"
+    outcome shows "label::Chapter 2: Thornhaven" >/dev/null || fail_shot "Chapter 2 did not open in the editor"
+    cp "$scratch/parked.png" "$OUT/samples-editor-$mode.png"
     # Each planning screen from the side menu, its rows by name.
     for entry in "Characters|characters|Valen Thorn*|Sera the Smith*" \
                  "Locations|locations|Thornhaven*|The Sunken Fortress*" \
