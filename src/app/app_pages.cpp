@@ -199,6 +199,9 @@
 #include "features/settings/bloc/theme_cubit.h"
 #include "features/settings/presentation/settings_screen.h"
 #include "features/settings/presentation/widgets/seed_writing_project_tile.h"
+#include "features/settings/presentation/widgets/seed_ttrpg_project_tile.h"
+#include "features/samples/data/system_samples.h"
+#include "features/samples/data/ymra_test_project.h"
 #include <QVBoxLayout>
 #include "features/samples/data/writing_samples.h"
 #include "features/auth/domain/local_user.h"
@@ -325,8 +328,8 @@ void popOrGoHome() {
   }
 }
 
-// The settings screen's developer block: the writing samples' tile (the
-// game-system samples' tile comes before it).
+// The settings screen's developer block: the tabletop samples' tile, then
+// the writing samples'.
 QWidget* developerTiles() {
   auto* tiles = new QWidget;
   auto* column = new QVBoxLayout(tiles);
@@ -354,6 +357,28 @@ QWidget* developerTiles() {
     }
   };
   deps.syncNow = [] { (void)sync::SyncService::instance().syncNow(); };
+  settings::SeedTtrpgProjectTileDeps ttrpg;
+  ttrpg.userId = deps.userId;
+  ttrpg.refreshProjects = deps.refreshProjects;
+  ttrpg.syncNow = deps.syncNow;
+  const auto library = []() -> std::shared_ptr<database::AppDatabase> {
+    return getIt.isRegistered<database::AppDatabase>() ? getIt.get<database::AppDatabase>() : nullptr;
+  };
+  const auto preferences = []() -> std::shared_ptr<PreferenceStore> {
+    return getIt.isRegistered<PreferenceStore>() ? getIt.get<PreferenceStore>() : nullptr;
+  };
+  ttrpg.seedModule = [library, preferences](const QString& userId) -> Result<samples::SeedOutcome, samples::SeedError> {
+    auto db = library();
+    if (!db) return fail(samples::SeedError{QStringLiteral("The library is not open."), std::nullopt});
+    return samples::createYmraTestProject(*db, preferences(), userId);
+  };
+  ttrpg.seedSystem = [library, preferences](const QString& userId,
+                                            const QString& key) -> Result<samples::SeedOutcome, samples::SeedError> {
+    auto db = library();
+    if (!db) return fail(samples::SeedError{QStringLiteral("The library is not open."), std::nullopt});
+    return samples::createSystemTestProject(*db, preferences(), key, userId);
+  };
+  column->addWidget(new settings::SeedTtrpgProjectTile(std::move(ttrpg)));
   column->addWidget(new settings::SeedWritingProjectTile(std::move(deps)));
   return tiles;
 }

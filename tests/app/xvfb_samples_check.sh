@@ -12,14 +12,21 @@
 #      binder (sample-poetry-binder-<look>.png), and the screenplay's first
 #      scene opens in the script layout (sample-screenplay-editor-<look>.png).
 #   developer: the settings screen shows the "Developer" block with the
-#      writing-sample tile (settings-developer-<look>.png), whose picker lists
-#      the six samples (seed-writing-picker-<look>.png) and seeds the novel;
+#      tabletop and writing-sample tiles (settings-developer-<look>.png); the
+#      writing picker lists the six samples (seed-writing-picker-<look>.png)
+#      and seeds the novel, the tabletop picker the module and the eleven
+#      systems (seed-ttrpg-picker-<look>.png) and seeds "The Shattered Crown";
 #      without TELLWICK_DEV_MODE=1 it shows none.
+#   tabletop: the seed tool writes "The Shattered Crown"; its binder shows the
+#      chapters (samples-binder-<look>.png), Chapter 2 opens in the editor
+#      (samples-editor-<look>.png), and the side menu's Characters,
+#      Locations, Organizations, Timeline and Calendar each show the module's
+#      rows (samples-<screen>-<look>.png).
 # What each step did is read back through the app's accessible tree
 # (tests/app/atspi_outcome.py).
 #
 # Usage: tests/app/xvfb_samples_check.sh [build-dir] [screenshot-dir]
-#   XVFB_PARTS   the parts to run (default "novel developer")
+#   XVFB_PARTS   the parts to run (default "novel developer tabletop")
 #   XVFB_DUMP    set: the accessible tree beside a failure's picture
 #   XVFB_LOOKS   the looks (default "light"; ./dev shots: "light dark")
 #   XVFB_DEBUG   set: pictures of the steps in between too
@@ -90,7 +97,7 @@ click_named() {
   park_pointer
 }
 
-parts=" ${XVFB_PARTS:-novel developer} "
+parts=" ${XVFB_PARTS:-novel developer tabletop} "
 looks=${XVFB_LOOKS:-light}
 wanted() { [[ "$parts" == *" $1 "* ]]; }
 
@@ -151,6 +158,35 @@ for mode in $looks; do
     echo "   $OUT/sample-novel-{binder,characters,timeline,editor}-$mode.png, $OUT/sample-poetry-binder-$mode.png, $OUT/sample-screenplay-editor-$mode.png"
   fi
 
+  if wanted tabletop; then
+    echo "== the sample module, $mode"
+    xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$mode\"}"
+    TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" sample qob_full >"$data/seed-qob.txt" ||
+      fail "the seed tool failed on the sample module"
+    TELLWICK_DEV_MODE=1 launch "$data"
+    open_project_card "The Shattered Crown" 160 220 || fail_shot "the home lists no The Shattered Crown"
+    park_pointer
+    outcome shows "Prologue: The Fall of the Crown, Chapter*" "Chapter 2: Thornhaven, Chapter*" >/dev/null ||
+      fail_shot "the module's binder does not show its chapters"
+    cp "$scratch/parked.png" "$OUT/samples-binder-$mode.png"
+    click_named "$(full_name "Chapter 2: Thornhaven, Chapter")" || fail_shot "the binder has no Chapter 2"
+    outcome shows "label::Chapter 2: Thornhaven" >/dev/null || fail_shot "Chapter 2 did not open in the editor"
+    cp "$scratch/parked.png" "$OUT/samples-editor-$mode.png"
+    # Each planning screen from the side menu, its rows by name.
+    for entry in "Characters|characters|Valen Thorn*|Sera the Smith*" \
+                 "Locations|locations|Thornhaven*|The Sunken Fortress*" \
+                 "Organizations|organizations|The Night Watch*|The Thornhaven Council*" \
+                 "Timeline|timeline|Founding of Thornhaven*|The Heroes Arrive*" \
+                 "Calendar|calendar|Bloomtide|Year 1197 AC"; do
+      IFS='|' read -r nav shot first second <<<"$entry"
+      click_named "$nav" || fail_shot "the side menu has no $nav"
+      outcome shows "$first" "$second" >/dev/null || fail_shot "$nav does not show the module's rows"
+      cp "$scratch/parked.png" "$OUT/samples-$shot-$mode.png"
+      [ -n "${XVFB_DUMP:-}" ] && outcome dump >"$OUT/samples-$shot-$mode.txt" 2>&1 || true
+    done
+    stop_app
+  fi
+
   if wanted developer && [ "$mode" = light ]; then
     echo "== the developer block, $mode"
     for dev in 0 1; do
@@ -159,8 +195,8 @@ for mode in $looks; do
       click_named "Open settings" || fail_shot "the home has no settings button"
       outcome shows "Appearance" "About" >/dev/null || fail_shot "the settings screen did not open"
       if [ "$dev" = 1 ]; then
-        outcome shows "Developer" "Seed Writing Sample Project" >/dev/null ||
-          fail_shot "developer mode shows no Developer block with the writing-sample tile"
+        outcome shows "Developer" "Seed TTRPG Sample Project" "Seed Writing Sample Project" >/dev/null ||
+          fail_shot "developer mode shows no Developer block with the two seed tiles"
         # The block in view, then the tile's type picker.
         read -r x y w h < <(window_geometry)
         xdotool mousemove --sync $((x + w / 2)) $((y + h / 2))
@@ -174,8 +210,28 @@ for mode in $looks; do
         # Seeding the novel from the picker reports its id.
         click_named "The Last Lighthouse" || fail_shot "the picker has no novel row"
         outcome shows "Seeded: The Last Lighthouse (*" >/dev/null || fail_shot "the seed reported no success"
+        # The tabletop tile's picker lists the module and the systems, and seeds the module.
+        click_named "Seed TTRPG Sample Project" || fail_shot "the tabletop tile cannot be pressed"
+        outcome shows "The Shattered Crown (QoB)" "System-Specific Test Projects" "Rage of the Wyld" "Seed All Systems" \
+          >/dev/null || fail_shot "the tabletop tile opened no picker"
+        cp "$scratch/parked.png" "$OUT/seed-ttrpg-picker-$mode.png"
+        click_named "The Shattered Crown (QoB)" || fail_shot "the picker has no module row"
+        outcome shows "Seeded: The Shattered Crown (*" >/dev/null || fail_shot "the module seed reported no success"
+        click_named "Seed TTRPG Sample Project" || fail_shot "the tabletop tile cannot be pressed again"
+        # The last row is below the sheet's fold: scroll the sheet to it.
+        read -r x y w h < <(window_geometry)
+        xdotool mousemove --sync $((x + w / 2)) $((y + h / 2))
+        for _ in $(seq 1 20); do xdotool click 5; done
+        park_pointer
+        click_named "Seed All Systems" || fail_shot "the picker has no Seed All Systems row"
+        outcome shows "Seeded 12 projects" >/dev/null || fail_shot "seeding all systems reported no success"
+        click_named "Back" || fail_shot "the settings screen has no way back"
+        park_pointer
+        outcome shows "Project The Shattered Crown" "Project Crypt of the Blood Knight" "Project Rage of the Wyld" \
+          "Project The Whispering Gallery" "Project Tomb of the Iron God" >/dev/null ||
+          fail_shot "the home does not list the tabletop projects"
       else
-        outcome absent "Developer" "Seed Writing Sample Project" >/dev/null ||
+        outcome absent "Developer" "Seed TTRPG Sample Project" "Seed Writing Sample Project" >/dev/null ||
           fail_shot "without TELLWICK_DEV_MODE=1 the Developer block shows"
       fi
       stop_app

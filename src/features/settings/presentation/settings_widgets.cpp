@@ -468,6 +468,23 @@ void SettingsSheet::addContent(QWidget* view) { rows_->addWidget(view); }
 
 void SettingsSheet::addDivider() { rows_->addWidget(settingsDivider(body_)); }
 
+QLabel* SettingsSheet::addCaption(const QString& text) {
+  auto* caption = new QLabel(text);
+  caption->setTextFormat(Qt::PlainText);
+  QFont font = caption->font();
+  font.setPixelSize(12);
+  font.setWeight(QFont::Medium);
+  caption->setFont(font);
+  muteSettingsText(caption);
+  caption->setContentsMargins(24, 8, 24, 4);
+  rows_->addWidget(caption);
+  return caption;
+}
+
+void SettingsSheet::setMaxSheetWidth(int maxWidth) {
+  if (maxWidth > 0) setSheetSize(qMin(maxWidth, kSettingsSheetMaxWidth), 0, 0.9);
+}
+
 SettingsTile* SettingsSheet::addChoice(const QString& title, bool checked, std::function<void()> onTap,
                                        const QString& subtitle, const QString& icon) {
   auto* row = new SettingsTile(icon, title);

@@ -180,6 +180,10 @@ class SettingsSheet : public ModalLayer {
                           const QString& subtitle = {}, const QString& icon = {});
   // A thin line between groups of rows.
   void addDivider();
+  // A small, subdued label over a group of rows.
+  QLabel* addCaption(const QString& text);
+  // Narrower than the settings' default (a dialog's width for the window).
+  void setMaxSheetWidth(int maxWidth);
   void showSheet();
   void dismiss() { ModalLayer::dismiss(); }
 

@@ -1,21 +1,19 @@
 #include "features/settings/presentation/widgets/seed_writing_project_tile.h"
 
-#include <QTimer>
+#include <algorithm>
 
-#include "core/errors/error_sanitizer.h"
-#include "core/utils/app_error_snack_bar.h"
 #include "core/utils/app_snack_bar.h"
 
 namespace tellwick::settings {
 
 SeedWritingProjectTile::SeedWritingProjectTile(SeedWritingProjectTileDeps deps, QWidget* parent)
-    : SettingsTile(QStringLiteral("auto_stories"), QStringLiteral("Seed Writing Sample Project"), parent),
+    : SeedProjectTile(QStringLiteral("auto_stories"), QStringLiteral("Seed Writing Sample Project"),
+                      QStringLiteral("Novel, short story, screenplay, and more"), deps.refreshProjects, deps.syncNow,
+                      parent),
       deps_(std::move(deps)) {
   setObjectName(QStringLiteral("seedWritingProjectTile"));
-  setSubtitle(QStringLiteral("Novel, short story, screenplay, and more"));
-  setChevron();
   connect(this, &QAbstractButton::clicked, this, [this] {
-    if (busy_) return;
+    if (isBusy()) return;
     showTypePicker();
   });
 }
@@ -46,7 +44,7 @@ void SeedWritingProjectTile::showTypePicker() {
     showAppSnackBar(this, QStringLiteral("Sign in first to seed a project."), SnackBarLevel::warning);
     return;
   }
-  auto* sheet = new SettingsSheet(this, QStringLiteral("Seed Writing Sample Project"));
+  SettingsSheet* sheet = newPicker(QStringLiteral("Seed Writing Sample Project"));
   sheet->setObjectName(QStringLiteral("seedWritingPicker"));
   QPointer<SeedWritingProjectTile> self(this);
   const QString userId = *user;
@@ -64,69 +62,40 @@ void SeedWritingProjectTile::showTypePicker() {
       [self, userId] {
         if (self) self->seedChoice(userId, QString::fromLatin1(kAllChoice));
       },
-      QStringLiteral("Creates one project per writing type"), QStringLiteral("library_add"));
+      QStringLiteral("Creates one project per writing type"), QStringLiteral("select_all"));
   sheet->showSheet();
 }
 
 void SeedWritingProjectTile::seedChoice(const QString& userId, const QString& choice) {
-  if (busy_) return;
-  busy_ = true;
-  setBusy();
-  // The progress bar paints before the seed holds the event loop.
-  QPointer<SeedWritingProjectTile> self(this);
-  QTimer::singleShot(0, this, [self, userId, choice] {
-    if (self) self->runSeed(userId, choice);
-  });
-}
-
-void SeedWritingProjectTile::runSeed(const QString& userId, const QString& choice) {
-  QString message;
-  std::optional<QString> failure;
-  const auto seedOne = [&](const QString& type) -> std::optional<samples::SeedOutcome> {
-    if (!deps_.seed) {
-      failure = QStringLiteral("the library is not open");
-      return std::nullopt;
-    }
-    auto seeded = deps_.seed(userId, type);
-    if (!seeded) {
-      failure = seeded.error().message;
-      return std::nullopt;
-    }
-    return seeded.value();
+  if (isBusy()) return;
+  auto seed = deps_.seed;
+  const auto stepFor = [seed, userId](const QString& type) -> SeedStep {
+    return [seed, userId, type]() -> Result<samples::SeedOutcome, samples::SeedError> {
+      if (!seed) return fail(samples::SeedError{QStringLiteral("the library is not open"), std::nullopt});
+      return seed(userId, type);
+    };
   };
+  std::vector<SeedStep> steps;
   if (choice == QLatin1String(kAllChoice)) {
     const QStringList types = samples::availableWritingSeedKeys();
-    bool extras = true;
-    for (const QString& type : types) {
-      auto outcome = seedOne(type);
-      if (!outcome) break;
-      extras = extras && outcome->extrasSaved;
-    }
-    if (!failure) {
-      message = QStringLiteral("Seeded %1 writing projects").arg(types.size());
+    for (const QString& type : types) steps.push_back(stepFor(type));
+    runSeeding(std::move(steps), [count = types.size()](const std::vector<samples::SeedOutcome>& outcomes) {
+      QString message = QStringLiteral("Seeded %1 writing projects").arg(count);
+      const bool extras =
+          std::all_of(outcomes.begin(), outcomes.end(), [](const samples::SeedOutcome& o) { return o.extrasSaved; });
       if (!extras) message += QStringLiteral(", but a design theme could not be saved");
-    }
-  } else if (auto outcome = seedOne(choice)) {
-    message = QStringLiteral("Seeded: %1 (%2)")
-                  .arg(samples::writingSeedDisplayName(choice), QString::fromStdString(outcome->projectId));
-    if (!outcome->extrasSaved) message += QStringLiteral(", but its design theme could not be saved");
+      return message;
+    });
+    return;
   }
-  if (failure) {
-    message = QStringLiteral("Seed failed");
-    showAppErrorSnackBar(this, ErrorInfo(*failure), message);
-  } else {
-    showAppSnackBar(this, message, SnackBarLevel::success);
-    if (deps_.refreshProjects) deps_.refreshProjects();
-    if (deps_.syncNow) deps_.syncNow();
-  }
-  setIdle();
-  emit seedFinished(message);
-}
-
-void SeedWritingProjectTile::setIdle() {
-  busy_ = false;
-  setChevron();
-  setInteractive(true);
+  steps.push_back(stepFor(choice));
+  runSeeding(std::move(steps), [choice](const std::vector<samples::SeedOutcome>& outcomes) {
+    const samples::SeedOutcome& outcome = outcomes.front();
+    QString message = QStringLiteral("Seeded: %1 (%2)")
+                          .arg(samples::writingSeedDisplayName(choice), QString::fromStdString(outcome.projectId));
+    if (!outcome.extrasSaved) message += QStringLiteral(", but its design theme could not be saved");
+    return message;
+  });
 }
 
 }  // namespace tellwick::settings

@@ -3,7 +3,7 @@
 // The developer block's tile that writes the writing samples into the
 // library: a tap opens the type picker, a choice seeds that sample (or all of
 // them), and the tile reports the outcome in a snack bar. While a seed runs
-// the tile shows a progress bar and ignores taps.
+// the tile shows a spinner and ignores taps.
 
 #include <QPointer>
 #include <QString>
@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "features/samples/data/writing_samples.h"
-#include "features/settings/presentation/settings_widgets.h"
+#include "features/settings/presentation/widgets/seed_project_tile.h"
 
 namespace tellwick::settings {
 
@@ -26,33 +26,22 @@ struct SeedWritingProjectTileDeps {
   std::function<void()> syncNow;
 };
 
-class SeedWritingProjectTile : public SettingsTile {
+class SeedWritingProjectTile : public SeedProjectTile {
   Q_OBJECT
 
  public:
   explicit SeedWritingProjectTile(SeedWritingProjectTileDeps deps, QWidget* parent = nullptr);
 
-  bool isBusy() const { return busy_; }
   // The picker's subtitle and icon per writing type.
   static QString subtitleForType(const QString& type);
   static QString iconForType(const QString& type);
-  // The choice that seeds every type.
-  static constexpr const char* kAllChoice = "_all_";
-
   // Seeds a writing type or kAllChoice for the user, as a picked row does.
   void seedChoice(const QString& userId, const QString& choice);
 
- signals:
-  // The text of the snack bar that ends a seed (tests, the shots).
-  void seedFinished(const QString& message);
-
  private:
   void showTypePicker();
-  void runSeed(const QString& userId, const QString& choice);
-  void setIdle();
 
   SeedWritingProjectTileDeps deps_;
-  bool busy_ = false;
 };
 
 }  // namespace tellwick::settings
