@@ -155,11 +155,13 @@ TEST_F(ImageAssetPickerTest, DISABLED_Screenshots) {
   for (const auto& [mode, theme] : {std::pair{"light", AppTheme::lightTheme()}, std::pair{"dark", AppTheme::darkTheme()}}) {
     applyTheme(*qApp, theme);
     auto* dialog = open(list, theme);
-    QTest::qWait(100);
+    // Loaded already (open waits for it); the grab renders what is laid out now.
+    QApplication::processEvents();
     EXPECT_TRUE(host.window()->grab().save(
         QDir(docs).filePath(QStringLiteral("layout-image-picker-%1.png").arg(QLatin1String(mode)))));
+    QPointer<ImageAssetPickerDialog> closing(dialog);
     dialog->reject();
-    QTest::qWait(50);
+    EXPECT_TRUE(testing::waitUntil([&closing] { return closing.isNull() || !closing->isVisible(); }));
   }
 }
 
