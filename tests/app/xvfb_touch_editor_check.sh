@@ -106,11 +106,12 @@ for mode in ${XVFB_LOOKS:-light}; do
     read -r _ cx cy < <(ask "button Cut") || fail "no Cut button"
     # A finger's tap on a button: Qt makes its click of the touch.
     printf 'press 1 %s %s\nwait 40\nrelease 1 %s %s\n' "$cx" "$cy" "$cx" "$cy" | touch_run
-    # The autosave writes 1.5 s after the change; the poll waits for it (a read
-    # between its writes is only delayed by the database's busy wait).
+    # The autosave writes 1.5 s after the change; reading the database meanwhile would keep it busy.
+    sleep 3
     wait_until test "$(stored | md5sum)" != "$(md5sum <"$scratch/before.txt")" || fail "Cut changed nothing stored"
     echo "   the cut words are gone from the stored chapter"
     xdotool key ctrl+z
+    sleep 3
     wait_until test "$(stored | md5sum)" = "$(md5sum <"$scratch/before.txt")" || fail "one undo did not bring the words back"
     echo "   one undo brought them back"
   fi
