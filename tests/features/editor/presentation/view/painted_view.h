@@ -8,11 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QTimer>
-#include <QEventLoop>
 #include <QImage>
 #include <QPainter>
 #include <QScreen>
+#include <QThread>
 #include <QWindow>
 
 #include "brava_editor/presentation/caret_overlay.h"
@@ -47,37 +46,6 @@ inline void blankUnsteady(QImage& image, BravaEditor& editor) {
   }
 }
 
-// Runs the event loop until the viewport paints, or `boundMs` pass when no
-// paint is due; true when it painted. Woken by the paint itself, never a pause.
-inline bool viewportPaintsWithin(QWidget* viewport, int boundMs) {
-  class PaintWatch final : public QObject {
-   public:
-    explicit PaintWatch(QEventLoop& loop) : loop_(loop) {}
-    bool painted = false;
-
-   protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-      if (event->type() == QEvent::Paint && !painted) {
-        painted = true;
-        // Queued, so the paint finishes and reaches the backing store first.
-        QMetaObject::invokeMethod(&loop_, &QEventLoop::quit, Qt::QueuedConnection);
-      }
-      return false;
-    }
-
-   private:
-    QEventLoop& loop_;
-  };
-  QEventLoop loop;
-  PaintWatch watch(loop);
-  viewport->installEventFilter(&watch);
-  QTimer::singleShot(boundMs, &loop, &QEventLoop::quit);
-  loop.exec();
-  viewport->removeEventFilter(&watch);
-  QApplication::processEvents();
-  return watch.painted;
-}
-
 inline ::testing::AssertionResult paintedAsAFullRepaint(BravaEditor& editor) {
   QWidget* viewport = editor.view().viewport();
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
@@ -85,7 +53,9 @@ inline ::testing::AssertionResult paintedAsAFullRepaint(BravaEditor& editor) {
   // runs them later): take the store once it stops changing. A repaint that
   // was never asked for never comes, so this hides none.
   QImage painted = viewportAsStored(viewport);
-  for (int round = 0; round < 40 && viewportPaintsWithin(viewport, 100); ++round) {
+  for (int round = 0; round < 40; ++round) {
+    QThread::msleep(5);
+    QApplication::processEvents();
     QImage again = viewportAsStored(viewport);
     if (again == painted) break;
     painted = std::move(again);
