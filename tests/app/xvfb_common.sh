@@ -169,7 +169,8 @@ wait_window() {
   echo "$win"
 }
 
-# Waits (up to ~20 s) until `$@` holds.
+# Waits (up to ~20 s) until `$@` holds. Its words are expanded once, at the
+# call: a value that must be read again on every try goes in a function.
 wait_until() {
   for _ in $(seq 1 40); do
     "$@" && return 0

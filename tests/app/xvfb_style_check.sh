@@ -123,7 +123,8 @@ for mode in ${XVFB_LOOKS:-light}; do
   read -r x y w h < <(window_geometry)
   click_until_changed $((w - 28)) 115 10000 || fail "the more-options menu did not open"
   click_menu_entry "Style Analysis" || fail "the menu has no entry Style Analysis, or it stayed open"
-  wait_until test "$(requests)" -gt "$before" || fail "the style fake got no request"
+  more_requests_than() { [ "$(requests)" -gt "$1" ]; }
+  wait_until more_requests_than "$before" || fail "the style fake got no request"
   tail -1 "$fake_dir/requests" | grep -q '^/api/async/text key [1-9]' || fail "the request had no key or no text: $(tail -1 "$fake_dir/requests")"
   atspi centre "Close" 20 >/dev/null && atspi names "Readability" "Pacing" >/dev/null ||
     { park_pointer; debug_shot "style-report-missing-$mode.png"; fail "the report did not show"; }

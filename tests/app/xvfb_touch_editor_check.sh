@@ -46,6 +46,9 @@ seeded() {
 # The stored chapter's text, without its version and status lines.
 stored() { TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" show seed-chapter1 | sed 1,2d; }
 shown() { [ "$(ask "widget $1")" != none ]; }
+scrolled_from() { [ "$(scroll_now)" != "$1" ]; }
+not() { ! "$@"; }
+stored_is() { [ "$(stored | md5sum)" = "$(md5sum <"$1")" ]; }
 
 for mode in ${XVFB_LOOKS:-light}; do
   seeded "$mode"
@@ -65,7 +68,7 @@ for mode in ${XVFB_LOOKS:-light}; do
   echo "== a plain drag scrolls without selecting"
   top=$(scroll_now)
   printf 'wait 700\ndrag 1 700 300 700 600 12\n' | touch_run
-  wait_until test "$(scroll_now)" != "$top" || fail "a plain drag did not scroll (at $top)"
+  wait_until scrolled_from "$top" || fail "a plain drag did not scroll (at $top)"
   shown document_upstream_handle && fail "a plain drag selected"
   echo "   scrolled from $top to $(scroll_now)"
 
@@ -95,7 +98,7 @@ for mode in ${XVFB_LOOKS:-light}; do
     echo "== a long-press drag to the bottom edge scrolls"
     top=$(scroll_now)
     printf 'wait 700\npress 1 600 300\nwait 800\nmove 1 600 500\nwait 30\nmove 1 600 780\nwait 1500\nrelease 1 600 780\n' | touch_run
-    wait_until test "$(scroll_now)" != "$top" || fail "the drag at the bottom edge did not scroll"
+    wait_until scrolled_from "$top" || fail "the drag at the bottom edge did not scroll"
     echo "   scrolled from $top to $(scroll_now)"
   fi
   if [ "$mode" = light ]; then
@@ -106,13 +109,10 @@ for mode in ${XVFB_LOOKS:-light}; do
     read -r _ cx cy < <(ask "button Cut") || fail "no Cut button"
     # A finger's tap on a button: Qt makes its click of the touch.
     printf 'press 1 %s %s\nwait 40\nrelease 1 %s %s\n' "$cx" "$cy" "$cx" "$cy" | touch_run
-    # The autosave writes 1.5 s after the change; reading the database meanwhile would keep it busy.
-    sleep 3
-    wait_until test "$(stored | md5sum)" != "$(md5sum <"$scratch/before.txt")" || fail "Cut changed nothing stored"
+    wait_until not stored_is "$scratch/before.txt" || fail "Cut changed nothing stored"
     echo "   the cut words are gone from the stored chapter"
     xdotool key ctrl+z
-    sleep 3
-    wait_until test "$(stored | md5sum)" = "$(md5sum <"$scratch/before.txt")" || fail "one undo did not bring the words back"
+    wait_until stored_is "$scratch/before.txt" || fail "one undo did not bring the words back"
     echo "   one undo brought them back"
   fi
 
