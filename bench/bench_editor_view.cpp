@@ -590,10 +590,12 @@ void BM_caret_page_qtextedit(benchmark::State& state) {
 // step, each step with its paint; the iteration is the whole drag and the
 // counters give the median step and how far each view followed. The twin
 // lays its plain text out in our paragraphs' font, line box and text width.
-// Past the viewport's edge, ours follows the drag by its auto-scroll and by
-// keeping the extent in view; the twin follows only from its auto-scroll
-// timer, which steps sent back to back never let fire, so each of its steps
-// there takes that timer's one tick (a single step of its scroll bar).
+// As a writer's hand does, the pointer stops near the viewport's bottom edge
+// and the text moves under it: from there each step scrolls the view by a
+// line, then moves the pointer where it rests (what an auto-scroll tick
+// does, without waiting for the tick). A pointer sent ever deeper below the
+// edge would make the auto-scroll, uncapped there by design, run away.
+constexpr double kDragEdgeRest = 40;
 struct DragFigures {
   std::vector<double> steps;
   double pixels = 0;
@@ -637,10 +639,17 @@ void BM_drag_chapter(benchmark::State& state) {
     const QPointF start = s->view->view().viewportPointFromDocument(QPointF(from.left() + 4, from.center().y()));
     const auto began = std::chrono::steady_clock::now();
     dragMouse(viewport, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    const double rest = viewport->height() - kDragEdgeRest;
+    double pointerY = start.y();
     for (double y = start.y() + line; y <= start.y() + (to.center().y() - from.center().y()); y += line) {
       const auto stepStart = std::chrono::steady_clock::now();
       const int before = s->view->view().passes();
-      dragMouse(viewport, QEvent::MouseMove, QPointF(start.x() + 200, y), Qt::LeftButton);
+      if (pointerY + line > rest) {
+        s->view->scroller().jumpTo(s->view->scroller().offset() + line);
+      } else {
+        pointerY += line;
+      }
+      dragMouse(viewport, QEvent::MouseMove, QPointF(start.x() + 200, pointerY), Qt::LeftButton);
       s->untilPainted(before);
       figures.add(std::chrono::duration<double>(std::chrono::steady_clock::now() - stepStart).count());
     }
@@ -720,10 +729,16 @@ void BM_drag_chapter_qtextedit(benchmark::State& state) {
     const QPointF start(from.left() + 4, from.center().y());
     const auto began = std::chrono::steady_clock::now();
     dragMouse(viewport, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    const double rest = viewport->height() - kDragEdgeRest;
+    double pointerY = start.y();
     for (double y = start.y() + line; y <= start.y() + distance; y += line) {
       const auto stepStart = std::chrono::steady_clock::now();
-      dragMouse(viewport, QEvent::MouseMove, QPointF(start.x() + 200, y), Qt::LeftButton);
-      if (y > viewport->height()) edit.verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+      if (pointerY + line > rest) {
+        edit.verticalScrollBar()->setValue(edit.verticalScrollBar()->value() + qRound(line));
+      } else {
+        pointerY += line;
+      }
+      dragMouse(viewport, QEvent::MouseMove, QPointF(start.x() + 200, pointerY), Qt::LeftButton);
       QApplication::processEvents();
       figures.add(std::chrono::duration<double>(std::chrono::steady_clock::now() - stepStart).count());
     }
