@@ -246,17 +246,26 @@ BENCHMARK(BM_PeerQTextEditKeystrokeChapter10kWords)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-// The editor screen: from the route change to another 10,000-word chapter
-// (encrypted database file) until its first frame is painted offscreen with
-// the document laid out. The peer: a QTextEdit given the same chapter as
-// Markdown and painted.
-void BM_OpenChapter10kWords(benchmark::State& state) {
+// The whole manuscript (101,733 words) as one chapter.
+const QString& wholeManuscript() {
+  static const QString text = [] {
+    QFile file(qEnvironmentVariable("TELLWICK_BENCH_NOVEL", QStringLiteral("novel.md")));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  }();
+  return text;
+}
+
+// The editor screen: from the route change to another chapter (encrypted
+// database file), what a binder click does, until its first frame is painted
+// offscreen with the document laid out. The peer: a QTextEdit given the same
+// chapter as Markdown and painted.
+void openChapter(benchmark::State& state, const QString& markdown) {
   using namespace tellwick;
-  if (fourChapters().isEmpty()) {
+  if (markdown.isEmpty()) {
     state.SkipWithError("no manuscript: run ./dev bench (TELLWICK_BENCH_NOVEL)");
     return;
   }
-  const std::string content = DocumentSerializer::fromMarkdown(fourChapters());
+  const std::string content = DocumentSerializer::fromMarkdown(markdown);
   QTemporaryDir dir;
   auto connection = sql::Database::open(dir.filePath(QStringLiteral("open.db")), std::string("bench-passphrase-40"));
   if (!connection.ok()) {
@@ -298,10 +307,13 @@ void BM_OpenChapter10kWords(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
+void BM_OpenChapter10kWords(benchmark::State& state) { openChapter(state, fourChapters()); }
 BENCHMARK(BM_OpenChapter10kWords)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+void BM_OpenChapter100kWords(benchmark::State& state) { openChapter(state, wholeManuscript()); }
+BENCHMARK(BM_OpenChapter100kWords)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-void BM_PeerQTextEditOpenChapter10kWords(benchmark::State& state) {
-  if (fourChapters().isEmpty()) {
+void peerOpenChapter(benchmark::State& state, const QString& markdown) {
+  if (markdown.isEmpty()) {
     state.SkipWithError("no manuscript: run ./dev bench (TELLWICK_BENCH_NOVEL)");
     return;
   }
@@ -309,11 +321,14 @@ void BM_PeerQTextEditOpenChapter10kWords(benchmark::State& state) {
   edit.resize(900, 700);
   edit.show();
   for (auto _ : state) {
-    edit.setMarkdown(fourChapters());
+    edit.setMarkdown(markdown);
     benchmark::DoNotOptimize(edit.grab());
   }
 }
+void BM_PeerQTextEditOpenChapter10kWords(benchmark::State& state) { peerOpenChapter(state, fourChapters()); }
 BENCHMARK(BM_PeerQTextEditOpenChapter10kWords)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+void BM_PeerQTextEditOpenChapter100kWords(benchmark::State& state) { peerOpenChapter(state, wholeManuscript()); }
+BENCHMARK(BM_PeerQTextEditOpenChapter100kWords)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 
