@@ -158,20 +158,46 @@ void BM_keystroke_grammar(benchmark::State& state) {
   bloc.setDocumentSource([s] { return s->document.get(); });
   bloc.add(writing_aids::GrammarToggled{});
   std::uint64_t revision = 0;
+  bool told = true;
   const int listener = s->document->addListener([&](const DocumentChangeLog&) {
-    bloc.add(writing_aids::GrammarTextChanged(++revision));
+    if (told) bloc.add(writing_aids::GrammarTextChanged(++revision));
   });
   const QString id = middleId(*s);
   static const QString original = textOf(*s, id);
   for (int i = 0; i < 10000 && textOf(*s, id) != original && !s->editor.history().empty(); ++i) s->editor.undo();
   s->caretAtEndOf(id);
   QApplication::processEvents();
-  timed(state, [&] {
+  // Each iteration types one letter the checker is told of and one it is not,
+  // so both halves meet the same load and the same paragraph: the ratio of
+  // two separate cases was mostly the machine's drift between them.
+  std::vector<double> on, off;
+  auto keystroke = [&] {
+    const auto start = std::chrono::steady_clock::now();
     const int before = s->view->view().passes();
     QTest::keyClick(s->view.get(), Qt::Key_A);
     s->untilPainted(before);
-  });
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  bool onFirst = true;
+  for (auto _ : state) {
+    // The order alternates too: a letter typed right after another may find warm caches.
+    double seconds = 0;
+    for (const bool withChecker : {onFirst, !onFirst}) {
+      told = withChecker;
+      const double taken = keystroke();
+      (withChecker ? on : off).push_back(taken);
+      if (withChecker) seconds = taken;
+    }
+    onFirst = !onFirst;
+    state.SetIterationTime(seconds);
+  }
   s->document->removeListener(listener);
+  std::sort(on.begin(), on.end());
+  std::sort(off.begin(), off.end());
+  if (!on.empty()) {
+    state.counters["on_ms"] = on[on.size() / 2] * 1000;
+    state.counters["off_ms"] = off[off.size() / 2] * 1000;
+  }
 }
 
 // The book with 500 grammar issues spread over it, some in view, drawn by the underline layer.
@@ -799,9 +825,10 @@ class ViewRatioReporter final : public benchmark::ConsoleReporter {
       const double b = medians_[ours + "_qtextedit"];
       std::printf("%-18s ours %9.3f ms   qtextedit %9.3f ms   ratio %.2f\n", name, a, b, b > 0 ? a / b : 0.0);
     }
-    if (medians_.count("keystroke") && medians_.count("keystroke_grammar")) {
-      const double off = medians_["keystroke"];
-      const double on = medians_["keystroke_grammar"];
+    if (counters_.count("keystroke_grammar.on_ms") && counters_.count("keystroke_grammar.off_ms")) {
+      // Interleaved in one case: each "on" letter beside an "off" one.
+      const double on = counters_["keystroke_grammar.on_ms"];
+      const double off = counters_["keystroke_grammar.off_ms"];
       std::printf("keystroke_grammar  on %9.3f ms   off %9.3f ms   ratio %.2f (goal <= 1.05)\n", on, off,
                   off > 0 ? on / off : 0.0);
     }
