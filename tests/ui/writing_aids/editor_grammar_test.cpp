@@ -19,6 +19,8 @@
 #include "brava_editor/default_editor/text_commands.h"
 #include "core/database/operations/document_operations.h"
 #include "core/database/table_test_support.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/apply_theme.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/editor_test_support.h"
 #include "features/editor/fake_editor_timers.h"
@@ -404,6 +406,48 @@ TEST_F(EditorGrammarTest, AWrappedSpanGetsOneLinePerLineBox) {
   for (std::size_t i = 0; i < bands.size(); ++i) EXPECT_GT(inside[i], 0) << "line " << i;
   // Nothing under the unflagged start of the first line, nor anywhere else.
   EXPECT_EQ(stray, 0);
+}
+
+// Right-to-left words get their underline under the word itself, and the
+// colours stay the same in every look, the e-ink and high-contrast ones too.
+TEST_F(EditorGrammarTest, RightToLeftWordsInEveryLookKeepTheirUnderline) {
+  // "שלום עולם יפה מאוד": the second word starts at 5, four letters.
+  const QString words = QString::fromUtf8("\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd \u05d9\u05e4\u05d4 "
+                                          "\u05de\u05d0\u05d5\u05d3");
+  ASSERT_TRUE(connection()
+                  .execute("UPDATE documents SET content = ? WHERE id = 'd1'",
+                           {std::string(R"({"version":1,"nodes":[{"type":"paragraph","id":"rtl","text":")") +
+                            words.toStdString() + R"("}]})"})
+                  .ok());
+  const struct {
+    const char* name;
+    ThemeData theme;
+  } looks[] = {{"light", AppTheme::lightTheme()},
+               {"high contrast", AppTheme::highContrastTheme()},
+               {"e-ink light", AppTheme::einkLightTheme()},
+               {"e-ink dark", AppTheme::einkDarkTheme()}};
+  for (const auto& look : looks) {
+    SCOPED_TRACE(look.name);
+    applyTheme(*qApp, look.theme);
+    bloc = std::make_shared<GrammarBloc>(service, prefs, timers);
+    open();
+    screen->handleMenuAction("grammar");
+    settle();
+    const QImage plain = viewport();
+    fake.standing.body = reply({{5, 4, "TYPOS"}});
+    bloc->add(GrammarTextChanged(1));
+    pauseAndSettle();
+    ASSERT_EQ(bloc->state().issues.size(), 1u);
+    const std::vector<QRect> lines = boxes("rtl", 5, 9);
+    ASSERT_EQ(lines.size(), 1u);
+    // The flagged word lies right of the first one, as right-to-left text runs.
+    EXPECT_LT(lines[0].right(), boxes("rtl", 0, 4).at(0).left() + 1);
+    const auto [inside, stray] = coloured(plain, viewport(), {bandOf(lines[0], GrammarCategory::spelling)});
+    EXPECT_GT(inside[0], 0);
+    EXPECT_EQ(stray, 0);
+    screen.reset();
+  }
+  applyTheme(*qApp, AppTheme::lightTheme());
 }
 
 TEST_F(EditorGrammarTest, ClicksAndDragsGoThroughTheUnderlines) {
