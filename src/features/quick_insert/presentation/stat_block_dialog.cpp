@@ -1,5 +1,7 @@
 #include "features/quick_insert/presentation/stat_block_dialog.h"
 
+#include "features/projects/presentation/dialog_parts.h"
+
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -79,9 +81,8 @@ StatBlockDialog::StatBlockDialog(const StatBlockDialogRequest& request, const Th
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(20, 20, 20, 16);
   layout->setSpacing(12);
-  auto* heading = new QLabel(title, this);
+  QLabel* heading = projects::dialogTitle(title, theme_, this);
   heading->setObjectName(QStringLiteral("statBlockDialogTitle"));
-  heading->setStyleSheet(QStringLiteral("color: %1; font-size: 22px;").arg(s.onSurface.name()));
   layout->addWidget(heading);
 
   scroll_ = new QScrollArea(this);

@@ -1,5 +1,7 @@
 #include "features/quick_insert/presentation/tabletop_dialog_frame.h"
 
+#include "features/projects/presentation/dialog_parts.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -18,9 +20,9 @@ TabletopDialogFrame::TabletopDialogFrame(QDialog* dialog, const QString& title, 
   auto* layout = new QVBoxLayout(dialog);
   layout->setContentsMargins(24, 20, 24, 16);
   layout->setSpacing(12);
-  auto* heading = new QLabel(title, dialog);
+  // The title every dialog of the app has, in one size and weight.
+  QLabel* heading = projects::dialogTitle(title, theme, dialog);
   heading->setObjectName(QStringLiteral("dialogTitle"));
-  heading->setStyleSheet(QStringLiteral("color: %1; font-size: 22px;").arg(theme.colorScheme.onSurface.name()));
   layout->addWidget(heading);
 
   content_ = new QWidget;

@@ -85,7 +85,7 @@ ScratchpadDialog::ScratchpadDialog(const QString& title, const ThemeData& theme,
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(24, 24, 24, 16);
   column->setSpacing(16);
-  auto* heading = plainLabel(title, theme.textTheme.titleLarge, this);
+  auto* heading = plainLabel(title, theme.textTheme.headlineSmall, this);
   heading->setObjectName(QStringLiteral("dialogTitle"));
   column->addWidget(heading);
   body_ = new QVBoxLayout;
@@ -233,7 +233,7 @@ ScratchpadHelpDialog::ScratchpadHelpDialog(const ThemeData& theme, QWidget* pare
   if (auto* heading = findChild<QLabel*>(QStringLiteral("dialogTitle"))) heading->hide();
   const QColor primary = theme.colorScheme.primary;
   body()->addWidget(iconRow(QStringLiteral("sticky_note_2"), 22, primary,
-                            plainLabel(QStringLiteral("Scratchpad Help"), theme.textTheme.titleLarge, this), this));
+                            plainLabel(QStringLiteral("Scratchpad Help"), theme.textTheme.headlineSmall, this), this));
   auto* area = new QScrollArea(this);
   area->setFrameShape(QFrame::NoFrame);
   area->setWidgetResizable(true);

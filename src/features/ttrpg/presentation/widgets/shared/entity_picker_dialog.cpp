@@ -120,7 +120,7 @@ EntityPickerDialog::EntityPickerDialog(QStringList kinds, EntitySearch search, c
 
   auto* header = new QHBoxLayout;
   header->setContentsMargins(24, 8, 12, 0);
-  QLabel* heading = styledLabel(title, theme.textTheme.titleLarge, this);
+  QLabel* heading = styledLabel(title, theme.textTheme.headlineSmall, this);
   heading->setTextFormat(Qt::PlainText);
   heading->setObjectName(QStringLiteral("entityPickerTitle"));
   header->addWidget(heading, 1);
