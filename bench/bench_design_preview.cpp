@@ -197,6 +197,14 @@ struct PreviewBook {
       pageAsked = ready->currentPage;
       preview->getPageImage(ready->currentPage, [](const workspace::ProofImagePtr&) {});
     });
+    if (laidOut) {
+      // The compile is handed the laid-out pages of both chapters.
+      auto bundle = service->prefetch(QString::fromLatin1(kProjectId));
+      if (!bundle || !bundle->laidOutBook || bundle->laidOutBook->documents.size() != 2) {
+        error = "the prefetch did not gather the laid-out pages";
+        return;
+      }
+    }
     preview->compileNow();
     if (!waitForRefresh()) error = "the first compile did not end ready";
   }

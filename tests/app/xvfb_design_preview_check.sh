@@ -3,10 +3,11 @@
 # window manager, over a long novel that tests/support/seed_project.cpp
 # (tellwick_seed design-long) writes into a fresh library, so its compile
 # lasts long enough to be seen and stopped:
-#   the design route opened at 1280 x 800 shows "Compiling..." with "Cancel"
-#   under the progress (design-preview-compiling-<look>.png); "Cancel" with no
-#   earlier page shows "Preview cancelled" with "Retry"; "Retry" compiles again
-#   and the book's first page comes with the page bar.
+#   the design route opened at 1280 x 800 compiles the book to its first page;
+#   choosing another theme compiles it again, showing "Compiling..." with
+#   "Cancel" under the progress (design-preview-compiling-<look>.png); "Cancel"
+#   goes back to the page shown before, with no error over it. (Cancelling the
+#   first compile, with no page to go back to, is checked in tests/ui/workspace.)
 # What each step did is read back through the app's accessible tree
 # (tests/app/atspi_outcome.py).
 #
@@ -43,20 +44,30 @@ for mode in ${XVFB_LOOKS:-light}; do
   export TELLWICK_TEST_START_ROUTE=/app/project/$prose/design
   start_app_sized "$data"
   unset TELLWICK_TEST_START_ROUTE
-  # The first compile runs as the workspace opens: progress, then Cancel under it.
-  outcome shows "Themes" "Compiling..." "Cancel" >/dev/null || fail "the preview showed no compile in progress"
+  TELLWICK_ATSPI_SECONDS=240 outcome shows "Themes" "Page 1 of*" "Next page" >/dev/null \
+    || fail "the first compile showed no page"
+
+  # Another theme compiles the book again: progress, with Cancel under it. A
+  # compile that ends before its picture is taken is asked for once more.
   park_pointer
-  outcome shows "Compiling..." "Cancel" >/dev/null || fail "the compile ended before its picture was taken"
-  cp "$scratch/parked.png" "$OUT/design-preview-compiling-$mode.png"
+  pictured=""
+  for theme in "Modern theme" "Minimal theme" "Classic theme"; do
+    atspi press "$theme" >/dev/null || fail "$theme could not be chosen"
+    outcome shows "Compiling..." "Cancel" >/dev/null || continue
+    grab_window "$scratch/compiling.png"
+    if outcome shows "Compiling..." "Cancel" >/dev/null; then
+      cp "$scratch/compiling.png" "$OUT/design-preview-compiling-$mode.png"
+      pictured=$theme
+      break
+    fi
+  done
+  [ -n "$pictured" ] || fail "no compile lasted long enough to be pictured"
 
+  # Cancel goes back to the page shown before, and no error stands over it.
   atspi press "Cancel" >/dev/null || fail "Cancel could not be pressed"
-  outcome shows "Preview cancelled" "Retry" >/dev/null || fail "cancelling the first compile did not say so"
+  outcome shows "Page 1 of*" "Next page" >/dev/null || fail "cancelling did not go back to the last page"
   outcome absent "Compiling..." >/dev/null || fail "the cancelled compile still shows its progress"
-
-  atspi press "Retry" >/dev/null || fail "Retry could not be pressed"
-  TELLWICK_ATSPI_SECONDS=240 outcome shows "Page 1 of*" "Next page" "Jump to chapter" >/dev/null \
-    || fail "the compile after Retry showed no page"
-  outcome absent "Preview cancelled" >/dev/null || fail "the cancelled message stayed over the page"
+  outcome absent "Failed to compile preview*" "Retry" >/dev/null || fail "cancelling showed an error"
   stop_app
 done
 echo "design preview check passed"

@@ -1515,7 +1515,7 @@ int screenplayCommand() {
 // One prose and one tabletop project, each with chapters to lay out, for the
 // design workspace.
 // With `longChapters` set the prose book has that many chapters of about
-// 1,200 words instead, so its compile lasts long enough to be seen.
+// 2,000 words instead, so its compile lasts long enough to be seen.
 int designCommand(bool withLayout = false, int longChapters = 0) {
   SeedLibrary library;
   if (auto error = seedOpen(library)) return seedFail(*error);
@@ -1557,7 +1557,7 @@ int designCommand(bool withLayout = false, int longChapters = 0) {
       row.title = title;
       Json paragraphs = Json::array({seedPara("p1", text)});
       if (longChapters > 0 && book.type == projects::ProjectType::novel) {
-        for (int p = 2; p <= 36; ++p) paragraphs.push_back(seedPara(("p" + std::to_string(p)).c_str(), text));
+        for (int p = 2; p <= 60; ++p) paragraphs.push_back(seedPara(("p" + std::to_string(p)).c_str(), text));
       }
       const std::string content = dumpJson(Json{{"version", 1}, {"nodes", paragraphs}});
       row.content = content;
@@ -2406,7 +2406,7 @@ int main(int argc, char** argv) {
   if (args.size() == 2 && args[1] == QLatin1String("screenplay")) return screenplayCommand();
   if (args.size() == 2 && args[1] == QLatin1String("design")) return designCommand();
   if (args.size() == 2 && args[1] == QLatin1String("layout")) return designCommand(true);
-  if (args.size() == 2 && args[1] == QLatin1String("design-long")) return designCommand(false, 60);
+  if (args.size() == 2 && args[1] == QLatin1String("design-long")) return designCommand(false, 240);
   if (args.size() == 4 && args[1] == QLatin1String("layoutrows")) return layoutRowsCommand(args[2], args[3]);
   if (args.size() == 3 && args[1] == QLatin1String("layoutcontent")) return layoutContentCommand(args[2]);
   if ((args.size() == 2 || args.size() == 3) && args[1] == QLatin1String("timeline"))
