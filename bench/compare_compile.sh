@@ -7,6 +7,8 @@
 # rounds, each running every program once in turn, so a busy moment of the
 # machine falls on both sides alike; medians of the five wall times, and the
 # median of each program's peak resident memory.
+# Last, the design preview's refresh (bench_design_preview) over its page count
+# beside LibreOffice's conversion of our own DOCX over its page count.
 # A program that is not installed gives a line saying so, not a failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
