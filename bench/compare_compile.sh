@@ -7,6 +7,8 @@
 # rounds, each running every program once in turn, so a busy moment of the
 # machine falls on both sides alike; medians of the five wall times, and the
 # median of each program's peak resident memory.
+# Last, the design preview's refresh (bench_design_preview) over its page count
+# beside LibreOffice's conversion of our own DOCX over its page count.
 # A program that is not installed gives a line saying so, not a failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,7 +33,7 @@ python3 "$novel_script" "$WORK/novel.md"
 if [ ! -f "$BUILD_DIR/CMakeCache.txt" ] || ! grep -q '^TELLWICK_BENCH:BOOL=ON' "$BUILD_DIR/CMakeCache.txt"; then
   cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DTELLWICK_BENCH=ON >/dev/null
 fi
-cmake --build "$BUILD_DIR" -j "${TELLWICK_JOBS:-$(nproc)}" --target compile_process >/dev/null
+cmake --build "$BUILD_DIR" -j "${TELLWICK_JOBS:-$(nproc)}" --target compile_process bench_design_preview >/dev/null
 ours=("$BUILD_DIR/bench/compile_process")
 export QT_QPA_PLATFORM=offscreen
 "${ours[@]}" seed "$WORK/library" >/dev/null
@@ -82,6 +84,13 @@ fi
 # A first run of each outside the rounds: caches and LibreOffice's profile.
 [ "$have_soffice" -eq 1 ] && soffice "-env:UserInstallation=file://$profile" --headless --convert-to pdf --outdir "$WORK/peer" "$lo_source" >/dev/null 2>&1 || true
 "${ours[@]}" compile "$WORK/library" pdf "$WORK/ours" >/dev/null
+# The design preview's time per page is set beside LibreOffice's converting
+# our own DOCX of the book.
+mkdir -p "$WORK/ours-docx" "$WORK/peer-ours"
+"${ours[@]}" compile "$WORK/library" docx "$WORK/ours-docx" >"$WORK/ours-docx-path.txt"
+our_docx="$WORK/peer-ours/novel-ours.docx"
+cp "$(cat "$WORK/ours-docx-path.txt")" "$our_docx"
+[ "$have_soffice" -eq 1 ] && soffice "-env:UserInstallation=file://$profile" --headless --convert-to pdf --outdir "$WORK/peer-ours" "$our_docx" >/dev/null 2>&1 || true
 
 for ((round = 1; round <= ROUNDS; round++)); do
   record ours_docx "${ours[@]}" compile "$WORK/library" docx "$WORK/ours"
@@ -91,7 +100,14 @@ for ((round = 1; round <= ROUNDS; round++)); do
   record ours_pdf "${ours[@]}" compile "$WORK/library" pdf "$WORK/ours"
   [ "$have_soffice" -eq 1 ] &&
     record lo_pdf soffice "-env:UserInstallation=file://$profile" --headless --convert-to pdf --outdir "$WORK/peer" "$lo_source"
+  [ "$have_soffice" -eq 1 ] &&
+    record lo_ours_pdf soffice "-env:UserInstallation=file://$profile" --headless --convert-to pdf --outdir "$WORK/peer-ours" "$our_docx"
 done
+# The preview's refresh: five repetitions inside one process (its figure is
+# the refresh alone: the edit to the first page's picture).
+preview_json="$WORK/preview.json"
+"$BUILD_DIR/bench/bench_design_preview" --benchmark_filter='BM_PreviewRefreshFirstPage/laid_out:0' \
+  --benchmark_format=json >"$preview_json" 2>/dev/null || true
 
 line() {  # label ours-name peer-name peer-label goal extra
   local label=$1 mine=$2 peer=$3 peer_label=$4 goal=$5 extra=${6:-}
@@ -129,4 +145,35 @@ if [ "$have_soffice" -eq 1 ]; then
   line PDF ours_pdf lo_pdf "LibreOffice converting $lo_name" 6 "$pdf_pages"
 else
   echo "PDF: ours $(median "${times[ours_pdf]}") ms; LibreOffice is not installed (apt-get install libreoffice-writer-nogui)"
+fi
+# Per page: the preview's refresh over its page count beside LibreOffice's
+# whole conversion of our DOCX over its page count.
+read -r preview_ms preview_pages < <(python3 - "$preview_json" <<'PYEOF'
+import json, sys
+try:
+    runs = json.load(open(sys.argv[1]))["benchmarks"]
+except Exception:
+    runs = []
+for run in runs:
+    if run.get("aggregate_name") == "median":
+        print(round(run["real_time"]), int(run.get("pages", 0)))
+        break
+else:
+    print(0, 0)
+PYEOF
+)
+if [ "${preview_pages:-0}" -eq 0 ]; then
+  echo "Preview per page: the design preview benchmark did not run"
+elif [ "$have_soffice" -eq 0 ] || [ -z "${times[lo_ours_pdf]:-}" ] || [ -n "${failures[lo_ours_pdf]:-}" ]; then
+  echo "Preview per page: ours $(awk -v a="$preview_ms" -v p="$preview_pages" 'BEGIN { printf "%.1f", a / p }') ms a page" \
+    "(${preview_ms} ms over ${preview_pages} pages); LibreOffice did not run"
+else
+  lo_ms=$(median "${times[lo_ours_pdf]}")
+  lo_pages=$(pages "$WORK/peer-ours/novel-ours.pdf")
+  awk -v a="$preview_ms" -v p="$preview_pages" -v b="$lo_ms" -v q="${lo_pages:-0}" -v r="$ROUNDS" 'BEGIN {
+    ours = a / p; theirs = q > 0 ? b / q : 0
+    printf "Preview per page: ours %.1f ms a page (edit to refreshed first page %d ms over %d pages, median of 5), ", ours, a, p
+    printf "LibreOffice converting our DOCX %.1f ms a page (%d ms over %d pages, whole process, median of %d); ", theirs, b, q, r
+    if (theirs > 0) printf "ratio %.2f, goal <= 0.5\n", ours / theirs; else print "ratio n/a"
+  }'
 fi

@@ -1175,7 +1175,9 @@ AppPages appPages() {
             db, preferences, styles, themes);
         workspace::DesignPreviewCompiler compiler;
         compiler.prefetch = [service, keep](const QString& projectId) { return service->prefetch(projectId); };
-        compiler.compile = [service, keep](const exporting::PreviewCompileBundle& bundle) { return service->compile(bundle); };
+        compiler.compile = [service, keep](const exporting::PreviewCompileBundle& bundle, CancelToken cancel) {
+          return service->compile(bundle, std::move(cancel));
+        };
         return compiler;
       };
       services.readDocuments = [db](const QString& projectId)

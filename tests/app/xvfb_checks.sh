@@ -48,6 +48,7 @@ runs=(
   "style|580||xvfb_style_check.sh"
   "notifications|570||xvfb_notifications_check.sh"
   "layout|585||xvfb_layout_check.sh"
+  "design-preview|630||xvfb_design_preview_check.sh"
 )
 
 pids=()

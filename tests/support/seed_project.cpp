@@ -1514,7 +1514,9 @@ int screenplayCommand() {
 
 // One prose and one tabletop project, each with chapters to lay out, for the
 // design workspace.
-int designCommand(bool withLayout = false) {
+// With `longChapters` set the prose book has that many chapters of about
+// 2,000 words instead, so its compile lasts long enough to be seen.
+int designCommand(bool withLayout = false, int longChapters = 0) {
   SeedLibrary library;
   if (auto error = seedOpen(library)) return seedFail(*error);
   struct Book {
@@ -1533,17 +1535,31 @@ int designCommand(bool withLayout = false) {
         {"The Flooded Stair", "Water stands knee-deep on the steps; the walls weep salt."}}},
   };
   QTextStream out(stdout);
+  std::vector<std::string> longTitles;
+  const std::string longText =
+      "The lamps came on one by one along the river, and Wren counted them as she walked home past the "
+      "shuttered stalls, the ferry steps and the chandler's window where the brass bells hung in rows.";
+  for (int c = 0; c < longChapters; ++c) longTitles.push_back("Chapter " + std::to_string(c + 1));
   for (const Book& book : books) {
     SeedProject project;
     if (auto error = seedNovelProject(library, book.title, book.blurb, project, book.type)) return seedFail(*error);
     int order = 0;
-    for (const auto& [title, text] : book.chapters) {
+    std::vector<std::pair<const char*, const char*>> chapters = book.chapters;
+    if (longChapters > 0 && book.type == projects::ProjectType::novel) {
+      chapters.clear();
+      for (const std::string& title : longTitles) chapters.emplace_back(title.c_str(), longText.c_str());
+    }
+    for (const auto& [title, text] : chapters) {
       database::DocumentsTableCompanion row;
       row.id = std::string(book.prefix) + "-chapter" + std::to_string(order + 1);
       row.projectId = project.id;
       row.parentId = project.folders["manuscript"];
       row.title = title;
-      const std::string content = dumpJson(Json{{"version", 1}, {"nodes", Json::array({seedPara("p1", text)})}});
+      Json paragraphs = Json::array({seedPara("p1", text)});
+      if (longChapters > 0 && book.type == projects::ProjectType::novel) {
+        for (int p = 2; p <= 60; ++p) paragraphs.push_back(seedPara(("p" + std::to_string(p)).c_str(), text));
+      }
+      const std::string content = dumpJson(Json{{"version", 1}, {"nodes", paragraphs}});
       row.content = content;
       const ContentCounts counts = editing::calculateContentCounts(content, std::nullopt);
       row.wordCount = std::int64_t{counts.words};
@@ -2390,6 +2406,7 @@ int main(int argc, char** argv) {
   if (args.size() == 2 && args[1] == QLatin1String("screenplay")) return screenplayCommand();
   if (args.size() == 2 && args[1] == QLatin1String("design")) return designCommand();
   if (args.size() == 2 && args[1] == QLatin1String("layout")) return designCommand(true);
+  if (args.size() == 2 && args[1] == QLatin1String("design-long")) return designCommand(false, 240);
   if (args.size() == 4 && args[1] == QLatin1String("layoutrows")) return layoutRowsCommand(args[2], args[3]);
   if (args.size() == 3 && args[1] == QLatin1String("layoutcontent")) return layoutContentCommand(args[2]);
   if ((args.size() == 2 || args.size() == 3) && args[1] == QLatin1String("timeline"))

@@ -125,6 +125,7 @@ void pdfDocumentPaintBackground(PdfPagePainter& pages, const PdfResolvedPage& pa
 }
 
 PdfError pdfDocumentWriteFailed() { return {PdfErrorCode::WriteFailed, QStringLiteral("the PDF writer stopped")}; }
+PdfError pdfDocumentCancelled() { return {PdfErrorCode::Cancelled, QStringLiteral("the build was cancelled")}; }
 
 }  // namespace
 
@@ -136,8 +137,9 @@ PdfDocument::~PdfDocument() = default;
 void PdfDocument::addPage(PdfPage page) { pages_.emplace_back(std::move(page)); }
 void PdfDocument::addMultiPage(PdfMultiPage flow) { pages_.emplace_back(std::move(flow)); }
 
-Result<QByteArray, PdfError> PdfDocument::save() {
+Result<QByteArray, PdfError> PdfDocument::save(const CancelToken& cancel) {
   report_.clear();
+  if (cancel.isCancelled()) return fail(pdfDocumentCancelled());
   QBuffer buffer;
   buffer.open(QIODevice::WriteOnly);
   {
@@ -150,6 +152,7 @@ Result<QByteArray, PdfError> PdfDocument::save() {
 
     for (auto& source : pages_) {
       if (auto* single = std::get_if<PdfPage>(&source)) {
+        if (cancel.isCancelled()) return fail(pdfDocumentCancelled());
         const PdfResolvedPage page = pdfDocumentResolve(single->format, theme_);
         const PdfPageFormat& f = page.format;
         if (!pages.startPage(f, 0)) return fail(pdfDocumentWriteFailed());
@@ -177,6 +180,7 @@ Result<QByteArray, PdfError> PdfDocument::save() {
       QString lastContext;
       int stalled = 0;
       for (int flowIndex = 0;; ++flowIndex) {
+        if (cancel.isCancelled()) return fail(pdfDocumentCancelled());
         if (!pages.startPage(f, flowIndex)) return fail(pdfDocumentWriteFailed());
         const PdfPageContext pageContext{pages.pageIndex() + 1, flowIndex, f};
         const PdfLayoutContext layout{page.theme, f.availableHeight(), true};
@@ -228,6 +232,7 @@ Result<QByteArray, PdfError> PdfDocument::save() {
     if (pages.pagesSoFar() == 0 && !pages.startPage(PdfPageFormat::letter(), 0)) {
       return fail(pdfDocumentWriteFailed());
     }
+    if (cancel.isCancelled()) return fail(pdfDocumentCancelled());
     if (!pages.finish()) return fail(pdfDocumentWriteFailed());
   }
   return buffer.data();

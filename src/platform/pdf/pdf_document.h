@@ -17,6 +17,7 @@
 #include "platform/pdf/pdf_layout_report.h"
 #include "platform/pdf/pdf_text_style.h"
 #include "platform/result/result.h"
+#include "platform/state/cancel_token.h"
 
 namespace tellwick::pdf {
 
@@ -80,8 +81,9 @@ class PdfDocument {
 
   // Lays out and writes every page; a document without pages gets one blank
   // Letter page. Elements keep their continuation state, so a document is
-  // saved once.
-  Result<QByteArray, PdfError> save();
+  // saved once. The token is looked at before each page: once cancelled the
+  // save ends with a Cancelled error and no bytes.
+  Result<QByteArray, PdfError> save(const CancelToken& cancel = CancelToken());
   // The layout of the last save().
   const PdfLayoutReport& report() const { return report_; }
 

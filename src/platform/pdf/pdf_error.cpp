@@ -8,6 +8,7 @@ QString PdfError::toString() const {
     case PdfErrorCode::NotAnImage: return QStringLiteral("not an image: ") + detail;
     case PdfErrorCode::FileMissing: return QStringLiteral("file missing: ") + detail;
     case PdfErrorCode::WriteFailed: return QStringLiteral("write failed: ") + detail;
+    case PdfErrorCode::Cancelled: return QStringLiteral("cancelled");
   }
   return detail;
 }

@@ -13,6 +13,7 @@ enum class PdfErrorCode {
   NotAnImage,    // the bytes decode to no image
   FileMissing,   // a shipped file could not be read
   WriteFailed,   // the PDF could not be written
+  Cancelled,     // the caller's cancel token stopped the build; no bytes
 };
 
 struct PdfError {

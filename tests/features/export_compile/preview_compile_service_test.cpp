@@ -1,5 +1,6 @@
 // The design preview's compile against doubles of the PDF writer: where it
-// runs, its fallback, the tabletop road, the page count and the page map.
+// runs, its failures and cancelling, the tabletop road, the page count and
+// the page map.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "core/database/table_test_support.h"
 #include "features/export/domain/usecases/preview/content_snapshot.h"
 #include "features/export/domain/usecases/preview/preview_compile_service.h"
+#include "features/documents/data/named_styles_repository.h"
 #include "features/workspace/data/repositories/design_theme_repository.h"
 #include "core/database/tables/layout_elements_table.h"
 #include "core/database/tables/layout_pages_table.h"
@@ -35,6 +37,16 @@ class RecordingPdf final : public PreviewPdfPipeline {
 
   std::optional<FontBytesMap> loadFontBytesMap(const QString& family) const override {
     return FontBytesMap{{QStringLiteral("regular"), family.toUtf8()}};
+  }
+  std::optional<QByteArray> loadSingleFontBytes(const QString& family) const override {
+    std::lock_guard lock(mutex_);
+    singleAsked_ << family;
+    if (family == QLatin1String("Nope")) return std::nullopt;
+    return family.toUtf8() + " regular";
+  }
+  QStringList singleAsked() const {
+    std::lock_guard lock(mutex_);
+    return singleAsked_;
   }
   Result<QByteArray, PreviewPdfError> render(const PreviewPdfRequest& request) const override {
     const bool worker = QThread::currentThread() != QCoreApplication::instance()->thread();
@@ -58,6 +70,7 @@ class RecordingPdf final : public PreviewPdfPipeline {
  private:
   mutable std::mutex mutex_;
   mutable std::vector<Call> calls_;
+  mutable QStringList singleAsked_;
 };
 
 PreviewCompileOutcome previewWait(QFuture<PreviewCompileOutcome> future) {
@@ -89,18 +102,17 @@ PreviewCompileBundle previewBundle() {
   return b;
 }
 
-TEST(PreviewCompileService, WhereTheCompileRuns) {
+TEST(PreviewCompileService, TheCompileAlwaysRunsOnAWorkerWithItsFontsPreloaded) {
   struct Case {
     const char* name;
     bool theme;
     const char* styleFormatting;  // null: no named style
-    bool worker;
   };
   for (const Case& c : std::vector<Case>{
-           {"no design theme", false, nullptr, false},
-           {"a theme with its font bytes", true, nullptr, true},
-           {"a named style with its own font", true, R"({"fontFamily":"Lora"})", false},
-           {"a named style without a text family", true, R"({"fontFamily":3,"bold":true})", true},
+           {"no design theme", false, nullptr},
+           {"a theme with its font bytes", true, nullptr},
+           {"a named style with its own font", true, R"({"fontFamily":"Lora"})"},
+           {"a named style without a text family", true, R"({"fontFamily":3,"bold":true})"},
        }) {
     SCOPED_TRACE(c.name);
     auto pdf = std::make_shared<RecordingPdf>();
@@ -116,36 +128,57 @@ TEST(PreviewCompileService, WhereTheCompileRuns) {
       s.id = QStringLiteral("s");
       s.formatting = Json::parse(c.styleFormatting);
       b.namedStyles.push_back(s);
+      b.styleFontBytes.insert(QStringLiteral("Lora"), QByteArray("Lora regular"));
     }
     const PreviewCompileOutcome outcome = previewWait(PreviewCompileService(services).compile(b));
     ASSERT_TRUE(outcome.ok());
     EXPECT_EQ(outcome->pageCount, 3);
     const auto calls = pdf->calls();
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].onWorker, c.worker);
-    EXPECT_EQ(calls[0].request.preloadedFontBytes.has_value(), c.worker);
+    EXPECT_TRUE(calls[0].onWorker);
+    EXPECT_EQ(calls[0].request.preloadedFontBytes.has_value(), c.theme);
+    EXPECT_EQ(calls[0].request.preloadedStyleFontBytes, b.styleFontBytes);
   }
 }
 
-TEST(PreviewCompileService, AFailingWorkerFallsBackToTheUiThread) {
-  for (bool throwing : {true, false}) {
-    SCOPED_TRACE(throwing ? "the worker throws" : "the font bytes are unusable");
+TEST(PreviewCompileService, AFailingWorkerIsAnErrorAndNothingRunsOnTheUiThread) {
+  struct Case {
+    const char* name;
+    bool throwing;
+    const char* message;
+  };
+  for (const Case& c : std::vector<Case>{{"the worker throws", true, "worker broke"},
+                                         {"the font bytes are unusable", false, "the book's font could not be used"}}) {
+    SCOPED_TRACE(c.name);
     auto pdf = std::make_shared<RecordingPdf>();
-    pdf->throwOnWorker = throwing;
-    pdf->unusableFontBytes = !throwing;
+    pdf->throwOnWorker = c.throwing;
+    pdf->unusableFontBytes = !c.throwing;
     PreviewCompileServices services;
     services.pdf = pdf;
     PreviewCompileBundle b = previewBundle();
     b.designTheme = workspace::DesignTheme();
     b.fontBytes = FontBytesMap{};
     const PreviewCompileOutcome outcome = previewWait(PreviewCompileService(services).compile(b));
-    ASSERT_TRUE(outcome.ok());
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error().message, QString::fromUtf8(c.message));
+    EXPECT_FALSE(outcome.error().cancelled);
     const auto calls = pdf->calls();
-    ASSERT_EQ(calls.size(), 2u);
+    ASSERT_EQ(calls.size(), 1u);
     EXPECT_TRUE(calls[0].onWorker);
-    EXPECT_FALSE(calls[1].onWorker);
-    EXPECT_FALSE(calls[1].request.preloadedFontBytes);
   }
+}
+
+TEST(PreviewCompileService, ACancelledTokenEndsTheCompileCancelled) {
+  auto pdf = std::make_shared<RecordingPdf>();
+  PreviewCompileServices services;
+  services.pdf = pdf;
+  CancelToken cancel;
+  cancel.cancel();
+  const PreviewCompileOutcome outcome = previewWait(PreviewCompileService(services).compile(previewBundle(), cancel));
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_TRUE(outcome.error().cancelled);
+  EXPECT_EQ(outcome.error().message, QStringLiteral("cancelled"));
+  EXPECT_TRUE(pdf->calls().empty());
 }
 
 TEST(PreviewCompileService, TabletopHeadingsAndProseBoundaries) {
@@ -239,6 +272,23 @@ class FakeLayouts final : public PreviewLayoutSource {
   }
 };
 
+// Styles naming a family twice, one that does not load, and none.
+class PreviewStyles final : public editing::NamedStylesRepository {
+ public:
+  using NamedStylesRepository::NamedStylesRepository;
+  Result<std::vector<StyleDefinition>, database::DatabaseError> getStyles(const QString&) override {
+    std::vector<StyleDefinition> styles;
+    for (const char* formatting : {R"({"fontFamily":"Lora"})", R"({"fontFamily":"Nope"})", R"({"bold":true})",
+                                   R"({"fontFamily":"Lora","italic":true})"}) {
+      StyleDefinition s;
+      s.id = QString::number(styles.size());
+      s.formatting = Json::parse(formatting);
+      styles.push_back(s);
+    }
+    return styles;
+  }
+};
+
 class PreviewPrefetchTest : public testing::DatabaseTest {
  protected:
   void SetUp() override {
@@ -265,7 +315,8 @@ TEST_F(PreviewPrefetchTest, BundleFromTheProjectAndItsFirstPreset) {
         if (id == QLatin1String("unknown")) return std::optional<QString>();
         return fail(QStringLiteral("store offline"));
       });
-  PreviewCompileServices services{&db(), &prefs, &themes, nullptr, pdf, images, std::make_shared<FakeLayouts>()};
+  PreviewStyles styles(db());
+  PreviewCompileServices services{&db(), &prefs, &themes, &styles, pdf, images, std::make_shared<FakeLayouts>()};
   const PreviewCompileService service(services);
   auto missing = service.prefetch(QStringLiteral("p9"));
   ASSERT_FALSE(missing.ok());
@@ -306,6 +357,9 @@ TEST_F(PreviewPrefetchTest, BundleFromTheProjectAndItsFirstPreset) {
   ASSERT_TRUE(bundle->fontBytes);
   EXPECT_EQ(bundle->fontBytes->value(QStringLiteral("regular")), QByteArray("Lora"));
   EXPECT_FALSE(bundle->textureBytes);
+  // Each family the named styles name is read once, on this thread; one that does not load is left out.
+  EXPECT_EQ(pdf->singleAsked(), (QStringList{"Lora", "Nope"}));
+  EXPECT_EQ(bundle->styleFontBytes, (FontBytesMap{{QStringLiteral("Lora"), QByteArray("Lora regular")}}));
   EXPECT_EQ(bundle->documents.size(), 2u);
   // Images that cannot be read are left out; the theme's and the layout's shared image is read once
   // (chapter, offline, unknown), and the document whose layout failed adds nothing.

@@ -10,6 +10,7 @@
 
 #include "features/documents/domain/font_resolver.h"
 #include "features/export/domain/usecases/pdf/export_pdf.h"
+#include "features/export/domain/usecases/pdf/pdf_block_pipeline.h"
 #include "features/export/domain/usecases/pdf/pdf_preview_pipeline.h"
 #include "features/page_layout/domain/usecases/proof_renderer.h"
 #include "platform/json/json.h"
@@ -408,6 +409,41 @@ TEST(ExportPdf, PreviewPipelineRendersFromPreloadedBytesOrRefusesBadOnes) {
   const auto refused = pipeline.render(preloaded);
   ASSERT_FALSE(refused.ok());
   EXPECT_TRUE(refused.error().fontBytesUnusable);
+}
+
+// A cancelled token stops the build between blocks (no element is made past
+// it) and the writer answers with a cancelled error and no bytes, in the
+// export and in the preview's pipeline alike.
+TEST(ExportPdf, ACancelledBuildEndsCancelledWithNoBytes) {
+  const PdfBlockPipeline blocks(false);
+  CancelToken cancel;
+  PdfRenderOptions options;
+  options.cancel = &cancel;
+  const auto input = proseInput();
+  EXPECT_EQ(blocks.renderBlocks(input.blocks, input.preset, nullptr, options).size(), input.blocks.size());
+  cancel.cancel();
+  EXPECT_TRUE(blocks.renderBlocks(input.blocks, input.preset, nullptr, options).empty());
+
+  PdfExportInput in = proseInput();
+  in.cancel = cancel;
+  PdfFontLoader loader = exportLoader();
+  ExportPdf writer(loader);
+  auto bytes = writer.exportFromBlocks(in);
+  ASSERT_FALSE(bytes.ok());
+  EXPECT_EQ(bytes.error().code, pdf::PdfErrorCode::Cancelled);
+  EXPECT_TRUE(writer.pageNodes().empty());
+
+  const PdfPreviewPipeline pipeline;
+  exporting::PreviewPdfRequest request;
+  request.title = in.title;
+  request.preset = in.preset;
+  request.blocks = in.blocks;
+  request.cancel = cancel;
+  const auto refused = pipeline.renderPages(request);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_TRUE(refused.error().cancelled);
+  request.cancel = CancelToken();
+  EXPECT_TRUE(pipeline.renderPages(request).ok());
 }
 
 }  // namespace

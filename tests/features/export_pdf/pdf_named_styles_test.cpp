@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include "features/documents/domain/font_resolver.h"
 #include "features/export/domain/usecases/pdf/export_pdf.h"
 #include "features/export/domain/usecases/pdf/pdf_block_pipeline.h"
@@ -209,6 +211,32 @@ TEST(PdfNamedStyles, TheWriterLoadsNamedFamiliesAndEmbedsThem) {
   EXPECT_TRUE(text.contains(QStringLiteral("Unknown family."))) << text.toStdString();
   // The named-style font changes no warning of the document's own family.
   EXPECT_FALSE(loader.fontWarning());
+}
+
+// A worker reads no font file: the named family's preloaded face is used
+// even where the loader's fonts folder holds nothing.
+TEST(PdfNamedStyles, PreloadedFacesServeAWriterWithoutFontFiles) {
+  SKIP_WITHOUT_NAMED_FONTS();
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdffonts"));
+  const auto cinzel = namedLoader().loadSingleFontBytes(QStringLiteral("Cinzel"));
+  ASSERT_TRUE(cinzel);
+  QTemporaryDir empty;
+  PdfFontLoader loader([](const QString& f) { return resolvePdfFontFamily(f); }, empty.path());
+  PdfExportInput in;
+  in.title = QStringLiteral("Styles");
+  in.preset = exporting::defaultLayoutPreset();
+  in.namedStyles = {namedStyle("a", R"({"fontFamily":"Cinzel"})")};
+  in.blocks = {ExportBlock(ExportBlockType::paragraph, "Carved letters.", Json::parse(R"({"namedStyleId":"a"})"))};
+  in.preloadedStyleFonts.insert(QStringLiteral("Cinzel"), *cinzel);
+  auto bytes = ExportPdf(loader).exportFromBlocks(in);
+  ASSERT_TRUE(bytes.ok());
+  const QString fonts = pdf::testing::runPdfTool(QStringLiteral("pdffonts"), {}, *bytes).value_or(QString());
+  EXPECT_TRUE(fonts.contains(QStringLiteral("Cinzel"))) << fonts.toStdString();
+  in.preloadedStyleFonts.clear();
+  auto without = ExportPdf(loader).exportFromBlocks(in);
+  ASSERT_TRUE(without.ok());
+  EXPECT_FALSE(pdf::testing::runPdfTool(QStringLiteral("pdffonts"), {}, *without).value_or(QString()).contains(
+      QStringLiteral("Cinzel")));
 }
 
 }  // namespace

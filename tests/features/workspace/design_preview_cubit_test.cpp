@@ -45,7 +45,8 @@ struct PreviewDesk {
       bundle.projectTitle = id;
       return bundle;
     };
-    compiler.compile = [this](const exporting::PreviewCompileBundle&) {
+    compiler.compile = [this](const exporting::PreviewCompileBundle&, CancelToken cancel) {
+      tokens.push_back(cancel);
       auto promise = std::make_shared<QPromise<PreviewCompileOutcome>>();
       promise->start();
       running.push_back(promise);
@@ -76,6 +77,7 @@ struct PreviewDesk {
   std::shared_ptr<editing::FakeEditorTimers> timers = std::make_shared<editing::FakeEditorTimers>();
   std::shared_ptr<PreviewHeldPages> pages = std::make_shared<PreviewHeldPages>();
   std::vector<std::shared_ptr<QPromise<PreviewCompileOutcome>>> running;
+  std::vector<CancelToken> tokens;  // each compile's, in order
   int prefetches = 0;
   bool prefetchFails = false;
   std::unique_ptr<DesignPreviewCubit> cubit;
@@ -141,12 +143,16 @@ TEST(DesignPreviewCubit, AnEditDuringACompileWinsAndTheOlderResultIsNeverShown) 
     if (const auto* r = std::get_if<DesignPreviewReady>(&s)) shownPages.push_back(r->totalPages);
   });
   desk.cubit->requestCompile();  // the edit lands while the first compile runs
+  ASSERT_EQ(desk.tokens.size(), 1u);
+  EXPECT_TRUE(desk.tokens[0].isCancelled());
   desk.finish(0, 5, "old");      // the older look finishes first
   EXPECT_TRUE(shownPages.empty());
   desk.timers->advance(DesignPreviewCubit::kDebounceMs);
   ASSERT_EQ(desk.running.size(), 2u);
+  EXPECT_FALSE(desk.tokens[1].isCancelled());
   desk.finish(1, 9, "new");
   EXPECT_EQ(shownPages, (std::vector<int>{9}));
+  EXPECT_FALSE(desk.tokens[1].isCancelled());
   EXPECT_EQ(*desk.cubit->rasterCache().pdfBytes(), QByteArray("new"));
 }
 
@@ -168,9 +174,39 @@ TEST(DesignPreviewCubit, FailuresAndClosingMidCompile) {
   int emitted = 0;
   auto listening = desk.cubit->stream().listen([&emitted](const DesignPreviewState&) { ++emitted; });
   desk.cubit->close();
+  EXPECT_TRUE(desk.tokens.at(1).isCancelled());
   desk.finish(1, 8);
   EXPECT_EQ(emitted, 0);
   for (const ProofImagePtr& image : desk.pages->images) EXPECT_TRUE(image->disposed);
+}
+
+TEST(DesignPreviewCubit, CancelStopsTheCompileAndGoesBackToTheLastReadyPage) {
+  PreviewDesk desk;
+  desk.cubit->compileNow();
+  desk.cubit->cancelCompile();
+  EXPECT_TRUE(desk.tokens.at(0).isCancelled());
+  const auto* error = std::get_if<DesignPreviewError>(&desk.cubit->state());
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->message, QStringLiteral("Preview cancelled"));
+
+  desk.cubit->compileNow();
+  desk.finish(1, 6);
+  desk.cubit->goToPage(4);
+  desk.cubit->requestCompile();
+  desk.timers->advance(DesignPreviewCubit::kDebounceMs);
+  ASSERT_EQ(desk.tokens.size(), 3u);
+  desk.cubit->cancelCompile();
+  EXPECT_TRUE(desk.tokens[2].isCancelled());
+  ASSERT_NE(readyState(*desk.cubit), nullptr);
+  EXPECT_EQ(readyState(*desk.cubit)->currentPage, 4);
+  // The cancelled compile's late answer changes nothing.
+  exporting::PreviewCompileException cancelled{QStringLiteral("cancelled"), true};
+  desk.running[2]->addResult(PreviewCompileOutcome(fail(cancelled)));
+  desk.running[2]->finish();
+  PreviewDesk::settle();
+  ASSERT_NE(readyState(*desk.cubit), nullptr);
+  EXPECT_EQ(readyState(*desk.cubit)->totalPages, 6);
+  EXPECT_EQ(readyState(*desk.cubit)->currentPage, 4);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <QPdfDocument>
 #include <QPdfSelection>
 
@@ -67,7 +68,7 @@ TEST_F(DesignPreviewRealCompileTest, TheReadyPagesAreThePdfsPagesDrawnAt150Dpi) 
       std::make_shared<exporting::StoredPreviewLayout>(db())});
   DesignPreviewCompiler compiler;
   compiler.prefetch = [service](const QString& id) { return service->prefetch(id); };
-  compiler.compile = [service](const exporting::PreviewCompileBundle& b) { return service->compile(b); };
+  compiler.compile = [service](const exporting::PreviewCompileBundle& b, CancelToken c) { return service->compile(b, c); };
   auto timers = std::make_shared<editing::FakeEditorTimers>();
   DesignPreviewCubit cubit("p1", compiler,
                            std::make_shared<TimeLimitedRasterizer>(std::make_shared<QtPdfRasterizer>(), timers), timers);
@@ -93,6 +94,37 @@ TEST_F(DesignPreviewRealCompileTest, TheReadyPagesAreThePdfsPagesDrawnAt150Dpi) 
   EXPECT_TRUE(text.contains(QStringLiteral("Frost on the Glass")));
   EXPECT_TRUE(text.contains(sceneBreakMarker(classicTheme().sceneBreakOrnament))) << text.toStdString();
 
+  // Outside readers accept the bytes: qpdf finds no fault, every font is
+  // embedded, and poppler reads the chapters and the ornament back.
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QFile pdf(dir.filePath("book.pdf"));
+  ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+  pdf.write(*bytes);
+  pdf.close();
+  const auto run = [](const QString& program, const QStringList& arguments) -> std::optional<QString> {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+      return std::nullopt;
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+  };
+  EXPECT_TRUE(run(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf.fileName()})) << "qpdf --check failed";
+  const QStringList fonts =
+      run(QStringLiteral("pdffonts"), {pdf.fileName()}).value_or(QString()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  ASSERT_GT(fonts.size(), 2) << "pdffonts listed no font";
+  for (const QString& line : fonts.mid(2)) {
+    const QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    ASSERT_GE(fields.size(), 5) << line.toStdString();
+    EXPECT_EQ(fields[fields.size() - 5], QStringLiteral("yes")) << "not embedded: " << line.toStdString();
+  }
+  const QString popplerText = run(QStringLiteral("pdftotext"), {pdf.fileName(), QStringLiteral("-")}).value_or(QString());
+  for (const QString& expected : {QStringLiteral("The Long Street"), QStringLiteral("Frost on the Glass"),
+                                  sceneBreakMarker(classicTheme().sceneBreakOrnament)}) {
+    EXPECT_TRUE(popplerText.contains(expected)) << expected.toStdString() << " not in " << popplerText.toStdString();
+  }
+
   // Page 0 from the cache: 6 × 9 in at 150 dpi.
   ProofImagePtr first;
   bool answered = false;
@@ -105,12 +137,6 @@ TEST_F(DesignPreviewRealCompileTest, TheReadyPagesAreThePdfsPagesDrawnAt150Dpi) 
   EXPECT_EQ(first->image.size(), QSize(900, 1350));
   // The same page as poppler draws it at 150 dpi: under 1 % of the pixels
   // differ by more than a tenth of the range in any channel.
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  QFile pdf(dir.filePath("book.pdf"));
-  ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
-  pdf.write(*bytes);
-  pdf.close();
   QProcess poppler;
   poppler.start(QStringLiteral("pdftoppm"), {"-r", "150", "-f", "1", "-l", "1", "-png", "-singlefile", pdf.fileName(),
                                              dir.filePath("page")});

@@ -101,6 +101,32 @@ TEST(PdfDocumentTest, ThreePageFlowNumbersItsFeet) {
   }
 }
 
+// The token is looked at before each page: cancelled while page 2 is made,
+// the save ends before page 3 with no bytes; cancelled before, it makes none.
+TEST(PdfDocumentTest, CancellingStopsBetweenPagesWithNoBytes) {
+  CancelToken cancel;
+  PdfDocument doc;
+  doc.addPage({PdfPageFormat::letter(), text(QStringLiteral("Title page"))});
+  PdfMultiPage flow = numberedFlow(5);
+  flow.footer = [cancel](const PdfPageContext& page) {
+    if (page.pageNumber == 2) cancel.cancel();
+    return text(QStringLiteral("foot"));
+  };
+  doc.addMultiPage(std::move(flow));
+  auto bytes = doc.save(cancel);
+  ASSERT_FALSE(bytes.ok());
+  EXPECT_EQ(bytes.error().code, PdfErrorCode::Cancelled);
+  EXPECT_EQ(bytes.error().toString(), QStringLiteral("cancelled"));
+  EXPECT_EQ(doc.report().pages().size(), 2u);
+
+  PdfDocument before;
+  before.addPage({PdfPageFormat::letter(), text(QStringLiteral("Title page"))});
+  auto none = before.save(cancel);
+  ASSERT_FALSE(none.ok());
+  EXPECT_EQ(none.error().code, PdfErrorCode::Cancelled);
+  EXPECT_TRUE(before.report().pages().empty());
+}
+
 TEST(PdfDocumentTest, FlowAfterASinglePageCountsThatPage) {
   PdfDocument doc;
   doc.addPage({PdfPageFormat::letter(), text(QStringLiteral("Title page"))});

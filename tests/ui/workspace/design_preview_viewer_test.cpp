@@ -72,7 +72,7 @@ class DesignPreviewViewerTest : public ::testing::Test {
       compiler.prefetch = [this](const QString&) -> Result<exporting::PreviewCompileBundle, exporting::PreviewCompileException> {
         return exporting::PreviewCompileBundle{};
       };
-      compiler.compile = [this](const exporting::PreviewCompileBundle&) {
+      compiler.compile = [this](const exporting::PreviewCompileBundle&, CancelToken) {
         auto promise = std::make_shared<QPromise<PreviewCompileOutcome>>();
         promise->start();
         compiles_.push_back(promise);
@@ -273,7 +273,7 @@ TEST_F(DesignPreviewViewerTest, AdvancedLayoutOpensTheFocusedDocumentOrAsksForOn
     compiler.prefetch = [](const QString&) -> Result<exporting::PreviewCompileBundle, exporting::PreviewCompileException> {
       return exporting::PreviewCompileBundle{};
     };
-    compiler.compile = [this](const exporting::PreviewCompileBundle&) {
+    compiler.compile = [this](const exporting::PreviewCompileBundle&, CancelToken) {
       auto promise = std::make_shared<QPromise<PreviewCompileOutcome>>();
       promise->start();
       compiles_.push_back(promise);

@@ -19,6 +19,7 @@
 #include "features/export/domain/entities/writing_layout_preset.h"
 #include "features/workspace/domain/entities/design_theme.h"
 #include "platform/result/result.h"
+#include "platform/state/cancel_token.h"
 
 namespace tellwick::exporting {
 
@@ -40,8 +41,12 @@ struct PreviewPdfRequest {
   // Set for the worker: the theme is built from these bytes, not loaded.
   std::optional<FontBytesMap> preloadedFontBytes;
   std::optional<QByteArray> preloadedTextureBytes;
+  // The regular face's bytes of each family a named style names.
+  FontBytesMap preloadedStyleFontBytes;
   // The hand-laid pages placed in the book; none: the flowed text only.
   std::shared_ptr<const LaidOutBook> laidOutBook;
+  // Looked at between blocks and between pages.
+  CancelToken cancel;
 };
 
 // The document and the first and last node one preview page shows; empty ids
@@ -61,12 +66,15 @@ struct PreviewPdfRendering {
 struct PreviewPdfError {
   bool fontBytesUnusable = false;  // the preloaded bytes gave no font theme
   QString message;
+  bool cancelled = false;  // the request's token stopped it
 };
 
 class PreviewPdfPipeline {
  public:
   virtual ~PreviewPdfPipeline() = default;
   virtual std::optional<FontBytesMap> loadFontBytesMap(const QString& family) const = 0;
+  // The regular face's file bytes of a family, or none (read on the UI thread).
+  virtual std::optional<QByteArray> loadSingleFontBytes(const QString&) const { return std::nullopt; }
   // Safe to call from any thread.
   virtual Result<QByteArray, PreviewPdfError> render(const PreviewPdfRequest& request) const = 0;
   // The same with each page's nodes; by default the bytes alone.

@@ -17,15 +17,19 @@ DesignPreviewCubit::DesignPreviewCubit(QString projectId, DesignPreviewCompiler 
 
 void DesignPreviewCubit::requestCompile() {
   if (isClosed()) return;
-  // The running compile is of an older look: its result is never shown.
-  if (compiling_) ++run_;
+  // The running compile is of an older look: it stops, its result is never shown.
+  if (compiling_) {
+    ++run_;
+    cancelRunning();
+  }
   debounce_ = timers_->startSingleShot(kDebounceMs, [this] { compileNow(); });
 }
 
 void DesignPreviewCubit::compileNow() {
   if (isClosed()) return;
-  // A newer compile wins: the running one's result will be dropped.
+  // A newer compile wins: the running one stops and its result is dropped.
   const int run = ++run_;
+  cancelRunning();
   compiling_ = true;
   emitState(DesignPreviewCompiling{0.0});
   emitState(DesignPreviewCompiling{0.2});
@@ -50,6 +54,7 @@ void DesignPreviewCubit::compileNow() {
         watcher->future().resultCount() == 0)
       return;
     const exporting::PreviewCompileOutcome outcome = watcher->future().result();
+    running_.reset();
     if (!outcome) {
       failed(outcome.error().message, run);
       return;
@@ -70,7 +75,13 @@ void DesignPreviewCubit::compileNow() {
     lastReady_ = DesignPreviewReady{pages, 0, std::move(snapshot)};
     emitState(*lastReady_);
   });
-  watcher->setFuture(compiler_.compile(bundle.value()));
+  running_ = CancelToken();
+  watcher->setFuture(compiler_.compile(bundle.value(), *running_));
+}
+
+void DesignPreviewCubit::cancelRunning() {
+  if (running_) running_->cancel();
+  running_.reset();
 }
 
 void DesignPreviewCubit::failed(const QString& error, int run) {
@@ -84,6 +95,7 @@ void DesignPreviewCubit::cancelCompile() {
   if (isClosed() || !std::holds_alternative<DesignPreviewCompiling>(state())) return;
   debounce_.reset();
   ++run_;
+  cancelRunning();
   compiling_ = false;
   if (lastReady_) {
     emitState(*lastReady_);
@@ -116,6 +128,7 @@ void DesignPreviewCubit::previousPage() {
 void DesignPreviewCubit::onClose() {
   debounce_.reset();
   ++run_;
+  cancelRunning();
   compiling_ = false;
   cache_.dispose();
 }

@@ -4,8 +4,8 @@
 // request, gathers and compiles the book through the preview compile, hands
 // the PDF to the page cache and keeps the page count, the page being viewed
 // and which document each page shows. The latest request wins: one arriving
-// while a compile runs makes that compile's result be dropped, and a new
-// compile starts after the wait (the previous pages stay until then).
+// while a compile runs cancels that compile (its result is never shown), and
+// a new compile starts after the wait (the previous pages stay until then).
 
 #include <QFuture>
 #include <QString>
@@ -17,6 +17,7 @@
 #include "features/export/domain/usecases/preview/content_snapshot.h"
 #include "features/export/domain/usecases/preview/preview_compile_service.h"
 #include "features/workspace/domain/usecases/raster_cache_manager.h"
+#include "platform/state/cancel_token.h"
 #include "platform/state/cubit.h"
 #include "platform/time/timer_source.h"
 
@@ -47,7 +48,8 @@ using DesignPreviewState = std::variant<DesignPreviewInitial, DesignPreviewCompi
 struct DesignPreviewCompiler {
   std::function<Result<exporting::PreviewCompileBundle, exporting::PreviewCompileException>(const QString& projectId)>
       prefetch;
-  std::function<QFuture<exporting::PreviewCompileOutcome>(const exporting::PreviewCompileBundle&)> compile;
+  // Cancelling the token stops the compile between blocks and pages.
+  std::function<QFuture<exporting::PreviewCompileOutcome>(const exporting::PreviewCompileBundle&, CancelToken)> compile;
 };
 
 class DesignPreviewCubit : public Cubit<DesignPreviewState> {
@@ -79,6 +81,8 @@ class DesignPreviewCubit : public Cubit<DesignPreviewState> {
 
  private:
   void failed(const QString& error, int run);
+  // Stops the running compile's work, if one runs.
+  void cancelRunning();
 
   QString projectId_;
   DesignPreviewCompiler compiler_;
@@ -86,6 +90,7 @@ class DesignPreviewCubit : public Cubit<DesignPreviewState> {
   std::shared_ptr<TimerSource> timers_;
   std::unique_ptr<Timer> debounce_;
   bool compiling_ = false;
+  std::optional<CancelToken> running_;  // the running compile's token
   std::optional<DesignPreviewReady> lastReady_;
   int run_ = 0;  // raised by every compile started; an older run's result is dropped
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

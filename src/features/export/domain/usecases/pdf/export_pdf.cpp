@@ -21,6 +21,8 @@ namespace {
 
 const QString kExportPdfLog = QStringLiteral("ExportPdf");
 
+pdf::PdfError exportPdfCancelled() { return {pdf::PdfErrorCode::Cancelled, QStringLiteral("the export was cancelled")}; }
+
 // A damaged asset is left out with a log line; it never fails the export.
 std::optional<pdf::PdfImage> exportPdfDecode(const std::optional<QByteArray>& bytes, const char* what) {
   if (!bytes) return std::nullopt;
@@ -46,7 +48,8 @@ std::optional<QByteArray> exportPdfTextureBytes(const PdfExportInput& in) {
 // The named styles with the regular face of every family they name, each
 // family asked once; a family that does not load leaves the document's faces.
 std::shared_ptr<const PdfNamedStyles> exportPdfNamedStyles(const std::vector<StyleDefinition>& styles,
-                                                           const PdfFontLoader& loader) {
+                                                           const PdfFontLoader& loader,
+                                                           const QHash<QString, QByteArray>& preloaded) {
   if (styles.empty()) return nullptr;
   auto named = std::make_shared<PdfNamedStyles>();
   named->styles = styles;
@@ -58,6 +61,10 @@ std::shared_ptr<const PdfNamedStyles> exportPdfNamedStyles(const std::vector<Sty
     const QString family = QString::fromStdString(it->get<std::string>());
     if (asked.contains(family)) continue;
     asked << family;
+    if (auto bytes = preloaded.constFind(family); bytes != preloaded.constEnd()) {
+      if (auto font = pdf::PdfFont::fromBytes(*bytes)) named->fonts.insert(family, *font);
+      continue;
+    }
     if (auto font = loader.loadSingleFont(family)) named->fonts.insert(family, *font);
   }
   return named;
@@ -137,7 +144,8 @@ Result<QByteArray, pdf::PdfError> ExportPdf::exportFromBlocks(const PdfExportInp
   base.showRevisionMarks = in.showRevisionMarks;
   base.currentRevisionIndex = in.currentRevisionIndex;
   base.ornamentImageBytes = in.ornamentImageBytes;
-  base.namedStyles = exportPdfNamedStyles(in.namedStyles, fontLoader_);
+  base.namedStyles = exportPdfNamedStyles(in.namedStyles, fontLoader_, in.preloadedStyleFonts);
+  base.cancel = &in.cancel;
 
   const auto addFlows = [&](const std::vector<ExportBlock>& blocks, const std::vector<PdfChunkBoundary>& bounds,
                             bool continues) {
@@ -216,6 +224,7 @@ Result<QByteArray, pdf::PdfError> ExportPdf::exportFromBlocks(const PdfExportInp
         auto rest = chunk.blocks.begin();
         if (heading != chunk.blocks.end()) {
           PdfRenderOptions headingOptions;
+          headingOptions.cancel = &in.cancel;
           add(pipeline.renderBlocks({*heading}, in.preset, theme, headingOptions));
           options.openingPending = headingOptions.openingPending;
           rest = heading + 1;
@@ -294,7 +303,10 @@ Result<QByteArray, pdf::PdfError> ExportPdf::exportFromBlocks(const PdfExportInp
   } else {
     addFlows(in.blocks, in.documentBoundaries, false);
   }
-  auto saved = doc.save();
+  pageNodes_.clear();
+  if (in.cancel.isCancelled()) return fail(exportPdfCancelled());
+  auto saved = doc.save(in.cancel);
+  if (!saved) return saved;
   pageNodes_ = pdfPageNodes(doc.report());
   return saved;
 }

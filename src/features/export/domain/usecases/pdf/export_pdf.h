@@ -8,6 +8,7 @@
 // exports; a caller on a worker passes a preloaded font theme and texture.
 
 #include <QByteArray>
+#include <QHash>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "features/workspace/domain/entities/design_theme.h"
 #include "platform/pdf/pdf_error.h"
 #include "platform/result/result.h"
+#include "platform/state/cancel_token.h"
 
 namespace tellwick::export_pdf {
 
@@ -51,8 +53,14 @@ struct PdfExportInput {
   // caller sets the loader's flag) and the texture not read.
   std::optional<pdf::PdfTextTheme> preloadedFontTheme;
   std::optional<QByteArray> preloadedPageBackgroundTextureBytes;
+  // Family to the regular face's bytes, for the named styles: a family found
+  // here is not read from the fonts folder.
+  QHash<QString, QByteArray> preloadedStyleFonts;
   // Hand-laid pages placed in a prose book (see pdf_laid_out_pages.h).
   std::shared_ptr<const exporting::LaidOutBook> laidOutBook;
+  // Looked at between blocks and between pages: a cancelled build ends with
+  // a Cancelled error and no bytes.
+  CancelToken cancel;
 };
 
 // The document and the first and last node one page shows; empty ids for a

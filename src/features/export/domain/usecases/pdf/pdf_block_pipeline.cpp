@@ -519,6 +519,7 @@ std::vector<PdfElementPtr> PdfBlockPipeline::renderBlocks(const std::vector<Expo
   std::vector<PdfElementPtr> out;
   int scene = 0;
   for (std::size_t i = 0; i < items.size(); ++i) {
+    if (options.cancel && options.cancel->isCancelled()) break;
     const exporting::RenderItem& item = items[i];
     if (item.isDual()) {
       auto column = [&](const std::vector<ExportBlock>& list) {

@@ -16,6 +16,7 @@
 #include "features/documents/domain/style_definition.h"
 
 #include "features/export/domain/entities/export_block.h"
+#include "platform/state/cancel_token.h"
 #include "features/export/domain/entities/writing_layout_preset.h"
 #include "features/workspace/domain/entities/design_theme.h"
 #include "platform/pdf/pdf_element.h"
@@ -40,6 +41,9 @@ struct PdfRenderOptions {
   // The opening style waits for the first paragraph (a chapter's heading
   // was rendered in a pass of its own); updated when the pass ends.
   bool openingPending = false;
+  // Set: the pass stops between blocks once it is cancelled (the caller
+  // then throws the partial elements away).
+  const CancelToken* cancel = nullptr;
 };
 
 class PdfBlockPipeline {

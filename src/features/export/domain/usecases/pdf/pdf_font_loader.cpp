@@ -170,6 +170,18 @@ std::optional<pdf::PdfTextTheme> PdfFontLoader::tryLoadFont(const QString& famil
   return theme;
 }
 
+std::optional<QByteArray> PdfFontLoader::loadSingleFontBytes(const QString& family) const {
+  const PdfFontAsset* asset = pdfFontAsset(resolve_(family));
+  if (!asset) return std::nullopt;
+  QString error;
+  auto bytes = fontLoaderRead(pdfFontAssetFile(fontsDir_, *asset, 0), error);
+  if (!bytes) {
+    logDebug(kFontLoaderLog, QStringLiteral("failed to preload single font %1: %2").arg(fontLoaderQuoted(family), error));
+    return std::nullopt;
+  }
+  return *bytes;
+}
+
 std::optional<pdf::PdfFont> PdfFontLoader::loadSingleFont(const QString& family) const {
   const PdfFontAsset* asset = pdfFontAsset(resolve_(family));
   if (!asset) return std::nullopt;

@@ -69,6 +69,8 @@ class PdfFontLoader {
   std::optional<pdf::PdfTextTheme> loadFontTheme(const std::optional<QString>& family);
   // The regular face of a family, or none.
   std::optional<pdf::PdfFont> loadSingleFont(const QString& family) const;
+  // The regular face's file bytes of a family, or none.
+  std::optional<QByteArray> loadSingleFontBytes(const QString& family) const;
   // "regular", "bold", "italic", "boldItalic" to the four files' bytes, or none.
   std::optional<QHash<QString, QByteArray>> loadFontBytesMap(const QString& family) const;
   // The theme of one table family, proved by saving a one-page document, or none.

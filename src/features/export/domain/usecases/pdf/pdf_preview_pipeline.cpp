@@ -17,6 +17,10 @@ std::optional<exporting::FontBytesMap> PdfPreviewPipeline::loadFontBytesMap(cons
   return previewFontLoader(fontsDir_).loadFontBytesMap(family);
 }
 
+std::optional<QByteArray> PdfPreviewPipeline::loadSingleFontBytes(const QString& family) const {
+  return previewFontLoader(fontsDir_).loadSingleFontBytes(family);
+}
+
 Result<QByteArray, exporting::PreviewPdfError> PdfPreviewPipeline::render(
     const exporting::PreviewPdfRequest& r) const {
   auto rendered = renderPages(r);
@@ -47,10 +51,15 @@ Result<exporting::PreviewPdfRendering, exporting::PreviewPdfError> PdfPreviewPip
   in.chapterImageBytes = r.chapterImageBytes;
   for (const auto& b : r.documentBoundaries) in.documentBoundaries.push_back(PdfChunkBoundary{b.blockCount, b.title});
   in.laidOutBook = r.laidOutBook;
+  in.preloadedStyleFonts = r.preloadedStyleFontBytes;
+  in.cancel = r.cancel;
   try {
     ExportPdf writer(loader);
     auto bytes = writer.exportFromBlocks(in);
-    if (!bytes) return fail(exporting::PreviewPdfError{false, bytes.error().toString()});
+    if (!bytes) {
+      return fail(exporting::PreviewPdfError{false, bytes.error().toString(),
+                                             bytes.error().code == pdf::PdfErrorCode::Cancelled});
+    }
     exporting::PreviewPdfRendering out{std::move(*bytes), {}};
     for (const PdfPageNodes& page : writer.pageNodes()) {
       out.pages.push_back(exporting::PreviewPageNodes{page.documentId, page.firstNodeId, page.lastNodeId});

@@ -42,11 +42,14 @@ std::optional<QByteArray> previewReadTexture(const workspace::DesignTheme& theme
   return file.readAll();
 }
 
-bool previewStyleSetsFamily(const StyleDefinition& style) {
-  if (!style.formatting.is_object()) return false;
+std::optional<QString> previewStyleFamily(const StyleDefinition& style) {
+  if (!style.formatting.is_object()) return std::nullopt;
   auto it = style.formatting.find("fontFamily");
-  return it != style.formatting.end() && it->is_string();
+  if (it == style.formatting.end() || !it->is_string()) return std::nullopt;
+  return QString::fromStdString(it->get<std::string>());
 }
+
+PreviewCompileException previewCancelled() { return {QStringLiteral("cancelled"), true}; }
 
 // The count of the largest page-tree node in the last `window` bytes, else
 // the number of page objects there.
@@ -288,15 +291,20 @@ Result<PreviewCompileBundle, PreviewCompileException> PreviewCompileService::pre
     if (services_.pdf) b.fontBytes = services_.pdf->loadFontBytesMap(b.designTheme->bodyFontFamily);
     b.textureBytes = previewReadTexture(*b.designTheme);
   }
+  // The worker reads no font file: the faces the named styles name come along.
+  if (services_.pdf) {
+    for (const StyleDefinition& style : b.namedStyles) {
+      const std::optional<QString> family = previewStyleFamily(style);
+      if (!family || b.styleFontBytes.contains(*family)) continue;
+      if (auto bytes = services_.pdf->loadSingleFontBytes(*family)) b.styleFontBytes.insert(*family, std::move(*bytes));
+    }
+  }
   return b;
 }
 
-bool PreviewCompileService::usesWorker(const PreviewCompileBundle& bundle) {
-  return bundle.fontBytes && std::none_of(bundle.namedStyles.begin(), bundle.namedStyles.end(), previewStyleSetsFamily);
-}
-
 PreviewCompileOutcome PreviewCompileService::compileBundle(const PreviewCompileBundle& b, const PreviewPdfPipeline& pdf,
-                                                           bool onWorker) {
+                                                           bool onWorker, const CancelToken& cancel) {
+  if (cancel.isCancelled()) return fail(previewCancelled());
   const bool tabletop = b.projectType == QLatin1String(kTabletopProjectType);
   const WritingLayoutPreset* found = tabletop ? getPresetById(u"ttrpg_module")
                                      : b.layoutPresetId ? getPresetById(*b.layoutPresetId)
@@ -334,6 +342,7 @@ PreviewCompileOutcome PreviewCompileService::compileBundle(const PreviewCompileB
   }
   blocks = CompileTokenResolver().resolveBlocks(blocks, tokens);
   if (b.stripAnnotations) blocks = stripAnnotationSpans(blocks);
+  if (cancel.isCancelled()) return fail(previewCancelled());
 
   PreviewPdfRequest request;
   request.author = b.resolvedAuthor ? b.resolvedAuthor : b.projectAuthor;
@@ -358,13 +367,15 @@ PreviewCompileOutcome PreviewCompileService::compileBundle(const PreviewCompileB
   if (onWorker) {
     request.preloadedFontBytes = b.fontBytes;
     request.preloadedTextureBytes = b.textureBytes;
+    request.preloadedStyleFontBytes = b.styleFontBytes;
   }
+  request.cancel = cancel;
   if (!tabletop) request.laidOutBook = b.laidOutBook;
   auto bytes = pdf.renderPages(request);
   if (!bytes) {
+    if (bytes.error().cancelled) return fail(previewCancelled());
     if (bytes.error().fontBytesUnusable) {
-      return fail(PreviewCompileException{
-          QStringLiteral("PreviewCompileService: themeFromBytes returned null; falling back to main-thread compile.")});
+      return fail(PreviewCompileException{QStringLiteral("the book's font could not be used")});
     }
     return fail(PreviewCompileException{bytes.error().message});
   }
@@ -377,29 +388,31 @@ PreviewCompileOutcome PreviewCompileService::compileBundle(const PreviewCompileB
   return result;
 }
 
-QFuture<PreviewCompileOutcome> PreviewCompileService::compile(const PreviewCompileBundle& bundle) const {
+QFuture<PreviewCompileOutcome> PreviewCompileService::compile(const PreviewCompileBundle& bundle,
+                                                              CancelToken cancel) const {
   std::shared_ptr<const PreviewPdfPipeline> pdf = services_.pdf;
   if (!pdf) return QtFuture::makeReadyFuture(PreviewCompileOutcome(fail(PreviewCompileException{QStringLiteral("No PDF writer")})));
-  if (!usesWorker(bundle)) return QtFuture::makeReadyFuture(compileBundle(bundle, *pdf, false));
   auto shared = std::make_shared<const PreviewCompileBundle>(bundle);
-  QFuture<PreviewCompileOutcome> worker = QtConcurrent::run([shared, pdf]() -> PreviewCompileOutcome {
+  QFuture<PreviewCompileOutcome> worker = QtConcurrent::run([shared, pdf, cancel]() -> PreviewCompileOutcome {
     // Nothing thrown may cross the thread: every failure becomes an error result.
     try {
-      return compileBundle(*shared, *pdf, true);
+      return compileBundle(*shared, *pdf, true, cancel);
     } catch (const std::exception& error) {
       return fail(PreviewCompileException{QString::fromUtf8(error.what())});
     } catch (...) {
       return fail(PreviewCompileException{QStringLiteral("unknown failure")});
     }
   });
-  auto fallback = [shared, pdf](PreviewCompileOutcome outcome) -> PreviewCompileOutcome {
-    if (outcome) return outcome;
-    logDebug(kPreviewLog + QStringLiteral("worker compile failed: %1").arg(outcome.error().message));
-    return compileBundle(*shared, *pdf, false);
+  auto logged = [](PreviewCompileOutcome outcome) -> PreviewCompileOutcome {
+    if (!outcome) {
+      logDebug(kPreviewLog + (outcome.error().cancelled ? QStringLiteral("compile cancelled")
+                                                        : QStringLiteral("worker compile failed: %1").arg(outcome.error().message)));
+    }
+    return outcome;
   };
-  if (QCoreApplication* app = QCoreApplication::instance()) return worker.then(app, fallback);
+  if (QCoreApplication* app = QCoreApplication::instance()) return worker.then(app, logged);
   worker.waitForFinished();
-  return QtFuture::makeReadyFuture(fallback(worker.result()));
+  return QtFuture::makeReadyFuture(logged(worker.result()));
 }
 
 }  // namespace tellwick::exporting

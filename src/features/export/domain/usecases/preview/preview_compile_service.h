@@ -2,10 +2,10 @@
 
 // The design preview's compile: `prefetch` gathers on the UI thread every
 // value the compile needs (rows, theme, named styles, the first saved
-// preset's choices, image, font and texture bytes) into one bundle of plain
-// values; `compile` renders it in a one-shot worker when the fonts were
-// preloaded and no named style brings its own family, and otherwise (or
-// when the worker fails in any way) on the UI thread.
+// preset's choices, image, font and texture bytes, the faces the named
+// styles name) into one bundle of plain values; `compile` always renders it
+// in a one-shot worker. A failing worker is an error for the caller to show:
+// a second compile on the UI thread would freeze the window for the book.
 
 #include <QByteArray>
 #include <QFuture>
@@ -26,6 +26,7 @@
 #include "features/workspace/domain/entities/design_theme.h"
 #include "platform/json/json_fwd.h"
 #include "platform/result/result.h"
+#include "platform/state/cancel_token.h"
 
 namespace tellwick {
 class PreferenceStore;
@@ -62,6 +63,8 @@ struct PreviewCompileBundle {
   std::optional<QString> resolvedAuthor;
   std::optional<FontBytesMap> fontBytes;
   std::optional<QByteArray> textureBytes;
+  // Family to the regular face's bytes of every family a named style names.
+  FontBytesMap styleFontBytes;
   // The documents' hand-laid pages with their elements and images; none
   // when no document has any.
   std::shared_ptr<const LaidOutBook> laidOutBook;
@@ -80,6 +83,7 @@ struct PreviewCompileResult {
 
 struct PreviewCompileException {
   QString message;
+  bool cancelled = false;  // the compile's cancel token stopped it
   QString toString() const { return message; }
 };
 
@@ -194,15 +198,14 @@ class PreviewCompileService {
   explicit PreviewCompileService(PreviewCompileServices services) : services_(std::move(services)) {}
 
   Result<PreviewCompileBundle, PreviewCompileException> prefetch(const QString& projectId) const;
-  // Finishes on the calling (UI) thread's event loop when a worker ran.
-  QFuture<PreviewCompileOutcome> compile(const PreviewCompileBundle& bundle) const;
+  // Runs on a worker and finishes on the calling (UI) thread's event loop.
+  // Cancelling the token ends it with a `cancelled` error and no bytes.
+  QFuture<PreviewCompileOutcome> compile(const PreviewCompileBundle& bundle, CancelToken cancel = CancelToken()) const;
 
-  // Whether `compile` would use the worker.
-  static bool usesWorker(const PreviewCompileBundle& bundle);
   // The compile on the current thread; `onWorker` builds the fonts from the
   // bundle's bytes and reads nothing else.
   static PreviewCompileOutcome compileBundle(const PreviewCompileBundle& bundle, const PreviewPdfPipeline& pdf,
-                                            bool onWorker);
+                                            bool onWorker, const CancelToken& cancel = CancelToken());
 
  private:
   PreviewCompileServices services_;

@@ -1,0 +1,439 @@
+// The design workspace's live preview on the shared manuscript (its 43
+// chapters in a temporary encrypted library), offscreen, with the waits of
+// the theme and the preview set to zero through their timer source:
+//   - refresh: from an `updateTheme` that changes the font size to the new
+//     first page's picture in the page cache (prefetch, compile on the
+//     worker, rasterising), with the page count, the time per page and the
+//     longest gap between ticks of a 5 ms timer on this thread meanwhile;
+//     once on the plain book and once with hand-laid pages added (a page
+//     promoted in chapter 2, chapter 3 laid out over two pages);
+//   - page flip: a page already drawn (cache hit) and one not yet drawn
+//     (cache miss), asked for the way the viewer asks when the page changes;
+//   - resident memory after paging through every page of the book.
+// bench/compare_compile.sh prints the time per page beside LibreOffice's.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+
+#include "app_library.h"
+#include "core/database/operations/document_operations.h"
+#include "core/database/operations/project_operations.h"
+#include "features/documents/data/named_styles_repository.h"
+#include "features/export/domain/usecases/pdf/pdf_preview_pipeline.h"
+#include "features/export/domain/usecases/preview/preview_compile_service.h"
+#include "features/page_layout/data/repositories/layout_repository.h"
+#include "features/workspace/data/repositories/design_theme_repository.h"
+#include "features/workspace/domain/entities/design_theme_presets.h"
+#include "features/workspace/domain/usecases/page_rasterizer.h"
+#include "features/workspace/presentation/cubit/design_preview_cubit.h"
+#include "features/workspace/presentation/cubit/design_theme_cubit.h"
+#include "novel_manuscript.h"
+#include "platform/json/json.h"
+#include "platform/prefs/in_memory_preference_store.h"
+#include "resident_memory.h"
+
+namespace {
+
+using namespace tellwick;
+using workspace::DesignPreviewCubit;
+using workspace::DesignPreviewReady;
+
+constexpr const char* kProjectId = "bench-novel";
+
+// Every wait fires at once, on the next turn of the loop.
+class ZeroDelayTimers final : public TimerSource {
+ public:
+  explicit ZeroDelayTimers(std::shared_ptr<TimerSource> inner) : inner_(std::move(inner)) {}
+  qint64 nowMs() const override { return inner_->nowMs(); }
+  std::unique_ptr<Timer> startSingleShot(int, std::function<void()> fire) override {
+    return inner_->startSingleShot(0, std::move(fire));
+  }
+
+ private:
+  std::shared_ptr<TimerSource> inner_;
+};
+
+// Waits on the loop until `done`, at most `limitMs`: asleep between events,
+// so this thread takes no processor from the compile, and woken at least
+// every 20 ms to look again.
+template <class F>
+bool waitUntil(F done, qint64 limitMs = 120000) {
+  QElapsedTimer clock;
+  clock.start();
+  QTimer beat;
+  beat.start(20);
+  while (!done()) {
+    if (clock.elapsed() > limitMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
+  return true;
+}
+
+page_layout::LayoutElement benchFrame(const QString& id, const QString& pageId, std::int64_t order, QString style,
+                                      std::optional<QString> content = std::nullopt) {
+  page_layout::LayoutElement e;
+  e.id = id;
+  e.pageId = pageId;
+  e.projectId = QString::fromLatin1(kProjectId);
+  e.type = page_layout::LayoutElementType::flowContent;
+  e.x = 54;
+  e.y = 54;
+  e.width = 324;
+  e.height = 540;
+  e.flowOrder = order;
+  e.styleJson = std::move(style);
+  e.contentJson = std::move(content);
+  return e;
+}
+
+page_layout::LayoutPage benchPage(const QString& id, const QString& document, std::int64_t number) {
+  page_layout::LayoutPage page;
+  page.id = id;
+  page.documentId = document;
+  page.projectId = QString::fromLatin1(kProjectId);
+  page.pageNumber = number;
+  return page;
+}
+
+// The node ids of a stored chapter, in order.
+QStringList chapterNodeIds(const binder::DocumentEntity& chapter) {
+  QStringList ids;
+  auto parsed = parseJson(chapter.content);
+  if (!parsed || !parsed->is_object() || !parsed->contains("nodes")) return ids;
+  for (const Json& node : (*parsed)["nodes"]) ids << QString::fromStdString(node.value("id", std::string()));
+  return ids;
+}
+
+// The book in a library, its theme and preview state holders as the design
+// workspace wires them.
+struct PreviewBook {
+  bench::AppLibrary library{"preview.db"};
+  InMemoryPreferenceStore prefs;
+  std::unique_ptr<workspace::DesignThemeRepository> themes;
+  std::unique_ptr<editing::NamedStylesRepository> styles;
+  std::shared_ptr<exporting::PreviewCompileService> service;
+  std::shared_ptr<TimerSource> timers = makeQtTimerSource();
+  std::shared_ptr<TimerSource> zero = std::make_shared<ZeroDelayTimers>(timers);
+  std::unique_ptr<workspace::DesignThemeCubit> theme;
+  std::unique_ptr<DesignPreviewCubit> preview;
+  Subscription generations;
+  Subscription viewer;
+  int pageAsked = -1;
+  std::string error;
+
+  explicit PreviewBook(bool laidOut) {
+    bench::Manuscript& m = bench::manuscript();
+    if (!m.error.isEmpty()) {
+      error = m.error.toStdString();
+      return;
+    }
+    if (!library.error.empty()) {
+      error = library.error;
+      return;
+    }
+    database::AppDatabase& db = *library.db;
+    database::ProjectsTableCompanion project;
+    project.id = kProjectId;
+    project.title = std::string("The Tide");
+    project.projectType = std::string("novel");
+    if (!database::ProjectOperations(db).insertProject(project)) {
+      error = "the project was not written";
+      return;
+    }
+    const database::DocumentOperations documents(db);
+    for (const binder::DocumentEntity& chapter : m.chapters) {
+      auto row = database::DocumentsTableCompanion::insert(chapter.id, kProjectId, chapter.title);
+      row.content = chapter.content;
+      row.sortOrder = chapter.sortOrder;
+      row.documentType = std::string("chapter");
+      row.includeInCompile = true;
+      if (!documents.insertDocument(row)) {
+        error = "a chapter was not written";
+        return;
+      }
+    }
+    if (laidOut && !addLaidOutPages(db, m)) return;
+    themes = std::make_unique<workspace::DesignThemeRepository>(prefs);
+    if (!themes->saveActiveTheme(kProjectId, workspace::classicTheme())) {
+      error = "the theme was not stored";
+      return;
+    }
+    styles = std::make_unique<editing::NamedStylesRepository>(db);
+    exporting::PreviewCompileServices parts;
+    parts.db = &db;
+    parts.preferences = &prefs;
+    parts.designThemes = themes.get();
+    parts.namedStyles = styles.get();
+    parts.pdf = std::make_shared<export_pdf::PdfPreviewPipeline>();
+    parts.layouts = std::make_shared<exporting::StoredPreviewLayout>(db);
+    service = std::make_shared<exporting::PreviewCompileService>(parts);
+    workspace::DesignPreviewCompiler compiler;
+    compiler.prefetch = [this](const QString& id) { return service->prefetch(id); };
+    compiler.compile = [this](const exporting::PreviewCompileBundle& bundle, CancelToken cancel) {
+      return service->compile(bundle, std::move(cancel));
+    };
+    theme = std::make_unique<workspace::DesignThemeCubit>(kProjectId, *themes, false, zero);
+    theme->load();
+    preview = std::make_unique<DesignPreviewCubit>(
+        QString::fromLatin1(kProjectId), compiler,
+        std::make_shared<workspace::TimeLimitedRasterizer>(std::make_shared<workspace::QtPdfRasterizer>(), timers), zero);
+    int generation = theme->state().previewGeneration;
+    generations = theme->stream().listen([this, generation](const workspace::DesignThemeState& state) mutable {
+      if (state.previewGeneration == generation) return;
+      generation = state.previewGeneration;
+      preview->requestCompile();
+    });
+    // The viewer asks for the shown page whenever the page changes.
+    viewer = preview->stream().listen([this](const workspace::DesignPreviewState& state) {
+      if (std::holds_alternative<workspace::DesignPreviewCompiling>(state)) pageAsked = -1;
+      const auto* ready = std::get_if<DesignPreviewReady>(&state);
+      if (!ready || ready->currentPage == pageAsked) return;
+      pageAsked = ready->currentPage;
+      preview->getPageImage(ready->currentPage, [](const workspace::ProofImagePtr&) {});
+    });
+    if (laidOut) {
+      // The compile is handed the laid-out pages of both chapters.
+      auto bundle = service->prefetch(QString::fromLatin1(kProjectId));
+      if (!bundle || !bundle->laidOutBook || bundle->laidOutBook->documents.size() != 2) {
+        error = "the prefetch did not gather the laid-out pages";
+        return;
+      }
+    }
+    preview->compileNow();
+    if (!waitForRefresh()) error = "the first compile did not end ready";
+  }
+
+  // A page promoted in chapter 2 (its frame holding from the sixth paragraph
+  // on) and chapter 3 laid out over two pages of one chain.
+  bool addLaidOutPages(database::AppDatabase& db, const bench::Manuscript& m) {
+    if (m.chapters.size() < 3) {
+      error = "the manuscript has fewer than three chapters";
+      return false;
+    }
+    const page_layout::LayoutRepository layouts(db);
+    const QString second = QString::fromStdString(m.chapters[1].id);
+    const QString third = QString::fromStdString(m.chapters[2].id);
+    const QStringList nodes = chapterNodeIds(m.chapters[1]);
+    if (nodes.size() < 7) {
+      error = "chapter 2 is too short";
+      return false;
+    }
+    page_layout::LayoutPage promoted = benchPage(QStringLiteral("promoted"), second, 1);
+    promoted.contentAnchor = page_layout::ContentAnchor{second, nodes[5]};
+    const QString content = QStringLiteral(R"({"documentId":"%1","startNodeId":"%2","endNodeId":"%3"})")
+                                .arg(second, nodes[5], nodes.last());
+    const QString chain = QStringLiteral(R"({"flowChainId":"chain-3","sourceDocumentId":"%1"})").arg(third);
+    bool ok = layouts.createPage(promoted).ok() &&
+              layouts.createElement(benchFrame(QStringLiteral("promoted-frame"), promoted.id, 0, QStringLiteral("{}"), content))
+                  .ok();
+    for (int p = 0; p < 2 && ok; ++p) {
+      const page_layout::LayoutPage page = benchPage(QStringLiteral("laid-%1").arg(p + 1), third, p + 1);
+      ok = layouts.createPage(page).ok() &&
+           layouts.createElement(benchFrame(QStringLiteral("laid-frame-%1").arg(p + 1), page.id, p, chain)).ok();
+    }
+    if (!ok) error = "the laid-out pages were not written";
+    return ok;
+  }
+
+  const DesignPreviewReady* ready() const { return std::get_if<DesignPreviewReady>(&preview->state()); }
+
+  // Until the compile that runs or is about to run has ended ready and the
+  // first page is drawn.
+  bool waitForRefresh() {
+    bool started = std::holds_alternative<workspace::DesignPreviewCompiling>(preview->state());
+    auto seen = preview->stream().listen([&started](const workspace::DesignPreviewState& state) {
+      if (std::holds_alternative<workspace::DesignPreviewCompiling>(state)) started = true;
+    });
+    if (!waitUntil([&] {
+          return started && !std::holds_alternative<workspace::DesignPreviewCompiling>(preview->state());
+        })) {
+      return false;
+    }
+    if (!ready()) return false;
+    return waitUntil([&] { return preview->getCachedPageImage(0) != nullptr; });
+  }
+
+  // Until no drawing of the pages around `page` is open.
+  void drain(int page) {
+    waitUntil([&] {
+      for (int p = page - 2; p <= page + 2; ++p) {
+        if (preview->rasterCache().isRendering(p)) return false;
+      }
+      return true;
+    });
+  }
+
+  // Shows `page` and waits for its picture, as the viewer would.
+  bool showPage(int page) {
+    preview->goToPage(page);
+    bool answered = false;
+    preview->getPageImage(page, [&answered](const workspace::ProofImagePtr&) { answered = true; });
+    return waitUntil([&] { return answered; });
+  }
+};
+
+// Made on first use, released in main while the application still runs.
+std::unique_ptr<PreviewBook> plainBook;
+std::unique_ptr<PreviewBook> laidOutBook;
+
+PreviewBook& book(bool laidOut) {
+  std::unique_ptr<PreviewBook>& held = laidOut ? laidOutBook : plainBook;
+  if (!held) held = std::make_unique<PreviewBook>(laidOut);
+  return *held;
+}
+
+void BM_PreviewRefreshFirstPage(benchmark::State& state) {
+  PreviewBook& b = book(state.range(0) != 0);
+  if (!b.error.empty()) {
+    state.SkipWithError(b.error.c_str());
+    return;
+  }
+  int flip = 0;
+  double stall = 0;
+  for (auto _ : state) {
+    const double size = flip++ % 2 == 0 ? 11.5 : 11;
+    QElapsedTimer clock;
+    qint64 lastTick = 0;
+    double longest = 0;
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+      const qint64 now = clock.elapsed();
+      longest = std::max(longest, double(now - lastTick));
+      lastTick = now;
+    });
+    clock.start();
+    tick.start();
+    b.theme->updateTheme([size](const workspace::DesignTheme& t) {
+      workspace::DesignTheme next = t;
+      next.fontSize = size;
+      return next;
+    });
+    if (!b.waitForRefresh()) {
+      state.SkipWithError("the compile did not end ready");
+      return;
+    }
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    tick.stop();
+    longest = std::max(longest, ms - double(lastTick));
+    stall = std::max(stall, longest);
+    state.SetIterationTime(ms / 1000);
+    state.counters["ms_per_page"] = ms / std::max(1, b.ready()->totalPages);
+  }
+  state.counters["pages"] = b.ready()->totalPages;
+  state.counters["ui_stall_ms"] = stall;
+}
+BENCHMARK(BM_PreviewRefreshFirstPage)
+    ->ArgName("laid_out")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// Between two neighbouring pages whose surroundings are all drawn.
+void BM_PreviewPageFlipCacheHit(benchmark::State& state) {
+  PreviewBook& b = book(false);
+  if (!b.error.empty()) {
+    state.SkipWithError(b.error.c_str());
+    return;
+  }
+  const int first = std::min(10, b.ready()->totalPages - 2);
+  for (int page : {first, first + 1}) {
+    b.showPage(page);
+    b.drain(page);
+  }
+  int i = 0;
+  for (auto _ : state) {
+    const int page = first + (i++ % 2);
+    b.preview->goToPage(page);
+    bool hit = false;
+    b.preview->getPageImage(page, [&hit](const workspace::ProofImagePtr& image) { hit = image != nullptr; });
+    if (!hit) {
+      state.SkipWithError("the page was not in the cache");
+      return;
+    }
+  }
+}
+BENCHMARK(BM_PreviewPageFlipCacheHit)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// A jump to a page not drawn yet, until its picture is there.
+void BM_PreviewPageFlipCacheMiss(benchmark::State& state) {
+  PreviewBook& b = book(false);
+  if (!b.error.empty()) {
+    state.SkipWithError(b.error.c_str());
+    return;
+  }
+  const int total = b.ready()->totalPages;
+  int i = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    int page = (37 * ++i) % total;
+    while (b.preview->getCachedPageImage(page)) page = (page + 7) % total;
+    state.ResumeTiming();
+    if (!b.showPage(page)) {
+      state.SkipWithError("the page was not drawn");
+      return;
+    }
+    state.PauseTiming();
+    b.drain(page);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PreviewPageFlipCacheMiss)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+// Every page of the book shown in turn; the growth of resident memory.
+void BM_PreviewResidentAfterEveryPage(benchmark::State& state) {
+  PreviewBook& b = book(false);
+  if (!b.error.empty()) {
+    state.SkipWithError(b.error.c_str());
+    return;
+  }
+  const int total = b.ready()->totalPages;
+  double growth = 0;
+  double peak = 0;
+  for (auto _ : state) {
+    b.showPage(0);
+    b.drain(0);
+    const double before = bench::residentMb().second;
+    for (int page = 0; page < total; ++page) {
+      if (!b.showPage(page)) {
+        state.SkipWithError("a page was not drawn");
+        return;
+      }
+    }
+    b.drain(total - 1);
+    const auto [highest, now] = bench::residentMb();
+    growth = now - before;
+    peak = highest;
+  }
+  state.counters["pages"] = total;
+  state.counters["resident_growth_mb"] = growth;
+  state.counters["peak_resident_mb"] = peak;
+}
+BENCHMARK(BM_PreviewResidentAfterEveryPage)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  plainBook.reset();
+  laidOutBook.reset();
+  return 0;
+}
