@@ -103,6 +103,22 @@ TEST(SampleTabletopBlocks, TheModuleMarkdownGivesTheSameBlocksBack) {
       << written->toStdString();
 }
 
+TEST(SampleTabletopBlocks, TheEditorSavesEachBlockAsItReadIt) {
+  for (const FenceCase& c : kFenceCases) {
+    SCOPED_TRACE(c.name);
+    const Json lifted = liftedNodes(QString::fromUtf8(c.markdown));
+    auto document = editor::DocumentSerializer::fromJsonFlexible(dumpJson(Json{{"nodes", lifted}}));
+    ASSERT_TRUE(document);
+    auto saved = parseJson(std::string_view(editor::DocumentSerializer::toJson(*document.value())));
+    ASSERT_TRUE(saved.ok());
+    ASSERT_EQ(saved.value()["nodes"].size(), 1u);
+    const Json& node = saved.value()["nodes"][0];
+    // Every value the block was read with is saved again, the marker and the
+    // encounter's difficulty and tier among them.
+    for (const auto& [key, value] : lifted[0].items()) EXPECT_EQ(node.value(key, Json()), value) << key;
+  }
+}
+
 TEST(SampleTabletopBlocks, ALiftedEncounterCompilesAsTheFencedOne) {
   const char* fence = ":::encounter{difficulty=\"hard\" tier=\"2\"}\n**Creatures:** 2x Sentinel\n\n"
                       "**Terrain:** Rubble\n:::";
