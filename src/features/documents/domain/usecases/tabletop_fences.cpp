@@ -120,7 +120,7 @@ std::optional<Json> tabletopBlockOfFence(const Json& div) {
   if (kind == u"affiliation") {
     Json fields = Json::object();
     fields["affiliation_name"] = toStdString(attribute(div, "name").value_or(QString()));
-    fields["affiliation_type"] = toStdString(attribute(div, "type").value_or(QString()));
+    if (const auto type = attribute(div, "type")) fields["affiliation_type"] = toStdString(*type);
     fields["change"] = toStdString(attribute(div, "change").value_or(QStringLiteral("0")));
     if (const QString reason = reflowed(body); !reason.isEmpty()) fields["reason"] = toStdString(reason);
     out["type"] = "affiliation";
