@@ -21,7 +21,11 @@
 #      chapters (samples-binder-<look>.png), Chapter 2 opens in the editor
 #      (samples-editor-<look>.png), and the side menu's Characters,
 #      Locations, Organizations, Timeline and Calendar each show the module's
-#      rows (samples-<screen>-<look>.png).
+#      rows (samples-<screen>-<look>.png); the Characters hub's Map shows the
+#      cast (samples-relationships-<look>.png), the Compendium its entries
+#      (samples-compendium-<look>.png) and an entry's form
+#      (samples-compendium-entry-<look>.png), each with its way back; the cast
+#      and the entries are read back from the library (tellwick_seed rows).
 # What each step did is read back through the app's accessible tree
 # (tests/app/atspi_outcome.py).
 #
@@ -163,6 +167,14 @@ for mode in $looks; do
     xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$mode\"}"
     TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" sample qob_full >"$data/seed-qob.txt" ||
       fail "the seed tool failed on the sample module"
+    # The rows each screen must show, read back from the library.
+    project=$(sed -n 's/^project=//p' "$data/seed-qob.txt")
+    TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" rows "$project" >"$data/rows-qob.txt" ||
+      fail "the seed tool could not read the module's rows"
+    # The compendium's entries are the project's top-level notes.
+    mapfile -t entries < <(awk -F'|' '$1 == 0 && $3 == "note" { print $6 }' "$data/rows-qob.txt")
+    mapfile -t cast < <(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" cast "$project" | head -4)
+    [ "${#cast[@]}" -ge 2 ] && [ "${#entries[@]}" -ge 3 ] || fail "the library holds no cast or compendium rows"
     TELLWICK_DEV_MODE=1 launch "$data"
     open_project_card "The Shattered Crown" 160 220 || fail_shot "the home lists no The Shattered Crown"
     park_pointer
@@ -171,6 +183,12 @@ for mode in $looks; do
     cp "$scratch/parked.png" "$OUT/samples-binder-$mode.png"
     click_named "$(full_name "Chapter 2: Thornhaven, Chapter")" || fail_shot "the binder has no Chapter 2"
     outcome shows "label::Chapter 2: Thornhaven" >/dev/null || fail_shot "Chapter 2 did not open in the editor"
+    # The chapter's fenced blocks are the editor's own: the guide note a card
+    # that names The Stranger, no fence or marker as text.
+    outcome shows "label::GM Note" \
+      "Guide Note: The townsfolk are frightened and suspicious of outsiders. A hero who succeeds on [RS 25 SENSE] in the square notices the cloaked figure of The Stranger watching*" \
+      >/dev/null || fail_shot "Chapter 2's guide note is no card naming The Stranger"
+    outcome absent "[read-aloud]*" "[gm-note]*" >/dev/null || fail_shot "a fenced block shows as raw text"
     cp "$scratch/parked.png" "$OUT/samples-editor-$mode.png"
     # Each planning screen from the side menu, its rows by name.
     for entry in "Characters|characters|Valen Thorn*|Sera the Smith*" \
@@ -183,7 +201,40 @@ for mode in $looks; do
       outcome shows "$first" "$second" >/dev/null || fail_shot "$nav does not show the module's rows"
       cp "$scratch/parked.png" "$OUT/samples-$shot-$mode.png"
       [ -n "${XVFB_DUMP:-}" ] && outcome dump >"$OUT/samples-$shot-$mode.txt" 2>&1 || true
+      if [ "$nav" = Characters ]; then
+        # The hub's Map: the cast the library holds as the map's nodes, and its way back.
+        click_named "Map" || fail_shot "the Characters hub has no Map"
+        outcome shows "Relationship Map" "${cast[@]}" >/dev/null || fail_shot "the relationship map does not show the cast"
+        cp "$scratch/parked.png" "$OUT/samples-relationships-$mode.png"
+        click_named "Back to list" || fail_shot "the relationship map has no way back to the list"
+        outcome absent "Relationship Map" && outcome shows "$first" >/dev/null || fail_shot "the list did not come back"
+      fi
     done
+    # The compendium hub lists the entries the library holds; an entry opens
+    # in its form and the form's Back returns to the hub.
+    # The Planning group folded brings the tabletop group into view; its one
+    # entry sits right below the group's heading, which bears the same name.
+    click_named "Planning" || fail_shot "the side menu has no Planning group"
+    read -r hx hy < <(atspi centre "Compendium" 30) || fail_shot "the side menu has no Compendium group"
+    xdotool mousemove --sync "$hx" $((hy + 38))
+    wait_settled "$scratch/before.png"
+    xdotool click 1
+    park_pointer
+    outcome shows "label::Compendium" >/dev/null || fail_shot "the Compendium did not open"
+    # Each row on screen ("<name>\n<module id>") is an entry of the library.
+    mapfile -t shown < <(outcome dump 2>/dev/null | sed -nE "s/^list item \| ['\"]([^'\"]*\\\\n[^'\"]*)['\"] \|.*/\1/p")
+    [ "${#shown[@]}" -ge 5 ] || fail_shot "the compendium shows fewer than five entries"
+    for row in "${shown[@]}"; do
+      printf '%s\n' "${entries[@]}" | grep -Fxq "${row%%\\n*}" || fail_shot "the compendium shows ${row%%\\n*}, which the library does not hold"
+    done
+    cp "$scratch/parked.png" "$OUT/samples-compendium-$mode.png"
+    printf -v entry '%b' "${shown[0]}"
+    click_named "$entry" || fail_shot "the compendium's ${shown[0]%%\\n*} cannot be pressed"
+    outcome shows "Compendium Entry" "${shown[0]%%\\n*}" >/dev/null || fail_shot "${shown[0]%%\\n*} opened no form"
+    cp "$scratch/parked.png" "$OUT/samples-compendium-entry-$mode.png"
+    click_named "Back" || fail_shot "the entry's form has no way back"
+    outcome absent "Compendium Entry" && outcome shows "label::Compendium" >/dev/null ||
+      fail_shot "the form's Back did not return to the compendium"
     stop_app
   fi
 

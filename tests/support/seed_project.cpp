@@ -122,6 +122,8 @@
 //       prints one line per live row of the project, in the binder's order
 //       (depth first): "<depth>|<sort order>|<type>|<content version>|<parent
 //       title>|<title>".
+//   tellwick_seed cast PROJECT_ID
+//       prints the name of each of the project's characters, one a line.
 //
 // Exit status 0 on success; 1 with a message on standard error otherwise.
 
@@ -2370,6 +2372,18 @@ int rowsCommand(const QString& projectId) {
   return 0;
 }
 
+// The project's characters, one name a line, as the Characters hub and the relationship map list them.
+int castCommand(const QString& projectId) {
+  SeedLibrary library;
+  if (auto error = seedOpen(library)) return seedFail(*error);
+  auto cast = characters::CharacterRepositoryImpl(*library.db).getCharacters(projectId.toStdString());
+  if (!cast) return seedFail(QStringLiteral("the project's characters could not be read"));
+  QTextStream out(stdout);
+  for (const auto& character : cast.value()) out << QString::fromStdString(character.name) << '\n';
+  sync::SyncService::resetForTesting();
+  return 0;
+}
+
 // The stored text of the project's document titled `title` (a document the app made, whose id the tool
 // does not know).
 int textCommand(const QString& projectId, const QString& title) {
@@ -2417,6 +2431,7 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[1] == QLatin1String("metadata")) return metadataCommand(args[2]);
   if (args.size() == 3 && args[1] == QLatin1String("snapshots")) return snapshotsCommand(args[2]);
   if (args.size() == 3 && args[1] == QLatin1String("rows")) return rowsCommand(args[2]);
+  if (args.size() == 3 && args[1] == QLatin1String("cast")) return castCommand(args[2]);
   if (args.size() == 3 && args[1] == QLatin1String("shares")) return sharesCommand(args[2]);
   if (args.size() == 3 && args[1] == QLatin1String("changes")) return changesCommand(args[2]);
   if (args.size() == 4 && args[1] == QLatin1String("text")) return textCommand(args[2], args[3]);
@@ -2428,6 +2443,6 @@ int main(int argc, char** argv) {
       QStringLiteral("usage: tellwick_seed seed MANUSCRIPT.md [OPEN] | writing TYPE [USER_ID] | sample KEY [USER_ID] | planning | plotpoints PROJECT_ID | boards PROJECT_ID | "
                      "screenplay | timeline [empty|views] | calendar | calendars PROJECT_ID | show DOCUMENT_ID | metadata DOCUMENT_ID | "
                      "snapshots DOCUMENT_ID | "
-                     "rows PROJECT_ID | shares PROJECT_ID | changes DOCUMENT_ID | text PROJECT_ID TITLE | world PROJECT_ID | compendium | "
+                     "rows PROJECT_ID | cast PROJECT_ID | shares PROJECT_ID | changes DOCUMENT_ID | text PROJECT_ID TITLE | world PROJECT_ID | compendium | "
                      "goal PROJECT_ID TARGET | sessions PROJECT_ID DAYS"));
 }

@@ -124,7 +124,7 @@ TEST(DocumentToBlocksSerializer, TabletopNodes) {
   ASSERT_EQ(blocks.size(), 7u);
   EXPECT_EQ(describe(blocks),
             "statBlock:Ogre / affiliationBlock:Guild / itemBlock:7 / randomTable:Loot / "
-            "dmNote:Secret {@npc x_1|X} / npcDialogue:Halt! / roomEntry:Crypt");
+            "dmNote:Secret X / npcDialogue:Halt! / roomEntry:Crypt");
   EXPECT_EQ(dumpJson(blocks[0].metadata), R"({"name":"Ogre","_system":"dnd5e","STR":19})");
   EXPECT_EQ(dumpJson(blocks[3].metadata), R"({"dieType":"d6","title":"Loot","rows":"[]"})");
   EXPECT_EQ(dumpJson(blocks[4].metadata), R"({"gmTitle":"GM Note"})");

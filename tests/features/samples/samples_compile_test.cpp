@@ -165,15 +165,6 @@ void SamplesCompileTest::compileAndCheck(const QString& type, const QString& tit
     if (tabletop) out.remove(u'*');
     return out;
   };
-  // The DOCX, RTF and Fountain writers drop an encounter's creatures and
-  // terrain lines (a known fault, tracked apart): those three formats are
-  // held to the chapter's other paragraphs.
-  QStringList withoutEncounterLines = paragraphs;
-  if (tabletop) {
-    withoutEncounterLines.removeIf([](const QString& p) {
-      return p.startsWith(QStringLiteral("**Creatures:**")) || p.startsWith(QStringLiteral("**Terrain:**"));
-    });
-  }
   const auto inOrderOf = [&compact](const QStringList& expected, const QString& text) -> QString {
     const QString all = compact(text);
     qsizetype at = 0;
@@ -259,7 +250,7 @@ void SamplesCompileTest::compileAndCheck(const QString& type, const QString& tit
         break;
       }
       case ExportFormat::fountain: {
-        EXPECT_EQ(inOrderOf(withoutEncounterLines, bytes).toStdString(), "");
+        EXPECT_EQ(inOrder(bytes).toStdString(), "");
         if (type != u"screenplay") break;
         // Read back by the import's own reader: the same three scenes.
         QStringList headings;
@@ -273,14 +264,9 @@ void SamplesCompileTest::compileAndCheck(const QString& type, const QString& tit
       default:
         EXPECT_EQ(inOrder(bytes).toStdString(), "");
         EXPECT_TRUE(bytes.contains(QString::fromStdString(checkedTitle)));
-        // References print as their names, never as ids.
-        if (tabletop) {
-          // Outside the fenced tabletop blocks, which keep the module's markers for the import.
-          static const QRegularExpression fenced(QStringLiteral("(?ms)^::: \\{[^\n]*$.*?^:::$"));
-          EXPECT_FALSE(QString(bytes).remove(fenced).contains(QStringLiteral("{@")));
-        } else {
-          EXPECT_FALSE(bytes.contains(QStringLiteral("{@")));
-        }
+        // References print as their names, never as ids, in the tabletop
+        // blocks read from a module chapter too.
+        EXPECT_FALSE(bytes.contains(QStringLiteral("{@")));
         if (format == ExportFormat::markdown && type == u"research") {
           // GitHub-flavoured Markdown reads the paper's case table.
           auto html = runOutsideProgram("cmark-gfm", {"-e", "table", file}, "cmark-gfm");
@@ -315,7 +301,7 @@ void SamplesCompileTest::compileAndCheck(const QString& type, const QString& tit
   for (const QString& file : officeFiles) {
     QFile text(QDir(converted).filePath(QFileInfo(file).completeBaseName() + QStringLiteral(".txt")));
     ASSERT_TRUE(text.open(QIODevice::ReadOnly)) << text.fileName().toStdString();
-    EXPECT_EQ(inOrderOf(withoutEncounterLines, QString::fromUtf8(text.readAll())).toStdString(), "")
+    EXPECT_EQ(inOrder(QString::fromUtf8(text.readAll())).toStdString(), "")
         << file.toStdString();
   }
 }

@@ -262,19 +262,23 @@ TEST_F(YmraTestProjectTest, MarkersFencedBlocksAndHandBuiltContentReadBack) {
        }) {
     EXPECT_EQ(refs.count(ref), 1u) << ref.first << " " << ref.second;
   }
-  // Inside a fenced block a marker stays text: Farmer Holt only appears in Chapter 3's guide note.
+  // Inside a GM note a marker stays text: Farmer Holt only appears in Chapter 3's guide note.
   EXPECT_EQ(refs.count({"npc", "npc_farmer_giles"}), 0u);
 
   auto woods = parseJson(std::string_view(content(ids.seedUuid(std::string("doc_whispering_woods")))));
   ASSERT_TRUE(woods.ok());
-  const Json* encounter = findNode(woods.value(), "quarto_fenced_div", "encounter");
+  // The chapter's fenced blocks are the editor's own: a marked encounter
+  // paragraph with its attributes, a GM note card naming its people.
+  const Json* encounter = findNode(woods.value(), "paragraph", "\"ttrpgBlockType\":\"encounter\"");
   ASSERT_NE(encounter, nullptr);
-  EXPECT_EQ((*encounter)["classes"], Json::array({"encounter"}));
-  EXPECT_EQ((*encounter)["attributes"]["difficulty"], "moderate");
-  EXPECT_EQ((*encounter)["attributes"]["tier"], "1");
-  const Json* note = findNode(woods.value(), "quarto_fenced_div", "gm-note");
+  EXPECT_EQ((*encounter)["extraMetadata"]["difficulty"], "moderate");
+  EXPECT_EQ((*encounter)["extraMetadata"]["tier"], "1");
+  EXPECT_EQ((*encounter)["text"]["text"], "Creatures: 3x Giant Spider (Tier 1)\nTerrain: Webs (difficult terrain), dim green light");
+  const Json* note = findNode(woods.value(), "dm_note", "Farmer Holt");
   ASSERT_NE(note, nullptr);
-  EXPECT_NE((*note)["innerContent"].get<std::string>().find("{@npc npc_farmer_giles|Farmer Holt}"), std::string::npos);
+  EXPECT_EQ((*note)["noteText"].get<std::string>().rfind(
+                "Guide Note: {@npc npc_farmer_giles|Farmer Holt} hangs cocooned in the webs and is", 0),
+            0u);
 
   // The reference cards' quest names seeded rows; the footnote is a numbered definition.
   auto cards = parseJson(std::string_view(content(ids.seedUuid(std::string("doc_appendix_reference")))));
@@ -335,8 +339,8 @@ TEST_F(YmraTestProjectTest, TheCompendiumEntries) {
   ASSERT_TRUE(woods.ok());
   std::vector<std::string> readAloud;
   for (const Json& node : woods.value()["nodes"]) {
-    if (node["type"] == "quarto_fenced_div" && node["classes"] == Json::array({"read-aloud"})) {
-      readAloud.push_back(QString::fromStdString(node["innerContent"].get<std::string>()).trimmed().toStdString());
+    if (node["type"] == "blockquote" && node["extraMetadata"]["ttrpgBlockType"] == "readAloudBox") {
+      readAloud.push_back(node["text"]["text"].get<std::string>());
     }
   }
   ASSERT_EQ(readAloud.size(), 2u);

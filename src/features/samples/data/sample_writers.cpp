@@ -5,6 +5,7 @@
 #include "core/database/operations/layout_operations.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/documents/domain/usecases/document_serialization.h"
+#include "features/documents/domain/usecases/tabletop_fences.h"
 #include "features/samples/data/seed_ids.h"
 #include "platform/json/json.h"
 #include "platform/sql/database.h"
@@ -166,7 +167,8 @@ Result<void, DatabaseError> writeSampleDocument(const SeedWriter& writer, const 
   return writeSampleDocumentContent(
       writer, projectId, time, d,
       folder ? std::string()
-             : writer.ids.mapEntityRefIds(editor::DocumentSerializer::fromMarkdown(QString::fromUtf8(markdown))));
+             : writer.ids.mapEntityRefIds(editor::liftTabletopFences(
+                   editor::DocumentSerializer::fromMarkdown(QString::fromUtf8(markdown)))));
 }
 
 Result<void, DatabaseError> writeSampleDocumentContent(const SeedWriter& writer, const std::string& projectId,

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "features/documents/domain/usecases/document_serialization.h"
+#include "features/documents/domain/usecases/tabletop_fences.h"
 #include "features/samples/data/seed_ids.h"
 #include "features/samples/data/system_sample_content.h"
 #include "features/samples/data/ymra_module_texts.h"
@@ -268,7 +269,7 @@ the cult can return for them.
 - **A Council Divided.** One councillor wants the Crown made whole.)md";
 
 std::string moduleMarkdown(const char* markdown) {
-  return editor::DocumentSerializer::fromMarkdown(QString::fromUtf8(markdown));
+  return editor::liftTabletopFences(editor::DocumentSerializer::fromMarkdown(QString::fromUtf8(markdown)));
 }
 
 std::string moduleSectionMetadata(std::initializer_list<std::pair<const char*, Json>> members) {

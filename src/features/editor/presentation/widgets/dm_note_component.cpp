@@ -2,6 +2,7 @@
 #include "features/editor/presentation/widgets/block_card.h"
 
 #include "features/documents/domain/entities/dm_note_node.h"
+#include "features/documents/domain/usecases/tabletop_fences.h"
 
 namespace tellwick::editor {
 
@@ -9,7 +10,9 @@ MutableComponentViewModelPtr DmNoteComponentBuilder::createViewModel(const Mutab
                                                                      const DocumentNode& node) const {
   return customBlockViewModel<DmNoteNode, DmNoteComponentViewModel>(
       node, [](const DmNoteNode& n, DmNoteComponentViewModel& vm) {
-        vm.noteText = n.noteText();
+        // A note read from a module chapter keeps its reference markers; the
+        // card shows their names.
+        vm.noteText = entityRefsAsLabels(n.noteText());
         vm.gmTitle = n.gmTitle();
         vm.isCollapsed = n.isCollapsed();
       });

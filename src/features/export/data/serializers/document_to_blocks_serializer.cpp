@@ -131,6 +131,37 @@ void serializerDualDialogue(const StoredNodeFields& node, std::vector<ExportBloc
   out.emplace_back(ExportBlockType::dualDialogueEnd, QString());
 }
 
+// A marked encounter paragraph whose lines name its creatures and terrain
+// (one read from a module chapter) gives the same block as the fenced form:
+// those lines as fields, the rest as its description, its name as the title.
+// A plain encounter heading stays its own title.
+ExportBlock serializerEncounterBlock(const StoredNodeFields& node) {
+  ExportBlock block = serializerTextBlock(ExportBlockType::encounterBlock, node);
+  if (block.metadata.contains("creatures") || block.metadata.contains("terrain")) return block;
+  QString creatures;
+  QString terrain;
+  QStringList description;
+  for (const QString& raw : block.text.split(u'\n')) {
+    const QString line = serializer::jsTrim(raw);
+    if (line.startsWith(QLatin1String("Creatures:"))) {
+      creatures = serializer::jsTrim(line.mid(10));
+    } else if (line.startsWith(QLatin1String("Terrain:"))) {
+      terrain = serializer::jsTrim(line.mid(8));
+    } else if (!line.isEmpty()) {
+      description << line;
+    }
+  }
+  if (creatures.isEmpty() && terrain.isEmpty()) return block;
+  Json& m = block.metadata;
+  if (!creatures.isEmpty()) m["creatures"] = creatures.toStdString();
+  if (!terrain.isEmpty()) m["terrain"] = terrain.toStdString();
+  if (!description.isEmpty()) m["description"] = description.join(u'\n').toStdString();
+  const auto name = m.find("name");
+  block.text = name != m.end() && name->is_string() ? stripEntityRefs(toQString(name->get<std::string>())) : QString();
+  block.spans.clear();
+  return block;
+}
+
 // A block kind chosen in the editor, or a tabletop marker on a paragraph.
 std::optional<ExportBlock> serializerMarkedBlock(const StoredNodeFields& node) {
   std::optional<QString> kindName;
@@ -143,7 +174,7 @@ std::optional<ExportBlock> serializerMarkedBlock(const StoredNodeFields& node) {
     const auto marker = node.textIn(*extra, "ttrpgBlockType", QStringLiteral("extraMetadata.ttrpgBlockType"));
     if (marker == QLatin1String("readAloudBox")) return serializerTextBlock(ExportBlockType::readAloudBox, node);
     if (marker == QLatin1String("skillCheck")) return serializerTextBlock(ExportBlockType::skillCheck, node);
-    if (marker == QLatin1String("encounter")) return serializerTextBlock(ExportBlockType::encounterBlock, node);
+    if (marker == QLatin1String("encounter")) return serializerEncounterBlock(node);
   }
   return std::nullopt;
 }
@@ -243,7 +274,9 @@ ExportBlock serializerBlockByType(const StoredNodeFields& node, const std::optio
   }
 
   if (t == QLatin1String("dm_note")) {
-    return ExportBlock(ExportBlockType::dmNote, serializerNodeText(node, "noteText"),
+    // A note keeps the reference markers of the chapter it was read from; the
+    // page shows their names, as it does for every other text.
+    return ExportBlock(ExportBlockType::dmNote, stripEntityRefs(serializerNodeText(node, "noteText")),
                        Json{{"gmTitle", serializerNodeText(node, "gmTitle", "GM Note").toStdString()}});
   }
   if (t == QLatin1String("random_table")) {

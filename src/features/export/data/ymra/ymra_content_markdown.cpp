@@ -205,8 +205,22 @@ QString textToMarkdown(const StoredNodeFields& node, std::string_view key = "tex
   return buildFormattedText(node, text, *spans);
 }
 
-QString textDirective(const char* name, const StoredNodeFields& node) {
-  return directive(QString::fromLatin1(name), {}, {textToMarkdown(node)});
+// A line break in the paragraph is a paragraph break in the directive's
+// body, so reading the chapter back gives the same lines.
+QString textDirective(const char* name, const StoredNodeFields& node, const DirectiveAttributes& attributes = {}) {
+  return directive(QString::fromLatin1(name), attributes, {textToMarkdown(node).replace(u'\n', QStringLiteral("\n\n"))});
+}
+
+// An encounter read from a module chapter keeps its name, difficulty and tier.
+QString encounterDirective(const StoredNodeFields& node) {
+  DirectiveAttributes attributes;
+  if (const Json* extra = node.object("extraMetadata")) {
+    for (const char* key : {"name", "difficulty", "tier"}) {
+      const auto value = node.textIn(*extra, key, QStringLiteral("extraMetadata.") + QLatin1String(key));
+      if (value && !value->isEmpty()) attributes.push_back({QString::fromLatin1(key), *value});
+    }
+  }
+  return textDirective("encounter", node, attributes);
 }
 
 QString statBlockToYmra(const StoredNodeFields& node) {
@@ -532,7 +546,7 @@ QString YmraContentExporter::nodeToYmraMarkdown(const StoredNodeFields& node) {
   for (const std::optional<QString>& marker : {tabletop, chosen}) {
     if (marker == u"readAloudBox") return textDirective("read-aloud", node);
     if (marker == u"skillCheck") return textDirective("skill-check", node);
-    if (marker == u"encounter" || marker == u"encounterBlock") return textDirective("encounter", node);
+    if (marker == u"encounter" || marker == u"encounterBlock") return encounterDirective(node);
   }
   const std::string type = node.text("type").value_or(QString()).toStdString();
   if (type.size() == 7 && type.starts_with("header") && type[6] >= '1' && type[6] <= '6') {

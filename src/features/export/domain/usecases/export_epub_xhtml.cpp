@@ -4,6 +4,7 @@
 #include <array>
 
 #include "features/export/domain/usecases/export_style_utils.h"
+#include "features/export/domain/usecases/pdf/ttrpg_card_data.h"
 
 namespace tellwick::exporting::epub {
 
@@ -214,9 +215,20 @@ void renderBlockXhtml(QString& out, const ExportBlock& block, const workspace::D
     case T::skillCheck:
       epubElementLine(out, 2, QLatin1String("div"), QStringLiteral("skill-check"), escapeXml(block.text));
       return;
-    case T::encounterBlock:
-      epubElementLine(out, 2, QLatin1String("h2"), QStringLiteral("encounter"), escapeXml(block.text));
+    case T::encounterBlock: {
+      // The title with its difficulty, then the description and the lines.
+      const export_pdf::TtrpgEncounterText encounter = export_pdf::ttrpgEncounterText(block);
+      epubElementLine(out, 2, QLatin1String("h2"), QStringLiteral("encounter"), escapeXml(encounter.title));
+      if (!encounter.description.isEmpty()) {
+        epubElementLine(out, 2, QLatin1String("p"), QStringLiteral("encounter-description"),
+                        escapeXml(encounter.description));
+      }
+      for (const auto& [label, value] : encounter.rows) {
+        epubElementLine(out, 2, QLatin1String("p"), QStringLiteral("encounter-line"),
+                        QStringLiteral("<strong>") + escapeXml(label) + QStringLiteral(":</strong> ") + escapeXml(value));
+      }
       return;
+    }
     case T::statBlock: renderStatBlockXhtml(out, block); return;
     case T::randomTable: renderRandomTableXhtml(out, block); return;
     case T::roomEntry: renderRoomEntryXhtml(out, block); return;

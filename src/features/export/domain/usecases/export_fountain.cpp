@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "features/export/domain/usecases/pdf/ttrpg_card_data.h"
+
 namespace tellwick::exporting {
 
 namespace {
@@ -303,6 +305,20 @@ QString ExportFountain::exportFromBlocks(const std::vector<ExportBlock>& blocks,
         blank = FountainBlank::always;
         line = QStringLiteral("***");
         break;
+      case T::encounterBlock: {
+        // The title, then each filled line as action of its own.
+        const export_pdf::TtrpgEncounterText encounter = export_pdf::ttrpgEncounterText(block);
+        QStringList lines{encounter.title};
+        if (!encounter.description.isEmpty()) lines << encounter.description;
+        for (const auto& [label, value] : encounter.rows) lines << label + QStringLiteral(": ") + value;
+        for (QString& l : lines) {
+          l = fountainEscaped(l);
+          if (fountainReadsAsOtherElement(l)) l.prepend('!');
+        }
+        blank = FountainBlank::always;
+        line = lines.join(QStringLiteral("\n\n"));
+        break;
+      }
       default:  // paragraph, stage direction, act markers and every other kind: the plain text
         line = fountainEscaped(block.text);
         plain = true;

@@ -198,6 +198,19 @@ void rtfWriteBlock(QString& out, const ExportBlock& block, const RtfSizes& sizes
       rtfLine(out, QLatin1String("\\pard\\li720\\ri720\\sb120\\sa120\\box\\brdrs\\brdrw10\\brsp80\\i "), block,
               QLatin1String("\\i0\\par"));
       return;
+    case T::encounterBlock: {
+      const export_pdf::TtrpgEncounterText encounter = export_pdf::ttrpgEncounterText(block);
+      rtfPlainLine(out, QLatin1String("\\pard\\keepn\\sb240\\sa60\\b "), encounter.title, QLatin1String("\\b0\\par"));
+      if (!encounter.description.isEmpty()) rtfPlainLine(out, QLatin1String("\\pard\\li360 "), encounter.description);
+      for (const auto& [label, value] : encounter.rows) {
+        out += QLatin1String("\\pard\\li360\\b ");
+        ExportRtf::appendEscaped(out, label);
+        out += QLatin1String(":\\b0  ");
+        ExportRtf::appendEscaped(out, value);
+        out += QLatin1String("\\par\n");
+      }
+      return;
+    }
     case T::npcDialogue: {
       const std::optional<QString> name = export_pdf::ttrpgMetadataText(block.metadata, "npcName");
       out += QLatin1String("\\pard\\li720\\ri720 ");

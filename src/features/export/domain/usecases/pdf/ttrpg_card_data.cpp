@@ -289,6 +289,21 @@ std::optional<QString> ttrpgMetadataText(const Json& metadata, const char* key) 
   return ttrpgFromJson(*v);
 }
 
+TtrpgEncounterText ttrpgEncounterText(const ExportBlock& block) {
+  const auto text = [&block](const char* key) { return ttrpgMetadataText(block.metadata, key).value_or(QString()); };
+  QStringList subtitle;
+  if (const QString difficulty = text("difficulty"); !difficulty.isEmpty()) subtitle << difficulty;
+  if (const QString tier = text("tier"); !tier.isEmpty()) subtitle << QStringLiteral("Tier ") + tier;
+  TtrpgEncounterText out;
+  out.title = block.text.isEmpty() ? QStringLiteral("Encounter") : block.text;
+  if (!subtitle.isEmpty()) out.title += QStringLiteral(" (") + subtitle.join(QStringLiteral(", ")) + u')';
+  out.description = text("description");
+  for (const auto& [label, key] : {std::pair{"Creatures", "creatures"}, std::pair{"Terrain", "terrain"}}) {
+    if (const QString value = text(key); !value.isEmpty()) out.rows.emplace_back(QString::fromLatin1(label), value);
+  }
+  return out;
+}
+
 std::optional<TtrpgCardData> ttrpgCardData(const ExportBlock& block) {
   switch (block.type) {
     case ExportBlockType::statBlock: return ttrpgStatBlock(block);

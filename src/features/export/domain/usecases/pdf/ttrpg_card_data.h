@@ -40,6 +40,16 @@ std::optional<TtrpgCardData> ttrpgCardData(const exporting::ExportBlock& block);
 // true or false, a list or map as compact JSON; none when absent or null.
 std::optional<QString> ttrpgMetadataText(const Json& metadata, const char* key);
 
+// An encounter as the text writers print it: the title line ("Encounter
+// (moderate, Tier 1)", or the encounter's name), then its description and
+// its "Creatures" and "Terrain" rows, each only when filled.
+struct TtrpgEncounterText {
+  QString title;
+  QString description;
+  std::vector<std::pair<QString, QString>> rows;
+};
+TtrpgEncounterText ttrpgEncounterText(const exporting::ExportBlock& block);
+
 // Text builders, each given the block's metadata.
 QString resolveAbilityTemplateVars(const QString& text, const Json& metadata);
 std::optional<TtrpgListSection> abilityLevelProgression(const Json& metadata);
