@@ -101,7 +101,8 @@ TEST(TouchControlsPictures, AndroidHandlesMagnifierAndToolbarOnASelectionInBothL
     controls.showExpandedHandles();
     controls.showToolbar();
     controls.showMagnifier();
-    const auto rect = e.view->layout().getRectForPosition(DocumentPosition::text("a", 16));
+    // The lens over a word clear of the toolbar, as a drag along the line shows it.
+    const auto rect = e.view->layout().getRectForPosition(DocumentPosition::text("a", 40));
     ASSERT_TRUE(rect);
     const QPointF inWindow = e.view->mapFromGlobal(e.view->layout().getGlobalOffsetFromDocumentOffset(rect->center()).toPoint());
     controls.magnifierFocalPoint.setLeader(QRectF(inWindow, QSizeF(1, 1)));
