@@ -141,6 +141,43 @@ TEST(IosTouchEditingTest, TapsLandOnWordEdgesAndToggleTheToolbarOnTheCaretOrInsi
   EXPECT_TRUE(t.controller.shouldShowToolbar.value());
 }
 
+TEST(IosTouchEditingTest, TheHandleHitAreasAroundTheSelectionsEnds) {
+  IosTouchHost t(iosParagraph());
+  t.select(DocumentSelection(iosText("a", 6), iosText("a", 16)));
+  const QRectF base = *t.window.layout().getRectForPosition(iosText("a", 6));
+  const QRectF extent = *t.window.layout().getRectForPosition(iosText("a", 16));
+  const double mid = base.center().y();
+  struct Case {
+    const char* name;
+    QPointF point;  // document coordinates
+    bool overBase;
+    bool overExtent;
+  };
+  const std::vector<Case> cases{
+      {"24 above and left of the base", {base.left() - 23, base.top() - 23}, true, false},
+      {"past 24 left of the base", {base.left() - 25, mid}, false, false},
+      {"below the base's line", {base.left(), base.bottom() + 23}, true, false},
+      {"32 below the extent", {extent.left() + 10, extent.bottom() + 31}, false, true},
+      {"above the extent's line", {extent.left(), extent.top() - 1}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(t.interactor->isOverBaseHandle(c.point), c.overBase);
+    EXPECT_EQ(t.interactor->isOverExtentHandle(c.point), c.overExtent);
+  }
+  // A tap on a handle's area toggles the toolbar and opens no keyboard.
+  const int opened = t.keyboardOpened;
+  t.tap(t.window.view().viewportPointFromDocument(QPointF(extent.left() + 4, extent.bottom() + 20)));
+  EXPECT_TRUE(t.controller.shouldShowToolbar.value());
+  EXPECT_EQ(t.keyboardOpened, opened);
+  EXPECT_EQ(t.selection(), DocumentSelection(iosText("a", 6), iosText("a", 16)));
+  // The caret's area spans its line, 24 each side.
+  t.select(DocumentSelection::collapsed(iosText("a", 5)));
+  const QRectF caret = *t.window.layout().getRectForPosition(iosText("a", 5));
+  EXPECT_TRUE(t.interactor->isOverCollapsedHandle({caret.right() + 23, caret.center().y()}));
+  EXPECT_FALSE(t.interactor->isOverCollapsedHandle({caret.left(), caret.bottom() + 1}));
+}
+
 TEST(IosTouchEditingTest, AHoldSelectsTheWordWithTheMagnifierButNotOnAHandleArea) {
   IosTouchHost t(iosParagraph());
   t.select(DocumentSelection::collapsed(iosText("a", 5)));
@@ -446,6 +483,10 @@ TEST(IosControlsTest, TheBubbleOverASelectionCopiesAndHidesItself) {
   ASSERT_NE(bubble, nullptr);
   EXPECT_TRUE(tellwick::testing::waitUntil([&] { return bubble->isVisible(); }));
   EXPECT_EQ(bubble->labels(), (QStringList{"Cut", "Copy", "Paste"}));
+  // Its anchor covers the selection's whole rectangle.
+  ASSERT_TRUE(e.controls().toolbarFocalPoint.hasLeader());
+  const QRectF words = *e.view->layout().getRectForSelection(iosText("a", 6), iosText("a", 10));
+  EXPECT_NEAR(e.controls().toolbarFocalPoint.leader()->width(), words.width(), 0.5);
   // The selection's line is at the top: no room above, so 20 px below it.
   const QRectF anchor = *e.controls().toolbarFocalPoint.leader();
   EXPECT_FALSE(bubble->isAbove());
