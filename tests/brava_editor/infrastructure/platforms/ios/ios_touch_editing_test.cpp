@@ -68,7 +68,9 @@ struct IosTouchHost {
     s.controller = &controller;
     s.clock = &clock;
     s.isKeyboardOpen = [this] { return keyboardOpen; };
-    s.autoScrollTicker = std::make_unique<HandTicker>();
+    auto ticks = std::make_unique<HandTicker>();
+    scrollTicks = ticks.get();
+    s.autoScrollTicker = std::move(ticks);
     interactor = std::make_unique<IosDocumentTouchInteractor>(std::move(s));
   }
   QWidget* viewport() const { return window.view().viewport(); }
@@ -98,6 +100,7 @@ struct IosTouchHost {
   DocumentHostWindow window;
   BravaEditorIosControlsController controller;
   std::unique_ptr<IosDocumentTouchInteractor> interactor;
+  HandTicker* scrollTicks = nullptr;
   bool keyboardOpen = true;
   int keyboardOpened = 0;
   int focusRequests = 0;
@@ -267,6 +270,36 @@ TEST(IosTouchEditingTest, ALongPressLiftedWithoutADragLeavesTheNextDragToScroll)
   EXPECT_GT(t.window.view().scrollPosition()->pixels(), top);
   EXPECT_EQ(t.selection(), held);
   EXPECT_FALSE(t.interactor->dragMode());
+}
+
+TEST(IosTouchEditingTest, AnExtentHeldInTheBottomBandScrollsAndKeepsFollowingTheStillFinger) {
+  std::vector<NodePtr> nodes;
+  for (int i = 0; i < 80; ++i) nodes.push_back(ParagraphNode::make(QStringLiteral("p%1").arg(i), SpannedText("line of text to scroll by")));
+  IosTouchHost t(std::move(nodes));
+  t.select(DocumentSelection(iosText("p2", 0), iosText("p2", 4)));
+  const QPointF from = t.at("p2", 4);
+  const QPointF bottom(from.x(), t.viewport()->height() - 10);
+  t.pointer(PointerEventKind::down, from);
+  for (int i = 1; i <= 8; ++i) {
+    t.clock.advance(16);
+    t.pointer(PointerEventKind::move, from + (bottom - from) * i / 8);
+  }
+  ASSERT_EQ(t.interactor->dragMode(), DragMode::extent);
+  const DocumentSelection before = *t.selection();
+  ASSERT_TRUE(t.scrollTicks->isActive());
+  for (int i = 0; i < 30; ++i) {
+    t.clock.advance(16);
+    t.scrollTicks->fire();
+  }
+  EXPECT_GT(t.window.view().scrollPosition()->pixels(), 0);
+  // The finger did not move; the text under it did, and the extent with it.
+  EXPECT_EQ(t.selection()->base(), iosText("p2", 0));
+  EXPECT_NE(t.selection()->extent(), before.extent());
+  const int after = t.selection()->extent().nodeId().mid(1).toInt();
+  EXPECT_GT(after, before.extent().nodeId().mid(1).toInt());
+  t.pointer(PointerEventKind::up, bottom);
+  EXPECT_FALSE(t.scrollTicks->isActive());
+  EXPECT_TRUE(t.controller.shouldShowToolbar.value());
 }
 
 TEST(IosControlsTest, TheMagnifierGrowsIn180MsAndIsGone150MsAfterHiding) {
