@@ -270,6 +270,25 @@ TEST(IosTouchEditingTest, ALongPressLiftedWithoutADragLeavesTheNextDragToScroll)
   EXPECT_GT(t.window.view().scrollPosition()->pixels(), top);
   EXPECT_EQ(t.selection(), held);
   EXPECT_FALSE(t.interactor->dragMode());
+  // A long press whose lift is cancelled: the next touch down drops it all the same.
+  t.clock.advance(400);
+  const QPointF word = t.at("p6", 10);
+  t.pointer(PointerEventKind::down, word);
+  t.clock.advance(600);
+  ASSERT_TRUE(t.interactor->hasLongPressStrategy());
+  t.pointer(PointerEventKind::cancel, word);
+  t.clock.advance(400);
+  const double before = t.window.view().scrollPosition()->pixels();
+  const QPointF away(300, 340);
+  t.pointer(PointerEventKind::down, away);
+  EXPECT_FALSE(t.interactor->hasLongPressStrategy());
+  for (int i = 1; i <= 10; ++i) {
+    t.clock.advance(16);
+    t.pointer(PointerEventKind::move, away - QPointF(0, 25 * i));
+  }
+  t.pointer(PointerEventKind::up, away - QPointF(0, 250));
+  EXPECT_GT(t.window.view().scrollPosition()->pixels(), before);
+  EXPECT_FALSE(t.interactor->dragMode());
 }
 
 TEST(IosTouchEditingTest, AnExtentHeldInTheBottomBandScrollsAndKeepsFollowingTheStillFinger) {
