@@ -56,6 +56,7 @@ seeded() {
 stored() { TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" show seed-chapter1 | sed 1,2d; }
 shown() { [ "$(ask "widget $1")" != none ]; }
 scrolled_from() { [ "$(scroll_now)" != "$1" ]; }
+answers() { [ "$(ask "$1")" = "$2" ]; }
 not() { ! "$@"; }
 stored_is() { [ "$(stored | md5sum)" = "$(md5sum <"$1")" ]; }
 
@@ -145,7 +146,7 @@ want ios && for mode in ${XVFB_LOOKS:-light}; do
   echo "== the lift shows the bubble"
   printf 'release 1 600 400\n' | touch_run
   wait_until shown document_mobile_toolbar || fail "no bubble after the lift"
-  wait_until test "$(ask 'widget document_magnifier')" = none || fail "the magnifier stayed after the lift"
+  wait_until answers 'widget document_magnifier' none || fail "the magnifier stayed after the lift"
   wait_settled "$scratch/ios.png"
   cp "$scratch/ios.png" "$OUT/editor-touch-ios-$mode.png"
   echo "   $OUT/editor-touch-ios-$mode.png"
@@ -153,8 +154,8 @@ want ios && for mode in ${XVFB_LOOKS:-light}; do
   echo "== Copy puts the word on the clipboard"
   read -r _ cx cy < <(ask "button Copy") || fail "no Copy button"
   printf 'press 1 %s %s\nwait 40\nrelease 1 %s %s\n' "$cx" "$cy" "$cx" "$cy" | touch_run
-  wait_until test "$(ask clipboard)" = "clipboard $((eoff - boff)) 1" || fail "the clipboard does not hold the word ($(ask clipboard))"
-  wait_until test "$(ask 'widget document_mobile_toolbar')" = none || fail "the bubble stayed after Copy"
+  wait_until answers clipboard "clipboard $((eoff - boff)) 1" || fail "the clipboard does not hold the word ($(ask clipboard))"
+  wait_until answers 'widget document_mobile_toolbar' none || fail "the bubble stayed after Copy"
   echo "   the clipboard holds one word of $((eoff - boff)) characters"
 
   echo "== a two-finger drag moves the floating cursor, then the caret"
