@@ -73,6 +73,21 @@ print(e.x, e.y, e.width, e.height)
 PY
 }
 
+# Presses the button named $2 inside the dialog named $1.
+press_in_dialog() {
+  /usr/bin/python3 - "$ROOT/tests/app" "$1" "$2" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+import pyatspi
+import atspi_quick_insert as q
+dialog = q.lookup(sys.argv[2], lambda node: node.getRole() == pyatspi.ROLE_DIALOG)
+hit = dialog and q.find(dialog, sys.argv[3], lambda node: "Press" in q.actions(node))
+if not hit:
+    sys.exit(1)
+hit.queryAction().doAction(q.actions(hit).index("Press"))
+PY
+}
+
 # The numbers of the "Lamp <n>" lines of text file $1, in order.
 lamps() { grep -o 'Lamp [0-9]*' "$1" | sed 's/Lamp //'; }
 
@@ -81,7 +96,8 @@ lamps() { grep -o 'Lamp [0-9]*' "$1" | sed 's/Lamp //'; }
 # <look>.png). In the light run: one layout page stored; the frame's
 # bottom-right handle dragged inward; "Done"; the next preview (read through
 # the test hook's PDF with pdftotext) starts page 6 with the same words, and
-# every line of the chapter prints once, what no longer fits on page 7.
+# every line of the chapter prints once, what no longer fits on page 7;
+# then "Reset to Auto", confirmed: the page is gone and flows as before.
 customize_page() {
   local mode=$1 pdf="$scratch/preview.pdf" x y w h
   echo "== a preview page customized, $mode"
@@ -113,15 +129,16 @@ customize_page() {
     xdotool mouseup 1
     read -r _ _ w2 h2 < <(extents_of "Flow Content frame") || fail "the flow frame went"
     [ "$w2" -lt "$w" ] && [ "$h2" -lt "$h" ] || fail "the drag did not narrow the frame ($w x $h to $w2 x $h2)"
-    debug_shot "design-customize-dragged-$mode.png"
+    if [ -n "${XVFB_DEBUG:-}" ]; then park_pointer; debug_shot "design-customize-dragged-$mode.png"; fi
     rm -f "$pdf"
     atspi press "Done" "Customize Page" >/dev/null || fail "Done did not close the overlay"
     wait_until test -s "$pdf" || fail "no preview after Done"
     pdftotext -layout "$pdf" "$scratch/after.txt"
     pdftotext -f 6 -l 6 "$pdf" "$scratch/after-6.txt"
     pdftotext -f 7 -l 7 "$pdf" "$scratch/after-7.txt"
-    [ "$(head -c 40 "$scratch/after-6.txt")" = "$(head -c 40 "$scratch/before-6.txt")" ] \
-      || fail "page 6 no longer starts where it did"
+    # The running head is the flowed pages': the text starts with the same line.
+    [ "$(lamps "$scratch/after-6.txt" | head -1)" = "$(lamps "$scratch/before-6.txt" | head -1)" ] \
+      || fail "page 6 no longer starts where it did (Lamp $(lamps "$scratch/after-6.txt" | head -1), was $(lamps "$scratch/before-6.txt" | head -1))"
     [ "$(lamps "$scratch/after.txt" | tr '\n' ' ')" = "$(lamps "$scratch/before.txt" | tr '\n' ' ')" ] \
       || fail "the chapter's lines did not all print once, in order"
     local last6 first7
@@ -129,6 +146,20 @@ customize_page() {
     first7=$(lamps "$scratch/after-7.txt" | head -1)
     [ "$last6" -lt "$(lamps "$scratch/before-6.txt" | tail -1)" ] || fail "the narrowed frame holds as much as before"
     [ "$first7" -eq $((last6 + 1)) ] || fail "page 7 does not go on where page 6 stops ($last6, then $first7)"
+
+    echo "== the customized page reset to the automatic layout"
+    for _ in 1 2 3 4 5; do atspi press "Next page" >/dev/null || fail "no Next page"; done
+    outcome shows "Page 6 of*" >/dev/null || fail "the preview did not reach page 6 again"
+    atspi press "Customize Page" "Reset to Auto" >/dev/null || fail "the customized page did not open again"
+    [ "$(layout_rows)" = "6|flowContent" ] || fail "opening the customized page again stored another page"
+    atspi press "Reset to Auto" >/dev/null || fail "no Reset to Auto"
+    rm -f "$pdf"
+    press_in_dialog "Reset to Auto" "Reset" || fail "the reset was not confirmed"
+    outcome shows "Customize Page" >/dev/null || fail "the reset did not close the overlay"
+    [ -z "$(layout_rows)" ] || fail "the reset left the layout page stored"
+    wait_until test -s "$pdf" || fail "no preview after the reset"
+    pdftotext -f 6 -l 6 "$pdf" "$scratch/reset-6.txt"
+    cmp -s "$scratch/reset-6.txt" "$scratch/before-6.txt" || fail "page 6 did not flow as before the customizing"
   fi
   stop_app
 }
