@@ -419,6 +419,24 @@ TEST_F(PageCustomizationTest, PagingShowsPagesWithoutALayoutAsPicturesOnly) {
   EXPECT_NE(overlay()->draggable(overlay()->elements().front().id), nullptr);
 }
 
+TEST_F(PageCustomizationTest, AnUnreadablePageSaysSoAndRetries) {
+  open();
+  finishCompile();
+  customize(5);
+  ASSERT_NE(overlay(), nullptr);
+  ASSERT_TRUE(connection().execute("ALTER TABLE layout_elements RENAME TO elements_away").ok());
+  overlay()->retryButton()->click();  // a reload of the shown page
+  settle();
+  EXPECT_EQ(overlay()->errorText(), std::optional<QString>(QStringLiteral("Failed to load page data")));
+  EXPECT_TRUE(overlay()->retryButton()->isVisible());
+  ASSERT_TRUE(connection().execute("ALTER TABLE elements_away RENAME TO layout_elements").ok());
+  overlay()->retryButton()->click();
+  settle();
+  EXPECT_EQ(overlay()->errorText(), std::nullopt);
+  EXPECT_EQ(overlay()->elements().size(), 1u);
+  EXPECT_EQ(overlay()->titleLabel()->text(), QStringLiteral("Page 6 of 10 — Custom Layout"));
+}
+
 TEST_F(PageCustomizationTest, ALockedFrameShowsNoHandles) {
   LayoutElement e;
   e.id = QStringLiteral("e1");
