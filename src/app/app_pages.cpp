@@ -267,6 +267,7 @@
 #include <QFileDialog>
 
 #include "features/page_layout/presentation/screens/layout_editor_screen.h"
+#include <QSaveFile>
 #include "features/page_layout/domain/usecases/proof_renderer.h"
 #include "features/export/domain/usecases/pdf/pdf_preview_pipeline.h"
 #include "features/export/domain/usecases/preview/preview_compile_service.h"
@@ -1204,6 +1205,16 @@ AppPages appPages() {
       };
       services.rasterizer =
           std::make_shared<workspace::TimeLimitedRasterizer>(std::make_shared<workspace::QtPdfRasterizer>(), makeQtTimerSource());
+      if (getIt.isRegistered<page_layout::LayoutRepository>()) services.layouts = getIt.get<page_layout::LayoutRepository>();
+#ifdef TELLWICK_TEST_HOOKS
+      // The real-binary checks read each compiled preview's PDF here.
+      if (const QString path = qEnvironmentVariable("TELLWICK_TEST_PREVIEW_PDF"); !path.isEmpty()) {
+        services.previewCompiled = [path](const QByteArray& pdf) {
+          QSaveFile file(path);
+          if (file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size()) file.commit();
+        };
+      }
+#endif
     }
     return new workspace::DesignWrapper(state.param(QStringLiteral("projectId")), std::move(services));
   });

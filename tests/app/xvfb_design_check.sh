@@ -10,6 +10,8 @@
 #      ("Modern (modified)", the stored theme), the Export tab's studio then
 #      names the edited theme, and the tab bar's "Write" leads back to the editor;
 #      the module's workspace lists the tabletop presets.
+#   customize: preview page 6 of the novel customized, its frame resized,
+#      "Done", and the next preview's text read back (customize_page below).
 # What each step did is read back through the app's accessible tree
 # (tests/app/atspi_outcome.py).
 #
@@ -23,7 +25,7 @@ set -euo pipefail
 . "$(dirname "$0")/xvfb_common.sh"
 xvfb_paths "$@"
 
-for tool in xvfb-run xwd xwininfo xprop xdotool convert compare dbus-run-session gnome-keyring-daemon; do
+for tool in xvfb-run xwd xwininfo xprop xdotool convert compare dbus-run-session gnome-keyring-daemon pdftotext; do
   command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
 done
 /usr/bin/python3 -c "import pyatspi" 2>/dev/null || { echo "skipped: no pyatspi"; exit 77; }
@@ -54,6 +56,112 @@ open_design() {
   unset TELLWICK_TEST_START_ROUTE
   outcome shows "Themes" "Typography settings section" >/dev/null || fail "the design workspace did not open"
   park_pointer
+}
+
+# The screen extents "x y w h" of the element named $1.
+extents_of() {
+  /usr/bin/python3 - "$ROOT/tests/app" "$1" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+import pyatspi
+import atspi_quick_insert as q
+hit = q.lookup(sys.argv[2], q.on_screen)
+if hit is None:
+    sys.exit(1)
+e = hit.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+print(e.x, e.y, e.width, e.height)
+PY
+}
+
+# Presses the button named $2 inside the dialog named $1.
+press_in_dialog() {
+  /usr/bin/python3 - "$ROOT/tests/app" "$1" "$2" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+import pyatspi
+import atspi_quick_insert as q
+dialog = q.lookup(sys.argv[2], lambda node: node.getRole() == pyatspi.ROLE_DIALOG)
+hit = dialog and q.find(dialog, sys.argv[3], lambda node: "Press" in q.actions(node))
+if not hit:
+    sys.exit(1)
+hit.queryAction().doAction(q.actions(hit).index("Press"))
+PY
+}
+
+# The numbers of the "Lamp <n>" lines of text file $1, in order.
+lamps() { grep -o 'Lamp [0-9]*' "$1" | sed 's/Lamp //'; }
+
+# Preview page 6 of the novel (its first chapter, "Lamp" lines, runs over
+# several pages) customized: the overlay's picture (design-customize-page-
+# <look>.png). In the light run: one layout page stored; the frame's
+# bottom-right handle dragged inward; "Done"; the next preview (read through
+# the test hook's PDF with pdftotext) starts page 6 with the same words, and
+# every line of the chapter prints once, what no longer fits on page 7;
+# then "Reset to Auto", confirmed: the page is gone and flows as before.
+customize_page() {
+  local mode=$1 pdf="$scratch/preview.pdf" x y w h
+  echo "== a preview page customized, $mode"
+  rm -f "$pdf"
+  export TELLWICK_TEST_PREVIEW_PDF=$pdf
+  open_design "$prose"
+  unset TELLWICK_TEST_PREVIEW_PDF
+  outcome shows "Page 1 of*" "Customize Page" >/dev/null || fail "no Customize Page under the compiled preview"
+  wait_until test -s "$pdf" || fail "the preview's PDF was not written"
+  pdftotext -layout "$pdf" "$scratch/before.txt"
+  pdftotext -f 6 -l 6 "$pdf" "$scratch/before-6.txt"
+  for _ in 1 2 3 4 5; do atspi press "Next page" >/dev/null || fail "no Next page"; done
+  outcome shows "Page 6 of*" >/dev/null || fail "the preview did not reach page 6"
+  atspi press "Customize Page" "Close customize mode" >/dev/null || fail "Customize Page did not open the overlay"
+  strip_says() { outcome dump 2>/dev/null | grep -q "Page 6 of [0-9]* — Custom Layout"; }
+  wait_until strip_says || fail "the overlay's strip does not read Page 6 of N — Custom Layout"
+  layout_rows() { TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" layoutrows "$prose" seed-design-prose-chapter1; }
+  [ "$(layout_rows)" = "6|flowContent" ] || fail "the customized page was not stored as page 6 with one flow frame"
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/design-customize-page-$mode.png"
+  if [ "$mode" = light ]; then
+    read -r x y w h < <(extents_of "Flow Content frame") || fail "no flow frame on the customized page"
+    # The frame's widget reaches 24 beyond its body on each side, for the handles.
+    xdotool mousemove --sync $((x + w / 2)) $((y + h / 2))
+    xdotool click 1
+    xdotool mousemove --sync $((x + w - 24)) $((y + h - 24))
+    xdotool mousedown 1
+    for step in 20 40 60 80 100 120; do xdotool mousemove --sync $((x + w - 24 - step)) $((y + h - 24 - step)); done
+    xdotool mouseup 1
+    read -r _ _ w2 h2 < <(extents_of "Flow Content frame") || fail "the flow frame went"
+    [ "$w2" -lt "$w" ] && [ "$h2" -lt "$h" ] || fail "the drag did not narrow the frame ($w x $h to $w2 x $h2)"
+    if [ -n "${XVFB_DEBUG:-}" ]; then park_pointer; debug_shot "design-customize-dragged-$mode.png"; fi
+    rm -f "$pdf"
+    atspi press "Done" "Customize Page" >/dev/null || fail "Done did not close the overlay"
+    wait_until test -s "$pdf" || fail "no preview after Done"
+    pdftotext -layout "$pdf" "$scratch/after.txt"
+    pdftotext -f 6 -l 6 "$pdf" "$scratch/after-6.txt"
+    pdftotext -f 7 -l 7 "$pdf" "$scratch/after-7.txt"
+    # The running head is the flowed pages': the text starts with the same line.
+    [ "$(lamps "$scratch/after-6.txt" | head -1)" = "$(lamps "$scratch/before-6.txt" | head -1)" ] \
+      || fail "page 6 no longer starts where it did (Lamp $(lamps "$scratch/after-6.txt" | head -1), was $(lamps "$scratch/before-6.txt" | head -1))"
+    [ "$(lamps "$scratch/after.txt" | tr '\n' ' ')" = "$(lamps "$scratch/before.txt" | tr '\n' ' ')" ] \
+      || fail "the chapter's lines did not all print once, in order"
+    local last6 first7
+    last6=$(lamps "$scratch/after-6.txt" | tail -1)
+    first7=$(lamps "$scratch/after-7.txt" | head -1)
+    [ "$last6" -lt "$(lamps "$scratch/before-6.txt" | tail -1)" ] || fail "the narrowed frame holds as much as before"
+    [ "$first7" -eq $((last6 + 1)) ] || fail "page 7 does not go on where page 6 stops ($last6, then $first7)"
+
+    echo "== the customized page reset to the automatic layout"
+    for _ in 1 2 3 4 5; do atspi press "Next page" >/dev/null || fail "no Next page"; done
+    outcome shows "Page 6 of*" >/dev/null || fail "the preview did not reach page 6 again"
+    atspi press "Customize Page" "Reset to Auto" >/dev/null || fail "the customized page did not open again"
+    [ "$(layout_rows)" = "6|flowContent" ] || fail "opening the customized page again stored another page"
+    atspi press "Reset to Auto" >/dev/null || fail "no Reset to Auto"
+    rm -f "$pdf"
+    press_in_dialog "Reset to Auto" "Reset" || fail "the reset was not confirmed"
+    outcome shows "Customize Page" >/dev/null || fail "the reset did not close the overlay"
+    [ -z "$(layout_rows)" ] || fail "the reset left the layout page stored"
+    wait_until test -s "$pdf" || fail "no preview after the reset"
+    pdftotext -f 6 -l 6 "$pdf" "$scratch/reset-6.txt"
+    cmp -s "$scratch/reset-6.txt" "$scratch/before-6.txt" || fail "page 6 did not flow as before the customizing"
+  fi
+  stop_app
 }
 
 for mode in ${XVFB_LOOKS:-light}; do
@@ -98,5 +206,6 @@ for mode in ${XVFB_LOOKS:-light}; do
       || fail "the module's palette does not start with its tabletop presets"
   fi
   stop_app
+  customize_page "$mode"
 done
 echo "design check passed"

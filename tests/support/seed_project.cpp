@@ -1514,6 +1514,9 @@ int screenplayCommand() {
   return 0;
 }
 
+// The paragraphs of the design project's first prose chapter.
+constexpr int kDesignLampParagraphs = 260;
+
 // One prose and one tabletop project, each with chapters to lay out, for the
 // design workspace.
 // With `longChapters` set the prose book has that many chapters of about
@@ -1557,11 +1560,20 @@ int designCommand(bool withLayout = false, int longChapters = 0) {
       row.projectId = project.id;
       row.parentId = project.folders["manuscript"];
       row.title = title;
-      Json paragraphs = Json::array({seedPara("p1", text)});
+      Json nodes = Json::array({seedPara("p1", text)});
       if (longChapters > 0 && book.type == projects::ProjectType::novel) {
-        for (int p = 2; p <= 60; ++p) paragraphs.push_back(seedPara(("p" + std::to_string(p)).c_str(), text));
+        for (int p = 2; p <= 60; ++p) nodes.push_back(seedPara(("p" + std::to_string(p)).c_str(), text));
+      } else if (!withLayout && order == 0 && book.type == projects::ProjectType::novel) {
+        // A chapter of several pages to customize one of: short paragraphs
+        // of one line each, numbered, so a page begins with a whole one and
+        // a lost line would show.
+        for (int n = 2; n <= kDesignLampParagraphs; ++n) {
+          const std::string id = "p" + std::to_string(n);
+          const std::string line = "Lamp " + std::to_string(n) + " on the Long Street was lit at dusk.";
+          nodes.push_back(seedPara(id.c_str(), line.c_str()));
+        }
       }
-      const std::string content = dumpJson(Json{{"version", 1}, {"nodes", paragraphs}});
+      const std::string content = dumpJson(Json{{"version", 1}, {"nodes", nodes}});
       row.content = content;
       const ContentCounts counts = editing::calculateContentCounts(content, std::nullopt);
       row.wordCount = std::int64_t{counts.words};

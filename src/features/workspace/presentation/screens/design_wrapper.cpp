@@ -26,6 +26,7 @@
 #include "features/workspace/presentation/cubit/design_theme_cubit.h"
 #include "features/workspace/presentation/widgets/design_panel.h"
 #include "features/workspace/presentation/widgets/design_preview_viewer.h"
+#include "features/workspace/presentation/widgets/desktop_preview_column.h"
 
 namespace tellwick::workspace {
 
@@ -57,30 +58,24 @@ DesignWrapper::DesignWrapper(QString projectId, DesignWrapperServices services, 
     if (services_.previewCompiler && services_.rasterizer) {
       preview_ = std::make_unique<DesignPreviewCubit>(projectId_, services_.previewCompiler(), services_.rasterizer,
                                                       services_.timers ? services_.timers : makeQtTimerSource());
-      viewer_ = new DesignPreviewViewer(*preview_, *cubit_, look);
-      auto* previewColumn = new QWidget;
-      auto* previewRows = new QVBoxLayout(previewColumn);
-      previewRows->setContentsMargins(0, 0, 0, 0);
-      previewRows->setSpacing(0);
-      previewRows->addWidget(viewer_, 1);
+      DesktopPreviewColumn::Services columnParts;
+      columnParts.layouts = services_.layouts;
       if (services_.openLayoutEditor) {
-        auto* buttons = new QHBoxLayout;
-        buttons->setContentsMargins(8, 0, 8, 8);
-        auto* advanced = new QPushButton(formIcon(QStringLiteral("dashboard_customize"), look.colorScheme.primary, 18),
-                                         QStringLiteral("Advanced Layout"), previewColumn);
-        advanced->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:1px solid %2;border-radius:18px;"
-                                               "padding:6px 16px;background:transparent;}")
-                                    .arg(look.colorScheme.primary.name(), look.colorScheme.outline.name()));
-        buttons->addStretch(1);
-        buttons->addWidget(advanced);
-        buttons->addStretch(1);
-        previewRows->addLayout(buttons);
-        advanced_ = advanced;
-        connect(advanced, &QPushButton::clicked, this, &DesignWrapper::openLayoutForCurrentPage);
-        // Only under a compiled page.
-        advanced->setVisible(std::holds_alternative<DesignPreviewReady>(preview_->state()));
-        previewStates_ = preview_->stream().listen([advanced](const DesignPreviewState& state) {
-          advanced->setVisible(std::holds_alternative<DesignPreviewReady>(state));
+        columnParts.openLayoutEditor = [self] {
+          if (self) self->openLayoutForCurrentPage();
+        };
+      }
+      auto* previewColumn = new DesktopPreviewColumn(*preview_, *cubit_, look, std::move(columnParts));
+      previewColumn_ = previewColumn;
+      viewer_ = previewColumn->viewer();
+      advanced_ = previewColumn->advancedLayoutButton();
+      if (services_.previewCompiled) {
+        previewStates_ = preview_->stream().listen([this, last = PdfBytes()](const DesignPreviewState& state) mutable {
+          if (!std::holds_alternative<DesignPreviewReady>(state)) return;
+          const PdfBytes& pdf = preview_->rasterCache().pdfBytes();
+          if (!pdf || pdf == last) return;
+          last = pdf;
+          services_.previewCompiled(*pdf);
         });
       }
       panel_->setPreviewColumn(previewColumn);

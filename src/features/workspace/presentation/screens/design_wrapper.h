@@ -22,10 +22,15 @@
 
 class QAbstractButton;
 
+namespace tellwick::page_layout {
+class LayoutRepository;
+}
+
 namespace tellwick::workspace {
 
 class DesignPanel;
 class DesignPreviewViewer;
+class DesktopPreviewColumn;
 class DesignThemeCubit;
 class DesignThemeRepository;
 
@@ -50,6 +55,10 @@ struct DesignWrapperServices {
   std::function<void(const QString& projectId, const QString& documentId)> openLayoutEditor;
   // The chapter image and custom ornament pickers' file dialog and asset store.
   ThemeImageServices images;
+  // The hand-laid pages a preview page is customized into; null: no "Customize Page".
+  std::shared_ptr<const page_layout::LayoutRepository> layouts;
+  // Given each compiled preview's PDF; may be null.
+  std::function<void(const QByteArray& pdf)> previewCompiled;
 };
 
 class DesignWrapper : public QWidget {
@@ -68,6 +77,7 @@ class DesignWrapper : public QWidget {
   // when anything fails.
   const std::vector<PreviewChapter>& previewChapters() const { return chapters_; }
   QAbstractButton* advancedLayoutButton() const { return advanced_; }
+  DesktopPreviewColumn* previewColumn() const { return previewColumn_; }
   // The focused document's layout editor, else the document picker.
   void openLayoutForCurrentPage();
 
@@ -81,6 +91,7 @@ class DesignWrapper : public QWidget {
   Subscription generations_;
   std::vector<PreviewChapter> chapters_;
   QAbstractButton* advanced_ = nullptr;
+  DesktopPreviewColumn* previewColumn_ = nullptr;
   Subscription previewStates_;
 };
 
