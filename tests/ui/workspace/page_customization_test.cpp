@@ -128,7 +128,7 @@ class PageCustomizationTest : public tellwick::testing::DatabaseTest {
         ++prefetches_;
         return exporting::PreviewCompileBundle{};
       };
-      compiler.compile = [this](const exporting::PreviewCompileBundle&) {
+      compiler.compile = [this](const exporting::PreviewCompileBundle&, CancelToken) {
         auto promise = std::make_shared<QPromise<PreviewCompileOutcome>>();
         promise->start();
         compiles_.push_back(promise);
