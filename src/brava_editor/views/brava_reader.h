@@ -3,7 +3,8 @@
 // The read-only document view: laid out and painted exactly like the
 // editor, without a caret or any editing. The writer selects (Shift+click,
 // double and triple click, drag, Shift with the arrows, select all), copies,
-// scrolls with the arrow keys and opens links with a plain click. It owns
+// scrolls with the arrow keys and opens links with a plain click; in a
+// touch mode a finger selects, copies, follows links and scrolls. It owns
 // its scrolling, its layout handle and its selection links.
 
 #include "brava_editor/presentation/caret_overlay.h"
@@ -15,6 +16,11 @@
 
 namespace tellwick::editor {
 
+class DocumentLeaderBinder;
+class GestureClock;
+class HapticFeedback;
+class LeaderLink;
+class ReadOnlyAndroidDocumentTouchInteractor;
 class ReadOnlyDocumentMouseInteractor;
 
 ContentTapDelegatePtr bravaReaderLaunchLinkTapHandlerFactory(const BravaReaderContext& context);
@@ -23,7 +29,6 @@ struct BravaReaderSettings {
   // Required; its edit context holds "document" and "composer".
   Editor* editor = nullptr;
   std::vector<ComponentBuilderPtr> componentBuilders;
-  // Only `mouse` is built.
   DocumentGestureMode gestureMode = DocumentGestureMode::mouse;
   SelectionStyles selectionStyles;
   std::shared_ptr<const Stylesheet> stylesheet;
@@ -31,6 +36,13 @@ struct BravaReaderSettings {
   std::optional<std::vector<ReaderKeyboardAction>> keyboardActions;
   // Whose looks the view takes (the scrollbar's); none: this build's.
   std::optional<TargetPlatform> platform;
+  // The touch modes' hold timer and haptics; none: the system's.
+  GestureClock* gestureClock = nullptr;
+  HapticFeedback* haptics = nullptr;
+  // The content of the Android toolbar over the window; none: an empty toolbar, so none shows.
+  std::function<QWidget*(QWidget* window)> androidToolbarBuilder;
+  // The Android handles' colour; none: the selection colour made opaque.
+  QColor handleColor;
 };
 
 class BravaReader final : public QWidget {
@@ -61,6 +73,8 @@ class BravaReader final : public QWidget {
   AutoScrollController& autoScrollController() { return autoScroll_; }
   const std::vector<ContentLayerPtr>& overlays() const { return overlays_; }
   ReadOnlyDocumentMouseInteractor& mouseInteractor() const { return *mouseInteractor_; }
+  // Only in the android mode.
+  ReadOnlyAndroidDocumentTouchInteractor* androidTouchInteractor() const { return androidInteractor_.get(); }
   const ContentTapDelegatePtr& contentTapDelegate() const { return tapDelegate_; }
   int presentersBuilt() const { return presentersBuilt_; }
 
@@ -77,6 +91,7 @@ class BravaReader final : public QWidget {
   void keyReleaseEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void createReaderContext();
@@ -84,6 +99,9 @@ class BravaReader final : public QWidget {
   void buildView();
   void recomputeIfLayoutShouldShowCaret();
   void handleKey(QKeyEvent* event);
+  void buildTouchInteractor();
+  void dropTouchInteractor();
+  void placeTouchControls();
 
   BravaReaderSettings settings_;
   std::unique_ptr<DocumentScroller> scroller_ = std::make_unique<DocumentScroller>();
@@ -99,6 +117,11 @@ class BravaReader final : public QWidget {
   std::vector<ContentLayerPtr> overlays_;
   std::unique_ptr<DocumentScaffold> scaffold_;
   std::unique_ptr<ReadOnlyDocumentMouseInteractor> mouseInteractor_;
+  std::unique_ptr<ReadOnlyAndroidDocumentTouchInteractor> androidInteractor_;
+  // The selection ends in the window's coordinates, for the touch handles.
+  std::unique_ptr<LeaderLink> upstreamLeader_;
+  std::unique_ptr<LeaderLink> downstreamLeader_;
+  std::unique_ptr<DocumentLeaderBinder> leaderBinder_;
   ReadOnlyDocumentKeyboardInteractor keys_{nullptr, {}};
   int presentersBuilt_ = 0;
 };
