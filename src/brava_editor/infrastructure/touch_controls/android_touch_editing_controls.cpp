@@ -18,7 +18,15 @@ AndroidDocumentTouchEditingControls::AndroidDocumentTouchEditingControls(Android
     handle->setDeviceOffset(offset);
     handle->onPanStart = [this, type](const DragStartDetails& d) { onHandlePanStart(type, d.globalPosition); };
     handle->onPanUpdate = [this](const DragUpdateDetails& d) { onHandlePanUpdate(d.globalPosition, d.delta); };
-    handle->onPanEnd = [this] { onHandlePanEnd(); };
+    handle->onPanEnd = [this] {
+      editorGesturesLog().fine(QStringLiteral("_onPanEnd"));
+      onHandlePanEnd();
+    };
+    // A cancelled drag ends as a lifted one.
+    handle->onPanCancel = [this] {
+      editorGesturesLog().fine(QStringLiteral("_onPanCancel"));
+      onHandlePanEnd();
+    };
     handle->setWanted(false);
     return handle;
   };
@@ -122,6 +130,8 @@ void AndroidDocumentTouchEditingControls::onHandlePanUpdate(const QPointF& globa
 }
 
 void AndroidDocumentTouchEditingControls::onHandlePanEnd() {
+  // Told once, whether the drag was lifted or cancelled.
+  if (!draggingHandle_) return;
   editorGesturesLog().fine(QStringLiteral("_onHandleDragEnd()"));
   draggingHandle_ = false;
   localDragPosition_.reset();
