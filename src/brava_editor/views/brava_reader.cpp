@@ -55,6 +55,11 @@ BravaReader::BravaReader(BravaReaderSettings settings, QWidget* parent) : QWidge
   setFocusPolicy(Qt::StrongFocus);
   auto* box = new QVBoxLayout(this);
   box->setContentsMargins(0, 0, 0, 0);
+  // The reader's iOS controls scope wraps the document in every mode.
+  iosScope_ = new BravaReaderIosControlsScope(&iosController_, this);
+  auto* scoped = new QVBoxLayout(iosScope_);
+  scoped->setContentsMargins(0, 0, 0, 0);
+  box->addWidget(iosScope_);
   scroller_->addScrollChangeListener(QStringLiteral("reader"), [this] { emit scrollChanged(); });
   createReaderContext();
   createLayoutPresenter();
@@ -126,7 +131,7 @@ void BravaReader::buildView() {
   view->viewport()->setFocusPolicy(Qt::NoFocus);
   view->verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
   view->overlayScrollbar()->setLook(scrollbarLookFor(settings_.platform.value_or(currentPlatform())));
-  QWidget::layout()->addWidget(view);
+  iosScope_->layout()->addWidget(view);
   ContentLayers* layers = &scaffold_->layers();
   DocumentPointerSettings s;
   s.requestFocus = [this] { setFocus(Qt::MouseFocusReason); };
@@ -141,6 +146,7 @@ void BravaReader::buildView() {
 }
 
 void BravaReader::dropTouchInteractor() {
+  iosLeaderBinder_.reset();
   leaderBinder_.reset();
   androidInteractor_.reset();
 }
@@ -148,8 +154,12 @@ void BravaReader::dropTouchInteractor() {
 // The touch interactor over the viewport, beside the mouse one (mouse and
 // touchpad events keep that), and the leaders its handles follow.
 void BravaReader::buildTouchInteractor() {
-  if (settings_.gestureMode != DocumentGestureMode::android || !scaffold_) return;
+  if (!scaffold_) return;
   DocumentScrollable* view = scaffold_->scrollView();
+  // The iOS toolbar's focal point and the (empty) handles layer are there in every mode.
+  iosLeaderBinder_ = std::make_unique<DocumentLeaderBinder>(*view);
+  iosLeaderBinder_->bind(selectionLinks_.expandedSelectionBoundsLink, &BravaReaderIosControlsScope::rootOf(view).toolbarFocalPoint);
+  if (settings_.gestureMode != DocumentGestureMode::android) return;
   auto key = layoutKey_;
   ReaderAndroidTouchSettings s;
   s.editor = settings_.editor;
@@ -183,8 +193,17 @@ void BravaReader::placeTouchControls() {
   AndroidDocumentTouchEditingControls* controls = androidInteractor_->controls();
   if (controls && controls->parent() == host) return;
   DocumentScrollable* view = scaffold_->scrollView();
+  std::function<QWidget*(QWidget*)> toolbar;
+  if (settings_.androidToolbarCopies) {
+    MutableDocument* document = &context_->document();
+    auto* selection = &context_->composer().selectionNotifier();
+    GestureEditingController* controller = &androidInteractor_->editingController();
+    toolbar = [document, selection, controller](QWidget* window) -> QWidget* {
+      return new DefaultAndroidReaderToolbar(*document, *selection, *controller, window);
+    };
+  }
   androidInteractor_->attachControls(host, upstreamLeader_.get(), downstreamLeader_.get(), documentMagnifierSource(*view),
-                                     settings_.androidToolbarBuilder);
+                                     std::move(toolbar));
   if (leaderBinder_) leaderBinder_->update();
 }
 

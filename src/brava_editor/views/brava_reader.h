@@ -11,6 +11,7 @@
 #include "brava_editor/presentation/layout_single_column/style_phases.h"
 #include "brava_editor/views/brava_editor.h"
 #include "brava_editor/views/read_only_document_keyboard.h"
+#include "brava_editor/views/reader_ios_controls.h"
 
 #include <QWidget>
 
@@ -39,8 +40,8 @@ struct BravaReaderSettings {
   // The touch modes' hold timer and haptics; none: the system's.
   GestureClock* gestureClock = nullptr;
   HapticFeedback* haptics = nullptr;
-  // The content of the Android toolbar over the window; none: an empty toolbar, so none shows.
-  std::function<QWidget*(QWidget* window)> androidToolbarBuilder;
+  // The Android toolbar holds "Copy"; else it is empty, so none shows.
+  bool androidToolbarCopies = false;
   // The Android handles' colour; none: the selection colour made opaque.
   QColor handleColor;
 };
@@ -73,6 +74,9 @@ class BravaReader final : public QWidget {
   AutoScrollController& autoScrollController() { return autoScroll_; }
   const std::vector<ContentLayerPtr>& overlays() const { return overlays_; }
   ReadOnlyDocumentMouseInteractor& mouseInteractor() const { return *mouseInteractor_; }
+  // In every mode: the scope around the scroll view, and its controller.
+  BravaReaderIosControlsScope& iosControlsScope() const { return *iosScope_; }
+  BravaReaderIosControlsController& iosControlsController() { return iosController_; }
   // Only in the android mode.
   ReadOnlyAndroidDocumentTouchInteractor* androidTouchInteractor() const { return androidInteractor_.get(); }
   const ContentTapDelegatePtr& contentTapDelegate() const { return tapDelegate_; }
@@ -122,6 +126,10 @@ class BravaReader final : public QWidget {
   std::unique_ptr<LeaderLink> upstreamLeader_;
   std::unique_ptr<LeaderLink> downstreamLeader_;
   std::unique_ptr<DocumentLeaderBinder> leaderBinder_;
+  BravaReaderIosControlsController iosController_;
+  BravaReaderIosControlsScope* iosScope_ = nullptr;
+  // The iOS toolbar's focal point at the selection's bounds, in every mode.
+  std::unique_ptr<DocumentLeaderBinder> iosLeaderBinder_;
   ReadOnlyDocumentKeyboardInteractor keys_{nullptr, {}};
   int presentersBuilt_ = 0;
 };

@@ -10,11 +10,13 @@
 #include "brava_editor/presentation/component_builders.h"
 #include "brava_editor/views/brava_reader.h"
 #include "brava_editor/views/reader_android_touch_interactor.h"
+#include "brava_editor/core/editor_exception.h"
 #include "../infrastructure/touch_fakes.h"
 #include "platform/log/logger.h"
 #include "support/test_support.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <gtest/gtest.h>
 
@@ -312,6 +314,27 @@ TEST(ReaderAndroidTouchTest, APendingHoldOfAGoneReaderDoesNothing) {
   EXPECT_FALSE(t->composer->selection());
 }
 
+TEST(ReaderAndroidTouchTest, CopyPutsTheSelectedPartsJoinedByALineFeedOnTheClipboardAndHidesTheToolbar) {
+  TouchReader t(readerParagraphs());
+  t.editor->execute(EditRequests{std::make_shared<ChangeSelectionRequest>(
+      DocumentSelection(readerTextAt("a", 11), readerTextAt("b", 6)), SelectionChangeType::clearSelection, QStringLiteral("userInteraction"))});
+  t.controls().showToolbar();
+  QGuiApplication::clipboard()->clear();
+  DefaultAndroidReaderToolbar toolbar(*t.document, t.composer->selectionNotifier(), t.controls(), t.view.get());
+  ASSERT_EQ(toolbar.toolbar().buttons().size(), 1u);
+  EXPECT_EQ(toolbar.toolbar().buttons()[0]->text(), QStringLiteral("Copy"));
+  toolbar.toolbar().buttons()[0]->click();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("gamma delta\nsecond"));
+  EXPECT_FALSE(t.controls().shouldDisplayToolbar());
+  // Without a selection Copy only hides the toolbar.
+  t.editor->execute(EditRequests{std::make_shared<ChangeSelectionRequest>(std::nullopt, SelectionChangeType::clearSelection,
+                                                                          QStringLiteral("userInteraction"))});
+  t.controls().showToolbar();
+  toolbar.copy();
+  EXPECT_FALSE(t.controls().shouldDisplayToolbar());
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("gamma delta\nsecond"));
+}
+
 TEST(ReaderTouchLinksTest, AnHttpsTapReachesTheHandlerAndAFileTapAsksFirstAndChangesNothing) {
   ReaderUrlRecorder recorder;
   QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
@@ -357,6 +380,46 @@ TEST(ReaderTouchModesTest, TheMouseModeBuildsNoTouchInteractorAndSwitchingBuilds
   s.gestureMode = DocumentGestureMode::mouse;
   t.view->setSettings(s);
   EXPECT_EQ(t.view->androidTouchInteractor(), nullptr);
+}
+
+TEST(ReaderTouchModesTest, EveryModeHoldsTheIosReaderScopeWhoseToolbarFocalPointFollowsTheSelection) {
+  for (const DocumentGestureMode mode : {DocumentGestureMode::mouse, DocumentGestureMode::android}) {
+    SCOPED_TRACE(toString(mode).toStdString());
+    TouchReader t(readerParagraphs(), mode);
+    BravaReaderIosControlsController& controller = BravaReaderIosControlsScope::rootOf(t.viewport());
+    EXPECT_EQ(&controller, &t.view->iosControlsController());
+    EXPECT_FALSE(controller.toolbarFocalPoint.hasLeader());
+    t.editor->execute(EditRequests{std::make_shared<ChangeSelectionRequest>(
+        DocumentSelection(readerTextAt("a", 0), readerTextAt("a", 5)), SelectionChangeType::clearSelection, QStringLiteral("userInteraction"))});
+    ASSERT_TRUE(tellwick::testing::waitUntil([&] { return controller.toolbarFocalPoint.hasLeader(); }));
+    const QRectF word = *t.view->layout().getRectForSelection(readerTextAt("a", 0), readerTextAt("a", 5));
+    const QPointF corner = t.viewport()->mapTo(t.view.get(), t.view->view().viewportPointFromDocument(word.topLeft()).toPoint());
+    EXPECT_NEAR(controller.toolbarFocalPoint.leader()->left(), corner.x(), 1.5);
+  }
+}
+
+TEST(ReaderIosControlsScopeTest, TheOutermostScopeWinsAndNoneFailsInTheReadersWords) {
+  BravaReaderIosControlsController outer, inner;
+  BravaReaderIosControlsScope outerScope(&outer);
+  auto* innerScope = new BravaReaderIosControlsScope(&inner, &outerScope);
+  auto* leaf = new QWidget(innerScope);
+  EXPECT_EQ(&BravaReaderIosControlsScope::rootOf(leaf), &outer);
+  QWidget alone;
+  EXPECT_EQ(BravaReaderIosControlsScope::maybeRootOf(&alone), nullptr);
+  try {
+    BravaReaderIosControlsScope::rootOf(&alone);
+    ADD_FAILURE() << "no scope, no failure";
+  } catch (const EditorException& e) {
+    EXPECT_EQ(e.message(), QStringLiteral("Tried to depend upon the root IosReaderControlsScope but no such ancestor widget exists."));
+  }
+  // The toolbar toggles; equal values tell nobody.
+  int told = 0;
+  outer.shouldShowToolbar.addListener([&] { ++told; });
+  outer.hideToolbar();
+  outer.toggleToolbar();
+  outer.showToolbar();
+  EXPECT_EQ(told, 1);
+  EXPECT_TRUE(outer.shouldShowToolbar.value());
 }
 
 }  // namespace

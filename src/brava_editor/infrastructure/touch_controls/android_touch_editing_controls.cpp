@@ -2,6 +2,10 @@
 
 #include "brava_editor/infrastructure/gesture_loggers.h"
 #include "brava_editor/infrastructure/toolbar_position_delegate.h"
+#include "brava_editor/views/selection_operations.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
 
 namespace tellwick::editor {
 
@@ -137,6 +141,27 @@ void AndroidDocumentTouchEditingControls::onHandlePanEnd() {
   localDragPosition_.reset();
   rebuild();
   if (settings_.onHandleDragEnd) settings_.onHandleDragEnd();
+}
+
+DefaultAndroidReaderToolbar::DefaultAndroidReaderToolbar(const MutableDocument& document,
+                                                         PausableValueNotifier<std::optional<DocumentSelection>>& selection,
+                                                         GestureEditingController& controller, QWidget* parent)
+    : QWidget(parent), document_(document), selection_(selection), controller_(controller), toolbar_(new AndroidPopoverToolbar(this)) {
+  setFocusPolicy(Qt::NoFocus);
+  setAttribute(Qt::WA_TranslucentBackground);
+  auto* button = new ToolbarTextButton(QStringLiteral("Copy"), 14.5, 14.5, toolbar_);
+  connect(button, &QAbstractButton::clicked, this, [this] { copy(); });
+  toolbar_->setButtons({button});
+  resize(toolbar_->size());
+}
+
+void DefaultAndroidReaderToolbar::copy() {
+  controller_.hideToolbar();
+  const std::optional<DocumentSelection>& selection = selection_.value();
+  if (!selection) return;
+  if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+    clipboard->setText(SelectionOperations::textInSelection(document_, *selection), QClipboard::Clipboard);
+  }
 }
 
 }  // namespace tellwick::editor

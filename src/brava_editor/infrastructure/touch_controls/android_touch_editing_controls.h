@@ -7,9 +7,11 @@
 // the interactor, which moves the selection ends.
 
 #include "brava_editor/core/change_notifier.h"
+#include "brava_editor/core/document_selection.h"
 #include "brava_editor/infrastructure/leader_link.h"
 #include "brava_editor/infrastructure/magnifiers.h"
 #include "brava_editor/infrastructure/platforms/android/android_controls_overlay.h"
+#include "brava_editor/infrastructure/platforms/android/android_popover_toolbar.h"
 #include "brava_editor/infrastructure/touch_controls/reader_gesture_controllers.h"
 
 #include <QColor>
@@ -80,6 +82,26 @@ class AndroidDocumentTouchEditingControls final : public QObject {
   int longPressListener_ = 0;
   std::weak_ptr<const bool> controllerAlive_;
   std::weak_ptr<const bool> longPressAlive_;
+};
+
+class MutableDocument;
+template <class T>
+class PausableValueNotifier;
+
+// A reader's Android toolbar with its one "Copy": the selection's text, its
+// nodes joined by "\n", as plain text on the clipboard; the toolbar hides.
+class DefaultAndroidReaderToolbar final : public QWidget {
+ public:
+  DefaultAndroidReaderToolbar(const MutableDocument& document, PausableValueNotifier<std::optional<DocumentSelection>>& selection,
+                              GestureEditingController& controller, QWidget* parent);
+  AndroidPopoverToolbar& toolbar() const { return *toolbar_; }
+  void copy();
+
+ private:
+  const MutableDocument& document_;
+  PausableValueNotifier<std::optional<DocumentSelection>>& selection_;
+  GestureEditingController& controller_;
+  AndroidPopoverToolbar* toolbar_;
 };
 
 }  // namespace tellwick::editor
