@@ -36,6 +36,11 @@ void ClockAnimation::stop() {
   ticker_->stop();
 }
 
+void ClockAnimation::jumpTo(double value) {
+  stop();
+  value_ = std::clamp(value, 0.0, 1.0);
+}
+
 void ClockAnimation::tick() {
   if (target_ < 0) return;
   const double progress = std::clamp(double(clock_->nowMs() - startMs_) / durationMs_, 0.0, 1.0);

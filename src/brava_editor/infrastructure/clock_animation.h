@@ -21,6 +21,8 @@ class ClockAnimation {
   void forward();
   void reverse();
   void stop();
+  // Stands at `value` at once, without a run.
+  void jumpTo(double value);
   double value() const { return value_; }
   bool isAnimating() const { return target_ >= 0; }
   // Whether it is at rest at 0.
