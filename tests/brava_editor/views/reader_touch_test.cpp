@@ -10,6 +10,7 @@
 #include "brava_editor/presentation/component_builders.h"
 #include "brava_editor/views/brava_reader.h"
 #include "brava_editor/views/reader_android_touch_interactor.h"
+#include "brava_editor/views/reader_ios_overlays.h"
 #include "brava_editor/core/editor_exception.h"
 #include "../infrastructure/touch_fakes.h"
 #include "platform/log/logger.h"
@@ -333,6 +334,40 @@ TEST(ReaderAndroidTouchTest, CopyPutsTheSelectedPartsJoinedByALineFeedOnTheClipb
   toolbar.copy();
   EXPECT_FALSE(t.controls().shouldDisplayToolbar());
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("gamma delta\nsecond"));
+}
+
+TEST(ReaderIosControlsTest, CopyJoinsTheSelectedPartsByALineFeedAndHidesTheBubble) {
+  TouchReader t(readerParagraphs(), DocumentGestureMode::mouse);
+  BravaReaderIosControlsController& controller = t.view->iosControlsController();
+  t.editor->execute(EditRequests{std::make_shared<ChangeSelectionRequest>(
+      DocumentSelection(readerTextAt("b", 7), readerTextAt("a", 6)), SelectionChangeType::clearSelection, QStringLiteral("userInteraction"))});
+  BravaReaderIosToolbarOverlayManager manager(
+      controller, defaultIosReaderToolbarBuilder(*t.document, t.composer->selectionNotifier(), controller), t.view.get());
+  controller.showToolbar();
+  auto* bubble = qobject_cast<IOSTextEditingFloatingToolbar*>(manager.overlay().toolbar());
+  ASSERT_NE(bubble, nullptr);
+  EXPECT_EQ(bubble->labels(), QStringList{"Copy"});
+  QGuiApplication::clipboard()->clear();
+  bubble->buttons()[0]->click();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("beta gamma delta\nsecond "));
+  EXPECT_FALSE(controller.shouldShowToolbar.value());
+}
+
+TEST(ReaderIosControlsTest, TheLensShowsExactlyWhileTheControllerAsksForIt) {
+  QWidget window;
+  window.resize(500, 300);
+  window.show();
+  BravaReaderIosControlsController controller;
+  ManualGestureClock clock;
+  BravaReaderIosMagnifierOverlayManager manager(controller, &window, MagnifierSource(), &clock);
+  ASSERT_NE(manager.magnifier(), nullptr);
+  EXPECT_EQ(manager.magnifier()->objectName(), QStringLiteral("document_magnifier"));
+  EXPECT_FALSE(manager.magnifier()->isShowRequested());
+  controller.magnifierFocalPoint.setLeader(QRectF(200, 150, 1, 1));
+  controller.showMagnifier();
+  EXPECT_TRUE(manager.magnifier()->isShowRequested());
+  controller.hideMagnifier();
+  EXPECT_FALSE(manager.magnifier()->isShowRequested());
 }
 
 TEST(ReaderTouchLinksTest, AnHttpsTapReachesTheHandlerAndAFileTapAsksFirstAndChangesNothing) {
