@@ -64,9 +64,9 @@ AndroidDocumentTouchEditingControls::AndroidDocumentTouchEditingControls(Android
 AndroidDocumentTouchEditingControls::~AndroidDocumentTouchEditingControls() {
   if (!controllerAlive_.expired()) settings_.editingController->removeListener(controllerListener_);
   if (!longPressAlive_.expired()) settings_.longPressMagnifierGlobalOffset->removeListener(longPressListener_);
-  delete upstream_;
-  delete downstream_;
-  delete magnifier_;
+  delete upstream_.data();
+  delete downstream_.data();
+  delete magnifier_.data();
   delete toolbar_.data();
 }
 
@@ -83,7 +83,7 @@ void AndroidDocumentTouchEditingControls::setShown(bool shown) {
 
 void AndroidDocumentTouchEditingControls::rebuild() {
   AndroidDocumentGestureEditingController* c = settings_.editingController;
-  if (!c || !window_) return;
+  if (!c || !window_ || !upstream_ || !downstream_ || !magnifier_) return;
   const bool handles = shown_ && c->areHandlesAllowed() && c->upstreamHandleOffset() && c->downstreamHandleOffset();
   if (!handles) editorGesturesLog().finer(QStringLiteral("Not building overlay handles because there is no selection"));
   upstream_->setWanted(handles);

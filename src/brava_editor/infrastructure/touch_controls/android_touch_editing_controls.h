@@ -71,9 +71,10 @@ class AndroidDocumentTouchEditingControls final : public QObject {
 
   AndroidTouchEditingControlsSettings settings_;
   QPointer<QWidget> window_;
-  AndroidHandleFollower* upstream_ = nullptr;
-  AndroidHandleFollower* downstream_ = nullptr;
-  AndroidFollowingMagnifier* magnifier_ = nullptr;
+  // The window may delete them first when it goes.
+  QPointer<AndroidHandleFollower> upstream_;
+  QPointer<AndroidHandleFollower> downstream_;
+  QPointer<AndroidFollowingMagnifier> magnifier_;
   QPointer<QWidget> toolbar_;
   bool shown_ = false;
   bool draggingHandle_ = false;
