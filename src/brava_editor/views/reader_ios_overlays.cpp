@@ -40,8 +40,10 @@ BravaReaderIosToolbarOverlayManager::BravaReaderIosToolbarOverlayManager(BravaRe
                                                                          IosFloatingToolbarOverlay::ToolbarBuilder builder,
                                                                          QWidget* window, GestureClock* clock)
     : QObject(window),
-      overlay_(std::make_unique<IosFloatingToolbarOverlay>(window, &controller.shouldShowToolbar, &controller.toolbarFocalPoint,
-                                                           std::move(builder), clock)) {}
+      overlay_(new IosFloatingToolbarOverlay(window, &controller.shouldShowToolbar, &controller.toolbarFocalPoint, std::move(builder),
+                                             clock)) {}
+
+BravaReaderIosToolbarOverlayManager::~BravaReaderIosToolbarOverlayManager() { delete overlay_.data(); }
 
 BravaReaderIosMagnifierOverlayManager::BravaReaderIosMagnifierOverlayManager(BravaReaderIosControlsController& controller,
                                                                              QWidget* window, MagnifierSource source,

@@ -38,10 +38,12 @@ class BravaReaderIosToolbarOverlayManager final : public QObject {
  public:
   BravaReaderIosToolbarOverlayManager(BravaReaderIosControlsController& controller, IosFloatingToolbarOverlay::ToolbarBuilder builder,
                                       QWidget* window, GestureClock* clock = nullptr);
+  ~BravaReaderIosToolbarOverlayManager() override;
   IosFloatingToolbarOverlay& overlay() const { return *overlay_; }
 
  private:
-  std::unique_ptr<IosFloatingToolbarOverlay> overlay_;
+  // A child of the window too, which may delete it first.
+  QPointer<IosFloatingToolbarOverlay> overlay_;
 };
 
 class BravaReaderIosMagnifierOverlayManager final : public QObject {
