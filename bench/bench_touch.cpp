@@ -8,18 +8,29 @@
 // A long-press drag in the Android mode: each step is the pointer's move
 // through the gesture arena, the selection change it makes and the
 // viewport's paint (goal: p95 under 16 ms), and the same move at the end of
-// one 50,000-character paragraph without the paint (goal: under 1 ms).
+// one 50,000-character paragraph without the paint (goal: under 1 ms); the
+// long-press drag runs in the iOS mode too (its word-by-word strategy).
+//
+// An Android handle drag: 1,000 updates of the downstream handle through the
+// controls' overlay, p50 and p95 per update without paint (goal: p95 under
+// 4 ms) and with the window's paint and the magnifier shown (under 16 ms),
+// beside the nearest peer: QTextEdit extending its selection by a mouse drag
+// over the same text, with and without its paint.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QTextEdit>
 #include <algorithm>
 #include <memory>
 #include <vector>
 
+#include "brava_editor/core/composer_commands.h"
 #include "brava_editor/core/document.h"
 #include "brava_editor/core/document_composer.h"
 #include "brava_editor/core/editor.h"
@@ -27,7 +38,9 @@
 #include "brava_editor/default_editor/default_reactions.h"
 #include "brava_editor/default_editor/default_request_handlers.h"
 #include "brava_editor/infrastructure/magnifiers.h"
+#include "brava_editor/infrastructure/platforms/android/android_controls_overlay.h"
 #include "brava_editor/infrastructure/platforms/android/android_touch_interactor.h"
+#include "brava_editor/infrastructure/platforms/ios/ios_touch_interactor.h"
 #include "brava_editor/presentation/component_builders.h"
 #include "brava_editor/views/brava_editor.h"
 #include "brava_editor/views/tap_sequence_gesture_recognizer.h"
@@ -95,9 +108,9 @@ class SilentHaptics final : public HapticFeedback {
   void lightImpact() override {}
 };
 
-// An editor view in the Android mode on a manual clock, touched through its arena.
+// An editor view in a touch mode on a manual clock, touched through its arena.
 struct AndroidEditorSession {
-  explicit AndroidEditorSession(std::vector<NodePtr> nodes)
+  explicit AndroidEditorSession(std::vector<NodePtr> nodes, DocumentGestureMode mode = DocumentGestureMode::android)
       : document(std::make_shared<MutableDocument>(std::move(nodes))),
         composer(std::make_shared<MutableDocumentComposer>()),
         editor(std::make_unique<Editor>(std::vector<EditContext::Entry>{{"document", document}, {"composer", composer}},
@@ -109,7 +122,7 @@ struct AndroidEditorSession {
     s.stylesheet = defaultStylesheet();
     s.selectionStyles = SelectionStyles{QColor(0, 0, 255, 77)};
     s.componentBuilders = defaultComponentBuilders();
-    s.gestureMode = DocumentGestureMode::android;
+    s.gestureMode = mode;
     s.gestureClock = &clock;
     s.haptics = &haptics;
     view = std::make_unique<BravaEditor>(std::move(s));
@@ -124,8 +137,9 @@ struct AndroidEditorSession {
     return view->view().viewportPointFromDocument(rect ? rect->center() : QPointF());
   }
   void pointer(PointerEventKind kind, QPointF local) {
-    view->androidTouchInteractor()->arena().handlePointer(
-        {7, kind, PointerDeviceKind::touch, local, QPointF(viewport()->mapToGlobal(local)), clock.nowMs()});
+    TouchGestureArena& arena =
+        view->iosTouchInteractor() ? view->iosTouchInteractor()->arena() : view->androidTouchInteractor()->arena();
+    arena.handlePointer({7, kind, PointerDeviceKind::touch, local, QPointF(viewport()->mapToGlobal(local)), clock.nowMs()});
   }
   // Down at `from` and held until the long press selects its word.
   void longPress(QPointF from) {
@@ -158,8 +172,16 @@ double percentile95(std::vector<double> samples) {
   return samples[std::min(samples.size() - 1, static_cast<std::size_t>(samples.size() * 0.95))];
 }
 
+double percentile(std::vector<double> samples, double share) {
+  if (samples.empty()) return 0;
+  std::sort(samples.begin(), samples.end());
+  return samples[std::min(samples.size() - 1, static_cast<std::size_t>(samples.size() * share))];
+}
+
+// Arg 0: the Android mode; 1: the iOS mode.
 void BM_LongPressDragFrame(benchmark::State& state) {
-  AndroidEditorSession s(bench::novelDocumentNodes());
+  AndroidEditorSession s(bench::novelDocumentNodes(), state.range(0) ? DocumentGestureMode::iOS : DocumentGestureMode::android);
+  state.SetLabel(state.range(0) ? "iOS" : "android");
   if (s.document->nodeCount() < 2) {
     state.SkipWithError("no manuscript: run ./dev bench");
     return;
@@ -193,7 +215,97 @@ void BM_LongPressDragFrame(benchmark::State& state) {
   s.pointer(PointerEventKind::up, start);
   state.counters["p95_ms"] = percentile95(frames);
 }
-BENCHMARK(BM_LongPressDragFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_LongPressDragFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+
+constexpr int kHandleUpdates = 1000;
+
+// Arg 0: the updates alone; 1: each with the window's paint, the magnifier shown.
+void BM_HandleDragUpdate(benchmark::State& state) {
+  AndroidEditorSession s(bench::novelDocumentNodes());
+  if (s.document->nodeCount() < 2) {
+    state.SkipWithError("no manuscript: run ./dev bench");
+    return;
+  }
+  s.scrollController.jumpTo(s.scrollController.maxScrollExtent() / 3);
+  QApplication::processEvents();
+  const auto [id, length] = paragraphInView(s);
+  BravaEditorAndroidControlsOverlayManager* overlay = s.view->androidControlsOverlay();
+  if (id.isEmpty() || length < 60 || !overlay) {
+    state.SkipWithError("no paragraph in view");
+    return;
+  }
+  const bool paint = state.range(0) != 0;
+  std::vector<double> updates;
+  QElapsedTimer timer;
+  for (auto _ : state) {
+    s.editor->execute(EditRequests{std::make_shared<ChangeSelectionRequest>(
+        DocumentSelection(DocumentPosition::text(id, 2), DocumentPosition::text(id, 12)), SelectionChangeType::expandSelection,
+        QStringLiteral("userInteraction"))});
+    overlay->onHandlePanStart(HandleType::downstream);
+    const QPointF origin = s.viewport()->mapToGlobal(s.at(id, 12));
+    QPointF finger = origin;
+    for (int i = 0; i < kHandleUpdates; ++i) {
+      // Right over some forty characters and back, a few pixels a frame.
+      const double x = origin.x() + 6 * ((i % 80) < 40 ? (i % 40) : 40 - (i % 40));
+      const QPointF next(x, origin.y());
+      timer.start();
+      overlay->onHandlePanUpdate(DragUpdateDetails{next - finger, next, s.viewport()->mapFromGlobal(next.toPoint()), s.clock.nowMs()});
+      if (paint) s.view->repaint();
+      updates.push_back(timer.nsecsElapsed() / 1e6);
+      finger = next;
+      s.clock.advance(16);
+    }
+    overlay->onHandlePanEnd(HandleType::downstream);
+  }
+  state.counters["magnifier"] = overlay->magnifier() && !overlay->magnifier()->isHidden() ? 1 : 0;
+  state.counters["p50_ms"] = percentile(updates, 0.5);
+  state.counters["p95_ms"] = percentile(updates, 0.95);
+  state.SetLabel(paint ? "with paint and magnifier" : "without paint");
+}
+BENCHMARK(BM_HandleDragUpdate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The peer: QTextEdit over the same text, its selection extended by a held mouse drag.
+void BM_PeerQTextEditDragExtension(benchmark::State& state) {
+  const std::vector<NodePtr> nodes = bench::novelDocumentNodes();
+  if (nodes.size() < 2) {
+    state.SkipWithError("no manuscript: run ./dev bench");
+    return;
+  }
+  QString text;
+  for (const NodePtr& node : nodes) {
+    if (auto* paragraph = dynamic_cast<const TextNode*>(node.get())) text += paragraph->text().plainText() + QLatin1Char('\n');
+  }
+  QTextEdit edit;
+  edit.setPlainText(text);
+  edit.resize(900, 700);
+  edit.show();
+  QApplication::processEvents();
+  edit.verticalScrollBar()->setValue(edit.verticalScrollBar()->maximum() / 3);
+  QApplication::processEvents();
+  QWidget* viewport = edit.viewport();
+  const bool paint = state.range(0) != 0;
+  const QPointF origin(120, 250);
+  std::vector<double> updates;
+  QElapsedTimer timer;
+  for (auto _ : state) {
+    QMouseEvent press(QEvent::MouseButtonPress, origin, viewport->mapToGlobal(origin), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &press);
+    for (int i = 0; i < kHandleUpdates; ++i) {
+      const QPointF at(origin.x() + 6 * ((i % 80) < 40 ? (i % 40) : 40 - (i % 40)), origin.y());
+      QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+      timer.start();
+      QApplication::sendEvent(viewport, &move);
+      if (paint) edit.repaint();
+      updates.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, origin, viewport->mapToGlobal(origin), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &release);
+  }
+  state.counters["p50_ms"] = percentile(updates, 0.5);
+  state.counters["p95_ms"] = percentile(updates, 0.95);
+  state.SetLabel(paint ? "QTextEdit with paint" : "QTextEdit without paint");
+}
+BENCHMARK(BM_PeerQTextEditDragExtension)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_LongPressUpdateEndOfHugeParagraph(benchmark::State& state) {
   QString text;

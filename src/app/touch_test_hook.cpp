@@ -4,14 +4,21 @@
 
 #include "brava_editor/core/document.h"
 #include "brava_editor/core/document_layout.h"
+#include "brava_editor/infrastructure/platforms/ios/ios_controls_controller.h"
+#include "brava_editor/views/brava_editor.h"
 #include "brava_editor/views/brava_reader.h"
 #include "brava_editor/views/document_scrollable.h"
+#include "brava_editor/default_editor/common_editor_operations.h"
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QRegularExpression>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMap>
 #include <QPointer>
 #include <QPointingDevice>
 #include <QTest>
@@ -67,6 +74,34 @@ class TouchTestHook final : public QObject {
       if (!largest) return QStringLiteral("error no document view");
       return QStringLiteral("scroll %1").arg(largest->scrollPosition()->pixels());
     }
+    if (parts[0] == QLatin1String("selection") || parts[0] == QLatin1String("floating")) {
+      // The shown editor's selection as node id and offsets, its floating cursor in window coordinates.
+      for (editor::BravaEditor* view : window->findChildren<editor::BravaEditor*>()) {
+        if (!view->isVisible()) continue;
+        if (parts[0] == QLatin1String("floating")) {
+          editor::BravaEditorIosControlsController* ios = view->iosControlsController();
+          if (!ios || !ios->floatingCursorController.rectInViewport.value()) return QStringLiteral("none");
+          const QRectF r = *ios->floatingCursorController.rectInViewport.value();
+          const QPoint at = view->view().viewport()->mapTo(window, r.topLeft().toPoint());
+          return QStringLiteral("floating %1 %2 %3 %4").arg(at.x()).arg(at.y()).arg(qRound(r.width())).arg(qRound(r.height()));
+        }
+        const auto& selection = view->editContext().composer.selection();
+        if (!selection) return QStringLiteral("none");
+        auto offsetOf = [](const editor::DocumentPosition& p) {
+          const auto* text = p.nodePositionAs<editor::TextNodePosition>();
+          return text ? text->offset() : -1;
+        };
+        return QStringLiteral("selection %1 %2 %3 %4")
+            .arg(selection->base().nodeId(), QString::number(offsetOf(selection->base())), selection->extent().nodeId(),
+                 QString::number(offsetOf(selection->extent())));
+      }
+      return QStringLiteral("none");
+    }
+    if (parts[0] == QLatin1String("clipboard")) {
+      // Its length and word count, never its text.
+      const QString text = QGuiApplication::clipboard()->text();
+      return QStringLiteral("clipboard %1 %2").arg(text.size()).arg(text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).size());
+    }
     if (parts[0] == QLatin1String("widget") && parts.size() == 2) {
       // A shown widget by its object name (the touch controls' keys), in window coordinates.
       for (QWidget* widget : window->findChildren<QWidget*>(parts[1])) {
@@ -120,20 +155,31 @@ class TouchTestHook final : public QObject {
     const int id = parts[1].toInt(&ok1);
     const QPoint at(parts[2].toInt(&ok2), parts[3].toInt(&ok3));
     if (!ok1 || !ok2 || !ok3) return QStringLiteral("error not a number");
-    if (parts[0] == QLatin1String("press")) {
-      QTest::touchEvent(window, device_).press(id, at, window);
-    } else if (parts[0] == QLatin1String("move")) {
-      QTest::touchEvent(window, device_).move(id, at, window);
-    } else if (parts[0] == QLatin1String("release")) {
-      QTest::touchEvent(window, device_).release(id, at, window);
-    } else {
+    if (parts[0] != QLatin1String("press") && parts[0] != QLatin1String("move") && parts[0] != QLatin1String("release")) {
       return QStringLiteral("error unknown kind");
     }
+    // The other fingers still down stay in the event where they are (a two-finger drag).
+    QTest::QTouchEventWidgetSequence sequence = QTest::touchEvent(window, device_);
+    for (auto it = held_.cbegin(); it != held_.cend(); ++it) {
+      if (it.key() != id) sequence.move(it.key(), it.value(), window);
+    }
+    if (parts[0] == QLatin1String("press")) {
+      sequence.press(id, at, window);
+      held_.insert(id, at);
+    } else if (parts[0] == QLatin1String("move")) {
+      sequence.move(id, at, window);
+      held_.insert(id, at);
+    } else {
+      sequence.release(id, at, window);
+      held_.remove(id);
+    }
+    sequence.commit();
     return QStringLiteral("ok");
   }
 
   QPointer<QWidget> window_;
   QPointingDevice* device_ = nullptr;
+  QMap<int, QPoint> held_;
   QLocalServer server_;
 };
 

@@ -11,9 +11,16 @@
 #      (editor-touch-magnifier-<look>.png);
 #   5. a plain drag scrolls without selecting, and a drag to the bottom edge
 #      after a long press scrolls the view.
+# A second pass runs with the "iOS" touch profile:
+#   6. a long press selects a word with the magnifier shown;
+#   7. the lift shows the bubble (editor-touch-ios-<look>.png);
+#   8. "Copy" from the bubble puts the word on the clipboard;
+#   9. a two-finger drag moves the floating cursor (editor-floating-cursor-<look>.png)
+#      and then the caret.
 #
 # Usage: tests/app/xvfb_touch_editor_check.sh [build-dir] [screenshot-dir]
 #   XVFB_LOOKS  the looks of the pictures (default "light"; ./dev shots: "light dark")
+#   XVFB_PARTS  "android", "ios" or both (default both)
 # Exits 77 without the X tools or the manuscript script.
 set -euo pipefail
 
@@ -38,8 +45,10 @@ export TELLWICK_TEST_TOUCH_SOCKET=$socket
 touch_run() { python3 "$ROOT/tests/app/xvfb_touch.py" "$socket"; }
 ask() { echo "$1" | touch_run; }
 scroll_now() { ask scroll | awk '{print $2}'; }
+want() { [ -z "${XVFB_PARTS:-}" ] || [[ " $XVFB_PARTS " == *" $1 "* ]]; }
+# A data folder in the look $1, with more preferences in $2.
 seeded() {
-  xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$1\"}"
+  xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$1\"}${2:+, $2}"
   TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" seed "$manuscript" chapter1 >"$data/seed.txt" ||
     fail "the seed tool failed"
 }
@@ -47,7 +56,7 @@ seeded() {
 stored() { TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" show seed-chapter1 | sed 1,2d; }
 shown() { [ "$(ask "widget $1")" != none ]; }
 
-for mode in ${XVFB_LOOKS:-light}; do
+want android && for mode in ${XVFB_LOOKS:-light}; do
   seeded "$mode"
   start_app_sized "$data"
   open_project_card "The Lantern Road" "${CARD_X:-160}" "${CARD_Y:-220}" || fail "the project card opened nothing"
@@ -115,6 +124,58 @@ for mode in ${XVFB_LOOKS:-light}; do
     wait_until test "$(stored | md5sum)" = "$(md5sum <"$scratch/before.txt")" || fail "one undo did not bring the words back"
     echo "   one undo brought them back"
   fi
+
+  stop_app
+done
+
+want ios && for mode in ${XVFB_LOOKS:-light}; do
+  seeded "$mode" '"editor_touch_profile": {"type": "string", "value": "iOS"}'
+  start_app_sized "$data"
+  open_project_card "The Lantern Road" "${CARD_X:-160}" "${CARD_Y:-220}" || fail "the project card opened nothing"
+  park_pointer
+  wait_settled "$scratch/opened-ios.png"
+
+  echo "== iOS: a long press selects a word with the magnifier shown"
+  printf 'wait 700\npress 1 600 400\nwait 800\n' | touch_run
+  wait_until shown document_magnifier || fail "no magnifier during the long press"
+  read -r _ bnode boff enode eoff < <(ask selection) || fail "no selection after the long press"
+  { [ "$bnode" = "$enode" ] && [ "$eoff" -gt "$boff" ]; } || fail "the long press selected no word ($bnode $boff $enode $eoff)"
+  echo "   a word of $((eoff - boff)) characters"
+
+  echo "== the lift shows the bubble"
+  printf 'release 1 600 400\n' | touch_run
+  wait_until shown document_mobile_toolbar || fail "no bubble after the lift"
+  wait_until test "$(ask 'widget document_magnifier')" = none || fail "the magnifier stayed after the lift"
+  wait_settled "$scratch/ios.png"
+  cp "$scratch/ios.png" "$OUT/editor-touch-ios-$mode.png"
+  echo "   $OUT/editor-touch-ios-$mode.png"
+
+  echo "== Copy puts the word on the clipboard"
+  read -r _ cx cy < <(ask "button Copy") || fail "no Copy button"
+  printf 'press 1 %s %s\nwait 40\nrelease 1 %s %s\n' "$cx" "$cy" "$cx" "$cy" | touch_run
+  wait_until test "$(ask clipboard)" = "clipboard $((eoff - boff)) 1" || fail "the clipboard does not hold the word ($(ask clipboard))"
+  wait_until test "$(ask 'widget document_mobile_toolbar')" = none || fail "the bubble stayed after Copy"
+  echo "   the clipboard holds one word of $((eoff - boff)) characters"
+
+  echo "== a two-finger drag moves the floating cursor, then the caret"
+  printf 'wait 700\npress 1 900 300\nwait 40\nrelease 1 900 300\nwait 700\n' | touch_run
+  read -r _ _ _ node0 off0 < <(ask selection) || fail "no caret after the tap"
+  printf 'press 1 700 350\nwait 30\npress 2 760 350\nwait 30\n' | touch_run
+  read -r _ fx0 _ fw fh < <(ask floating) || fail "no floating cursor under two fingers"
+  [ "$fw" = 2 ] || fail "the floating cursor is $fw px wide"
+  for i in 1 2 3 4 5 6; do
+    printf 'move 1 %s 350\nmove 2 %s 350\nwait 30\n' $((700 + 20 * i)) $((760 + 20 * i)) | touch_run
+  done
+  read -r _ fx1 _ _ _ < <(ask floating) || fail "the floating cursor went away during the drag"
+  [ $((fx1 - fx0)) -ge 118 ] && [ $((fx1 - fx0)) -le 122 ] || fail "the floating cursor moved $((fx1 - fx0)) px for 120"
+  wait_settled "$scratch/floating.png"
+  cp "$scratch/floating.png" "$OUT/editor-floating-cursor-$mode.png"
+  echo "   $OUT/editor-floating-cursor-$mode.png (${fw}x$fh)"
+  printf 'release 1 820 350\nrelease 2 880 350\n' | touch_run
+  [ "$(ask floating)" = none ] || fail "the floating cursor stayed after the lift"
+  read -r _ _ _ node1 off1 < <(ask selection) || fail "no caret after the drag"
+  [ "$node1 $off1" != "$node0 $off0" ] || fail "the caret did not move ($node0 $off0)"
+  echo "   the caret moved from $node0:$off0 to $node1:$off1"
 
   stop_app
 done

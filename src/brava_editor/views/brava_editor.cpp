@@ -8,6 +8,10 @@
 #include "brava_editor/keyboard/qt_clipboard.h"
 #include "brava_editor/presentation/component_builders.h"
 #include "brava_editor/views/document_mouse_interactor.h"
+#include "brava_editor/infrastructure/platforms/android/android_controls_overlay.h"
+#include "brava_editor/infrastructure/platforms/android/android_touch_interactor.h"
+#include "brava_editor/infrastructure/platforms/ios/ios_controls_overlay.h"
+#include "brava_editor/infrastructure/platforms/ios/ios_touch_interactor.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -46,10 +50,6 @@ std::shared_ptr<MutableDocument> editorDocumentOf(Editor& editor) {
 void editorCheckSettings(const BravaEditorSettings& settings) {
   if (!settings.editor || !settings.scrollController || !settings.documentLayoutKey || !settings.stylesheet) {
     throw std::logic_error("BravaEditor needs an editor, a scroll controller, a layout key and a stylesheet");
-  }
-  // The iOS gestures come with their own interactor; until then mouse and android.
-  if (settings.gestureMode == DocumentGestureMode::iOS) {
-    throw std::logic_error("BravaEditor supports only the mouse and android gesture modes");
   }
 }
 
@@ -193,7 +193,17 @@ void BravaEditor::buildView() {
   dropView();
   // The leaders first, below every layer of the creator.
   overlays_ = {std::make_shared<SelectionLeadersDocumentLayer>(*document_, *composer_, selectionLinks_)};
+  if (settings_.gestureMode == DocumentGestureMode::iOS) {
+    // The toolbar's anchor over the selection and the (empty) handles layer come first.
+    if (!iosController_) iosController_ = std::make_unique<BravaEditorIosControlsController>();
+    iosToolbarLink_ = std::make_shared<SelectionLayerLinks::Link>();
+    overlays_.insert(overlays_.begin(), {std::make_shared<IosToolbarFocalPointDocumentLayer>(composer_->selectionNotifier(), iosToolbarLink_),
+                                         std::make_shared<EmptyBox>()});
+  }
   for (const auto& builder : settings_.overlayLayerBuilders) overlays_.push_back(builder->build(this, *editContext_));
+  if (settings_.gestureMode == DocumentGestureMode::iOS) {
+    overlays_.push_back(std::make_shared<FloatingCursorLayer>(iosController_->floatingCursorController));
+  }
   // The input method's open composition, underlined in the text.
   if (settings_.inputSource == TextInputSource::ime) overlays_.push_back(std::make_shared<ComposingUnderlineLayer>(*composer_));
   std::vector<ContentLayerPtr> underlays;
@@ -250,6 +260,9 @@ void BravaEditor::rebuildIme() {
     if (hasFocus()) ime_->onFocusChange(true, hasPrimaryFocus());
   }
   ime_->setConfiguration(settings_.imeConfiguration);
+  // The iOS controls' floating cursor takes the platform's reports; no scope: none.
+  BravaEditorIosControlsController* ios = scaffold_ ? BravaEditorIosControlsScope::maybeRootOf(scaffold_->scrollView()) : nullptr;
+  ime_->client().setFloatingCursorController(ios ? &ios->floatingCursorController : nullptr);
   setInputMethodHints(Qt::ImhMultiLine);
 }
 

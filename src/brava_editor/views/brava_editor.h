@@ -21,6 +21,9 @@ namespace tellwick::editor {
 class AndroidDocumentTouchInteractor;
 class BravaEditorAndroidControlsController;
 class BravaEditorAndroidControlsOverlayManager;
+class BravaEditorIosControlsController;
+class EditorFloatingCursor;
+class IosDocumentTouchInteractor;
 class DocumentLeaderBinder;
 class DocumentMouseInteractor;
 class DragHandleAutoScroller;
@@ -86,7 +89,9 @@ struct BravaEditorSettings {
   // None: the default chain of the text-input source.
   std::optional<std::vector<KeyboardAction>> keyboardActions;
   // `android`: touches of a touchscreen edit with handles, a magnifier and
-  // a toolbar, while the mouse keeps its own interactor; `iOS` is not built yet.
+  // a toolbar, while the mouse keeps its own interactor; `iOS`: taps on word
+  // edges, a long press by whole words with a growing magnifier, the bubble
+  // toolbar and a floating cursor moved by a two-finger drag.
   DocumentGestureMode gestureMode = DocumentGestureMode::mouse;
   // The light impact of touch drags; none: the platform's (none on the desktop).
   HapticFeedback* haptics = nullptr;
@@ -140,6 +145,12 @@ class BravaEditor final : public QWidget {
   BravaEditorAndroidControlsController* androidControlsController() const { return androidController_.get(); }
   AndroidDocumentTouchInteractor* androidTouchInteractor() const { return androidInteractor_.get(); }
   BravaEditorAndroidControlsOverlayManager* androidControlsOverlay() const;
+  // The iOS touch pieces; none in the other modes (the overlays until the view shows in its window).
+  BravaEditorIosControlsController* iosControlsController() const { return iosController_.get(); }
+  IosDocumentTouchInteractor* iosTouchInteractor() const { return iosInteractor_.get(); }
+  EditorFloatingCursor* floatingCursor() const { return floatingCursor_.get(); }
+  QObject* iosToolbarOverlay() const { return iosToolbarOverlay_.data(); }
+  QObject* iosMagnifierOverlay() const { return iosMagnifierOverlay_.data(); }
   const std::vector<ContentTapDelegatePtr>& contentTapDelegates() const { return contentTapDelegates_; }
 
   // Whether the editor takes this key before the application's shortcuts.
@@ -217,6 +228,14 @@ class BravaEditor final : public QWidget {
   // Owned by the window it lies over; gone with it.
   QPointer<QObject> androidOverlay_;
   std::unique_ptr<DocumentLeaderBinder> leaderBinder_;
+  std::unique_ptr<BravaEditorIosControlsController> iosController_;
+  std::unique_ptr<IosDocumentTouchInteractor> iosInteractor_;
+  std::unique_ptr<EditorFloatingCursor> floatingCursor_;
+  std::shared_ptr<SelectionLayerLinks::Link> iosToolbarLink_;
+  QPointer<QObject> iosToolbarOverlay_;
+  QPointer<QObject> iosMagnifierOverlay_;
+  void buildIosTouchControls();
+  void placeIosTouchOverlay();
   QWidget* touchScope_ = nullptr;
   SoftwareKeyboardController softwareKeyboard_;
   std::unique_ptr<BravaEditorImeInteractor> ime_;

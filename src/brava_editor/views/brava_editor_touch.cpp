@@ -8,6 +8,8 @@
 #include "brava_editor/infrastructure/leader_link.h"
 #include "brava_editor/infrastructure/platforms/android/android_controls_overlay.h"
 #include "brava_editor/infrastructure/platforms/android/android_touch_interactor.h"
+#include "brava_editor/infrastructure/platforms/ios/ios_controls_overlay.h"
+#include "brava_editor/infrastructure/platforms/ios/ios_touch_interactor.h"
 #include "brava_editor/views/brava_editor.h"
 
 #include <QGuiApplication>
@@ -22,8 +24,12 @@ BravaEditorAndroidControlsOverlayManager* BravaEditor::androidControlsOverlay() 
 
 void BravaEditor::dropTouchControls() {
   if (androidOverlay_) delete androidOverlay_.data();
+  if (iosToolbarOverlay_) delete iosToolbarOverlay_.data();
+  if (iosMagnifierOverlay_) delete iosMagnifierOverlay_.data();
   leaderBinder_.reset();
   androidInteractor_.reset();
+  iosInteractor_.reset();
+  floatingCursor_.reset();
   if (touchScope_) {
     // The scroll view goes with the scaffold, not with the scope.
     if (scaffold_ && scaffold_->scrollView()->parentWidget() == touchScope_) scaffold_->scrollView()->setParent(this);
@@ -33,6 +39,10 @@ void BravaEditor::dropTouchControls() {
 }
 
 void BravaEditor::buildTouchControls() {
+  if (settings_.gestureMode == DocumentGestureMode::iOS) {
+    buildIosTouchControls();
+    return;
+  }
   if (settings_.gestureMode != DocumentGestureMode::android) return;
   if (!androidController_) {
     androidController_ = std::make_unique<BravaEditorAndroidControlsController>(settings_.gestureClock);
@@ -87,6 +97,10 @@ void BravaEditor::buildTouchControls() {
 }
 
 void BravaEditor::placeTouchOverlay() {
+  if (settings_.gestureMode == DocumentGestureMode::iOS) {
+    placeIosTouchOverlay();
+    return;
+  }
   if (settings_.gestureMode != DocumentGestureMode::android || !androidController_ || !scaffold_) return;
   QWidget* host = window();
   if (androidOverlay_ && androidOverlay_->parent() == host) return;
@@ -122,6 +136,81 @@ void BravaEditor::placeTouchOverlay() {
     return new DefaultAndroidEditorToolbar(*ops, *controller, composer->selectionNotifier(), window);
   };
   androidOverlay_ = new BravaEditorAndroidControlsOverlayManager(*androidController_, std::move(s), host);
+  if (leaderBinder_) leaderBinder_->update();
+}
+
+void BravaEditor::buildIosTouchControls() {
+  if (!iosController_) iosController_ = std::make_unique<BravaEditorIosControlsController>();
+  if (!dragHandleAutoScroller_) dragHandleAutoScroller_ = std::make_unique<ValueNotifier<DragHandleAutoScroller*>>(nullptr);
+  if (!scrollChangeSignal_) {
+    scrollChangeSignal_ = std::make_unique<SignalNotifier>();
+    scroller_->addScrollChangeListener(QStringLiteral("touchControls"), [this] {
+      if (scrollChangeSignal_) scrollChangeSignal_->notifyListeners();
+    });
+  }
+  DocumentScrollable* view = scaffold_->scrollView();
+  auto* scope = new BravaEditorIosControlsScope(iosController_.get(), this);
+  auto* box = new QVBoxLayout(scope);
+  box->setContentsMargins(0, 0, 0, 0);
+  box->addWidget(view);
+  QWidget::layout()->addWidget(scope);
+  touchScope_ = scope;
+
+  BravaEditorIosControlsController& controller = BravaEditorIosControlsScope::rootOf(view);
+  auto key = settings_.documentLayoutKey;
+  EditorFloatingCursorSettings cursor;
+  cursor.editor = settings_.editor;
+  cursor.getDocumentLayout = [key]() -> DocumentLayout* { return key->currentLayout(); };
+  cursor.selection = &composer_->selectionNotifier();
+  cursor.scrollChangeSignal = scrollChangeSignal_.get();
+  cursor.view = view;
+  cursor.controller = &controller;
+  floatingCursor_ = std::make_unique<EditorFloatingCursor>(std::move(cursor));
+
+  IosTouchInteractorSettings s;
+  s.editor = settings_.editor;
+  s.document = document_.get();
+  s.getDocumentLayout = [key]() -> DocumentLayout* { return key->currentLayout(); };
+  s.selection = &composer_->selectionNotifier();
+  s.openKeyboardOnTap = true;
+  s.openSoftwareKeyboard = [this] { softwareKeyboard_.open(); };
+  s.requestFocus = [this] { setFocus(Qt::OtherFocusReason); };
+  s.contentTapHandlers = contentTapDelegates_;
+  s.view = view;
+  s.dragHandleAutoScroller = dragHandleAutoScroller_.get();
+  s.controller = &controller;
+  s.clock = settings_.gestureClock;
+  // A software keyboard in use, else the hardware keyboard, always at hand while the editor has focus.
+  s.isKeyboardOpen = [this] {
+    QInputMethod* input = QGuiApplication::inputMethod();
+    if (input && !input->keyboardRectangle().isEmpty()) return input->isVisible();
+    return hasFocus();
+  };
+  iosInteractor_ = std::make_unique<IosDocumentTouchInteractor>(std::move(s));
+
+  // The toolbar follows the selection's rectangle, in the window's coordinates.
+  leaderBinder_ = std::make_unique<DocumentLeaderBinder>(*view);
+  if (iosToolbarLink_) leaderBinder_->bind(iosToolbarLink_, &controller.toolbarFocalPoint);
+  if (isVisible()) placeTouchOverlay();
+}
+
+void BravaEditor::placeIosTouchOverlay() {
+  if (!iosController_ || !scaffold_) return;
+  QWidget* host = window();
+  if (iosToolbarOverlay_ && iosToolbarOverlay_->parent() == host) return;
+  if (iosToolbarOverlay_) delete iosToolbarOverlay_.data();
+  if (iosMagnifierOverlay_) delete iosMagnifierOverlay_.data();
+  DocumentScrollable* view = scaffold_->scrollView();
+  BravaEditorIosControlsController* controller = iosController_.get();
+  CommonEditorOperations* ops = &editContext_->commonOps;
+  MutableDocumentComposer* composer = composer_;
+  iosToolbarOverlay_ = new BravaEditorIosToolbarOverlayManager(
+      *controller,
+      [ops, controller, composer](QWidget* area, const QString&, LeaderLink*) -> QWidget* {
+        return makeDefaultIosEditorToolbar(area, *ops, *controller, composer->selectionNotifier());
+      },
+      host, settings_.gestureClock);
+  iosMagnifierOverlay_ = new BravaEditorIosMagnifierOverlayManager(*controller, documentMagnifierSource(*view), host, settings_.gestureClock);
   if (leaderBinder_) leaderBinder_->update();
 }
 

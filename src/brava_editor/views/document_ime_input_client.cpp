@@ -1,5 +1,7 @@
 #include "brava_editor/views/document_ime_input_client.h"
 
+#include "brava_editor/infrastructure/platforms/ios/ios_controls_controller.h"
+
 #include "brava_editor/core/document.h"
 #include "brava_editor/core/document_composer.h"
 #include "brava_editor/default_editor/document_ime/document_ime_serializer.h"
@@ -58,8 +60,28 @@ DocumentImeInputClient::~DocumentImeInputClient() {
   deltaEditor_.setOnResendNeeded({});
 }
 
+void DocumentImeInputClient::updateFloatingCursor(const FloatingCursorPoint& point) {
+  if (!floatingCursor_) return;
+  switch (point.state) {
+    case FloatingCursorDragState::start:
+      floatingCursorActive_ = true;
+      floatingCursor_->onStart();
+      floatingCursor_->onMove(point.offset);
+      break;
+    case FloatingCursorDragState::update:
+      floatingCursor_->onMove(point.offset);
+      break;
+    case FloatingCursorDragState::end:
+      floatingCursorActive_ = false;
+      floatingCursor_->onStop();
+      break;
+  }
+}
+
 void DocumentImeInputClient::updateEditingValueWithEvent(const QInputMethodEvent& event) {
   const InputMethodEventData data = readInputMethodEvent(event);
+  // While the floating cursor moves the caret, the platform's own selection reports would fight it.
+  if (floatingCursorActive_ && data.commitString.isEmpty() && data.preeditString.isEmpty() && data.replacementLength == 0) return;
   {
     ScopedFlag applying(applyingDeltas_);
     // What the input method now takes the text to be.

@@ -26,6 +26,16 @@ class PlatformTextInput;
 class TextDeltasDocumentEditor;
 enum class ImeInputAction;
 
+class FloatingCursorController;
+
+// The platform's floating-cursor report: a start, updates and an end, each
+// with its offset from the gesture's start.
+enum class FloatingCursorDragState { start, update, end };
+struct FloatingCursorPoint {
+  FloatingCursorDragState state = FloatingCursorDragState::start;
+  QPointF offset;
+};
+
 class DocumentImeInputClient {
  public:
   // What the view knows of its geometry, in its own coordinates.
@@ -53,6 +63,11 @@ class DocumentImeInputClient {
   void reportGeometry();
 
   const ImeValue& currentTextEditingValue() const { return value_; }
+  // None (no iOS controls): the floating cursor's reports are ignored.
+  void setFloatingCursorController(FloatingCursorController* controller) { floatingCursor_ = controller; }
+  FloatingCursorController* floatingCursorController() const { return floatingCursor_; }
+  void updateFloatingCursor(const FloatingCursorPoint& point);
+  bool isFloatingCursorActive() const { return floatingCursorActive_; }
   void setSuggestions(bool on) { suggestions_ = on; }
 
  private:
@@ -75,6 +90,8 @@ class DocumentImeInputClient {
   bool applyingDeltas_ = false;
   bool sendingToIme_ = false;
   bool suggestions_ = true;
+  FloatingCursorController* floatingCursor_ = nullptr;
+  bool floatingCursorActive_ = false;
 };
 
 class DeltaTextInputClientDecorator {
@@ -85,6 +102,9 @@ class DeltaTextInputClientDecorator {
     if (client_) client_->updateEditingValueWithEvent(event);
   }
   void performAction(ImeInputAction action);
+  void updateFloatingCursor(const FloatingCursorPoint& point) {
+    if (client_) client_->updateFloatingCursor(point);
+  }
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const {
     return client_ ? client_->inputMethodQuery(query) : QVariant();
   }

@@ -1,3 +1,4 @@
+#include "brava_editor/infrastructure/platforms/ios/ios_controls_overlay.h"
 #include "brava_editor/core/composer_commands.h"
 #include "brava_editor/core/editor_exception.h"
 #include "brava_editor/core/image_node.h"
@@ -926,6 +927,37 @@ TEST(BravaEditorImeTest, EachAndroidRowOfTheModesBuildsAndTheMouseRowTakesItAway
     s.gestureMode = DocumentGestureMode::mouse;
     f.view->setSettings(s);
     EXPECT_EQ(f.view->androidTouchInteractor(), nullptr);
+    EXPECT_EQ(f.view->gestureMode(), DocumentGestureMode::mouse);
+    EXPECT_EQ(f.composer->selection(), DocumentSelection::collapsed(DocumentPosition::text("p", 2)));
+  }
+}
+
+TEST(BravaEditorImeTest, EachIosRowOfTheModesBuildsAndTheMouseRowTakesItAway) {
+  for (const auto source : {TextInputSource::keyboard, TextInputSource::ime}) {
+    EditorViewFixture f({viewPara("p", "text")});
+    f.select("p", 2, "p", 2);
+    BravaEditorSettings s = f.settings();
+    s.inputSource = source;
+    s.gestureMode = DocumentGestureMode::iOS;
+    f.view->setSettings(s);
+    EXPECT_EQ(f.view->gestureMode(), DocumentGestureMode::iOS);
+    EXPECT_NE(f.view->iosTouchInteractor(), nullptr);
+    EXPECT_NE(f.view->floatingCursor(), nullptr);
+    ASSERT_NE(f.view->iosControlsController(), nullptr);
+    EXPECT_EQ(f.view->androidTouchInteractor(), nullptr);
+    EXPECT_EQ(&BravaEditorIosControlsScope::rootOf(f.view->view().viewport()), f.view->iosControlsController());
+    EXPECT_EQ(f.view->imeInteractor() != nullptr, source == TextInputSource::ime);
+    EXPECT_TRUE(f.view->view().viewport()->testAttribute(Qt::WA_AcceptTouchEvents));
+    EXPECT_EQ(f.view->keyHandler().actions().size(), source == TextInputSource::ime ? 49u : 47u);
+    // The toolbar's anchor and the handles layer come first among the overlays.
+    ASSERT_GE(f.view->overlays().size(), 3u);
+    EXPECT_NE(std::dynamic_pointer_cast<IosToolbarFocalPointDocumentLayer>(f.view->overlays()[0]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<EmptyBox>(f.view->overlays()[1]), nullptr);
+    EXPECT_EQ(f.composer->selection(), DocumentSelection::collapsed(DocumentPosition::text("p", 2)));
+    s.gestureMode = DocumentGestureMode::mouse;
+    f.view->setSettings(s);
+    EXPECT_EQ(f.view->iosTouchInteractor(), nullptr);
+    EXPECT_EQ(f.view->floatingCursor(), nullptr);
     EXPECT_EQ(f.view->gestureMode(), DocumentGestureMode::mouse);
     EXPECT_EQ(f.composer->selection(), DocumentSelection::collapsed(DocumentPosition::text("p", 2)));
   }

@@ -260,11 +260,23 @@ TEST_F(SettingsScreenTest, TouchGesturesShowOnlyWithATouchscreenAndStoreTheProfi
   QStringList labels;
   const auto rows = sheet->findChildren<SettingsTile*>();
   for (SettingsTile* row : rows) labels << row->titleLabel()->text();
-  EXPECT_EQ(labels, QStringList({"Android style (handles and a toolbar)", "Off (touch works as a mouse)"}));
-  rows[1]->click();
+  EXPECT_EQ(labels, QStringList({"Android style (handles and a toolbar)", "iOS style (magnifier and bubble toolbar)",
+                                 "Off (touch works as a mouse)"}));
+  rows[2]->click();
   QApplication::processEvents();
   EXPECT_EQ(preferences_->getString("editor_touch_profile").value(), std::optional<std::string>("off"));
   EXPECT_EQ(section.touchGesturesTile()->subtitleLabel()->text(), "Off (touch works as a mouse)");
+  // The iOS row stores "iOS", which the editor reads as its iOS mode on a touchscreen.
+  section.touchGesturesTile()->click();
+  SettingsSheet* again = openSettingsSheet(&section);
+  ASSERT_NE(again, nullptr);
+  const auto rowsAgain = again->findChildren<SettingsTile*>();
+  ASSERT_EQ(rowsAgain.size(), 3);
+  rowsAgain[1]->click();
+  QApplication::processEvents();
+  EXPECT_EQ(preferences_->getString("editor_touch_profile").value(), std::optional<std::string>("iOS"));
+  EXPECT_EQ(section.touchGesturesTile()->subtitleLabel()->text(), "iOS style (magnifier and bubble toolbar)");
+  EXPECT_EQ(section.currentTouchProfile(), "iOS");
 }
 
 TEST_F(SettingsScreenTest, ABuildWithoutBackendSaysSyncIsNotConfiguredAndOffersSignIn) {

@@ -22,8 +22,9 @@ constexpr std::array<TextInputChoice, 3> kTextInputChoices = {{
     {"keyboard", "Keyboard only"},
 }};
 
-constexpr std::array<TextInputChoice, 2> kTouchProfileChoices = {{
+constexpr std::array<TextInputChoice, 3> kTouchProfileChoices = {{
     {"android", "Android style (handles and a toolbar)"},
+    {"iOS", "iOS style (magnifier and bubble toolbar)"},
     {"off", "Off (touch works as a mouse)"},
 }};
 
@@ -61,7 +62,7 @@ QString TouchInputSection::currentTouchProfile() const {
     const auto stored = preferences_->getString(kTouchProfileKey);
     if (stored.ok() && stored.value()) value = QString::fromStdString(*stored.value());
   }
-  return value == QLatin1String("off") ? value : QStringLiteral("android");
+  return value == QLatin1String("off") || value == QLatin1String("iOS") ? value : QStringLiteral("android");
 }
 
 void TouchInputSection::openTouchGesturesSheet() {

@@ -29,7 +29,7 @@ class TouchInputSection : public QWidget {
                              std::function<bool()> hasTouchscreen = {});
   SettingsTile* textInputTile() const { return textInput_; }
   SettingsTile* touchGesturesTile() const { return touchGestures_; }
-  // The stored touch profile: "android" or "off".
+  // The stored touch profile: "android", "iOS" or "off".
   QString currentTouchProfile() const;
   // The stored choice: "automatic", "ime" or "keyboard".
   QString current() const;

@@ -492,6 +492,7 @@ void BravaEditorWidget::setInputs(BravaEditorWidgetInputs next) {
 
 DocumentGestureMode gestureModeFor(const QString& profile, bool touchscreen) {
   if (!touchscreen || profile == QLatin1String("off")) return DocumentGestureMode::mouse;
+  if (profile == QLatin1String("iOS")) return DocumentGestureMode::iOS;
   return DocumentGestureMode::android;
 }
 

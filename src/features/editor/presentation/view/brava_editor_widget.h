@@ -101,7 +101,8 @@ struct BravaEditorWidgetInputs {
   std::function<void(const QUrl& url)> openLink;
   // The preference "editor_text_input": "automatic", "ime" or "keyboard".
   QString textInput = QStringLiteral("automatic");
-  // The preference "editor_touch_profile": "android" (handles and a toolbar) or "off".
+  // The preference "editor_touch_profile": "android" (handles and a toolbar), "iOS"
+  // (magnifier and bubble toolbar) or "off".
   QString touchProfile = QStringLiteral("android");
 };
 
@@ -112,7 +113,7 @@ inline const QString kTextInputPreference = QStringLiteral("editor_text_input");
 TextInputSource textInputSourceFor(const QString& preference);
 
 inline const QString kTouchProfilePreference = QStringLiteral("editor_touch_profile");
-// "off" keeps the mouse mode; "android" (or anything else) edits by touch
+// "off" keeps the mouse mode; "iOS" edits by touch in the iOS style; "android" (or anything else) edits by touch
 // while Qt knows a touchscreen (`hasTouchscreen`), and changes nothing without one.
 DocumentGestureMode gestureModeFor(const QString& profile, bool hasTouchscreen);
 bool hasTouchscreen();
