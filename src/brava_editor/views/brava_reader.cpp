@@ -9,6 +9,8 @@
 #include "brava_editor/infrastructure/touch_controls/android_touch_editing_controls.h"
 #include "brava_editor/views/read_only_document_mouse_interactor.h"
 #include "brava_editor/views/reader_android_touch_interactor.h"
+#include "brava_editor/views/reader_ios_overlays.h"
+#include "brava_editor/views/reader_ios_touch_interactor.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -24,9 +26,6 @@ void readerCheckSettings(const BravaReaderSettings& settings) {
   if (!settings.editor || !settings.stylesheet) throw std::logic_error("BravaReader needs an editor and a stylesheet");
   if (!settings.editor->maybeDocument() || !settings.editor->maybeComposer()) {
     throw std::logic_error("The Editor given to BravaReader must contain a MutableDocument and a MutableDocumentComposer");
-  }
-  if (settings.gestureMode == DocumentGestureMode::iOS) {
-    throw std::logic_error("BravaReader supports only the mouse and android gesture modes");
   }
 }
 
@@ -145,7 +144,18 @@ void BravaReader::buildView() {
   if (hadFocus) setFocus();
 }
 
+BravaReaderIosToolbarOverlayManager* BravaReader::iosToolbarOverlay() const {
+  return static_cast<BravaReaderIosToolbarOverlayManager*>(iosToolbar_.data());
+}
+
+BravaReaderIosMagnifierOverlayManager* BravaReader::iosMagnifierOverlay() const {
+  return static_cast<BravaReaderIosMagnifierOverlayManager*>(iosMagnifier_.data());
+}
+
 void BravaReader::dropTouchInteractor() {
+  delete iosToolbar_.data();
+  delete iosMagnifier_.data();
+  iosInteractor_.reset();
   iosLeaderBinder_.reset();
   leaderBinder_.reset();
   androidInteractor_.reset();
@@ -159,6 +169,22 @@ void BravaReader::buildTouchInteractor() {
   // The iOS toolbar's focal point and the (empty) handles layer are there in every mode.
   iosLeaderBinder_ = std::make_unique<DocumentLeaderBinder>(*view);
   iosLeaderBinder_->bind(selectionLinks_.expandedSelectionBoundsLink, &BravaReaderIosControlsScope::rootOf(view).toolbarFocalPoint);
+  if (settings_.gestureMode == DocumentGestureMode::iOS) {
+    auto key = layoutKey_;
+    ReaderIosTouchSettings s;
+    s.editor = settings_.editor;
+    s.document = &context_->document();
+    s.getDocumentLayout = [key]() -> DocumentLayout* { return key->currentLayout(); };
+    s.selection = &context_->composer().selectionNotifier();
+    s.contentTapHandler = tapDelegate_;
+    s.requestFocus = [this] { setFocus(Qt::OtherFocusReason); };
+    s.view = view;
+    s.controller = &BravaReaderIosControlsScope::rootOf(view);
+    s.clock = settings_.gestureClock;
+    iosInteractor_ = std::make_unique<BravaReaderIosDocumentTouchInteractor>(std::move(s));
+    if (isVisible()) placeTouchControls();
+    return;
+  }
   if (settings_.gestureMode != DocumentGestureMode::android) return;
   auto key = layoutKey_;
   ReaderAndroidTouchSettings s;
@@ -188,6 +214,19 @@ void BravaReader::buildTouchInteractor() {
 }
 
 void BravaReader::placeTouchControls() {
+  if (iosInteractor_ && scaffold_) {
+    QWidget* host = window();
+    if (iosToolbar_ && iosToolbar_->parent() == host) return;
+    delete iosToolbar_.data();
+    delete iosMagnifier_.data();
+    BravaReaderIosControlsController& controller = BravaReaderIosControlsScope::rootOf(&view());
+    iosToolbar_ = new BravaReaderIosToolbarOverlayManager(
+        controller, defaultIosReaderToolbarBuilder(context_->document(), context_->composer().selectionNotifier(), controller), host,
+        settings_.gestureClock);
+    iosMagnifier_ = new BravaReaderIosMagnifierOverlayManager(controller, host, documentMagnifierSource(view()), settings_.gestureClock);
+    if (iosLeaderBinder_) iosLeaderBinder_->update();
+    return;
+  }
   if (!androidInteractor_ || !scaffold_) return;
   QWidget* host = window();
   AndroidDocumentTouchEditingControls* controls = androidInteractor_->controls();

@@ -13,6 +13,7 @@
 #include "brava_editor/views/read_only_document_keyboard.h"
 #include "brava_editor/views/reader_ios_controls.h"
 
+#include <QPointer>
 #include <QWidget>
 
 namespace tellwick::editor {
@@ -21,6 +22,9 @@ class DocumentLeaderBinder;
 class GestureClock;
 class HapticFeedback;
 class LeaderLink;
+class BravaReaderIosDocumentTouchInteractor;
+class BravaReaderIosMagnifierOverlayManager;
+class BravaReaderIosToolbarOverlayManager;
 class ReadOnlyAndroidDocumentTouchInteractor;
 class ReadOnlyDocumentMouseInteractor;
 
@@ -79,6 +83,10 @@ class BravaReader final : public QWidget {
   BravaReaderIosControlsController& iosControlsController() { return iosController_; }
   // Only in the android mode.
   ReadOnlyAndroidDocumentTouchInteractor* androidTouchInteractor() const { return androidInteractor_.get(); }
+  // Only in the iOS mode; the two overlays once the view is in its window.
+  BravaReaderIosDocumentTouchInteractor* iosTouchInteractor() const { return iosInteractor_.get(); }
+  BravaReaderIosToolbarOverlayManager* iosToolbarOverlay() const;
+  BravaReaderIosMagnifierOverlayManager* iosMagnifierOverlay() const;
   const ContentTapDelegatePtr& contentTapDelegate() const { return tapDelegate_; }
   int presentersBuilt() const { return presentersBuilt_; }
 
@@ -130,6 +138,9 @@ class BravaReader final : public QWidget {
   BravaReaderIosControlsScope* iosScope_ = nullptr;
   // The iOS toolbar's focal point at the selection's bounds, in every mode.
   std::unique_ptr<DocumentLeaderBinder> iosLeaderBinder_;
+  std::unique_ptr<BravaReaderIosDocumentTouchInteractor> iosInteractor_;
+  QPointer<QObject> iosToolbar_;
+  QPointer<QObject> iosMagnifier_;
   ReadOnlyDocumentKeyboardInteractor keys_{nullptr, {}};
   int presentersBuilt_ = 0;
 };

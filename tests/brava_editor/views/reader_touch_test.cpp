@@ -11,6 +11,7 @@
 #include "brava_editor/views/brava_reader.h"
 #include "brava_editor/views/reader_android_touch_interactor.h"
 #include "brava_editor/views/reader_ios_overlays.h"
+#include "brava_editor/views/reader_ios_touch_interactor.h"
 #include "brava_editor/core/editor_exception.h"
 #include "../infrastructure/touch_fakes.h"
 #include "platform/log/logger.h"
@@ -73,8 +74,11 @@ struct TouchReader {
     const auto rect = view->layout().getRectForPosition(readerTextAt(id, offset));
     return view->view().viewportPointFromDocument(rect ? rect->center() : QPointF());
   }
+  TouchGestureArena& arena() const {
+    return view->iosTouchInteractor() ? view->iosTouchInteractor()->arena() : android().arena();
+  }
   void pointer(PointerEventKind kind, QPointF local) {
-    android().arena().handlePointer({7, kind, PointerDeviceKind::touch, local, QPointF(viewport()->mapToGlobal(local)), clock.nowMs()});
+    arena().handlePointer({7, kind, PointerDeviceKind::touch, local, QPointF(viewport()->mapToGlobal(local)), clock.nowMs()});
   }
   void tap(QPointF local) {
     pointer(PointerEventKind::down, local);
@@ -370,6 +374,71 @@ TEST(ReaderIosControlsTest, TheLensShowsExactlyWhileTheControllerAsksForIt) {
   EXPECT_FALSE(manager.magnifier()->isShowRequested());
 }
 
+TEST(ReaderIosTouchTest, AHoldSelectsTheWordWithTheLensAndTheLiftShowsTheBubble) {
+  TouchReader t(readerParagraphs(), DocumentGestureMode::iOS);
+  ASSERT_NE(t.view->iosTouchInteractor(), nullptr);
+  BravaReaderIosControlsController& controller = t.view->iosControlsController();
+  t.hold(t.at("a", 13));
+  EXPECT_EQ(t.selection(), DocumentSelection(readerTextAt("a", 11), readerTextAt("a", 16)));
+  EXPECT_TRUE(controller.shouldShowMagnifier.value());
+  EXPECT_FALSE(controller.shouldShowToolbar.value());
+  EXPECT_TRUE(controller.magnifierFocalPoint.hasLeader());
+  t.pointer(PointerEventKind::up, t.at("a", 13));
+  EXPECT_FALSE(controller.shouldShowMagnifier.value());
+  EXPECT_TRUE(controller.shouldShowToolbar.value());
+  // The bubble is over the window with its one Copy.
+  t.settle();
+  ASSERT_NE(t.view->iosToolbarOverlay(), nullptr);
+  auto* bubble = qobject_cast<IOSTextEditingFloatingToolbar*>(t.view->iosToolbarOverlay()->overlay().toolbar());
+  ASSERT_NE(bubble, nullptr);
+  EXPECT_EQ(bubble->labels(), QStringList{"Copy"});
+  // A tap elsewhere clears it all; no caret stays.
+  t.clock.advance(600);
+  t.tap(t.at("b", 3));
+  EXPECT_FALSE(t.selection());
+  EXPECT_FALSE(controller.shouldShowToolbar.value());
+}
+
+TEST(ReaderIosTouchTest, ADragFromTheExtentMovesItAndTheLensShowsOnlyOnceItMoves) {
+  TouchReader t(readerParagraphs(), DocumentGestureMode::iOS);
+  BravaReaderIosControlsController& controller = t.view->iosControlsController();
+  t.editor->execute(EditRequests{std::make_shared<ChangeSelectionRequest>(
+      DocumentSelection(readerTextAt("a", 0), readerTextAt("a", 5)), SelectionChangeType::clearSelection, QStringLiteral("userInteraction"))});
+  const QRectF extent = *t.view->layout().getRectForPosition(readerTextAt("a", 5));
+  // 20 px below the extent's caret: still its hit area.
+  const QPointF from = t.view->view().viewportPointFromDocument(QPointF(extent.left(), extent.bottom() + 20));
+  const QPointF to = t.at("a", 16) + QPointF(0, 20 + extent.height() / 2);
+  t.pointer(PointerEventKind::down, from);
+  t.clock.advance(16);
+  // Pressed, not moved: no lens yet.
+  EXPECT_FALSE(controller.shouldShowMagnifier.value());
+  for (int i = 1; i <= 6; ++i) {
+    t.clock.advance(16);
+    t.pointer(PointerEventKind::move, from + (to - from) * i / 6);
+  }
+  EXPECT_EQ(t.view->iosTouchInteractor()->dragMode(), BravaReaderIosDocumentTouchInteractor::ReaderDragMode::extent);
+  EXPECT_TRUE(controller.shouldShowMagnifier.value());
+  t.pointer(PointerEventKind::up, to);
+  EXPECT_EQ(t.selection()->base(), readerTextAt("a", 0));
+  EXPECT_GT(t.selection()->extent().nodePositionAs<TextNodePosition>()->offset(), 10);
+  EXPECT_FALSE(controller.shouldShowMagnifier.value());
+  EXPECT_TRUE(controller.shouldShowToolbar.value());
+}
+
+TEST(ReaderIosTouchTest, ATouchDuringAFlingOnlyStopsIt) {
+  std::vector<NodePtr> nodes;
+  for (int i = 0; i < 80; ++i) nodes.push_back(ParagraphNode::make(QStringLiteral("p%1").arg(i), SpannedText("line of text to scroll by")));
+  TouchReader t(std::move(nodes), DocumentGestureMode::iOS);
+  ScrollPosition& position = *t.view->view().scrollPosition();
+  position.goBallistic(3000);
+  ASSERT_TRUE(position.isAnimating());
+  t.pointer(PointerEventKind::down, t.at("p2", 3));
+  EXPECT_FALSE(position.isAnimating());
+  t.clock.advance(600);
+  EXPECT_FALSE(t.view->iosTouchInteractor()->isLongPressing());
+  EXPECT_FALSE(t.selection());
+}
+
 TEST(ReaderTouchLinksTest, AnHttpsTapReachesTheHandlerAndAFileTapAsksFirstAndChangesNothing) {
   ReaderUrlRecorder recorder;
   QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
@@ -403,7 +472,7 @@ TEST(ReaderTouchLinksTest, AnHttpsTapReachesTheHandlerAndAFileTapAsksFirstAndCha
   QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
 
-TEST(ReaderTouchModesTest, TheMouseModeBuildsNoTouchInteractorAndSwitchingBuildsOne) {
+TEST(ReaderTouchModesTest, TheMouseModeBuildsNoTouchInteractorAndSwitchingBuildsEachModesOne) {
   TouchReader t(readerParagraphs(), DocumentGestureMode::mouse);
   EXPECT_EQ(t.view->androidTouchInteractor(), nullptr);
   BravaReaderSettings s = t.view->settings();
@@ -412,13 +481,20 @@ TEST(ReaderTouchModesTest, TheMouseModeBuildsNoTouchInteractorAndSwitchingBuilds
   ASSERT_NE(t.view->androidTouchInteractor(), nullptr);
   t.hold(t.at("a", 3));
   EXPECT_EQ(t.selection(), DocumentSelection(readerTextAt("a", 0), readerTextAt("a", 5)));
+  s.gestureMode = DocumentGestureMode::iOS;
+  t.view->setSettings(s);
+  EXPECT_EQ(t.view->androidTouchInteractor(), nullptr);
+  EXPECT_NE(t.view->iosTouchInteractor(), nullptr);
+  EXPECT_NE(t.view->iosMagnifierOverlay(), nullptr);
   s.gestureMode = DocumentGestureMode::mouse;
   t.view->setSettings(s);
   EXPECT_EQ(t.view->androidTouchInteractor(), nullptr);
+  EXPECT_EQ(t.view->iosTouchInteractor(), nullptr);
+  EXPECT_EQ(t.view->iosToolbarOverlay(), nullptr);
 }
 
 TEST(ReaderTouchModesTest, EveryModeHoldsTheIosReaderScopeWhoseToolbarFocalPointFollowsTheSelection) {
-  for (const DocumentGestureMode mode : {DocumentGestureMode::mouse, DocumentGestureMode::android}) {
+  for (const DocumentGestureMode mode : {DocumentGestureMode::mouse, DocumentGestureMode::android, DocumentGestureMode::iOS}) {
     SCOPED_TRACE(toString(mode).toStdString());
     TouchReader t(readerParagraphs(), mode);
     BravaReaderIosControlsController& controller = BravaReaderIosControlsScope::rootOf(t.viewport());
