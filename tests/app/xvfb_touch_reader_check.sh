@@ -2,9 +2,9 @@
 # Touch selection in the read-only view of the real binary on an X display,
 # through the touch hook (tests/app/xvfb_touch.py; Xvfb has no touch
 # devices): the split view's second pane shows a beat read-only, and for each
-# profile of "Touch gestures" (XVFB_PROFILES, default "android"):
+# profile of "Touch gestures" (XVFB_PROFILES, default "android iOS"):
 #   1. a long press on a word selects it, with the handles and the toolbar
-#      (reader-touch-<profile>-<look>.png);
+#      (reader-touch-android-<look>.png, reader-touch-ios-<look>.png);
 #   2. the toolbar's "Copy" puts the word on the clipboard (xclip);
 #   3. a tap outside clears the selection;
 #   4. a tap on the https link reaches the link handler (a stand-in xdg-open
@@ -13,7 +13,7 @@
 #
 # Usage: tests/app/xvfb_touch_reader_check.sh [build-dir] [screenshot-dir]
 #   XVFB_LOOKS     the looks of the pictures (default "light"; ./dev shots: "light dark")
-#   XVFB_PROFILES  the touch profiles (default "android")
+#   XVFB_PROFILES  the touch profiles (default "android iOS")
 # Exits 77 without the X tools, xclip or the manuscript script.
 set -euo pipefail
 
@@ -78,7 +78,7 @@ open_reader() {
   wait_until found "text lantern" || fail "the reading copy did not open read-only"
 }
 
-for profile in ${XVFB_PROFILES:-android}; do
+for profile in ${XVFB_PROFILES:-android iOS}; do
   for mode in ${XVFB_LOOKS:-light}; do
     seeded "$mode" "$profile"
     start_app_sized "$data"
@@ -95,8 +95,8 @@ for profile in ${XVFB_PROFILES:-android}; do
       wait_until shown document_upstream_handle || fail "no selection handles after the long press"
     fi
     wait_settled "$scratch/selected.png"
-    cp "$scratch/selected.png" "$OUT/reader-touch-$profile-$mode.png"
-    echo "   $OUT/reader-touch-$profile-$mode.png"
+    cp "$scratch/selected.png" "$OUT/reader-touch-${profile,,}-$mode.png"
+    echo "   $OUT/reader-touch-${profile,,}-$mode.png"
 
     echo "== Copy puts the word on the clipboard"
     read -r bx by < <(point "button Copy")
@@ -111,7 +111,7 @@ for profile in ${XVFB_PROFILES:-android}; do
       wait_until eval '! shown document_upstream_handle' || fail "the handles stayed after a tap outside"
     fi
     # A selection again would give the toolbar; none shows.
-    [ "$(ask "button Copy")" = none ] || fail "the toolbar stayed after a tap outside"
+    wait_until eval '! found "button Copy"' || fail "the toolbar stayed after a tap outside"
     echo "   nothing is selected"
 
     echo "== a tap on the link reaches the link handler"
