@@ -319,6 +319,26 @@ TEST(ReaderAndroidTouchTest, APendingHoldOfAGoneReaderDoesNothing) {
   EXPECT_FALSE(t->composer->selection());
 }
 
+TEST(ReaderAndroidTouchTest, TheControlsShowWhileFocusedAndTheToolbarFollowsTheScrolling) {
+  std::vector<NodePtr> nodes;
+  for (int i = 0; i < 60; ++i) nodes.push_back(ParagraphNode::make(QStringLiteral("p%1").arg(i), SpannedText("line of text to scroll by")));
+  TouchReader t(std::move(nodes));
+  EXPECT_TRUE(t.android().overlayController().isShowing());
+  EXPECT_EQ(t.android().overlayController().displayPriority(), OverlayGroupPriority{10000});
+  t.hold(t.at("p4", 2));
+  t.pointer(PointerEventKind::up, t.at("p4", 2));
+  ASSERT_TRUE(t.controls().isToolbarPositioned());
+  const QPointF top = *t.controls().toolbarTopAnchor();
+  t.view->view().scrollPosition()->jumpTo(30);
+  ASSERT_DOUBLE_EQ(t.view->view().scrollPosition()->pixels(), 30);
+  EXPECT_NEAR(t.controls().toolbarTopAnchor()->y(), top.y() - 30, 1e-6);
+  t.settle();
+  ASSERT_TRUE(t.android().controls()->upstreamHandle()->isVisible());
+  t.view->clearFocus();
+  EXPECT_FALSE(t.android().overlayController().isShowing());
+  EXPECT_FALSE(t.android().controls()->upstreamHandle()->isVisible());
+}
+
 TEST(ReaderAndroidTouchTest, CopyPutsTheSelectedPartsJoinedByALineFeedOnTheClipboardAndHidesTheToolbar) {
   TouchReader t(readerParagraphs());
   t.editor->execute(EditRequests{std::make_shared<ChangeSelectionRequest>(
