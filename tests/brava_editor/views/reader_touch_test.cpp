@@ -468,19 +468,27 @@ TEST(ReaderTouchLinksTest, AnHttpsTapReachesTheHandlerAndAFileTapAsksFirstAndCha
     asked << address;
     return false;
   });
-  {
+  for (const DocumentGestureMode mode : {DocumentGestureMode::android, DocumentGestureMode::iOS}) {
+    SCOPED_TRACE(toString(mode).toStdString());
+    recorder.opened.clear();
+    asked.clear();
     TouchReader t({readerLinkPara("a", "see ", "example.com", "https://example.com/page"),
                    readerLinkPara("b", "open ", "notes", "file:///home/writer/notes.txt"),
-                   ParagraphNode::make("c", SpannedText("plain words here"))});
+                   ParagraphNode::make("c", SpannedText("plain words here"))},
+                  mode);
+    auto toolbarShown = [&] {
+      return mode == DocumentGestureMode::iOS ? t.view->iosControlsController().shouldShowToolbar.value() : t.controls().shouldDisplayToolbar();
+    };
     t.hold(t.at("c", 2));
     t.pointer(PointerEventKind::up, t.at("c", 2));
     t.clock.advance(400);
     const std::optional<DocumentSelection> selected = t.selection();
     ASSERT_TRUE(selected);
+    ASSERT_TRUE(toolbarShown());
     t.tap(t.at("a", 7));
     EXPECT_EQ(recorder.opened, QStringList{"https://example.com/page"});
     EXPECT_EQ(t.selection(), selected);
-    EXPECT_TRUE(t.controls().shouldDisplayToolbar());
+    EXPECT_TRUE(toolbarShown());
     EXPECT_TRUE(t.view->hasFocus());
     t.tap(t.at("b", 7));
     EXPECT_EQ(asked, QStringList{"file:///home/writer/notes.txt"});
