@@ -236,6 +236,8 @@ void BM_HandleDragUpdate(benchmark::State& state) {
   }
   const bool paint = state.range(0) != 0;
   std::vector<double> updates;
+  int shownUpdates = 0;
+  int movedUpdates = 0;
   QElapsedTimer timer;
   for (auto _ : state) {
     s.editor->execute(EditRequests{std::make_shared<ChangeSelectionRequest>(
@@ -252,12 +254,17 @@ void BM_HandleDragUpdate(benchmark::State& state) {
       overlay->onHandlePanUpdate(DragUpdateDetails{next - finger, next, s.viewport()->mapFromGlobal(next.toPoint()), s.clock.nowMs()});
       if (paint) s.view->repaint();
       updates.push_back(timer.nsecsElapsed() / 1e6);
+      if (overlay->magnifier() && overlay->magnifier()->isVisible()) ++shownUpdates;
+      if (s.composer->selection() && !(s.composer->selection()->extent() == DocumentPosition::text(id, 12))) ++movedUpdates;
       finger = next;
       s.clock.advance(16);
     }
     overlay->onHandlePanEnd(HandleType::downstream);
   }
-  state.counters["magnifier"] = overlay->magnifier() && !overlay->magnifier()->isHidden() ? 1 : 0;
+  // The share of updates with the magnifier on screen, 1 when it followed the whole drag.
+  state.counters["magnifier"] = updates.empty() ? 0 : double(shownUpdates) / updates.size();
+  // The share of updates whose selection end had left its start: the drag moved it.
+  state.counters["moved"] = updates.empty() ? 0 : double(movedUpdates) / updates.size();
   state.counters["p50_ms"] = percentile(updates, 0.5);
   state.counters["p95_ms"] = percentile(updates, 0.95);
   state.SetLabel(paint ? "with paint and magnifier" : "without paint");

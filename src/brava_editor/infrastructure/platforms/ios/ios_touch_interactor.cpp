@@ -245,12 +245,11 @@ void IosDocumentTouchInteractor::cancelLongPressTimer() {
 }
 
 void IosDocumentTouchInteractor::onTapDown(const TapDownDetails& details) {
-  // A long press lifted without a drag does not capture this touch.
-  if (longPress_ && longPressLifted_) {
+  // A long press that ended without a drag (its lift cancelled) does not capture this touch.
+  if (longPress_ && dragMode_ != DragMode::longPress) {
     longPress_->onLongPressEnd();
     longPress_.reset();
   }
-  longPressLifted_ = false;
   globalTapDown_ = details.globalPosition;
   cancelLongPressTimer();
   longPressTimer_ = clock_->startTimer(kLongPressMs, [this] {
@@ -401,7 +400,6 @@ void IosDocumentTouchInteractor::onLongPressDown() {
     longPress_.reset();
     return;
   }
-  longPressLifted_ = false;
   placeFocalPointNearTouchOffset();
   controller_.hideToolbar();
   controller_.showMagnifier();

@@ -130,8 +130,6 @@ class IosDocumentTouchInteractor final : public QObject {
   std::optional<HandleType> dragHandleType_;
   int longPressTimer_ = 0;
   std::unique_ptr<IosLongPressSelectionStrategy> longPress_;
-  // A long press lifted without a drag: its strategy goes at the next touch down.
-  bool longPressLifted_ = false;
   bool listeningToScroll_ = false;
   int scrollListener_ = 0;
   std::optional<QSize> lastViewSize_;

@@ -68,7 +68,9 @@ struct IosTouchHost {
     s.controller = &controller;
     s.clock = &clock;
     s.isKeyboardOpen = [this] { return keyboardOpen; };
-    s.autoScrollTicker = std::make_unique<HandTicker>();
+    auto ticks = std::make_unique<HandTicker>();
+    scrollTicks = ticks.get();
+    s.autoScrollTicker = std::move(ticks);
     interactor = std::make_unique<IosDocumentTouchInteractor>(std::move(s));
   }
   QWidget* viewport() const { return window.view().viewport(); }
@@ -98,6 +100,7 @@ struct IosTouchHost {
   DocumentHostWindow window;
   BravaEditorIosControlsController controller;
   std::unique_ptr<IosDocumentTouchInteractor> interactor;
+  HandTicker* scrollTicks = nullptr;
   bool keyboardOpen = true;
   int keyboardOpened = 0;
   int focusRequests = 0;
@@ -139,6 +142,43 @@ TEST(IosTouchEditingTest, TapsLandOnWordEdgesAndToggleTheToolbarOnTheCaretOrInsi
   t.tap(t.at("a", 19), 2);
   EXPECT_EQ(t.selection(), DocumentSelection(iosText("a", 17), iosText("a", 22)));
   EXPECT_TRUE(t.controller.shouldShowToolbar.value());
+}
+
+TEST(IosTouchEditingTest, TheHandleHitAreasAroundTheSelectionsEnds) {
+  IosTouchHost t(iosParagraph());
+  t.select(DocumentSelection(iosText("a", 6), iosText("a", 16)));
+  const QRectF base = *t.window.layout().getRectForPosition(iosText("a", 6));
+  const QRectF extent = *t.window.layout().getRectForPosition(iosText("a", 16));
+  const double mid = base.center().y();
+  struct Case {
+    const char* name;
+    QPointF point;  // document coordinates
+    bool overBase;
+    bool overExtent;
+  };
+  const std::vector<Case> cases{
+      {"24 above and left of the base", {base.left() - 23, base.top() - 23}, true, false},
+      {"past 24 left of the base", {base.left() - 25, mid}, false, false},
+      {"below the base's line", {base.left(), base.bottom() + 23}, true, false},
+      {"32 below the extent", {extent.left() + 10, extent.bottom() + 31}, false, true},
+      {"above the extent's line", {extent.left(), extent.top() - 1}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(t.interactor->isOverBaseHandle(c.point), c.overBase);
+    EXPECT_EQ(t.interactor->isOverExtentHandle(c.point), c.overExtent);
+  }
+  // A tap on a handle's area toggles the toolbar and opens no keyboard.
+  const int opened = t.keyboardOpened;
+  t.tap(t.window.view().viewportPointFromDocument(QPointF(extent.left() + 4, extent.bottom() + 20)));
+  EXPECT_TRUE(t.controller.shouldShowToolbar.value());
+  EXPECT_EQ(t.keyboardOpened, opened);
+  EXPECT_EQ(t.selection(), DocumentSelection(iosText("a", 6), iosText("a", 16)));
+  // The caret's area spans its line, 24 each side.
+  t.select(DocumentSelection::collapsed(iosText("a", 5)));
+  const QRectF caret = *t.window.layout().getRectForPosition(iosText("a", 5));
+  EXPECT_TRUE(t.interactor->isOverCollapsedHandle({caret.right() + 23, caret.center().y()}));
+  EXPECT_FALSE(t.interactor->isOverCollapsedHandle({caret.left(), caret.bottom() + 1}));
 }
 
 TEST(IosTouchEditingTest, AHoldSelectsTheWordWithTheMagnifierButNotOnAHandleArea) {
@@ -230,6 +270,55 @@ TEST(IosTouchEditingTest, ALongPressLiftedWithoutADragLeavesTheNextDragToScroll)
   EXPECT_GT(t.window.view().scrollPosition()->pixels(), top);
   EXPECT_EQ(t.selection(), held);
   EXPECT_FALSE(t.interactor->dragMode());
+  // A long press whose lift is cancelled: the next touch down drops it all the same.
+  t.clock.advance(400);
+  const QPointF word = t.at("p6", 10);
+  t.pointer(PointerEventKind::down, word);
+  t.clock.advance(600);
+  ASSERT_TRUE(t.interactor->hasLongPressStrategy());
+  t.pointer(PointerEventKind::cancel, word);
+  t.clock.advance(400);
+  const double before = t.window.view().scrollPosition()->pixels();
+  const QPointF away(300, 340);
+  t.pointer(PointerEventKind::down, away);
+  EXPECT_FALSE(t.interactor->hasLongPressStrategy());
+  for (int i = 1; i <= 10; ++i) {
+    t.clock.advance(16);
+    t.pointer(PointerEventKind::move, away - QPointF(0, 25 * i));
+  }
+  t.pointer(PointerEventKind::up, away - QPointF(0, 250));
+  EXPECT_GT(t.window.view().scrollPosition()->pixels(), before);
+  EXPECT_FALSE(t.interactor->dragMode());
+}
+
+TEST(IosTouchEditingTest, AnExtentHeldInTheBottomBandScrollsAndKeepsFollowingTheStillFinger) {
+  std::vector<NodePtr> nodes;
+  for (int i = 0; i < 80; ++i) nodes.push_back(ParagraphNode::make(QStringLiteral("p%1").arg(i), SpannedText("line of text to scroll by")));
+  IosTouchHost t(std::move(nodes));
+  t.select(DocumentSelection(iosText("p2", 0), iosText("p2", 4)));
+  const QPointF from = t.at("p2", 4);
+  const QPointF bottom(from.x(), t.viewport()->height() - 10);
+  t.pointer(PointerEventKind::down, from);
+  for (int i = 1; i <= 8; ++i) {
+    t.clock.advance(16);
+    t.pointer(PointerEventKind::move, from + (bottom - from) * i / 8);
+  }
+  ASSERT_EQ(t.interactor->dragMode(), DragMode::extent);
+  const DocumentSelection before = *t.selection();
+  ASSERT_TRUE(t.scrollTicks->isActive());
+  for (int i = 0; i < 30; ++i) {
+    t.clock.advance(16);
+    t.scrollTicks->fire();
+  }
+  EXPECT_GT(t.window.view().scrollPosition()->pixels(), 0);
+  // The finger did not move; the text under it did, and the extent with it.
+  EXPECT_EQ(t.selection()->base(), iosText("p2", 0));
+  EXPECT_NE(t.selection()->extent(), before.extent());
+  const int after = t.selection()->extent().nodeId().mid(1).toInt();
+  EXPECT_GT(after, before.extent().nodeId().mid(1).toInt());
+  t.pointer(PointerEventKind::up, bottom);
+  EXPECT_FALSE(t.scrollTicks->isActive());
+  EXPECT_TRUE(t.controller.shouldShowToolbar.value());
 }
 
 TEST(IosControlsTest, TheMagnifierGrowsIn180MsAndIsGone150MsAfterHiding) {
@@ -446,6 +535,10 @@ TEST(IosControlsTest, TheBubbleOverASelectionCopiesAndHidesItself) {
   ASSERT_NE(bubble, nullptr);
   EXPECT_TRUE(tellwick::testing::waitUntil([&] { return bubble->isVisible(); }));
   EXPECT_EQ(bubble->labels(), (QStringList{"Cut", "Copy", "Paste"}));
+  // Its anchor covers the selection's whole rectangle.
+  ASSERT_TRUE(e.controls().toolbarFocalPoint.hasLeader());
+  const QRectF words = *e.view->layout().getRectForSelection(iosText("a", 6), iosText("a", 10));
+  EXPECT_NEAR(e.controls().toolbarFocalPoint.leader()->width(), words.width(), 0.5);
   // The selection's line is at the top: no room above, so 20 px below it.
   const QRectF anchor = *e.controls().toolbarFocalPoint.leader();
   EXPECT_FALSE(bubble->isAbove());
