@@ -2,12 +2,16 @@
 
 #ifdef TELLWICK_TEST_HOOKS
 
+#include "brava_editor/core/document.h"
+#include "brava_editor/core/document_layout.h"
 #include "brava_editor/infrastructure/platforms/ios/ios_controls_controller.h"
 #include "brava_editor/views/brava_editor.h"
+#include "brava_editor/views/brava_reader.h"
 #include "brava_editor/views/document_scrollable.h"
 #include "brava_editor/default_editor/common_editor_operations.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -114,6 +118,35 @@ class TouchTestHook final : public QObject {
         if (!button->isVisible() || button->text() != label) continue;
         const QPoint c = button->mapTo(window, button->rect().center());
         return QStringLiteral("button %1 %2").arg(c.x()).arg(c.y());
+      }
+      return QStringLiteral("none");
+    }
+    if (parts[0] == QLatin1String("label") && parts.size() >= 2) {
+      // The centre of a shown label by its text.
+      const QString text = parts.mid(1).join(QLatin1Char(' '));
+      for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text() != text) continue;
+        const QPoint c = label->mapTo(window, label->rect().center());
+        return QStringLiteral("label %1 %2").arg(c.x()).arg(c.y());
+      }
+      return QStringLiteral("none");
+    }
+    if (parts[0] == QLatin1String("text") && parts.size() >= 2) {
+      // The middle of the first run of a text in a shown read-only view, in window coordinates.
+      const QString wanted = parts.mid(1).join(QLatin1Char(' '));
+      for (editor::BravaReader* reader : window->findChildren<editor::BravaReader*>()) {
+        if (!reader->isVisible()) continue;
+        for (const editor::NodePtr& node : reader->document().nodes()) {
+          const auto* text = dynamic_cast<const editor::TextNode*>(node.get());
+          const int at = text ? text->text().plainText().indexOf(wanted) : -1;
+          if (at < 0) continue;
+          const auto rect = reader->layout().getRectForSelection(editor::DocumentPosition::text(node->id(), at),
+                                                                 editor::DocumentPosition::text(node->id(), at + wanted.size()));
+          if (!rect) continue;
+          const QPointF local = reader->view().viewportPointFromDocument(rect->center());
+          const QPoint c = reader->view().viewport()->mapTo(window, local.toPoint());
+          return QStringLiteral("text %1 %2").arg(c.x()).arg(c.y());
+        }
       }
       return QStringLiteral("none");
     }

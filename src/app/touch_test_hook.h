@@ -7,7 +7,9 @@
 // "release <id> <x> <y>" (window logical pixels), each sent as a touch event
 // on the active window; "scroll", answered with the vertical scroll offset
 // of the largest document view shown; "widget <name>" with a shown widget's
-// rectangle and "button <label>" with a shown button's centre (or "none").
+// rectangle, "button <label>" and "label <text>" with a shown button's or
+// label's centre, "text <words>" with the middle of those words in a shown
+// read-only view (or "none").
 // Every line is answered, "ok" or "error <why>".
 
 class QWidget;

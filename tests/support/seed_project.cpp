@@ -472,6 +472,23 @@ int seedCommand(const QString& manuscriptPath, const QString& open) {
       !add("tabletop", QStringLiteral("The Sunken Keep"), tabletop, std::nullopt, order++))
     return seedFail(QStringLiteral("a document could not be stored"));
 
+  // A document the split view's second pane shows read-only (a beat), with a link to tap.
+  if (!qgetenv("TELLWICK_SEED_READER").isEmpty()) {
+    database::DocumentsTableCompanion row;
+    row.id = "seed-reading";
+    row.projectId = projectId;
+    row.parentId = *manuscriptFolder;
+    row.title = "Reading copy";
+    row.content = editor::DocumentSerializer::fromMarkdown(std::string(
+        "[The harbour guide for every traveller on the road](https://example.com/harbour-guide)\n\n"
+        "The lantern swung above the quay while the ferrymen argued about the tide.\n\n"
+        "Nobody on the boats believed the storm would come before the market closed."));
+    row.documentType = std::string("beat");
+    row.sortOrder = order++;
+    row.depth = std::int64_t{1};
+    if (!documents.insertDocument(row)) return seedFail(QStringLiteral("the reading copy could not be stored"));
+  }
+
   if (!qgetenv("TELLWICK_SEED_OUTLINER").isEmpty()) {
     struct Planned {
       const char* title;

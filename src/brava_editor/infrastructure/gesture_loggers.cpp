@@ -7,4 +7,9 @@ const Logger& editorGesturesLog() {
   return log;
 }
 
+const Logger& readerGesturesLog() {
+  static const Logger& log = Logger::get(QStringLiteral("reader.gestures"));
+  return log;
+}
+
 }  // namespace tellwick::editor

@@ -6,5 +6,7 @@ namespace tellwick::editor {
 
 // The editor's touch gestures and touch controls.
 const Logger& editorGesturesLog();
+// The reader's touch gestures and touch controls.
+const Logger& readerGesturesLog();
 
 }  // namespace tellwick::editor

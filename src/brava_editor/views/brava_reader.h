@@ -3,18 +3,29 @@
 // The read-only document view: laid out and painted exactly like the
 // editor, without a caret or any editing. The writer selects (Shift+click,
 // double and triple click, drag, Shift with the arrows, select all), copies,
-// scrolls with the arrow keys and opens links with a plain click. It owns
+// scrolls with the arrow keys and opens links with a plain click; in a
+// touch mode a finger selects, copies, follows links and scrolls. It owns
 // its scrolling, its layout handle and its selection links.
 
 #include "brava_editor/presentation/caret_overlay.h"
 #include "brava_editor/presentation/layout_single_column/style_phases.h"
 #include "brava_editor/views/brava_editor.h"
 #include "brava_editor/views/read_only_document_keyboard.h"
+#include "brava_editor/views/reader_ios_controls.h"
 
+#include <QPointer>
 #include <QWidget>
 
 namespace tellwick::editor {
 
+class DocumentLeaderBinder;
+class GestureClock;
+class HapticFeedback;
+class LeaderLink;
+class BravaReaderIosDocumentTouchInteractor;
+class BravaReaderIosMagnifierOverlayManager;
+class BravaReaderIosToolbarOverlayManager;
+class ReadOnlyAndroidDocumentTouchInteractor;
 class ReadOnlyDocumentMouseInteractor;
 
 ContentTapDelegatePtr bravaReaderLaunchLinkTapHandlerFactory(const BravaReaderContext& context);
@@ -23,7 +34,6 @@ struct BravaReaderSettings {
   // Required; its edit context holds "document" and "composer".
   Editor* editor = nullptr;
   std::vector<ComponentBuilderPtr> componentBuilders;
-  // Only `mouse` is built.
   DocumentGestureMode gestureMode = DocumentGestureMode::mouse;
   SelectionStyles selectionStyles;
   std::shared_ptr<const Stylesheet> stylesheet;
@@ -31,6 +41,13 @@ struct BravaReaderSettings {
   std::optional<std::vector<ReaderKeyboardAction>> keyboardActions;
   // Whose looks the view takes (the scrollbar's); none: this build's.
   std::optional<TargetPlatform> platform;
+  // The touch modes' hold timer and haptics; none: the system's.
+  GestureClock* gestureClock = nullptr;
+  HapticFeedback* haptics = nullptr;
+  // The Android toolbar holds "Copy"; else it is empty, so none shows.
+  bool androidToolbarCopies = false;
+  // The Android handles' colour; none: the selection colour made opaque.
+  QColor handleColor;
 };
 
 class BravaReader final : public QWidget {
@@ -61,6 +78,15 @@ class BravaReader final : public QWidget {
   AutoScrollController& autoScrollController() { return autoScroll_; }
   const std::vector<ContentLayerPtr>& overlays() const { return overlays_; }
   ReadOnlyDocumentMouseInteractor& mouseInteractor() const { return *mouseInteractor_; }
+  // In every mode: the scope around the scroll view, and its controller.
+  BravaReaderIosControlsScope& iosControlsScope() const { return *iosScope_; }
+  BravaReaderIosControlsController& iosControlsController() { return iosController_; }
+  // Only in the android mode.
+  ReadOnlyAndroidDocumentTouchInteractor* androidTouchInteractor() const { return androidInteractor_.get(); }
+  // Only in the iOS mode; the two overlays once the view is in its window.
+  BravaReaderIosDocumentTouchInteractor* iosTouchInteractor() const { return iosInteractor_.get(); }
+  BravaReaderIosToolbarOverlayManager* iosToolbarOverlay() const;
+  BravaReaderIosMagnifierOverlayManager* iosMagnifierOverlay() const;
   const ContentTapDelegatePtr& contentTapDelegate() const { return tapDelegate_; }
   int presentersBuilt() const { return presentersBuilt_; }
 
@@ -77,6 +103,7 @@ class BravaReader final : public QWidget {
   void keyReleaseEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void createReaderContext();
@@ -84,6 +111,9 @@ class BravaReader final : public QWidget {
   void buildView();
   void recomputeIfLayoutShouldShowCaret();
   void handleKey(QKeyEvent* event);
+  void buildTouchInteractor();
+  void dropTouchInteractor();
+  void placeTouchControls();
 
   BravaReaderSettings settings_;
   std::unique_ptr<DocumentScroller> scroller_ = std::make_unique<DocumentScroller>();
@@ -99,6 +129,18 @@ class BravaReader final : public QWidget {
   std::vector<ContentLayerPtr> overlays_;
   std::unique_ptr<DocumentScaffold> scaffold_;
   std::unique_ptr<ReadOnlyDocumentMouseInteractor> mouseInteractor_;
+  std::unique_ptr<ReadOnlyAndroidDocumentTouchInteractor> androidInteractor_;
+  // The selection ends in the window's coordinates, for the touch handles.
+  std::unique_ptr<LeaderLink> upstreamLeader_;
+  std::unique_ptr<LeaderLink> downstreamLeader_;
+  std::unique_ptr<DocumentLeaderBinder> leaderBinder_;
+  BravaReaderIosControlsController iosController_;
+  BravaReaderIosControlsScope* iosScope_ = nullptr;
+  // The iOS toolbar's focal point at the selection's bounds, in every mode.
+  std::unique_ptr<DocumentLeaderBinder> iosLeaderBinder_;
+  std::unique_ptr<BravaReaderIosDocumentTouchInteractor> iosInteractor_;
+  QPointer<QObject> iosToolbar_;
+  QPointer<QObject> iosMagnifier_;
   ReadOnlyDocumentKeyboardInteractor keys_{nullptr, {}};
   int presentersBuilt_ = 0;
 };

@@ -1,4 +1,5 @@
 #include "brava_editor/views/read_only_document_mouse_interactor.h"
+#include "brava_editor/infrastructure/gesture_loggers.h"
 
 #include "brava_editor/core/composer_commands.h"
 #include "brava_editor/core/document.h"
@@ -12,11 +13,6 @@ namespace tellwick::editor {
 namespace {
 
 const QString kReaderUserInteraction = QStringLiteral("userInteraction");
-
-const Logger& readerGesturesLog() {
-  static const Logger& log = Logger::get(QStringLiteral("reader.gestures"));
-  return log;
-}
 
 
 }  // namespace

@@ -33,6 +33,7 @@ AndroidHandleFollower::AndroidHandleFollower(HandleType type, LeaderLink* link, 
   // A press that never became a drag.
   pan_.onCancel = [this] {
     if (!dragged_ && onTap) onTap();
+    if (dragged_ && onPanCancel) onPanCancel();
   };
   setLink(link);
 }

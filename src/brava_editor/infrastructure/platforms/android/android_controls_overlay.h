@@ -44,6 +44,8 @@ class AndroidHandleFollower final : public LinkFollower {
   std::function<void(const DragStartDetails&)> onPanStart;
   std::function<void(const DragUpdateDetails&)> onPanUpdate;
   std::function<void()> onPanEnd;
+  // A drag cancelled after it started; none: nothing is told.
+  std::function<void()> onPanCancel;
   void setOpacity(double opacity);
   double opacity() const { return opacity_; }
   // Pointer events in screen coordinates (what the touch and mouse events become).

@@ -557,6 +557,7 @@ QWidget* SplitEditorManager::buildReadOnlyView() {
   BravaEditorWidgetInputs in;
   in.content = state_.content.value_or(std::string());
   in.readOnly = true;
+  in.touchProfile = inputs_.touchProfile;
   in.fontSize = 16;
   if (services_.dyslexia) in.dyslexiaSettings = services_.dyslexia->state().settings;
   in.designTheme = inputs_.designTheme;

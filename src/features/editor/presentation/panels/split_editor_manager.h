@@ -111,6 +111,8 @@ struct SplitEditorInputs {
   std::optional<workspace::DesignTheme> designTheme;
   bool primaryEntityHighlight = true;
   ThemeData theme;
+  // "Touch gestures", which the read-only pane follows.
+  QString touchProfile = QStringLiteral("android");
 };
 
 struct SplitEditorManagerState {

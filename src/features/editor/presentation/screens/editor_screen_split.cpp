@@ -136,6 +136,10 @@ void EditorScreen::toggleSplitView() {
   };
   // The project's font and the design preview; the primary document's own font is not the second one's.
   inputs.fontFamily = projectFontFamily_;
+  if (services_.preferences) {
+    const auto touch = services_.preferences->getString(kTouchProfilePreference.toStdString());
+    if (touch.ok() && touch.value()) inputs.touchProfile = QString::fromStdString(*touch.value());
+  }
   if (designPreviewEnabled_ && designTheme_) inputs.designTheme = *designTheme_;
   if (const editing::EditorLoaded* loaded = editorBloc_->loaded()) {
     inputs.primaryEntityHighlight = loaded->entityHighlightEnabled;

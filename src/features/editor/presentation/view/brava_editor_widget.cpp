@@ -50,6 +50,9 @@ class ReaderAsReadView final : public DocumentReadView {
     reader.selectionStyles = settings.selectionStyles;
     reader.stylesheet = std::move(settings.stylesheet);
     reader.platform = settings.platform;
+    reader.gestureClock = settings.gestureClock;
+    reader.haptics = settings.haptics;
+    reader.androidToolbarCopies = true;
     view_ = new BravaReader(std::move(reader), parent);
     view_->setAttribute(Qt::WA_InputMethodEnabled, false);
   }
@@ -339,8 +342,8 @@ void BravaEditorWidget::buildView() {
   settings.overlayLayerBuilders.push_back(std::make_shared<CaretOverlayLayerBuilder>(
       DefaultCaretOverlayBuilder{CaretStyle{primary, 2, 0}, BlinkTimingMode::ticker}));
   for (const auto& layer : inputs_.extraLayers) settings.overlayLayerBuilders.push_back(layer);
-  // The read-only view selects and copies with the mouse interactor until it has its own touch mode.
-  settings.gestureMode = inputs_.readOnly ? DocumentGestureMode::mouse : gestureModeFor(inputs_.touchProfile, hasTouchscreen());
+  // The read-only view follows "Touch gestures" as the editor does.
+  settings.gestureMode = gestureModeFor(inputs_.touchProfile, hasTouchscreen());
   settings.inputSource = textInputSourceFor(inputs_.textInput);
   settings.imeConfiguration.darkKeyboard = theme().brightness() == Brightness::dark;
   // Made afresh once the old view (whose clicks it timed) has gone.
