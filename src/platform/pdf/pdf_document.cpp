@@ -151,8 +151,8 @@ Result<QByteArray, PdfError> PdfDocument::save() {
     for (auto& source : pages_) {
       if (auto* single = std::get_if<PdfPage>(&source)) {
         const PdfResolvedPage page = pdfDocumentResolve(single->format, theme_);
-        const PdfPageFormat& f = page.format;
-        if (!pages.startPage(f, 0)) return fail(pdfDocumentWriteFailed());
+        if (!pages.startPage(page.format, 0)) return fail(pdfDocumentWriteFailed());
+        const PdfPageFormat f = page.format.onPage(pages.pageIndex() + 1);
         pdfDocumentPaintBackground(pages, page);
         if (single->content) {
           const PdfLayoutContext layout{page.theme, f.availableHeight(), true};
@@ -167,7 +167,6 @@ Result<QByteArray, PdfError> PdfDocument::save() {
 
       auto& flow = std::get<PdfMultiPage>(source);
       const PdfResolvedPage page = pdfDocumentResolve(flow.format, theme_);
-      const PdfPageFormat& f = page.format;
       std::vector<PdfFlexChild> children;
       for (const PdfElementPtr& child : flow.children) {
         if (child) children.emplace_back(child);
@@ -177,7 +176,8 @@ Result<QByteArray, PdfError> PdfDocument::save() {
       QString lastContext;
       int stalled = 0;
       for (int flowIndex = 0;; ++flowIndex) {
-        if (!pages.startPage(f, flowIndex)) return fail(pdfDocumentWriteFailed());
+        if (!pages.startPage(page.format, flowIndex)) return fail(pdfDocumentWriteFailed());
+        const PdfPageFormat f = page.format.onPage(pages.pageIndex() + 1);
         const PdfPageContext pageContext{pages.pageIndex() + 1, flowIndex, f};
         const PdfLayoutContext layout{page.theme, f.availableHeight(), true};
         const PdfBoxConstraints across{0, f.availableWidth(), 0, kPdfInfinity};

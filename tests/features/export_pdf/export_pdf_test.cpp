@@ -11,6 +11,7 @@
 #include "features/documents/domain/font_resolver.h"
 #include "features/export/domain/usecases/pdf/export_pdf.h"
 #include "features/export/domain/usecases/pdf/pdf_preview_pipeline.h"
+#include "features/export/domain/usecases/pdf/pdf_shared_widgets.h"
 #include "features/page_layout/domain/usecases/proof_renderer.h"
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"
@@ -246,6 +247,106 @@ TEST(ExportPdf, ChapterFlowsWithADesignTheme) {
   theme.suppressHeaderOnChapterOpening = false;
   in.designTheme = theme;
   EXPECT_EQ(testing::pdfLayoutLines(exported(in), 3).first(), QStringLiteral("The Tide Chapter Two"));
+}
+
+// A paragraph long enough to wrap, so that its later lines start at the margin.
+const QString kWrapping = QStringLiteral(
+    "The harbour lights went out one by one as the tide came in over the stones, and the keeper "
+    "counted the boats that were still out past the point, the way his father had counted them "
+    "before him on nights when the wind turned east and the fog came down from the moor.");
+
+// The left edge of the page's lines that hold the wrapping paragraph.
+double harbourLeft(const std::vector<testing::PdfDrawnLine>& page) {
+  double left = 1e9;
+  for (const auto& line : page) {
+    if (line.text.contains(QStringLiteral("harbour")) || line.text.contains(QStringLiteral("boats")) ||
+        line.text.contains(QStringLiteral("moor"))) {
+      left = std::min(left, line.left);
+    }
+  }
+  return left;
+}
+
+// One chapter of `paragraphs` wrapping paragraphs per page-opening chapter.
+PdfExportInput chaptersInput(int chapters, int paragraphs) {
+  PdfExportInput in;
+  in.title = QStringLiteral("The Tide");
+  in.preset = exporting::defaultLayoutPreset();
+  for (int c = 0; c < chapters; ++c) {
+    in.blocks.emplace_back(ExportBlockType::heading1, QStringLiteral("Chapter %1").arg(c + 1),
+                           Json::parse(R"({"sectionType":"chapter"})"));
+    for (int p = 0; p < paragraphs; ++p) in.blocks.emplace_back(ExportBlockType::paragraph, kWrapping);
+  }
+  return in;
+}
+
+TEST(ExportPdf, MirroredMarginsSwapInsideAndOutsideOnEvenPages) {
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdftotext"));
+  PdfExportInput in = chaptersInput(1, 12);
+  workspace::DesignTheme theme;
+  theme.pageWidth = 6;
+  theme.pageHeight = 9;
+  theme.marginInside = 1.0;
+  theme.marginOutside = 0.5;
+  struct Case {
+    const char* name;
+    bool mirror;
+    double odd, even;
+  };
+  for (const Case& c : {Case{"mirrored", true, 72, 36}, Case{"not mirrored", false, 72, 72}}) {
+    SCOPED_TRACE(c.name);
+    theme.mirrorMargins = c.mirror;
+    in.designTheme = theme;
+    const QByteArray pdf = exported(in);
+    const auto pages = testing::pdfDrawnLines(pdf);
+    ASSERT_GE(pages.size(), 3u);
+    EXPECT_NEAR(harbourLeft(pages[0]), c.odd, 1.5);
+    EXPECT_NEAR(harbourLeft(pages[1]), c.even, 1.5);
+    EXPECT_NEAR(harbourLeft(pages[2]), c.odd, 1.5);
+  }
+}
+
+TEST(ExportPdf, KdpMinimumInsideMarginByPageCount) {
+  const std::pair<int, double> cases[] = {{1, 0.375},   {150, 0.375}, {151, 0.5},   {300, 0.5},  {301, 0.625},
+                                          {500, 0.625}, {501, 0.75},  {700, 0.75}, {701, 0.875}, {5000, 0.875}};
+  for (const auto& [pages, inches] : cases) EXPECT_EQ(kdpMinimumInsideMargin(pages), inches) << pages;
+}
+
+TEST(ExportPdf, AutoGutterWidensTheInsideMarginForThePageCount) {
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdfinfo"));
+  // About 200 pages: a chapter a page.
+  PdfExportInput in = chaptersInput(200, 1);
+  workspace::DesignTheme theme;
+  theme.pageWidth = 6;
+  theme.pageHeight = 9;
+  theme.marginInside = 0.25;
+  theme.marginOutside = 0.75;
+  struct Case {
+    const char* name;
+    bool gutter;
+    double odd, even;
+  };
+  // The gutter goes on the inside edge only: the right of odd pages, the
+  // left of even ones stays the outside margin.
+  for (const Case& c : {Case{"gutter on", true, 36, 54}, Case{"gutter off", false, 18, 54}}) {
+    SCOPED_TRACE(c.name);
+    theme.autoKdpGutter = c.gutter;
+    in.designTheme = theme;
+    PdfFontLoader loader = exportLoader();
+    ExportPdf writer(loader);
+    auto bytes = writer.exportFromBlocks(in);
+    ASSERT_TRUE(bytes.ok());
+    EXPECT_EQ(pageCount(*bytes), 200);
+    const auto pages = testing::pdfDrawnLines(*bytes);
+    ASSERT_EQ(pages.size(), 200u);
+    EXPECT_NEAR(harbourLeft(pages[0]), c.odd, 1.5);
+    EXPECT_NEAR(harbourLeft(pages[1]), c.even, 1.5);
+  }
+  // A theme already past the band's margin keeps it.
+  theme.autoKdpGutter = true;
+  theme.marginInside = 0.75;
+  in.designTheme = theme;
+  EXPECT_NEAR(harbourLeft(testing::pdfDrawnLines(exported(in))[0]), 54, 1.5);
 }
 
 TEST(ExportPdf, DesignedBookAndTabletopModule) {
