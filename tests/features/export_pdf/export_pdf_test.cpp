@@ -349,6 +349,56 @@ TEST(ExportPdf, AutoGutterWidensTheInsideMarginForThePageCount) {
   EXPECT_NEAR(harbourLeft(testing::pdfDrawnLines(exported(in))[0]), 54, 1.5);
 }
 
+TEST(ExportPdf, AutoGutterTakesOneMorePassWhenTheWiderMarginCrossesABand) {
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdfinfo"));
+  // A page whose chapter just fits at a quarter-inch inside margin and
+  // runs onto a second page at 0.375 in: 150 chapters make 150 pages (0.375
+  // in), then 300 (the next band, 0.5 in), and the third pass keeps 0.5 in.
+  workspace::DesignTheme theme;
+  theme.pageWidth = 4;
+  theme.pageHeight = 6;
+  theme.marginInside = 0.25;
+  theme.marginOutside = 0.25;
+  theme.marginTop = 0.25;
+  theme.marginBottom = 0.25;
+  theme.mirrorMargins = false;
+  theme.chapterSinkLines = 0;
+  const auto chapter = [](int words) {
+    QStringList text;
+    for (int i = 0; i < words; ++i) text << QStringLiteral("tide");
+    PdfExportInput in = chaptersInput(1, 0);
+    in.blocks.emplace_back(ExportBlockType::paragraph, text.join(u' '));
+    return in;
+  };
+  const auto pagesAt = [&](PdfExportInput in, double inside) {
+    workspace::DesignTheme t = theme;
+    t.marginInside = inside;
+    in.designTheme = t;
+    return pageCount(exported(in));
+  };
+  int words = 1;
+  while (words < 2000 && pagesAt(chapter(words + 8), 0.25) == 1) words += 8;
+  while (pagesAt(chapter(words + 1), 0.25) == 1) ++words;
+  ASSERT_EQ(pagesAt(chapter(words), 0.25), 1);
+  ASSERT_EQ(pagesAt(chapter(words), 0.375), 2) << words;
+  ASSERT_EQ(pagesAt(chapter(words), 0.5), 2) << words;
+
+  PdfExportInput book = chapter(words);
+  const std::vector<ExportBlock> one = book.blocks;
+  for (int c = 1; c < 150; ++c) book.blocks.insert(book.blocks.end(), one.begin(), one.end());
+  theme.autoKdpGutter = true;
+  book.designTheme = theme;
+  const QByteArray pdf = exported(book);
+  EXPECT_EQ(pageCount(pdf), 300);
+  const auto pages = testing::pdfDrawnLines(pdf);
+  ASSERT_FALSE(pages.empty());
+  double left = 1e9;
+  for (const auto& line : pages[0]) {
+    if (line.text.contains(QStringLiteral("tide"))) left = std::min(left, line.left);
+  }
+  EXPECT_NEAR(left, 36, 1.5);
+}
+
 TEST(ExportPdf, DesignedBookAndTabletopModule) {
   SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdftotext"));
   // A designed book: texture, background colour, drop cap and an ornament.
