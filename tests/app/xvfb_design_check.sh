@@ -9,8 +9,8 @@
 #      theme names the asset;
 #      design-chapter-headings-<look>.png), "Page Layout" and "Margins" with
 #      the two margin switches (design-page-setup-<look>.png), "Visual Theme"
-#      with the Parchment texture chosen and its opacity slider shown
-#      (design-visual-theme-<look>.png).
+#      with the Parchment texture chosen, its opacity slider shown and the
+#      preview's page on parchment (design-visual-theme-<look>.png).
 #   workspace: the novel's design route opened at 1280 x 800: the palette
 #      ("Themes", Classic selected), the style panel with its Typography
 #      section and the tab bar (design-workspace-<look>.png). In the light
@@ -190,6 +190,12 @@ for mode in ${XVFB_LOOKS:-light}; do
   texture_stored() { [ "$(stored_theme_text "$prose" pageBackgroundTexture)" = parchment ]; }
   wait_until texture_stored || fail "the chosen texture was not stored"
   outcome shows "Opacity" >/dev/null || fail "the texture did not show the opacity slider"
+  # The next preview compile lays the page on parchment: a blank spot of the page is no longer white.
+  preview_textured() {
+    grab_window "$scratch/texture.png" &&
+      [ "$(convert "$scratch/texture.png" -format '%[fx:p{540,600}.intensity>0.99?1:0]' info:)" = 0 ]
+  }
+  wait_until preview_textured || fail "the preview did not show the chosen texture"
   park_pointer
   cp "$scratch/parked.png" "$OUT/design-visual-theme-$mode.png"
   stop_app
