@@ -100,7 +100,7 @@ void TextureSwatch::paintEvent(QPaintEvent*) {
   const double border = isChecked() ? 2.5 : 1;
   const QRectF box = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
   painter.setBrush(sample_);
-  QColor edge = theme.colorScheme.outlineVariant.isValid() ? theme.colorScheme.outlineVariant : theme.colorScheme.onSurface;
+  QColor edge = theme.colorScheme.outlineVariant.isValid() ? theme.colorScheme.outlineVariant : theme.colorScheme.onBackground;
   if (isChecked()) edge = theme.colorScheme.primary;
   painter.setPen(QPen(edge, border));
   painter.drawRoundedRect(box, 6, 6);
