@@ -3,6 +3,14 @@
 # over the two projects that tests/support/seed_project.cpp (tellwick_seed
 # design) writes into a fresh library: a novel and a tabletop module, each
 # with two chapters.
+#   sections: the novel's workspace again, its style panel's sections opened
+#      one by one: "Chapter Headings" with a chapter image placed above the
+#      title and uploaded from a fixture through the file dialog (the stored
+#      theme names the asset;
+#      design-chapter-headings-<look>.png), "Page Layout" and "Margins" with
+#      the two margin switches (design-page-setup-<look>.png), "Visual Theme"
+#      with the Parchment texture chosen, its opacity slider shown and the
+#      preview's page on parchment (design-visual-theme-<look>.png).
 #   workspace: the novel's design route opened at 1280 x 800: the palette
 #      ("Themes", Classic selected), the style panel with its Typography
 #      section and the tab bar (design-workspace-<look>.png). In the light
@@ -48,6 +56,55 @@ prefs = json.load(open(sys.argv[1]))
 entry = prefs.get(sys.argv[2])
 print(float(json.loads(entry["value"])[sys.argv[3]]) if entry else "")
 PY
+}
+
+# The stored active theme's text value of key $2 for project $1.
+stored_theme_text() {
+  /usr/bin/python3 - "$data/config/preferences.json" "design_theme_$1" "$2" <<'PY'
+import json, sys
+prefs = json.load(open(sys.argv[1]))
+entry = prefs.get(sys.argv[2])
+print((json.loads(entry["value"]).get(sys.argv[3]) or "") if entry else "")
+PY
+}
+
+# Opens the style panel's section titled $1 with a click on its heading (a
+# closed section is its heading alone), then waits for the texts $2...
+# The screen centre "x y" of the control named $1 once it is in the window:
+# the wheel over the style panel's scroll bar (never over a slider) scrolls it in.
+in_view() {
+  local cx cy x y w h
+  for _ in $(seq 1 20); do
+    read -r cx cy < <(atspi centre "$1" 15) || return 1
+    read -r x y w h < <(window_geometry)
+    if [ "$cy" -gt $((y + h - 24)) ]; then
+      xdotool mousemove --sync $((x + w - 5)) $((y + h / 2)) click --repeat 3 5
+    elif [ "$cy" -lt $((y + 110)) ]; then
+      xdotool mousemove --sync $((x + w - 5)) $((y + h / 2)) click --repeat 3 4
+    else
+      echo "$cx $cy"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# Clicks the control named $1 once it is in the window.
+click_at() {
+  local cx cy
+  read -r cx cy < <(in_view "$1") || return 1
+  xdotool mousemove --sync "$cx" "$cy" click 1
+}
+
+open_section() {
+  local cx cy title=$1
+  shift
+  read -r cx cy < <(in_view "$title settings section") || return 1
+  xdotool mousemove --sync "$cx" "$cy" click 1
+  outcome shows "$@" >/dev/null && return 0
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/design-section-failed.png"
+  return 1
 }
 
 open_design() {
@@ -207,5 +264,49 @@ for mode in ${XVFB_LOOKS:-light}; do
   fi
   stop_app
   customize_page "$mode"
+
+  echo "== the style panel's sections, $mode"
+  convert -size 480x120 gradient:'#8b5a2b'-'#f5e6d3' "$scratch/chapter-header.png"
+  open_design "$prose"
+  open_section "Chapter Headings" "Title Weight" || fail "Chapter Headings did not open"
+  # The picker shows once the image has a place.
+  read -r ux uy < <(in_view "Above Title") || fail "no Above Title position"
+  xdotool mousemove --sync "$ux" "$uy" click 1
+  outcome shows "Upload Image" >/dev/null || fail "choosing Above Title showed no picker"
+  read -r ux uy < <(in_view "Upload Image") || fail "no Upload Image button"
+  xdotool mousemove --sync "$ux" "$uy" click 1
+  picker=""
+  find_picker() { picker=$(xdotool search --onlyvisible --name '^Choose image$' 2>/dev/null | head -1 || true); [ -n "$picker" ]; }
+  wait_until find_picker || fail "the image picker did not open"
+  xdotool windowactivate --sync "$picker" 2>/dev/null || true
+  xdotool type --delay 20 "$scratch/chapter-header.png"
+  xdotool key Return
+  image_stored() { [ -n "$(stored_theme_text "$prose" chapterImageAssetId)" ]; }
+  wait_until image_stored || fail "the uploaded chapter image was not stored in the theme"
+  outcome shows "Remove image" "Image Max Height*" >/dev/null || fail "the chapter image controls did not show"
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/design-chapter-headings-$mode.png"
+  # Page Layout and Margins together: the sections above them closed.
+  click_at "Chapter Headings" && click_at "Typography" || fail "the open sections could not be closed"
+  outcome absent "Title Weight" "Body Font" >/dev/null || fail "the open sections did not close"
+  open_section "Page Layout" "Page Layout Editor" || fail "Page Layout did not open"
+  open_section "Margins" "Mirror margins" "Auto KDP gutter" || fail "Margins did not show the mirror and gutter switches"
+  in_view "Auto KDP gutter" >/dev/null || fail "the gutter switch cannot be scrolled into view"
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/design-page-setup-$mode.png"
+  open_section "Visual Theme" "Page Background" "Card Background" || fail "Visual Theme did not open"
+  click_at "Parchment" || fail "no Parchment swatch"
+  texture_stored() { [ "$(stored_theme_text "$prose" pageBackgroundTexture)" = parchment ]; }
+  wait_until texture_stored || fail "the chosen texture was not stored"
+  outcome shows "Opacity" >/dev/null || fail "the texture did not show the opacity slider"
+  # The next preview compile lays the page on parchment: a blank spot of the page is no longer white.
+  preview_textured() {
+    grab_window "$scratch/texture.png" &&
+      [ "$(convert "$scratch/texture.png" -format '%[fx:p{540,600}.intensity>0.99?1:0]' info:)" = 0 ]
+  }
+  wait_until preview_textured || fail "the preview did not show the chosen texture"
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/design-visual-theme-$mode.png"
+  stop_app
 done
 echo "design check passed"

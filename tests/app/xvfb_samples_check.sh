@@ -10,7 +10,11 @@
 #      (sample-novel-timeline-<look>.png), and chapter 1 opens in the editor
 #      (sample-novel-editor-<look>.png); every other sample opens on its
 #      binder (sample-poetry-binder-<look>.png), and the screenplay's first
-#      scene opens in the script layout (sample-screenplay-editor-<look>.png).
+#      scene opens in the script layout (sample-screenplay-editor-<look>.png);
+#      the relationship map, Locations and Organizations show the novel's
+#      cast, places and groups,
+#      its design workspace shows Classic, and chapter 1's demo page opens in
+#      the layout editor with its frames.
 #   developer: the settings screen shows the "Developer" block with the
 #      tabletop and writing-sample tiles (settings-developer-<look>.png); the
 #      writing picker lists the six samples (seed-writing-picker-<look>.png)
@@ -126,6 +130,17 @@ for mode in $looks; do
     outcome shows "Elena Marsh" "Thomas Blackwell" "Arthur Daltrey" >/dev/null ||
       fail_shot "the Characters page does not show the cast"
     cp "$scratch/parked.png" "$OUT/sample-novel-characters-$mode.png"
+    click_named "Map" || fail_shot "the Characters page has no Map view"
+    outcome shows "Relationship map" "Elena Marsh" "Thomas Blackwell" "Dr. Nadia Chen" >/dev/null ||
+      fail_shot "the relationship map does not show the cast"
+    debug_shot "sample-novel-map-$mode.png"
+    for entry in "Locations|Falmere*|Cape Sorrow Lighthouse*" \
+                 "Organizations|Falmere Town Council*|Marsh & Sons Fishing Co.*"; do
+      IFS='|' read -r nav first second <<<"$entry"
+      click_named "$nav" || fail_shot "the side menu has no $nav"
+      outcome shows "$first" "$second" >/dev/null || fail_shot "$nav does not show the novel's rows"
+      debug_shot "sample-novel-$nav-$mode.png"
+    done
 
     click_until_changed "${TIMELINE_NAV_X:-100}" "${TIMELINE_NAV_Y:-647}" 30000 || fail_shot "Timeline did not open"
     park_pointer
@@ -158,6 +173,27 @@ for mode in $looks; do
     click_named "$(full_name "Scene 1, Scene")" || fail_shot "the screenplay's binder has no Scene 1"
     outcome shows "label::Scene 1" >/dev/null || fail_shot "Scene 1 did not open in the editor"
     cp "$scratch/parked.png" "$OUT/sample-screenplay-editor-$mode.png"
+    stop_app
+
+    echo "== the novel's design theme and its first demo page in the layout editor"
+    novel=$(sed -n 's/^project=//p' "$data/seed-novel.txt")
+    export TELLWICK_TEST_START_ROUTE=/app/project/$novel/design
+    TELLWICK_DEV_MODE=1 launch "$data"
+    outcome shows "Classic theme, selected" "Typography settings section" >/dev/null ||
+      fail_shot "the novel's design workspace does not show Classic"
+    stop_app
+    # Chapter 1's demo page: the seed ids are name-based, so its document's id is known.
+    chapter=$(/usr/bin/python3 -c 'import uuid; print(uuid.uuid5(uuid.NAMESPACE_URL, "tellwick:writing-seed:novel:local/novel_ch1"))')
+    export TELLWICK_TEST_START_ROUTE=/app/project/$novel/layout/$chapter
+    TELLWICK_DEV_MODE=1 launch "$data"
+    unset TELLWICK_TEST_START_ROUTE
+    outcome shows "Layout Editor" "Page 1 of 1" "6.0 x 9.0 in" >/dev/null ||
+      fail_shot "the layout editor did not open chapter 1's demo page"
+    park_pointer
+    debug_shot "sample-novel-layout-$mode.png"
+    # Saving as a template is offered only for a page with elements: the frames loaded.
+    atspi press "Save page as template" "Template name" >/dev/null || fail_shot "the demo page shows no frames"
+    xdotool key Escape
     stop_app
     echo "   $OUT/sample-novel-{binder,characters,timeline,editor}-$mode.png, $OUT/sample-poetry-binder-$mode.png, $OUT/sample-screenplay-editor-$mode.png"
   fi

@@ -154,8 +154,8 @@ Result<QByteArray, PdfError> PdfDocument::save(const CancelToken& cancel) {
       if (auto* single = std::get_if<PdfPage>(&source)) {
         if (cancel.isCancelled()) return fail(pdfDocumentCancelled());
         const PdfResolvedPage page = pdfDocumentResolve(single->format, theme_);
-        const PdfPageFormat& f = page.format;
-        if (!pages.startPage(f, 0)) return fail(pdfDocumentWriteFailed());
+        if (!pages.startPage(page.format, 0)) return fail(pdfDocumentWriteFailed());
+        const PdfPageFormat f = page.format.onPage(pages.pageIndex() + 1);
         pdfDocumentPaintBackground(pages, page);
         if (single->content) {
           const PdfLayoutContext layout{page.theme, f.availableHeight(), true};
@@ -170,7 +170,6 @@ Result<QByteArray, PdfError> PdfDocument::save(const CancelToken& cancel) {
 
       auto& flow = std::get<PdfMultiPage>(source);
       const PdfResolvedPage page = pdfDocumentResolve(flow.format, theme_);
-      const PdfPageFormat& f = page.format;
       std::vector<PdfFlexChild> children;
       for (const PdfElementPtr& child : flow.children) {
         if (child) children.emplace_back(child);
@@ -181,7 +180,8 @@ Result<QByteArray, PdfError> PdfDocument::save(const CancelToken& cancel) {
       int stalled = 0;
       for (int flowIndex = 0;; ++flowIndex) {
         if (cancel.isCancelled()) return fail(pdfDocumentCancelled());
-        if (!pages.startPage(f, flowIndex)) return fail(pdfDocumentWriteFailed());
+        if (!pages.startPage(page.format, flowIndex)) return fail(pdfDocumentWriteFailed());
+        const PdfPageFormat f = page.format.onPage(pages.pageIndex() + 1);
         const PdfPageContext pageContext{pages.pageIndex() + 1, flowIndex, f};
         const PdfLayoutContext layout{page.theme, f.availableHeight(), true};
         const PdfBoxConstraints across{0, f.availableWidth(), 0, kPdfInfinity};

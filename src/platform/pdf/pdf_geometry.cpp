@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tellwick::pdf {
 
@@ -56,7 +57,7 @@ double PdfPageFormat::availableHeight() const { return clampSize(height - margin
 PdfPageFormat PdfPageFormat::normalized() const {
   auto finite = [](double v) { return std::isfinite(v) ? clampSize(v) : 0.0; };
   PdfPageFormat f{finite(width), finite(height), finite(marginTop), finite(marginBottom), finite(marginLeft),
-                  finite(marginRight)};
+                  finite(marginRight), mirrored};
   if (f.width <= 0) f.width = 612;
   if (f.height <= 0) f.height = 792;
   // Margins that leave no room shrink in proportion, keeping a tenth of the page.
@@ -70,6 +71,12 @@ PdfPageFormat PdfPageFormat::normalized() const {
   };
   fit(f.marginLeft, f.marginRight, f.width);
   fit(f.marginTop, f.marginBottom, f.height);
+  return f;
+}
+
+PdfPageFormat PdfPageFormat::onPage(int pageNumber) const {
+  PdfPageFormat f = *this;
+  if (mirrored && pageNumber % 2 == 0) std::swap(f.marginLeft, f.marginRight);
   return f;
 }
 

@@ -58,6 +58,9 @@ struct PdfPageFormat {
   double marginBottom = 72;
   double marginLeft = 72;
   double marginRight = 72;
+  // Facing pages: the left margin is the inside one on odd pages, so even
+  // pages swap left and right.
+  bool mirrored = false;
 
   static PdfPageFormat letter() { return {}; }
   static PdfPageFormat a4() { return {595.28, 841.89, 72, 72, 72, 72}; }
@@ -66,6 +69,8 @@ struct PdfPageFormat {
   double availableHeight() const;
   // Sizes cleaned with clampSize; margins that leave no room are reduced.
   PdfPageFormat normalized() const;
+  // The margins as they stand on the given page of the whole document (from 1).
+  PdfPageFormat onPage(int pageNumber) const;
 };
 
 }  // namespace tellwick::pdf

@@ -12,6 +12,7 @@
 #include "features/export/domain/usecases/pdf/export_pdf.h"
 #include "features/export/domain/usecases/pdf/pdf_block_pipeline.h"
 #include "features/export/domain/usecases/pdf/pdf_preview_pipeline.h"
+#include "features/export/domain/usecases/pdf/pdf_shared_widgets.h"
 #include "features/page_layout/domain/usecases/proof_renderer.h"
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"
@@ -247,6 +248,156 @@ TEST(ExportPdf, ChapterFlowsWithADesignTheme) {
   theme.suppressHeaderOnChapterOpening = false;
   in.designTheme = theme;
   EXPECT_EQ(testing::pdfLayoutLines(exported(in), 3).first(), QStringLiteral("The Tide Chapter Two"));
+}
+
+// A paragraph long enough to wrap, so that its later lines start at the margin.
+const QString kWrapping = QStringLiteral(
+    "The harbour lights went out one by one as the tide came in over the stones, and the keeper "
+    "counted the boats that were still out past the point, the way his father had counted them "
+    "before him on nights when the wind turned east and the fog came down from the moor.");
+
+// The left edge of the page's lines that hold the wrapping paragraph.
+double harbourLeft(const std::vector<testing::PdfDrawnLine>& page) {
+  double left = 1e9;
+  for (const auto& line : page) {
+    if (line.text.contains(QStringLiteral("harbour")) || line.text.contains(QStringLiteral("boats")) ||
+        line.text.contains(QStringLiteral("moor"))) {
+      left = std::min(left, line.left);
+    }
+  }
+  return left;
+}
+
+// One chapter of `paragraphs` wrapping paragraphs per page-opening chapter.
+PdfExportInput chaptersInput(int chapters, int paragraphs) {
+  PdfExportInput in;
+  in.title = QStringLiteral("The Tide");
+  in.preset = exporting::defaultLayoutPreset();
+  for (int c = 0; c < chapters; ++c) {
+    in.blocks.emplace_back(ExportBlockType::heading1, QStringLiteral("Chapter %1").arg(c + 1),
+                           Json::parse(R"({"sectionType":"chapter"})"));
+    for (int p = 0; p < paragraphs; ++p) in.blocks.emplace_back(ExportBlockType::paragraph, kWrapping);
+  }
+  return in;
+}
+
+TEST(ExportPdf, MirroredMarginsSwapInsideAndOutsideOnEvenPages) {
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdftotext"));
+  PdfExportInput in = chaptersInput(1, 12);
+  workspace::DesignTheme theme;
+  theme.pageWidth = 6;
+  theme.pageHeight = 9;
+  theme.marginInside = 1.0;
+  theme.marginOutside = 0.5;
+  struct Case {
+    const char* name;
+    bool mirror;
+    double odd, even;
+  };
+  for (const Case& c : {Case{"mirrored", true, 72, 36}, Case{"not mirrored", false, 72, 72}}) {
+    SCOPED_TRACE(c.name);
+    theme.mirrorMargins = c.mirror;
+    in.designTheme = theme;
+    const QByteArray pdf = exported(in);
+    const auto pages = testing::pdfDrawnLines(pdf);
+    ASSERT_GE(pages.size(), 3u);
+    EXPECT_NEAR(harbourLeft(pages[0]), c.odd, 1.5);
+    EXPECT_NEAR(harbourLeft(pages[1]), c.even, 1.5);
+    EXPECT_NEAR(harbourLeft(pages[2]), c.odd, 1.5);
+  }
+}
+
+TEST(ExportPdf, KdpMinimumInsideMarginByPageCount) {
+  const std::pair<int, double> cases[] = {{1, 0.375},   {150, 0.375}, {151, 0.5},   {300, 0.5},  {301, 0.625},
+                                          {500, 0.625}, {501, 0.75},  {700, 0.75}, {701, 0.875}, {5000, 0.875}};
+  for (const auto& [pages, inches] : cases) EXPECT_EQ(kdpMinimumInsideMargin(pages), inches) << pages;
+}
+
+TEST(ExportPdf, AutoGutterWidensTheInsideMarginForThePageCount) {
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdfinfo"));
+  // About 200 pages: a chapter a page.
+  PdfExportInput in = chaptersInput(200, 1);
+  workspace::DesignTheme theme;
+  theme.pageWidth = 6;
+  theme.pageHeight = 9;
+  theme.marginInside = 0.25;
+  theme.marginOutside = 0.75;
+  struct Case {
+    const char* name;
+    bool gutter;
+    double odd, even;
+  };
+  // The gutter goes on the inside edge only: the right of odd pages, the
+  // left of even ones stays the outside margin.
+  for (const Case& c : {Case{"gutter on", true, 36, 54}, Case{"gutter off", false, 18, 54}}) {
+    SCOPED_TRACE(c.name);
+    theme.autoKdpGutter = c.gutter;
+    in.designTheme = theme;
+    PdfFontLoader loader = exportLoader();
+    ExportPdf writer(loader);
+    auto bytes = writer.exportFromBlocks(in);
+    ASSERT_TRUE(bytes.ok());
+    EXPECT_EQ(pageCount(*bytes), 200);
+    const auto pages = testing::pdfDrawnLines(*bytes);
+    ASSERT_EQ(pages.size(), 200u);
+    EXPECT_NEAR(harbourLeft(pages[0]), c.odd, 1.5);
+    EXPECT_NEAR(harbourLeft(pages[1]), c.even, 1.5);
+  }
+  // A theme already past the band's margin keeps it.
+  theme.autoKdpGutter = true;
+  theme.marginInside = 0.75;
+  in.designTheme = theme;
+  EXPECT_NEAR(harbourLeft(testing::pdfDrawnLines(exported(in))[0]), 54, 1.5);
+}
+
+TEST(ExportPdf, AutoGutterTakesOneMorePassWhenTheWiderMarginCrossesABand) {
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdfinfo"));
+  // A page whose chapter just fits at a quarter-inch inside margin and
+  // runs onto a second page at 0.375 in: 150 chapters make 150 pages (0.375
+  // in), then 300 (the next band, 0.5 in), and the third pass keeps 0.5 in.
+  workspace::DesignTheme theme;
+  theme.pageWidth = 4;
+  theme.pageHeight = 6;
+  theme.marginInside = 0.25;
+  theme.marginOutside = 0.25;
+  theme.marginTop = 0.25;
+  theme.marginBottom = 0.25;
+  theme.mirrorMargins = false;
+  theme.chapterSinkLines = 0;
+  const auto chapter = [](int words) {
+    QStringList text;
+    for (int i = 0; i < words; ++i) text << QStringLiteral("tide");
+    PdfExportInput in = chaptersInput(1, 0);
+    in.blocks.emplace_back(ExportBlockType::paragraph, text.join(u' '));
+    return in;
+  };
+  const auto pagesAt = [&](PdfExportInput in, double inside) {
+    workspace::DesignTheme t = theme;
+    t.marginInside = inside;
+    in.designTheme = t;
+    return pageCount(exported(in));
+  };
+  int words = 1;
+  while (words < 2000 && pagesAt(chapter(words + 8), 0.25) == 1) words += 8;
+  while (pagesAt(chapter(words + 1), 0.25) == 1) ++words;
+  ASSERT_EQ(pagesAt(chapter(words), 0.25), 1);
+  ASSERT_EQ(pagesAt(chapter(words), 0.375), 2) << words;
+  ASSERT_EQ(pagesAt(chapter(words), 0.5), 2) << words;
+
+  PdfExportInput book = chapter(words);
+  const std::vector<ExportBlock> one = book.blocks;
+  for (int c = 1; c < 150; ++c) book.blocks.insert(book.blocks.end(), one.begin(), one.end());
+  theme.autoKdpGutter = true;
+  book.designTheme = theme;
+  const QByteArray pdf = exported(book);
+  EXPECT_EQ(pageCount(pdf), 300);
+  const auto pages = testing::pdfDrawnLines(pdf);
+  ASSERT_FALSE(pages.empty());
+  double left = 1e9;
+  for (const auto& line : pages[0]) {
+    if (line.text.contains(QStringLiteral("tide"))) left = std::min(left, line.left);
+  }
+  EXPECT_NEAR(left, 36, 1.5);
 }
 
 TEST(ExportPdf, DesignedBookAndTabletopModule) {

@@ -6,7 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include "core/database/app_database.h"
@@ -20,6 +22,7 @@
 #include "features/export/bloc/compile_studio_loading.h"
 #include "features/export/domain/usecases/compile/compile_run.h"
 #include "features/export/domain/usecases/export_manuscript_writers.h"
+#include "features/export/domain/usecases/preview/preview_compile_service.h"
 #include "features/import/data/parsers/fountain_parser.h"
 #include "features/samples/data/system_samples.h"
 #include "features/samples/data/writing_samples.h"
@@ -191,6 +194,9 @@ void SamplesCompileTest::compileAndCheck(const QString& type, const QString& tit
     job.projectTitle = title;
     job.projectType = projectType;
     job.designTheme = workspace::DesignThemeRepository(*preferences_).getActiveTheme(projectId);
+    // The sample's demo pages, read the way the export reads them.
+    job.laidOutBook = exporting::readLaidOutBook(exporting::StoredPreviewLayout(*db_), job.documents);
+    if (type == u"novel" && format == ExportFormat::pdf) ASSERT_TRUE(job.laidOutBook);
     job.tokens = exporting::buildTokenContext(settings, title, job.documents, QDateTime::currentDateTime());
     exporting::TextManuscriptWriters writers(
         order, [](const std::string& content) { return editor::DocumentSerializer::toMarkdown(content, true); });
@@ -226,6 +232,71 @@ void SamplesCompileTest::compileAndCheck(const QString& type, const QString& tit
         }
         const QString text = tellwick::testing::pdfText(file);
         EXPECT_EQ(inOrder(text).toStdString(), "") << normalized(text).left(3000).toStdString();
+        if (type == u"novel") {
+          // Around its hand-laid pages the book prints every paragraph of the
+          // manuscript once, in order. The page furniture goes first: page
+          // numbers, titles and the heads that open three pages or more.
+          QSet<QString> furniture{title.trimmed()};
+          for (const binder::DocumentEntity& d : job.documents) furniture.insert(QString::fromStdString(d.title).trimmed());
+          const QStringList pages = text.split(u'\f');
+          QHash<QString, int> openers;
+          for (const QString& page : pages) {
+            for (const QString& line : page.split(u'\n')) {
+              if (line.trimmed().isEmpty()) continue;
+              ++openers[line.trimmed()];
+              break;
+            }
+          }
+          for (auto it = openers.cbegin(); it != openers.cend(); ++it) {
+            if (it.value() >= 3) furniture.insert(it.key());
+          }
+          static const QRegularExpression number(QStringLiteral("^\\d+$"));
+          QString body;
+          for (const QString& page : pages) {
+            for (const QString& line : page.split(u'\n')) {
+              const QString trimmed = line.trimmed();
+              if (furniture.contains(trimmed) || number.match(trimmed).hasMatch()) continue;
+              body += trimmed + u' ';
+            }
+          }
+          // Titles recur in the heads, so only paragraphs long enough to be body text are counted.
+          const QString all = compact(body);
+          qsizetype at = 0;
+          int counted = 0;
+          for (const binder::DocumentEntity& d : job.documents) {
+            for (const QString& p : editor::DocumentSerializer::extractPlainText(d.content).split(u'\n', Qt::SkipEmptyParts)) {
+              const QString words = compact(p);
+              if (words.size() < 40) continue;
+              ++counted;
+              const qsizetype found = all.indexOf(words, at);
+              EXPECT_GE(found, 0) << d.title << ": " << p.left(60).toStdString();
+              if (found < 0) continue;
+              EXPECT_EQ(all.indexOf(words, found + 1), -1) << d.title << " printed twice: " << p.left(60).toStdString();
+              at = found + words.size();
+            }
+          }
+          EXPECT_GT(counted, 20);
+          // Chapter 1's demo page holds its opening nodes only: the rest of
+          // the chapter, which would share their page in the flow, follows
+          // on the next page.
+          auto chapter = std::find_if(job.documents.begin(), job.documents.end(), [](const binder::DocumentEntity& d) {
+            return d.title == "Chapter 1: Coming Home";
+          });
+          ASSERT_NE(chapter, job.documents.end());
+          const QStringList chapterText =
+              editor::DocumentSerializer::extractPlainText(chapter->content).split(u'\n', Qt::SkipEmptyParts);
+          ASSERT_GE(chapterText.size(), 4);
+          const auto pageOf = [&pages, &compact](const QString& paragraph) {
+            const QString words = compact(paragraph).left(40);
+            for (qsizetype i = 0; i < pages.size(); ++i) {
+              if (compact(pages[i]).contains(words)) return i;
+            }
+            return qsizetype(-1);
+          };
+          const qsizetype opening = pageOf(chapterText.first());
+          EXPECT_GE(opening, 0);
+          EXPECT_EQ(pageOf(chapterText.last()), opening + 1);
+        }
         break;
       }
       case ExportFormat::epub: {

@@ -22,6 +22,7 @@
 #include "features/workspace/data/repositories/design_theme_repository.h"
 #include "features/workspace/domain/entities/design_theme_presets.h"
 #include "features/workspace/presentation/cubit/design_preview_cubit.h"
+#include "features/workspace/presentation/cubit/design_theme_cubit.h"
 #include "platform/json/json.h"
 #include "platform/prefs/in_memory_preference_store.h"
 #include "support/test_support.h"
@@ -154,6 +155,33 @@ TEST_F(DesignPreviewRealCompileTest, TheReadyPagesAreThePdfsPagesDrawnAt150Dpi) 
     }
   }
   EXPECT_LT(differing, ours.width() * ours.height() / 100) << differing << " pixels differ";
+
+  // An ornament chosen in the style panel reaches the next preview compile.
+  DesignThemeCubit styles("p1", themes, false, timers);
+  styles.load();
+  std::optional<SceneBreakOrnament> diamond;
+  for (int i = 0; i <= int(SceneBreakOrnament::customImage) && !diamond; ++i) {
+    if (sceneBreakMarker(SceneBreakOrnament(i)).contains(QChar(0x25C6))) diamond = SceneBreakOrnament(i);
+  }
+  ASSERT_TRUE(diamond);
+  styles.updateTheme([&](const DesignTheme& t) { return t.copyWith({.sceneBreakOrnament = *diamond}); });
+  cubit.compileNow();
+  ASSERT_TRUE(tellwick::testing::waitUntil(
+      [&] { return std::holds_alternative<DesignPreviewReady>(cubit.state()) && cubit.rasterCache().pdfBytes() != bytes; },
+      60000));
+  const PdfBytes next = cubit.rasterCache().pdfBytes();
+  ASSERT_TRUE(next);
+  QBuffer nextBuffer;
+  nextBuffer.setData(*next);
+  nextBuffer.open(QIODevice::ReadOnly);
+  QPdfDocument nextDocument;
+  nextDocument.load(&nextBuffer);
+  QString nextText;
+  for (int page = 0; page < nextDocument.pageCount(); ++page) nextText += nextDocument.getAllText(page).text() + '\n';
+  const QString flat = nextText.simplified();
+  // Between the scenes (the chapter's opening words are set in spaced small capitals).
+  EXPECT_TRUE(flat.contains(QStringLiteral("O N . ") + sceneBreakMarker(*diamond) + QStringLiteral(" Morning.")))
+      << flat.toStdString();
   cubit.close();
   EXPECT_TRUE(first->disposed);
 }

@@ -149,7 +149,7 @@ TEST_F(DesignWorkspaceTest, TheWidthChoosesTheLayoutAndTheStateSurvivesTheSwitch
   EXPECT_EQ(cardsPalette().width(), 220);
   EXPECT_FALSE(panel().horizontalPalette()->isVisible());
   EXPECT_TRUE(style().isVisible());
-  EXPECT_EQ(style().sectionTitles(), (QStringList{"Page Layout", "Typography", "Margins", "Chapter Headings", "Ornaments", "Running Content"}));
+  EXPECT_EQ(style().sectionTitles(), (QStringList{"Page Layout", "Typography", "Visual Theme", "Margins", "Chapter Headings", "Ornaments", "Running Content"}));
   EXPECT_TRUE(style().section("Typography")->isExpanded());
   EXPECT_FALSE(style().section("Running Content")->isExpanded());
 

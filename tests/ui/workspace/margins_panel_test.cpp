@@ -106,6 +106,9 @@ TEST_F(MarginsPanelTest, FieldsKeepWhatIsTypedAndStoreOnlyNumbers) {
 }
 
 TEST_F(MarginsPanelTest, EachSwitchChangesOnlyItsOwnField) {
+  // The compile follows both, so both are offered.
+  EXPECT_TRUE(panel_->mirrorSwitch()->isVisible());
+  EXPECT_TRUE(panel_->gutterSwitch()->isVisible());
   const bool mirror = theme().mirrorMargins;
   panel_->gutterSwitch()->toggle()->click();
   EXPECT_TRUE(theme().autoKdpGutter);

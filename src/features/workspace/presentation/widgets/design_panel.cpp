@@ -25,6 +25,7 @@
 #include "features/workspace/presentation/widgets/running_content_panel.h"
 #include "features/workspace/presentation/widgets/theme_palette.h"
 #include "features/workspace/presentation/widgets/typography_panel.h"
+#include "features/workspace/presentation/widgets/visual_theme_panel.h"
 
 namespace tellwick::workspace {
 
@@ -113,13 +114,13 @@ StylePropertiesPanel::StylePropertiesPanel(DesignThemeCubit& cubit, const ThemeD
   gap_->setFixedHeight(8);
   column->addWidget(gap_);
 
-  // The other sections of the list come with their panels.
   typography_ = new TypographyPanel(cubit, nullptr);
   running_ = new RunningContentPanel(cubit, nullptr);
   chapters_ = new ChapterHeadingPanel(cubit, images, nullptr);
   ornaments_ = new OrnamentPanel(cubit, images, nullptr);
   margins_ = new MarginsPanel(cubit, nullptr);
   pageLayout_ = new PageLayoutPanel(cubit, nullptr);
+  visualTheme_ = new VisualThemePanel(cubit, nullptr);
   const struct {
     const char* title;
     const char* icon;
@@ -128,6 +129,7 @@ StylePropertiesPanel::StylePropertiesPanel(DesignThemeCubit& cubit, const ThemeD
   } sections[] = {
       {"Page Layout", "portrait", pageLayout_, false},
       {"Typography", "text_fields", typography_, true},
+      {"Visual Theme", "palette", visualTheme_, false},
       {"Margins", "margin", margins_, false},
       {"Chapter Headings", "title", chapters_, false},
       {"Ornaments", "auto_awesome", ornaments_, false},

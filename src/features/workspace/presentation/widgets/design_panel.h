@@ -42,6 +42,7 @@ class ChapterHeadingPanel;
 class OrnamentPanel;
 class MarginsPanel;
 class PageLayoutPanel;
+class VisualThemePanel;
 
 // The stacked sections of theme editing under the active theme's name.
 class StylePropertiesPanel : public QWidget {
@@ -63,6 +64,7 @@ class StylePropertiesPanel : public QWidget {
   OrnamentPanel* ornaments() const { return ornaments_; }
   MarginsPanel* margins() const { return margins_; }
   PageLayoutPanel* pageLayout() const { return pageLayout_; }
+  VisualThemePanel* visualTheme() const { return visualTheme_; }
 
   void openSaveDialog();
 
@@ -83,6 +85,7 @@ class StylePropertiesPanel : public QWidget {
   OrnamentPanel* ornaments_ = nullptr;
   MarginsPanel* margins_ = nullptr;
   PageLayoutPanel* pageLayout_ = nullptr;
+  VisualThemePanel* visualTheme_ = nullptr;
   DesignTheme shownTheme_;
   bool shownModified_ = false;
   bool shownOnce_ = false;

@@ -136,9 +136,6 @@ MarginsPanel::MarginsPanel(DesignThemeCubit& cubit, QWidget* parent) : ThemePane
       QStringLiteral("Automatically add extra inside margin for KDP spine requirements based on page count"), {}, false, this);
   column->addWidget(gutter_);
   connect(gutter_, &SwitchRow::toggled, this, [this](bool on) { change({.autoKdpGutter = on}); });
-  // The compile lays out neither yet; a switch that changes nothing in the book stays out of sight.
-  mirror_->hide();
-  gutter_->hide();
   follow();
 }
 

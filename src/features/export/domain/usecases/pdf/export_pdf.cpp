@@ -104,8 +104,30 @@ Result<QByteArray, pdf::PdfError> ExportPdf::exportFromBlocks(const PdfExportInp
   const workspace::DesignTheme* theme = in.designTheme ? &*in.designTheme : nullptr;
   const std::optional<pdf::PdfTextTheme> fontTheme =
       in.preloadedFontTheme ? in.preloadedFontTheme : fontLoader_.loadFontTheme(in.fontFamily);
-  const bool ttf = fontLoader_.hasTtfFonts();
   glyphWarning_ = exportPdfGlyphWarning(in, fontTheme ? fontTheme->base : pdf::PdfFont::basic(false, false));
+  int pages = 0;
+  auto bytes = layOut(in, theme, fontTheme, pages);
+  if (!bytes.ok() || !theme || !theme->autoKdpGutter) return bytes;
+  // The gutter the page count asks for is known only once the book is laid
+  // out; the wider margin may push the book into the next band, which gets
+  // one more pass and no further one.
+  const double inside = pdfPageFormatFor(in.preset, theme).marginLeft / 72;
+  double band = kdpMinimumInsideMargin(pages);
+  workspace::DesignTheme widened = *theme;
+  for (int pass = 0; pass < 2 && inside < band; ++pass) {
+    widened.marginInside = band;
+    bytes = layOut(in, &widened, fontTheme, pages);
+    if (!bytes.ok()) return bytes;
+    const double next = kdpMinimumInsideMargin(pages);
+    if (next <= band) break;
+    band = next;
+  }
+  return bytes;
+}
+
+Result<QByteArray, pdf::PdfError> ExportPdf::layOut(const PdfExportInput& in, const workspace::DesignTheme* theme,
+                                                    const std::optional<pdf::PdfTextTheme>& fontTheme, int& pages) {
+  const bool ttf = fontLoader_.hasTtfFonts();
   const PdfSharedWidgets shared(ttf);
   const PdfBlockPipeline pipeline(ttf);
 
@@ -308,6 +330,7 @@ Result<QByteArray, pdf::PdfError> ExportPdf::exportFromBlocks(const PdfExportInp
   auto saved = doc.save(in.cancel);
   if (!saved) return saved;
   pageNodes_ = pdfPageNodes(doc.report());
+  pages = int(doc.report().pages().size());
   return saved;
 }
 

@@ -84,6 +84,10 @@ class ExportPdf {
   const std::vector<PdfPageNodes>& pageNodes() const { return pageNodes_; }
 
  private:
+  // One layout of the book under `theme`; `pages` gets its page count.
+  Result<QByteArray, pdf::PdfError> layOut(const PdfExportInput& in, const workspace::DesignTheme* theme,
+                                           const std::optional<pdf::PdfTextTheme>& fontTheme, int& pages);
+
   PdfFontLoader& fontLoader_;
   std::optional<QString> glyphWarning_;
   std::vector<PdfPageNodes> pageNodes_;

@@ -173,7 +173,8 @@ pdf::PdfPageFormat pdfPageFormatFor(const exporting::WritingLayoutPreset& preset
     left = margin(theme->marginInside, left);
     right = margin(theme->marginOutside, right);
   }
-  pdf::PdfPageFormat format{width * 72, height * 72, top * 72, bottom * 72, left * 72, right * 72};
+  pdf::PdfPageFormat format{width * 72, height * 72, top * 72, bottom * 72, left * 72, right * 72,
+                            theme && theme->mirrorMargins};
   if (theme) {
     workspace::keepMinimumTextBlock(format.width, format.marginLeft, format.marginRight);
     workspace::keepMinimumTextBlock(format.height, format.marginTop, format.marginBottom);
@@ -187,6 +188,14 @@ pdf::PdfPageFormat pdfPageFormatFor(const exporting::WritingLayoutPreset& preset
     if (body > 0 && rest >= kPdfScriptMinBottomMargin) format.marginBottom = rest;
   }
   return format;
+}
+
+double kdpMinimumInsideMargin(int pageCount) {
+  if (pageCount <= 150) return 0.375;
+  if (pageCount <= 300) return 0.5;
+  if (pageCount <= 500) return 0.625;
+  if (pageCount <= 700) return 0.75;
+  return 0.875;
 }
 
 void paintPageBackground(pdf::PdfCanvas& canvas, QSizeF pageSize, const std::optional<QColor>& color,

@@ -53,10 +53,15 @@ inline constexpr int kPdfScriptBodyLines = 55;
 inline constexpr double kPdfScriptMinBottomMargin = 36;
 
 // The preset's page and margins in points, each replaced by the theme's
-// value where set (inside margin on the left, outside on the right). A
-// script without a theme gets a body of exactly kPdfScriptBodyLines lines.
+// value where set (inside margin on the left of odd pages, outside on the
+// right; even pages swap them when the theme mirrors its margins). A script
+// without a theme gets a body of exactly kPdfScriptBodyLines lines.
 pdf::PdfPageFormat pdfPageFormatFor(const exporting::WritingLayoutPreset& preset,
                                     const workspace::DesignTheme* theme);
+
+// The least inside margin, in inches, that the print service asks of a
+// paperback of this many pages.
+double kdpMinimumInsideMargin(int pageCount);
 
 // Fills the page with `color` (opaque), then tiles `image` from the top-left
 // corner at its own size, at `opacity` when below 1.
