@@ -4,6 +4,8 @@
 #include <QStringDecoder>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <iconv.h>
 
 #include <array>
@@ -105,8 +107,6 @@ std::optional<QString> decodeAs(const QByteArray& charset, const QByteArray& byt
 }
 
 
-// --- Nesting bound ---
-
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 using NameSet = std::unordered_set<std::string_view>;
@@ -126,13 +126,120 @@ bool isRawText(std::string_view name) {
   return names.count(name) > 0;
 }
 
+// --- Text stand-ins ---
+
+// The parser spends most of its time on text, one character at a time. Long
+// runs of plain text between tags reach it as short stand-ins instead (a
+// private-use character absent from the page, the run's number, the same
+// character again), and the text nodes are given their runs back. A run is
+// taken only where the character tokens it makes cannot change what the
+// parser does: no markup or reference characters, nothing the parser would
+// rewrite (carriage returns, controls, noncharacters), and white space kept
+// at its ends, so the stand-in starts and ends where the run's own non-space
+// text does. Whether each stand-in landed whole in ordinary text is checked
+// after the parse; otherwise the page is parsed again as it is.
+struct TextStandIns {
+  QByteArray mark;  // empty: none are used
+  const char* source = nullptr;
+  std::vector<std::pair<qsizetype, qsizetype>> runs;  // offset and length in `source`
+
+  QByteArray restore(const char* text) const {
+    if (mark.isEmpty() || !std::strstr(text, mark.constData())) return QByteArray(text);
+    QByteArray out;
+    const char* at = text;
+    for (;;) {
+      const char* open = std::strstr(at, mark.constData());
+      if (!open) break;
+      out.append(at, open - at);
+      const char* digits = open + mark.size();
+      const char* close = std::strstr(digits, mark.constData());
+      if (!close) {
+        at = open;
+        break;
+      }
+      const std::size_t index = std::strtoull(std::string(digits, close).c_str(), nullptr, 10);
+      if (index < runs.size()) out.append(source + runs[index].first, runs[index].second);
+      at = close + mark.size();
+    }
+    out.append(at);
+    return out;
+  }
+};
+
+constexpr qsizetype kMinStandInRun = 32;
+
+bool isParserSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+// The end of the characters from `from` that the parser passes on unchanged
+// and that start no markup: the first '<', '&', carriage return, control or
+// noncharacter, else `end`. `data` is valid UTF-8 (it comes from a QString).
+qsizetype plainEnd(const char* data, qsizetype from, qsizetype end) {
+  for (qsizetype i = from; i < end; ++i) {
+    const auto c = static_cast<unsigned char>(data[i]);
+    if (c < 0x80) {
+      if (c == '&' || c == '<' || c == '\r' || c == 0x7F) return i;
+      if (c < 0x20 && c != '\t' && c != '\n' && c != '\f') return i;
+      continue;
+    }
+    const int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+    if (i + extra >= end) return i;
+    char32_t point = c & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) point = (point << 6) | (static_cast<unsigned char>(data[i + k]) & 0x3F);
+    if ((point >= 0x80 && point <= 0x9F) || (point >= 0xFDD0 && point <= 0xFDEF) || (point & 0xFFFE) == 0xFFFE ||
+        (point >= 0xD800 && point <= 0xDFFF)) {
+      return i;
+    }
+    i += extra;
+  }
+  return end;
+}
+
+// The bytes of what stopped a plain run at `at`: a character reference (at
+// most its letters, digits, '#' and ';'), else one character.
+qsizetype stopEnd(const char* data, qsizetype at, qsizetype end) {
+  qsizetype i = at + 1;
+  if (data[at] == '&') {
+    const auto isNamePart = [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '#';
+    };
+    while (i < end && isNamePart(data[i])) ++i;
+    if (i < end && data[i] == ';') ++i;
+    return i;
+  }
+  while (i < end && (static_cast<unsigned char>(data[i]) & 0xC0) == 0x80) ++i;
+  return i;
+}
+
+// A private-use character that the page never uses, as UTF-8; empty when it uses them all.
+QByteArray unusedPrivateCharacter(const QByteArray& html) {
+  std::array<bool, 256> used{};
+  const char* data = html.constData();
+  const qsizetype n = html.size();
+  for (const char* at = data; (at = static_cast<const char*>(std::memchr(at, '\xEE', data + n - at)));) {
+    // U+E000..U+E0FF: EE 80..83 xx
+    if (at + 2 < data + n) {
+      const auto second = static_cast<unsigned char>(at[1]);
+      if (second >= 0x80 && second <= 0x83) used[((second - 0x80) << 6) | (static_cast<unsigned char>(at[2]) & 0x3F)] = true;
+    }
+    ++at;
+  }
+  for (int k = 0; k < 256; ++k) {
+    if (used[k]) continue;
+    const char bytes[] = {'\xEE', static_cast<char>(0x80 | (k >> 6)), static_cast<char>(0x80 | (k & 0x3F))};
+    return QByteArray(bytes, 3);
+  }
+  return {};
+}
+
+// --- Nesting bound ---
+
 // The parser checks its open elements from the top on most tags, so its time
 // grows with the square of the nesting: the page's tags past `maxDepth` open
 // elements are left out (their text stays), which the conversion would never
-// reach anyway.
-QByteArray limitNesting(const QByteArray& html, int maxDepth) {
+// reach anyway. With `standIns`, long text runs are replaced as described above.
+QByteArray limitNesting(const QByteArray& html, int maxDepth, TextStandIns* standIns) {
   QByteArray out;
-  out.reserve(html.size());
+  out.reserve(standIns && !standIns->mark.isEmpty() ? html.size() / 4 : html.size());
   std::vector<std::string> open;
   std::unordered_map<std::string, int> dropped;
   const qsizetype n = html.size();
@@ -142,13 +249,43 @@ QByteArray limitNesting(const QByteArray& html, int maxDepth) {
     out.append(data + i, end - i);
     i = end;
   };
+  const bool substitute = standIns && !standIns->mark.isEmpty();
+  // Plain characters from `i` to `end`: a stand-in for the run between their white space when it is long.
+  const auto plainUntil = [&](qsizetype end) {
+    qsizetype first = i;
+    while (first < end && isParserSpace(data[first])) ++first;
+    qsizetype last = end;
+    while (last > first && isParserSpace(data[last - 1])) --last;
+    if (last - first < kMinStandInRun) {
+      copyUntil(end);
+      return;
+    }
+    out.append(data + i, first - i);
+    out.append(standIns->mark);
+    out.append(QByteArray::number(static_cast<qulonglong>(standIns->runs.size())));
+    out.append(standIns->mark);
+    standIns->runs.emplace_back(first, last - first);
+    out.append(data + last, end - last);
+    i = end;
+  };
+  // Text in the data state, up to `end`.
+  const auto textUntil = [&](qsizetype end) {
+    if (!substitute || end - i < kMinStandInRun) {
+      copyUntil(end);
+      return;
+    }
+    while (i < end) {
+      plainUntil(plainEnd(data, i, end));
+      if (i < end) copyUntil(stopEnd(data, i, end));
+    }
+  };
   while (i < n) {
     const qsizetype lt = html.indexOf('<', i);
     if (lt < 0) {
-      copyUntil(n);
+      textUntil(n);
       break;
     }
-    copyUntil(lt);
+    textUntil(lt);
     if (html.mid(lt, 4) == "<!--") {
       const qsizetype close = html.indexOf("-->", lt + 4);
       copyUntil(close < 0 ? n : close + 3);
@@ -157,7 +294,8 @@ QByteArray limitNesting(const QByteArray& html, int maxDepth) {
     const bool end = lt + 1 < n && data[lt + 1] == '/';
     const qsizetype nameAt = lt + (end ? 2 : 1);
     if (nameAt >= n || !isLetter(data[nameAt])) {
-      if (nameAt < n && (data[nameAt] == '!' || data[nameAt] == '?')) {
+      // "<!", "<?" and "</" before a non-letter open a bogus comment up to the next ">".
+      if (nameAt < n && (data[nameAt] == '!' || data[nameAt] == '?' || end)) {
         const qsizetype close = html.indexOf('>', nameAt);
         copyUntil(close < 0 ? n : close + 1);
       } else {
@@ -310,14 +448,22 @@ void walk(const GumboNode* root, const Removed* removed, int maxDepth, Visit&& v
   }
 }
 
+// The stand-ins of the page being converted on this thread, if any.
+thread_local const TextStandIns* activeStandIns = nullptr;
+
+// A text node's text, its stand-ins given back.
+QByteArray nodeText(const GumboNode* node) {
+  return activeStandIns ? activeStandIns->restore(node->v.text.text) : QByteArray(node->v.text.text);
+}
+
 QString textContent(const GumboNode* root, const Removed* removed, int maxDepth) {
   QByteArray text;
   if (root->type == GUMBO_NODE_TEXT || root->type == GUMBO_NODE_WHITESPACE || root->type == GUMBO_NODE_CDATA) {
-    return QString::fromUtf8(root->v.text.text);
+    return QString::fromUtf8(nodeText(root));
   }
   walk(root, removed, maxDepth, [&](const GumboNode* node) {
     if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE || node->type == GUMBO_NODE_CDATA) {
-      text.append(node->v.text.text);
+      text.append(nodeText(node));
     }
     return true;
   });
@@ -430,7 +576,7 @@ class MarkdownWriter {
   int quoteLevel_ = 0;
 };
 
-QString collapsedText(const char* utf8) {
+QString collapsedText(const QByteArray& utf8) {
   const QString text = QString::fromUtf8(utf8);
   const QString inner = text.simplified();
   if (inner.isEmpty()) return {};  // only white space
@@ -487,7 +633,7 @@ bool convertMain(const GumboNode* main, const Removed& removed, MarkdownWriter& 
     const GumboNode* node = task.element;
     if (removed.count(node)) continue;
     if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_CDATA || node->type == GUMBO_NODE_WHITESPACE) {
-      out.append(collapsedText(node->v.text.text));
+      out.append(collapsedText(nodeText(node)));
       continue;
     }
     if (!isElement(node)) continue;  // comments, template contents
@@ -591,6 +737,77 @@ bool convertMain(const GumboNode* main, const Removed& removed, MarkdownWriter& 
 struct GumboOutputDeleter {
   void operator()(GumboOutput* output) const { gumbo_destroy_output(&kGumboDefaultOptions, output); }
 };
+using ParsedPage = std::unique_ptr<GumboOutput, GumboOutputDeleter>;
+
+ParsedPage parsePage(const QByteArray& utf8) {
+  GumboOptions options = kGumboDefaultOptions;
+  options.max_errors = 0;  // the parse errors of a page are of no use here
+  return ParsedPage(gumbo_parse_with_options(&options, utf8.constData(), static_cast<std::size_t>(utf8.size())));
+}
+
+// Text in these is read by the tokenizer in a state of its own, where a run's characters may mean more.
+bool holdsPlainText(const GumboNode* parent) {
+  if (!parent || !isElement(parent)) return false;
+  switch (tagOf(parent)) {
+    case GUMBO_TAG_SCRIPT: case GUMBO_TAG_STYLE: case GUMBO_TAG_XMP: case GUMBO_TAG_IFRAME: case GUMBO_TAG_NOEMBED:
+    case GUMBO_TAG_NOFRAMES: case GUMBO_TAG_NOSCRIPT: case GUMBO_TAG_TEXTAREA: case GUMBO_TAG_TITLE:
+    case GUMBO_TAG_PLAINTEXT:
+      return false;
+    default: return true;
+  }
+}
+
+// Whether every stand-in came out of the parse whole, once, in text the
+// tokenizer read as ordinary text: then the parser read each run's place as
+// it would have read the run, and the tree is the page's own.
+bool standInsLanded(const GumboNode* document, const TextStandIns& standIns) {
+  std::vector<bool> seen(standIns.runs.size(), false);
+  std::size_t count = 0;
+  bool sound = true;
+  const QByteArray& mark = standIns.mark;
+  walk(document, nullptr, kUnbounded, [&](const GumboNode* node) {
+    if (node->type != GUMBO_NODE_TEXT && node->type != GUMBO_NODE_WHITESPACE && node->type != GUMBO_NODE_CDATA) return true;
+    const char* text = node->v.text.text;
+    const char* open = std::strstr(text, mark.constData());
+    if (!open) return true;
+    if (node->type == GUMBO_NODE_CDATA || !holdsPlainText(node->parent)) {
+      sound = false;
+      return false;
+    }
+    for (; open; open = std::strstr(open, mark.constData())) {
+      const char* digits = open + mark.size();
+      const char* close = std::strstr(digits, mark.constData());
+      if (!close || close == digits || close - digits > 19) {
+        sound = false;
+        return false;
+      }
+      std::size_t index = 0;
+      for (const char* d = digits; d < close; ++d) {
+        if (*d < '0' || *d > '9') {
+          sound = false;
+          return false;
+        }
+        index = index * 10 + static_cast<std::size_t>(*d - '0');
+      }
+      if (index >= seen.size() || seen[index]) {
+        sound = false;
+        return false;
+      }
+      seen[index] = true;
+      ++count;
+      open = close + mark.size();
+    }
+    return true;
+  });
+  return sound && count == standIns.runs.size();
+}
+
+struct ActiveStandIns {
+  explicit ActiveStandIns(const TextStandIns* standIns) { activeStandIns = standIns; }
+  ~ActiveStandIns() { activeStandIns = nullptr; }
+  ActiveStandIns(const ActiveStandIns&) = delete;
+  ActiveStandIns& operator=(const ActiveStandIns&) = delete;
+};
 
 }  // namespace
 
@@ -611,13 +828,27 @@ QString decodeWebPageBody(const QByteArray& body, const QByteArray& contentType)
 
 std::optional<WebClipPage> convertWebPage(const QString& html, const QString& address, const QString& host,
                                           const std::atomic_bool* cancel) {
+  return convertWebPage(html, address, host, cancel, WebClipParse::textStandIns);
+}
+
+std::optional<WebClipPage> convertWebPage(const QString& html, const QString& address, const QString& host,
+                                          const std::atomic_bool* cancel, WebClipParse parse) {
+  const QByteArray source = html.toUtf8();
+  TextStandIns standIns;
+  if (parse == WebClipParse::textStandIns) {
+    standIns.mark = unusedPrivateCharacter(source);
+    standIns.source = source.constData();
+  }
   // Open elements past this depth add nothing the conversion would write.
-  const QByteArray utf8 = limitNesting(html.toUtf8(), kMaxWebClipDepth + 64);
-  GumboOptions options = kGumboDefaultOptions;
-  options.max_errors = 0;  // the parse errors of a page are of no use here
-  std::unique_ptr<GumboOutput, GumboOutputDeleter> output(
-      gumbo_parse_with_options(&options, utf8.constData(), static_cast<std::size_t>(utf8.size())));
+  constexpr int kNestingBound = kMaxWebClipDepth + 64;
+  ParsedPage output = parsePage(limitNesting(source, kNestingBound, &standIns));
   if (cancel && cancel->load()) return std::nullopt;
+  if (!standIns.runs.empty() && !standInsLanded(output->document, standIns)) {
+    standIns.runs.clear();
+    output = parsePage(limitNesting(source, kNestingBound, nullptr));
+    if (cancel && cancel->load()) return std::nullopt;
+  }
+  const ActiveStandIns active(standIns.runs.empty() ? nullptr : &standIns);
   const GumboNode* document = output->document;
 
   WebClipPage page;
