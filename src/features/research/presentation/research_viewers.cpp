@@ -27,6 +27,7 @@
 
 #include "core/widgets/form_controls.h"
 #include "features/research/domain/research_text.h"
+#include "features/research/presentation/scaled_png_reader.h"
 
 namespace tellwick::research {
 
@@ -59,9 +60,15 @@ DecodedImage decodeResearchImage(const QString& path) {
   reader.setAllocationLimit(kImageAllocationLimitMb);
   reader.setAutoTransform(true);
   const QSize size = reader.size();
-  if (size.isValid() && (size.width() > kMaxImageSide || size.height() > kMaxImageSide)) {
-    reader.setScaledSize(size.scaled(kMaxImageSide, kMaxImageSide, Qt::KeepAspectRatio));
+  const bool oversize = size.isValid() && (size.width() > kMaxImageSide || size.height() > kMaxImageSide);
+  if (oversize && isPngFile(path)) {
+    // Qt's PNG reader decodes the whole picture before it scales, past the limit: the rows are averaged down as read.
+    if (qint64(size.width()) * size.height() > kMaxScaledPngPixels) return {QImage(), QStringLiteral("Failed to load image")};
+    QImage image = readScaledPng(path, QSize(kMaxImageSide, kMaxImageSide), kImageAllocationLimitMb);
+    if (image.isNull()) return {QImage(), QStringLiteral("Failed to load image")};
+    return {std::move(image), QString()};
   }
+  if (oversize) reader.setScaledSize(size.scaled(kMaxImageSide, kMaxImageSide, Qt::KeepAspectRatio));
   QImage image = reader.read();
   if (image.isNull() && reader.scaledSize().isValid()) {
     // Some readers scale through a full-size 32-bit copy, which the limit refuses; the image's
