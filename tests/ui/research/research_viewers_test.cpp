@@ -225,6 +225,18 @@ TEST_F(ResearchViewersTest, PdfsShowTheirPagesOrTheCard) {
     EXPECT_EQ(encrypted.shown(), QStringLiteral("failed"));
   }
 
+  // 200 MB behind a PDF header (sparse on disk): opened on a worker, ending on the card.
+  const QString large = file(QStringLiteral("large.pdf"), QByteArray("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n"));
+  {
+    QFile grow(large);
+    ASSERT_TRUE(grow.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(grow.resize(200LL * 1024 * 1024));
+  }
+  ResearchPdfViewer huge(large, QStringLiteral("Large"));
+  EXPECT_EQ(huge.shown(), QStringLiteral("loading"));
+  waitFor(huge);
+  EXPECT_EQ(huge.shown(), QStringLiteral("failed"));
+
   ResearchPdfViewer missing(dir.filePath(QStringLiteral("none.pdf")), QStringLiteral("None"));
   EXPECT_EQ(missing.shown(), QStringLiteral("missing"));
   texts.clear();

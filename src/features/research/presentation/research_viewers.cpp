@@ -1,5 +1,6 @@
 #include "features/research/presentation/research_viewers.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGraphicsPixmapItem>
@@ -50,6 +51,18 @@ QToolButton* zoomButton(const QString& icon, const QString& tip, QWidget* parent
   button->setAccessibleName(tip);
   button->setAutoRaise(true);
   return button;
+}
+
+// A large file without the end marker in its last kilobyte is damaged: the
+// PDF library would scan all of it for objects, for seconds, before failing.
+bool hasPdfEnd(const QString& path) {
+  constexpr qint64 kRepairableSize = 32LL * 1024 * 1024;
+  constexpr qint64 kTail = 1024;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  if (file.size() <= kRepairableSize) return true;
+  if (!file.seek(file.size() - kTail)) return false;
+  return file.read(kTail).contains("%%EOF");
 }
 
 }  // namespace
@@ -216,6 +229,7 @@ ResearchPdfViewer::ResearchPdfViewer(const QString& path, const QString& title, 
   // Opened on a worker, then handed to the UI thread, where the view shows it.
   QThread* ui = thread();
   watcher_.setFuture(QtConcurrent::run([path, ui]() -> QPdfDocument* {
+    if (!hasPdfEnd(path)) return nullptr;
     auto* document = new QPdfDocument;
     if (document->load(path) != QPdfDocument::Error::None || document->pageCount() <= 0) {
       delete document;
