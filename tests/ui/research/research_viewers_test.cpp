@@ -256,12 +256,22 @@ TEST_F(ResearchViewersTest, TextShowsAsStoredOrTheReadingError) {
   EXPECT_EQ(latin->message(), QStringLiteral("Error reading file: the file is not UTF-8 text"));
   delete latin;
 
+  // Numbered lines: a part lost or doubled where the text goes in piece by piece would show.
   QByteArray lines;
-  while (lines.size() < 20 * 1024 * 1024) lines += QByteArray(79, 'x') + '\n';
+  for (int n = 0; lines.size() < 20 * 1024 * 1024; ++n) lines += QByteArray::number(n).rightJustified(9, '0') + QByteArray(70, 'x') + '\n';
   lines.truncate(20 * 1024 * 1024);
   auto* big = ResearchTextViewer::forFile(file(QStringLiteral("big.txt"), lines));
+  int shownFirst = -1;
+  QObject::connect(big, &ResearchTextViewer::textShown, big, [&] { shownFirst = big->editor()->document()->characterCount(); });
   waitFor(*big);
-  EXPECT_TRUE(big->editor()->toPlainText().endsWith(QStringLiteral("Showing the first 10 MB of 20.0 MB.")));
+  const QString shown = big->editor()->toPlainText();
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("Showing the first 10 MB of 20.0 MB.")));
+  const QString body = shown.left(shown.lastIndexOf(QStringLiteral("Showing"))).trimmed();
+  EXPECT_GT(body.size(), 10 * 1000 * 1000);
+  EXPECT_TRUE(QString::fromLatin1(lines).startsWith(body));
+  // The first screens were shown before the rest went in.
+  EXPECT_GT(shownFirst, 0);
+  EXPECT_LT(shownFirst, shown.size() / 10);
   delete big;
 
   auto* clip = ResearchTextViewer::forText(QStringLiteral("<b>kept</b> as typed"));

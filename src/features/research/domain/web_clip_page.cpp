@@ -130,14 +130,45 @@ bool isRawText(std::string_view name) {
 
 // The parser spends most of its time on text, one character at a time. Long
 // runs of plain text between tags reach it as short stand-ins instead (a
-// private-use character absent from the page, the run's number, the same
-// character again), and the text nodes are given their runs back. A run is
-// taken only where the character tokens it makes cannot change what the
-// parser does: no markup or reference characters, nothing the parser would
-// rewrite (carriage returns, controls, noncharacters), and white space kept
-// at its ends, so the stand-in starts and ends where the run's own non-space
-// text does. Whether each stand-in landed whole in ordinary text is checked
-// after the parse; otherwise the page is parsed again as it is.
+// character absent from the page, the run's number in letters and digits,
+// the same character again), and the text nodes are given their runs back. A run is taken only
+// where the character tokens it makes cannot change what the parser does: no
+// markup or reference characters, nothing the parser would rewrite (carriage
+// returns, controls, noncharacters), and white space kept at its ends, so the
+// stand-in starts and ends where the run's own non-space text does.
+// Whether each stand-in landed whole in ordinary text is checked after the
+// parse; otherwise the page is parsed again as it is.
+int base62Value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'Z') return c - 'A' + 36;
+  return -1;
+}
+
+void appendBase62(QByteArray& out, std::size_t value) {
+  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  char buffer[16];
+  int n = 0;
+  do {
+    buffer[n++] = kDigits[value % 62];
+    value /= 62;
+  } while (value > 0);
+  while (n > 0) out.append(buffer[--n]);
+}
+
+// The number of the stand-in whose mark ends at `at`, and where the stand-in
+// ends; none unless digits and the closing mark follow.
+std::optional<std::pair<std::size_t, const char*>> readStandIn(const char* at, const QByteArray& mark) {
+  std::size_t value = 0;
+  const char* end = at;
+  for (int v; (v = base62Value(*end)) >= 0; ++end) {
+    if (end - at >= 8) return std::nullopt;
+    value = value * 62 + static_cast<std::size_t>(v);
+  }
+  if (end == at || std::strncmp(end, mark.constData(), static_cast<std::size_t>(mark.size())) != 0) return std::nullopt;
+  return std::pair{value, end + mark.size()};
+}
+
 struct TextStandIns {
   QByteArray mark;  // empty: none are used
   const char* source = nullptr;
@@ -147,26 +178,23 @@ struct TextStandIns {
     if (mark.isEmpty() || !std::strstr(text, mark.constData())) return QByteArray(text);
     QByteArray out;
     const char* at = text;
-    for (;;) {
-      const char* open = std::strstr(at, mark.constData());
-      if (!open) break;
+    for (const char* open; (open = std::strstr(at, mark.constData()));) {
       out.append(at, open - at);
-      const char* digits = open + mark.size();
-      const char* close = std::strstr(digits, mark.constData());
-      if (!close) {
-        at = open;
-        break;
+      const auto number = readStandIn(open + mark.size(), mark);
+      if (!number || number->first >= runs.size()) {
+        out.append(mark);
+        at = open + mark.size();
+        continue;
       }
-      const std::size_t index = std::strtoull(std::string(digits, close).c_str(), nullptr, 10);
-      if (index < runs.size()) out.append(source + runs[index].first, runs[index].second);
-      at = close + mark.size();
+      out.append(source + runs[number->first].first, runs[number->first].second);
+      at = number->second;
     }
     out.append(at);
     return out;
   }
 };
 
-constexpr qsizetype kMinStandInRun = 32;
+constexpr qsizetype kMinStandInRun = 8;
 
 bool isParserSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
@@ -210,28 +238,33 @@ qsizetype stopEnd(const char* data, qsizetype at, qsizetype end) {
   return i;
 }
 
-// A private-use character that the page never uses, as UTF-8; empty when it uses them all.
-QByteArray unusedPrivateCharacter(const QByteArray& html) {
-  std::array<bool, 256> used{};
-  const char* data = html.constData();
+// A character the page never uses, as UTF-8 (two bytes where one of
+// U+0780..U+07FF is free, else three from U+E000..U+E0FF); empty when none is.
+QByteArray unusedMark(const QByteArray& html) {
+  std::array<bool, 128> usedShort{};
+  std::array<bool, 256> usedLong{};
+  const auto* data = reinterpret_cast<const unsigned char*>(html.constData());
   const qsizetype n = html.size();
-  for (const char* at = data; (at = static_cast<const char*>(std::memchr(at, '\xEE', data + n - at)));) {
-    // U+E000..U+E0FF: EE 80..83 xx
-    if (at + 2 < data + n) {
-      const auto second = static_cast<unsigned char>(at[1]);
-      if (second >= 0x80 && second <= 0x83) used[((second - 0x80) << 6) | (static_cast<unsigned char>(at[2]) & 0x3F)] = true;
+  for (qsizetype i = 0; i + 1 < n; ++i) {
+    const unsigned char c = data[i];
+    if (c == 0xDE || c == 0xDF) {
+      usedShort[((c - 0xDE) << 6) | (data[i + 1] & 0x3F)] = true;
+    } else if (c == 0xEE && i + 2 < n && data[i + 1] >= 0x80 && data[i + 1] <= 0x83) {
+      usedLong[((data[i + 1] - 0x80) << 6) | (data[i + 2] & 0x3F)] = true;
     }
-    ++at;
+  }
+  for (int k = 0; k < 128; ++k) {
+    if (usedShort[k]) continue;
+    const char bytes[] = {static_cast<char>(0xDE + (k >> 6)), static_cast<char>(0x80 | (k & 0x3F))};
+    return QByteArray(bytes, 2);
   }
   for (int k = 0; k < 256; ++k) {
-    if (used[k]) continue;
+    if (usedLong[k]) continue;
     const char bytes[] = {'\xEE', static_cast<char>(0x80 | (k >> 6)), static_cast<char>(0x80 | (k & 0x3F))};
     return QByteArray(bytes, 3);
   }
   return {};
 }
-
-// --- Nesting bound ---
 
 // The parser checks its open elements from the top on most tags, so its time
 // grows with the square of the nesting: the page's tags past `maxDepth` open
@@ -262,7 +295,7 @@ QByteArray limitNesting(const QByteArray& html, int maxDepth, TextStandIns* stan
     }
     out.append(data + i, first - i);
     out.append(standIns->mark);
-    out.append(QByteArray::number(static_cast<qulonglong>(standIns->runs.size())));
+    appendBase62(out, standIns->runs.size());
     out.append(standIns->mark);
     standIns->runs.emplace_back(first, last - first);
     out.append(data + last, end - last);
@@ -286,7 +319,7 @@ QByteArray limitNesting(const QByteArray& html, int maxDepth, TextStandIns* stan
       break;
     }
     textUntil(lt);
-    if (html.mid(lt, 4) == "<!--") {
+    if (n - lt >= 4 && std::memcmp(data + lt, "<!--", 4) == 0) {
       const qsizetype close = html.indexOf("-->", lt + 4);
       copyUntil(close < 0 ? n : close + 3);
       continue;
@@ -320,7 +353,7 @@ QByteArray limitNesting(const QByteArray& html, int maxDepth, TextStandIns* stan
     const qsizetype tagEnd = j < n ? j + 1 : n;
     const bool selfClosing = tagEnd >= 2 && data[tagEnd - 2] == '/';
     if (end) {
-      if (auto it = dropped.find(name); it != dropped.end() && it->second > 0) {
+      if (auto it = dropped.empty() ? dropped.end() : dropped.find(name); it != dropped.end() && it->second > 0) {
         --it->second;
         i = tagEnd;
         continue;
@@ -478,7 +511,11 @@ QString titleOf(const GumboNode* document, const Removed* removed, const QString
   const GumboNode* h1 = nullptr;
   walk(document, removed, kUnbounded, [&](const GumboNode* node) {
     if (!isElement(node)) return true;
-    if (!title && isHtml(node, GUMBO_TAG_TITLE)) title = node;
+    if (!title && isHtml(node, GUMBO_TAG_TITLE)) {
+      title = node;
+      // A title with text wins over the rest: no need to look further.
+      if (!textContent(title, removed, kUnbounded).simplified().isEmpty()) return false;
+    }
     if (!og && isHtml(node, GUMBO_TAG_META)) {
       const char* property = attribute(node, "property");
       if (property && qstrcmp(property, "og:title") == 0) og = node;
@@ -775,27 +812,14 @@ bool standInsLanded(const GumboNode* document, const TextStandIns& standIns) {
       return false;
     }
     for (; open; open = std::strstr(open, mark.constData())) {
-      const char* digits = open + mark.size();
-      const char* close = std::strstr(digits, mark.constData());
-      if (!close || close == digits || close - digits > 19) {
+      const auto number = readStandIn(open + mark.size(), mark);
+      if (!number || number->first >= seen.size() || seen[number->first]) {
         sound = false;
         return false;
       }
-      std::size_t index = 0;
-      for (const char* d = digits; d < close; ++d) {
-        if (*d < '0' || *d > '9') {
-          sound = false;
-          return false;
-        }
-        index = index * 10 + static_cast<std::size_t>(*d - '0');
-      }
-      if (index >= seen.size() || seen[index]) {
-        sound = false;
-        return false;
-      }
-      seen[index] = true;
+      seen[number->first] = true;
       ++count;
-      open = close + mark.size();
+      open = number->second;
     }
     return true;
   });
@@ -836,7 +860,7 @@ std::optional<WebClipPage> convertWebPage(const QString& html, const QString& ad
   const QByteArray source = html.toUtf8();
   TextStandIns standIns;
   if (parse == WebClipParse::textStandIns) {
-    standIns.mark = unusedPrivateCharacter(source);
+    standIns.mark = unusedMark(source);
     standIns.source = source.constData();
   }
   // Open elements past this depth add nothing the conversion would write.

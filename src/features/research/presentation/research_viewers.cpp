@@ -18,6 +18,7 @@
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -334,6 +335,13 @@ ResearchTextViewer* ResearchTextViewer::forFile(const QString& path, QWidget* pa
 
 QString ResearchTextViewer::message() const { return stack_->currentWidget() == message_ ? message_->text() : QString(); }
 
+namespace {
+// The document takes about 80 ms per megabyte: the first screens go in at
+// once, the rest in parts that each keep the window responsive.
+constexpr qsizetype kFirstTextPart = 64 * 1024;
+constexpr qsizetype kTextPart = 128 * 1024;
+}  // namespace
+
 void ResearchTextViewer::show(const QString& text) {
   // Line height 1.5, set before the text goes in so that every block takes it as it is made
   // (merging it afterwards walks every block of a 10 MB file once more).
@@ -344,10 +352,39 @@ void ResearchTextViewer::show(const QString& text) {
   QTextBlockFormat spacing;
   spacing.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
   cursor.setBlockFormat(spacing);
-  cursor.insertText(text);
+  pending_ = text;
+  pendingAt_ = 0;
+  appendPart(kFirstTextPart);
   editor_->moveCursor(QTextCursor::Start);
   stack_->setCurrentWidget(editor_);
   loaded_ = true;
+  emit textShown();
+  appendRest();
+}
+
+// Appends about `size` characters more, up to the end of a line where one is near.
+void ResearchTextViewer::appendPart(qsizetype size) {
+  qsizetype end = std::min(pending_.size(), pendingAt_ + size);
+  if (end < pending_.size()) {
+    const qsizetype newline = pending_.indexOf(QLatin1Char('\n'), end);
+    if (newline >= 0 && newline - end < size) end = newline + 1;
+  }
+  // A surrogate pair stays whole.
+  if (end < pending_.size() && end > pendingAt_ && pending_.at(end - 1).isHighSurrogate()) ++end;
+  QTextCursor cursor(editor_->document());
+  cursor.movePosition(QTextCursor::End);
+  cursor.insertText(pending_.mid(pendingAt_, end - pendingAt_));
+  pendingAt_ = end;
+}
+
+void ResearchTextViewer::appendRest() {
+  if (pendingAt_ < pending_.size()) {
+    appendPart(kTextPart);
+    // After the events that came meanwhile, painting among them.
+    QTimer::singleShot(0, this, &ResearchTextViewer::appendRest);
+    return;
+  }
+  pending_.clear();
   finished_ = true;
   emit finished();
 }
