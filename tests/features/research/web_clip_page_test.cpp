@@ -165,6 +165,9 @@ TEST(WebClipPage, TextStandInsGiveTheNoteOfTheWholePage) {
       "<p>" + run + "<script>" + run + "</scriptx>" + run + "</script>" + run + "</p>",
       "<p>" + run + "<!-->" + run + "--><!--->" + run + "--></ " + run + "><? " + run + "> " + run + "</p>",
       "<p>" + run + "</p><svg><![CDATA[" + run + "]]>" + run + "]]></svg><math><mi>" + run + "</mi></math>",
+      // A CDATA section whose "]]>" comes after what looks like markup, then text the parser reads as a page again.
+      "<svg><![CDATA[" + run + "<!x>" + run + "<a href=\"c\">" + run + "</a>]]>" + run + "</svg><select><textarea>" +
+          run + "</textarea>" + run + "</p>",
       "<select><option>" + run + "</select><textarea>" + run + "</textarea><p>" + run + "<plaintext>" + run + "</p>",
       "<p>" + run + "\r\n" + run + "\x01" + run + "\xC2\x85" + run + "\xEF\xBF\xBE" + run + "</p>",
       "<p>\xEE\x80\x80" + run + "\xEE\x80\x81" "0</p><p>" + run + "\xEE\x80\x82" + "1\xEE\x80\x82</p>",

@@ -199,16 +199,24 @@ constexpr qsizetype kMinStandInRun = 8;
 bool isParserSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
 // The end of the characters from `from` that the parser passes on unchanged
-// and that start no markup: the first '<', '&', carriage return, control or
-// noncharacter, else `end`. `data` is valid UTF-8 (it comes from a QString).
+// and that start no markup: the first '<', '&', ']', carriage return, control
+// or noncharacter, else `end`. `data` is valid UTF-8 (it comes from a QString).
 qsizetype plainEnd(const char* data, qsizetype from, qsizetype end) {
+  // 0: a plain ASCII byte, 1: stops the run, 2: starts a longer character.
+  static constexpr auto kKind = [] {
+    std::array<unsigned char, 256> kind{};
+    for (int c = 0; c < 0x20; ++c) kind[c] = 1;
+    kind['\t'] = kind['\n'] = kind['\f'] = 0;
+    // ']' ends a CDATA section as "]]>", where the parser reads text as it reads ordinary text.
+    kind['&'] = kind['<'] = kind[']'] = kind[0x7F] = 1;
+    for (int c = 0x80; c < 0x100; ++c) kind[c] = 2;
+    return kind;
+  }();
   for (qsizetype i = from; i < end; ++i) {
     const auto c = static_cast<unsigned char>(data[i]);
-    if (c < 0x80) {
-      if (c == '&' || c == '<' || c == '\r' || c == 0x7F) return i;
-      if (c < 0x20 && c != '\t' && c != '\n' && c != '\f') return i;
-      continue;
-    }
+    const unsigned char kind = kKind[c];
+    if (kind == 0) continue;
+    if (kind == 1) return i;
     const int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
     if (i + extra >= end) return i;
     char32_t point = c & (0x3F >> extra);
@@ -223,7 +231,8 @@ qsizetype plainEnd(const char* data, qsizetype from, qsizetype end) {
 }
 
 // The bytes of what stopped a plain run at `at`: a character reference (at
-// most its letters, digits, '#' and ';'), else one character.
+// most its letters, digits, '#' and ';'), a run of ']' with the '>' after
+// it, else one character.
 qsizetype stopEnd(const char* data, qsizetype at, qsizetype end) {
   qsizetype i = at + 1;
   if (data[at] == '&') {
@@ -232,6 +241,11 @@ qsizetype stopEnd(const char* data, qsizetype at, qsizetype end) {
     };
     while (i < end && isNamePart(data[i])) ++i;
     if (i < end && data[i] == ';') ++i;
+    return i;
+  }
+  if (data[at] == ']') {
+    while (i < end && data[i] == ']') ++i;
+    if (i < end && data[i] == '>') ++i;
     return i;
   }
   while (i < end && (static_cast<unsigned char>(data[i]) & 0xC0) == 0x80) ++i;
@@ -244,13 +258,14 @@ QByteArray unusedMark(const QByteArray& html) {
   std::array<bool, 128> usedShort{};
   std::array<bool, 256> usedLong{};
   const auto* data = reinterpret_cast<const unsigned char*>(html.constData());
-  const qsizetype n = html.size();
-  for (qsizetype i = 0; i + 1 < n; ++i) {
-    const unsigned char c = data[i];
-    if (c == 0xDE || c == 0xDF) {
-      usedShort[((c - 0xDE) << 6) | (data[i + 1] & 0x3F)] = true;
-    } else if (c == 0xEE && i + 2 < n && data[i + 1] >= 0x80 && data[i + 1] <= 0x83) {
-      usedLong[((data[i + 1] - 0x80) << 6) | (data[i + 2] & 0x3F)] = true;
+  const auto* end = data + html.size();
+  for (const unsigned char lead : {0xDE, 0xDF, 0xEE}) {
+    for (const unsigned char* at = data; (at = static_cast<const unsigned char*>(std::memchr(at, lead, end - at))); ++at) {
+      if (lead != 0xEE && at + 1 < end) {
+        usedShort[((lead - 0xDE) << 6) | (at[1] & 0x3F)] = true;
+      } else if (lead == 0xEE && at + 2 < end && at[1] >= 0x80 && at[1] <= 0x83) {
+        usedLong[((at[1] - 0x80) << 6) | (at[2] & 0x3F)] = true;
+      }
     }
   }
   for (int k = 0; k < 128; ++k) {
@@ -614,12 +629,13 @@ class MarkdownWriter {
 };
 
 QString collapsedText(const QByteArray& utf8) {
-  const QString text = QString::fromUtf8(utf8);
-  const QString inner = text.simplified();
-  if (inner.isEmpty()) return {};  // only white space
+  QString text = QString::fromUtf8(utf8);
+  if (text.isEmpty()) return {};
   // One space stays where the text began or ended with white space.
   const bool lead = text.front().isSpace();
   const bool trail = text.back().isSpace();
+  const QString inner = std::move(text).simplified();  // in place
+  if (inner.isEmpty()) return {};  // only white space
   if (!lead && !trail) return inner;
   return (lead ? QStringLiteral(" ") : QString()) + inner + (trail ? QStringLiteral(" ") : QString());
 }
