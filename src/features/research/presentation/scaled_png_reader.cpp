@@ -47,7 +47,7 @@ struct Scaler {
     const std::uint32_t* s = sums.data();
     for (int x = 0; x < width; ++x, s += 4) {
       const std::uint64_t m = scale[std::size_t(x)];
-      const auto avg = [m](std::uint32_t v) { return std::uint32_t((v * m + (1ull << 31)) >> 32); };
+      const auto avg = [m](std::uint32_t v) { return std::min<std::uint32_t>(255, std::uint32_t((v * m + (1ull << 31)) >> 32)); };
       line[x] = (alpha ? avg(s[3]) << 24 : 0xFF000000u) | avg(s[0]) << 16 | avg(s[1]) << 8 | avg(s[2]);
     }
     std::fill(sums.begin(), sums.end(), 0);
