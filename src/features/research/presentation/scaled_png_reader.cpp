@@ -5,6 +5,9 @@
 #include <png.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <array>
 #include <csetjmp>
 #include <cstring>
@@ -38,6 +41,84 @@ struct Scaler {
   std::uint32_t rowsSummed = 0;
   int written = 0;  // output rows done
   bool alpha = false;
+
+  // libpng inflates rows on the reading thread while another one sums them, in batches.
+  static constexpr int kBatchRows = 32;
+  struct Batch {
+    std::vector<png_byte> rows;
+    int count = 0;
+    bool full = false;
+  };
+  std::array<Batch, 2> batches;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool done = false;  // no more batches come
+  std::thread summer;
+  std::size_t rowBytes = 0;
+  int channels = 0;
+  std::uint32_t sourceHeight = 0;
+  int targetHeight = 0;
+
+  ~Scaler() { stopSumming(); }
+
+  png_byte* batchRow(int batch, int k) { return batches[std::size_t(batch)].rows.data() + std::size_t(k) * rowBytes; }
+
+  void startSumming() {
+    for (Batch& batch : batches) batch.rows.resize(rowBytes * kBatchRows);
+    summer = std::thread([this] { sumBatches(); });
+  }
+  void waitFree(int batch) {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return !batches[std::size_t(batch)].full; });
+  }
+  void publish(int batch, int count) {
+    {
+      const std::lock_guard lock(mutex);
+      batches[std::size_t(batch)].count = count;
+      batches[std::size_t(batch)].full = true;
+    }
+    changed.notify_all();
+  }
+  // Ends the summing thread after the batches handed over (all of them, or those before an error).
+  void stopSumming() {
+    {
+      const std::lock_guard lock(mutex);
+      done = true;
+    }
+    changed.notify_all();
+    if (summer.joinable()) summer.join();
+  }
+
+  void sumBatches() {
+    int current = 0;
+    std::uint32_t y = 0;
+    for (int batch = 0;; batch ^= 1) {
+      int count = 0;
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return batches[std::size_t(batch)].full || done; });
+        if (!batches[std::size_t(batch)].full) break;
+        count = batches[std::size_t(batch)].count;
+      }
+      for (int k = 0; k < count; ++k, ++y) {
+        const int out = int(std::uint64_t(y) * std::uint64_t(targetHeight) / sourceHeight);
+        if (out != current && rowsSummed > 0) {
+          flush();
+          repeatUntil(out);
+          current = out;
+        }
+        add(batchRow(batch, k), channels);
+      }
+      {
+        const std::lock_guard lock(mutex);
+        batches[std::size_t(batch)].full = false;
+      }
+      changed.notify_all();
+    }
+    if (y < sourceHeight) return;  // cut short by an error
+    if (rowsSummed > 0) flush();
+    repeatUntil(targetHeight);
+  }
 
   void flush() {
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(written));
@@ -172,21 +253,21 @@ bool decode(png_structp png, png_infop info, QFile* file, QSize bound, int alloc
       for (png_uint_32 y = 0; y < PNG_PASS_ROWS(height, pass); ++y) png_read_row(png, scaler.row.data(), nullptr);
     }
   }
-  const int targetHeight = target.height();
-  int current = 0;
-  for (png_uint_32 y = 0; y < sourceHeight; ++y) {
-    png_read_row(png, scaler.row.data(), nullptr);
-    const int out = int(std::uint64_t(y) * std::uint64_t(targetHeight) / sourceHeight);
-    if (out != current && scaler.rowsSummed > 0) {
-      scaler.flush();
-      scaler.repeatUntil(out);
-      current = out;
-    }
-    scaler.add(scaler.row.data(), channels);
+  scaler.rowBytes = scaler.row.size();
+  scaler.channels = channels;
+  scaler.sourceHeight = sourceHeight;
+  scaler.targetHeight = target.height();
+  scaler.startSumming();
+  // No lock is held while libpng reads: an error jumps straight back to the setjmp above.
+  png_uint_32 y = 0;
+  for (int batch = 0; y < sourceHeight; batch ^= 1) {
+    scaler.waitFree(batch);
+    int k = 0;
+    for (; k < Scaler::kBatchRows && y < sourceHeight; ++k, ++y) png_read_row(png, scaler.batchRow(batch, k), nullptr);
+    scaler.publish(batch, k);
   }
-  if (scaler.rowsSummed > 0) scaler.flush();
-  scaler.repeatUntil(targetHeight);
-  return scaler.written == targetHeight;
+  scaler.stopSumming();
+  return scaler.written == target.height();
 }
 
 }  // namespace
@@ -209,7 +290,9 @@ QImage readScaledPng(const QString& path, QSize bound, int allocationLimitMb) {
     return {};
   }
   Scaler scaler;
-  const bool ok = decode(png, info, &file, bound, allocationLimitMb, scaler);
+  bool ok = decode(png, info, &file, bound, allocationLimitMb, scaler);
+  scaler.stopSumming();
+  ok = ok && scaler.written == scaler.image.height();
   png_destroy_read_struct(&png, &info, nullptr);
   return ok ? std::move(scaler.image) : QImage();
 }
