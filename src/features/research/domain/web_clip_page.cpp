@@ -628,7 +628,35 @@ class MarkdownWriter {
   int quoteLevel_ = 0;
 };
 
+// White space folded to single spaces, one kept at either end where the text had some there.
+// Plain ASCII text is folded byte by byte; anything else through QString's own rule.
 QString collapsedText(const QByteArray& utf8) {
+  const auto isAsciiSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  QString folded(utf8.size() + 1, Qt::Uninitialized);
+  char16_t* out = reinterpret_cast<char16_t*>(folded.data());
+  char16_t* const start = out;
+  bool ascii = true;
+  bool pendingSpace = false;
+  for (const char* at = utf8.constData(), *end = at + utf8.size(); at < end; ++at) {
+    const char c = *at;
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      ascii = false;
+      break;
+    }
+    if (isAsciiSpace(c)) {
+      pendingSpace = true;
+      continue;
+    }
+    if (pendingSpace) *out++ = u' ';
+    pendingSpace = false;
+    *out++ = char16_t(c);
+  }
+  if (ascii) {
+    if (out == start) return {};  // only white space
+    if (pendingSpace) *out++ = u' ';
+    folded.truncate(out - start);
+    return folded;
+  }
   QString text = QString::fromUtf8(utf8);
   if (text.isEmpty()) return {};
   // One space stays where the text began or ended with white space.
