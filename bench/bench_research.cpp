@@ -1,12 +1,13 @@
 // The research viewers to their first painted frame: a 10 MB and a 100 MB
 // text file (the viewer shows the first 10 MB of the larger), beside
 // QTextEdit's setPlainText of the same 10 MB painted once; and the large
-// pictures: an 8,000 x 8,000 PNG, and a 12,000 x 12,000 one, which decodes
-// past the viewer's memory limit and ends on its message.
+// pictures: an 8,000 x 8,000 PNG, and a 12,000 x 12,000 one, read row by row
+// and scaled down within the viewer's memory limit.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
@@ -57,14 +58,29 @@ void untilFinished(Viewer& viewer) {
   loop.exec();
 }
 
+// To the first painted frame; the whole text goes in after it, in parts
+// between events ("whole_ms": from the start until the last part is in).
 void BM_TextViewer(benchmark::State& state) {
   const QString path = textFile(static_cast<int>(state.range(0)));
+  double wholeMs = 0;
   for (auto _ : state) {
+    QElapsedTimer clock;
+    clock.start();
     std::unique_ptr<ResearchTextViewer> viewer(ResearchTextViewer::forFile(path));
     viewer->resize(900, 700);
-    untilFinished(*viewer);
+    if (!viewer->isLoaded() && !viewer->isFinished()) {
+      QEventLoop loop;
+      QObject::connect(viewer.get(), &ResearchTextViewer::textShown, &loop, &QEventLoop::quit);
+      QObject::connect(viewer.get(), &ResearchTextViewer::finished, &loop, &QEventLoop::quit);
+      loop.exec();
+    }
     benchmark::DoNotOptimize(viewer->grab());
+    state.PauseTiming();
+    untilFinished(*viewer);
+    wholeMs += double(clock.nsecsElapsed()) / 1e6;
+    state.ResumeTiming();
   }
+  state.counters["whole_ms"] = wholeMs / double(state.iterations());
 }
 BENCHMARK(BM_TextViewer)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -1,6 +1,7 @@
 // A fetched page on arbitrary input: the first line is its Content-Type, the
-// rest its body. Decoding, parsing, cleaning and conversion never crash, and
-// the note always starts with its title line, or says nothing was extracted.
+// rest its body. Decoding, parsing, cleaning and conversion never crash, the
+// note always starts with its title line, or says nothing was extracted, and
+// it is the same whether long text reached the parser as stand-ins or whole.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,5 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (page->title.isEmpty()) std::abort();
   if (page->markdown != kNoWebClipContent && !page->markdown.startsWith(QStringLiteral("# "))) std::abort();
   if (page->markdown.size() > kMaxWebClipMarkdownChars + 4096) std::abort();
+  // The text stand-ins never change the note.
+  const auto whole = convertWebPage(html, QStringLiteral("https://clip.test/page"), QStringLiteral("clip.test"), nullptr,
+                                    WebClipParse::whole);
+  if (!whole || whole->title != page->title || whole->markdown != page->markdown) std::abort();
   return 0;
 }

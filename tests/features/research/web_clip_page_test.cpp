@@ -151,6 +151,43 @@ TEST(WebClipPage, DeepPagesConvertWithinTheirBounds) {
   EXPECT_FALSE(quoted.contains(line + QStringLiteral("> x")));
 }
 
+// Long text reaches the parser as stand-ins; the note must be the one the
+// whole page gives, also where the parser reads text in a state of its own.
+TEST(WebClipPage, TextStandInsGiveTheNoteOfTheWholePage) {
+  const QByteArray run = "the keeper climbed the long stair while the tide came in over the rocks";
+  const QByteArray cases[] = {
+      "<title>Plain</title><article><h1>" + run + "</h1><p>" + run + " <em>" + run + "</em>\n  " + run +
+          " &amp; " + run + "</p><ul><li>" + run + "</li></ul><pre>\n" + run + "\n   " + run + "</pre></article>",
+      "<p>" + run + "</p><table><tr><td>" + run + "</td></tr>" + run + "<tr><td>x</td></tr></table>" + run,
+      "<html><head><title>" + run + "</title>" + run + "</head><body><p>" + run + "</p></body></html>" + run,
+      "<frameset>" + run + "<frame>" + run + "</frameset>" + run,
+      "<p><a b\"c=\" d='>' e>" + run + "\" href='x'>" + run + "</a></p>",
+      "<p>" + run + "<script>" + run + "</scriptx>" + run + "</script>" + run + "</p>",
+      "<p>" + run + "<!-->" + run + "--><!--->" + run + "--></ " + run + "><? " + run + "> " + run + "</p>",
+      "<p>" + run + "</p><svg><![CDATA[" + run + "]]>" + run + "]]></svg><math><mi>" + run + "</mi></math>",
+      // A CDATA section whose "]]>" comes after what looks like markup, then text the parser reads as a page again.
+      "<svg><![CDATA[" + run + "<!x>" + run + "<a href=\"c\">" + run + "</a>]]>" + run + "</svg><select><textarea>" +
+          run + "</textarea>" + run + "</p>",
+      "<select><option>" + run + "</select><textarea>" + run + "</textarea><p>" + run + "<plaintext>" + run + "</p>",
+      "<p>" + run + "\r\n" + run + "\x01" + run + "\xC2\x85" + run + "\xEF\xBF\xBE" + run + "</p>",
+      "<p>\xEE\x80\x80" + run + "\xEE\x80\x81" "0</p><p>" + run + "\xEE\x80\x82" + "1\xEE\x80\x82</p>",
+      "<p>" + run + "&amp;" + run + "&ampthe," + run + "&#x41;" + run + "&notit; " + run + "&#9731" + run + "&</p>",
+      "<table><tr><td>" + run + "&nbsp;</td></tr>&amp;" + run + "</table><p title=\"" + run + "\">" + run + "</p>",
+      "<template>" + run + "</template><noscript>" + run + "</noscript><p>" + run + "</p>",
+      "<table>" + run + "<caption>" + run + "</caption><colgroup>" + run + "</colgroup></table>",
+  };
+  for (const QByteArray& page : cases) {
+    SCOPED_TRACE(page.toStdString());
+    const QString html = decodeWebPageBody(page, "text/html; charset=utf-8");
+    const auto standIns = convertWebPage(html, kAddress, QStringLiteral("clip.test"), nullptr, WebClipParse::textStandIns);
+    const auto whole = convertWebPage(html, kAddress, QStringLiteral("clip.test"), nullptr, WebClipParse::whole);
+    ASSERT_TRUE(standIns && whole);
+    EXPECT_EQ(standIns->title.toStdString(), whole->title.toStdString());
+    EXPECT_EQ(standIns->markdown.toStdString(), whole->markdown.toStdString());
+    EXPECT_FALSE(standIns->markdown.contains(QChar(0xE000)) && !html.contains(QChar(0xE000)));
+  }
+}
+
 TEST(WebClipPage, ARaisedCancelFlagStopsTheConversion) {
   std::atomic_bool cancel{true};
   QString big = QStringLiteral("<title>Big</title>");

@@ -15,6 +15,7 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "features/research/presentation/research_viewers.h"
 
@@ -36,6 +37,31 @@ class ResearchViewersTest : public ::testing::Test {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+  }
+  // An 8-bit grey PNG written by hand: `rows` are the filtered scan lines as the file stores them.
+  static QByteArray greyPng(quint32 width, quint32 height, bool interlaced, const QByteArray& rows) {
+    const auto chunk = [](const char* type, const QByteArray& data) {
+      QByteArray out;
+      const auto be = [&out](quint32 v) {
+        for (int shift = 24; shift >= 0; shift -= 8) out.append(char((v >> shift) & 0xFF));
+      };
+      be(quint32(data.size()));
+      const QByteArray body = QByteArray(type, 4) + data;
+      out += body;
+      be(quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))));
+      return out;
+    };
+    QByteArray header;
+    for (quint32 v : {width, height}) {
+      for (int shift = 24; shift >= 0; shift -= 8) header.append(char((v >> shift) & 0xFF));
+    }
+    header += QByteArray("\x08\x00\x00\x00", 4);
+    header += char(interlaced ? 1 : 0);
+    uLongf packed = compressBound(uLong(rows.size()));
+    QByteArray idat(qsizetype(packed), Qt::Uninitialized);
+    compress(reinterpret_cast<Bytef*>(idat.data()), &packed, reinterpret_cast<const Bytef*>(rows.constData()), uLong(rows.size()));
+    idat.resize(qsizetype(packed));
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", idat) + chunk("IEND", {});
   }
   static QByteArray pdf(int pages) {
     QByteArray bytes;
@@ -91,9 +117,10 @@ TEST_F(ResearchViewersTest, HostileImagesEndOnAMessageOrScaledWithinTheLimit) {
   QImage small(64, 64, QImage::Format_RGB32);
   small.fill(Qt::red);
   const QByteArray whole = png(small);
-  // 12,000 x 12,000 decodes through 576 MB, past the limit: refused, never allocated.
+  // 12,000 x 12,000 would decode through 576 MB, past the limit: read row by row and scaled instead.
   QImage huge(12000, 12000, QImage::Format_Mono);
   huge.fill(1);
+  const QByteArray hugePng = png(huge);
   // Wider than the largest side but within the limit: scaled on decode.
   QImage wide(9000, 4000, QImage::Format_Mono);
   wide.fill(0);
@@ -105,7 +132,10 @@ TEST_F(ResearchViewersTest, HostileImagesEndOnAMessageOrScaledWithinTheLimit) {
       {QStringLiteral("truncated.png"), whole.left(whole.size() / 2), QStringLiteral("Failed to load image")},
       {QStringLiteral("empty.png"), QByteArray(), QStringLiteral("Failed to load image")},
       {QStringLiteral("lies.png"), QByteArray("plain text, not an image"), QStringLiteral("Failed to load image")},
-      {QStringLiteral("huge.png"), png(huge), QStringLiteral("Failed to load image")},
+      {QStringLiteral("huge.png"), hugePng, QString()},
+      {QStringLiteral("huge-truncated.png"), hugePng.left(2000), QStringLiteral("Failed to load image")},
+      // 60,000 x 60,000 in a few bytes: refused before any row is read.
+      {QStringLiteral("claims.png"), greyPng(60000, 60000, false, QByteArray(64, '\0')), QStringLiteral("Failed to load image")},
       {QStringLiteral("wide.png"), png(wide), QString()},
       // A GIF that claims 65,535 x 65,535 pixels in a few bytes.
       {QStringLiteral("bomb.gif"),
@@ -127,6 +157,36 @@ TEST_F(ResearchViewersTest, HostileImagesEndOnAMessageOrScaledWithinTheLimit) {
   ResearchImageViewer missing(gone);
   waitFor(missing);
   EXPECT_EQ(missing.message(), QStringLiteral("Image file not found"));
+}
+
+// The rows of a picture too large to decode whole are averaged down as read:
+// colours, transparency and an interlaced file's last pass come through.
+TEST_F(ResearchViewersTest, APictureTooLargeToDecodeWholeKeepsItsContent) {
+  QImage halves(10000, 100, QImage::Format_ARGB32);
+  halves.fill(Qt::transparent);
+  QPainter(&halves).fillRect(0, 0, 5000, 100, QColor(200, 40, 10));
+  const DecodedImage decoded = decodeResearchImage(file(QStringLiteral("halves.png"), png(halves)));
+  ASSERT_TRUE(decoded.error.isEmpty());
+  EXPECT_EQ(decoded.image.size(), QSize(8192, 81));
+  EXPECT_EQ(decoded.image.pixel(10, 40), qRgb(200, 40, 10));
+  EXPECT_EQ(qAlpha(decoded.image.pixel(8000, 40)), 0);
+  EXPECT_EQ(qAlpha(decoded.image.pixel(4000, 40)), 255);
+
+  // 9,000 x 16, black above white, interlaced: its last pass holds the odd rows.
+  QByteArray rows;
+  const int passColumns[7] = {(9000 + 7) / 8, (9000 + 3) / 8, (9000 + 3) / 4, (9000 + 1) / 4, (9000 + 1) / 2, 9000 / 2, 9000};
+  const int passRows[7][2] = {{0, 8}, {0, 8}, {4, 8}, {0, 4}, {2, 4}, {0, 2}, {1, 2}};
+  for (int pass = 0; pass < 7; ++pass) {
+    for (int y = passRows[pass][0]; y < 16; y += passRows[pass][1]) {
+      rows += '\0';
+      rows += QByteArray(passColumns[pass], y < 8 ? '\0' : '\xFF');
+    }
+  }
+  const DecodedImage interlaced = decodeResearchImage(file(QStringLiteral("interlaced.png"), greyPng(9000, 16, true, rows)));
+  ASSERT_TRUE(interlaced.error.isEmpty());
+  ASSERT_EQ(interlaced.image.width(), 8192);
+  EXPECT_EQ(interlaced.image.pixel(100, 0), qRgb(0, 0, 0));
+  EXPECT_EQ(interlaced.image.pixel(100, interlaced.image.height() - 1), qRgb(255, 255, 255));
 }
 
 TEST_F(ResearchViewersTest, PdfsShowTheirPagesOrTheCard) {
@@ -165,6 +225,18 @@ TEST_F(ResearchViewersTest, PdfsShowTheirPagesOrTheCard) {
     EXPECT_EQ(encrypted.shown(), QStringLiteral("failed"));
   }
 
+  // 200 MB behind a PDF header (sparse on disk): opened on a worker, ending on the card.
+  const QString large = file(QStringLiteral("large.pdf"), QByteArray("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n"));
+  {
+    QFile grow(large);
+    ASSERT_TRUE(grow.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(grow.resize(200LL * 1024 * 1024));
+  }
+  ResearchPdfViewer huge(large, QStringLiteral("Large"));
+  EXPECT_EQ(huge.shown(), QStringLiteral("loading"));
+  waitFor(huge);
+  EXPECT_EQ(huge.shown(), QStringLiteral("failed"));
+
   ResearchPdfViewer missing(dir.filePath(QStringLiteral("none.pdf")), QStringLiteral("None"));
   EXPECT_EQ(missing.shown(), QStringLiteral("missing"));
   texts.clear();
@@ -184,12 +256,22 @@ TEST_F(ResearchViewersTest, TextShowsAsStoredOrTheReadingError) {
   EXPECT_EQ(latin->message(), QStringLiteral("Error reading file: the file is not UTF-8 text"));
   delete latin;
 
+  // Numbered lines: a part lost or doubled where the text goes in piece by piece would show.
   QByteArray lines;
-  while (lines.size() < 20 * 1024 * 1024) lines += QByteArray(79, 'x') + '\n';
+  for (int n = 0; lines.size() < 20 * 1024 * 1024; ++n) lines += QByteArray::number(n).rightJustified(9, '0') + QByteArray(70, 'x') + '\n';
   lines.truncate(20 * 1024 * 1024);
   auto* big = ResearchTextViewer::forFile(file(QStringLiteral("big.txt"), lines));
+  int shownFirst = -1;
+  QObject::connect(big, &ResearchTextViewer::textShown, big, [&] { shownFirst = big->editor()->document()->characterCount(); });
   waitFor(*big);
-  EXPECT_TRUE(big->editor()->toPlainText().endsWith(QStringLiteral("Showing the first 10 MB of 20.0 MB.")));
+  const QString shown = big->editor()->toPlainText();
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("Showing the first 10 MB of 20.0 MB.")));
+  const QString body = shown.left(shown.lastIndexOf(QStringLiteral("Showing"))).trimmed();
+  EXPECT_GT(body.size(), 10 * 1000 * 1000);
+  EXPECT_TRUE(QString::fromLatin1(lines).startsWith(body));
+  // The first screens were shown before the rest went in.
+  EXPECT_GT(shownFirst, 0);
+  EXPECT_LT(shownFirst, shown.size() / 10);
   delete big;
 
   auto* clip = ResearchTextViewer::forText(QStringLiteral("<b>kept</b> as typed"));

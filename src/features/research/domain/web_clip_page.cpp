@@ -4,6 +4,8 @@
 #include <QStringDecoder>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <iconv.h>
 
 #include <array>
@@ -105,8 +107,6 @@ std::optional<QString> decodeAs(const QByteArray& charset, const QByteArray& byt
 }
 
 
-// --- Nesting bound ---
-
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 using NameSet = std::unordered_set<std::string_view>;
@@ -126,13 +126,168 @@ bool isRawText(std::string_view name) {
   return names.count(name) > 0;
 }
 
+// --- Text stand-ins ---
+
+// The parser spends most of its time on text, one character at a time. Long
+// runs of plain text between tags reach it as short stand-ins instead (a
+// character absent from the page, the run's number in letters and digits,
+// the same character again), and the text nodes are given their runs back. A run is taken only
+// where the character tokens it makes cannot change what the parser does: no
+// markup or reference characters, nothing the parser would rewrite (carriage
+// returns, controls, noncharacters), and white space kept at its ends, so the
+// stand-in starts and ends where the run's own non-space text does.
+// Whether each stand-in landed whole in ordinary text is checked after the
+// parse; otherwise the page is parsed again as it is.
+int base62Value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'Z') return c - 'A' + 36;
+  return -1;
+}
+
+void appendBase62(QByteArray& out, std::size_t value) {
+  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  char buffer[16];
+  int n = 0;
+  do {
+    buffer[n++] = kDigits[value % 62];
+    value /= 62;
+  } while (value > 0);
+  while (n > 0) out.append(buffer[--n]);
+}
+
+// The number of the stand-in whose mark ends at `at`, and where the stand-in
+// ends; none unless digits and the closing mark follow.
+std::optional<std::pair<std::size_t, const char*>> readStandIn(const char* at, const QByteArray& mark) {
+  std::size_t value = 0;
+  const char* end = at;
+  for (int v; (v = base62Value(*end)) >= 0; ++end) {
+    if (end - at >= 8) return std::nullopt;
+    value = value * 62 + static_cast<std::size_t>(v);
+  }
+  if (end == at || std::strncmp(end, mark.constData(), static_cast<std::size_t>(mark.size())) != 0) return std::nullopt;
+  return std::pair{value, end + mark.size()};
+}
+
+struct TextStandIns {
+  QByteArray mark;  // empty: none are used
+  const char* source = nullptr;
+  std::vector<std::pair<qsizetype, qsizetype>> runs;  // offset and length in `source`
+
+  QByteArray restore(const char* text) const {
+    if (mark.isEmpty() || !std::strstr(text, mark.constData())) return QByteArray(text);
+    QByteArray out;
+    const char* at = text;
+    for (const char* open; (open = std::strstr(at, mark.constData()));) {
+      out.append(at, open - at);
+      const auto number = readStandIn(open + mark.size(), mark);
+      if (!number || number->first >= runs.size()) {
+        out.append(mark);
+        at = open + mark.size();
+        continue;
+      }
+      out.append(source + runs[number->first].first, runs[number->first].second);
+      at = number->second;
+    }
+    out.append(at);
+    return out;
+  }
+};
+
+constexpr qsizetype kMinStandInRun = 8;
+
+bool isParserSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+// The end of the characters from `from` that the parser passes on unchanged
+// and that start no markup: the first '<', '&', ']', carriage return, control
+// or noncharacter, else `end`. `data` is valid UTF-8 (it comes from a QString).
+qsizetype plainEnd(const char* data, qsizetype from, qsizetype end) {
+  // 0: a plain ASCII byte, 1: stops the run, 2: starts a longer character.
+  static constexpr auto kKind = [] {
+    std::array<unsigned char, 256> kind{};
+    for (int c = 0; c < 0x20; ++c) kind[c] = 1;
+    kind['\t'] = kind['\n'] = kind['\f'] = 0;
+    // ']' ends a CDATA section as "]]>", where the parser reads text as it reads ordinary text.
+    kind['&'] = kind['<'] = kind[']'] = kind[0x7F] = 1;
+    for (int c = 0x80; c < 0x100; ++c) kind[c] = 2;
+    return kind;
+  }();
+  for (qsizetype i = from; i < end; ++i) {
+    const auto c = static_cast<unsigned char>(data[i]);
+    const unsigned char kind = kKind[c];
+    if (kind == 0) continue;
+    if (kind == 1) return i;
+    const int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+    if (i + extra >= end) return i;
+    char32_t point = c & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) point = (point << 6) | (static_cast<unsigned char>(data[i + k]) & 0x3F);
+    if ((point >= 0x80 && point <= 0x9F) || (point >= 0xFDD0 && point <= 0xFDEF) || (point & 0xFFFE) == 0xFFFE ||
+        (point >= 0xD800 && point <= 0xDFFF)) {
+      return i;
+    }
+    i += extra;
+  }
+  return end;
+}
+
+// The bytes of what stopped a plain run at `at`: a character reference (at
+// most its letters, digits, '#' and ';'), a run of ']' with the '>' after
+// it, else one character.
+qsizetype stopEnd(const char* data, qsizetype at, qsizetype end) {
+  qsizetype i = at + 1;
+  if (data[at] == '&') {
+    const auto isNamePart = [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '#';
+    };
+    while (i < end && isNamePart(data[i])) ++i;
+    if (i < end && data[i] == ';') ++i;
+    return i;
+  }
+  if (data[at] == ']') {
+    while (i < end && data[i] == ']') ++i;
+    if (i < end && data[i] == '>') ++i;
+    return i;
+  }
+  while (i < end && (static_cast<unsigned char>(data[i]) & 0xC0) == 0x80) ++i;
+  return i;
+}
+
+// A character the page never uses, as UTF-8 (two bytes where one of
+// U+0780..U+07FF is free, else three from U+E000..U+E0FF); empty when none is.
+QByteArray unusedMark(const QByteArray& html) {
+  std::array<bool, 128> usedShort{};
+  std::array<bool, 256> usedLong{};
+  const auto* data = reinterpret_cast<const unsigned char*>(html.constData());
+  const auto* end = data + html.size();
+  for (const unsigned char lead : {0xDE, 0xDF, 0xEE}) {
+    for (const unsigned char* at = data; (at = static_cast<const unsigned char*>(std::memchr(at, lead, end - at))); ++at) {
+      if (lead != 0xEE && at + 1 < end) {
+        usedShort[((lead - 0xDE) << 6) | (at[1] & 0x3F)] = true;
+      } else if (lead == 0xEE && at + 2 < end && at[1] >= 0x80 && at[1] <= 0x83) {
+        usedLong[((at[1] - 0x80) << 6) | (at[2] & 0x3F)] = true;
+      }
+    }
+  }
+  for (int k = 0; k < 128; ++k) {
+    if (usedShort[k]) continue;
+    const char bytes[] = {static_cast<char>(0xDE + (k >> 6)), static_cast<char>(0x80 | (k & 0x3F))};
+    return QByteArray(bytes, 2);
+  }
+  for (int k = 0; k < 256; ++k) {
+    if (usedLong[k]) continue;
+    const char bytes[] = {'\xEE', static_cast<char>(0x80 | (k >> 6)), static_cast<char>(0x80 | (k & 0x3F))};
+    return QByteArray(bytes, 3);
+  }
+  return {};
+}
+
 // The parser checks its open elements from the top on most tags, so its time
 // grows with the square of the nesting: the page's tags past `maxDepth` open
 // elements are left out (their text stays), which the conversion would never
-// reach anyway.
-QByteArray limitNesting(const QByteArray& html, int maxDepth) {
+// reach anyway. With `standIns`, long text runs are replaced as described above.
+QByteArray limitNesting(const QByteArray& html, int maxDepth, TextStandIns* standIns) {
   QByteArray out;
-  out.reserve(html.size());
+  out.reserve(standIns && !standIns->mark.isEmpty() ? html.size() / 4 : html.size());
   std::vector<std::string> open;
   std::unordered_map<std::string, int> dropped;
   const qsizetype n = html.size();
@@ -142,14 +297,44 @@ QByteArray limitNesting(const QByteArray& html, int maxDepth) {
     out.append(data + i, end - i);
     i = end;
   };
+  const bool substitute = standIns && !standIns->mark.isEmpty();
+  // Plain characters from `i` to `end`: a stand-in for the run between their white space when it is long.
+  const auto plainUntil = [&](qsizetype end) {
+    qsizetype first = i;
+    while (first < end && isParserSpace(data[first])) ++first;
+    qsizetype last = end;
+    while (last > first && isParserSpace(data[last - 1])) --last;
+    if (last - first < kMinStandInRun) {
+      copyUntil(end);
+      return;
+    }
+    out.append(data + i, first - i);
+    out.append(standIns->mark);
+    appendBase62(out, standIns->runs.size());
+    out.append(standIns->mark);
+    standIns->runs.emplace_back(first, last - first);
+    out.append(data + last, end - last);
+    i = end;
+  };
+  // Text in the data state, up to `end`.
+  const auto textUntil = [&](qsizetype end) {
+    if (!substitute || end - i < kMinStandInRun) {
+      copyUntil(end);
+      return;
+    }
+    while (i < end) {
+      plainUntil(plainEnd(data, i, end));
+      if (i < end) copyUntil(stopEnd(data, i, end));
+    }
+  };
   while (i < n) {
     const qsizetype lt = html.indexOf('<', i);
     if (lt < 0) {
-      copyUntil(n);
+      textUntil(n);
       break;
     }
-    copyUntil(lt);
-    if (html.mid(lt, 4) == "<!--") {
+    textUntil(lt);
+    if (n - lt >= 4 && std::memcmp(data + lt, "<!--", 4) == 0) {
       const qsizetype close = html.indexOf("-->", lt + 4);
       copyUntil(close < 0 ? n : close + 3);
       continue;
@@ -157,7 +342,8 @@ QByteArray limitNesting(const QByteArray& html, int maxDepth) {
     const bool end = lt + 1 < n && data[lt + 1] == '/';
     const qsizetype nameAt = lt + (end ? 2 : 1);
     if (nameAt >= n || !isLetter(data[nameAt])) {
-      if (nameAt < n && (data[nameAt] == '!' || data[nameAt] == '?')) {
+      // "<!", "<?" and "</" before a non-letter open a bogus comment up to the next ">".
+      if (nameAt < n && (data[nameAt] == '!' || data[nameAt] == '?' || end)) {
         const qsizetype close = html.indexOf('>', nameAt);
         copyUntil(close < 0 ? n : close + 1);
       } else {
@@ -182,7 +368,7 @@ QByteArray limitNesting(const QByteArray& html, int maxDepth) {
     const qsizetype tagEnd = j < n ? j + 1 : n;
     const bool selfClosing = tagEnd >= 2 && data[tagEnd - 2] == '/';
     if (end) {
-      if (auto it = dropped.find(name); it != dropped.end() && it->second > 0) {
+      if (auto it = dropped.empty() ? dropped.end() : dropped.find(name); it != dropped.end() && it->second > 0) {
         --it->second;
         i = tagEnd;
         continue;
@@ -310,14 +496,22 @@ void walk(const GumboNode* root, const Removed* removed, int maxDepth, Visit&& v
   }
 }
 
+// The stand-ins of the page being converted on this thread, if any.
+thread_local const TextStandIns* activeStandIns = nullptr;
+
+// A text node's text, its stand-ins given back.
+QByteArray nodeText(const GumboNode* node) {
+  return activeStandIns ? activeStandIns->restore(node->v.text.text) : QByteArray(node->v.text.text);
+}
+
 QString textContent(const GumboNode* root, const Removed* removed, int maxDepth) {
   QByteArray text;
   if (root->type == GUMBO_NODE_TEXT || root->type == GUMBO_NODE_WHITESPACE || root->type == GUMBO_NODE_CDATA) {
-    return QString::fromUtf8(root->v.text.text);
+    return QString::fromUtf8(nodeText(root));
   }
   walk(root, removed, maxDepth, [&](const GumboNode* node) {
     if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE || node->type == GUMBO_NODE_CDATA) {
-      text.append(node->v.text.text);
+      text.append(nodeText(node));
     }
     return true;
   });
@@ -332,7 +526,11 @@ QString titleOf(const GumboNode* document, const Removed* removed, const QString
   const GumboNode* h1 = nullptr;
   walk(document, removed, kUnbounded, [&](const GumboNode* node) {
     if (!isElement(node)) return true;
-    if (!title && isHtml(node, GUMBO_TAG_TITLE)) title = node;
+    if (!title && isHtml(node, GUMBO_TAG_TITLE)) {
+      title = node;
+      // A title with text wins over the rest: no need to look further.
+      if (!textContent(title, removed, kUnbounded).simplified().isEmpty()) return false;
+    }
     if (!og && isHtml(node, GUMBO_TAG_META)) {
       const char* property = attribute(node, "property");
       if (property && qstrcmp(property, "og:title") == 0) og = node;
@@ -430,13 +628,42 @@ class MarkdownWriter {
   int quoteLevel_ = 0;
 };
 
-QString collapsedText(const char* utf8) {
-  const QString text = QString::fromUtf8(utf8);
-  const QString inner = text.simplified();
-  if (inner.isEmpty()) return {};  // only white space
+// White space folded to single spaces, one kept at either end where the text had some there.
+// Plain ASCII text is folded byte by byte; anything else through QString's own rule.
+QString collapsedText(const QByteArray& utf8) {
+  const auto isAsciiSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  QString folded(utf8.size() + 1, Qt::Uninitialized);
+  char16_t* out = reinterpret_cast<char16_t*>(folded.data());
+  char16_t* const start = out;
+  bool ascii = true;
+  bool pendingSpace = false;
+  for (const char* at = utf8.constData(), *end = at + utf8.size(); at < end; ++at) {
+    const char c = *at;
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      ascii = false;
+      break;
+    }
+    if (isAsciiSpace(c)) {
+      pendingSpace = true;
+      continue;
+    }
+    if (pendingSpace) *out++ = u' ';
+    pendingSpace = false;
+    *out++ = char16_t(c);
+  }
+  if (ascii) {
+    if (out == start) return {};  // only white space
+    if (pendingSpace) *out++ = u' ';
+    folded.truncate(out - start);
+    return folded;
+  }
+  QString text = QString::fromUtf8(utf8);
+  if (text.isEmpty()) return {};
   // One space stays where the text began or ended with white space.
   const bool lead = text.front().isSpace();
   const bool trail = text.back().isSpace();
+  const QString inner = std::move(text).simplified();  // in place
+  if (inner.isEmpty()) return {};  // only white space
   if (!lead && !trail) return inner;
   return (lead ? QStringLiteral(" ") : QString()) + inner + (trail ? QStringLiteral(" ") : QString());
 }
@@ -487,7 +714,7 @@ bool convertMain(const GumboNode* main, const Removed& removed, MarkdownWriter& 
     const GumboNode* node = task.element;
     if (removed.count(node)) continue;
     if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_CDATA || node->type == GUMBO_NODE_WHITESPACE) {
-      out.append(collapsedText(node->v.text.text));
+      out.append(collapsedText(nodeText(node)));
       continue;
     }
     if (!isElement(node)) continue;  // comments, template contents
@@ -591,6 +818,64 @@ bool convertMain(const GumboNode* main, const Removed& removed, MarkdownWriter& 
 struct GumboOutputDeleter {
   void operator()(GumboOutput* output) const { gumbo_destroy_output(&kGumboDefaultOptions, output); }
 };
+using ParsedPage = std::unique_ptr<GumboOutput, GumboOutputDeleter>;
+
+ParsedPage parsePage(const QByteArray& utf8) {
+  GumboOptions options = kGumboDefaultOptions;
+  options.max_errors = 0;  // the parse errors of a page are of no use here
+  return ParsedPage(gumbo_parse_with_options(&options, utf8.constData(), static_cast<std::size_t>(utf8.size())));
+}
+
+// Text in these is read by the tokenizer in a state of its own, where a run's characters may mean more.
+bool holdsPlainText(const GumboNode* parent) {
+  if (!parent || !isElement(parent)) return false;
+  switch (tagOf(parent)) {
+    case GUMBO_TAG_SCRIPT: case GUMBO_TAG_STYLE: case GUMBO_TAG_XMP: case GUMBO_TAG_IFRAME: case GUMBO_TAG_NOEMBED:
+    case GUMBO_TAG_NOFRAMES: case GUMBO_TAG_NOSCRIPT: case GUMBO_TAG_TEXTAREA: case GUMBO_TAG_TITLE:
+    case GUMBO_TAG_PLAINTEXT:
+      return false;
+    default: return true;
+  }
+}
+
+// Whether every stand-in came out of the parse whole, once, in text the
+// tokenizer read as ordinary text: then the parser read each run's place as
+// it would have read the run, and the tree is the page's own.
+bool standInsLanded(const GumboNode* document, const TextStandIns& standIns) {
+  std::vector<bool> seen(standIns.runs.size(), false);
+  std::size_t count = 0;
+  bool sound = true;
+  const QByteArray& mark = standIns.mark;
+  walk(document, nullptr, kUnbounded, [&](const GumboNode* node) {
+    if (node->type != GUMBO_NODE_TEXT && node->type != GUMBO_NODE_WHITESPACE && node->type != GUMBO_NODE_CDATA) return true;
+    const char* text = node->v.text.text;
+    const char* open = std::strstr(text, mark.constData());
+    if (!open) return true;
+    if (node->type == GUMBO_NODE_CDATA || !holdsPlainText(node->parent)) {
+      sound = false;
+      return false;
+    }
+    for (; open; open = std::strstr(open, mark.constData())) {
+      const auto number = readStandIn(open + mark.size(), mark);
+      if (!number || number->first >= seen.size() || seen[number->first]) {
+        sound = false;
+        return false;
+      }
+      seen[number->first] = true;
+      ++count;
+      open = number->second;
+    }
+    return true;
+  });
+  return sound && count == standIns.runs.size();
+}
+
+struct ActiveStandIns {
+  explicit ActiveStandIns(const TextStandIns* standIns) { activeStandIns = standIns; }
+  ~ActiveStandIns() { activeStandIns = nullptr; }
+  ActiveStandIns(const ActiveStandIns&) = delete;
+  ActiveStandIns& operator=(const ActiveStandIns&) = delete;
+};
 
 }  // namespace
 
@@ -611,13 +896,27 @@ QString decodeWebPageBody(const QByteArray& body, const QByteArray& contentType)
 
 std::optional<WebClipPage> convertWebPage(const QString& html, const QString& address, const QString& host,
                                           const std::atomic_bool* cancel) {
+  return convertWebPage(html, address, host, cancel, WebClipParse::textStandIns);
+}
+
+std::optional<WebClipPage> convertWebPage(const QString& html, const QString& address, const QString& host,
+                                          const std::atomic_bool* cancel, WebClipParse parse) {
+  const QByteArray source = html.toUtf8();
+  TextStandIns standIns;
+  if (parse == WebClipParse::textStandIns) {
+    standIns.mark = unusedMark(source);
+    standIns.source = source.constData();
+  }
   // Open elements past this depth add nothing the conversion would write.
-  const QByteArray utf8 = limitNesting(html.toUtf8(), kMaxWebClipDepth + 64);
-  GumboOptions options = kGumboDefaultOptions;
-  options.max_errors = 0;  // the parse errors of a page are of no use here
-  std::unique_ptr<GumboOutput, GumboOutputDeleter> output(
-      gumbo_parse_with_options(&options, utf8.constData(), static_cast<std::size_t>(utf8.size())));
+  constexpr int kNestingBound = kMaxWebClipDepth + 64;
+  ParsedPage output = parsePage(limitNesting(source, kNestingBound, &standIns));
   if (cancel && cancel->load()) return std::nullopt;
+  if (!standIns.runs.empty() && !standInsLanded(output->document, standIns)) {
+    standIns.runs.clear();
+    output = parsePage(limitNesting(source, kNestingBound, nullptr));
+    if (cancel && cancel->load()) return std::nullopt;
+  }
+  const ActiveStandIns active(standIns.runs.empty() ? nullptr : &standIns);
   const GumboNode* document = output->document;
 
   WebClipPage page;

@@ -41,4 +41,11 @@ struct WebClipPage {
 std::optional<WebClipPage> convertWebPage(const QString& html, const QString& address, const QString& host,
                                           const std::atomic_bool* cancel = nullptr);
 
+// How the page reaches the parser: with its long text runs as short stand-ins
+// (the default, several times faster on text-heavy pages), or whole. Both give
+// the same note; the whole form is there to show it.
+enum class WebClipParse { textStandIns, whole };
+std::optional<WebClipPage> convertWebPage(const QString& html, const QString& address, const QString& host,
+                                          const std::atomic_bool* cancel, WebClipParse parse);
+
 }  // namespace tellwick::research

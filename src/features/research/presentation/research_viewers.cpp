@@ -1,5 +1,6 @@
 #include "features/research/presentation/research_viewers.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGraphicsPixmapItem>
@@ -17,6 +18,7 @@
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -27,6 +29,7 @@
 
 #include "core/widgets/form_controls.h"
 #include "features/research/domain/research_text.h"
+#include "features/research/presentation/scaled_png_reader.h"
 
 namespace tellwick::research {
 
@@ -51,6 +54,18 @@ QToolButton* zoomButton(const QString& icon, const QString& tip, QWidget* parent
   return button;
 }
 
+// A large file without the end marker in its last kilobyte is damaged: the
+// PDF library would scan all of it for objects, for seconds, before failing.
+bool hasPdfEnd(const QString& path) {
+  constexpr qint64 kRepairableSize = 32LL * 1024 * 1024;
+  constexpr qint64 kTail = 1024;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  if (file.size() <= kRepairableSize) return true;
+  if (!file.seek(file.size() - kTail)) return false;
+  return file.read(kTail).contains("%%EOF");
+}
+
 }  // namespace
 
 DecodedImage decodeResearchImage(const QString& path) {
@@ -59,9 +74,15 @@ DecodedImage decodeResearchImage(const QString& path) {
   reader.setAllocationLimit(kImageAllocationLimitMb);
   reader.setAutoTransform(true);
   const QSize size = reader.size();
-  if (size.isValid() && (size.width() > kMaxImageSide || size.height() > kMaxImageSide)) {
-    reader.setScaledSize(size.scaled(kMaxImageSide, kMaxImageSide, Qt::KeepAspectRatio));
+  const bool oversize = size.isValid() && (size.width() > kMaxImageSide || size.height() > kMaxImageSide);
+  if (oversize && isPngFile(path)) {
+    // Qt's PNG reader decodes the whole picture before it scales, past the limit: the rows are averaged down as read.
+    if (qint64(size.width()) * size.height() > kMaxScaledPngPixels) return {QImage(), QStringLiteral("Failed to load image")};
+    QImage image = readScaledPng(path, QSize(kMaxImageSide, kMaxImageSide), kImageAllocationLimitMb);
+    if (image.isNull()) return {QImage(), QStringLiteral("Failed to load image")};
+    return {std::move(image), QString()};
   }
+  if (oversize) reader.setScaledSize(size.scaled(kMaxImageSide, kMaxImageSide, Qt::KeepAspectRatio));
   QImage image = reader.read();
   if (image.isNull() && reader.scaledSize().isValid()) {
     // Some readers scale through a full-size 32-bit copy, which the limit refuses; the image's
@@ -209,6 +230,7 @@ ResearchPdfViewer::ResearchPdfViewer(const QString& path, const QString& title, 
   // Opened on a worker, then handed to the UI thread, where the view shows it.
   QThread* ui = thread();
   watcher_.setFuture(QtConcurrent::run([path, ui]() -> QPdfDocument* {
+    if (!hasPdfEnd(path)) return nullptr;
     auto* document = new QPdfDocument;
     if (document->load(path) != QPdfDocument::Error::None || document->pageCount() <= 0) {
       delete document;
@@ -313,6 +335,13 @@ ResearchTextViewer* ResearchTextViewer::forFile(const QString& path, QWidget* pa
 
 QString ResearchTextViewer::message() const { return stack_->currentWidget() == message_ ? message_->text() : QString(); }
 
+namespace {
+// The document takes about 80 ms per megabyte: the first screens go in at
+// once, the rest in parts that each keep the window responsive.
+constexpr qsizetype kFirstTextPart = 64 * 1024;
+constexpr qsizetype kTextPart = 128 * 1024;
+}  // namespace
+
 void ResearchTextViewer::show(const QString& text) {
   // Line height 1.5, set before the text goes in so that every block takes it as it is made
   // (merging it afterwards walks every block of a 10 MB file once more).
@@ -323,10 +352,39 @@ void ResearchTextViewer::show(const QString& text) {
   QTextBlockFormat spacing;
   spacing.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
   cursor.setBlockFormat(spacing);
-  cursor.insertText(text);
+  pending_ = text;
+  pendingAt_ = 0;
+  appendPart(kFirstTextPart);
   editor_->moveCursor(QTextCursor::Start);
   stack_->setCurrentWidget(editor_);
   loaded_ = true;
+  emit textShown();
+  appendRest();
+}
+
+// Appends about `size` characters more, up to the end of a line where one is near.
+void ResearchTextViewer::appendPart(qsizetype size) {
+  qsizetype end = std::min(pending_.size(), pendingAt_ + size);
+  if (end < pending_.size()) {
+    const qsizetype newline = pending_.indexOf(QLatin1Char('\n'), end);
+    if (newline >= 0 && newline - end < size) end = newline + 1;
+  }
+  // A surrogate pair stays whole.
+  if (end < pending_.size() && end > pendingAt_ && pending_.at(end - 1).isHighSurrogate()) ++end;
+  QTextCursor cursor(editor_->document());
+  cursor.movePosition(QTextCursor::End);
+  cursor.insertText(pending_.mid(pendingAt_, end - pendingAt_));
+  pendingAt_ = end;
+}
+
+void ResearchTextViewer::appendRest() {
+  if (pendingAt_ < pending_.size()) {
+    appendPart(kTextPart);
+    // After the events that came meanwhile, painting among them.
+    QTimer::singleShot(0, this, &ResearchTextViewer::appendRest);
+    return;
+  }
+  pending_.clear();
   finished_ = true;
   emit finished();
 }

@@ -127,19 +127,26 @@ class ResearchTextViewer final : public QWidget {
   QPlainTextEdit* editor() const { return editor_; }
   QString message() const;
   bool isLoaded() const { return loaded_; }
+  // The whole text is in (or the message shown).
   bool isFinished() const { return finished_; }
 
  signals:
+  // The first part of the text is in and shown; the rest follows in parts between events.
+  void textShown();
   void finished();
 
  private:
   explicit ResearchTextViewer(QWidget* parent);
   void show(const QString& text);
   void showError(const QString& error);
+  void appendPart(qsizetype size);
+  void appendRest();
 
   QStackedLayout* stack_ = nullptr;
   QPlainTextEdit* editor_ = nullptr;
   QLabel* message_ = nullptr;
+  QString pending_;  // the text being put in
+  qsizetype pendingAt_ = 0;
   bool loaded_ = false;
   bool finished_ = false;
 };

@@ -1,0 +1,300 @@
+#include "features/research/presentation/scaled_png_reader.h"
+
+#include <QFile>
+
+#include <png.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <array>
+#include <csetjmp>
+#include <cstring>
+#include <cstdint>
+#include <vector>
+
+namespace tellwick::research {
+
+namespace {
+
+void readData(png_structp png, png_bytep out, png_size_t length) {
+  auto* file = static_cast<QFile*>(png_get_io_ptr(png));
+  if (file->read(reinterpret_cast<char*>(out), static_cast<qint64>(length)) != static_cast<qint64>(length)) {
+    png_error(png, "truncated");
+  }
+}
+
+[[noreturn]] void onError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void onWarning(png_structp, png_const_charp) {}
+
+// Everything the decode keeps lives here, outside the frame that libpng's
+// errors jump back to.
+struct Scaler {
+  QImage image;
+  std::vector<png_byte> row;
+  std::vector<std::uint32_t> columnStart;  // the first source column of each output column, and the width
+  std::vector<std::uint32_t> columnCount;
+  std::vector<std::uint32_t> sums;  // four per output column
+  std::array<std::pair<std::uint32_t, std::vector<std::uint64_t>>, 2> scales{};  // by rows summed
+  std::size_t nextScale = 0;
+  std::uint32_t rowsSummed = 0;
+  int written = 0;  // output rows done
+  bool alpha = false;
+
+  // libpng inflates rows on the reading thread while another one sums them, in batches.
+  static constexpr int kBatchRows = 32;
+  struct Batch {
+    std::vector<png_byte> rows;
+    int count = 0;
+    bool full = false;
+  };
+  std::array<Batch, 2> batches;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool done = false;  // no more batches come
+  std::thread summer;
+  std::size_t rowBytes = 0;
+  int channels = 0;
+  std::uint32_t sourceHeight = 0;
+  int targetHeight = 0;
+
+  ~Scaler() { stopSumming(); }
+
+  png_byte* batchRow(int batch, int k) { return batches[std::size_t(batch)].rows.data() + std::size_t(k) * rowBytes; }
+
+  void startSumming() {
+    for (Batch& batch : batches) batch.rows.resize(rowBytes * kBatchRows);
+    summer = std::thread([this] { sumBatches(); });
+  }
+  void waitFree(int batch) {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return !batches[std::size_t(batch)].full; });
+  }
+  void publish(int batch, int count) {
+    {
+      const std::lock_guard lock(mutex);
+      batches[std::size_t(batch)].count = count;
+      batches[std::size_t(batch)].full = true;
+    }
+    changed.notify_all();
+  }
+  // Ends the summing thread after the batches handed over (all of them, or those before an error).
+  void stopSumming() {
+    {
+      const std::lock_guard lock(mutex);
+      done = true;
+    }
+    changed.notify_all();
+    if (summer.joinable()) summer.join();
+  }
+
+  void sumBatches() {
+    int current = 0;
+    std::uint32_t y = 0;
+    for (int batch = 0;; batch ^= 1) {
+      int count = 0;
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return batches[std::size_t(batch)].full || done; });
+        if (!batches[std::size_t(batch)].full) break;
+        count = batches[std::size_t(batch)].count;
+      }
+      for (int k = 0; k < count; ++k, ++y) {
+        const int out = int(std::uint64_t(y) * std::uint64_t(targetHeight) / sourceHeight);
+        if (out != current && rowsSummed > 0) {
+          flush();
+          repeatUntil(out);
+          current = out;
+        }
+        add(batchRow(batch, k), channels);
+      }
+      {
+        const std::lock_guard lock(mutex);
+        batches[std::size_t(batch)].full = false;
+      }
+      changed.notify_all();
+    }
+    if (y < sourceHeight) return;  // cut short by an error
+    if (rowsSummed > 0) flush();
+    repeatUntil(targetHeight);
+  }
+
+  void flush() {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(written));
+    const int width = image.width();
+    // A multiplication and a shift per channel: divisions here were most of the decode.
+    const std::vector<std::uint64_t>& scale = scaleFor(rowsSummed);
+    const std::uint32_t* s = sums.data();
+    for (int x = 0; x < width; ++x, s += 4) {
+      const std::uint64_t m = scale[std::size_t(x)];
+      const auto avg = [m](std::uint32_t v) { return std::min<std::uint32_t>(255, std::uint32_t((v * m + (1ull << 31)) >> 32)); };
+      line[x] = (alpha ? avg(s[3]) << 24 : 0xFF000000u) | avg(s[0]) << 16 | avg(s[1]) << 8 | avg(s[2]);
+    }
+    std::fill(sums.begin(), sums.end(), 0);
+    rowsSummed = 0;
+    ++written;
+  }
+
+  // 2^32 / (the pixels summed per output pixel, times 255 with alpha), per output column, for `rows` summed rows.
+  const std::vector<std::uint64_t>& scaleFor(std::uint32_t rows) {
+    for (auto& [key, scale] : scales) {
+      if (key == rows) return scale;
+    }
+    auto& [key, scale] = scales[nextScale];
+    nextScale = (nextScale + 1) % scales.size();
+    key = rows;
+    scale.resize(columnCount.size());
+    for (std::size_t x = 0; x < columnCount.size(); ++x) {
+      const std::uint64_t n = std::uint64_t(columnCount[x]) * rows * (alpha ? 255 : 1);
+      scale[x] = ((1ull << 32) + n - 1) / n;
+    }
+    return scale;
+  }
+
+  // Copies the last written row down to `upTo` (a picture enlarged vertically, from an interlaced pass).
+  void repeatUntil(int upTo) {
+    for (; written < upTo && written > 0; ++written) {
+      std::memcpy(image.scanLine(written), image.scanLine(written - 1), std::size_t(image.bytesPerLine()));
+    }
+  }
+
+  // Adds one source row: each output column sums its own run of source columns in registers.
+  void add(const png_byte* pixels, int channels) {
+    std::uint32_t* d = sums.data();
+    const std::uint32_t* start = columnStart.data();
+    const std::size_t width = columnCount.size();
+    for (std::size_t x = 0; x < width; ++x, d += 4) {
+      std::uint32_t r = 0, g = 0, b = 0, a = 0;
+      const png_byte* p = pixels + std::size_t(start[x]) * channels;
+      const png_byte* end = pixels + std::size_t(start[x + 1]) * channels;
+      switch (channels) {
+        case 1: for (; p < end; p += 1) r += p[0]; g = b = r; break;
+        case 2:
+          for (; p < end; p += 2) {
+            r += std::uint32_t(p[0]) * p[1];
+            a += p[1];
+          }
+          g = b = r;
+          break;
+        case 3:
+          for (; p < end; p += 3) {
+            r += p[0];
+            g += p[1];
+            b += p[2];
+          }
+          break;
+        default:
+          for (; p < end; p += 4) {
+            r += std::uint32_t(p[0]) * p[3];
+            g += std::uint32_t(p[1]) * p[3];
+            b += std::uint32_t(p[2]) * p[3];
+            a += p[3];
+          }
+          break;
+      }
+      d[0] += r;
+      d[1] += g;
+      d[2] += b;
+      d[3] += a * 255;
+    }
+    ++rowsSummed;
+  }
+};
+
+// Plain locals only from here on: an error jumps back into this frame.
+bool decode(png_structp png, png_infop info, QFile* file, QSize bound, int allocationLimitMb, Scaler& scaler) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_read_fn(png, file, readData);
+  png_read_info(png, info);
+  const png_uint_32 width = png_get_image_width(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
+  const bool interlaced = png_get_interlace_type(png, info) == PNG_INTERLACE_ADAM7;
+  png_set_expand(png);
+  png_set_strip_16(png);
+  png_read_update_info(png, info);
+  const int channels = png_get_channels(png, info);
+  if (width == 0 || height == 0 || channels < 1 || channels > 4) return false;
+  scaler.alpha = channels == 2 || channels == 4;
+
+  // Interlaced rows come pass by pass: the last pass holds every odd row whole.
+  const png_uint_32 sourceHeight = interlaced ? PNG_PASS_ROWS(height, 6) : height;
+  if (sourceHeight == 0) return false;
+  QSize target(int(std::min<png_uint_32>(width, 1u << 30)), int(std::min<png_uint_32>(height, 1u << 30)));
+  if (target.width() > bound.width() || target.height() > bound.height()) {
+    target = target.scaled(bound, Qt::KeepAspectRatio);
+  }
+  target = target.expandedTo(QSize(1, 1));
+  const std::uint64_t bytes = std::uint64_t(target.width()) * std::uint64_t(target.height()) * 4;
+  if (bytes > std::uint64_t(allocationLimitMb) * 1024 * 1024) return false;
+  scaler.image = QImage(target, scaler.alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+  if (scaler.image.isNull()) return false;
+
+  scaler.row.resize(png_get_rowbytes(png, info));
+  // Source column x goes to output column x * target / width: every output column gets at least one.
+  scaler.columnStart.resize(std::size_t(target.width()) + 1);
+  scaler.columnCount.resize(std::size_t(target.width()));
+  for (int x = 0; x <= target.width(); ++x) {
+    scaler.columnStart[std::size_t(x)] =
+        std::uint32_t((std::uint64_t(x) * width + std::uint64_t(target.width()) - 1) / std::uint64_t(target.width()));
+  }
+  for (int x = 0; x < target.width(); ++x) {
+    scaler.columnCount[std::size_t(x)] = scaler.columnStart[std::size_t(x) + 1] - scaler.columnStart[std::size_t(x)];
+  }
+  // The sums stay within 32 bits: at most 255 x 255 per source pixel.
+  const std::uint64_t columnsPerPixel = (width + std::uint64_t(target.width()) - 1) / std::uint64_t(target.width());
+  const std::uint64_t rowsPerPixel = (sourceHeight + std::uint64_t(std::max(1, target.height())) - 1) / std::uint64_t(std::max(1, target.height()));
+  if (columnsPerPixel * rowsPerPixel * 255 * 255 >= (1ull << 32)) return false;
+  scaler.sums.assign(std::size_t(target.width()) * 4, 0);
+
+  if (interlaced) {
+    for (int pass = 0; pass < 6; ++pass) {
+      if (PNG_PASS_COLS(width, pass) == 0) continue;
+      for (png_uint_32 y = 0; y < PNG_PASS_ROWS(height, pass); ++y) png_read_row(png, scaler.row.data(), nullptr);
+    }
+  }
+  scaler.rowBytes = scaler.row.size();
+  scaler.channels = channels;
+  scaler.sourceHeight = sourceHeight;
+  scaler.targetHeight = target.height();
+  scaler.startSumming();
+  // No lock is held while libpng reads: an error jumps straight back to the setjmp above.
+  png_uint_32 y = 0;
+  for (int batch = 0; y < sourceHeight; batch ^= 1) {
+    scaler.waitFree(batch);
+    int k = 0;
+    for (; k < Scaler::kBatchRows && y < sourceHeight; ++k, ++y) png_read_row(png, scaler.batchRow(batch, k), nullptr);
+    scaler.publish(batch, k);
+  }
+  scaler.stopSumming();
+  return scaler.written == target.height();
+}
+
+}  // namespace
+
+bool isPngFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const QByteArray head = file.read(8);
+  return head.size() == 8 && png_sig_cmp(reinterpret_cast<png_const_bytep>(head.constData()), 0, 8) == 0;
+}
+
+QImage readScaledPng(const QString& path, QSize bound, int allocationLimitMb) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly) || bound.isEmpty()) return {};
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
+  if (!png) return {};
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return {};
+  }
+  Scaler scaler;
+  bool ok = decode(png, info, &file, bound, allocationLimitMb, scaler);
+  scaler.stopSumming();
+  ok = ok && scaler.written == scaler.image.height();
+  png_destroy_read_struct(&png, &info, nullptr);
+  return ok ? std::move(scaler.image) : QImage();
+}
+
+}  // namespace tellwick::research
