@@ -1,11 +1,16 @@
 #include "brava_editor/infrastructure/platforms/android/android_popover_toolbar.h"
 
+#include <QEasingCurve>
 #include <QEvent>
+#include <QRegion>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+
+#include "brava_editor/infrastructure/clock_animation.h"
+#include "brava_editor/presentation/repeating_timer.h"
 
 namespace tellwick::editor {
 
@@ -151,7 +156,54 @@ AndroidPopoverToolbar::AndroidPopoverToolbar(QWidget* parent) : QWidget(parent),
   setFocusPolicy(Qt::NoFocus);
   setAttribute(Qt::WA_TranslucentBackground);
   connect(overflow_, &QAbstractButton::clicked, this, [this] { setOverflowOpen(!open_); });
+  setAnimationClock(nullptr, nullptr, nullptr);
   relayout();
+}
+
+AndroidPopoverToolbar::~AndroidPopoverToolbar() = default;
+
+void AndroidPopoverToolbar::setAnimationClock(GestureClock* clock, std::unique_ptr<RepeatingTimer> sizeTicker,
+                                              std::unique_ptr<RepeatingTimer> surfaceTicker) {
+  sizeChange_ = std::make_unique<ClockAnimation>(kSizeChangeMs, kSizeChangeMs, clock, std::move(sizeTicker));
+  sizeChange_->jumpTo(1);
+  sizeChange_->onChange = [this] { sizeChangeStep(); };
+  surfaceChange_ = std::make_unique<ClockAnimation>(kSurfaceChangeMs, kSurfaceChangeMs, clock, std::move(surfaceTicker));
+  surfaceChange_->jumpTo(1);
+  surfaceChange_->onChange = [this] { update(); };
+}
+
+QColor AndroidPopoverToolbar::shownContainerColor() const {
+  const QColor to = (dark_ ? FloatingToolbarScheme::dark() : FloatingToolbarScheme::light()).container;
+  if (!surfaceChange_ || !surfaceChange_->isAnimating()) return to;
+  const double t = surfaceChange_->value();
+  auto mix = [t](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * t)); };
+  return QColor(mix(surfaceFrom_.red(), to.red()), mix(surfaceFrom_.green(), to.green()),
+                mix(surfaceFrom_.blue(), to.blue()), mix(surfaceFrom_.alpha(), to.alpha()));
+}
+
+bool AndroidPopoverToolbar::isChangingSize() const { return sizeChange_ && sizeChange_->isAnimating(); }
+
+QRectF AndroidPopoverToolbar::shownCardRect() const {
+  if (!isChangingSize()) return itemsRect_;
+  const double t = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(sizeChange_->value());
+  auto mix = [t](double a, double b) { return a + (b - a) * t; };
+  return QRectF(QPointF(mix(changedFrom_.left(), itemsRect_.left()), mix(changedFrom_.top(), itemsRect_.top())),
+                QPointF(mix(changedFrom_.right(), itemsRect_.right()), mix(changedFrom_.bottom(), itemsRect_.bottom())));
+}
+
+void AndroidPopoverToolbar::sizeChangeStep() {
+  if (isChangingSize()) {
+    // The items outside the card as it stands are not drawn yet (or any more).
+    const QRectF card = shownCardRect();
+    const double radius = std::min(kCornerRadius, card.height() / 2);
+    QPainterPath path;
+    path.addRoundedRect(card, radius, radius);
+    setMask(QRegion(path.toFillPolygon().toPolygon()));
+  } else {
+    clearMask();
+    resize(width(), static_cast<int>(std::ceil(itemsRect_.bottom())));
+  }
+  update();
 }
 
 std::vector<QString> AndroidPopoverToolbar::labels() const {
@@ -188,12 +240,27 @@ void AndroidPopoverToolbar::setAbove(bool above) {
 
 void AndroidPopoverToolbar::setOverflowOpen(bool open) {
   if (open_ == open) return;
+  const QRectF before = shownCardRect();
+  const double widthBefore = width();
   open_ = open;
   overflow_->setOpen(open);
   relayout();
+  // From the card's last size to its new one, its trailing edge in place.
+  changedFrom_ = layoutDirection() == Qt::LeftToRight ? before.translated(width() - widthBefore, 0) : before;
+  if (changedFrom_ == itemsRect_) return;
+  sizeChange_->jumpTo(0);
+  sizeChange_->forward();
+  resize(width(), static_cast<int>(std::ceil(std::max(itemsRect_.bottom(), changedFrom_.bottom()))));
+  sizeChangeStep();
 }
 
 void AndroidPopoverToolbar::setDark(bool dark) {
+  if (dark != dark_ && surfaceChange_ && isVisible()) {
+    surfaceFrom_ = shownContainerColor();
+    dark_ = dark;
+    surfaceChange_->jumpTo(0);
+    surfaceChange_->forward();
+  }
   dark_ = dark;
   const FloatingToolbarScheme scheme = dark ? FloatingToolbarScheme::dark() : FloatingToolbarScheme::light();
   for (ToolbarTextButton* b : buttons_) b->textColor = scheme.onSurface;
@@ -225,14 +292,14 @@ void AndroidPopoverToolbar::relayout() {
 void AndroidPopoverToolbar::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const FloatingToolbarScheme scheme = dark_ ? FloatingToolbarScheme::dark() : FloatingToolbarScheme::light();
-  const double radius = std::min(kCornerRadius, itemsRect_.height() / 2);
+  const QRectF card = shownCardRect();
+  const double radius = std::min(kCornerRadius, card.height() / 2);
   // Elevation 1: a faint edge below the card.
   painter.setPen(Qt::NoPen);
   painter.setBrush(QColor(0, 0, 0, 0x30));
-  painter.drawRoundedRect(itemsRect_.translated(0, 1), radius, radius);
-  painter.setBrush(scheme.container);
-  painter.drawRoundedRect(itemsRect_, radius, radius);
+  painter.drawRoundedRect(card.translated(0, 1), radius, radius);
+  painter.setBrush(shownContainerColor());
+  painter.drawRoundedRect(card, radius, radius);
 }
 
 void AndroidPopoverToolbar::changeEvent(QEvent* event) {

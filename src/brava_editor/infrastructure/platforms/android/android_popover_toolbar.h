@@ -10,10 +10,15 @@
 #include <QColor>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace tellwick::editor {
+
+class ClockAnimation;
+class GestureClock;
+class RepeatingTimer;
 
 // The fixed colours of the toolbars, by brightness.
 struct FloatingToolbarScheme {
@@ -75,7 +80,20 @@ class AndroidPopoverToolbar final : public QWidget {
   Q_OBJECT
  public:
   static constexpr double kCornerRadius = 27;
+  // Opening or closing the overflow changes the card's size over this time,
+  // and a change of brightness its colour over the other.
+  static constexpr int kSizeChangeMs = 140;
+  static constexpr int kSurfaceChangeMs = 200;
   explicit AndroidPopoverToolbar(QWidget* parent = nullptr);
+  ~AndroidPopoverToolbar() override;
+  // The size and colour changes' clock and frames; none: the system clock and 16 ms timers.
+  void setAnimationClock(GestureClock* clock, std::unique_ptr<RepeatingTimer> sizeTicker,
+                         std::unique_ptr<RepeatingTimer> surfaceTicker = nullptr);
+  // The card as drawn now: between the last size and itemsRect() while the size changes.
+  QRectF shownCardRect() const;
+  bool isChangingSize() const;
+  // The card's colour as drawn now.
+  QColor shownContainerColor() const;
   // A list that differs from the last one closes the overflow and forgets the closed width.
   void setButtons(const std::vector<ToolbarTextButton*>& buttons);
   const std::vector<ToolbarTextButton*>& buttons() const { return buttons_; }
@@ -106,6 +124,11 @@ class AndroidPopoverToolbar final : public QWidget {
   std::optional<double> closedWidth_;
   ToolbarItemsLayout layout_;
   QRectF itemsRect_;
+  std::unique_ptr<ClockAnimation> sizeChange_;
+  QRectF changedFrom_;
+  std::unique_ptr<ClockAnimation> surfaceChange_;
+  QColor surfaceFrom_;
+  void sizeChangeStep();
 };
 
 // Cut, Copy (each only when given), Paste and Select All.

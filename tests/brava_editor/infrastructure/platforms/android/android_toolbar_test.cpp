@@ -1,5 +1,7 @@
 #include "brava_editor/infrastructure/platforms/android/android_popover_toolbar.h"
 #include "brava_editor/infrastructure/toolbar_position_delegate.h"
+#include "brava_editor/infrastructure/touch_fakes.h"
+#include "brava_editor/views/tap_sequence_gesture_recognizer.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -113,6 +115,71 @@ TEST(AndroidTextEditingFloatingToolbarTest, OverflowsAt200PxOpensAMenuAndKeepsIt
     EXPECT_EQ(more->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(popover.buttons()[0]->accessibleName(), "Cut");
   }
+}
+
+// Opening the overflow grows the card from the row to the menu over 140 ms,
+// its trailing edge in place; closing it shrinks it back the same way.
+TEST(AndroidTextEditingFloatingToolbarTest, TheOverflowChangesTheCardsSizeOver140Ms) {
+  QWidget window;
+  window.resize(600, 400);
+  AndroidTextEditingFloatingToolbar toolbar({[] {}, [] {}, [] {}, [] {}}, &window);
+  AndroidPopoverToolbar& popover = toolbar.toolbar();
+  ManualGestureClock clock;
+  auto frames = std::make_unique<HandTicker>();
+  HandTicker* ticker = frames.get();
+  auto colourFrames = std::make_unique<HandTicker>();
+  HandTicker* colourTicker = colourFrames.get();
+  popover.setAnimationClock(&clock, std::move(frames), std::move(colourFrames));
+  window.show();
+  popover.maxWidth = 200;
+  popover.setAbove(false);
+  popover.relayout();
+  const QRectF row = popover.itemsRect();
+  auto step = [&](int ms) {
+    clock.advance(ms);
+    ticker->fire();
+  };
+
+  popover.setOverflowOpen(true);
+  const QRectF menu = popover.itemsRect();
+  ASSERT_GT(menu.height(), row.height());
+  ASSERT_TRUE(popover.isChangingSize());
+  EXPECT_EQ(popover.shownCardRect().height(), row.height());
+  EXPECT_EQ(popover.shownCardRect().right(), menu.right());
+  step(70);
+  const QRectF half = popover.shownCardRect();
+  EXPECT_GT(half.height(), row.height());
+  EXPECT_LT(half.height(), menu.height());
+  EXPECT_EQ(half.right(), menu.right());
+  // Nothing is drawn outside the card as it stands.
+  EXPECT_FALSE(popover.mask().isEmpty());
+  EXPECT_LE(popover.mask().boundingRect().height(), std::ceil(half.height()) + 1);
+  step(70);
+  EXPECT_FALSE(popover.isChangingSize());
+  EXPECT_EQ(popover.shownCardRect(), menu);
+  EXPECT_TRUE(popover.mask().isEmpty());
+
+  popover.setOverflowOpen(false);
+  ASSERT_TRUE(popover.isChangingSize());
+  EXPECT_EQ(popover.shownCardRect().height(), menu.height());
+  step(140);
+  EXPECT_EQ(popover.shownCardRect().height(), popover.itemsRect().height());
+  EXPECT_EQ(popover.height(), static_cast<int>(std::ceil(popover.itemsRect().bottom())));
+
+  // A change of brightness turns the card to the other colour over 200 ms.
+  const QColor light = FloatingToolbarScheme::light().container;
+  const QColor dark = FloatingToolbarScheme::dark().container;
+  ASSERT_EQ(popover.shownContainerColor(), light);
+  popover.setDark(true);
+  EXPECT_EQ(popover.shownContainerColor(), light);
+  clock.advance(100);
+  colourTicker->fire();
+  const QColor between = popover.shownContainerColor();
+  EXPECT_LT(between.red(), light.red());
+  EXPECT_GT(between.red(), dark.red());
+  clock.advance(100);
+  colourTicker->fire();
+  EXPECT_EQ(popover.shownContainerColor(), dark);
 }
 
 }  // namespace
