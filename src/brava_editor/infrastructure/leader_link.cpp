@@ -1,5 +1,7 @@
 #include "brava_editor/infrastructure/leader_link.h"
 
+#include <QRegion>
+
 #include "brava_editor/views/document_scrollable.h"
 
 #include <algorithm>
@@ -67,6 +69,18 @@ void LinkFollower::follow() {
     exact_ = topLeft;
     const QPoint whole(static_cast<int>(std::floor(topLeft.x())), static_cast<int>(std::floor(topLeft.y())));
     if (pos() != whole) move(whole);
+    if (const QWidget* window = parentWidget(); window && bottomInset) {
+      const int visibleBottom = window->height() - static_cast<int>(std::ceil(std::max(0.0, bottomInset())));
+      if (whole.y() >= visibleBottom) {
+        hide();
+        return;
+      }
+      if (whole.y() + height() > visibleBottom) {
+        setMask(QRegion(0, 0, width(), visibleBottom - whole.y()));
+      } else if (!mask().isEmpty()) {
+        clearMask();
+      }
+    }
     update();
   }
   if (isHidden()) show();

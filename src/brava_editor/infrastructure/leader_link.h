@@ -71,6 +71,9 @@ class LinkFollower : public QWidget {
   // Tests stand in another device pixel ratio; none: the widget's.
   std::function<double()> devicePixelRatioSource;
   double ratio() const;
+  // What a software keyboard covers of the window's bottom: the follower is
+  // clipped above it (hidden when wholly under it), never moved up.
+  std::function<double()> bottomInset;
   // Places the follower from its link now.
   void follow();
 

@@ -220,6 +220,76 @@ TEST(AndroidTouchEditingControlsTest, HandlesNeedPermissionAndBothOffsetsAndSitB
   EXPECT_EQ(told, (std::vector<QString>{"start down", "update", "end"}));
 }
 
+// What a software keyboard covers of the window holds none of the controls:
+// they are clipped above it, or hidden when wholly under it, never moved up.
+TEST(AndroidTouchEditingControlsTest, NothingShowsWhereTheSoftwareKeyboardCovers) {
+  QWidget window;
+  window.resize(600, 400);
+  window.show();
+  MagnifierAndToolbarController overlay;
+  LeaderLink focal, upstream, downstream;
+  AndroidDocumentGestureEditingController controller(SelectionLayerLinks{}, &focal, overlay);
+  double keyboard = 0;
+  AndroidTouchEditingControlsSettings s;
+  s.editingController = &controller;
+  s.upstreamLink = &upstream;
+  s.downstreamLink = &downstream;
+  s.devicePixelRatio = [] { return 1.0; };
+  s.keyboardInset = [&] { return keyboard; };
+  s.popoverToolbarBuilder = [](QWidget* w) {
+    auto* bar = new QWidget(w);
+    bar->resize(80, 30);
+    return bar;
+  };
+  AndroidDocumentTouchEditingControls controls(std::move(s), &window);
+  controls.setShown(true);
+  controller.setUpstreamHandleOffset(QPointF(1, 2));
+  controller.setDownstreamHandleOffset(QPointF(3, 4));
+  // The selection's ends on a line whose bottom is at y = 300.
+  upstream.setLeader(QRectF(100, 280, 2, 20));
+  downstream.setLeader(QRectF(300, 280, 2, 20));
+  controller.showToolbar();
+  controller.positionToolbar(window.mapToGlobal(QPointF(200, 20)), window.mapToGlobal(QPointF(200, 300)));
+  AndroidHandleFollower* handle = controls.downstreamHandle();
+  ASSERT_TRUE(handle->isVisible());
+  ASSERT_TRUE(controls.toolbar()->isVisible());
+  const QPoint placed = handle->pos();
+  EXPECT_TRUE(handle->mask().isEmpty());
+
+  struct Case {
+    const char* name;
+    double keyboard;
+    bool handleShown;
+    int handleVisibleHeight;  // 0: unclipped
+  };
+  const Case cases[] = {
+      {"a keyboard below the handles", 50, true, 0},
+      {"a keyboard over the handles' lower part", 100 - 10, true, 8},
+      {"a keyboard over the whole handles", 110, false, 0},
+      {"the keyboard gone", 0, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    keyboard = c.keyboard;
+    handle->follow();
+    EXPECT_EQ(handle->isVisible(), c.handleShown);
+    if (!c.handleShown) continue;
+    EXPECT_EQ(handle->pos(), placed);
+    if (c.handleVisibleHeight == 0) {
+      EXPECT_TRUE(handle->mask().isEmpty());
+    } else {
+      EXPECT_EQ(handle->mask().boundingRect().height(), c.handleVisibleHeight);
+    }
+  }
+  // The toolbar above the selection stays; one that would go under a keyboard covering it is not shown.
+  keyboard = 390;
+  controls.rebuild();
+  EXPECT_FALSE(controls.toolbar()->isVisible());
+  keyboard = 0;
+  controls.rebuild();
+  EXPECT_TRUE(controls.toolbar()->isVisible());
+}
+
 TEST(ReaderAndroidTouchTest, AHoldSelectsTheWordWithTheToolbarBesideItAndLiftingShowsTheHandles) {
   TouchReader t(readerParagraphs());
   t.hold(t.at("a", 13));

@@ -6,6 +6,10 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QInputMethod>
+#include <QRegion>
+#include <algorithm>
+#include <cmath>
 
 namespace tellwick::editor {
 
@@ -31,6 +35,7 @@ AndroidDocumentTouchEditingControls::AndroidDocumentTouchEditingControls(Android
       editorGesturesLog().fine(QStringLiteral("_onPanCancel"));
       onHandlePanEnd();
     };
+    handle->bottomInset = [this] { return keyboardInset(); };
     handle->setWanted(false);
     return handle;
   };
@@ -44,6 +49,7 @@ AndroidDocumentTouchEditingControls::AndroidDocumentTouchEditingControls(Android
   magnifier_->setObjectName(QStringLiteral("document_magnifier"));
   if (settings_.devicePixelRatio) magnifier_->devicePixelRatioSource = settings_.devicePixelRatio;
   magnifier_->setOffsetFromFocalPoint(QPointF(0, kMagnifierOffsetY * dpr));
+  magnifier_->bottomInset = [this] { return keyboardInset(); };
   magnifier_->setWanted(false);
   if (settings_.popoverToolbarBuilder) toolbar_ = settings_.popoverToolbarBuilder(window);
   if (toolbar_) {
@@ -68,6 +74,15 @@ AndroidDocumentTouchEditingControls::~AndroidDocumentTouchEditingControls() {
   delete downstream_.data();
   delete magnifier_.data();
   delete toolbar_.data();
+}
+
+double AndroidDocumentTouchEditingControls::keyboardInset() const {
+  if (settings_.keyboardInset) return std::max(0.0, settings_.keyboardInset());
+  QInputMethod* input = QGuiApplication::inputMethod();
+  if (!window_ || !input || !input->isVisible()) return 0;
+  const QRectF keyboard = input->keyboardRectangle();
+  if (keyboard.isEmpty()) return 0;
+  return std::max(0.0, window_->height() - double(window_->mapFromGlobal(keyboard.topLeft().toPoint()).y()));
 }
 
 double AndroidDocumentTouchEditingControls::ratio() const {
@@ -113,8 +128,19 @@ void AndroidDocumentTouchEditingControls::placeToolbar() {
   toolbar_->adjustSize();
   ToolbarPositionDelegate delegate{QPointF(), window_->mapFromGlobal(*c->toolbarTopAnchor()),
                                    window_->mapFromGlobal(*c->toolbarBottomAnchor())};
-  const QPointF at = delegate.getPositionForChild(window_->size(), toolbar_->size());
+  // Laid out in what the software keyboard leaves of the window, and clipped above it.
+  const int visibleBottom = std::max(0, window_->height() - static_cast<int>(std::ceil(keyboardInset())));
+  const QPointF at = delegate.getPositionForChild(QSizeF(window_->width(), visibleBottom), toolbar_->size());
   toolbar_->move(at.toPoint());
+  if (toolbar_->y() >= visibleBottom) {
+    toolbar_->hide();
+    return;
+  }
+  if (toolbar_->y() + toolbar_->height() > visibleBottom) {
+    toolbar_->setMask(QRegion(0, 0, toolbar_->width(), visibleBottom - toolbar_->y()));
+  } else if (!toolbar_->mask().isEmpty()) {
+    toolbar_->clearMask();
+  }
   toolbar_->show();
   toolbar_->raise();
 }

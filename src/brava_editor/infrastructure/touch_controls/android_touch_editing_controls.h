@@ -38,6 +38,8 @@ struct AndroidTouchEditingControlsSettings {
   MagnifierSource magnifierSource;
   // Tests stand in another device pixel ratio.
   std::function<double()> devicePixelRatio;
+  // What a software keyboard covers of the window's bottom; none: the input method's.
+  std::function<double()> keyboardInset;
 };
 
 class AndroidDocumentTouchEditingControls final : public QObject {
@@ -46,6 +48,8 @@ class AndroidDocumentTouchEditingControls final : public QObject {
   static constexpr double kHandleOffsetY = 2;
   static constexpr double kMagnifierOffsetY = -54;
   static constexpr double kFingerClearance = 20;
+  // The space at the window's bottom the software keyboard covers, where nothing of the controls goes.
+  double keyboardInset() const;
 
   AndroidDocumentTouchEditingControls(AndroidTouchEditingControlsSettings settings, QWidget* window);
   ~AndroidDocumentTouchEditingControls() override;
