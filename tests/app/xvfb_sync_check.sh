@@ -128,8 +128,11 @@ for mode in $looks; do
     park_pointer
     debug_shot "$scratch/parked.png" "sync-settings-$mode.png"
     # By its accessible name, once the page has it (a loaded machine lays the
-    # settings out late); by its place where the accessibility bindings are missing.
+    # settings out late, and the section says "Sync Now" only once sync has
+    # connected again, which may take a loaded machine most of a minute); by its
+    # place where the accessibility bindings are missing.
     if ! { /usr/bin/python3 -c "import pyatspi" 2>/dev/null &&
+           /usr/bin/python3 "$(dirname "$0")/atspi_quick_insert.py" centre "Sync Now" "${SYNC_CONNECT_SECONDS:-90}" >/dev/null &&
            /usr/bin/python3 "$(dirname "$0")/atspi_quick_insert.py" press "Sync Now" >/dev/null; }; then
       click_until_changed "${SYNC_NOW_X:-395}" "${SYNC_NOW_Y:-268}" 0 || true
     fi
