@@ -137,7 +137,9 @@ for mode in $looks; do
       click_until_changed "${SYNC_NOW_X:-395}" "${SYNC_NOW_Y:-268}" 0 || true
     fi
     wait_until grep -q "SyncService.syncNow: " "$data/ApplicationSupport/tellwick.log" ||
-      { park_pointer; debug_shot "$scratch/parked.png" "sync-settings-no-sync-now-$mode.png"; tail -20 "$data/run.log" >&2; fail "\"Sync Now\" reached no syncNow"; }
+      { park_pointer; debug_shot "$scratch/parked.png" "sync-settings-no-sync-now-$mode.png"; tail -20 "$data/run.log" >&2
+        grep -E "SyncService|PowerSync|Auth|key store" "$data/ApplicationSupport/tellwick.log" | tail -25 >&2 || true
+        fail "\"Sync Now\" reached no syncNow"; }
     # The "Syncing..." note goes after a second; the status settles on connected.
     sleep 1.5
     park_pointer
