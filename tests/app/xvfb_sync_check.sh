@@ -91,8 +91,13 @@ sign_in_and_sync() {
   xdotool key Return
   xdotool type --delay 20 "$password"
   xdotool key Return
-  wait_for_button pixels_near 4CAF50
+  wait_for_button pixels_near 4CAF50 || return 1
+  # The next start reads the session from the key store: a loaded machine
+  # stores it a while after the sign-in, and a stop before that signs out.
+  wait_until session_stored
 }
+
+session_stored() { [ -n "$(secret-tool lookup user "$session_key" 2>/dev/null)" ]; }
 
 # The peer device's answers come back one JSON line a command.
 peer_say() {
