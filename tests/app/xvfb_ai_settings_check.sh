@@ -27,8 +27,9 @@ xvfb_enter "$0" "$BUILD" "$OUT"
 xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
 
 xvfb_backend
-# The accessibility bridge on from the start, as a screen reader runs it.
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+# The accessibility bridge on from the start, as a screen reader runs it: the
+# bridge registers every widget on the session's AT-SPI bus.
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1
 scratch=$(mktemp -d)
 made+=("$scratch")
 export TELLWICK_TEST_AI_ORIGINS="{\"openai\": \"$(tenant_field base_url)/ai/openai\"}"

@@ -91,8 +91,13 @@ sign_in_and_sync() {
   xdotool key Return
   xdotool type --delay 20 "$password"
   xdotool key Return
-  wait_for_button pixels_near 4CAF50
+  wait_for_button pixels_near 4CAF50 || return 1
+  # The next start reads the session from the key store: a loaded machine
+  # stores it a while after the sign-in, and a stop before that signs out.
+  wait_until session_stored
 }
+
+session_stored() { [ -n "$(secret-tool lookup user "$session_key" 2>/dev/null)" ]; }
 
 # The peer device's answers come back one JSON line a command.
 peer_say() {
@@ -128,13 +133,18 @@ for mode in $looks; do
     park_pointer
     debug_shot "$scratch/parked.png" "sync-settings-$mode.png"
     # By its accessible name, once the page has it (a loaded machine lays the
-    # settings out late); by its place where the accessibility bindings are missing.
+    # settings out late, and the section says "Sync Now" only once sync has
+    # connected again, which may take a loaded machine most of a minute); by its
+    # place where the accessibility bindings are missing.
     if ! { /usr/bin/python3 -c "import pyatspi" 2>/dev/null &&
+           /usr/bin/python3 "$(dirname "$0")/atspi_quick_insert.py" centre "Sync Now" "${SYNC_CONNECT_SECONDS:-90}" >/dev/null &&
            /usr/bin/python3 "$(dirname "$0")/atspi_quick_insert.py" press "Sync Now" >/dev/null; }; then
       click_until_changed "${SYNC_NOW_X:-395}" "${SYNC_NOW_Y:-268}" 0 || true
     fi
     wait_until grep -q "SyncService.syncNow: " "$data/ApplicationSupport/tellwick.log" ||
-      { park_pointer; debug_shot "$scratch/parked.png" "sync-settings-no-sync-now-$mode.png"; tail -20 "$data/run.log" >&2; fail "\"Sync Now\" reached no syncNow"; }
+      { park_pointer; debug_shot "$scratch/parked.png" "sync-settings-no-sync-now-$mode.png"; tail -20 "$data/run.log" >&2
+        grep -E "SyncService|PowerSync|Auth|key store" "$data/ApplicationSupport/tellwick.log" | tail -25 >&2 || true
+        fail "\"Sync Now\" reached no syncNow"; }
     # The "Syncing..." note goes after a second; the status settles on connected.
     sleep 1.5
     park_pointer

@@ -23,6 +23,12 @@ inline constexpr char kSyncStateTable[] = "ps_sync_state";
 // Changes the backend refused for access while the session was valid: kept
 // here (table, id, reason; never content) until the writer retries or discards them.
 inline constexpr char kSkippedChangesTable[] = "ps_skipped_changes";
+// The contents of each document this device last read on the backend
+// (downloaded, or uploaded and taken), newest last: document_id, content_hash
+// (SHA-256, hex), a few per document, so a late echo of an earlier upload is
+// still known. Tells whether the backend's content changed since. Cleared with
+// the synced data.
+inline constexpr char kReadContentsTable[] = "ps_read_contents";
 // An SQL function of the sync connection: 1 while local-only writes are on.
 inline constexpr char kLocalOnlyWriteFunction[] = "ps_local_only_write";
 

@@ -1,5 +1,6 @@
 #include "core/sync/download_apply.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QString>
@@ -8,6 +9,7 @@
 #include "core/database/local_only_writes.h"
 #include "core/database/synced_table_registry.h"
 #include "core/sync/sync_database.h"
+#include "core/sync/upload_queue.h"
 #include "platform/log/debug_log.h"
 #include "platform/sql/database.h"
 
@@ -205,19 +207,64 @@ StreamController<ReplacedVersion>& replacedController() {
   return controller;
 }
 
-// A document's downloaded content that the waiting local change will replace
-// on the backend: kept as a snapshot (once per content), local to this device.
-Result<void, sql::SqlError> keepReplacedVersion(sql::Database& db, const DownloadedRow& row,
-                                                std::vector<ReplacedVersion>& kept) {
-  if (row.table != "documents" || row.kind != DownloadedRow::Kind::put || !row.data.is_object()) return {};
-  const auto content = row.data.find("content");
-  if (content == row.data.end() || !content->is_string()) return {};
-  const std::string theirs = content->get<std::string>();
-  auto local = db.selectOne("SELECT content, project_id FROM documents WHERE id = ?", {sql::Value(row.id)});
+std::string contentHash(const std::string& content) {
+  return QCryptographicHash::hash(QByteArrayView(content.data(), static_cast<qsizetype>(content.size())),
+                                  QCryptographicHash::Sha256)
+      .toHex()
+      .toStdString();
+}
+
+// The contents kept per document: an echo of an upload can arrive after the
+// next one was sent.
+constexpr int kReadContentsKept = 8;
+
+Result<void, sql::SqlError> storeReadContent(sql::Database& db, const std::string& documentId, const std::string& content) {
+  const std::string table = database::kReadContentsTable;
+  if (auto stored = db.execute("INSERT OR REPLACE INTO " + table + " (document_id, content_hash) VALUES (?, ?)",
+                               {sql::Value(documentId), sql::Value(contentHash(content))});
+      !stored) {
+    return stored;
+  }
+  return db.execute("DELETE FROM " + table + " WHERE document_id = ? AND rowid NOT IN (SELECT rowid FROM " + table +
+                        " WHERE document_id = ? ORDER BY rowid DESC LIMIT " + std::to_string(kReadContentsKept) + ")",
+                    {sql::Value(documentId), sql::Value(documentId)});
+}
+
+// Whether this device read the document on the backend at all, and `content` among what it read.
+struct ReadContents {
+  bool any = false;
+  bool known = false;
+};
+
+Result<ReadContents, sql::SqlError> readContents(sql::Database& db, const std::string& documentId,
+                                                 const std::string& content) {
+  auto row = db.selectOne(std::string("SELECT COUNT(*), COALESCE(SUM(content_hash = ?), 0) FROM ") +
+                              database::kReadContentsTable + " WHERE document_id = ?",
+                          {sql::Value(contentHash(content)), sql::Value(documentId)});
+  if (!row) return fail(row.error());
+  if (!row.value()) return ReadContents{};
+  return ReadContents{(*row.value()).at(0).asInt() > 0, (*row.value()).at(1).asInt() > 0};
+}
+
+// A device past its first checkpoint has read every row since, so a document
+// it never read predates the record; before it, this device read nothing.
+Result<bool, sql::SqlError> hadCheckpoint(sql::Database& db) {
+  auto cursor = db.selectOne(std::string("SELECT 1 FROM ") + database::kSyncStateTable + " WHERE key = ?",
+                             {sql::Value(std::string(kSyncCursorKey))});
+  if (!cursor) return fail(cursor.error());
+  return cursor.value().has_value();
+}
+
+// The other side's content of a document that this device's own version
+// replaces (or will) on the backend: kept as a snapshot (once per content),
+// local to this device. Nothing when the local row is gone or holds the same.
+Result<void, sql::SqlError> keepReplacedContent(sql::Database& db, const std::string& documentId,
+                                                const std::string& theirs, std::vector<ReplacedVersion>& kept) {
+  auto local = db.selectOne("SELECT content, project_id FROM documents WHERE id = ?", {sql::Value(documentId)});
   if (!local) return fail(local.error());
   if (!local.value() || (*local.value()).at(0).asText() == theirs) return {};
   auto known = db.selectOne("SELECT 1 FROM document_snapshots WHERE document_id = ? AND name = ? AND content = ?",
-                            {sql::Value(row.id), sql::Value(std::string(kReplacedVersionSnapshotName)), sql::Value(theirs)});
+                            {sql::Value(documentId), sql::Value(std::string(kReplacedVersionSnapshotName)), sql::Value(theirs)});
   if (!known) return fail(known.error());
   if (known.value()) return {};
   const std::string id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
@@ -225,14 +272,43 @@ Result<void, sql::SqlError> keepReplacedVersion(sql::Database& db, const Downloa
   auto inserted = db.execute(
       "INSERT INTO document_snapshots (id, document_id, project_id, name, content, created_at, is_auto) "
       "VALUES (?, ?, ?, ?, ?, ?, 0)",
-      {sql::Value(id), sql::Value(row.id), (*local.value()).at(1), sql::Value(std::string(kReplacedVersionSnapshotName)),
-       sql::Value(theirs), sql::Value(now)});
+      {sql::Value(id), sql::Value(documentId), (*local.value()).at(1),
+       sql::Value(std::string(kReplacedVersionSnapshotName)), sql::Value(theirs), sql::Value(now)});
   if (!inserted) return inserted;
   logDebug(QStringLiteral("[PowerSync] Kept the other version of document %1 (%2 bytes) before the upload replaces it")
-               .arg(QString::fromStdString(row.id))
+               .arg(QString::fromStdString(documentId))
                .arg(theirs.size()));
-  kept.push_back(ReplacedVersion{row.id, id});
+  kept.push_back(ReplacedVersion{documentId, id});
   return {};
+}
+
+// A document's downloaded content that the waiting local change will replace
+// on the backend. Either way the content counts as read by this device.
+Result<void, sql::SqlError> keepReplacedVersion(sql::Database& db, const DownloadedRow& row,
+                                                std::vector<ReplacedVersion>& kept) {
+  if (row.table != "documents" || row.kind != DownloadedRow::Kind::put || !row.data.is_object()) return {};
+  const auto content = row.data.find("content");
+  if (content == row.data.end() || !content->is_string()) return {};
+  const std::string theirs = content->get<std::string>();
+  // This device's own earlier upload coming back is no other version.
+  auto read = readContents(db, row.id, theirs);
+  if (!read) return fail(read.error());
+  if (auto noted = storeReadContent(db, row.id, theirs); !noted) return noted;
+  if (read.value().known) return {};
+  return keepReplacedContent(db, row.id, theirs, kept);
+}
+
+// What the backend holds of a document as this device saw it go by.
+Result<void, sql::SqlError> noteDownloadedContent(sql::Database& db, const DownloadedRow& row) {
+  if (row.table != "documents") return {};
+  if (row.kind == DownloadedRow::Kind::remove) {
+    return db.execute(std::string("DELETE FROM ") + database::kReadContentsTable + " WHERE document_id = ?",
+                      {sql::Value(row.id)});
+  }
+  if (!row.data.is_object()) return {};
+  const auto content = row.data.find("content");
+  if (content == row.data.end() || !content->is_string()) return {};
+  return storeReadContent(db, row.id, content->get<std::string>());
 }
 
 Result<void, sql::SqlError> applyRow(sql::Database& db, const SyncTable& table, const DownloadedRow& row,
@@ -253,6 +329,7 @@ Result<void, sql::SqlError> applyRow(sql::Database& db, const SyncTable& table, 
     if (!same.value()) behind->emplace(row.table, row.id);
     return {};
   }
+  if (auto noted = noteDownloadedContent(db, row); !noted) return noted;
   const std::string name = sql::quoteIdentifier(table.name);
   if (row.kind == DownloadedRow::Kind::put && !pending.holds(row.id)) {
     auto existing = db.selectOne("SELECT 1 FROM " + name + " WHERE \"id\" = ?", {sql::Value(row.id)});
@@ -334,6 +411,50 @@ Result<std::size_t, SyncError> applyDownloadedSlice(SyncDatabase& database, cons
   return next;
 }
 
+bool mayKeepServerVersion(SyncDatabase& database, const std::string& documentId) {
+  sql::Database& db = database.connection();
+  auto read = readContents(db, documentId, std::string());
+  if (!read || read.value().any) return true;
+  auto checkpoint = hadCheckpoint(db);
+  return !checkpoint || !checkpoint.value();
+}
+
+Result<std::optional<ReplacedVersion>, SyncError> keepServerVersionBeforeUpload(SyncDatabase& database,
+                                                                                 const std::string& documentId,
+                                                                                 const std::string& theirs,
+                                                                                 const std::string& ours) {
+  if (theirs == ours) return std::optional<ReplacedVersion>();
+  sql::Database& db = database.connection();
+  database::LocalOnlyWriteScope localOnly(&database);
+  std::vector<ReplacedVersion> kept;
+  auto checked = db.transaction([&]() -> Result<void, sql::SqlError> {
+    kept.clear();
+    auto read = readContents(db, documentId, theirs);
+    if (!read) return fail(read.error());
+    if (read.value().any) {
+      if (read.value().known) return {};
+    } else {
+      auto checkpoint = hadCheckpoint(db);
+      if (!checkpoint) return fail(checkpoint.error());
+      if (checkpoint.value()) return {};
+    }
+    return keepReplacedContent(db, documentId, theirs, kept);
+  });
+  if (!checked) return fail(applySqlError(checked.error()));
+  if (kept.empty()) return std::optional<ReplacedVersion>();
+  announceReplacedVersion(kept.front());
+  return std::optional<ReplacedVersion>(kept.front());
+}
+
+Result<void, SyncError> noteReadContent(SyncDatabase& database, const std::string& documentId,
+                                        const std::string& content) {
+  database::LocalOnlyWriteScope localOnly(&database);
+  if (auto stored = storeReadContent(database.connection(), documentId, content); !stored) {
+    return fail(applySqlError(stored.error()));
+  }
+  return {};
+}
+
 Result<void, SyncError> clearSyncedData(SyncDatabase& database) {
   sql::Database& db = database.connection();
   database::LocalOnlyWriteScope localOnly(&database);
@@ -341,7 +462,7 @@ Result<void, SyncError> clearSyncedData(SyncDatabase& database) {
     for (const SyncTable& table : database.schema().tables) {
       if (auto emptied = db.execute("DELETE FROM " + sql::quoteIdentifier(table.name)); !emptied) return emptied;
     }
-    for (const char* own : {database::kUploadQueueTable, database::kSyncStateTable}) {
+    for (const char* own : {database::kUploadQueueTable, database::kSyncStateTable, database::kReadContentsTable}) {
       if (auto emptied = db.execute(std::string("DELETE FROM ") + own); !emptied) return emptied;
     }
     return {};

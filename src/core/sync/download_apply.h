@@ -71,6 +71,20 @@ struct ReplacedVersion {
 Stream<ReplacedVersion> replacedVersions();
 void announceReplacedVersion(const ReplacedVersion& version);
 
+// Before an upload replaces a document's content on the backend with `ours`:
+// when the backend's `theirs` changed there since this device last read it
+// (or this device never read it and has had no checkpoint yet) and differs
+// from `ours`, it is kept as the "Before sync replaced" snapshot (once per
+// content) and announced; gives the version kept.
+[[nodiscard]] Result<std::optional<ReplacedVersion>, SyncError> keepServerVersionBeforeUpload(
+    SyncDatabase& database, const std::string& documentId, const std::string& theirs, const std::string& ours);
+// Whether keepServerVersionBeforeUpload could keep anything of the document:
+// false only where this device never read it but has had a checkpoint.
+bool mayKeepServerVersion(SyncDatabase& database, const std::string& documentId);
+// Records `content` as what this device last read of the document on the backend.
+[[nodiscard]] Result<void, SyncError> noteReadContent(SyncDatabase& database, const std::string& documentId,
+                                                      const std::string& content);
+
 // Empties every synced table, the upload queue and the engine's state in one
 // local-only transaction; on any failure nothing changes.
 [[nodiscard]] Result<void, SyncError> clearSyncedData(SyncDatabase& database);

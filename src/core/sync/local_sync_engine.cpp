@@ -87,6 +87,19 @@ Result<void, SyncError> LocalSyncEngine::recordSkippedChange(const SkippedChange
   return sync::recordSkippedChange(database_->connection(), change);
 }
 
+bool LocalSyncEngine::readsServerVersionBeforeUpload(const std::string& documentId) {
+  return mayKeepServerVersion(*database_, documentId);
+}
+
+Result<std::optional<ReplacedVersion>, SyncError> LocalSyncEngine::keepServerVersionBeforeUpload(
+    const std::string& documentId, const std::string& theirs, const std::string& ours) {
+  return sync::keepServerVersionBeforeUpload(*database_, documentId, theirs, ours);
+}
+
+Result<void, SyncError> LocalSyncEngine::noteUploadedContent(const std::string& documentId, const std::string& content) {
+  return noteReadContent(*database_, documentId, content);
+}
+
 Result<void, SyncError> LocalSyncEngine::queueFullUpload(const std::optional<std::string>& userId) {
   return sync::queueFullUpload(database_->connection(), database_->schema(), userId);
 }

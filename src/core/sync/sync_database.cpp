@@ -222,6 +222,8 @@ Result<void, SyncError> installSyncSchema(sql::Database& db, const SyncSchema& s
         !step(run(db, cat({"CREATE TABLE IF NOT EXISTS ", database::kSkippedChangesTable,
                            " (table_name TEXT NOT NULL, row_id TEXT NOT NULL, op TEXT NOT NULL, reason TEXT NOT NULL, "
                            "recorded_at TEXT NOT NULL, PRIMARY KEY (table_name, row_id))"}))) ||
+        !step(run(db, cat({"CREATE TABLE IF NOT EXISTS ", database::kReadContentsTable,
+                           " (document_id TEXT NOT NULL, content_hash TEXT NOT NULL, PRIMARY KEY (document_id, content_hash))"}))) ||
         !step(run(db, cat({"CREATE TABLE IF NOT EXISTS ", database::kSyncedColumnsTable,
                            " (table_name TEXT PRIMARY KEY NOT NULL, columns TEXT NOT NULL)"}))) ||
         !step(run(db, cat({"CREATE INDEX IF NOT EXISTS ", database::kUploadQueueRowIndex, " ON ",

@@ -66,6 +66,18 @@ class SyncEngine {
   // A change refused for access with a valid session, kept for the writer
   // (see SkippedChange); an engine without a store of its own keeps nothing.
   virtual Result<void, SyncError> recordSkippedChange(const SkippedChange&) { return {}; }
+  // Whether the backend's version of the document is to be read before an
+  // upload replaces it (see keepServerVersionBeforeUpload); an engine without
+  // a store reads nothing.
+  virtual bool readsServerVersionBeforeUpload(const std::string& /*documentId*/) { return false; }
+  virtual Result<std::optional<ReplacedVersion>, SyncError> keepServerVersionBeforeUpload(
+      const std::string& /*documentId*/, const std::string& /*theirs*/, const std::string& /*ours*/) {
+    return std::optional<ReplacedVersion>();
+  }
+  // The content an upload of the document put on the backend.
+  virtual Result<void, SyncError> noteUploadedContent(const std::string& /*documentId*/, const std::string& /*content*/) {
+    return {};
+  }
 
   // Applies in slices with the event loop running between them; finishes
   // when the last slice is in, and only then sets "last synced at".
@@ -92,6 +104,11 @@ class LocalSyncEngine final : public SyncEngine {
   Subscription onUploadQueueChanged(std::function<void()> changed) override;
   Result<void, SyncError> queueFullUpload(const std::optional<std::string>& userId) override;
   Result<void, SyncError> recordSkippedChange(const SkippedChange& change) override;
+  bool readsServerVersionBeforeUpload(const std::string& documentId) override;
+  Result<std::optional<ReplacedVersion>, SyncError> keepServerVersionBeforeUpload(const std::string& documentId,
+                                                                                 const std::string& theirs,
+                                                                                 const std::string& ours) override;
+  Result<void, SyncError> noteUploadedContent(const std::string& documentId, const std::string& content) override;
 
   QFuture<Result<void, SyncError>> applyDownloaded(std::vector<DownloadedRow> rows) override;
   Result<void, SyncError> clearSyncedData() override;

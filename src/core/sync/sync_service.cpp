@@ -1,5 +1,6 @@
 #include "core/sync/sync_service.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -283,6 +284,9 @@ void SyncService::readKeyMaterial(
               }));
 }
 
+// How many rounds of queued calls an answer that is already in may need.
+constexpr int kQueuedAnswerRounds = 8;
+
 template <class T>
 std::function<void(std::optional<T>, std::string)> SyncService::boundKeyStoreWait(
     std::function<void(std::optional<T>, std::string)> answer) {
@@ -297,7 +301,13 @@ std::function<void(std::optional<T>, std::string)> SyncService::boundKeyStoreWai
   };
   if (keyStoreWaiting) keyStoreWaiting(true);
   if (keyStoreTimer) {
-    keyStoreTimer(security::kKeyStoreAnswerTimeout, [settle] {
+    keyStoreTimer(security::kKeyStoreAnswerTimeout, [settle, pending] {
+      // On a busy machine the answer can be in, still queued behind this
+      // thread's work (it passes a few queued calls): it is taken first.
+      for (int round = 0; round < kQueuedAnswerRounds && *pending; ++round) {
+        QCoreApplication::sendPostedEvents();
+      }
+      if (!*pending) return;
       syncLog("The key store did not answer in time; going on without it");
       settle(std::nullopt, std::string(security::kKeyStoreNoAnswer));
     });

@@ -88,7 +88,9 @@ struct SkippedChange {
 [[nodiscard]] Result<void, SyncError> discardSkippedChange(sql::Database& connection, const std::string& table,
                                                            const std::string& rowId);
 
-// The engine's small state (cursor, first-upload marks, last sync), by key.
+// The engine's small state (cursor, first-upload marks, last sync), by key. The
+// download cursor is set at each checkpoint.
+inline constexpr char kSyncCursorKey[] = "download_cursor";
 [[nodiscard]] Result<std::optional<std::string>, SyncError> syncStateValue(sql::Database& connection,
                                                                            const std::string& key);
 [[nodiscard]] Result<void, SyncError> setSyncStateValue(sql::Database& connection, const std::string& key,

@@ -36,7 +36,6 @@ class TimerSource;
 namespace tellwick::sync {
 
 inline constexpr char kSyncStreamPath[] = "/sync/stream";
-inline constexpr char kSyncCursorKey[] = "download_cursor";
 inline constexpr char kSyncClientIdKey[] = "client_id";
 
 struct StreamingSyncEngineDependencies {
@@ -80,6 +79,17 @@ class StreamingSyncEngine final : public SyncEngine {
   }
   Result<void, SyncError> recordSkippedChange(const SkippedChange& change) override {
     return local_.recordSkippedChange(change);
+  }
+  bool readsServerVersionBeforeUpload(const std::string& documentId) override {
+    return local_.readsServerVersionBeforeUpload(documentId);
+  }
+  Result<std::optional<ReplacedVersion>, SyncError> keepServerVersionBeforeUpload(const std::string& documentId,
+                                                                                 const std::string& theirs,
+                                                                                 const std::string& ours) override {
+    return local_.keepServerVersionBeforeUpload(documentId, theirs, ours);
+  }
+  Result<void, SyncError> noteUploadedContent(const std::string& documentId, const std::string& content) override {
+    return local_.noteUploadedContent(documentId, content);
   }
   QFuture<Result<void, SyncError>> applyDownloaded(std::vector<DownloadedRow> rows) override {
     return local_.applyDownloaded(std::move(rows));

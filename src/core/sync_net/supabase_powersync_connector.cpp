@@ -96,6 +96,14 @@ QFuture<T> ready(T value) {
   return QtFuture::makeReadyFuture(std::move(value));
 }
 
+// The content a document change puts on the backend, when it puts any.
+std::optional<std::string> uploadedContent(const UploadChange& change, const std::optional<Json>& payload) {
+  if (change.table != "documents" || change.operation == UploadOperation::remove || !payload) return std::nullopt;
+  const auto content = payload->find("content");
+  if (content == payload->end() || !content->is_string()) return std::nullopt;
+  return content->get<std::string>();
+}
+
 }  // namespace
 
 bool isValidSyncUuid(std::string_view text) {
@@ -398,7 +406,7 @@ void SupabasePowerSyncConnector::advance(const std::shared_ptr<Run>& run) {
                        QString::fromStdString(change.rowId), keyList(payload.value_or(Json::object()))));
     run->payload = std::move(payload);
     run->pruned.clear();
-    auto request = execute(*run->client, change, run->payload);
+    auto request = sendChange(run);
     if (!request) {
       ++run->index;
       continue;
@@ -416,8 +424,64 @@ void SupabasePowerSyncConnector::send(const std::shared_ptr<Run>& run,
   continueIn(context_.get(), *request, [this, run](const RestAnswer& answer) { onAnswer(run, answer); });
 }
 
+std::optional<QFuture<Result<void, RestError>>> SupabasePowerSyncConnector::sendChange(const std::shared_ptr<Run>& run) {
+  const UploadChange& change = run->change();
+  const std::optional<std::string> ours = uploadedContent(change, run->payload);
+  if (!ours || !run->engine->readsServerVersionBeforeUpload(change.rowId)) {
+    return execute(*run->client, change, run->payload);
+  }
+  // Last write wins, so the backend's content is read first: changed there
+  // since this device read it, it is kept here before this upload replaces it.
+  auto promise = std::make_shared<QPromise<RestAnswer>>();
+  promise->start();
+  QFuture<RestAnswer> result = promise->future();
+  const auto settle = [promise](const RestAnswer& answer) {
+    promise->addResult(answer);
+    promise->finish();
+  };
+  auto read = run->client->rest().selectSingle(QStringLiteral("documents"),
+                                               {{QStringLiteral("id"), QString::fromStdString(change.rowId)}});
+  continueIn(context_.get(), read, [this, run, settle, ours = *ours](const Result<std::optional<Json>, RestError>& answer) {
+    if (!answer.ok()) {
+      settle(RestAnswer(fail(answer.error())));
+      return;
+    }
+    const UploadChange& current = run->change();
+    if (const std::optional<Json>& row = answer.value(); row && row->is_object()) {
+      const auto theirs = row->find("content");
+      if (theirs != row->end() && theirs->is_string()) {
+        auto kept = run->engine->keepServerVersionBeforeUpload(current.rowId, theirs->get<std::string>(), ours);
+        if (!kept) {
+          settle(RestAnswer(fail(RestError{RestErrorKind::refused, std::nullopt,
+                                           QStringLiteral("the other version could not be kept: ") +
+                                               QString::fromStdString(kept.error().describe()),
+                                           {}, {}, 0})));
+          return;
+        }
+        if (kept.value()) {
+          uploadLog(QStringLiteral("[PowerSync] documents %1 changed on the backend since it was read here: kept as a snapshot")
+                        .arg(QString::fromStdString(current.rowId)));
+        }
+      }
+    }
+    auto write = execute(*run->client, current, run->payload);
+    if (!write) {
+      settle(RestAnswer());
+      return;
+    }
+    continueIn(context_.get(), *write, settle);
+  });
+  return result;
+}
+
 void SupabasePowerSyncConnector::onAnswer(const std::shared_ptr<Run>& run, const RestAnswer& answer) {
   if (answer.ok()) {
+    if (const auto sent = uploadedContent(run->change(), run->payload)) {
+      if (auto noted = run->engine->noteUploadedContent(run->change().rowId, *sent); !noted) {
+        uploadLog(QStringLiteral("[PowerSync] Could not note the uploaded content of documents %1: %2")
+                      .arg(QString::fromStdString(run->change().rowId), QString::fromStdString(noted.error().describe())));
+      }
+    }
     ++run->index;
     advance(run);
     return;
@@ -440,7 +504,7 @@ void SupabasePowerSyncConnector::onAnswer(const std::shared_ptr<Run>& run, const
         finish(run, waitingForSession());
         return;
       }
-      auto request = execute(*run->client, run->change(), run->payload);
+      auto request = sendChange(run);
       if (!request) {
         ++run->index;
         advance(run);
@@ -505,7 +569,7 @@ bool SupabasePowerSyncConnector::pruneAndRetry(const std::shared_ptr<Run>& run, 
   run->payload->erase(*key);
   uploadLog(QStringLiteral("[PowerSync] Schema-prune retry: removed `%1` from `%2` payload.")
                 .arg(QString::fromStdString(*missing.column), QString::fromStdString(change.table)));
-  auto request = execute(*run->client, change, run->payload);
+  auto request = sendChange(run);
   if (!request) {
     ++run->index;
     advance(run);

@@ -89,6 +89,9 @@ class SupabasePowerSyncConnector final : public SyncConnector {
   QFuture<Result<void, SyncError>> startBatch(SyncEngine& engine, const std::shared_ptr<SupabaseClient>& client);
   std::optional<SyncCredentials> currentCredentials() const;
   void advance(const std::shared_ptr<Run>& run);
+  // The current change's request: a document's content goes after a read of
+  // the backend's, which is kept when it changed since this device read it.
+  std::optional<QFuture<Result<void, RestError>>> sendChange(const std::shared_ptr<Run>& run);
   void send(const std::shared_ptr<Run>& run, std::optional<QFuture<Result<void, RestError>>> request);
   void onAnswer(const std::shared_ptr<Run>& run, const Result<void, RestError>& answer);
   bool pruneAndRetry(const std::shared_ptr<Run>& run, const RestError& error);

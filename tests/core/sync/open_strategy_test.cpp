@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include "core/sync/database_file_set.h"
 #include "core/sync/sync_schema.h"
 #include "platform/log/debug_log.h"
+#include "platform/secure/in_memory_secure_store.h"
 #include "platform/sql/database.h"
 #include "sync_test_support.h"
 
@@ -751,6 +753,71 @@ TEST_F(OpenStrategyTest, OpensOnceAndKeepsTheHandle) {
   SyncDatabase* handle = service().database().value();
   ASSERT_TRUE(open());
   EXPECT_EQ(service().database().value(), handle);
+}
+
+// A key store whose answers are held until the test lets them through, then
+// come as queued calls, as a reply from the session bus does.
+class HeldAnswerStore final : public SecureStore {
+ public:
+  explicit HeldAnswerStore(std::shared_ptr<SecureStore> inner) : inner_(std::move(inner)) {}
+  QFuture<ReadResult> read(const std::string& key) override { return hold(inner_->read(key)); }
+  QFuture<WriteResult> write(const std::string& key, const std::string& value) override {
+    return hold(inner_->write(key, value));
+  }
+  QFuture<WriteResult> remove(const std::string& key) override { return hold(inner_->remove(key)); }
+  std::size_t held() const { return held_.size(); }
+  void answer() {
+    for (auto& post : std::exchange(held_, {})) post();
+    answering_ = true;
+  }
+
+ private:
+  template <class T>
+  QFuture<T> hold(QFuture<T> answered) {
+    auto promise = std::make_shared<QPromise<T>>();
+    promise->start();
+    T value = answered.result();  // the inner store answers at once
+    auto post = [promise, value] {
+      QMetaObject::invokeMethod(
+          qApp, [promise, value] {
+            promise->addResult(value);
+            promise->finish();
+          },
+          Qt::QueuedConnection);
+    };
+    if (answering_) post(); else held_.push_back(post);
+    return promise->future();
+  }
+  std::shared_ptr<SecureStore> inner_;
+  std::vector<std::function<void()>> held_;
+  bool answering_ = false;
+};
+
+// The bound on the key store fires while its answer is in but still queued
+// behind a busy thread: the answer counts, and the library opens encrypted.
+TEST_F(OpenStrategyTest, AKeyStoreAnswerQueuedWhenTheBoundFiresIsTaken) {
+  auto held = std::make_shared<HeldAnswerStore>(store_);
+  SyncService::resetForTesting();
+  bootstrapper_ = std::make_shared<security::LocalDatabaseEncryptionBootstrapper>(
+      std::make_shared<security::DatabaseEncryptionKeyManager>(held));
+  service().bindEncryptionBootstrapper(bootstrapper_);
+  service().configureEncryptedDatabaseFactory();
+  const QString db = dbPath();
+  service().dbPathProvider = [db] { return db; };
+  std::vector<std::function<void()>> bounds;
+  service().keyStoreTimer = [&](std::chrono::milliseconds, std::function<void()> fire) { bounds.push_back(fire); };
+  LogCapture log;
+
+  auto opened = service().initializeLocalOnly();
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return held->held() > 0 && !bounds.empty(); }));
+  held->answer();
+  bounds.front()();  // before the loop runs again
+  const auto result = await(opened);
+  ASSERT_TRUE(result && *result) << (result ? result->error().describe() : std::string("did not finish"));
+  ASSERT_TRUE(service().localDatabaseOpenResult());
+  EXPECT_EQ(service().localDatabaseOpenResult()->runtimeMode, LocalDatabaseRuntimeMode::encrypted);
+  EXPECT_FALSE(storedKey().empty());
+  EXPECT_FALSE(log.contains("did not answer in time"));
 }
 
 }  // namespace

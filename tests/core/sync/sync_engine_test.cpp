@@ -115,6 +115,73 @@ TEST_F(SyncEngineTest, AnOfflineEditKeepsTheOtherDevicesVersionAsASnapshotBefore
   EXPECT_EQ(count("document_snapshots"), 1);
 }
 
+// Before an upload replaces a document's content on the backend: the
+// backend's version is kept when it changed there since this device read it,
+// or when this device never read it and has had no checkpoint yet.
+TEST_F(SyncEngineTest, AnUploadKeepsTheBackendsVersionOnlyWhenItChangedSinceThisDeviceReadIt) {
+  struct Case {
+    const char* name;
+    const char* read;  // what this device last read of it; null: nothing
+    bool checkpoint;   // the device has had its first checkpoint
+    const char* theirs;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"unchanged since read", "base", true, "base", false},
+      {"changed since read", "base", true, "their sentence", true},
+      {"changed, and read before any checkpoint", "base", false, "their sentence", true},
+      {"never read, before the first checkpoint", nullptr, false, "their sentence", true},
+      {"never read, after a checkpoint (read before the record)", nullptr, true, "their sentence", false},
+      {"the backend already holds ours", "base", true, "my off-line sentence", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    exec("DELETE FROM documents");
+    exec("DELETE FROM document_snapshots");
+    exec("DELETE FROM ps_read_contents");
+    exec("DELETE FROM ps_sync_state");
+    exec("INSERT INTO documents (id, project_id, title, content) VALUES ('doc', 'p1', 'One', 'my off-line sentence')");
+    if (c.checkpoint) ASSERT_TRUE(setSyncStateValue(db(), kSyncCursorKey, "4"));
+    if (c.read) ASSERT_TRUE(apply({put("documents", "doc", {{"content", c.read}})}));
+    exec("UPDATE documents SET content = 'my off-line sentence' WHERE id = 'doc'");
+    exec("DELETE FROM document_snapshots");
+    std::vector<ReplacedVersion> told;
+    Subscription heard = replacedVersions().listen([&](const ReplacedVersion& v) { told.push_back(v); });
+
+    // Only a device that never read it but had a checkpoint skips the read.
+    EXPECT_EQ(engine_->readsServerVersionBeforeUpload("doc"), c.read || !c.checkpoint);
+    for (int again = 0; again < 2; ++again) {
+      auto kept = engine_->keepServerVersionBeforeUpload("doc", c.theirs, "my off-line sentence");
+      ASSERT_TRUE(kept) << kept.error().describe();
+      EXPECT_EQ(kept.value().has_value(), c.kept && again == 0);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(count("document_snapshots"), c.kept ? 1 : 0);
+    ASSERT_EQ(told.size(), c.kept ? 1u : 0u);
+    if (!c.kept) continue;
+    EXPECT_EQ(text("SELECT name || '|' || content || '|' || project_id || '|' || is_auto FROM document_snapshots"),
+              std::string("Before sync replaced|") + c.theirs + "|p1|0");
+    EXPECT_EQ(told[0].documentId, "doc");
+    EXPECT_EQ(told[0].snapshotId, text("SELECT id FROM document_snapshots"));
+  }
+
+  // What was uploaded counts as read: the backend holding it is no change.
+  exec("DELETE FROM document_snapshots");
+  ASSERT_TRUE(engine_->noteUploadedContent("doc", "sent from here"));
+  EXPECT_FALSE(engine_->keepServerVersionBeforeUpload("doc", "sent from here", "newer here").value());
+  // Nor is a late echo of it while a newer edit waits here.
+  exec("UPDATE documents SET content = 'typed since' WHERE id = 'doc'");
+  ASSERT_TRUE(apply({put("documents", "doc", {{"content", "sent from here"}})}));
+  EXPECT_EQ(count("document_snapshots"), 0);
+  EXPECT_EQ(text("SELECT content FROM documents WHERE id = 'doc'"), "typed since");
+  // A downloaded removal forgets the read, and clearing the synced data too.
+  ASSERT_TRUE(apply({put("documents", "gone", {{"content", "x"}}), removal("documents", "gone")}));
+  EXPECT_EQ(count("ps_read_contents WHERE document_id = 'gone'"), 0);
+  ASSERT_TRUE(engine_->clearSyncedData());
+  EXPECT_EQ(count("ps_read_contents"), 0);
+  EXPECT_EQ(count("document_snapshots"), 0);
+}
+
 TEST_F(SyncEngineTest, ALongQueueStillKeepsItsRowsFromADownload) {
   exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 1200) "
        "INSERT INTO tags (id, name) SELECT 'tag-' || i, 'local' FROM n");

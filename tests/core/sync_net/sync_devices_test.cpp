@@ -129,6 +129,74 @@ TEST_F(SyncDevicesTest, WritesRenamesAndDeletesReachTheOtherDevice) {
   EXPECT_EQ(remote(QStringLiteral("SELECT COUNT(*) AS n FROM documents")), "0");
 }
 
+// B edits off-line while A changes the same document; B's upload then wins
+// on the backend (last write wins), and B keeps A's version as a snapshot and
+// says so, whether its upload comes before its download sees A's change or
+// B never had a checkpoint at all.
+TEST_F(SyncDevicesTest, AnUploadThatReplacesTheOtherDevicesEditKeepsItsVersion) {
+  Device& a = device(QStringLiteral("a.db"));
+  Device& b = device(QStringLiteral("b.db"));
+  const std::string user = user_.id.toStdString();
+  const std::string doc = "SELECT content FROM documents WHERE id = '" + kDocument + "'";
+  ASSERT_TRUE(
+      a.db().execute("INSERT INTO projects (id, user_id, title) VALUES ('" + kProject + "', '" + user + "', 'Novel')"));
+  ASSERT_TRUE(a.db().execute("INSERT INTO documents (id, project_id, title, content) VALUES ('" + kDocument + "', '" +
+                             kProject + "', 'Chapter One', 'Mara lit the lamps.')"));
+  connect(a);
+  connect(b);
+  ASSERT_TRUE(settle(b, [&] { return b.value(doc) == "Mara lit the lamps."; }));
+  ASSERT_TRUE(b.engine->disconnect().result());
+
+  std::vector<ReplacedVersion> told;
+  Subscription heard = replacedVersions().listen([&](const ReplacedVersion& v) { told.push_back(v); });
+  ASSERT_TRUE(b.db().execute("UPDATE documents SET content = 'The harbour slept.' WHERE id = '" + kDocument + "'"));
+  ASSERT_TRUE(a.db().execute("UPDATE documents SET content = 'Mara lit the lamps at dusk.' WHERE id = '" + kDocument + "'"));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        return remote(QString::fromStdString("SELECT content FROM documents WHERE id = '" + kDocument + "'")) ==
+               "Mara lit the lamps at dusk.";
+      },
+      20000));
+
+  // B's queue goes up before its stream runs again.
+  SupabasePowerSyncConnector connector;
+  auto uploaded = connector.uploadData(*b.engine);
+  ASSERT_TRUE(waitUntil([&] { return uploaded.isFinished(); }, 20000));
+  ASSERT_TRUE(uploaded.result()) << uploaded.result().error().describe();
+  EXPECT_EQ(remote(QString::fromStdString("SELECT content FROM documents WHERE id = '" + kDocument + "'")),
+            "The harbour slept.");
+  const std::string snapshot = "SELECT name || '|' || content FROM document_snapshots WHERE document_id = '" +
+                               kDocument + "'";
+  EXPECT_EQ(b.value(snapshot), "Before sync replaced|Mara lit the lamps at dusk.");
+  ASSERT_TRUE(waitUntil([&] { return told.size() == 1; }, 20000));
+  EXPECT_EQ(told[0].documentId, kDocument);
+  EXPECT_EQ(told[0].snapshotId, b.value("SELECT id FROM document_snapshots"));
+  EXPECT_EQ(remote(QStringLiteral("SELECT COUNT(*) AS n FROM document_snapshots")), "0")
+      << "the kept version stays on this device";
+
+  // Back on-line: A takes B's text, nobody is told twice.
+  connect(b);
+  ASSERT_TRUE(settle(a, [&] { return a.value(doc) == "The harbour slept."; }));
+  EXPECT_EQ(b.value("SELECT COUNT(*) FROM document_snapshots"), "1");
+  EXPECT_EQ(a.value("SELECT COUNT(*) FROM document_snapshots"), "0");
+  ASSERT_TRUE(b.engine->disconnect().result());
+
+  // A device that never had a checkpoint (a copied library) uploads at once.
+  Device& c = device(QStringLiteral("c.db"));
+  ASSERT_TRUE(
+      c.db().execute("INSERT INTO projects (id, user_id, title) VALUES ('" + kProject + "', '" + user + "', 'Novel')"));
+  ASSERT_TRUE(c.db().execute("INSERT INTO documents (id, project_id, title, content) VALUES ('" + kDocument + "', '" +
+                             kProject + "', 'Chapter One', 'An older copy.')"));
+  SupabasePowerSyncConnector first;
+  auto sent = first.uploadData(*c.engine);
+  ASSERT_TRUE(waitUntil([&] { return sent.isFinished(); }, 20000));
+  ASSERT_TRUE(sent.result()) << sent.result().error().describe();
+  EXPECT_EQ(c.value(snapshot), "Before sync replaced|The harbour slept.");
+  EXPECT_EQ(remote(QString::fromStdString("SELECT content FROM documents WHERE id = '" + kDocument + "'")),
+            "An older copy.");
+  ASSERT_TRUE(waitUntil([&] { return told.size() == 2; }, 20000));
+}
+
 TEST_F(SyncDevicesTest, AFreshDeviceResumesFromItsCursorAndARefusedStreamFailsTheConnect) {
   Device& a = device(QStringLiteral("a.db"));
   const std::string user = user_.id.toStdString();

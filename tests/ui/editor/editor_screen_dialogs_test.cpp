@@ -893,23 +893,38 @@ TEST_F(EditorScreenDialogsTest, AVersionSyncReplacedIsToldAndTheNoticeOpensItsSn
   AppSnackBar* bar = screen->window()->findChildren<AppSnackBar*>().last();
   ASSERT_TRUE(bar->actionButton());
   EXPECT_EQ(bar->actionButton()->text(), QStringLiteral("Open snapshot"));
-  const QString docs = qEnvironmentVariable("TELLWICK_SCREENSHOT_DIR");
-  const bool shots = !docs.isEmpty() && QDir().mkpath(docs);
-  if (shots) EXPECT_TRUE(screen->window()->grab().save(QDir(docs).filePath(QStringLiteral("editor-sync-conflict-light.png"))));
   bar->actionButton()->click();
   settle();
   auto* dialog = openDialog<binder::SnapshotDialog>();
   ASSERT_TRUE(dialog);
   ASSERT_TRUE(testing::waitUntil([&] { return !dialog->state().snapshots().empty(); }));
   EXPECT_EQ(dialog->state().snapshots().front().name, sync::kReplacedVersionSnapshotName);
-  if (shots) {
-    applyTheme(*qApp, AppTheme::darkTheme());
+
+  // The pictures: in each look the snapshot opened from the notice, with the
+  // notice of the next replaced version over it.
+  const QString docs = qEnvironmentVariable("TELLWICK_SCREENSHOT_DIR");
+  if (docs.isEmpty() || !QDir().mkpath(docs)) return;
+  for (const bool dark : {false, true}) {
+    if (auto* open = openDialog<binder::SnapshotDialog>()) {
+      emit open->closeRequested();
+      settle();
+    }
+    ASSERT_FALSE(openDialog<binder::SnapshotDialog>());
+    applyTheme(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
     settle();
     sync::announceReplacedVersion({"d1", "kept"});
     settle();
-    EXPECT_TRUE(screen->window()->grab().save(QDir(docs).filePath(QStringLiteral("editor-sync-conflict-dark.png"))));
-    applyTheme(*qApp, AppTheme::lightTheme());
+    screen->window()->findChildren<AppSnackBar*>().last()->actionButton()->click();
+    settle();
+    auto* shown = openDialog<binder::SnapshotDialog>();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(testing::waitUntil([&] { return !shown->state().snapshots().empty(); }));
+    sync::announceReplacedVersion({"d1", "kept"});
+    settle();
+    const QString name = dark ? QStringLiteral("editor-sync-conflict-dark.png") : QStringLiteral("editor-sync-conflict-light.png");
+    EXPECT_TRUE(screen->window()->grab().save(QDir(docs).filePath(name)));
   }
+  applyTheme(*qApp, AppTheme::lightTheme());
 }
 
 TEST_F(EditorScreenDialogsTest, TemplatesAndCoEditingGetTheOpenDocument) {

@@ -87,7 +87,10 @@ void ProjectsScreen::refreshSyncIndicator() {
   const bool wanted = deps_.syncIndicator && deps_.showSyncIndicator && deps_.showSyncIndicator();
   if (wanted == (syncIndicator_ != nullptr)) return;
   if (!wanted) {
-    delete syncIndicator_.data();
+    // Gone after the event that showed the screen: a screen reader's bridge
+    // may still hold its interface while this event runs.
+    syncIndicator_->hide();
+    syncIndicator_->deleteLater();
     syncIndicator_ = nullptr;
     return;
   }
