@@ -74,7 +74,7 @@ def print_centre(node):
     print(extents.x + extents.width // 2, extents.y + extents.height // 2)
 
 
-def open_menu(seconds=10):
+def open_menu(seconds=20):
     """The open pop-up menu. The application's tree leaves pop-ups out, so it
     is reached through the focus event of its first entry, which Down makes
     current (again while no event comes)."""

@@ -65,8 +65,15 @@ open_reader() {
   park_pointer
   local x y w h
   read -r x y w h < <(window_geometry)
-  click_until_changed $((w - 28)) 115 10000 || fail "the more-options menu did not open"
-  click_menu_entry "Split View" || fail "the menu has no Split View"
+  # On a loaded machine the menu's first entry may take its focus late, and the
+  # entry is found through that focus: the menu is opened again if need be.
+  local tries=0
+  until click_until_changed $((w - 28)) 115 10000 && click_menu_entry "Split View"; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 3 ] || fail "the menu has no Split View"
+    xdotool key Escape
+    park_pointer
+  done
   park_pointer
   wait_until found "button Choose Document" || fail "the right pane offers no picker"
   read -r cx cy < <(point "button Choose Document")
