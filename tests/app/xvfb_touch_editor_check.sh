@@ -174,8 +174,10 @@ want ios && for mode in ${XVFB_LOOKS:-light}; do
   echo "   $OUT/editor-floating-cursor-$mode.png (${fw}x$fh)"
   printf 'release 1 820 350\nrelease 2 880 350\n' | touch_run
   [ "$(ask floating)" = none ] || fail "the floating cursor stayed after the lift"
+  # The caret takes the floating cursor's place once the lift is handled, later on a loaded machine.
+  caret_moved() { [ "$(ask selection | awk '{print $4, $5}')" != "$node0 $off0" ]; }
+  wait_until caret_moved || fail "the caret did not move ($node0 $off0)"
   read -r _ _ _ node1 off1 < <(ask selection) || fail "no caret after the drag"
-  [ "$node1 $off1" != "$node0 $off0" ] || fail "the caret did not move ($node0 $off0)"
   echo "   the caret moved from $node0:$off0 to $node1:$off1"
 
   stop_app
