@@ -350,6 +350,30 @@ TEST(ExportPdf, AutoGutterWidensTheInsideMarginForThePageCount) {
   EXPECT_NEAR(harbourLeft(testing::pdfDrawnLines(exported(in))[0]), 54, 1.5);
 }
 
+// The gutter's second pass runs under the same token: a cancel that comes
+// while it runs ends the build cancelled, with no bytes of the first pass.
+TEST(ExportPdf, ACancelDuringTheGuttersSecondPassEndsCancelled) {
+  PdfExportInput in = chaptersInput(200, 1);
+  workspace::DesignTheme theme;
+  theme.pageWidth = 6;
+  theme.pageHeight = 9;
+  theme.marginInside = 0.25;
+  theme.autoKdpGutter = true;
+  in.designTheme = theme;
+  std::vector<int> passes;
+  const CancelToken cancel = in.cancel;
+  in.onLayoutPass = [&passes, cancel](int pass) {
+    passes.push_back(pass);
+    if (pass == 1) cancel.cancel();
+  };
+  PdfFontLoader loader = exportLoader();
+  ExportPdf writer(loader);
+  auto bytes = writer.exportFromBlocks(in);
+  ASSERT_FALSE(bytes.ok());
+  EXPECT_EQ(bytes.error().code, pdf::PdfErrorCode::Cancelled);
+  EXPECT_EQ(passes, (std::vector<int>{0, 1}));
+}
+
 TEST(ExportPdf, AutoGutterTakesOneMorePassWhenTheWiderMarginCrossesABand) {
   SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdfinfo"));
   // A page whose chapter just fits at a quarter-inch inside margin and

@@ -106,6 +106,7 @@ Result<QByteArray, pdf::PdfError> ExportPdf::exportFromBlocks(const PdfExportInp
       in.preloadedFontTheme ? in.preloadedFontTheme : fontLoader_.loadFontTheme(in.fontFamily);
   glyphWarning_ = exportPdfGlyphWarning(in, fontTheme ? fontTheme->base : pdf::PdfFont::basic(false, false));
   int pages = 0;
+  if (in.onLayoutPass) in.onLayoutPass(0);
   auto bytes = layOut(in, theme, fontTheme, pages);
   if (!bytes.ok() || !theme || !theme->autoKdpGutter) return bytes;
   // The gutter the page count asks for is known only once the book is laid
@@ -116,6 +117,7 @@ Result<QByteArray, pdf::PdfError> ExportPdf::exportFromBlocks(const PdfExportInp
   workspace::DesignTheme widened = *theme;
   for (int pass = 0; pass < 2 && inside < band; ++pass) {
     widened.marginInside = band;
+    if (in.onLayoutPass) in.onLayoutPass(pass + 1);
     bytes = layOut(in, &widened, fontTheme, pages);
     if (!bytes.ok()) return bytes;
     const double next = kdpMinimumInsideMargin(pages);

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -61,6 +62,9 @@ struct PdfExportInput {
   // Looked at between blocks and between pages: a cancelled build ends with
   // a Cancelled error and no bytes.
   CancelToken cancel;
+  // Told as each layout pass starts (0 the first; the automatic gutter adds
+  // up to two), so a caller can follow a long build.
+  std::function<void(int pass)> onLayoutPass;
 };
 
 // The document and the first and last node one page shows; empty ids for a
