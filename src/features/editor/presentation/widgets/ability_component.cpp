@@ -225,7 +225,7 @@ QWidget* abilityCard(const AbilityComponentViewModel& vm, const ColorScheme& sch
 
 LayoutComponentPtr AbilityComponentBuilder::createComponent(const SingleColumnDocumentComponentContext& context,
                                                             const SingleColumnLayoutComponentViewModel& viewModel) const {
-  return blockCardComponent<AbilityComponentViewModel>(context, viewModel, onToggleCollapse, onEdit, abilityCard);
+  return blockCardComponent<AbilityComponentViewModel>(context, viewModel, *this, abilityCard);
 }
 
 }  // namespace tellwick::editor

@@ -56,7 +56,7 @@ QWidget* affiliationCard(const AffiliationComponentViewModel& vm, const ColorSch
 
 LayoutComponentPtr AffiliationComponentBuilder::createComponent(const SingleColumnDocumentComponentContext& context,
                                                                 const SingleColumnLayoutComponentViewModel& viewModel) const {
-  return blockCardComponent<AffiliationComponentViewModel>(context, viewModel, onToggleCollapse, onEdit,
+  return blockCardComponent<AffiliationComponentViewModel>(context, viewModel, *this,
                                                            affiliationCard);
 }
 

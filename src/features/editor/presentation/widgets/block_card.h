@@ -257,13 +257,13 @@ class BlockCardComponent final : public HostedWidgetComponent {
 template <class VM, class BuildCard>
 LayoutComponentPtr blockCardComponent(const SingleColumnDocumentComponentContext& context,
                                       const SingleColumnLayoutComponentViewModel& viewModel,
-                                      ToggleCollapseCallback toggle, EditBlockCallback edit, BuildCard build) {
+                                      const CustomBlockComponentBuilder& builder, BuildCard build) {
   if (!dynamic_cast<const VM*>(&viewModel)) return nullptr;
   return std::make_unique<BlockCardComponent>(
-      context.componentKey, [toggle = std::move(toggle), edit = std::move(edit),
+      context.componentKey, [toggle = builder.onToggleCollapse, edit = builder.onEdit, scheme = builder.cardScheme,
                              build = std::move(build)](const SingleColumnLayoutComponentViewModel& vm) -> QWidget* {
         const auto& model = static_cast<const VM&>(vm);
-        return build(model, activeCardColorScheme(), toggle, edit);
+        return build(model, scheme ? *scheme : activeCardColorScheme(), toggle, edit);
       });
 }
 

@@ -62,7 +62,7 @@ QWidget* calloutBoxCard(const CalloutBoxComponentViewModel& vm, const ColorSchem
 
 LayoutComponentPtr CalloutBoxComponentBuilder::createComponent(const SingleColumnDocumentComponentContext& context,
                                                                const SingleColumnLayoutComponentViewModel& viewModel) const {
-  return blockCardComponent<CalloutBoxComponentViewModel>(context, viewModel, onToggleCollapse, onEdit, calloutBoxCard);
+  return blockCardComponent<CalloutBoxComponentViewModel>(context, viewModel, *this, calloutBoxCard);
 }
 
 }  // namespace tellwick::editor

@@ -1,5 +1,9 @@
 #include "features/editor/presentation/widgets/custom_block_builders.h"
 
+#include "core/theme/app_theme.h"
+#include "core/theme/current_theme.h"
+#include "features/editor/presentation/panels/editor_page_container.h"
+
 #include "features/editor/presentation/widgets/ability_component.h"
 #include "features/editor/presentation/widgets/affiliation_component.h"
 #include "features/editor/presentation/widgets/callout_box_component.h"
@@ -16,23 +20,42 @@
 
 namespace tellwick::editor {
 
+std::optional<ColorScheme> designPageCardScheme(const workspace::DesignTheme* designTheme, const ColorScheme& look) {
+  if (!designTheme) return std::nullopt;
+  const std::optional<QBrush> ground = designPageBrush(*designTheme, look.surface);
+  if (!ground) return std::nullopt;
+  // A textured ground counts by its average colour.
+  const QImage tile = ground->textureImage().isNull() ? ground->texture().toImage() : ground->textureImage();
+  const QColor page = tile.isNull() ? ground->color() : tile.scaled(1, 1, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).pixelColor(0, 0);
+  const bool lightPage = EditorPageContainer::relativeLuminance(page) > 0.18;
+  const bool lightLook = EditorPageContainer::relativeLuminance(look.surface) > 0.18;
+  if (lightPage == lightLook) return std::nullopt;
+  return (lightPage ? AppTheme::lightTheme() : AppTheme::darkTheme()).colorScheme.resolved();
+}
+
 std::vector<ComponentBuilderPtr> customBlockComponentBuilders(
     const ToggleCollapseCallback& onToggleCollapse, const EditBlockCallback& onEdit,
     std::shared_ptr<const workspace::DesignTheme> designTheme) {
+  const std::optional<ColorScheme> cardScheme =
+      designPageCardScheme(designTheme.get(), currentAppTheme().colorScheme.resolved());
+  const auto card = [&cardScheme](auto builder) {
+    builder->cardScheme = cardScheme;
+    return ComponentBuilderPtr(std::move(builder));
+  };
   return {
-      std::make_shared<StatBlockComponentBuilder>(onToggleCollapse, onEdit, std::move(designTheme)),
-      std::make_shared<ItemComponentBuilder>(onToggleCollapse, onEdit),
-      std::make_shared<QuestComponentBuilder>(onToggleCollapse, onEdit),
-      std::make_shared<AbilityComponentBuilder>(onToggleCollapse, onEdit),
-      std::make_shared<RandomTableComponentBuilder>(onToggleCollapse, onEdit),
-      std::make_shared<RoomEntryComponentBuilder>(onToggleCollapse, onEdit),
-      std::make_shared<DualDialogueComponentBuilder>(onToggleCollapse, onEdit),
-      std::make_shared<CalloutBoxComponentBuilder>(onToggleCollapse, onEdit),
-      std::make_shared<NpcDialogueComponentBuilder>(onToggleCollapse, onEdit),
-      std::make_shared<DmNoteComponentBuilder>(onToggleCollapse, onEdit),
-      std::make_shared<AffiliationComponentBuilder>(onToggleCollapse, onEdit),
-      std::make_shared<RecipeComponentBuilder>(onToggleCollapse, onEdit),
-      std::make_shared<FootnoteDefinitionComponentBuilder>(onEdit),
+      card(std::make_shared<StatBlockComponentBuilder>(onToggleCollapse, onEdit, std::move(designTheme))),
+      card(std::make_shared<ItemComponentBuilder>(onToggleCollapse, onEdit)),
+      card(std::make_shared<QuestComponentBuilder>(onToggleCollapse, onEdit)),
+      card(std::make_shared<AbilityComponentBuilder>(onToggleCollapse, onEdit)),
+      card(std::make_shared<RandomTableComponentBuilder>(onToggleCollapse, onEdit)),
+      card(std::make_shared<RoomEntryComponentBuilder>(onToggleCollapse, onEdit)),
+      card(std::make_shared<DualDialogueComponentBuilder>(onToggleCollapse, onEdit)),
+      card(std::make_shared<CalloutBoxComponentBuilder>(onToggleCollapse, onEdit)),
+      card(std::make_shared<NpcDialogueComponentBuilder>(onToggleCollapse, onEdit)),
+      card(std::make_shared<DmNoteComponentBuilder>(onToggleCollapse, onEdit)),
+      card(std::make_shared<AffiliationComponentBuilder>(onToggleCollapse, onEdit)),
+      card(std::make_shared<RecipeComponentBuilder>(onToggleCollapse, onEdit)),
+      card(std::make_shared<FootnoteDefinitionComponentBuilder>(onEdit)),
   };
 }
 

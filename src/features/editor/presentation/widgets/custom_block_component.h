@@ -6,11 +6,13 @@
 
 #include <QHash>
 #include <functional>
+#include <optional>
 #include <set>
 #include <tuple>
 
 #include "brava_editor/presentation/component_builders.h"
 #include "brava_editor/presentation/view_models.h"
+#include "core/theme/color_scheme.h"
 #include "features/documents/domain/entities/custom_block_node.h"
 
 class QWidget;
@@ -82,6 +84,9 @@ class CustomBlockComponentBuilder : public ComponentBuilder {
 
   ToggleCollapseCallback onToggleCollapse;
   EditBlockCallback onEdit;
+  // The colours of the cards on a design page whose ground is light where
+  // the look is dark (or the other way): none to follow the look.
+  std::optional<ColorScheme> cardScheme;
 };
 
 }  // namespace tellwick::editor

@@ -46,7 +46,7 @@ QWidget* dmNoteCard(const DmNoteComponentViewModel& vm, const ColorScheme& schem
 
 LayoutComponentPtr DmNoteComponentBuilder::createComponent(const SingleColumnDocumentComponentContext& context,
                                                            const SingleColumnLayoutComponentViewModel& viewModel) const {
-  return blockCardComponent<DmNoteComponentViewModel>(context, viewModel, onToggleCollapse, onEdit, dmNoteCard);
+  return blockCardComponent<DmNoteComponentViewModel>(context, viewModel, *this, dmNoteCard);
 }
 
 }  // namespace tellwick::editor

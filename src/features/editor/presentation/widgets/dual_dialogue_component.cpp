@@ -95,7 +95,7 @@ QWidget* dualDialogueCard(const DualDialogueComponentViewModel& vm, const ColorS
 
 LayoutComponentPtr DualDialogueComponentBuilder::createComponent(const SingleColumnDocumentComponentContext& context,
                                                                  const SingleColumnLayoutComponentViewModel& viewModel) const {
-  return blockCardComponent<DualDialogueComponentViewModel>(context, viewModel, onToggleCollapse, onEdit,
+  return blockCardComponent<DualDialogueComponentViewModel>(context, viewModel, *this,
                                                             dualDialogueCard);
 }
 

@@ -66,9 +66,10 @@ LayoutComponentPtr FootnoteDefinitionComponentBuilder::createComponent(
     const SingleColumnDocumentComponentContext& context, const SingleColumnLayoutComponentViewModel& viewModel) const {
   if (!dynamic_cast<const FootnoteDefinitionComponentViewModel*>(&viewModel)) return nullptr;
   const EditBlockCallback edit = onEdit;
-  return std::make_unique<BlockCardComponent>(context.componentKey, [edit](const SingleColumnLayoutComponentViewModel& vm) {
-    return new FootnoteDefinitionRow(static_cast<const FootnoteDefinitionComponentViewModel&>(vm), activeCardColorScheme(),
-                                     edit);
+  const std::optional<ColorScheme> scheme = cardScheme;
+  return std::make_unique<BlockCardComponent>(context.componentKey, [edit, scheme](const SingleColumnLayoutComponentViewModel& vm) {
+    return new FootnoteDefinitionRow(static_cast<const FootnoteDefinitionComponentViewModel&>(vm),
+                                     scheme ? *scheme : activeCardColorScheme(), edit);
   });
 }
 

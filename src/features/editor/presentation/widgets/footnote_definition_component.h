@@ -44,6 +44,8 @@ class FootnoteDefinitionComponentBuilder final : public ComponentBuilder {
 
   // A footnote does not fold.
   EditBlockCallback onEdit;
+  // As the block cards' (CustomBlockComponentBuilder::cardScheme).
+  std::optional<ColorScheme> cardScheme;
 
   MutableComponentViewModelPtr createViewModel(const MutableDocument& document,
                                                const DocumentNode& node) const override;

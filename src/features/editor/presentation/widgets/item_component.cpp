@@ -67,7 +67,7 @@ QWidget* itemCard(const ItemComponentViewModel& vm, const ColorScheme& scheme, c
 
 LayoutComponentPtr ItemComponentBuilder::createComponent(const SingleColumnDocumentComponentContext& context,
                                                          const SingleColumnLayoutComponentViewModel& viewModel) const {
-  return blockCardComponent<ItemComponentViewModel>(context, viewModel, onToggleCollapse, onEdit, itemCard);
+  return blockCardComponent<ItemComponentViewModel>(context, viewModel, *this, itemCard);
 }
 
 }  // namespace tellwick::editor

@@ -45,7 +45,7 @@ QWidget* npcDialogueCard(const NpcDialogueComponentViewModel& vm, const ColorSch
 
 LayoutComponentPtr NpcDialogueComponentBuilder::createComponent(const SingleColumnDocumentComponentContext& context,
                                                                 const SingleColumnLayoutComponentViewModel& viewModel) const {
-  return blockCardComponent<NpcDialogueComponentViewModel>(context, viewModel, onToggleCollapse, onEdit,
+  return blockCardComponent<NpcDialogueComponentViewModel>(context, viewModel, *this,
                                                            npcDialogueCard);
 }
 

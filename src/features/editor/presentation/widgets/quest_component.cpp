@@ -111,7 +111,7 @@ QWidget* questCard(const QuestComponentViewModel& vm, const ColorScheme& scheme,
 
 LayoutComponentPtr QuestComponentBuilder::createComponent(const SingleColumnDocumentComponentContext& context,
                                                           const SingleColumnLayoutComponentViewModel& viewModel) const {
-  return blockCardComponent<QuestComponentViewModel>(context, viewModel, onToggleCollapse, onEdit, questCard);
+  return blockCardComponent<QuestComponentViewModel>(context, viewModel, *this, questCard);
 }
 
 }  // namespace tellwick::editor

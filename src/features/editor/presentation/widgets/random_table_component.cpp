@@ -92,7 +92,7 @@ QWidget* randomTableCard(const RandomTableComponentViewModel& vm, const ColorSch
 
 LayoutComponentPtr RandomTableComponentBuilder::createComponent(const SingleColumnDocumentComponentContext& context,
                                                                 const SingleColumnLayoutComponentViewModel& viewModel) const {
-  return blockCardComponent<RandomTableComponentViewModel>(context, viewModel, onToggleCollapse, onEdit,
+  return blockCardComponent<RandomTableComponentViewModel>(context, viewModel, *this,
                                                            randomTableCard);
 }
 

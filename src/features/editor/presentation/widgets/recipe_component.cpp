@@ -108,7 +108,7 @@ QWidget* recipeCard(const RecipeComponentViewModel& vm, const ColorScheme& schem
 
 LayoutComponentPtr RecipeComponentBuilder::createComponent(const SingleColumnDocumentComponentContext& context,
                                                            const SingleColumnLayoutComponentViewModel& viewModel) const {
-  return blockCardComponent<RecipeComponentViewModel>(context, viewModel, onToggleCollapse, onEdit, recipeCard);
+  return blockCardComponent<RecipeComponentViewModel>(context, viewModel, *this, recipeCard);
 }
 
 }  // namespace tellwick::editor

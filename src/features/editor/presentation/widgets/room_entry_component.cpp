@@ -60,7 +60,7 @@ QWidget* roomEntryCard(const RoomEntryComponentViewModel& vm, const ColorScheme&
 
 LayoutComponentPtr RoomEntryComponentBuilder::createComponent(const SingleColumnDocumentComponentContext& context,
                                                               const SingleColumnLayoutComponentViewModel& viewModel) const {
-  return blockCardComponent<RoomEntryComponentViewModel>(context, viewModel, onToggleCollapse, onEdit, roomEntryCard);
+  return blockCardComponent<RoomEntryComponentViewModel>(context, viewModel, *this, roomEntryCard);
 }
 
 }  // namespace tellwick::editor

@@ -76,7 +76,7 @@ LayoutComponentPtr StatBlockComponentBuilder::createComponent(const SingleColumn
                                                               const SingleColumnLayoutComponentViewModel& viewModel) const {
   const std::shared_ptr<const workspace::DesignTheme> theme = designTheme;
   return blockCardComponent<StatBlockComponentViewModel>(
-      context, viewModel, onToggleCollapse, onEdit,
+      context, viewModel, *this,
       [theme](const StatBlockComponentViewModel& vm, const ColorScheme& scheme, const ToggleCollapseCallback& toggle,
               const EditBlockCallback& edit) { return statBlockCard(vm, scheme, toggle, edit, theme.get()); });
 }

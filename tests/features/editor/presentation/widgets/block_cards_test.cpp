@@ -5,6 +5,8 @@
 #include <QTest>
 
 #include "core/theme/app_theme.h"
+#include "core/theme/apply_theme.h"
+#include "features/editor/presentation/panels/editor_page_container.h"
 #include "features/documents/domain/entities/ability_node.h"
 #include "features/documents/domain/entities/affiliation_node.h"
 #include "features/documents/domain/entities/dual_dialogue_node.h"
@@ -233,6 +235,61 @@ TEST(BlockCardRulesTest, StatBlockColoursFromTheDesignTheme) {
   EXPECT_EQ(colors.outline, cardOpacity(QColor::fromRgba(0xFF112233), 50));
   EXPECT_EQ(colors.headerBackground, cardOpacity(QColor::fromRgba(0xFF112233), 15));
   EXPECT_EQ(colors.background, s.surfaceContainerLow) << "an unreadable background falls back";
+}
+
+TEST(BlockCardRulesTest, CardsTakeTheColoursOfADesignPageWhoseGroundIsUnlikeTheLook) {
+  const ColorScheme light = lightScheme();
+  const ColorScheme dark = AppTheme::darkTheme().colorScheme.resolved();
+  workspace::DesignTheme parchment;
+  parchment.pageBackgroundTexture = workspace::PageBackgroundTexture::parchment;
+  workspace::DesignTheme slate;
+  slate.pageBackgroundTexture = workspace::PageBackgroundTexture::slate;
+  workspace::DesignTheme night;
+  night.pageBackgroundColorHex = QStringLiteral("#FF101418");
+  const workspace::DesignTheme plain;  // no ground of its own
+  struct Case {
+    const char* name;
+    const workspace::DesignTheme* theme;
+    const ColorScheme& look;
+    std::optional<QColor> surface;  // the chosen scheme's, none for no change
+  };
+  const std::vector<Case> cases = {
+      {"no theme", nullptr, dark, std::nullopt},
+      {"a theme without a ground", &plain, dark, std::nullopt},
+      {"parchment under the dark look", &parchment, dark, light.surface},
+      {"parchment under the light look", &parchment, light, std::nullopt},
+      {"slate under the light look", &slate, light, dark.surface},
+      {"a dark colour under the light look", &night, light, dark.surface},
+      {"a dark colour under the dark look", &night, dark, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto scheme = designPageCardScheme(c.theme, c.look);
+    EXPECT_EQ(scheme.has_value(), c.surface.has_value()) << c.name;
+    if (scheme && c.surface) EXPECT_EQ(scheme->surface, *c.surface) << c.name;
+  }
+}
+
+// The GM note on a parchment page under the dark look: its text is dark, as
+// the page's own text is, never the look's light grey.
+TEST(BlockCardsTest, ANoteOnAParchmentPageUnderTheDarkLookIsWrittenDark) {
+  const QPalette before = QApplication::palette();
+  applyTheme(*qApp, AppTheme::darkTheme());
+  auto parchment = std::make_shared<workspace::DesignTheme>();
+  parchment->pageBackgroundTexture = workspace::PageBackgroundTexture::parchment;
+  static const auto document = blockCardsFixture();
+  const auto textColour = [](const CardUnderTest& card) {
+    QLabel* longest = nullptr;
+    for (QLabel* label : card.card()->findChildren<QLabel*>()) {
+      if (!longest || label->text().size() > longest->text().size()) longest = label;
+    }
+    return longest ? longest->palette().color(QPalette::WindowText) : QColor();
+  };
+  const auto onLook = cardFor(*document->getNodeById(QStringLiteral("note-full")));
+  const auto onPage = cardFor(*document->getNodeById(QStringLiteral("note-full")), {}, {}, parchment);
+  applyTheme(*qApp, AppTheme::lightTheme());
+  QApplication::setPalette(before);
+  EXPECT_GT(EditorPageContainer::relativeLuminance(textColour(onLook)), 0.18);
+  EXPECT_LT(EditorPageContainer::relativeLuminance(textColour(onPage)), 0.18);
 }
 
 TEST(BlockCardsTest, TheFixtureCardsShowTheirValues) {
