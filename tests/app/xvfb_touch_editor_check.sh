@@ -76,23 +76,12 @@ want android && for mode in ${XVFB_LOOKS:-light}; do
   echo "   the caret handle shows and the chapter is unchanged"
 
   echo "== a plain drag scrolls without selecting"
-  # The moves follow the press 16 ms apart; an app stalled past the long-press
-  # delay meanwhile sees a long press, which selects. That is the rule, so a
-  # try that did not scroll is made again after a tap clears any selection.
-  for try in 1 2 3; do
-    top=$(scroll_now)
-    printf 'wait 700\ndrag 1 700 300 700 600 12\n' | touch_run
-    if wait_until scrolled_from "$top"; then
-      shown document_upstream_handle && fail "a plain drag scrolled and selected"
-      break
-    fi
-    seen="no selection"
-    shown document_upstream_handle && seen="a selection, as after a long press"
-    [ "$try" = 3 ] && fail "a plain drag did not scroll in three tries (at $top; $seen)"
-    echo "   try $try did not scroll (at $top; $seen); again"
-    printf 'wait 700\npress 1 900 300\nwait 40\nrelease 1 900 300\n' | touch_run
-    wait_until not shown document_upstream_handle || fail "a tap did not clear the selection"
-  done
+  # Lines below the tap's: the tap may leave the caret at the end of a short
+  # line under the drag's start, and a drag from the caret moves the caret.
+  top=$(scroll_now)
+  printf 'wait 700\ndrag 1 700 420 700 720 12\n' | touch_run
+  wait_until scrolled_from "$top" || fail "a plain drag did not scroll (at $top)"
+  shown document_upstream_handle && fail "a plain drag selected"
   echo "   scrolled from $top to $(scroll_now)"
 
   echo "== a long press selects a word, a drag two words on, and the toolbar shows"
