@@ -175,6 +175,15 @@ TEST_F(FontsTest, IconLigatureDrawsOneGlyphOfTheIconFont) {
   EXPECT_NE(drawIcon(QStringLiteral("description"), false), drawIcon(QStringLiteral("description"), true))
       << "outlined and filled icons look the same";
   EXPECT_EQ(inkedPixels(drawIcon(QStringLiteral("not_an_icon_name"), false)), 0);
+  // The names the cards and menus use with the outlined suffix draw the outlined glyph, centred.
+  for (const char* name : {"inventory_2", "casino", "assignment", "people", "info"}) {
+    SCOPED_TRACE(name);
+    const QString bare = QString::fromLatin1(name);
+    const QImage suffixed = drawIcon(bare + QStringLiteral("_outlined"), false);
+    EXPECT_GT(inkedPixels(suffixed), 40);
+    EXPECT_EQ(suffixed, drawIcon(bare, true));
+  }
+  EXPECT_EQ(inkedPixels(drawIcon(QStringLiteral("_outlined"), false)), 0);
   // Characters the icon font lacks stay in it rather than showing up as text.
   EXPECT_EQ(layOut(QStringLiteral("Note \u0416"), iconFont(false, 24)).families,
             std::set<QString>{QString::fromLatin1(kMaterialIconsFamily)});
