@@ -222,7 +222,9 @@ CommentsPanel::CommentsPanel(std::shared_ptr<CommentsCubit> cubit, std::string d
   row->addWidget(commentsIconLabel(QStringLiteral("comment"), 20, header));
   title_ = new ElidingTitle(header);
   title_->setObjectName(QStringLiteral("commentsTitle"));
-  row->addWidget(title_, 1);
+  // The title takes its whole width before the spare room goes to the gap;
+  // only a panel too narrow for it cuts it.
+  row->addWidget(title_);
   mutedTotal_ = new QLabel(header);
   mutedTotal_->setObjectName(QStringLiteral("commentsTotal"));
   mutedTotal_->setEnabled(false);
