@@ -70,6 +70,9 @@ QToolButton* commentsToolButton(const QString& icon, const QString& tooltip, QWi
   auto* b = new QToolButton(parent);
   b->setFont(fonts::iconFont(false, 18));
   b->setText(icon);
+  // Measured as words, the names would make each button as wide as its
+  // letters and leave the title no room in a narrow panel.
+  b->setFixedSize(32, 32);
   b->setToolTip(tooltip);
   b->setAccessibleName(tooltip);
   b->setAutoRaise(true);
