@@ -184,6 +184,14 @@ TEST_F(FontsTest, IconLigatureDrawsOneGlyphOfTheIconFont) {
     EXPECT_EQ(suffixed, drawIcon(bare, true));
   }
   EXPECT_EQ(inkedPixels(drawIcon(QStringLiteral("_outlined"), false)), 0);
+  // The block cards' header icons are glyphs of both fonts.
+  for (const char* name : {"assignment", "auto_fix_high", "casino", "chat_bubble_outline", "door_front", "groups",
+                           "inventory_2", "people", "science", "shield", "sticky_note_2"}) {
+    SCOPED_TRACE(name);
+    for (const bool outlined : {false, true}) {
+      EXPECT_EQ(layOut(QString::fromLatin1(name), iconFont(outlined, 24)).glyphs, 1);
+    }
+  }
   // Characters the icon font lacks stay in it rather than showing up as text.
   EXPECT_EQ(layOut(QStringLiteral("Note \u0416"), iconFont(false, 24)).families,
             std::set<QString>{QString::fromLatin1(kMaterialIconsFamily)});
