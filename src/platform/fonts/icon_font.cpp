@@ -21,9 +21,13 @@ QFont iconFont(bool outlined, int pixelSize) {
 void paintIcon(QPainter& painter, const QRectF& rect, const QString& name, bool outlined) {
   const int size = static_cast<int>(std::floor(std::min(rect.width(), rect.height())));
   if (size <= 0 || name.isEmpty()) return;
+  // Names such as "inventory_2_outlined" are the outlined font's glyph of
+  // the bare name: neither font has a ligature with the suffix.
+  static const QLatin1StringView suffix("_outlined");
+  const bool suffixed = name.endsWith(suffix) && name.size() > suffix.size();
   painter.save();
-  painter.setFont(iconFont(outlined, size));
-  painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, name);
+  painter.setFont(iconFont(outlined || suffixed, size));
+  painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, suffixed ? name.chopped(suffix.size()) : name);
   painter.restore();
 }
 

@@ -20,7 +20,8 @@ inline constexpr char kMaterialIconsOutlinedFamily[] = "Material Icons Outlined"
 QFont iconFont(bool outlined, int pixelSize);
 
 // Draws the icon `name` centred in `rect`, as large as the rect's shorter
-// side, with the painter's pen colour.
+// side, with the painter's pen colour. A name ending in "_outlined" draws
+// the bare name's glyph from the outlined font.
 void paintIcon(QPainter& painter, const QRectF& rect, const QString& name, bool outlined);
 
 }  // namespace tellwick::fonts

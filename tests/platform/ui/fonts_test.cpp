@@ -175,6 +175,23 @@ TEST_F(FontsTest, IconLigatureDrawsOneGlyphOfTheIconFont) {
   EXPECT_NE(drawIcon(QStringLiteral("description"), false), drawIcon(QStringLiteral("description"), true))
       << "outlined and filled icons look the same";
   EXPECT_EQ(inkedPixels(drawIcon(QStringLiteral("not_an_icon_name"), false)), 0);
+  // The names the cards and menus use with the outlined suffix draw the outlined glyph, centred.
+  for (const char* name : {"inventory_2", "casino", "assignment", "people", "info"}) {
+    SCOPED_TRACE(name);
+    const QString bare = QString::fromLatin1(name);
+    const QImage suffixed = drawIcon(bare + QStringLiteral("_outlined"), false);
+    EXPECT_GT(inkedPixels(suffixed), 40);
+    EXPECT_EQ(suffixed, drawIcon(bare, true));
+  }
+  EXPECT_EQ(inkedPixels(drawIcon(QStringLiteral("_outlined"), false)), 0);
+  // The block cards' header icons are glyphs of both fonts.
+  for (const char* name : {"assignment", "auto_fix_high", "casino", "chat_bubble_outline", "door_front", "groups",
+                           "inventory_2", "people", "science", "shield", "sticky_note_2"}) {
+    SCOPED_TRACE(name);
+    for (const bool outlined : {false, true}) {
+      EXPECT_EQ(layOut(QString::fromLatin1(name), iconFont(outlined, 24)).glyphs, 1);
+    }
+  }
   // Characters the icon font lacks stay in it rather than showing up as text.
   EXPECT_EQ(layOut(QStringLiteral("Note \u0416"), iconFont(false, 24)).families,
             std::set<QString>{QString::fromLatin1(kMaterialIconsFamily)});

@@ -194,6 +194,19 @@ TEST_F(EditorScreenInputTest, PressesDragsAndMultipleClicksSelectInTheEditor) {
        },
        "p0:0-p1:4"},
       {"a double click selects the word", [&] { clicks(2, at("p0", 5)); }, "p0:4-p0:7"},
+      {"a drag begun in the page margin beside the text keeps the selection",
+       [&] {
+         clicks(2, at("p0", 5));
+         timers->advance(1000);
+         const QPoint margin = at("p1", 0) - QPoint(24, 0);
+         ASSERT_GE(margin.x(), 0) << "the page's margin lies outside the editor view";
+         QTest::mousePress(viewport(), Qt::LeftButton, {}, margin);
+         dragTo(margin + QPoint(0, 4));
+         dragTo(at("p1", 4));
+         QTest::mouseRelease(viewport(), Qt::LeftButton, {}, at("p1", 4));
+         settle();
+       },
+       "p0:4-p0:7"},
       {"a triple click selects the paragraph", [&] { clicks(3, at("p1", 2)); }, "p1:0-p1:13"},
       {"Shift and a click extend from the caret",
        [&] {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "brava_editor/default_editor/text_commands.h"
+#include "brava_editor/presentation/layout_single_column/single_column_document_layout.h"
 #include "core/database/operations/document_operations.h"
 #include "core/database/table_test_support.h"
 #include "features/characters/data/repositories/character_repository_impl.h"
@@ -224,26 +225,27 @@ TEST_F(EditorScreenQuickInsertTest, TheButtonCollapsesBeforeOtherOpenersAndHides
 }
 
 TEST_F(EditorScreenQuickInsertTest, TheFoldedButtonStepsAsideWhileTheCaretIsUnderIt) {
-  // Narrow: the text column reaches the corner the button sits in.
-  screen->resize(640, 800);
-  settle();
-  ASSERT_TRUE(fab() && fab()->isVisible());
   QString words;
   for (int i = 0; i < 400; ++i) words += QStringLiteral("lantern ");
   view().editor().execute(std::make_shared<InsertTextRequest>(DocumentPosition::text("p", 0), words));
-  settle();
-  // An offset whose caret lies under the button.
-  const QRect button = fab()->geometry();
-  DocumentLayout* layout = view().documentLayout();
-  QWidget* stack = fab()->parentWidget();
+  // Narrow, until the text column reaches the corner the button sits in: an
+  // offset whose caret lies under the folded button (its main circle).
   int under = -1;
-  for (int offset = 0; offset < words.size() && under < 0; offset += 4) {
-    const auto rect = layout->getRectForPosition(DocumentPosition::text("p", offset));
-    if (!rect) continue;
-    const QPoint at = stack->mapFromGlobal(layout->getGlobalOffsetFromDocumentOffset(rect->center()).toPoint());
-    if (button.contains(at)) under = offset;
+  for (int width = 640; width >= 400 && under < 0; width -= 20) {
+    screen->resize(width, 800);
+    settle();
+    ASSERT_TRUE(fab());
+    QWidget* stack = fab()->parentWidget();
+    const QRect button(fab()->mapTo(stack, fab()->mainButton()->geometry().topLeft()), fab()->mainButton()->size());
+    DocumentLayout* layout = view().documentLayout();
+    for (int offset = 0; offset < words.size() && under < 0; ++offset) {
+      const auto rect = layout->getRectForPosition(DocumentPosition::text("p", offset));
+      if (!rect) continue;
+      const QPoint at = stack->mapFromGlobal(layout->getGlobalOffsetFromDocumentOffset(rect->center()).toPoint());
+      if (button.contains(at)) under = offset;
+    }
   }
-  ASSERT_GE(under, 0) << "no text under the button at this size";
+  ASSERT_GE(under, 0) << "no text under the button at any width";
   const auto caretAt = [&](int offset) {
     view().editor().execute(std::make_shared<ChangeSelectionRequest>(
         DocumentSelection::collapsed(DocumentPosition::text("p", offset)), SelectionChangeType::placeCaret, "test"));
@@ -253,6 +255,55 @@ TEST_F(EditorScreenQuickInsertTest, TheFoldedButtonStepsAsideWhileTheCaretIsUnde
   EXPECT_FALSE(fab()->isVisible());
   caretAt(0);
   EXPECT_TRUE(fab()->isVisible());
+
+  // Scrolling moves the caret's line away from the button and back under it.
+  caretAt(under);
+  ASSERT_FALSE(fab()->isVisible());
+  ScrollController& scroll = view().scrollController();
+  const double start = scroll.offset();
+  const double away = start >= 200 ? start - 200 : start + 200;
+  ASSERT_LE(away, scroll.maxScrollExtent()) << "too little text to scroll";
+  scroll.jumpTo(away);
+  settle();
+  EXPECT_TRUE(fab()->isVisible()) << "still hidden with the caret scrolled away";
+  scroll.jumpTo(start);
+  settle();
+  EXPECT_FALSE(fab()->isVisible()) << "shown over the caret scrolled back under it";
+}
+
+TEST_F(EditorScreenQuickInsertTest, TheFoldedButtonStandsInTheMarginBesideTheTextWhereTheMarginHoldsIt) {
+  QString words;
+  for (int i = 0; i < 400; ++i) words += QStringLiteral("lantern ");
+  view().editor().execute(std::make_shared<InsertTextRequest>(DocumentPosition::text("p", 0), words));
+  settle();
+  int moved = 0;
+  int narrow = 0;
+  for (int width = 600; width <= 1600; width += 10) {
+    SCOPED_TRACE(width);
+    screen->resize(width, 800);
+    settle();
+    ASSERT_TRUE(fab());
+    QWidget* stack = fab()->parentWidget();
+    DocumentLayout* layout = view().documentLayout();
+    const auto bounds = static_cast<SingleColumnDocumentLayout*>(layout)->componentBounds("p");
+    ASSERT_TRUE(bounds);
+    const int textRight =
+        stack->mapFromGlobal(layout->getGlobalOffsetFromDocumentOffset(bounds->topRight()).toPoint()).x();
+    const QRect button(fab()->mapTo(stack, fab()->mainButton()->geometry().topLeft()), fab()->mainButton()->size());
+    const int margin = stack->width() - textRight;
+    if (margin < 56 + 8 + 4) {
+      // No room: the button keeps its corner (and hides over the caret, above).
+      ++narrow;
+      EXPECT_EQ(stack->width() - button.right() - 1, 16);
+      continue;
+    }
+    EXPECT_TRUE(fab()->isVisible());
+    EXPECT_GE(button.left(), textRight + 8) << "over the text";
+    EXPECT_LE(button.right(), stack->width() - 4);
+    if (stack->width() - button.right() - 1 < 16) ++moved;
+  }
+  EXPECT_GT(moved, 0) << "never stepped into a margin narrower than its corner's";
+  EXPECT_GT(narrow, 0);
 }
 
 }  // namespace

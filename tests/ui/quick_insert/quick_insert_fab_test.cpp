@@ -173,5 +173,37 @@ TEST_F(QuickInsertFabTest, PressesBesideOrUnderAHiddenButtonReachTheEditor) {
   EXPECT_EQ(calls.count("toggle"), 2);
 }
 
+// A label reads over the page's text in either look: its chip is opaque and
+// stands apart from the page; a look switched later reaches the button.
+TEST(QuickInsertFabLookTest, LabelsSitOnAnOpaqueChipApartFromThePageAndFollowTheLook) {
+  const auto lightness = [](const QColor& c) { return 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF(); };
+  for (const ThemeData& theme : {AppTheme::lightTheme(), AppTheme::darkTheme()}) {
+    SCOPED_TRACE(theme.colorScheme.brightness == Brightness::dark ? "dark" : "light");
+    const ColorScheme colors = theme.colorScheme.resolved();
+    QuickInsertFab fab(fabItems(1), std::nullopt, true, true, {}, theme);
+    fab.resize(fab.sizeHint());
+    // Inside the first row's chip, beside its centred label: right of the
+    // chip's end come the 8-pixel gap, the 40-pixel circle and the 8-pixel inset.
+    const QPoint inChip(fab.width() - 8 - 40 - 8 - 3, fab.height() - 68 - 20);
+    std::vector<QColor> seen;
+    // Over the bare page and over a line of its text.
+    for (const QColor& under : {colors.surface, colors.onSurface}) {
+      QImage image(fab.size(), QImage::Format_ARGB32);
+      image.fill(under);
+      fab.render(&image, {}, {}, QWidget::DrawChildren);
+      seen.push_back(image.pixelColor(inChip));
+    }
+    EXPECT_EQ(seen[0], seen[1]) << "the text under the chip shows through it";
+    EXPECT_GT(std::abs(lightness(seen[0]) - lightness(colors.surface)), 0.3) << "the chip melts into the page";
+    EXPECT_GT(std::abs(lightness(QuickInsertFab::chipColorsFor(theme.colorScheme).second) - lightness(seen[0])), 0.4)
+        << "the label does not read on its chip";
+  }
+  QuickInsertFab fab(fabItems(1), std::nullopt, false, true, {}, AppTheme::lightTheme());
+  fab.setThemeProvider([] { return AppTheme::darkTheme(); });
+  QEvent change(QEvent::ApplicationPaletteChange);
+  QApplication::sendEvent(&fab, &change);
+  EXPECT_TRUE(fab.theme() == AppTheme::darkTheme());
+}
+
 }  // namespace
 }  // namespace tellwick::quick_insert

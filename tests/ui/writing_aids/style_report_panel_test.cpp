@@ -95,6 +95,14 @@ TEST(StyleReportPanelTest, ANarrowedPanelKeepsItsContentInside) {
   auto* count = panel.findChild<QLabel*>(QStringLiteral("styleReportCount"));
   ASSERT_NE(count, nullptr);
   EXPECT_LE(count->mapTo(&panel, QPoint(count->width(), 0)).x(), panel.width());
+  // Narrower still, the title is cut with an ellipsis and whole in its tooltip.
+  panel.setFixedWidth(180);
+  QCoreApplication::processEvents();
+  panel.grab();
+  auto* title = panel.findChild<QLabel*>(QStringLiteral("styleReportTitle"));
+  ASSERT_NE(title, nullptr);
+  EXPECT_LT(title->width(), title->fontMetrics().horizontalAdvance(title->text()));
+  EXPECT_EQ(title->toolTip(), "Style Analysis");
 }
 
 TEST(StyleReportPanelTest, GradeBandsAndRounding) {

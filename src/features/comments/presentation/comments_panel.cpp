@@ -70,6 +70,9 @@ QToolButton* commentsToolButton(const QString& icon, const QString& tooltip, QWi
   auto* b = new QToolButton(parent);
   b->setFont(fonts::iconFont(false, 18));
   b->setText(icon);
+  // Measured as words, the names would make each button as wide as its
+  // letters and leave the title no room in a narrow panel.
+  b->setFixedSize(32, 32);
   b->setToolTip(tooltip);
   b->setAccessibleName(tooltip);
   b->setAutoRaise(true);
@@ -222,7 +225,9 @@ CommentsPanel::CommentsPanel(std::shared_ptr<CommentsCubit> cubit, std::string d
   row->addWidget(commentsIconLabel(QStringLiteral("comment"), 20, header));
   title_ = new ElidingTitle(header);
   title_->setObjectName(QStringLiteral("commentsTitle"));
-  row->addWidget(title_, 1);
+  // The title takes its whole width before the spare room goes to the gap;
+  // only a panel too narrow for it cuts it.
+  row->addWidget(title_);
   mutedTotal_ = new QLabel(header);
   mutedTotal_->setObjectName(QStringLiteral("commentsTotal"));
   mutedTotal_->setEnabled(false);

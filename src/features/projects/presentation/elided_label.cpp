@@ -113,7 +113,8 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
                      (horizontal ? horizontal : Qt::AlignLeft) | Qt::AlignVCenter, shown);
     y += lineHeight;
   }
-  if (elided != elided_) {
+  // A new text cut again gets its own tooltip.
+  if (elided != elided_ || (elided && toolTip() != text())) {
     elided_ = elided;
     setToolTip(elided ? text() : QString());
   }

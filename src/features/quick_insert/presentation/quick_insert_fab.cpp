@@ -58,6 +58,24 @@ void paintRaisedCircle(QPainter& painter, const QRectF& rect, const QColor& fill
 
 }  // namespace
 
+std::pair<QColor, QColor> QuickInsertFab::chipColorsFor(const ColorScheme& scheme) {
+  const ColorScheme colors = scheme.resolved();
+  return {colors.inverseSurface, colors.onInverseSurface};
+}
+
+void QuickInsertFab::setThemeProvider(std::function<ThemeData()> provider) {
+  themeProvider_ = std::move(provider);
+}
+
+bool QuickInsertFab::event(QEvent* event) {
+  // A look switched while the button is up: its colours follow.
+  if ((event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange) && themeProvider_) {
+    theme_ = themeProvider_();
+    update();
+  }
+  return QWidget::event(event);
+}
+
 double FabItemAnimation::value(double time, double eased) const {
   if (followsExpansion_) return eased;
   if (end_ <= begin_) return time >= end_ ? 1 : 0;
@@ -255,6 +273,7 @@ void QuickInsertFab::paintEvent(QPaintEvent*) {
   painter.scale(visibility_, visibility_);
   painter.translate(-width(), -height());
   const ColorScheme& colors = theme_.colorScheme;
+  const std::pair<QColor, QColor> chipColors = chipColorsFor(colors);
 
   QFont chipFont = font();
   chipFont.setPixelSize(12);
@@ -276,10 +295,18 @@ void QuickInsertFab::paintEvent(QPaintEvent*) {
     const QString text = metrics.elidedText(chips_[i], Qt::ElideRight, int(room) - 16);
     const double chipWidth = std::min(room, double(metrics.horizontalAdvance(text) + 16));
     const QRectF chip(circle.left() - 8 - chipWidth, circle.center().y() - 13, chipWidth, 26);
+    // An opaque, raised chip in the tooltip's colours: it stands apart from
+    // the page and hides the text under it in either look.
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0x21, 0x21, 0x21, 0xE0));
+    for (int ring = 2; ring >= 1; --ring) {
+      QColor shade = colors.shadow;
+      shade.setAlphaF(0.12);
+      painter.setBrush(shade);
+      painter.drawRoundedRect(chip.adjusted(-ring, -ring + 1, ring, ring + 1), 6 + ring, 6 + ring);
+    }
+    painter.setBrush(chipColors.first);
     painter.drawRoundedRect(chip, 6, 6);
-    painter.setPen(Qt::white);
+    painter.setPen(chipColors.second);
     painter.setFont(chipFont);
     painter.drawText(chip, Qt::AlignCenter, text);
     painter.restore();

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/theme/theme_data.h"
@@ -71,8 +72,14 @@ class QuickInsertFab : public QWidget {
   double visibility() const { return visibility_; }
 
   QSize sizeHint() const override;
+  // The look to take again when the application's palette changes.
+  void setThemeProvider(std::function<ThemeData()> provider);
+  const ThemeData& theme() const { return theme_; }
+  // A label chip's fill and text colours in a look.
+  static std::pair<QColor, QColor> chipColorsFor(const ColorScheme& scheme);
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
@@ -89,6 +96,7 @@ class QuickInsertFab : public QWidget {
   std::vector<QString> chips_;
   Callbacks callbacks_;
   ThemeData theme_;
+  std::function<ThemeData()> themeProvider_;
   bool isExpanded_ = false;
   bool isShown_ = true;
   double expansion_ = 0;

@@ -47,7 +47,9 @@ std::shared_ptr<editor::EditorQuickInsert> makeEditorQuickInsert(std::shared_ptr
     callbacks.onItemSelected = std::move(choose);
     const auto held = weak.lock();
     const bool expanded = held && held->state().isFabExpanded;
-    return new QuickInsertFab(items, system, expanded, true, std::move(callbacks), themeNow(), parent);
+    auto* fab = new QuickInsertFab(items, system, expanded, true, std::move(callbacks), themeNow(), parent);
+    fab->setThemeProvider(themeNow);
+    return fab;
   };
   quick->updateFab = [](QWidget* widget, bool expanded, bool shown) {
     auto* fab = dynamic_cast<QuickInsertFab*>(widget);

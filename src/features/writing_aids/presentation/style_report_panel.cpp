@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "features/projects/presentation/elided_label.h"
 #include "core/theme/current_theme.h"
 #include "core/widgets/auto_scroll_expansion_tile.h"
 #include "core/widgets/form_controls.h"
@@ -262,13 +263,14 @@ QWidget* StyleReportPanel::buildHeader() {
   row->setContentsMargins(16, 10, 8, 10);
   row->setSpacing(8);
   row->addWidget(iconLabel(QStringLiteral("analytics"), 22, theme_.colorScheme.primary, header));
-  auto* title = plainLabel(QStringLiteral("Style Analysis"), header);
+  auto* title = new projects::ElidedLabel(QStringLiteral("Style Analysis"), 1, header);
+  title->setObjectName(QStringLiteral("styleReportTitle"));
   QFont font = title->font();
   font.setWeight(QFont::DemiBold);
   font.setPixelSize(16);
   title->setFont(font);
-  // The count and the close button keep their room in a narrowed panel; the title gives way.
-  title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  // The count and the close button keep their room in a narrowed panel; the
+  // title gives way, cut with an ellipsis and whole in its tooltip.
   title->setMinimumWidth(48);
   row->addWidget(title, 1);
   // Always the plural word, also for one.

@@ -92,6 +92,11 @@ TEST_F(CommentsPanelTest, TitleCountsOpenThreadsBesideTheMutedTotal) {
   panel->setFixedWidth(600);
   settle();
   EXPECT_TRUE(title->toolTip().isEmpty()) << "whole, no tooltip";
+  // A little short of the header's room, the title gives up only what is missing.
+  const int whole = title->fontMetrics().horizontalAdvance(title->text());
+  panel->setFixedWidth(panel->width() - title->parentWidget()->width() + title->parentWidget()->sizeHint().width() - 10);
+  settle();
+  EXPECT_GE(title->width(), whole - 16);
 }
 
 TEST_F(CommentsPanelTest, HidingResolvedWhenEveryThreadIsResolvedShowsTheEmptyState) {

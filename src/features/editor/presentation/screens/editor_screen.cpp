@@ -596,6 +596,18 @@ void EditorScreen::ensureEditorView(const editing::EditorLoaded& loaded) {
   if (!editorView_) {
     editorView_ = new BravaEditorWidget(editorInputs(loaded));
     ++editorViewBuilds_;
+    // Scrolling brings other lines under the quick insert button: placed
+    // again once the view has moved its text, one turn later.
+    std::weak_ptr<const int> alive = alive_;
+    editorView_->scrollController().addScrollChangeListener(QStringLiteral("quickInsertButton"), [this, alive] {
+      if (alive.expired() || !quickInsertFab_ || quickInsertPlacePending_) return;
+      quickInsertPlacePending_ = true;
+      QTimer::singleShot(0, this, [this, alive] {
+        if (alive.expired()) return;
+        quickInsertPlacePending_ = false;
+        if (quickInsertFab_) placeQuickInsertLayers();
+      });
+    });
     controller_.attach(editorView_);
     page_->setChild(editorView_);
     return;

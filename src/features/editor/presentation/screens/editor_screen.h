@@ -848,6 +848,8 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   void placeQuickInsertLayers();
   // Whether the caret lies under the folded quick insert button.
   bool caretUnderQuickInsertFab() const;
+  // The main editor's text column's right edge in the editor area, once laid out.
+  std::optional<int> quickInsertTextColumnRight() const;
   // Stamps the caret's paragraph with the active revision, once.
   void applyRevisionMark();
   std::shared_ptr<editing::SoloReviewCubit> soloReview_;
@@ -862,6 +864,7 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   QPointer<QWidget> quickInsertMenuLayer_;
   QPointer<QWidget> quickInsertScrim_;
   QPointer<QWidget> quickInsertFab_;
+  bool quickInsertPlacePending_ = false;
   // The dialogs insert actions ask through, over this screen.
   std::shared_ptr<quick_insert::QuickInsertPrompts> quickInsertPrompts_;
 

@@ -9,10 +9,13 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "features/editor/presentation/panels/outside_press_closer.h"
 #include "features/editor/presentation/screens/editor_quick_insert.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/view/brava_editor_widget.h"
+#include "brava_editor/presentation/layout_single_column/single_column_document_layout.h"
 #include "core/utils/app_error_snack_bar.h"
 #include "features/documents/domain/project_type.h"
 #include "platform/log/debug_log.h"
@@ -21,6 +24,13 @@
 namespace tellwick::editor {
 
 namespace {
+
+// The folded button's place: its main circle's size, its distance from the
+// area's lower right corner, and the room it keeps from the text.
+constexpr int kQuickInsertFabSize = 56;
+constexpr int kQuickInsertFabInset = 16;
+constexpr int kQuickInsertFabMinInset = 4;
+constexpr int kQuickInsertFabGap = 8;
 
 // Takes every press over the editor while the button is expanded.
 class QuickInsertScrim : public QWidget {
@@ -57,7 +67,8 @@ class QuickInsertMenuLayer : public QWidget {
   std::function<void()> close_;
 };
 
-// Keeps the layers placed when the editor's stack changes size, and shown
+// Keeps the layers placed when the editor's stack changes size (the button
+// beside the text's new width), and shown
 // only while the stack holds no split view (placed again once a view came or
 // went, when the split's own state has settled).
 class QuickInsertPlacer : public QObject {
@@ -67,7 +78,10 @@ class QuickInsertPlacer : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Resize && place_) place_();
-    if ((event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved) && place_) {
+    // Once more after a resize, when the text has its new width.
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::ChildAdded ||
+         event->type() == QEvent::ChildRemoved) &&
+        place_) {
       QPointer<QObject> self(this);
       QTimer::singleShot(0, this, [self] {
         if (self) static_cast<QuickInsertPlacer*>(self.data())->place_();
@@ -256,12 +270,33 @@ void EditorScreen::placeQuickInsertLayers() {
   }
   if (quickInsertFab_) {
     const QSize size = quickInsertFab_->sizeHint();
-    quickInsertFab_->setGeometry(area.width() - size.width() - 16, area.height() - size.height() - 16, size.width(),
-                                 size.height());
+    // Never over the text: into the margin beside the text column when the
+    // margin holds the button; where it cannot, folded, it hides while the
+    // caret is under it.
+    int inset = kQuickInsertFabInset;
+    bool inMargin = false;
+    if (const std::optional<int> textRight = quickInsertTextColumnRight()) {
+      const int clear = area.width() - *textRight - kQuickInsertFabSize - kQuickInsertFabGap;
+      inMargin = clear >= kQuickInsertFabMinInset;
+      if (inMargin) inset = std::min(inset, clear);
+    }
+    quickInsertFab_->setGeometry(area.width() - size.width() - inset, area.height() - size.height() - kQuickInsertFabInset,
+                                 size.width(), size.height());
     quickInsertFab_->raise();
-    // Never over the text being written: folded, it hides while the caret is under it.
-    if (drawn && caretUnderQuickInsertFab()) quickInsertFab_->hide();
+    if (drawn && !inMargin && caretUnderQuickInsertFab()) quickInsertFab_->hide();
   }
+}
+
+std::optional<int> EditorScreen::quickInsertTextColumnRight() const {
+  if (!editorView_ || !editorView_->isVisible()) return std::nullopt;
+  const auto* layout = dynamic_cast<const SingleColumnDocumentLayout*>(editorView_->documentLayout());
+  MutableDocument& document = editorView_->document();
+  if (!layout || document.nodeCount() == 0) return std::nullopt;
+  // Every component spans the column; the first one tells its edge.
+  const std::optional<QRectF> bounds = layout->componentBounds(document.getNodeAt(0)->id());
+  if (!bounds) return std::nullopt;
+  const QPointF global = layout->getGlobalOffsetFromDocumentOffset(QPointF(bounds->right(), bounds->top()));
+  return editorStack_->mapFromGlobal(global.toPoint()).x();
 }
 
 bool EditorScreen::caretUnderQuickInsertFab() const {
@@ -274,7 +309,11 @@ bool EditorScreen::caretUnderQuickInsertFab() const {
   if (!caret) return false;
   const QPoint topLeft = editorStack_->mapFromGlobal(layout->getGlobalOffsetFromDocumentOffset(caret->topLeft()).toPoint());
   const QRect line(topLeft, caret->size().toSize());
-  return line.adjusted(-8, -8, 8, 8).intersects(quickInsertFab_->geometry());
+  // Folded, only the main circle at the box's lower right is drawn.
+  const QRect box = quickInsertFab_->geometry();
+  const QRect button(box.right() + 1 - kQuickInsertFabSize, box.bottom() + 1 - kQuickInsertFabSize, kQuickInsertFabSize,
+                     kQuickInsertFabSize);
+  return line.adjusted(-8, -8, 8, 8).intersects(button);
 }
 
 }  // namespace tellwick::editor

@@ -5,6 +5,7 @@
 #include <QScrollArea>
 
 #include "core/theme/current_theme.h"
+#include "features/projects/presentation/elided_label.h"
 #include "platform/fonts/icon_font.h"
 
 namespace tellwick::editor {
@@ -44,7 +45,8 @@ SidePanelFrame::SidePanelFrame(int width, const QString& icon, std::function<voi
   row->setContentsMargins(12, 0, 4, 0);
   row->setSpacing(8);
   row->addWidget(new IconGlyph(icon, theme_.colorScheme.primary, 20, header));
-  title_ = new QLabel(header);
+  // Cut with an ellipsis in a narrowed panel, the whole title in its tooltip.
+  title_ = new projects::ElidedLabel(QString(), 1, header);
   title_->setObjectName(QStringLiteral("panelTitle"));
   QFont bold = title_->font();
   bold.setBold(true);

@@ -40,7 +40,8 @@ class BionicCardLines {
 std::optional<BionicCardContent> bionicBlockCard(const editor::DocumentNode& node) {
   using namespace editor;
   if (const auto* room = dynamic_cast<const RoomEntryNode*>(&node)) {
-    return BionicCardContent{"door_front_door_outlined", room->roomName(),
+    // The shipped icon font has no "door_front_door": the room card's own door.
+    return BionicCardContent{"door_front_outlined", room->roomName(),
                              BionicCardLines()
                                  .add(room->readAloud())
                                  .add(room->description())

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLabel>
 #include <QToolButton>
 
 #include "features/editor/presentation/side_panels/dialogue_stats_panel.h"
@@ -166,6 +168,23 @@ TEST(DialogueStatsPanelTest, TilesSortBarAndEmptyState) {
   script.type("d3", " Now.");
   LiveEditor::turn();
   EXPECT_EQ(labelTexts(&panel, "words").first(), "2 words");
+
+  // Narrower than its title, the header cuts it with an ellipsis, says the
+  // whole of it as a tooltip and keeps the close button inside the panel.
+  panel.setFixedWidth(160);
+  panel.show();
+  QApplication::processEvents();
+  panel.grab();
+  QLabel* title = panel.title();
+  EXPECT_LT(title->width(), title->fontMetrics().horizontalAdvance(title->text()));
+  EXPECT_EQ(title->toolTip(), "Dialogue Statistics (2)");
+  auto* close = panel.findChild<QWidget*>("panelClose");
+  ASSERT_TRUE(close);
+  EXPECT_LE(close->mapTo(&panel, QPoint(close->width(), 0)).x(), panel.width());
+  panel.setFixedWidth(400);
+  QApplication::processEvents();
+  panel.grab();
+  EXPECT_TRUE(title->toolTip().isEmpty()) << "whole, no tooltip";
 }
 
 }  // namespace

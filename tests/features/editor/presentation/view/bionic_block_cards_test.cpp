@@ -20,7 +20,7 @@ using editor::RoomEntryNode;
 
 TEST(BionicBlockCardsTest, CardContentLeavesOutEmptyLinesAndBlocksWithoutACard) {
   EXPECT_EQ(bionicBlockCard(RoomEntryNode("r", "Crypt", "Cold air.", "", "Ghoul", "")),
-            (BionicCardContent{"door_front_door_outlined", "Crypt", "Cold air.\nMonsters: Ghoul"}));
+            (BionicCardContent{"door_front_outlined", "Crypt", "Cold air.\nMonsters: Ghoul"}));
   // No quest type reads as a side quest; an empty name stays empty.
   EXPECT_EQ(bionicBlockCard(QuestNode("q", BlockFields{})),
             (BionicCardContent{"assignment_outlined", "Unnamed Quest", "Type: side"}));

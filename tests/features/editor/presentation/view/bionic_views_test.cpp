@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/theme/app_theme.h"
+#include "platform/fonts/font_registry.h"
 #include "features/documents/domain/usecases/document_serialization.h"
 
 namespace tellwick::editing {
@@ -87,6 +88,47 @@ TEST_F(BionicViewTest, ReadOnlyViewHasCardsAndBulletsThePreviewNeither) {
   preview.content()->buildVisible();
   ASSERT_EQ(preview.content()->entryCount(), 1);
   EXPECT_EQ(firstText(preview.content()->entryWidget(0)), "\u2014");
+}
+
+// Each card's icon is drawn from the shipped icon fonts, the item card's too.
+TEST_F(BionicViewTest, EveryCardShowsItsIcon) {
+  fonts::FontRegistry registry(fonts::defaultFontsDir());
+  const auto document = bionicDocument(
+      R"({"type":"item","id":"i","fields":{"name":"Lantern","rarity":"legendary"}},)"
+      R"({"type":"room_entry","id":"r","roomName":"Hall","readAloud":"Dust.","description":"","monsters":"","treasure":""},)"
+      R"({"type":"quest","id":"q","fields":{"name":"Find the map"}},)"
+      R"({"type":"recipe","id":"re","fields":{"name":"Tonic"}},)"
+      R"({"type":"random_table","id":"t","title":"Loot","rows":["Gem"]},)"
+      R"({"type":"npc_dialogue","id":"n","npcName":"Mara","dialogueText":"Hello"},)"
+      R"({"type":"dual_dialogue","id":"du","character1":"A","dialogue1":"x","character2":"B","dialogue2":"y"},)"
+      R"({"type":"dm_note","id":"dm","noteText":"Secret"},)"
+      R"({"type":"callout_box","id":"c1","calloutType":"tip","text":"Rest"},)"
+      R"({"type":"callout_box","id":"c2","calloutType":"warning","text":"Traps"},)"
+      R"({"type":"callout_box","id":"c3","calloutType":"danger","text":"Dragon"},)"
+      R"({"type":"callout_box","id":"c4","calloutType":"info","text":"Note"})");
+  BionicReadOnlyView view(document, {}, theme);
+  view.resize(600, 4000);
+  view.buildVisible();
+  ASSERT_EQ(view.entryCount(), 12);
+  int cards = 0;
+  for (int i = 0; i < view.entryCount(); ++i) {
+    auto* card = dynamic_cast<BionicCardWidget*>(view.entryWidget(i));
+    if (!card) continue;  // callouts have a view of their own
+    ++cards;
+    SCOPED_TRACE(card->title().toStdString());
+    const QLabel* glyph = nullptr;
+    for (const QLabel* label : card->findChildren<QLabel*>()) {
+      if (!label->pixmap().isNull()) glyph = label;
+    }
+    ASSERT_TRUE(glyph);
+    const QImage image = glyph->pixmap().toImage();
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) inked += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
+    }
+    EXPECT_GT(inked, 20) << "a blank icon";
+  }
+  EXPECT_GE(cards, 8);
 }
 
 TEST_F(BionicViewTest, TheStatBlockCardShowsItsSystemsRows) {
