@@ -117,11 +117,7 @@ void addForcedUpdateRoutes(RouteTable& table) {
     if (scope) {
       theme = rootTheme(scope)();
       tutorial.show = [](QWidget* context) { tutorials::showTutorial(context, tutorials::TutorialId::forceUpdate); };
-      if (auto cubit = scope->handOn<tutorials::TutorialCubit>()) {
-        tutorial.showIfNeeded = [cubit](QWidget* context) {
-          tutorials::showTutorialIfNeeded(context, cubit, tutorials::TutorialId::forceUpdate);
-        };
-      }
+      tutorial.showIfNeeded = tutorialIfNeeded(scope, tutorials::TutorialId::forceUpdate);
     }
     return new ForceUpdateScreen(*versions, theme, std::move(tutorial));
   });

@@ -26,11 +26,7 @@ void addSharedViewerRoutes(RouteTable& table) {
       if (router::Router* r = appRouter()) goBack(*r);
     };
     if (AppScope* scope = AppScope::currentOrNull()) {
-      if (auto cubit = scope->handOn<tutorials::TutorialCubit>()) {
-        services.showTutorialIfNeeded = [cubit](QWidget* context) {
-          tutorials::showTutorialIfNeeded(context, cubit, tutorials::TutorialId::sharedViewer);
-        };
-      }
+      services.showTutorialIfNeeded = tutorialIfNeeded(scope, tutorials::TutorialId::sharedViewer);
     }
     return new collaboration::SharedViewerScreen(state.param(QStringLiteral("token")), std::move(services));
   });

@@ -81,11 +81,7 @@ void addDesignRoutes(RouteTable& table) {
     }
     if (AppScope* scope = AppScope::currentOrNull()) {
       services.theme = rootTheme(scope);
-      if (auto cubit = scope->handOn<tutorials::TutorialCubit>()) {
-        services.showTutorialIfNeeded = [cubit](QWidget* context) {
-          tutorials::showTutorialIfNeeded(context, cubit, tutorials::TutorialId::designPanel);
-        };
-      }
+      services.showTutorialIfNeeded = tutorialIfNeeded(scope, tutorials::TutorialId::designPanel);
     }
     if (registered<database::AppDatabase>() && registered<PreferenceStore>()) {
       // The live preview: the real PDF compile of the book, pages drawn by QtPdf.
@@ -194,11 +190,7 @@ void addLayoutEditorRoutes(RouteTable& table) {
         std::make_shared<page_layout::ProofRenderer>(services.timers, export_pdf::shippedSingleFontLoader());
     if (AppScope* scope = AppScope::currentOrNull()) {
       services.theme = rootTheme(scope);
-      if (auto cubit = scope->handOn<tutorials::TutorialCubit>()) {
-        services.showTutorialIfNeeded = [cubit](QWidget* context) {
-          tutorials::showTutorialIfNeeded(context, cubit, tutorials::TutorialId::layoutEditor);
-        };
-      }
+      services.showTutorialIfNeeded = tutorialIfNeeded(scope, tutorials::TutorialId::layoutEditor);
     }
     services.showTutorial = [](QWidget* context) { tutorials::showTutorial(context, tutorials::TutorialId::layoutEditor); };
     services.backToDesign = [](const QString& projectId) {
@@ -233,11 +225,7 @@ void addImportRoutes(RouteTable& table) {
     services.bloc.picker = std::make_shared<QtImportFilePicker>();
     if (AppScope* scope = AppScope::currentOrNull()) {
       services.theme = rootTheme(scope);
-      if (auto cubit = scope->handOn<tutorials::TutorialCubit>()) {
-        services.showTutorialIfNeeded = [cubit](QWidget* context) {
-          tutorials::showTutorialIfNeeded(context, cubit, tutorials::TutorialId::importDocx);
-        };
-      }
+      services.showTutorialIfNeeded = tutorialIfNeeded(scope, tutorials::TutorialId::importDocx);
     }
     services.showTutorial = [](QWidget* context) { tutorials::showTutorial(context, tutorials::TutorialId::importDocx); };
     // Back to the page below, or to the project's editor when the screen was reached directly.

@@ -28,11 +28,7 @@ void addGoalsRoutes(RouteTable& table) {
     }
     services.showTutorial = [](QWidget* context) { tutorials::showTutorial(context, tutorials::TutorialId::goals); };
     if (AppScope* scope = AppScope::currentOrNull()) {
-      if (auto cubit = scope->handOn<tutorials::TutorialCubit>()) {
-        services.showTutorialIfNeeded = [cubit](QWidget* context) {
-          tutorials::showTutorialIfNeeded(context, cubit, tutorials::TutorialId::goals);
-        };
-      }
+      services.showTutorialIfNeeded = tutorialIfNeeded(scope, tutorials::TutorialId::goals);
     }
     return new goals::GoalsScreen(state.param(QStringLiteral("projectId")), std::move(services));
   });
@@ -66,11 +62,7 @@ void addAnalyticsRoutes(RouteTable& table) {
       tutorials::showTutorial(context, tutorials::TutorialId::analytics);
     };
     if (AppScope* scope = AppScope::currentOrNull()) {
-      if (auto cubit = scope->handOn<tutorials::TutorialCubit>()) {
-        services.screen.showTutorialIfNeeded = [cubit](QWidget* context) {
-          tutorials::showTutorialIfNeeded(context, cubit, tutorials::TutorialId::analytics);
-        };
-      }
+      services.screen.showTutorialIfNeeded = tutorialIfNeeded(scope, tutorials::TutorialId::analytics);
     }
     return new analytics::AnalyticsWrapper(projectId, std::move(services));
   });

@@ -39,11 +39,7 @@ void addScratchpadRoutes(RouteTable& table) {
       return &scope->binderBloc();
     };
     if (AppScope* scope = AppScope::currentOrNull()) {
-      if (auto cubit = scope->handOn<tutorials::TutorialCubit>()) {
-        services.showTutorialIfNeeded = [cubit](QWidget* context) {
-          tutorials::showTutorialIfNeeded(context, cubit, tutorials::TutorialId::scratchpad);
-        };
-      }
+      services.showTutorialIfNeeded = tutorialIfNeeded(scope, tutorials::TutorialId::scratchpad);
     }
     auto* screen = new scratchpad::ScratchpadScreen(state.param(QStringLiteral("projectId")).toStdString(),
                                                     std::move(services));

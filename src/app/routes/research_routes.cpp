@@ -19,11 +19,7 @@ void addResearchViewerRoutes(RouteTable& table) {
     };
     deps.showTutorial = [](QWidget* context) { tutorials::showTutorial(context, tutorials::TutorialId::research); };
     if (AppScope* scope = AppScope::currentOrNull()) {
-      if (auto cubit = scope->handOn<tutorials::TutorialCubit>()) {
-        deps.showTutorialIfNeeded = [cubit](QWidget* context) {
-          tutorials::showTutorialIfNeeded(context, cubit, tutorials::TutorialId::research);
-        };
-      }
+      deps.showTutorialIfNeeded = tutorialIfNeeded(scope, tutorials::TutorialId::research);
     }
     return new research::ResearchViewerScreen(state.param(QStringLiteral("projectId")),
                                               state.param(QStringLiteral("documentId")), std::move(deps));

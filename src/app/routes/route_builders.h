@@ -94,6 +94,8 @@ void popOrGoHome();
 // The look the root shows: the chosen mode (for "system", whichever of light
 // and dark the applied palette is) with the interface font.
 std::function<ThemeData()> rootTheme(AppScope* scope);
+// Shows the tutorial once, the first time it is asked for; unset without the root's tutorial holder.
+std::function<void(QWidget*)> tutorialIfNeeded(AppScope* scope, tutorials::TutorialId id);
 // The module export over `context`.
 void openYmraExport(QWidget* context, const QString& projectId, const QString& projectTitle);
 // What a scratchpad panel takes from the application, for the page or the

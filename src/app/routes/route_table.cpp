@@ -64,6 +64,12 @@ std::function<ThemeData()> rootTheme(AppScope* scope) {
   };
 }
 
+std::function<void(QWidget*)> tutorialIfNeeded(AppScope* scope, tutorials::TutorialId id) {
+  auto cubit = scope ? scope->handOn<tutorials::TutorialCubit>() : nullptr;
+  if (!cubit) return {};
+  return [cubit, id](QWidget* context) { tutorials::showTutorialIfNeeded(context, cubit, id); };
+}
+
 void openYmraExport(QWidget* context, const QString& projectId, const QString& projectTitle) {
   if (!context || !registered<exporting::YmraExportRunServices>()) return;
   auto* dialog = new exporting::YmraExportProgressDialog({projectId, projectTitle},

@@ -96,11 +96,7 @@ void addTimelineRoutes(RouteTable& table) {
     if (AppScope* scope = AppScope::currentOrNull()) {
       services.theme = rootTheme(scope);
       if (auto authBloc = scope->handOn<auth::AuthBloc>()) signedIn = authBloc->state();
-      if (auto cubit = scope->handOn<tutorials::TutorialCubit>()) {
-        services.showTutorialIfNeeded = [cubit](QWidget* context) {
-          tutorials::showTutorialIfNeeded(context, cubit, tutorials::TutorialId::timeline);
-        };
-      }
+      services.showTutorialIfNeeded = tutorialIfNeeded(scope, tutorials::TutorialId::timeline);
     }
     services.userId = [userId = timeline::calendarUserIdOf(signedIn)] { return userId; };
     services.openDocument = [](const std::string& project, const std::string& document) {

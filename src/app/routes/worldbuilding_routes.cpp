@@ -86,11 +86,7 @@ void addLocationsRoutes(RouteTable& table) {
     services.showTutorial = [](QWidget* context) { tutorials::showTutorial(context, tutorials::TutorialId::locationProfile); };
     if (AppScope* scope = AppScope::currentOrNull()) {
       services.theme = rootTheme(scope);
-      if (auto cubit = scope->handOn<tutorials::TutorialCubit>()) {
-        services.showTutorialIfNeeded = [cubit](QWidget* context) {
-          tutorials::showTutorialIfNeeded(context, cubit, tutorials::TutorialId::locationProfile);
-        };
-      }
+      services.showTutorialIfNeeded = tutorialIfNeeded(scope, tutorials::TutorialId::locationProfile);
     }
     const auto params = [projectId](const std::string& id) {
       return router::Parameters{{QStringLiteral("projectId"), projectId},
@@ -159,11 +155,7 @@ void addCharacterProfileRoutes(RouteTable& table) {
     };
     if (AppScope* scope = AppScope::currentOrNull()) {
       services.theme = rootTheme(scope);
-      if (auto cubit = scope->handOn<tutorials::TutorialCubit>()) {
-        services.showTutorialIfNeeded = [cubit](QWidget* context) {
-          tutorials::showTutorialIfNeeded(context, cubit, tutorials::TutorialId::characterProfile);
-        };
-      }
+      services.showTutorialIfNeeded = tutorialIfNeeded(scope, tutorials::TutorialId::characterProfile);
     }
     services.statBlockDialog = makeProfileStatBlockDialog(services.theme);
     services.close = [] {
