@@ -1,7 +1,8 @@
 #pragma once
 
 // The screens behind the application's routes. Each feature adds its pages
-// in app_pages.cpp; a route without a page shows its placeholder.
+// through its route builder (app/routes); a route without a page shows its
+// placeholder.
 
 #include "platform/router/route.h"
 
@@ -18,5 +19,10 @@ struct AppPages {
 };
 
 AppPages appPages();
+
+// Empty when every locator service the routes' pages take is registered;
+// otherwise one line per route and missing service. Start-up runs it once
+// after configureDependencies and stops on a non-empty answer.
+QString missingRouteServices();
 
 }  // namespace tellwick::app

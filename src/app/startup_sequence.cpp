@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "app/tellwick_app.h"
+#include "app/app_pages.h"
 #include "core/backend/supabase_service.h"
 #include "core/crash_reporting/crash_reporting_service.h"
 #include "app/injection.h"
@@ -247,6 +248,11 @@ void StartupSequence::start() {
 }
 
 void StartupSequence::afterDependencies() {
+  // A route whose page takes a service nobody registered stops the start here, naming both.
+  if (const QString missing = app::missingRouteServices(); !missing.isEmpty()) {
+    logDebug(QStringLiteral("CRITICAL: start-up stopped: ") + missing);
+    return showFailure(QStringLiteral("Tellwick could not start"), missing);
+  }
   NavigationMemory::init();
   if (!begin(StartupStep::navigationMemory)) return;
   // Finishes when the version configuration is in or 5 s have passed; a

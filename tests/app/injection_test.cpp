@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <algorithm>
+#include <functional>
 
 #include "app/app_pages.h"
 #include "core/backend/fake_backend.h"
@@ -18,6 +20,8 @@
 #include "app/startup_decisions.h"
 #include "core/sync/sync_service.h"
 #include "features/binder/bloc/binder_bloc.h"
+#include "features/characters/data/repositories/character_repository.h"
+#include "features/workspace/data/repositories/design_theme_repository.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/data/services/entity_ref_resolver.h"
 #include "features/binder/domain/services/binder_history.h"
@@ -216,6 +220,45 @@ TEST_F(InjectionTest, NothingConfiguredStartsOfflineWithEveryTypeInItsPlace) {
   EXPECT_FALSE(preferences->containsKey("ai_key_openai"));
   std::unique_ptr<QWidget> aiPage(app::appPages().pages.value(QLatin1String(routes::aiSettings))(router::RouterState()));
   EXPECT_TRUE(qobject_cast<ai::AiSettingsScreen*>(aiPage.get()));
+}
+
+// Every service a route's page takes is registered by the composition root;
+// with one registration taken away, the start-up check names the route and
+// the service, for each route that takes it.
+TEST_F(InjectionTest, AMissingRegistrationARouteTakesIsNamedAtStartUp) {
+  SupabaseService::loadEnvFromText(std::nullopt);
+  struct Case {
+    const char* removed;
+    std::function<void()> remove;
+    QStringList routes;
+  };
+  const Case cases[] = {
+      {"CharacterRepository", [] { getIt.unregister<characters::CharacterRepository>(); },
+       {QLatin1String(routes::characters), QLatin1String(routes::characterProfile), QLatin1String(routes::timeline)}},
+      {"EditorBloc", [] { getIt.unregister<editing::EditorBloc>(); },
+       {QLatin1String(routes::projectDetail), QLatin1String(routes::projectEditorDoc), QLatin1String(routes::editor)}},
+      {"DesignThemeRepository", [] { getIt.unregister<workspace::DesignThemeRepository>(); },
+       {QLatin1String(routes::compile), QLatin1String(routes::design)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.removed);
+    forgetProcess();
+    ASSERT_TRUE(start().ok());
+    EXPECT_EQ(app::missingRouteServices(), QString());
+    c.remove();
+    const QStringList lines = app::missingRouteServices().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    for (const QString& line : lines) {
+      EXPECT_TRUE(line.contains(QStringLiteral("\u201c%1\u201d, which is not registered").arg(QLatin1String(c.removed))))
+          << line.toStdString();
+    }
+    for (const QString& route : c.routes) {
+      const QString named = QStringLiteral("The route \u201c%1\u201d needs the service \u201c%2\u201d")
+                                .arg(route, QLatin1String(c.removed));
+      EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& line) { return line.startsWith(named); }))
+          << named.toStdString();
+    }
+  }
 }
 
 // New series carry the signed-in user's id, and none while nobody is signed in.

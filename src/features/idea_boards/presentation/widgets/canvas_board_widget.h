@@ -3,11 +3,14 @@
 // The canvas of one idea board: a 10,000 × 10,000 canvas under a view
 // transform of a translation in viewport pixels and a uniform scale (screen =
 // T + s·c), painted by hand in layers: the dot grid, the pins, the stored
-// drawings and the text annotations. It keeps only what is being touched
-// (the view, the selection, layouts under a drag) and reports every change
-// through its callbacks; the boards workspace stores it and hands new lists
-// back. One painted widget rather than a graphics view, so that the stored
-// viewport means the same on every device and the margins stay unbounded.
+// drawings and the text annotations. The view, the selection, the layouts
+// under a drag, hit-testing, gestures and shortcuts are its CanvasInteraction's,
+// which it hands Qt's events to; it keeps the drawing tools' strokes, the
+// inline text editor, the toolbar, the zoom panel and the accessible pins.
+// Every change goes out through the callbacks; the boards workspace stores it
+// and hands new lists back. One painted widget rather than a graphics view, so
+// that the stored viewport means the same on every device and the margins stay
+// unbounded.
 
 #include <QHash>
 #include <QImage>
@@ -31,6 +34,7 @@
 #include "features/idea_boards/presentation/widgets/drawing/drawing_layer_cache.h"
 #include "features/idea_boards/presentation/widgets/drawing/drawing_painters.h"
 #include "features/idea_boards/presentation/widgets/drawing/stroke_geometry.h"
+#include "features/idea_boards/presentation/widgets/canvas_interaction.h"
 #include "features/idea_boards/presentation/widgets/canvas_toolbar.h"
 #include "features/idea_boards/presentation/widgets/pins/canvas_pin_widget.h"
 
@@ -45,20 +49,6 @@ class IconButton;
 
 namespace tellwick::idea_boards {
 
-struct CanvasBoardCallbacks {
-  std::function<void(const IdeaBoardPinEntity&)> onPinTap;
-  std::function<void(const IdeaBoardPinEntity&)> onEditPin;
-  std::function<void(const IdeaBoardPinEntity&)> onDeletePin;
-  std::function<void(const std::string& pinId, double x, double y, double width, double height)> onPinPositionChanged;
-  std::function<void(const std::string& pinId, std::int64_t zIndex)> onPinZIndexChanged;
-  std::function<void(const CanvasDrawingEntity&)> onDrawingCreated;
-  std::function<void(const CanvasDrawingEntity&)> onDrawingUpdated;
-  std::function<void(const std::string& drawingId)> onDrawingDeleted;
-  std::function<void(double x, double y, double scale)> onViewportChanged;
-  std::function<void()> onUndo;
-  std::function<void()> onRedo;
-};
-
 // Places the pins without both coordinates on a grid of three columns, 220
 // apart from (100, 100), in the slots no placed pin overlaps, above the placed
 // pins, and returns only those, in input order.
@@ -67,33 +57,16 @@ std::vector<IdeaBoardPinEntity> autoPositionPins(const std::vector<IdeaBoardPinE
 // A new drawing's id: a random version-4 UUID in lower case.
 std::string generateDrawingId();
 
-// The largest z index of the pins plus 1 (at least 1), and the smallest
-// minus 1 (at most -1); both stop at the 64-bit limits.
-std::int64_t frontZIndex(const std::vector<IdeaBoardPinEntity>& pins);
-std::int64_t backZIndex(const std::vector<IdeaBoardPinEntity>& pins);
-
-// The distance from `p` to the segment from `a` to `b`.
-double distanceToSegment(QPointF p, QPointF a, QPointF b);
-// Whether `p` lies within `tolerance` of the drawing, by its kind.
-bool isPointNearDrawing(QPointF p, const CanvasDrawingEntity& drawing, double tolerance);
-// The box the selection outline and the delete button go by.
-QRectF drawingBounds(const CanvasDrawingEntity& drawing);
-// The drawing moved by `delta` (every point of a stroke, both ends of a line).
-CanvasDrawingEntity translateDrawing(const CanvasDrawingEntity& drawing, QPointF delta);
-
-// "<name> moved to x <x>, y <y>." and "<name> resized to <w> by <h>."
-QString pinAdjustmentAnnouncement(const IdeaBoardPinEntity& pin, const PinLayout& layout, bool resized);
-
 class CanvasBoardWidget : public QWidget {
   Q_OBJECT
 
  public:
   static constexpr double kCanvasSize = 10000.0;
-  static constexpr double kMinScale = 0.1;
-  static constexpr double kMaxScale = 5.0;
+  static constexpr double kMinScale = CanvasInteraction::kMinScale;
+  static constexpr double kMaxScale = CanvasInteraction::kMaxScale;
   static constexpr double kCullMargin = 240.0;
-  static constexpr double kLowDetailScale = 0.35;
-  static constexpr double kMinPinSize = 60.0;
+  static constexpr double kLowDetailScale = CanvasInteraction::kLowDetailScale;
+  static constexpr double kMinPinSize = CanvasInteraction::kMinPinSize;
   static constexpr int kZoomSettleMs = 150;
 
   CanvasBoardWidget(IdeaBoardEntity board, std::vector<IdeaBoardPinEntity> pins,
@@ -106,8 +79,8 @@ class CanvasBoardWidget : public QWidget {
                  std::vector<CanvasDrawingEntity> drawings);
 
   // The view.
-  const QTransform& viewTransform() const { return transform_; }
-  double scale() const { return scale_; }
+  const QTransform& viewTransform() const { return input_.transform(); }
+  double scale() const { return input_.scale(); }
   // Sets translation and scale as given and reports them.
   void setView(QPointF translation, double scale);
   // Scales to `target` (clamped) keeping the canvas point under `anchor`.
@@ -119,27 +92,29 @@ class CanvasBoardWidget : public QWidget {
   // pin, back to the origin at 100%.
   void fitToPins();
   QString zoomLabelText() const;
-  QPointF toCanvasCoords(QPointF viewportPoint) const;
+  QPointF toCanvasCoords(QPointF viewportPoint) const { return input_.toCanvasCoords(viewportPoint); }
   std::optional<QRectF> visibleCanvasRect() const;
   std::optional<QRectF> cullRect() const;
-  bool isLowDetail() const { return scale_ < kLowDetailScale; }
+  bool isLowDetail() const { return input_.isLowDetail(); }
 
   // Pins.
-  PinLayout layoutForPin(const std::string& pinId) const;
+  PinLayout layoutForPin(const std::string& pinId) const { return input_.layoutForPin(pinId); }
   // The pins painted this frame, lowest z first.
   std::vector<std::string> paintedPinIds() const;
-  std::optional<std::string> pinAtPosition(QPointF canvasPoint) const;
-  const std::optional<std::string>& selectedPinId() const { return selectedPinId_; }
-  void selectPin(const std::optional<std::string>& pinId, bool requestCanvasFocus = true);
-  void clearSelection();
-  void applyKeyboardPinMove(const std::string& pinId, QPointF delta);
-  void applyKeyboardPinResize(const std::string& pinId, QPointF delta);
-  void bringToFront(const std::string& pinId);
-  void sendToBack(const std::string& pinId);
+  std::optional<std::string> pinAtPosition(QPointF canvasPoint) const { return input_.pinAtPosition(canvasPoint); }
+  const std::optional<std::string>& selectedPinId() const { return input_.selectedPinId(); }
+  void selectPin(const std::optional<std::string>& pinId, bool requestCanvasFocus = true) {
+    input_.selectPin(pinId, requestCanvasFocus);
+  }
+  void clearSelection() { input_.clearSelection(); }
+  void applyKeyboardPinMove(const std::string& pinId, QPointF delta) { input_.applyKeyboardPinMove(pinId, delta); }
+  void applyKeyboardPinResize(const std::string& pinId, QPointF delta) { input_.applyKeyboardPinResize(pinId, delta); }
+  void bringToFront(const std::string& pinId) { input_.bringToFront(pinId); }
+  void sendToBack(const std::string& pinId) { input_.sendToBack(pinId); }
   // Opens the pin's menu and acts on the choice.
   void openPinMenu(const std::string& pinId);
 
-  CanvasTool currentTool() const { return tool_; }
+  CanvasTool currentTool() const { return input_.tool(); }
   // Commits an open text edit first; any tool but Select clears the selection.
   void setTool(CanvasTool tool);
   // Whether the inline text editor has focus; keyboard pin changes wait meanwhile.
@@ -164,20 +139,20 @@ class CanvasBoardWidget : public QWidget {
   QColor textColor() const { return textColor_; }
   double strokeWidth() const { return strokeWidth_; }
   const std::optional<QColor>& fillColor() const { return fillColor_; }
-  const std::optional<std::string>& selectedDrawingId() const { return selectedDrawingId_; }
-  void selectDrawing(const std::optional<std::string>& drawingId);
+  const std::optional<std::string>& selectedDrawingId() const { return input_.selectedDrawingId(); }
+  void selectDrawing(const std::optional<std::string>& drawingId) { input_.selectDrawing(drawingId); }
   // The topmost drawing within the hit tolerance of a canvas point.
-  std::optional<std::string> drawingAtPosition(QPointF canvasPoint) const;
-  double hitTolerance() const { return std::max(12.0 / scale_, 6.0); }
+  std::optional<std::string> drawingAtPosition(QPointF canvasPoint) const { return input_.drawingAtPosition(canvasPoint); }
+  double hitTolerance() const { return input_.hitTolerance(); }
   // The stroke or shape whose press area (its bounds and a margin) holds a canvas point.
-  std::optional<std::string> gestureAreaAt(QPointF canvasPoint) const;
+  std::optional<std::string> gestureAreaAt(QPointF canvasPoint) const { return input_.gestureAreaAt(canvasPoint); }
   // The selected drawing, else the selected pin; nothing while text is edited.
-  void deleteSelectedDrawing();
+  void deleteSelectedDrawing() { input_.deleteSelected(); }
   QLineEdit* textEditor() const { return textEditor_; }
   bool isTextEditOpen() const { return textEditPosition_.has_value(); }
   void commitTextAnnotation();
   // Where the selected drawing's delete button lies, in view pixels.
-  std::optional<QRectF> deleteButtonRect() const;
+  std::optional<QRectF> deleteButtonRect() const { return input_.deleteButtonRect(); }
   std::size_t strokePointCount() const { return strokePoints_ ? strokePoints_->size() : 0; }
 
   // The last announcement for assistive technology.
@@ -217,7 +192,6 @@ class CanvasBoardWidget : public QWidget {
   bool focusNextPrevChild(bool next) override;
 
  private:
-  enum class Interaction { none, pan, middlePan, pinDrag, pinResize, drawingMove, drawing };
   // A pin's card as last painted, for the frames where only the view moves.
   struct PinCard {
     std::string caption;
@@ -232,22 +206,12 @@ class CanvasBoardWidget : public QWidget {
   static constexpr int kMaxCardCachePixels = 2048 * 2048;
   void paintPin(QPainter& painter, const CanvasPinWidget& view, const QImage& image);
 
-  void restoreViewport();
-  void onTransformChanged(bool report);
+  void onTransformChanged(bool scaleChanged, bool report);
   void requestUpdate();
-  void syncPinLayouts();
-  const IdeaBoardPinEntity* pinById(const std::string& id) const;
-  void setPinLayout(const std::string& id, const PinLayout& layout);
-  void startPinInteraction(const std::string& id);
-  void finishPinInteraction(const std::string& id);
-  void resizePin(const std::string& id, ResizeHandlePosition corner, QPointF step);
-  bool keyboardPinManipulationBlocked() const;
-  void commitPinKeyboardLayout(const IdeaBoardPinEntity& pin, const PinLayout& oldLayout, const PinLayout& newLayout,
-                               bool resized);
   void announce(const QString& text);
+  // The canvas's shortcut for the key, done when `apply`.
   bool handleShortcut(QKeyEvent* event, bool apply);
   CanvasPinWidget pinView(const IdeaBoardPinEntity& pin) const;
-  std::vector<const IdeaBoardPinEntity*> pinsInZOrder() const;
   QImage pinImage(const CanvasPinWidget& view);
   void placeZoomPanel();
   void layoutChanged();
@@ -269,33 +233,15 @@ class CanvasBoardWidget : public QWidget {
   void startEditingText(const CanvasDrawingEntity& drawing);
   void placeTextEditor();
   CanvasDrawingEntity newDrawing(CanvasDrawingType type) const;
-  CanvasDrawingEntity layoutForDrawing(const CanvasDrawingEntity& drawing) const;
-  const CanvasDrawingEntity* drawingById(const std::string& id) const;
   void refreshDrawingLayer();
-  void finishDrawingInteraction(const std::string& id);
   void dropAccessiblePins();
 
   IdeaBoardEntity board_;
-  std::vector<IdeaBoardPinEntity> pins_;
-  std::vector<CanvasDrawingEntity> drawings_;
   CanvasBoardCallbacks callbacks_;
   ThemeData theme_;
-
-  QTransform transform_;
-  double scale_ = 1.0;
-  CanvasTool tool_ = CanvasTool::select;
-  std::optional<std::string> selectedPinId_;
-  std::optional<std::string> selectedDrawingId_;
-  std::unordered_map<std::string, PinLayout> pinLayouts_;
-  std::unordered_map<std::string, PinLayout> pinInteractionStart_;
-  std::unordered_set<std::string> interactingPinIds_;
+  // The view, the selection, the layouts under a drag, the gestures and keys.
+  CanvasInteraction input_;
   bool textEditorFocused_ = false;
-
-  Interaction interaction_ = Interaction::none;
-  std::string interactionPin_;
-  ResizeHandlePosition interactionCorner_ = ResizeHandlePosition::bottomRight;
-  QPointF lastPointer_;
-  bool pointerMoved_ = false;
 
   QColor drawingColor_ = QColor(0, 0, 0);
   QColor textColor_ = QColor::fromRgba(0xFF1F2937);
@@ -313,10 +259,6 @@ class CanvasBoardWidget : public QWidget {
   std::optional<int> drawingPointer_;
   std::optional<QPointF> textEditPosition_;
   std::optional<std::string> editingTextId_;
-  std::unordered_map<std::string, CanvasDrawingEntity> drawingLayouts_;
-  std::unordered_map<std::string, CanvasDrawingEntity> drawingInteractionStart_;
-  std::unordered_set<std::string> interactingDrawingIds_;
-  std::string interactionDrawing_;
   QLineEdit* textEditor_ = nullptr;
   CanvasToolbar* toolbar_ = nullptr;
   QScrollArea* toolbarHolder_ = nullptr;  // a column beside the canvas, or a scrolling row at its foot
