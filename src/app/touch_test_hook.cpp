@@ -10,6 +10,8 @@
 #include "brava_editor/views/document_scrollable.h"
 #include "brava_editor/default_editor/common_editor_operations.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QLabel>
 #include <QApplication>
@@ -30,8 +32,10 @@ namespace {
 
 class TouchTestHook final : public QObject {
  public:
-  TouchTestHook(QWidget* window, const QString& name) : QObject(window), window_(window) {
-    device_ = QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen);
+  // Without `touch` no touchscreen is registered (a touchscreen changes the
+  // editor's mode): the queries answer, touch events are refused.
+  TouchTestHook(QWidget* window, const QString& name, bool touch) : QObject(window), window_(window) {
+    if (touch) device_ = QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen);
     QLocalServer::removeServer(name);
     server_.setSocketOptions(QLocalServer::UserAccessOption);
     if (!server_.listen(name)) {
@@ -150,7 +154,34 @@ class TouchTestHook final : public QObject {
       }
       return QStringLiteral("none");
     }
+    if (parts[0] == QLatin1String("editortext") && parts.size() >= 2) {
+      // The screen rectangle of the first run of a text in the shown editor
+      // (the focused one first), in global logical pixels, for a real pointer.
+      const QString wanted = parts.mid(1).join(QLatin1Char(' '));
+      QList<editor::BravaEditor*> editors = window->findChildren<editor::BravaEditor*>();
+      std::stable_partition(editors.begin(), editors.end(), [](editor::BravaEditor* e) { return e->hasFocus(); });
+      for (editor::BravaEditor* view : editors) {
+        if (!view->isVisible()) continue;
+        for (const editor::NodePtr& node : view->editContext().document.nodes()) {
+          const auto* text = dynamic_cast<const editor::TextNode*>(node.get());
+          const int at = text ? text->text().plainText().indexOf(wanted) : -1;
+          if (at < 0) continue;
+          const auto rect = view->layout().getRectForSelection(editor::DocumentPosition::text(node->id(), at),
+                                                               editor::DocumentPosition::text(node->id(), at + wanted.size()));
+          if (!rect) continue;
+          QWidget* viewport = view->view().viewport();
+          const QPoint topLeft = viewport->mapToGlobal(view->view().viewportPointFromDocument(rect->topLeft()).toPoint());
+          const QPoint bottomRight =
+              viewport->mapToGlobal(view->view().viewportPointFromDocument(rect->bottomRight()).toPoint());
+          const QRect shown = QRect(topLeft, bottomRight).intersected(QRect(viewport->mapToGlobal(QPoint(0, 0)), viewport->size()));
+          if (shown.isEmpty()) continue;
+          return QStringLiteral("editortext %1 %2 %3 %4").arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height());
+        }
+      }
+      return QStringLiteral("none");
+    }
     if (parts.size() != 4) return QStringLiteral("error expected <kind> <id> <x> <y>");
+    if (!device_) return QStringLiteral("error no touchscreen");
     bool ok1 = false, ok2 = false, ok3 = false;
     const int id = parts[1].toInt(&ok1);
     const QPoint at(parts[2].toInt(&ok2), parts[3].toInt(&ok3));
@@ -186,10 +217,12 @@ class TouchTestHook final : public QObject {
 }  // namespace
 
 void startTouchTestHook(QWidget* window) {
-  const QString name = qEnvironmentVariable("TELLWICK_TEST_TOUCH_SOCKET");
+  QString name = qEnvironmentVariable("TELLWICK_TEST_TOUCH_SOCKET");
+  const bool touch = !name.isEmpty();
+  if (!touch) name = qEnvironmentVariable("TELLWICK_TEST_QUERY_SOCKET");
   // A bare name: the socket lies in the temporary folder, nowhere a path could point.
   if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || !window) return;
-  new TouchTestHook(window, name);
+  new TouchTestHook(window, name, touch);
 }
 
 }  // namespace tellwick

@@ -9,7 +9,11 @@
 // of the largest document view shown; "widget <name>" with a shown widget's
 // rectangle, "button <label>" and "label <text>" with a shown button's or
 // label's centre, "text <words>" with the middle of those words in a shown
-// read-only view (or "none").
+// read-only view (or "none"), "editortext <words>" with those words' screen
+// rectangle in the shown editor (or "none").
+// With TELLWICK_TEST_QUERY_SOCKET in its place the same socket answers the
+// queries only, and no touchscreen is registered (one changes the editor's
+// mode): a check that clicks with the real pointer asks where to click.
 // Every line is answered, "ok" or "error <why>".
 
 class QWidget;

@@ -92,6 +92,16 @@ fail_shot() {
 debug_shot() { [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/$1" || true; }
 outcome() { /usr/bin/python3 "$ROOT/tests/app/atspi_outcome.py" "$@"; }
 
+# The app's test hook answers where a text stands in the shown editor; it
+# registers no touchscreen, so the editor stays in its pointer mode.
+query_socket="tellwick-samples-query-$$"
+export TELLWICK_TEST_QUERY_SOCKET=$query_socket
+# The screen rectangle "x y w h" of $1 in the shown editor, in `reference`.
+reference_shown() {
+  reference=$(echo "editortext $1" | /usr/bin/python3 "$ROOT/tests/app/xvfb_touch.py" "$query_socket" | awk '$1 == "editortext" { print $2, $3, $4, $5 }')
+  [ -n "$reference" ]
+}
+
 # The full name of the control on screen whose name begins with $1.
 full_name() { outcome dump 2>/dev/null | sed -n "s/^[a-z ]* | '\($1[^']*\)' | .*/\1/p" | head -1; }
 
@@ -156,6 +166,18 @@ for mode in $looks; do
     outcome shows "label::Chapter 1: Coming Home" "Chapter 1: Coming Home, Chapter, selected, 205 words" >/dev/null ||
       fail_shot "chapter 1 did not open in the editor"
     cp "$scratch/parked.png" "$OUT/sample-novel-editor-$mode.png"
+    # A reference in the chapter works: a press on its words shows its
+    # pop-over, whose "Go to" opens Elena Marsh's profile.
+    wait_until reference_shown "Elena Marsh" || fail_shot "chapter 1 shows no reference to Elena Marsh"
+    read -r rx ry rw rh <<<"$reference"
+    xdotool mousemove --sync $((rx + rw / 4)) $((ry + rh / 2))
+    wait_settled "$scratch/before.png"
+    xdotool click 1
+    outcome shows "Go to" "Unlink" >/dev/null || fail_shot "a press on the reference to Elena Marsh shows no pop-over"
+    debug_shot "sample-novel-reference-$mode.png"
+    click_named "Go to" || fail_shot "the reference's pop-over has no Go to"
+    outcome absent "Go to" >/dev/null && outcome shows "label::Elena Marsh" "Overview" >/dev/null || fail_shot "the reference opened no profile of Elena Marsh"
+    debug_shot "sample-novel-reference-profile-$mode.png"
     back_home
 
     echo "== every other sample opens on its binder"

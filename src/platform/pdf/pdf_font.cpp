@@ -1,6 +1,5 @@
 #include "platform/pdf/pdf_font.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -40,7 +39,10 @@ std::mutex& pdfFontMutex() {
 }
 
 // Registrations live for the process: documents and threads share them, and
-// a face handed out must never lose its font.
+// a face handed out must never lose its font. Keyed by the font's bytes
+// themselves: the font database holds the same shared bytes, so the key
+// copies nothing, and a lookup hashes them far faster than a digest did (the
+// digest of the fallback faces took a visible part of a whole book's compile).
 QHash<QByteArray, std::shared_ptr<const PdfFont::Face>>& pdfFontFaces() {
   static QHash<QByteArray, std::shared_ptr<const PdfFont::Face>> faces;
   return faces;
@@ -55,10 +57,9 @@ PdfFont::PdfFont(std::shared_ptr<const Face> face) : face_(std::move(face)) {}
 
 Result<PdfFont, PdfError> PdfFont::fromBytes(const QByteArray& bytes) {
   if (bytes.isEmpty()) return fail(PdfError{PdfErrorCode::NotAFont, QStringLiteral("no font bytes")});
-  const QByteArray key = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
   std::lock_guard lock(pdfFontMutex());
   auto& faces = pdfFontFaces();
-  if (auto it = faces.constFind(key); it != faces.constEnd()) return PdfFont(*it);
+  if (auto it = faces.constFind(bytes); it != faces.constEnd()) return PdfFont(*it);
 
   QRawFont raw;
   raw.loadFromData(bytes, 12, QFont::PreferNoHinting);
@@ -74,7 +75,7 @@ Result<PdfFont, PdfError> PdfFont::fromBytes(const QByteArray& bytes) {
   face->family = families.first();
   face->weight = raw.weight();
   face->italic = raw.style() != QFont::StyleNormal;
-  faces.insert(key, face);
+  faces.insert(bytes, face);
   return PdfFont(face);
 }
 

@@ -38,7 +38,8 @@ TEST(EntityRefStripArticles, DropsWholeArticleWordsOnly) {
 TEST(EntityRefNavigation, EachTypeOpensItsScreen) {
   using T = EntityRefNavigationTarget;
   const std::vector<std::pair<std::string, T>> cases{
-      {"npc", T::characterProfile},     {"creature", T::characterProfile},  {"location", T::locationProfile},
+      {"character", T::characterProfile}, {"npc", T::characterProfile}, {"creature", T::characterProfile},
+      {"location", T::locationProfile},
       {"organization", T::organizationProfile}, {"faction", T::organizationProfile}, {"item", T::compendiumProfile},
       {"recipe", T::compendiumProfile}, {"spell", T::editor},               {"", T::editor},
   };
@@ -113,6 +114,22 @@ TEST_F(EntityRefResolverTest, CharactersByKindAndPlacesBySlug) {
   EXPECT_EQ(resolved("location", "loc_old_mill"), "l1");
   EXPECT_EQ(resolved("organization", "org_the_iron_hand"), "o1");
   EXPECT_EQ(resolved("organization", "org_iron_hand"), "<none>");
+}
+
+TEST_F(EntityRefResolverTest, ReferencesByRowIdOpenTheProjectsRowOfThatKind) {
+  character("c1", "Kara Voss");
+  place("locations", "l1", "Old Mill");
+  place("organizations", "o1", "The Iron Hand");
+  exec("INSERT INTO characters (id, project_id, name, custom_fields_json, created_at, updated_at) "
+       "VALUES ('c9', 'p2', 'Elsewhere', '{}', '2024-01-01T00:00:00.000Z', '2024-01-01T00:00:00.000Z')",
+       {});
+  const std::vector<std::tuple<std::string, std::string, std::string>> cases{
+      {"character", "c1", "c1"},     {"location", "l1", "l1"},     {"organization", "o1", "o1"},
+      {"character", "l1", "<none>"}, {"location", "c1", "<none>"}, {"organization", "l1", "<none>"},
+      {"character", "c9", "<none>"},  // another project's row
+      {"character", "gone", "<none>"}, {"npc", "c1", "<none>"},
+  };
+  for (const auto& [type, id, expected] : cases) EXPECT_EQ(resolved(type, id), expected) << type << " " << id;
 }
 
 TEST_F(EntityRefResolverTest, FactionsOpenTheOrganizationMirroringTheirEntry) {

@@ -46,6 +46,24 @@ TEST(CompileTokenResolver, SpansStayOnTheirCharacters) {
   EXPECT_EQ(kResolver.resolveBlocks({name, empty}, tokenContext()), (std::vector<ExportBlock>{name, empty}));
 }
 
+TEST(CompileTokenResolver, BlocksResolveAsTextDoesTokensThatValuesBringIn) {
+  // A token's value may hold a later token; a block without any stays as it is.
+  auto context = tokenContext();
+  context.title = "By <$author>";
+  context.author = "A. Writer";
+  const std::vector<std::pair<QString, QString>> cases{
+      {"<$title>", "By A. Writer"},
+      {"plain words", "plain words"},
+      {"<$wordcount> and <$title>", "500 and By A. Writer"},
+      {"a lone <$ mark", "a lone <$ mark"},
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(kResolver.resolveText(text, context), expected) << text.toStdString();
+    const auto blocks = kResolver.resolveBlocks({ExportBlock(ExportBlockType::paragraph, text)}, context);
+    EXPECT_EQ(blocks[0].text, expected) << text.toStdString();
+  }
+}
+
 TEST(CompileTokenResolver, UserReplacements) {
   const struct {
     UserReplacement replacement;

@@ -80,6 +80,24 @@ TEST(SectionBoundaryProcessor, LeadingTitleHeadingIsDropped) {
   EXPECT_FALSE(SectionBoundaryProcessor::titlesMatch("", ""));
 }
 
+TEST(SectionBoundaryProcessor, TheTitleStandsForTheHeadingItReplaces) {
+  // A hand-laid page anchored at the document's own heading finds the title
+  // in its place; a heading that stays keeps its node, and a title that
+  // replaced nothing has none.
+  const auto node = [](ExportBlock b, const char* id) {
+    b.sourceNodeId = QString::fromLatin1(id);
+    return b;
+  };
+  const auto result = kProcessor.process(
+      {node(ExportBlock(ExportBlockType::heading1, "Storm"), "h1"), node(para("p"), "p1"),
+       node(ExportBlock(ExportBlockType::heading1, "Harbour Lights"), "h2"), node(para("q"), "p2"), node(para("r"), "p3")},
+      {2, 2, 1}, {sectionDoc("Storm"), sectionDoc("Calm"), sectionDoc("Ash")}, {});
+  std::vector<QString> shape;
+  for (const ExportBlock& b : result.blocks) shape.push_back(b.text + "@" + b.sourceNodeId);
+  EXPECT_EQ(shape, (std::vector<QString>{"Chapter 1: Storm@h1", "p@p1", "@", "Chapter 2: Calm@", "Harbour Lights@h2",
+                                         "q@p2", "@", "Chapter 3: Ash@", "r@p3"}));
+}
+
 TEST(SectionBoundaryProcessor, TitleFormats) {
   using binder::SectionType;
   SectionFormatRule plain;
@@ -106,6 +124,32 @@ TEST(SectionBoundaryProcessor, TitleFormats) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(SectionBoundaryProcessor::formatTitle("Storm", c.type, c.n, c.scheme, c.rule), c.expected);
+  }
+  // A title that already says its label and number is not numbered again;
+  // one that only looks alike is.
+  const struct {
+    QString title;
+    int n;
+    NumberingScheme scheme;
+    const SectionFormatRule& rule;
+    QString expected;
+  } numbered[] = {
+      {"Chapter 1: Coming Home", 1, NumberingScheme::numeric, plain, "Chapter 1: Coming Home"},
+      {"chapter 1 - Coming Home", 1, NumberingScheme::numeric, plain, "chapter 1 - Coming Home"},
+      {"Chapter 1", 1, NumberingScheme::numeric, plain, "Chapter 1"},
+      {"Chapter Two: Ash", 2, NumberingScheme::spelledOut, plain, "Chapter Two: Ash"},
+      {"Chapter IV. Ash", 4, NumberingScheme::roman, plain, "Chapter IV. Ash"},
+      {"Book II \u2014 Storm", 2, NumberingScheme::roman, book, "Book II \u2014 Storm"},
+      {"Chapter 12: Ash", 1, NumberingScheme::numeric, plain, "Chapter 1: Chapter 12: Ash"},
+      {"Chapter 2: Ash", 3, NumberingScheme::numeric, plain, "Chapter 3: Chapter 2: Ash"},
+      {"Chapter Twenty-One", 20, NumberingScheme::spelledOut, plain, "Chapter Twenty: Chapter Twenty-One"},
+      {"Chapters 1 and 2", 1, NumberingScheme::numeric, plain, "Chapter 1: Chapters 1 and 2"},
+      {"Part 1: Ash", 1, NumberingScheme::numeric, plain, "Chapter 1: Part 1: Ash"},
+      {"3 Days", 3, NumberingScheme::numeric, emptyPrefix, "3 3 Days"},
+  };
+  for (const auto& c : numbered) {
+    EXPECT_EQ(SectionBoundaryProcessor::formatTitle(c.title, SectionType::chapter, c.n, c.scheme, c.rule), c.expected)
+        << c.title.toStdString();
   }
   EXPECT_EQ(toRoman(1994), "MCMXCIV");
   EXPECT_EQ(toRoman(0), "0");

@@ -297,6 +297,32 @@ void SamplesCompileTest::compileAndCheck(const QString& type, const QString& tit
           EXPECT_GE(opening, 0);
           EXPECT_EQ(pageOf(chapterText.last()), opening + 1);
         }
+        if (type == u"poetry") {
+          // "Low Tide"'s demo page is anchored at the poem's title, which the
+          // chapter's own title replaces: the page prints, with none of the
+          // flow's furniture (no page number), where the next poem's page has it.
+          ASSERT_TRUE(job.laidOutBook);
+          const QStringList pages = text.split(u'\f');
+          const auto numbered = [](const QString& page) {
+            static const QRegularExpression number(QStringLiteral("^\\s*\\d+\\s*$"));
+            for (const QString& line : page.split(u'\n')) {
+              if (number.match(line).hasMatch()) return true;
+            }
+            return false;
+          };
+          const auto pageWith = [&pages](const QString& words) {
+            for (qsizetype i = 0; i < pages.size(); ++i) {
+              if (normalized(pages[i]).contains(words)) return i;
+            }
+            return qsizetype(-1);
+          };
+          const qsizetype demo = pageWith(QStringLiteral("apologising"));
+          ASSERT_GE(demo, 0);
+          EXPECT_FALSE(numbered(pages[demo])) << pages[demo].toStdString();
+          const qsizetype next = pageWith(QStringLiteral("Salt Memory"));
+          ASSERT_GT(next, demo);
+          EXPECT_TRUE(numbered(pages[next])) << pages[next].toStdString();
+        }
         break;
       }
       case ExportFormat::epub: {

@@ -62,7 +62,7 @@ std::string entityRefNavigationTargetName(EntityRefNavigationTarget target) {
 }
 
 EntityRefNavigationTarget entityRefNavigationTarget(std::string_view type) {
-  if (type == "npc" || type == "creature") return EntityRefNavigationTarget::characterProfile;
+  if (type == "character" || type == "npc" || type == "creature") return EntityRefNavigationTarget::characterProfile;
   if (type == "location") return EntityRefNavigationTarget::locationProfile;
   if (type == "organization" || type == "faction") return EntityRefNavigationTarget::organizationProfile;
   static constexpr std::array<std::string_view, 8> kCompendium{"item",  "quest",   "encounter", "shop",
@@ -106,12 +106,23 @@ std::optional<ResolvedEntityRef> EntityRefResolver::resolve(const std::string& p
     if (!id) return std::nullopt;
     return Found{std::move(*id), kind};
   };
-  if (entityType == "npc" || entityType == "creature") {
+  // A reference may name its row by id ("{@character <id>|Nadia}", as the
+  // writing samples and the prose writers' references do): the project's row
+  // of that id, of that kind.
+  const auto byId = [&](const auto& row, RecordKind kind) -> std::optional<Found> {
+    if (!row || !row.value() || row.value()->projectId != projectId) return std::nullopt;
+    return Found{row.value()->id, kind};
+  };
+  if (entityType == "character") {
+    found = byId(characters_->getCharacter(entityId), RecordKind::character);
+  } else if (entityType == "npc" || entityType == "creature") {
     found = as(_resolveCharacter(projectId, entityType, entityId), RecordKind::character);
   } else if (entityType == "location") {
     found = as(_resolveLocation(projectId, entityId), RecordKind::location);
+    if (!found) found = byId(locations_->getLocation(entityId), RecordKind::location);
   } else if (entityType == "organization") {
     found = as(_resolveOrganization(projectId, entityId), RecordKind::organization);
+    if (!found) found = byId(organizations_->getOrganization(entityId), RecordKind::organization);
   } else if (entityType == "faction") {
     if (auto document = _resolveDocument(projectId, entityType, entityId)) {
       auto mirrored = organizations_->getOrganizationByDocumentId(*document);

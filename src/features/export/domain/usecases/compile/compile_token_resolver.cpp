@@ -19,8 +19,9 @@ struct TokenStepResult {
   std::vector<InlineSpan> spans;
 };
 
-void tokenApplyLiteral(TokenStepResult& state, const TokenStep& step) {
-  if (!state.text.contains(step.find)) return;
+// True when it replaced something.
+bool tokenApplyLiteral(TokenStepResult& state, const TokenStep& step) {
+  if (!state.text.contains(step.find)) return false;
   qsizetype from = 0;
   while (true) {
     const qsizetype p = state.text.indexOf(step.find, from);
@@ -30,6 +31,7 @@ void tokenApplyLiteral(TokenStepResult& state, const TokenStep& step) {
                                     static_cast<int>(step.replace.size()));
     from = p + step.replace.size();
   }
+  return true;
 }
 
 std::optional<QRegularExpression> tokenCompileUserPattern(const QString& find) { return compileUserPattern(find); }
@@ -128,11 +130,20 @@ std::vector<ExportBlock> CompileTokenResolver::resolveBlocks(const std::vector<E
       continue;
     }
     TokenStepResult state{block.text, block.spans};
+    // Nearly no block holds a token: one look for the tokens' mark spares a
+    // search per token (looked for again once a step changed the text).
+    static const QString kTokenMark = QStringLiteral("<$");
+    std::optional<bool> marked;
     for (std::size_t i = 0; i < steps.size(); ++i) {
       if (!steps[i].isRegex) {
-        tokenApplyLiteral(state, steps[i]);
+        if (steps[i].find.startsWith(kTokenMark)) {
+          if (!marked) marked = state.text.contains(kTokenMark);
+          if (!*marked) continue;
+        }
+        if (tokenApplyLiteral(state, steps[i])) marked.reset();
       } else if (expressions[i]) {
         tokenApplyPattern(state, *expressions[i], steps[i].replace);
+        marked.reset();
       }
     }
     if (state.text == block.text && state.spans == block.spans) {

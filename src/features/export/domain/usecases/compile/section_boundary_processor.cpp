@@ -89,17 +89,34 @@ bool sectionIsTitleBlock(const ExportBlock& block) {
   return block.type == ExportBlockType::heading1 && block.metadata.is_object() && block.metadata.contains("sectionType");
 }
 
+// A title that already opens with the heading's label and number ("Chapter 1:
+// Coming Home" under "Chapter 1: ") is not numbered again: that printed it
+// twice. The number must end where the title's word ends ("Chapter 1" is not
+// "Chapter 12" nor "Chapter Twenty" of "Chapter Twenty-One").
+bool titleCarriesNumber(const QString& title, const QString& label, const QString& numberText) {
+  const QString lead = label.trimmed();
+  if (lead.isEmpty() || numberText.isEmpty()) return false;
+  const QString expected = lead + QLatin1Char(' ') + numberText;
+  const QString text = title.trimmed();
+  if (!text.startsWith(expected, Qt::CaseInsensitive)) return false;
+  if (text.size() == expected.size()) return true;
+  const QChar next = text.at(expected.size());
+  return !next.isLetterOrNumber() && next != QLatin1Char('-');
+}
+
 }  // namespace
 
 QString SectionBoundaryProcessor::formatTitle(const QString& title, SectionType type, int number,
                                               NumberingScheme scheme, const SectionFormatRule& rule) {
+  const QString numberText = sectionNumberText(number, scheme);
   if (!rule.titlePrefix && !rule.titleSuffix) {
     if (scheme == NumberingScheme::none) return title;
-    return QString::fromStdString(binder::sectionTypeLabel(type)) + QLatin1Char(' ') + sectionNumberText(number, scheme) +
-           QStringLiteral(": ") + title;
+    const QString label = QString::fromStdString(binder::sectionTypeLabel(type));
+    if (titleCarriesNumber(title, label, numberText)) return title;
+    return label + QLatin1Char(' ') + numberText + QStringLiteral(": ") + title;
   }
-  QString built = rule.titlePrefix.value_or(QString()) + sectionNumberText(number, scheme) +
-                  rule.titleSuffix.value_or(QString());
+  if (titleCarriesNumber(title, rule.titlePrefix.value_or(QString()), numberText)) return title;
+  QString built = rule.titlePrefix.value_or(QString()) + numberText + rule.titleSuffix.value_or(QString());
   if (!built.isEmpty() && !built.endsWith(QLatin1Char(' '))) built += QLatin1Char(' ');
   return built + title;
 }
@@ -189,6 +206,7 @@ SectionedBlocks SectionBoundaryProcessor::process(const std::vector<ExportBlock>
       out.blocks.emplace_back(ExportBlockType::heading1, formatTitle(title, type, number, rule.numberingScheme, rule),
                               std::move(metadata));
     }
+    const std::size_t titleAt = out.blocks.size() - 1;
     // A separator never opens a page or sits right under a chapter's title
     // (the first scene of a chapter folder).
     const bool atSectionTop = breaksPage || (!titled && !out.blocks.empty() && sectionIsTitleBlock(out.blocks.back()));
@@ -214,6 +232,9 @@ SectionedBlocks SectionBoundaryProcessor::process(const std::vector<ExportBlock>
         }
         checkingTitle = false;
         if (isHeadingBlock(block.type) && titlesMatch(title, block.text)) {
+          // The title stands for the heading it replaces: a hand-laid page
+          // anchored at that heading is placed at the title.
+          out.blocks[titleAt].sourceNodeId = block.sourceNodeId;
           heldBlanks.clear();
           continue;
         }
