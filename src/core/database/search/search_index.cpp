@@ -32,10 +32,15 @@ DatabaseError indexFailure(const sql::SqlError& error, const char* step) {
   return DatabaseError(error);
 }
 
+constexpr char kListingIndex[] = "search_index_entries_listing";
+
 const char* const kIndexCreate[] = {
     "CREATE TABLE search_index_entries (document_id TEXT PRIMARY KEY NOT NULL, project_id TEXT NOT NULL, "
     "generation INTEGER NOT NULL DEFAULT 0, content_length INTEGER NOT NULL, searchable_text TEXT NOT NULL)",
     "CREATE INDEX search_index_entries_by_project ON search_index_entries (project_id)",
+    // What the listing reads of an entry, so it never loads the pages of the texts.
+    "CREATE INDEX search_index_entries_listing ON search_index_entries (document_id, project_id, generation, "
+    "content_length)",
     "CREATE TABLE search_index_stale (document_id TEXT PRIMARY KEY NOT NULL)",
     "CREATE TABLE search_index_version (version INTEGER NOT NULL)",
 };
@@ -67,13 +72,13 @@ constexpr char kIndexListing[] =
     "ORDER BY d.sort_order ASC, d.rowid ASC";
 
 // The same without the texts: a caller that holds most of them reads only
-// the changed ones.
+// the changed ones, and the entries' listing index alone answers for them.
 constexpr char kIndexListingWithoutTexts[] =
     "SELECT d.rowid, d.id, d.title, d.is_folder, NULL, e.content_length, "
     "(e.document_id IS NOT NULL AND s.document_id IS NULL AND e.project_id IS d.project_id) AS current, "
     "e.generation "
     "FROM documents d "
-    "LEFT JOIN search_index_entries e ON e.document_id = d.id "
+    "LEFT JOIN search_index_entries e INDEXED BY search_index_entries_listing ON e.document_id = d.id "
     "LEFT JOIN search_index_stale s ON s.document_id = d.id "
     "WHERE d.project_id = ? AND d.is_deleted = 0 "
     "ORDER BY d.sort_order ASC, d.rowid ASC";
@@ -159,13 +164,16 @@ Result<void, DatabaseError> SearchIndex::ensureReady() {
   if (!present) return fail(indexFailure(present.error(), "reading the schema"));
   int tables = 0;
   int triggers = 0;
+  bool listingIndex = false;
   for (const sql::Row& row : present.value()) {
     const std::string type = row["type"].asText();
     const std::string name = row["name"].asText();
     for (const std::string& t : tableNames()) tables += (type == "table" && name == t) ? 1 : 0;
     for (const std::string& t : triggerNames()) triggers += (type == "trigger" && name == t) ? 1 : 0;
+    listingIndex = listingIndex || (type == "index" && name == kListingIndex);
   }
-  bool rebuildTables = tables != static_cast<int>(tableNames().size());
+  // The listing names its index: without it the index is made anew.
+  bool rebuildTables = tables != static_cast<int>(tableNames().size()) || !listingIndex;
   if (!rebuildTables) {
     auto version = c.selectOne("SELECT version FROM search_index_version LIMIT 1");
     if (!version) return fail(indexFailure(version.error(), "reading the version"));
