@@ -256,6 +256,21 @@ TEST_F(SearchIndexTest, AnotherVersionBuildsTheIndexAnew) {
   EXPECT_EQ(countOf("SELECT version FROM search_index_version"), SearchIndex::kVersion);
 }
 
+// The listing names the entries' listing index: a file without it (an
+// older build's, or one a tool pruned) gets the index anew, and a search
+// after a write still answers from the texts.
+TEST_F(SearchIndexTest, AMissingListingIndexBuildsTheIndexAnew) {
+  add({"a", paragraphsJson({"alpha"})});
+  ASSERT_EQ(indexed("p1", "alpha", {}).size(), 1u);
+  ASSERT_TRUE(connection().execute("DROP INDEX search_index_entries_listing"));
+  index = std::make_shared<SearchIndex>(db(), &extractForIndex);
+  engine = std::make_unique<DocumentSearchRepositoryImpl>(db(), nullptr, index);
+  EXPECT_EQ(indexed("p1", "alpha", {}).size(), 1u);
+  EXPECT_EQ(countOf("SELECT COUNT(*) FROM sqlite_master WHERE name = 'search_index_entries_listing'"), 1);
+  add({"b", paragraphsJson({"alpha beta"})});
+  EXPECT_EQ(indexed("p1", "alpha", {}).size(), 2u);
+}
+
 TEST_F(SearchIndexTest, RefreshAndRebuildWorkInSlicesAndAStoppedOneLeavesSearchesExact) {
   for (int i = 0; i < 6; ++i) add({"d" + std::to_string(i), paragraphsJson({"word " + QString::number(i)})});
   add({"folder", "", "p1", true});

@@ -103,6 +103,65 @@ TEST(SearchPatternTest, OffsetsAgreeWithEcmaScriptOverNonAsciiAndAstralText) {
   }
 }
 
+// The character comparison of ASCII queries gives what their patterns give,
+// over ASCII, folding non-ASCII, word-boundary and astral text.
+TEST(SearchPatternTest, AsciiQueriesCompareAsTheirPatternsMatch) {
+  const QString text = QString::fromUtf8(
+      "Kit kit KIT 5\u212a \u017fs S k_it kit9 x-cat -cat cat- aaaa AaAa the\nThe tHE, theme. \U0001F600the "
+      "caf\u00e9 cafe\u0301 i\u0130\u0131I end");
+  const QString queries[] = {"kit", "KIT", "k", "s", "aa", "the", "cat", "-cat", "cat-", "e", "i", "I", "the the",
+                             " ", "end", "d", "x-c", "_", "9", "absent", "a\nb", "cafe"};
+  for (const QString& query : queries) {
+    for (const SearchOptions options : {kPlain, kCase, kWord, SearchOptions{.caseSensitive = true, .wholeWord = true}}) {
+      SCOPED_TRACE(query.toStdString() + (options.caseSensitive ? " case" : "") + (options.wholeWord ? " word" : ""));
+      const auto literal = asciiLiteralOf(query, options);
+      ASSERT_TRUE(literal);
+      Spans compared;
+      for (const TextMatch& m : findAsciiLiteral(*literal, text)) compared.emplace_back(m.start, m.length);
+      EXPECT_EQ(std::optional(compared), spansOf(query, options, text));
+    }
+  }
+  EXPECT_FALSE(asciiLiteralOf(QString::fromUtf8("caf\u00e9"), kPlain));
+  EXPECT_FALSE(asciiLiteralOf("kit", kRegex));
+  EXPECT_FALSE(asciiLiteralOf("", kPlain));
+}
+
+// Documents matched through the comparison give the engine's results, and
+// text that is not well-formed is left to the engine.
+TEST(SearchMatchingTest, AsciiComparisonGivesTheEnginesResults) {
+  QString broken = QStringLiteral("a kit here ");
+  broken += QChar(0xD800);
+  broken += QStringLiteral(" kit");
+  const std::vector<SearchableDocument> documents = {
+      {"d1", "One", QStringLiteral("first kit\nsecond line with Kit and KIT\n") + QString(200, QLatin1Char('x')) +
+                        QStringLiteral(" kit")},
+      {"d2", "None", QStringLiteral("no match")},
+      {"d3", "Broken", broken},
+      {"d4", "Checked", QStringLiteral("kit"), true}};
+  for (const SearchOptions options : {kPlain, kCase, kWord}) {
+    const auto pattern = buildSearchPattern("kit", options);
+    const auto literal = asciiLiteralOf("kit", options);
+    ASSERT_TRUE(pattern && literal);
+    const DocumentMatching engine = matchDocuments(documents, *pattern);
+    const DocumentMatching compared = matchDocuments(documents, *pattern, &*literal);
+    EXPECT_EQ(compared.results, engine.results);
+    EXPECT_EQ(compared.documentsOverLimit, engine.documentsOverLimit);
+    ASSERT_EQ(compared.results.size(), engine.results.size());
+    for (std::size_t d = 0; d < engine.results.size(); ++d) {
+      for (std::size_t r = 0; r < engine.results[d].results.size(); ++r) {
+        EXPECT_EQ(compared.results[d].results[r].context, engine.results[d].results[r].context);
+      }
+    }
+    for (std::size_t limit : {std::size_t{0}, std::size_t{2}}) {
+      const LimitedDocumentMatching upTo = matchDocumentsUpTo(documents, *pattern, true, limit, &*literal);
+      const LimitedDocumentMatching upToEngine = matchDocumentsUpTo(documents, *pattern, true, limit);
+      EXPECT_EQ(upTo.results, upToEngine.results);
+      EXPECT_EQ(upTo.documentsWithMatches, upToEngine.documentsWithMatches);
+      EXPECT_EQ(upTo.documentsOverLimit, upToEngine.documentsOverLimit);
+    }
+  }
+}
+
 TEST(SearchPatternTest, ARunawayPatternEndsAtTheMatchLimit) {
   const QString text = QString(30000, QLatin1Char('a')) + QStringLiteral("!");
   EXPECT_EQ(spansOf("(a+)+$", kRegex, text), std::nullopt);

@@ -163,16 +163,21 @@ TEST_F(WorldbuildingRepositoriesTest, CharacterSearchAndVariants) {
   add("far", "Far", {}, std::string("abc"), "q");
   add("near", "Near", {}, std::string("a_c"));
   add("upper", "Upper", {}, std::string("ABC"));
+  auto keeper = character("keeper", "Keeper", "p");
+  keeper.notes = "Hides in the lighthouse";
+  ASSERT_TRUE(characters->createCharacter(keeper).ok());
   struct Case {
     const char* name;
     std::string query;
     std::vector<std::string> expected;
   };
   const std::vector<Case> cases = {
-      {"empty", "", {"Bob", "Cy", "Near", "Upper", "alice"}},
-      {"percent", "%", {"Bob", "Cy", "Near", "Upper", "alice"}},
+      {"empty", "", {"Bob", "Cy", "Keeper", "Near", "Upper", "alice"}},
+      {"percent", "%", {"Bob", "Cy", "Keeper", "Near", "Upper", "alice"}},
       {"a comma: two or more aliases", ",", {"Bob"}},
       {"capitals", "ALI", {"alice"}},
+      {"the notes are searched too", "LIGHTHOUSE", {"Keeper"}},
+      {"another project's character stays out", "far", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -195,6 +195,22 @@ Result<void, DatabaseError> indexWorldbuildingNames(AppDatabase& db) {
     (void)connection.execute("CREATE INDEX IF NOT EXISTS tellwick_" + std::string(table) + "_names ON " + table +
                              "(project_id, name, created_at, id)");
   }
+  // Character search compares these columns of every character of the
+  // project: this index alone holds them, so a search never decrypts the
+  // profiles' pages to reach the notes behind their long fields.
+  if (auto exists = tableExists(connection, "characters"); exists && exists.value()) {
+    if (auto columns = tableColumns(connection, "characters")) {
+      bool complete = true;
+      for (const char* column : {"project_id", "name", "full_name", "aliases_json", "notes"}) {
+        complete = complete && columns.value().contains(column);
+      }
+      if (complete) {
+        (void)connection.execute(
+            "CREATE INDEX IF NOT EXISTS tellwick_characters_search ON characters(project_id, name, full_name, "
+            "aliases_json, notes)");
+      }
+    }
+  }
   return {};
 }
 

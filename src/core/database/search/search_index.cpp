@@ -4,6 +4,8 @@
 #include <QPromise>
 #include <QRandomGenerator>
 #include <QTimer>
+#include <sqlcipher/sqlite3.h>
+#include <unordered_set>
 
 #include "core/database/app_database.h"
 #include "platform/log/debug_log.h"
@@ -32,10 +34,15 @@ DatabaseError indexFailure(const sql::SqlError& error, const char* step) {
   return DatabaseError(error);
 }
 
+constexpr char kListingIndex[] = "search_index_entries_listing";
+
 const char* const kIndexCreate[] = {
     "CREATE TABLE search_index_entries (document_id TEXT PRIMARY KEY NOT NULL, project_id TEXT NOT NULL, "
     "generation INTEGER NOT NULL DEFAULT 0, content_length INTEGER NOT NULL, searchable_text TEXT NOT NULL)",
     "CREATE INDEX search_index_entries_by_project ON search_index_entries (project_id)",
+    // What the listing reads of an entry, so it never loads the pages of the texts.
+    "CREATE INDEX search_index_entries_listing ON search_index_entries (project_id, document_id, generation, "
+    "content_length)",
     "CREATE TABLE search_index_stale (document_id TEXT PRIMARY KEY NOT NULL)",
     "CREATE TABLE search_index_version (version INTEGER NOT NULL)",
 };
@@ -66,17 +73,17 @@ constexpr char kIndexListing[] =
     "WHERE d.project_id = ? AND d.is_deleted = 0 "
     "ORDER BY d.sort_order ASC, d.rowid ASC";
 
-// The same without the texts: a caller that holds most of them reads only
-// the changed ones.
-constexpr char kIndexListingWithoutTexts[] =
-    "SELECT d.rowid, d.id, d.title, d.is_folder, NULL, e.content_length, "
-    "(e.document_id IS NOT NULL AND s.document_id IS NULL AND e.project_id IS d.project_id) AS current, "
-    "e.generation "
-    "FROM documents d "
-    "LEFT JOIN search_index_entries e ON e.document_id = d.id "
-    "LEFT JOIN search_index_stale s ON s.document_id = d.id "
+// Without the texts, for a caller that holds most of them: the project's
+// documents, its entries and the stale marks as three scans of small
+// indexes, joined in memory (cheaper than two lookups per document).
+constexpr char kProjectDocuments[] =
+    "SELECT d.rowid, d.id, d.title, d.is_folder FROM documents d "
     "WHERE d.project_id = ? AND d.is_deleted = 0 "
     "ORDER BY d.sort_order ASC, d.rowid ASC";
+constexpr char kProjectEntries[] =
+    "SELECT document_id, generation, content_length FROM search_index_entries INDEXED BY search_index_entries_listing "
+    "WHERE project_id = ?";
+constexpr char kStaleEntries[] = "SELECT document_id FROM search_index_stale";
 
 constexpr char kIndexOutdated[] =
     "SELECT d.rowid FROM documents d "
@@ -85,6 +92,43 @@ constexpr char kIndexOutdated[] =
     "WHERE d.project_id = ? AND d.is_deleted = 0 AND d.is_folder = 0 "
     "AND (e.document_id IS NULL OR s.document_id IS NOT NULL OR e.project_id IS NOT d.project_id) "
     "ORDER BY d.sort_order ASC, d.rowid ASC";
+
+}  // namespace
+
+namespace {
+
+// Steps one of the listing's reads through the C API, `project` bound to its
+// parameter if it has one: thousands of rows without a value object per
+// column. Only our own constant statements come here.
+template <class OnRow>
+Result<void, sql::SqlError> stepRows(sql::Database& c, const char* statement, const std::string& project, OnRow onRow) {
+  sqlite3* db = c.handle();
+  sqlite3_stmt* stmt = nullptr;
+  const auto failure = [&] {
+    return sql::SqlError{sqlite3_errcode(db), sqlite3_extended_errcode(db), sqlite3_errmsg(db), 0};
+  };
+  if (sqlite3_prepare_v2(db, statement, -1, &stmt, nullptr) != SQLITE_OK) return fail(failure());
+  if (sqlite3_bind_parameter_count(stmt) > 0 &&
+      sqlite3_bind_text(stmt, 1, project.data(), static_cast<int>(project.size()), SQLITE_TRANSIENT) != SQLITE_OK) {
+    auto error = failure();
+    sqlite3_finalize(stmt);
+    return fail(std::move(error));
+  }
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) onRow(stmt);
+  if (rc != SQLITE_DONE) {
+    auto error = failure();
+    sqlite3_finalize(stmt);
+    return fail(std::move(error));
+  }
+  sqlite3_finalize(stmt);
+  return {};
+}
+
+std::string_view textColumn(sqlite3_stmt* stmt, int column) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+  return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column))) : std::string_view();
+}
 
 }  // namespace
 
@@ -159,13 +203,16 @@ Result<void, DatabaseError> SearchIndex::ensureReady() {
   if (!present) return fail(indexFailure(present.error(), "reading the schema"));
   int tables = 0;
   int triggers = 0;
+  bool listingIndex = false;
   for (const sql::Row& row : present.value()) {
     const std::string type = row["type"].asText();
     const std::string name = row["name"].asText();
     for (const std::string& t : tableNames()) tables += (type == "table" && name == t) ? 1 : 0;
     for (const std::string& t : triggerNames()) triggers += (type == "trigger" && name == t) ? 1 : 0;
+    listingIndex = listingIndex || (type == "index" && name == kListingIndex);
   }
-  bool rebuildTables = tables != static_cast<int>(tableNames().size());
+  // The listing names its index: without it the index is made anew.
+  bool rebuildTables = tables != static_cast<int>(tableNames().size()) || !listingIndex;
   if (!rebuildTables) {
     auto version = c.selectOne("SELECT version FROM search_index_version LIMIT 1");
     if (!version) return fail(indexFailure(version.error(), "reading the version"));
@@ -223,33 +270,64 @@ Result<std::vector<SearchableRow>, DatabaseError> SearchIndex::searchableDocumen
   };
   const bool withKnown = known && !known->empty();
   std::vector<Listed> listed;
-  const char* listing = withKnown ? kIndexListingWithoutTexts : kIndexListing;
-  const auto onRow = [&](const sql::Row& row) {
-    if (row.at(3).asBool()) return;  // a folder
-    Listed entry;
-    entry.rowId = row.at(0).asInt();
-    entry.id = row.at(1).asText();
-    entry.title = QString::fromStdString(row.at(2).asText());
-    entry.current = row.at(6).asBool();
-    if (entry.current) {
-      if (row.at(5).asInt() == 0) return;  // empty content
-      entry.generation = row.at(7).asInt();
-      if (withKnown) {
-        const auto held = known->find(entry.id);
+  if (withKnown) {
+    struct Entry {
+      std::int64_t generation = 0;
+      std::int64_t contentLength = 0;
+    };
+    std::unordered_map<std::string, Entry> entries;
+    entries.reserve(known->size());
+    auto readEntries = stepRows(c, kProjectEntries, projectId, [&](sqlite3_stmt* row) {
+      entries.emplace(textColumn(row, 0), Entry{sqlite3_column_int64(row, 1), sqlite3_column_int64(row, 2)});
+    });
+    if (!readEntries) return fail(indexFailure(readEntries.error(), "listing the project"));
+    std::unordered_set<std::string> stale;
+    auto readStale = stepRows(c, kStaleEntries, projectId, [&](sqlite3_stmt* row) { stale.emplace(textColumn(row, 0)); });
+    if (!readStale) return fail(indexFailure(readStale.error(), "listing the project"));
+    listed.reserve(entries.size());
+    std::string id;
+    auto read = stepRows(c, kProjectDocuments, projectId, [&](sqlite3_stmt* row) {
+      if (sqlite3_column_int64(row, 3) != 0) return;  // a folder
+      id = textColumn(row, 1);
+      const auto found = entries.find(id);
+      const bool current = found != entries.end() && !stale.contains(id);
+      if (current && found->second.contentLength == 0) return;  // empty content
+      Listed entry;
+      entry.rowId = sqlite3_column_int64(row, 0);
+      entry.id = id;
+      const std::string_view title = textColumn(row, 2);
+      entry.title = QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()));
+      entry.current = current;
+      if (current) {
+        entry.generation = found->second.generation;
+        const auto held = known->find(id);
         if (held != known->end() && held->second.first == entry.generation) {
           entry.text = held->second.second;
         } else {
           entry.unread = true;
         }
-      } else {
+      }
+      listed.push_back(std::move(entry));
+    });
+    if (!read) return fail(indexFailure(read.error(), "listing the project"));
+  } else {
+    auto read = c.selectEach(kIndexListing, {projectId}, [&](const sql::Row& row) {
+      if (row.at(3).asBool()) return;  // a folder
+      Listed entry;
+      entry.rowId = row.at(0).asInt();
+      entry.id = row.at(1).asText();
+      entry.title = QString::fromStdString(row.at(2).asText());
+      entry.current = row.at(6).asBool();
+      if (entry.current) {
+        if (row.at(5).asInt() == 0) return;  // empty content
+        entry.generation = row.at(7).asInt();
         entry.text = QString::fromStdString(row.at(4).asText());
         if (entry.text.isEmpty()) return;
       }
-    }
-    listed.push_back(std::move(entry));
-  };
-  auto read = c.selectEach(listing, {projectId}, onRow);
-  if (!read) return fail(indexFailure(read.error(), "listing the project"));
+      listed.push_back(std::move(entry));
+    });
+    if (!read) return fail(indexFailure(read.error(), "listing the project"));
+  }
   for (Listed& entry : listed) {
     if (!entry.unread) continue;
     auto text = c.selectOne("SELECT searchable_text FROM search_index_entries WHERE document_id = ?", {entry.id});

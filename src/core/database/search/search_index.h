@@ -64,8 +64,8 @@ class SearchIndex {
   // extractPlainText, which this library cannot link).
   using PlainTextExtractor = std::function<QString(std::string_view content)>;
 
-  // 2: the entries carry a generation.
-  static constexpr int kVersion = 2;
+  // 2: the entries carry a generation; 3: the listing's columns are indexed.
+  static constexpr int kVersion = 3;
   static constexpr const char* kEntriesTable = "search_index_entries";
   static constexpr const char* kStaleTable = "search_index_stale";
   static constexpr const char* kVersionTable = "search_index_version";

@@ -78,8 +78,11 @@ Result<std::vector<database::EntityName>, DatabaseError> CharacterRepositoryImpl
 Result<std::vector<CharacterEntity>, DatabaseError> CharacterRepositoryImpl::searchCharacters(
     const std::string& projectId, const std::string& query) {
   const std::string pattern = "%" + QString::fromStdString(query).toLower().toStdString() + "%";
-  return read(*db_, Query{.where = "project_id = ? AND (lower(name) LIKE ? OR lower(full_name) LIKE ? OR "
-                                   "lower(aliases_json) LIKE ? OR lower(notes) LIKE ?)",
+  // The compared columns are read from their index alone; only the matches'
+  // whole rows are read. LIKE folds ASCII letters itself, which is all this
+  // engine's lower() folds, so no column is copied to be compared.
+  return read(*db_, Query{.where = "rowid IN (SELECT rowid FROM characters WHERE project_id = ? AND (name LIKE ? "
+                                   "OR full_name LIKE ? OR aliases_json LIKE ? OR notes LIKE ?))",
                           .args = {projectId, pattern, pattern, pattern, pattern},
                           .orderBy = kByName});
 }

@@ -249,8 +249,9 @@ SearchFuture<SearchResultSet> DocumentSearchRepositoryImpl::searchProject(const 
                                                                           const QString& query,
                                                                           const SearchOptions& options) {
   return runSearch<SearchResultSet>(projectId, query, options,
-                                    [](const std::vector<SearchableDocument>& documents, const QRegularExpression& pattern) {
-                                      DocumentMatching matched = matchDocuments(documents, pattern);
+                                    [ascii = asciiLiteralOf(query, options)](const std::vector<SearchableDocument>& documents,
+                                                                             const QRegularExpression& pattern) {
+                                      DocumentMatching matched = matchDocuments(documents, pattern, ascii ? &*ascii : nullptr);
                                       searchLogOverLimit(matched.documentsOverLimit);
                                       return std::move(matched.results);
                                     });
@@ -263,8 +264,10 @@ SearchFuture<LimitedSearchResults> DocumentSearchRepositoryImpl::searchProjectUp
   const bool literal = !options.useRegex;
   return runSearch<LimitedSearchResults>(
       projectId, query, options,
-      [literal, matchLimit](const std::vector<SearchableDocument>& documents, const QRegularExpression& pattern) {
-        LimitedDocumentMatching matched = matchDocumentsUpTo(documents, pattern, literal, matchLimit);
+      [literal, matchLimit, ascii = asciiLiteralOf(query, options)](const std::vector<SearchableDocument>& documents,
+                                                                     const QRegularExpression& pattern) {
+        LimitedDocumentMatching matched =
+            matchDocumentsUpTo(documents, pattern, literal, matchLimit, ascii ? &*ascii : nullptr);
         searchLogOverLimit(matched.documentsOverLimit);
         return LimitedSearchResults{std::move(matched.results), matched.documentsWithMatches};
       });

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "platform/text/ecma_pattern.h"
 
@@ -113,6 +114,77 @@ std::optional<std::vector<TextMatch>> findTextMatches(const QRegularExpression& 
   return exporting::findAllMatchSpans(pattern, text);
 }
 
+std::optional<AsciiLiteral> asciiLiteralOf(const QString& query, const SearchOptions& options) {
+  if (options.useRegex || query.isEmpty()) return std::nullopt;
+  for (const QChar c : query) {
+    if (c.unicode() >= 128) return std::nullopt;
+  }
+  return AsciiLiteral{query, options.caseSensitive, options.wholeWord};
+}
+
+namespace {
+
+char16_t asciiLowered(char16_t u) { return u >= 'A' && u <= 'Z' ? static_cast<char16_t>(u + 32) : u; }
+
+// The matches from the left, or only the first when `firstOnly`.
+std::vector<TextMatch> scanAsciiLiteral(const AsciiLiteral& literal, QStringView text, bool firstOnly) {
+  std::vector<TextMatch> out;
+  const qsizetype n = literal.needle.size();
+  const qsizetype size = text.size();
+  if (n == 0 || n > size) return out;
+  const bool folded = !literal.caseSensitive;
+  std::u16string needle(static_cast<std::size_t>(n), u'\0');
+  for (qsizetype k = 0; k < n; ++k) {
+    const char16_t u = literal.needle.at(k).unicode();
+    needle[static_cast<std::size_t>(k)] = folded ? asciiLowered(u) : u;
+  }
+  const char16_t first = needle[0];
+  const char16_t firstOther = folded && first >= 'a' && first <= 'z' ? static_cast<char16_t>(first - 32) : first;
+  const char16_t* t = reinterpret_cast<const char16_t*>(text.utf16());
+  const auto wordAt = [&](qsizetype i) { return i >= 0 && i < size && findIsAsciiWordChar(QChar(t[i])); };
+  const qsizetype last = size - n;
+  // The next place of each case of the first character, found by the
+  // library's vectorised search (-1: none left).
+  qsizetype nextFirst = -2;
+  qsizetype nextOther = first == firstOther ? -1 : -2;
+  const auto candidate = [&](qsizetype from) -> qsizetype {
+    if (nextFirst != -1 && nextFirst < from) nextFirst = text.indexOf(QChar(first), from);
+    if (nextOther != -1 && nextOther < from) nextOther = text.indexOf(QChar(firstOther), from);
+    if (nextFirst < 0) return nextOther;
+    if (nextOther < 0) return nextFirst;
+    return std::min(nextFirst, nextOther);
+  };
+  qsizetype i = 0;
+  while (i <= last) {
+    i = candidate(i);
+    if (i < 0 || i > last) break;
+    bool same = true;
+    for (qsizetype k = 1; k < n && same; ++k) {
+      const char16_t u = folded ? asciiLowered(t[i + k]) : t[i + k];
+      same = u == needle[static_cast<std::size_t>(k)];
+    }
+    if (same && literal.wholeWord) same = wordAt(i - 1) != wordAt(i) && wordAt(i + n - 1) != wordAt(i + n);
+    if (!same) {
+      ++i;
+      continue;
+    }
+    out.push_back({static_cast<int>(i), static_cast<int>(n)});
+    if (firstOnly) break;
+    i += n;
+  }
+  return out;
+}
+
+bool wellFormed(const SearchableDocument& document) {
+  return document.validUtf16 ? *document.validUtf16 : QStringView(document.text).isValidUtf16();
+}
+
+}  // namespace
+
+std::vector<TextMatch> findAsciiLiteral(const AsciiLiteral& literal, QStringView text) {
+  return scanAsciiLiteral(literal, text, false);
+}
+
 namespace {
 
 // The result for a match whose line runs from lineStart to lineEnd (the
@@ -152,8 +224,11 @@ enum class DocumentOutcome { matched, none, overLimit };
 
 // One document's results (appended to `out` when it has any).
 DocumentOutcome matchDocument(const SearchableDocument& document, const QRegularExpression& pattern,
-                              SearchResultSet& out) {
-  const auto matches = exporting::findAllMatchSpans(pattern, document.text, document.validUtf16);
+                              const AsciiLiteral* ascii, SearchResultSet& out) {
+  // Text that is not well-formed goes to the engine, which decides what it matches.
+  const auto matches = ascii && wellFormed(document)
+                           ? std::optional(scanAsciiLiteral(*ascii, document.text, false))
+                           : exporting::findAllMatchSpans(pattern, document.text, document.validUtf16);
   if (!matches) return DocumentOutcome::overLimit;
   if (matches->empty()) return DocumentOutcome::none;
   DocumentSearchResults entry{document.id, {}};
@@ -180,7 +255,11 @@ DocumentOutcome matchDocument(const SearchableDocument& document, const QRegular
 }
 
 // Whether the document has a match, as matchDocument would find it.
-DocumentOutcome testDocument(const SearchableDocument& document, const QRegularExpression& pattern, bool literal) {
+DocumentOutcome testDocument(const SearchableDocument& document, const QRegularExpression& pattern, bool literal,
+                             const AsciiLiteral* ascii) {
+  if (ascii && wellFormed(document)) {
+    return scanAsciiLiteral(*ascii, document.text, true).empty() ? DocumentOutcome::none : DocumentOutcome::matched;
+  }
   if (!literal) {
     const auto matches = findTextMatches(pattern, document.text);
     if (!matches) return DocumentOutcome::overLimit;
@@ -197,11 +276,12 @@ DocumentOutcome testDocument(const SearchableDocument& document, const QRegularE
 
 }  // namespace
 
-DocumentMatching matchDocuments(const std::vector<SearchableDocument>& documents, const QRegularExpression& pattern) {
+DocumentMatching matchDocuments(const std::vector<SearchableDocument>& documents, const QRegularExpression& pattern,
+                                const AsciiLiteral* ascii) {
   const auto matchRange = [&](std::size_t from, std::size_t to) {
     DocumentMatching out;
     for (std::size_t i = from; i < to; ++i) {
-      if (matchDocument(documents[i], pattern, out.results) == DocumentOutcome::overLimit) ++out.documentsOverLimit;
+      if (matchDocument(documents[i], pattern, ascii, out.results) == DocumentOutcome::overLimit) ++out.documentsOverLimit;
     }
     return out;
   };
@@ -244,16 +324,17 @@ DocumentMatching matchDocuments(const std::vector<SearchableDocument>& documents
 }
 
 LimitedDocumentMatching matchDocumentsUpTo(const std::vector<SearchableDocument>& documents,
-                                           const QRegularExpression& pattern, bool literal, std::size_t matchLimit) {
+                                           const QRegularExpression& pattern, bool literal, std::size_t matchLimit,
+                                           const AsciiLiteral* ascii) {
   LimitedDocumentMatching out;
   std::size_t taken = 0;
   for (const SearchableDocument& document : documents) {
     DocumentOutcome outcome;
     if (taken <= matchLimit) {
-      outcome = matchDocument(document, pattern, out.results);
+      outcome = matchDocument(document, pattern, ascii, out.results);
       if (outcome == DocumentOutcome::matched) taken += out.results.back().results.size();
     } else {
-      outcome = testDocument(document, pattern, literal);
+      outcome = testDocument(document, pattern, literal, ascii);
     }
     if (outcome == DocumentOutcome::matched) ++out.documentsWithMatches;
     if (outcome == DocumentOutcome::overLimit) ++out.documentsOverLimit;

@@ -34,6 +34,23 @@ using TextMatch = exporting::MatchSpan;
 // the match limit was reached.
 std::optional<std::vector<TextMatch>> findTextMatches(const QRegularExpression& pattern, const QString& text);
 
+// A literal query of ASCII characters, compared character by character with
+// the results its pattern gives: without case sensitivity an ASCII letter
+// matches only its two cases (no other character folds to or from ASCII),
+// and whole words are bounded as "\b" bounds them.
+struct AsciiLiteral {
+  QString needle;  // never empty
+  bool caseSensitive = false;
+  bool wholeWord = false;
+};
+
+// None for a regular expression, an empty query or one with a character
+// beyond ASCII.
+std::optional<AsciiLiteral> asciiLiteralOf(const QString& query, const SearchOptions& options);
+
+// Every match left to right, as findTextMatches gives them over well-formed text.
+std::vector<TextMatch> findAsciiLiteral(const AsciiLiteral& literal, QStringView text);
+
 struct SearchableDocument {
   std::string id;
   QString title;
@@ -56,7 +73,10 @@ SearchResult makeSearchResult(const SearchableDocument& document, int start, int
 inline constexpr qsizetype kParallelMatchChars = 256 * 1024;
 
 // Matches each document in order (the step the worker runs for large projects).
-DocumentMatching matchDocuments(const std::vector<SearchableDocument>& documents, const QRegularExpression& pattern);
+// With `ascii` (the same query as `pattern`), well-formed texts are compared
+// without the pattern engine.
+DocumentMatching matchDocuments(const std::vector<SearchableDocument>& documents, const QRegularExpression& pattern,
+                                const AsciiLiteral* ascii = nullptr);
 
 struct LimitedDocumentMatching {
   // Whole documents, in order, until more than the limit's matches were taken.
@@ -71,6 +91,7 @@ struct LimitedDocumentMatching {
 // pattern's work at each start is bounded by its length, so it cannot reach
 // the match limit later in the text.
 LimitedDocumentMatching matchDocumentsUpTo(const std::vector<SearchableDocument>& documents,
-                                           const QRegularExpression& pattern, bool literal, std::size_t matchLimit);
+                                           const QRegularExpression& pattern, bool literal, std::size_t matchLimit,
+                                           const AsciiLiteral* ascii = nullptr);
 
 }  // namespace tellwick::find_replace
