@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -673,6 +674,29 @@ TEST(IosFloatingCursorTest, HoweverTheTwoFingersLiftTheCaretEndsUnderTheCursorsL
     ASSERT_TRUE(e.composer->selection());
     EXPECT_EQ(e.composer->selection()->extent().nodeId(), "p2");
   }
+}
+
+TEST(IosFloatingCursorTest, WithTheInputMethodTheTwoFingerDragReportsThroughTheInputClient) {
+  IosEditor e({ParagraphNode::make("a", SpannedText("alpha beta gamma delta epsilon zeta eta theta"))}, TextInputSource::ime);
+  e.select(DocumentSelection::collapsed(iosText("a", 2)));
+  DocumentImeInputClient& client = e.view->imeInteractor()->client();
+  Fingers f(e.viewport());
+  const QPoint a(200, 30), b(260, 30);
+  f.send({{Fingers::press, 1, a}});
+  f.send({{Fingers::press, 2, b}});
+  EXPECT_TRUE(client.isFloatingCursorActive());
+  for (int i = 1; i <= 4; ++i) f.send({{Fingers::move, 1, a + QPoint(30 * i, 0)}, {Fingers::move, 2, b + QPoint(30 * i, 0)}});
+  ASSERT_TRUE(e.composer->selection());
+  const DocumentSelection underCursor = *e.composer->selection();
+  EXPECT_GT(underCursor.extent().nodePositionAs<TextNodePosition>()->offset(), 2);
+  // The input method's own selection report would fight the cursor: it is held back.
+  QInputMethodEvent selectOnly(QString(), {QInputMethodEvent::Attribute(QInputMethodEvent::Selection, 0, 0)});
+  QCoreApplication::sendEvent(e.view.get(), &selectOnly);
+  EXPECT_EQ(*e.composer->selection(), underCursor);
+  f.send({{Fingers::release, 1, a + QPoint(120, 0)}, {Fingers::release, 2, b + QPoint(120, 0)}});
+  EXPECT_FALSE(client.isFloatingCursorActive());
+  EXPECT_FALSE(e.controls().floatingCursorController.gestureActive.value());
+  EXPECT_EQ(*e.composer->selection(), underCursor);
 }
 
 }  // namespace
