@@ -214,6 +214,12 @@ void BravaEditor::buildView() {
   scaffold_ = std::make_unique<DocumentScaffold>(*presenter_, std::move(builders), std::move(underlays), overlays_,
                                                  settings_.scrollController, &autoScroll_, scroller_.get(), this);
   settings_.documentLayoutKey->layout_ = &scaffold_->layout();
+  scaffold_->layout().keepShaped = [this]() -> std::vector<QString> {
+    if (!composer_) return {};
+    const auto& selection = composer_->selection();
+    if (!selection) return {};
+    return {selection->base().nodeId(), selection->extent().nodeId()};
+  };
   auto* view = scaffold_->scrollView();
   // Clicks and keys go to the editor itself.
   view->setFocusPolicy(Qt::NoFocus);
