@@ -42,6 +42,7 @@ runs=(
   "keyboard|450||xvfb_keyboard_check.sh"
   "design|470||xvfb_design_check.sh"
   "touch-editor|490|android|xvfb_touch_editor_check.sh"
+  "touch-editor-ios|600|ios|xvfb_touch_editor_check.sh"
   "touch-reader|610||xvfb_touch_reader_check.sh"
   "samples|510||xvfb_samples_check.sh"
   "goals|530||xvfb_goals_check.sh"

@@ -166,15 +166,17 @@ want ios && for mode in ${XVFB_LOOKS:-light}; do
   printf 'press 1 700 350\nwait 30\npress 2 760 350\nwait 30\n' | touch_run
   read -r _ fx0 _ fw fh < <(ask floating) || fail "no floating cursor under two fingers"
   [ "$fw" = 2 ] || fail "the floating cursor is $fw px wide"
+  # To the left: where the view stands at the tap varies from run to run, and
+  # a tap past a paragraph's last words leaves nothing to its right.
   for i in 1 2 3 4 5 6; do
-    printf 'move 1 %s 350\nmove 2 %s 350\nwait 30\n' $((700 + 20 * i)) $((760 + 20 * i)) | touch_run
+    printf 'move 1 %s 350\nmove 2 %s 350\nwait 30\n' $((700 - 20 * i)) $((760 - 20 * i)) | touch_run
   done
   read -r _ fx1 _ _ _ < <(ask floating) || fail "the floating cursor went away during the drag"
-  [ $((fx1 - fx0)) -ge 118 ] && [ $((fx1 - fx0)) -le 122 ] || fail "the floating cursor moved $((fx1 - fx0)) px for 120"
+  [ $((fx0 - fx1)) -ge 118 ] && [ $((fx0 - fx1)) -le 122 ] || fail "the floating cursor moved $((fx0 - fx1)) px for 120"
   wait_settled "$scratch/floating.png"
   cp "$scratch/floating.png" "$OUT/editor-floating-cursor-$mode.png"
   echo "   $OUT/editor-floating-cursor-$mode.png (${fw}x$fh)"
-  printf 'release 1 820 350\nrelease 2 880 350\n' | touch_run
+  printf 'release 1 580 350\nrelease 2 640 350\n' | touch_run
   [ "$(ask floating)" = none ] || fail "the floating cursor stayed after the lift"
   # The caret takes the floating cursor's place once the lift is handled, later on a loaded machine.
   caret_moved() { [ "$(ask selection | awk '{print $4, $5}')" != "$node0 $off0" ]; }

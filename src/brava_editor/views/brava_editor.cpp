@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <cmath>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -213,6 +214,12 @@ void BravaEditor::buildView() {
   scaffold_ = std::make_unique<DocumentScaffold>(*presenter_, std::move(builders), std::move(underlays), overlays_,
                                                  settings_.scrollController, &autoScroll_, scroller_.get(), this);
   settings_.documentLayoutKey->layout_ = &scaffold_->layout();
+  scaffold_->layout().keepShaped = [this]() -> std::vector<QString> {
+    if (!composer_) return {};
+    const auto& selection = composer_->selection();
+    if (!selection) return {};
+    return {selection->base().nodeId(), selection->extent().nodeId()};
+  };
   auto* view = scaffold_->scrollView();
   // Clicks and keys go to the editor itself.
   view->setFocusPolicy(Qt::NoFocus);
@@ -248,6 +255,7 @@ void BravaEditor::rebuildIme() {
   }
   if (!wanted) {
     setInputMethodHints(Qt::ImhNone);
+    applyViewInsets();
     return;
   }
   if (!ime_) {
@@ -257,6 +265,7 @@ void BravaEditor::rebuildIme() {
     imeSelectionListener_ = composer_->selectionNotifier().addListener([this] {
       if (ime_) ime_->reportGeometry();
     });
+    imeInsetsListener_ = ime_->viewInsets().addListener([this] { applyViewInsets(); });
     if (hasFocus()) ime_->onFocusChange(true, hasPrimaryFocus());
   }
   ime_->setConfiguration(settings_.imeConfiguration);
@@ -264,6 +273,29 @@ void BravaEditor::rebuildIme() {
   BravaEditorIosControlsController* ios = scaffold_ ? BravaEditorIosControlsScope::maybeRootOf(scaffold_->scrollView()) : nullptr;
   ime_->client().setFloatingCursorController(ios ? &ios->floatingCursorController : nullptr);
   setInputMethodHints(Qt::ImhMultiLine);
+  applyViewInsets();
+}
+
+void BravaEditor::applyViewInsets() {
+  if (!scaffold_) return;
+  DocumentScrollable* view = scaffold_->scrollView();
+  const double bottom = ime_ ? ime_->viewInsets().value().bottom() : 0;
+  int covered = 0;
+  if (bottom > 0) {
+    const QWidget* host = window();
+    const double keyboardTop = host->height() - bottom;
+    const double viewBottom = view->mapTo(host, QPoint(0, view->height())).y();
+    covered = std::clamp(static_cast<int>(std::ceil(viewBottom - keyboardTop)), 0, view->height());
+  }
+  const bool grew = covered > view->bottomInset();
+  view->setBottomInset(covered);
+  // The caret stays in sight above the keyboard that rose over it.
+  const auto& selection = composer_->selection();
+  if (!grew || !selection || !scaffold_->layout().hasLayout()) return;
+  const std::optional<QRectF> caret = scaffold_->layout().getRectForPosition(selection->extent());
+  if (!caret) return;
+  const QPointF topLeft = view->viewport()->mapToGlobal(view->viewportPointFromDocument(caret->topLeft()));
+  autoScroll_.ensureGlobalRectIsVisible(QRectF(topLeft, caret->size()));
 }
 
 DocumentImeInputClient::Geometry BravaEditor::imeGeometry() {
@@ -373,6 +405,12 @@ void BravaEditor::showEvent(QShowEvent* event) {
       if (!current || current == this) setFocus(Qt::OtherFocusReason);
     });
   }
+}
+
+void BravaEditor::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // Where the view ends against a keyboard that stays.
+  if (ime_) applyViewInsets();
 }
 
 bool BravaEditor::eventFilter(QObject* watched, QEvent* event) {

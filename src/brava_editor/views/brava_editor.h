@@ -176,6 +176,7 @@ class BravaEditor final : public QWidget {
   void focusOutEvent(QFocusEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool focusNextPrevChild(bool next) override;
 
  private:
@@ -199,6 +200,8 @@ class BravaEditor final : public QWidget {
   std::vector<KeyboardAction> keyboardActions() const;
   // Made for the input-method source, dropped for the keyboard one.
   void rebuildIme();
+  // The part of the scroll view a software keyboard covers stays out of its viewport.
+  void applyViewInsets();
   DocumentImeInputClient::Geometry imeGeometry();
 
   BravaEditorSettings settings_;
@@ -241,6 +244,7 @@ class BravaEditor final : public QWidget {
   std::unique_ptr<BravaEditorImeInteractor> ime_;
   const BravaEditorContext* imeContext_ = nullptr;
   int imeSelectionListener_ = 0;
+  int imeInsetsListener_ = 0;
   bool shownOnce_ = false;
   int presentersBuilt_ = 0;
 };

@@ -26,6 +26,19 @@ const Logger& interactorImeLog() {
 
 const QString kGlobalEditor = QStringLiteral("Global editor");
 
+// Hears the geometry events of the view and its window, and lets them pass.
+class WindowWatch final : public QObject {
+ public:
+  explicit WindowWatch(std::function<void(QObject*, QEvent::Type)> seen) : seen_(std::move(seen)) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    seen_(watched, event->type());
+    return false;
+  }
+
+ private:
+  std::function<void(QObject*, QEvent::Type)> seen_;
+};
+
 }  // namespace
 
 // --- software keyboard ---
@@ -171,11 +184,21 @@ BravaEditorImeInteractor::BravaEditorImeInteractor(QWidget* view, const BravaEdi
   deltaEditor_.setOnPerformAction([this](ImeInputAction action) { decorator_.performAction(action); });
   decorator_.setClient(client_.get());
   imeListener_ = BravaIme::instance().addListener([this] { onSharedImeChange(); });
+  keyboardListener_ = BravaIme::instance().keyboardRectangleChanges().addListener([this] { updateViewInsets(); });
+  windowWatch_ = std::make_unique<WindowWatch>([this](QObject* watched, QEvent::Type type) {
+    // The view moved into another window, or its window moved or resized.
+    if (watched == view_.data() && (type == QEvent::ParentChange || type == QEvent::Show)) watchWindow();
+    if (watched == watchedWindow_.data() && (type == QEvent::Move || type == QEvent::Resize)) updateViewInsets();
+  });
+  if (view_) view_->installEventFilter(windowWatch_.get());
+  watchWindow();
 }
 
 BravaEditorImeInteractor::~BravaEditorImeInteractor() {
   BravaIme& ime = BravaIme::instance();
   ime.removeListener(imeListener_);
+  ime.keyboardRectangleChanges().removeListener(keyboardListener_);
+  windowWatch_.reset();
   ime.releaseOwnership(id_);
   decorator_.setClient(nullptr);
   client_.reset();
@@ -211,6 +234,29 @@ void BravaEditorImeInteractor::commitComposition() {
   // An input method that did not answer: the preedit stays as it is, committed.
   deltaEditor_.commitOpenComposition();
 }
+
+void BravaEditorImeInteractor::watchWindow() {
+  QWidget* window = view_ ? view_->window() : nullptr;
+  if (window != watchedWindow_.data()) {
+    if (watchedWindow_ && watchedWindow_ != view_) watchedWindow_->removeEventFilter(windowWatch_.get());
+    watchedWindow_ = window;
+    if (window && window != view_) window->installEventFilter(windowWatch_.get());
+  }
+  updateViewInsets();
+}
+
+QMarginsF BravaEditorImeInteractor::computeViewInsets() const {
+  if (!view_) return {};
+  const QRectF keyboard = BravaIme::instance().platform().keyboardRectangle();
+  if (keyboard.isEmpty()) return {};
+  const QWidget* window = view_->window();
+  const QRectF inWindow(window->mapToGlobal(QPointF(0, 0)), QSizeF(window->size()));
+  const QRectF covered = keyboard.intersected(inWindow);
+  if (covered.isEmpty()) return {};
+  return QMarginsF(0, 0, 0, inWindow.bottom() - covered.top());
+}
+
+void BravaEditorImeInteractor::updateViewInsets() { viewInsets_.setValue(computeViewInsets()); }
 
 void BravaEditorImeInteractor::setConfiguration(const BravaEditorImeConfiguration& configuration) {
   if (configuration == configuration_) return;

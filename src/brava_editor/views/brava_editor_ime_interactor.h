@@ -11,6 +11,7 @@
 #include "brava_editor/views/brava_ime.h"
 #include "brava_editor/views/document_ime_input_client.h"
 
+#include <QMarginsF>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -119,6 +120,13 @@ class BravaEditorImeInteractor {
   void onFocusChange(bool hasFocus, bool hasPrimaryFocus);
   void inputMethodEvent(const QInputMethodEvent& event);
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const { return decorator_.inputMethodQuery(query); }
+  // A floating-cursor report, as the platform would send it; false when the
+  // client has no floating cursor to move.
+  bool updateFloatingCursor(const FloatingCursorPoint& point) {
+    if (!client_->floatingCursorController()) return false;
+    decorator_.updateFloatingCursor(point);
+    return true;
+  }
   // A key the input-method chain left: its text goes in as a commit.
   bool commitKeyText(const QString& text);
   // Before an edit from elsewhere: the input method commits its preedit (the
@@ -126,9 +134,17 @@ class BravaEditorImeInteractor {
   void commitComposition();
   void reportGeometry() { client_->reportGeometry(); }
   void setConfiguration(const BravaEditorImeConfiguration& configuration);
+  // What the software keyboard covers of the view's window, as insets from
+  // its edges (the bottom one: a keyboard rises from below). Recomputed when
+  // the keyboard or the window moves or resizes.
+  const ValueNotifier<QMarginsF>& viewInsets() const { return viewInsets_; }
+  ValueNotifier<QMarginsF>& viewInsets() { return viewInsets_; }
+  void updateViewInsets();
 
  private:
   void onSharedImeChange();
+  QMarginsF computeViewInsets() const;
+  void watchWindow();
 
   QPointer<QWidget> view_;
   const BravaEditorContext& context_;
@@ -142,6 +158,10 @@ class BravaEditorImeInteractor {
   SoftwareKeyboardOpener opener_;
   int imeListener_ = 0;
   bool wasAttached_ = false;
+  ValueNotifier<QMarginsF> viewInsets_;
+  int keyboardListener_ = 0;
+  std::unique_ptr<QObject> windowWatch_;
+  QPointer<QWidget> watchedWindow_;
 };
 
 }  // namespace tellwick::editor

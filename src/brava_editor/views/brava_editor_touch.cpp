@@ -186,6 +186,11 @@ void BravaEditor::buildIosTouchControls() {
     if (input && !input->keyboardRectangle().isEmpty()) return input->isVisible();
     return hasFocus();
   };
+  // Qt has no floating-cursor report of its own: the two-finger drag is the
+  // platform's, and with the input method as the source it goes through the
+  // input client, which holds the input method's own selection reports back
+  // meanwhile.
+  s.reportFloatingCursor = [this](const FloatingCursorPoint& point) { return ime_ && ime_->updateFloatingCursor(point); };
   iosInteractor_ = std::make_unique<IosDocumentTouchInteractor>(std::move(s));
 
   // The toolbar follows the selection's rectangle, in the window's coordinates.

@@ -18,6 +18,16 @@ QInputMethod* qtInputMethod() { return QGuiApplication::instance() ? QGuiApplica
 
 }  // namespace
 
+QtPlatformTextInput::QtPlatformTextInput() {
+  if (auto* im = qtInputMethod()) {
+    keyboardConnection_ = QObject::connect(im, &QInputMethod::keyboardRectangleChanged, [this] {
+      if (keyboardRectangleChanged) keyboardRectangleChanged();
+    });
+  }
+}
+
+QtPlatformTextInput::~QtPlatformTextInput() { QObject::disconnect(keyboardConnection_); }
+
 void QtPlatformTextInput::open() {
   if (auto* im = qtInputMethod()) im->update(Qt::ImQueryAll);
 }
@@ -55,11 +65,24 @@ BravaIme& BravaIme::instance() {
   return ime;
 }
 
-void BravaIme::setPlatform(std::shared_ptr<PlatformTextInput> platform) { platform_ = std::move(platform); }
+void BravaIme::setPlatform(std::shared_ptr<PlatformTextInput> platform) {
+  if (platform_) platform_->keyboardRectangleChanged = nullptr;
+  platform_ = std::move(platform);
+  watchKeyboard();
+  // Another platform may have another keyboard.
+  keyboardChanges_.notifyListeners();
+}
 
 PlatformTextInput& BravaIme::platform() {
-  if (!platform_) platform_ = std::make_shared<QtPlatformTextInput>();
+  if (!platform_) {
+    platform_ = std::make_shared<QtPlatformTextInput>();
+    watchKeyboard();
+  }
   return *platform_;
+}
+
+void BravaIme::watchKeyboard() {
+  if (platform_) platform_->keyboardRectangleChanged = [this] { keyboardChanges_.notifyListeners(); };
 }
 
 void BravaIme::takeOwnership(const BravaImeInputId& id) {

@@ -7,9 +7,11 @@
 
 #include "brava_editor/core/change_notifier.h"
 
+#include <QMetaObject>
 #include <QRectF>
 #include <QString>
 #include <Qt>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -30,17 +32,26 @@ class PlatformTextInput {
   virtual void commit() = 0;
   // The software keyboard's rectangle in global coordinates, empty without one.
   virtual QRectF keyboardRectangle() const = 0;
+  // Called when that rectangle changes (the keyboard shows, hides or moves).
+  std::function<void()> keyboardRectangleChanged;
 };
 
 // Over QGuiApplication::inputMethod().
 class QtPlatformTextInput final : public PlatformTextInput {
  public:
+  QtPlatformTextInput();
+  ~QtPlatformTextInput() override;
+  QtPlatformTextInput(const QtPlatformTextInput&) = delete;
+  QtPlatformTextInput& operator=(const QtPlatformTextInput&) = delete;
   void open() override;
   void show() override;
   void close() override;
   void update(Qt::InputMethodQueries queries) override;
   void commit() override;
   QRectF keyboardRectangle() const override;
+
+ private:
+  QMetaObject::Connection keyboardConnection_;
 };
 
 struct BravaImeInputId {
@@ -56,6 +67,8 @@ class BravaIme : public ChangeNotifier {
   // Tests put a recording fake in place of the Qt input method.
   void setPlatform(std::shared_ptr<PlatformTextInput> platform);
   PlatformTextInput& platform();
+  // Told whenever the platform's software keyboard rectangle changes.
+  SignalNotifier& keyboardRectangleChanges() { return keyboardChanges_; }
 
   const std::optional<BravaImeInputId>& owner() const { return owner_; }
   bool isOwner(const BravaImeInputId& id) const { return owner_ == id; }
@@ -69,7 +82,9 @@ class BravaIme : public ChangeNotifier {
 
  private:
   BravaIme() = default;
+  void watchKeyboard();
   std::shared_ptr<PlatformTextInput> platform_;
+  SignalNotifier keyboardChanges_;
   std::optional<BravaImeInputId> owner_;
   bool connected_ = false;
 };

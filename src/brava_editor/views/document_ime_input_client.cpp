@@ -81,6 +81,8 @@ void DocumentImeInputClient::updateFloatingCursor(const FloatingCursorPoint& poi
 void DocumentImeInputClient::updateEditingValueWithEvent(const QInputMethodEvent& event) {
   const InputMethodEventData data = readInputMethodEvent(event);
   // While the floating cursor moves the caret, the platform's own selection reports would fight it.
+  // (A gesture ended elsewhere, as when its view was rebuilt, ends it here too.)
+  if (floatingCursorActive_ && floatingCursor_ && !floatingCursor_->gestureActive.value()) floatingCursorActive_ = false;
   if (floatingCursorActive_ && data.commitString.isEmpty() && data.preeditString.isEmpty() && data.replacementLength == 0) return;
   {
     ScopedFlag applying(applyingDeltas_);

@@ -240,6 +240,19 @@ void DocumentScrollable::resizeEvent(QResizeEvent* event) {
   placeHostedWidgets();
 }
 
+void DocumentScrollable::setBottomInset(int pixels) {
+  pixels = std::max(0, pixels);
+  if (pixels == bottomInset_) return;
+  bottomInset_ = pixels;
+  setViewportMargins(0, 0, 0, pixels);
+  // The area kept its size: the viewport's new one reaches the layout here.
+  if (!outer_) layout_.setViewport(verticalScrollBar()->value(), viewport()->height());
+  layout_.setWidth(viewport()->width());
+  layersStale_ = true;
+  updateRange();
+  placeHostedWidgets();
+}
+
 void DocumentScrollable::queueHostedPlacement() {
   if (placementQueued_) return;
   placementQueued_ = true;

@@ -92,6 +92,11 @@ class DocumentScrollable final : public QAbstractScrollArea {
   // pixels' scroll moves them with the content).
   void placeHostedWidgets();
 
+  // Rows at the viewport's bottom that something covers (a software keyboard):
+  // the viewport ends above them.
+  void setBottomInset(int pixels);
+  int bottomInset() const { return bottomInset_; }
+
   QWidget* textInputHandler() const { return textInputHandler_; }
   // The thin bar over the viewport's right edge; none inside an outer area.
   OverlayScrollbar* overlayScrollbar() const { return overlay_; }
@@ -133,6 +138,7 @@ class DocumentScrollable final : public QAbstractScrollArea {
   OverlayScrollbar* overlay_ = nullptr;
   bool layersStale_ = true;
   bool correcting_ = false;
+  int bottomInset_ = 0;
   int passes_ = 0;
   QRect lastExposed_;
   QRegion lastExposedRegion_;

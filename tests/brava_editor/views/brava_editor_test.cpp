@@ -842,6 +842,68 @@ TEST(BravaEditorImeTest, TheInputMethodReadsTheTextAndTheCaretWhereTheyAre) {
   EXPECT_EQ(im.platform->count("update all"), 1);
 }
 
+TEST(BravaEditorImeTest, TheViewEndsAboveTheSoftwareKeyboardAndKeepsTheCaretInSight) {
+  testing::RecordedInputMethod im;
+  std::vector<NodePtr> nodes;
+  for (int i = 0; i < 40; ++i) nodes.push_back(viewPara(QStringLiteral("p%1").arg(i), QStringLiteral("line %1 of the chapter").arg(i)));
+  EditorViewFixture f(std::move(nodes));
+  f.view->resize(500, 400);
+  useIme(f);
+  QCoreApplication::processEvents();
+  const BravaEditorImeInteractor& ime = *f.view->imeInteractor();
+  QWidget* viewport = f.view->view().viewport();
+  const int fullHeight = viewport->height();
+  const QPoint origin = f.view->window()->mapToGlobal(QPoint(0, 0));
+  const int windowHeight = f.view->window()->height();
+  // The caret on a line that the keyboard will cover.
+  int covered = 0;
+  for (int i = 0; i < 40 && !covered; ++i) {
+    const auto rect = f.view->layout().getRectForPosition(DocumentPosition::text(QStringLiteral("p%1").arg(i), 0));
+    if (rect && f.view->view().viewportPointFromDocument(rect->center()).y() > fullHeight - 100) covered = i;
+  }
+  ASSERT_GT(covered, 0);
+  const QString id = QStringLiteral("p%1").arg(covered);
+  f.caret(id, 0);
+  QCoreApplication::processEvents();
+  struct Case {
+    const char* name;
+    QRectF keyboard;  // relative to the window's top left
+    double inset;
+  };
+  // Wider than the window on both sides, as a docked keyboard is.
+  const std::vector<Case> cases{
+      {"a keyboard over the window's lower 150 px", QRectF(-300, windowHeight - 150, 2000, 400), 150},
+      {"a keyboard that ends inside the window", QRectF(-300, windowHeight - 200, 2000, 120), 200},
+      {"a keyboard below the window", QRectF(-300, windowHeight + 10, 2000, 300), 0},
+      {"no keyboard", QRectF(), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    im.platform->setKeyboard(c.keyboard.isNull() ? QRectF() : c.keyboard.translated(origin));
+    EXPECT_EQ(ime.viewInsets().value(), QMarginsF(0, 0, 0, c.inset));
+    EXPECT_EQ(viewport->height(), fullHeight - static_cast<int>(c.inset));
+    if (c.inset == 0) continue;
+    // The caret's line scrolls up into what the keyboard leaves.
+    ASSERT_TRUE(tellwick::testing::waitUntil([&] {
+      const auto rect = f.view->layout().getRectForPosition(DocumentPosition::text(id, 0));
+      return rect && f.view->view().viewportPointFromDocument(rect->bottomLeft()).y() <= viewport->height() + 0.5;
+    }));
+  }
+  // A window that moves, under a keyboard that stays where it is, is covered anew.
+  im.platform->setKeyboard(QRectF(-300, windowHeight - 150, 2000, 400).translated(origin));
+  f.view->window()->move(f.view->window()->pos() + QPoint(0, 40));
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return f.view->window()->mapToGlobal(QPoint(0, 0)) != origin; }));
+  const double moved = f.view->window()->mapToGlobal(QPoint(0, 0)).y() - origin.y();
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return ime.viewInsets().value().bottom() == 150 + moved; }));
+  EXPECT_EQ(viewport->height(), fullHeight - static_cast<int>(150 + moved));
+  // The keyboard source has no insets: the whole view again.
+  BravaEditorSettings keyboard = f.settings();
+  keyboard.inputSource = TextInputSource::keyboard;
+  f.view->setSettings(keyboard);
+  EXPECT_TRUE(tellwick::testing::waitUntil([&] { return f.view->view().viewport()->height() == fullHeight; }));
+  im.platform->setKeyboard({});
+}
+
 TEST(BravaEditorImeTest, KeysEditAndLettersTypeWithoutAComposingInputMethod) {
   testing::RecordedInputMethod im;
   QDialog dialog;  // before the fixture: the view goes first

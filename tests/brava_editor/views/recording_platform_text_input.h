@@ -21,12 +21,18 @@ class RecordingPlatformTextInput final : public PlatformTextInput {
     calls << QStringLiteral("commit");
     if (onCommit) onCommit();
   }
-  QRectF keyboardRectangle() const override { return {}; }
+  QRectF keyboardRectangle() const override { return keyboard; }
+  // A software keyboard shows, moves or hides (an empty rectangle), as the platform tells it.
+  void setKeyboard(const QRectF& rect) {
+    keyboard = rect;
+    if (keyboardRectangleChanged) keyboardRectangleChanged();
+  }
 
   int count(const QString& call) const { return static_cast<int>(calls.count(call)); }
 
   QStringList calls;
   std::function<void()> onCommit;
+  QRectF keyboard;
 };
 
 // Installs a recording input method for one test and puts Qt's back after it.

@@ -303,9 +303,11 @@ void SingleColumnDocumentLayout::releaseFarShaping() const {
   const double originY = columnOrigin().y();
   const double keepTop = viewportTop_ - viewportHeight_;
   const double keepBottom = viewportTop_ + 2 * viewportHeight_;
+  const std::vector<QString> kept = keepShaped ? keepShaped() : std::vector<QString>();
   const auto gone = std::remove_if(shapedIds_.begin(), shapedIds_.end(), [&](const QString& id) {
     const int index = indexes_.value(id, -1);
     if (index < 0) return true;
+    if (std::find(kept.begin(), kept.end(), id) != kept.end()) return false;
     Entry& entry = entries_[static_cast<std::size_t>(index)];
     const double top = originY + entry.top;
     if (entry.component && top + entry.height >= keepTop && top <= keepBottom) return false;

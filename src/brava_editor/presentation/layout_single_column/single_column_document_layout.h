@@ -56,6 +56,9 @@ class SingleColumnDocumentLayout final : public DocumentLayout {
   void startIdleLayout();
   // Every component laid out at once.
   void layoutAll();
+  // The nodes whose shaping stays however far they are (the selection's:
+  // each caret query there would shape the paragraph again).
+  std::function<std::vector<QString>()> keepShaped;
 
   // Paints the components meeting `exposed` (layout coordinates), the
   // layout's origin at `origin`; lays them out first when estimated.

@@ -105,6 +105,7 @@ void EditorFloatingCursor::onStart() {
   if (!caret) return;
   const QPointF inDocument = caret->center() + QPointF(-1, 0);
   startFocal_ = documentToViewport(inDocument);
+  moved_ = false;
   focalInViewport_ = startFocal_;
   focalInDocument_ = viewportToDocument(*focalInViewport_);
   settings_.controller->hideToolbar();
@@ -130,10 +131,14 @@ void EditorFloatingCursor::onMove(const std::optional<QPointF>& offset) {
   cursorFiner(QStringLiteral(" - floating cursor offset in document: ") + cursorPointText(*focalInDocument_));
   updateGeometry();
   selectUnderCursor();
+  moved_ = true;
 }
 
 void EditorFloatingCursor::onStop() {
   if (floatingCursorLog().isLoggable(Level::FINE)) floatingCursorLog().fine(QStringLiteral("Floating cursor stopped."));
+  // The caret takes the cursor's last place, whatever moved it meanwhile.
+  if (startFocal_ && moved_) selectUnderCursor();
+  moved_ = false;
   cursor_.closeToText.setValue(false);
   cursor_.rectInViewport.setValue(std::nullopt);
   cursor_.rectInDocument.setValue(std::nullopt);

@@ -100,6 +100,8 @@ class EditorFloatingCursor final : public QObject {
   std::optional<QPointF> focalInViewport_;
   std::optional<QPointF> focalInDocument_;
   double cursorHeight_ = kDefaultHeight;
+  // A move placed the caret in this gesture (the stop places it once more).
+  bool moved_ = false;
   int listener_ = 0;
   int scrollListener_ = 0;
 };

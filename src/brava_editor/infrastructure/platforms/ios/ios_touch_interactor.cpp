@@ -72,6 +72,9 @@ IosDocumentTouchInteractor::IosDocumentTouchInteractor(IosTouchInteractorSetting
   });
   // Installed after the arena's: the two-finger drag is seen first.
   if (viewport) viewport->installEventFilter(this);
+  // A scroll area pans by two fingers of its own (Qt's pan gesture, seen
+  // before any event filter): here two fingers move the floating cursor.
+  if (viewport) viewport->ungrabGesture(Qt::PanGesture);
   if (QInputMethod* input = QGuiApplication::inputMethod()) {
     connect(input, &QInputMethod::keyboardRectangleChanged, this, &IosDocumentTouchInteractor::checkWindowMetrics);
   }
@@ -80,7 +83,7 @@ IosDocumentTouchInteractor::IosDocumentTouchInteractor(IosTouchInteractorSetting
 
 IosDocumentTouchInteractor::~IosDocumentTouchInteractor() {
   cancelLongPressTimer();
-  if (twoFinger_) controller_.floatingCursorController.onStop();
+  if (floatingDrag_) reportFloatingCursor(FloatingCursorDragState::end, QPointF());
   if (listeningToScroll_ && scrollPosition()) scrollPosition()->removeListener(scrollListener_);
   controller_.floatingCursorController.removeListener(cursorListener_);
   controller_.floatingCursorController.rectInViewport.removeListener(cursorRectListener_);
@@ -88,6 +91,7 @@ IosDocumentTouchInteractor::~IosDocumentTouchInteractor() {
   if (settings_.dragHandleAutoScroller && settings_.dragHandleAutoScroller->value() == autoScroller_.get()) {
     settings_.dragHandleAutoScroller->setValue(nullptr);
   }
+  if (QWidget* viewport = settings_.view ? settings_.view->viewport() : nullptr) viewport->grabGesture(Qt::PanGesture);
   arena_.reset();
 }
 
@@ -111,36 +115,101 @@ bool IosDocumentTouchInteractor::eventFilter(QObject* watched, QEvent* event) {
 
 bool IosDocumentTouchInteractor::handleTwoFingers(QTouchEvent& event) {
   if (event.pointingDevice() && event.pointingDevice()->type() != QInputDevice::DeviceType::TouchScreen) return false;
-  int held = 0;
-  QPointF sum;
-  for (const QEventPoint& point : event.points()) {
-    if (point.state() == QEventPoint::State::Released) continue;
-    ++held;
-    sum += point.globalPosition();
+  const bool cancelled = event.type() == QEvent::TouchCancel;
+  const bool sequenceEnds = cancelled || event.type() == QEvent::TouchEnd;
+  if (!floatingDrag_ && !liftingFingers_.empty()) {
+    // A touch that begins with fingers thought to be down: their lift went unseen.
+    bool stale = event.type() == QEvent::TouchBegin;
+    for (const QEventPoint& point : event.points()) stale = stale && liftingFingers_.count(point.id());
+    if (!stale) {
+      for (const QEventPoint& point : event.points()) {
+        if (point.state() == QEventPoint::State::Released) {
+          liftingFingers_.erase(point.id());
+        } else {
+          liftingFingers_.insert(point.id());
+        }
+      }
+      // Qt ends each touch with an end or a cancel: nothing is left down after it.
+      if (sequenceEnds) liftingFingers_.clear();
+      event.accept();
+      return true;
+    }
+    liftingFingers_.clear();
   }
-  FloatingCursorController& cursor = controller_.floatingCursorController;
-  if (!twoFinger_) {
-    if (held < 2) return false;
+  if (!floatingDrag_) {
+    std::vector<const QEventPoint*> held;
+    for (const QEventPoint& point : event.points()) {
+      if (point.state() != QEventPoint::State::Released) held.push_back(&point);
+    }
+    if (held.size() < 2 || sequenceEnds) return false;
     // The single-finger gestures under way give way.
     for (const QEventPoint& point : event.points()) {
       const QPointF local = settings_.view->viewport()->mapFromGlobal(point.globalPosition());
       arena_->handlePointer({point.id(), PointerEventKind::cancel, PointerDeviceKind::touch, local, point.globalPosition(), clock_->nowMs()});
     }
     cancelLongPressTimer();
-    twoFinger_ = sum / held;
-    cursor.onStart();
-    cursor.onMove(QPointF(0, 0));
+    FloatingDrag drag;
+    for (int i = 0; i < 2; ++i) {
+      drag.fingers[i] = held[i]->id();
+      drag.at[i] = held[i]->globalPosition();
+    }
+    drag.start = drag.midpoint();
+    floatingDrag_ = drag;
+    reportFloatingCursor(FloatingCursorDragState::start, QPointF(0, 0));
     event.accept();
     return true;
   }
-  if (held >= 2 && event.type() != QEvent::TouchEnd && event.type() != QEvent::TouchCancel) {
-    cursor.onMove(sum / held - *twoFinger_);
-  } else if (held < 2 || event.type() == QEvent::TouchEnd || event.type() == QEvent::TouchCancel) {
-    twoFinger_.reset();
-    cursor.onStop();
+  // Only the drag's own two fingers steer it: a third one that comes or goes
+  // does not move the midpoint. A lifting finger's release is its last place.
+  FloatingDrag& drag = *floatingDrag_;
+  bool lifted = false;
+  for (const QEventPoint& point : event.points()) {
+    for (int i = 0; i < 2; ++i) {
+      if (point.id() != drag.fingers[i]) continue;
+      drag.at[i] = point.globalPosition();
+      lifted = lifted || point.state() == QEventPoint::State::Released;
+    }
+  }
+  // A cancelled touch leaves the caret where the last move put it.
+  if (!cancelled) reportFloatingCursor(FloatingCursorDragState::update, drag.midpoint() - drag.start);
+  if (lifted || sequenceEnds) {
+    // The fingers still down stay with the drag until they lift.
+    liftingFingers_.clear();
+    if (!sequenceEnds) {
+      std::set<int> released;
+      for (const QEventPoint& point : event.points()) {
+        if (point.state() == QEventPoint::State::Released) {
+          released.insert(point.id());
+        } else {
+          liftingFingers_.insert(point.id());
+        }
+      }
+      for (const int finger : drag.fingers) {
+        if (!released.count(finger)) liftingFingers_.insert(finger);
+      }
+    }
+    floatingDrag_.reset();
+    reportFloatingCursor(FloatingCursorDragState::end, QPointF());
   }
   event.accept();
   return true;
+}
+
+void IosDocumentTouchInteractor::reportFloatingCursor(FloatingCursorDragState state, const QPointF& offset) {
+  if (settings_.reportFloatingCursor && settings_.reportFloatingCursor({state, offset})) return;
+  FloatingCursorController& cursor = controller_.floatingCursorController;
+  switch (state) {
+    case FloatingCursorDragState::start:
+      cursor.onStart();
+      cursor.onMove(offset);
+      break;
+    case FloatingCursorDragState::update:
+      cursor.onMove(offset);
+      break;
+    case FloatingCursorDragState::end:
+      cursor.onStop();
+      break;
+  }
 }
 
 DocumentLayout* IosDocumentTouchInteractor::layout() const { return settings_.getDocumentLayout ? settings_.getDocumentLayout() : nullptr; }

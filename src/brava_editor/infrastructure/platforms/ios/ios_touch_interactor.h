@@ -13,13 +13,16 @@
 #include "brava_editor/infrastructure/platforms/ios/ios_long_press_selection.h"
 #include "brava_editor/infrastructure/touch_gesture_arena.h"
 #include "brava_editor/views/content_tap_delegate.h"
+#include "brava_editor/views/document_ime_input_client.h"
 #include "brava_editor/views/tap_sequence_gesture_recognizer.h"
 
 #include <QObject>
 #include <QRectF>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 
 namespace tellwick::editor {
 
@@ -49,6 +52,9 @@ struct IosTouchInteractorSettings {
   // Whether the software keyboard counts as open.
   std::function<bool()> isKeyboardOpen;
   std::unique_ptr<RepeatingTimer> autoScrollTicker;
+  // Where the two-finger drag's start, moves and end go first (the input
+  // client); when it is none or takes nothing, straight to the controller.
+  std::function<bool(const FloatingCursorPoint&)> reportFloatingCursor;
 };
 
 class IosDocumentTouchInteractor final : public QObject {
@@ -66,7 +72,7 @@ class IosDocumentTouchInteractor final : public QObject {
   DragHandleAutoScroller& autoScroller() { return *autoScroller_; }
   std::optional<DragMode> dragMode() const { return dragMode_; }
   bool hasLongPressStrategy() const { return static_cast<bool>(longPress_); }
-  bool isFloatingCursorDragActive() const { return twoFinger_.has_value(); }
+  bool isFloatingCursorDragActive() const { return floatingDrag_.has_value(); }
   void checkWindowMetrics();
 
   // Hit areas, in document coordinates.
@@ -96,6 +102,7 @@ class IosDocumentTouchInteractor final : public QObject {
   void ensureSelectionExtentIsVisible();
   DocumentPosition moveTapPositionToWordBoundary(const DocumentPosition& position) const;
   bool handleTwoFingers(QTouchEvent& event);
+  void reportFloatingCursor(FloatingCursorDragState state, const QPointF& offset);
 
   void select(const DocumentSelection& selection);
   void selectPosition(const DocumentPosition& position);
@@ -137,8 +144,18 @@ class IosDocumentTouchInteractor final : public QObject {
   int cursorListener_ = 0;
   int cursorRectListener_ = 0;
   std::pair<MutableDocument*, int> documentListener_{nullptr, 0};
-  // The two-finger drag that stands for the keyboard's trackpad: its start centroid.
-  std::optional<QPointF> twoFinger_;
+  // The two-finger drag that stands for the keyboard's trackpad: its two
+  // fingers, where each was last seen, and where their midpoint started.
+  struct FloatingDrag {
+    std::array<int, 2> fingers{};
+    std::array<QPointF, 2> at;
+    QPointF start;
+    QPointF midpoint() const { return (at[0] + at[1]) / 2; }
+  };
+  std::optional<FloatingDrag> floatingDrag_;
+  // The drag has ended and fingers of its touch are still down (or came
+  // since): they lift without starting a tap, a press or a scroll.
+  std::set<int> liftingFingers_;
 };
 
 }  // namespace tellwick::editor

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -557,6 +558,145 @@ TEST(IosControlsTest, TheBubbleOverASelectionCopiesAndHidesItself) {
   EXPECT_EQ(caretBubble->labels(), (QStringList{"Copy", "Paste"}));
   QTest::mouseClick(caretBubble->buttons()[0], Qt::LeftButton);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "beta");
+}
+
+// Fingers on the viewport as a touchscreen reports them: each event carries
+// the fingers still down where they are.
+struct Fingers {
+  enum Kind { press, move, release };
+  struct Change {
+    Kind kind;
+    int id;
+    QPoint at;
+  };
+  explicit Fingers(QWidget* target) : target(target) {}
+  void send(const std::vector<Change>& changes) {
+    static QPointingDevice* device = QTest::createTouchDevice();
+    QTest::QTouchEventWidgetSequence sequence = QTest::touchEvent(target, device);
+    for (const auto& [id, at] : held) {
+      if (std::none_of(changes.begin(), changes.end(), [id = id](const Change& c) { return c.id == id; })) sequence.move(id, at, target);
+    }
+    for (const Change& c : changes) {
+      if (c.kind == press) sequence.press(c.id, c.at, target);
+      if (c.kind == move) sequence.move(c.id, c.at, target);
+      if (c.kind == release) sequence.release(c.id, c.at, target);
+      if (c.kind == release) {
+        held.erase(c.id);
+      } else {
+        held[c.id] = c.at;
+      }
+    }
+  }
+  void cancel() {
+    static QPointingDevice* device = QTest::createTouchDevice();
+    QList<QEventPoint> points;
+    for (const auto& [id, at] : held) points << QEventPoint(id, QEventPoint::State::Stationary, at, target->mapToGlobal(at));
+    QTouchEvent event(QEvent::TouchCancel, device, Qt::NoModifier, points);
+    QCoreApplication::sendEvent(target, &event);
+    held.clear();
+  }
+  QWidget* target;
+  std::map<int, QPoint> held;
+};
+
+TEST(IosFloatingCursorTest, HoweverTheTwoFingersLiftTheCaretEndsUnderTheCursorsLastPlace) {
+  using F = Fingers;
+  const QPoint a(200, 100), b(260, 100);
+  const QPoint a1 = a + QPoint(120, 0), b1 = b + QPoint(120, 0);
+  struct Case {
+    const char* name;
+    std::vector<std::vector<F::Change>> lift;  // events after six 20 px steps right
+    double finalOffset;                        // of the fingers' midpoint, to the right
+    bool cancel = false;
+  };
+  const std::vector<Case> cases{
+      {"both at once", {{{F::release, 1, a1}, {F::release, 2, b1}}}, 120},
+      {"both at once, 30 px further", {{{F::release, 1, a1 + QPoint(30, 0)}, {F::release, 2, b1 + QPoint(30, 0)}}}, 150},
+      {"the first, then the second", {{{F::release, 1, a1}}, {{F::release, 2, b1}}}, 120},
+      {"the second, then the first", {{{F::release, 2, b1}}, {{F::release, 1, a1}}}, 120},
+      {"the first 40 px further, then the second", {{{F::release, 1, a1 + QPoint(40, 0)}}, {{F::release, 2, b1}}}, 140},
+      {"the first; the second moves up, then lifts",
+       {{{F::release, 1, a1}}, {{F::move, 2, b1 - QPoint(0, 90)}}, {{F::release, 2, b1 - QPoint(0, 90)}}}, 120},
+      {"the second; the first moves up, then lifts",
+       {{{F::release, 2, b1}}, {{F::move, 1, a1 - QPoint(0, 90)}}, {{F::release, 1, a1 - QPoint(0, 90)}}}, 120},
+      {"the first as a third lands, then the rest",
+       {{{F::release, 1, a1}, {F::press, 3, b1 + QPoint(60, 0)}}, {{F::move, 3, b1 + QPoint(60, -90)}}, {{F::release, 2, b1}}, {{F::release, 3, b1}}},
+       120},
+      {"the touch is cancelled", {}, 120, true},
+  };
+  std::vector<NodePtr> nodes;
+  for (int i = 0; i < 30; ++i) {
+    nodes.push_back(ParagraphNode::make(QStringLiteral("p%1").arg(i), SpannedText("alpha beta gamma delta epsilon zeta eta theta iota kappa")));
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IosEditor e(nodes);
+    e.select(DocumentSelection::collapsed(iosText("p1", 2)));
+    e.view->view().scrollPosition()->jumpTo(10);
+    QCoreApplication::processEvents();
+    FloatingCursorController& cursor = e.controls().floatingCursorController;
+    const QPointF startFocal = e.caretInViewport(iosText("p1", 2)).center() - QPointF(1, 0);
+    F f(e.viewport());
+    f.send({{F::press, 1, a}});
+    f.send({{F::press, 2, b}});
+    ASSERT_TRUE(cursor.gestureActive.value());
+    for (int i = 1; i <= 6; ++i) {
+      f.send({{F::move, 1, a + QPoint(20 * i, 0)}});
+      f.send({{F::move, 2, b + QPoint(20 * i, 0)}});
+    }
+    ASSERT_TRUE(e.composer->selection());
+    EXPECT_GT(e.composer->selection()->extent().nodePositionAs<TextNodePosition>()->offset(), 2);
+    const double scroll = e.view->view().scrollPosition()->pixels();
+    if (c.cancel) f.cancel();
+    for (const auto& event : c.lift) {
+      f.send(event);
+      EXPECT_FALSE(cursor.gestureActive.value()) << "the drag went on after its first finger lifted";
+    }
+    e.clock.advance(1000);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(cursor.gestureActive.value());
+    EXPECT_FALSE(cursor.rectInViewport.value());
+    EXPECT_FALSE(e.view->iosTouchInteractor()->isFloatingCursorDragActive());
+    // The caret stands at the text under the cursor's last place; the fingers
+    // that stayed down scrolled nothing and pressed nothing.
+    const std::optional<DocumentPosition> under = e.view->layout().getDocumentPositionNearestToOffset(
+        e.view->view().documentPointFromViewport(startFocal + QPointF(c.finalOffset, 0)));
+    ASSERT_TRUE(under);
+    ASSERT_TRUE(e.composer->selection());
+    EXPECT_EQ(*e.composer->selection(), DocumentSelection::collapsed(*under));
+    EXPECT_EQ(e.view->view().scrollPosition()->pixels(), scroll);
+    EXPECT_FALSE(e.controls().shouldShowMagnifier.value());
+    // The next touch is a plain tap again.
+    const QPointF word = e.caretInViewport(iosText("p2", 8)).center();
+    f.send({{F::press, 4, word.toPoint()}});
+    e.clock.advance(20);
+    f.send({{F::release, 4, word.toPoint()}});
+    ASSERT_TRUE(e.composer->selection());
+    EXPECT_EQ(e.composer->selection()->extent().nodeId(), "p2");
+  }
+}
+
+TEST(IosFloatingCursorTest, WithTheInputMethodTheTwoFingerDragReportsThroughTheInputClient) {
+  IosEditor e({ParagraphNode::make("a", SpannedText("alpha beta gamma delta epsilon zeta eta theta"))}, TextInputSource::ime);
+  e.select(DocumentSelection::collapsed(iosText("a", 2)));
+  DocumentImeInputClient& client = e.view->imeInteractor()->client();
+  Fingers f(e.viewport());
+  const QPoint a(200, 30), b(260, 30);
+  f.send({{Fingers::press, 1, a}});
+  f.send({{Fingers::press, 2, b}});
+  EXPECT_TRUE(client.isFloatingCursorActive());
+  for (int i = 1; i <= 4; ++i) f.send({{Fingers::move, 1, a + QPoint(30 * i, 0)}, {Fingers::move, 2, b + QPoint(30 * i, 0)}});
+  ASSERT_TRUE(e.composer->selection());
+  const DocumentSelection underCursor = *e.composer->selection();
+  EXPECT_GT(underCursor.extent().nodePositionAs<TextNodePosition>()->offset(), 2);
+  // The input method's own selection report would fight the cursor: it is held back.
+  QInputMethodEvent selectOnly(QString(), {QInputMethodEvent::Attribute(QInputMethodEvent::Selection, 0, 0)});
+  QCoreApplication::sendEvent(e.view.get(), &selectOnly);
+  EXPECT_EQ(*e.composer->selection(), underCursor);
+  f.send({{Fingers::release, 1, a + QPoint(120, 0)}, {Fingers::release, 2, b + QPoint(120, 0)}});
+  EXPECT_FALSE(client.isFloatingCursorActive());
+  EXPECT_FALSE(e.controls().floatingCursorController.gestureActive.value());
+  EXPECT_EQ(*e.composer->selection(), underCursor);
 }
 
 }  // namespace
