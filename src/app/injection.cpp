@@ -9,6 +9,11 @@
 #include <QPromise>
 #include <QTimer>
 
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <thread>
+
 #include "core/backend/supabase_service.h"
 #include "core/database/app_database.h"
 #include "core/database/operations/project_label_operations.h"
@@ -17,6 +22,7 @@
 #include "core/router/navigation_memory.h"
 #include "core/security/database_encryption_key_manager.h"
 #include "core/security/local_database_encryption_bootstrapper.h"
+#include "core/sync/sync_database.h"
 #include "core/sync/sync_service.h"
 #include "core/sync_net/network_information_connectivity.h"
 #include "core/sync_net/streaming_sync_engine.h"
@@ -287,8 +293,124 @@ void configureSyncConnection(sync::SyncService& syncService) {
   if (!syncService.connectivity) syncService.connectivity = std::make_shared<sync::NetworkInformationConnectivity>();
 }
 
+// Step 2 and 3: the typed database's open-time steps (a repair of an older
+// library's rows takes seconds) run on a worker thread over a connection of
+// its own, so the window stays live and shows how far they are; they start
+// as the file is open and run beside the backend's connection. A stop ends
+// them at the next batch, the statement running then rolled back whole, and
+// waits for the thread.
+struct LibraryPrepared {
+  bool stopped = false;
+  // None: the worker had no connection; the steps run at the first statement.
+  std::optional<Result<void, database::DatabaseError>> outcome;
+};
+
+class LibraryPreparation {
+ public:
+  ~LibraryPreparation() { stop(); }
+
+  // A new start-up: preparations may run again.
+  void allow() {
+    halt();
+    refused_ = false;
+  }
+  bool refusing() const { return refused_; }
+
+  QFuture<LibraryPrepared> start(std::unique_ptr<sync::SyncWorkerConnection> connection,
+                                 AppDatabase::RepairProgress progress) {
+    if (refused_) return QtFuture::makeReadyFuture(LibraryPrepared{.stopped = true});
+    halt();
+    stopping_ = false;
+    live_ = std::make_shared<std::atomic<bool>>(true);
+    auto promise = std::make_shared<QPromise<LibraryPrepared>>();
+    promise->start();
+    QFuture<LibraryPrepared> future = promise->future();
+    if (!connection) {
+      promise->addResult(LibraryPrepared{});
+      promise->finish();
+      return future;
+    }
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      connection_ = std::move(connection);
+    }
+    thread_ = std::thread([this, promise, live = live_, progress = std::move(progress)] {
+      promise->addResult(run(live, progress));
+      promise->finish();
+    });
+    return future;
+  }
+
+  // On the UI thread; progress the worker sent before is dropped unrun.
+  // Later starts are refused until allow(): what was still out when start-up
+  // was stopped must not begin anything.
+  void stop() {
+    refused_ = true;
+    halt();
+  }
+
+ private:
+  void halt() {
+    stopping_ = true;
+    if (live_) *live_ = false;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (connection_) connection_->interrupt();
+    }
+    if (thread_.joinable()) thread_.join();
+  }
+
+  LibraryPrepared run(const std::shared_ptr<std::atomic<bool>>& live, const AppDatabase::RepairProgress& progress) {
+    sync::SyncWorkerConnection* connection = connection_.get();
+    LibraryPrepared prepared;
+    if (connection->open()) {
+      auto db = AppDatabase::powersync(connection->connection(), connection);
+      if (progress) {
+        db->setRepairProgress([live, progress](std::int64_t done, std::int64_t total) {
+          QMetaObject::invokeMethod(
+              startupContext(),
+              [live, progress, done, total] {
+                if (*live) progress(done, total);
+              },
+              Qt::QueuedConnection);
+        });
+      }
+      db->setStopRequested([this] { return stopping_.load(); });
+      prepared.outcome = db->ensureOpen();
+    }
+    // Closed on the thread that used it.
+    std::unique_ptr<sync::SyncWorkerConnection> closing;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      closing = std::move(connection_);
+    }
+    closing.reset();
+    prepared.stopped = stopping_.load();
+    return prepared;
+  }
+
+  std::atomic<bool> stopping_{false};
+  bool refused_ = false;
+  std::mutex mutex_;
+  std::unique_ptr<sync::SyncWorkerConnection> connection_;  // under mutex_
+  std::shared_ptr<std::atomic<bool>> live_;  // false once stopped: queued progress goes unheard
+  std::thread thread_;
+};
+
+LibraryPreparation& libraryPreparation() {
+  static LibraryPreparation preparation;
+  return preparation;
+}
+
+QFuture<LibraryPrepared> prepareLibrary(AppDatabase::RepairProgress repairProgress) {
+  auto handle = sync::SyncService::instance().database();
+  if (!handle) return QtFuture::makeReadyFuture(LibraryPrepared{});
+  return libraryPreparation().start((*handle)->takeWorkerConnection(), std::move(repairProgress));
+}
+
 // Step 2.
-QFuture<Outcome> registerSupabase(const DependencyOptions& options) {
+QFuture<Outcome> registerSupabase(const DependencyOptions& options,
+                                  const std::shared_ptr<QFuture<LibraryPrepared>>& prepared) {
   auto& syncService = sync::SyncService::instance();
   syncService.bindEncryptionBootstrapper(getIt.get<security::LocalDatabaseEncryptionBootstrapper>());
   syncService.configureEncryptedDatabaseFactory();
@@ -299,26 +421,32 @@ QFuture<Outcome> registerSupabase(const DependencyOptions& options) {
 
   return syncService.initializeLocalOnly()
       .then(startupContext(),
-            [options](const Outcome& opened) -> QFuture<Outcome> {
+            [options, prepared](const Outcome& opened) -> QFuture<Outcome> {
               if (!opened) {
                 logDebug(QStringLiteral("CRITICAL: PowerSync initialization failed after recovery: ") +
                          redactSecrets(QString::fromStdString(opened.error().describe())));
                 return QtFuture::makeReadyFuture(opened);
               }
               logDebug(QStringLiteral("PowerSync local database initialized"));
+              *prepared = prepareLibrary(options.libraryRepairProgress);
               return connectBackend(options);
             })
       .unwrap();
 }
 
-// Step 3: over the database step 2 opened; its open-time steps run at the
-// first statement.
-void registerDatabase(AppDatabase::RepairProgress repairProgress) {
-  getIt.registerLazySingleton<AppDatabase>([repairProgress]() -> std::shared_ptr<AppDatabase> {
+// Over the database step 2 opened, with the worker's outcome as its open;
+// without one the open-time steps run at the first statement.
+void registerDatabase(const LibraryPrepared& prepared, AppDatabase::RepairProgress repairProgress) {
+  getIt.registerLazySingleton<AppDatabase>([prepared, repairProgress]() -> std::shared_ptr<AppDatabase> {
     auto handle = sync::SyncService::instance().database();
     if (!handle) throw LocatorError(handle.error().describe());
-    auto db = AppDatabase::powersync((*handle)->connection(), *handle);
-    db->setRepairProgress(repairProgress);
+    std::shared_ptr<AppDatabase> db;
+    if (prepared.outcome) {
+      db = AppDatabase::powersyncOpened((*handle)->connection(), *handle, *prepared.outcome);
+    } else {
+      db = AppDatabase::powersync((*handle)->connection(), *handle);
+      db->setRepairProgress(repairProgress);
+    }
     // Rows another connection commits (sync's worker, a second copy) reach the open screens' watches.
     (*handle)->connection().followOtherConnections(std::chrono::milliseconds(25));
     return db;
@@ -806,19 +934,31 @@ void registerSettingsCubits() {
 QFuture<Outcome> configureDependencies(DependencyOptions options) {
   registerPlatform(options);
   registerSecurity(options);
-  return registerSupabase(options).then(startupContext(), [options](const Outcome& backend) {
-    if (!backend) return backend;
-    registerDatabase(options.libraryRepairProgress);
-    registerRepositories(options);
-    runSharedPrefsMigrations();
-    // Only the open's repairs are shown; later ones run behind the screens.
-    getIt.get<AppDatabase>()->setRepairProgress(nullptr);
-    registerBlocs();
-    registerSettingsCubits();
-    // Feedback kept while offline goes at the first signed-in start; not awaited.
-    (void)getIt.get<feedback::FeedbackRepository>()->sendStoredEntries();
-    return Outcome();
-  });
+  libraryPreparation().allow();
+  auto prepared = std::make_shared<QFuture<LibraryPrepared>>(QtFuture::makeReadyFuture(LibraryPrepared{}));
+  return registerSupabase(options, prepared)
+      .then(startupContext(),
+            [options, prepared](const Outcome& backend) -> QFuture<Outcome> {
+              if (!backend) return QtFuture::makeReadyFuture(backend);
+              return prepared->then(startupContext(), [options](const LibraryPrepared& prepared) -> Outcome {
+                    if (prepared.stopped || libraryPreparation().refusing()) {
+                      return fail(sync::SyncError::state("the library open was stopped: the application is quitting"));
+                    }
+                    registerDatabase(prepared, options.libraryRepairProgress);
+                    registerRepositories(options);
+                    runSharedPrefsMigrations();
+                    // Only the open's repairs are shown; later ones run behind the screens.
+                    getIt.get<AppDatabase>()->setRepairProgress(nullptr);
+                    registerBlocs();
+                    registerSettingsCubits();
+                    // Feedback kept while offline goes at the first signed-in start; not awaited.
+                    (void)getIt.get<feedback::FeedbackRepository>()->sendStoredEntries();
+                    return Outcome();
+                  });
+            })
+      .unwrap();
 }
+
+void stopLibraryPreparation() { libraryPreparation().stop(); }
 
 }  // namespace tellwick

@@ -34,7 +34,8 @@ struct DependencyOptions {
   // Told true when the database open starts waiting for the key store, false once it stops.
   std::function<void(bool waiting)> keyStoreWaiting;
   // Told (rows mended, rows to mend) while the open repairs old rows
-  // (AppDatabase::RepairProgress); it runs inside the open, between statements.
+  // (AppDatabase::RepairProgress), on the UI thread's event loop while a
+  // worker repairs.
   std::function<void(std::int64_t done, std::int64_t total)> libraryRepairProgress;
   // How long start-up waits for the backend client before going offline.
   std::chrono::milliseconds backendInitTimeout = kBackendInitTimeout;
@@ -44,5 +45,10 @@ struct DependencyOptions {
 // cannot be opened (logged as "CRITICAL: PowerSync initialization failed
 // after recovery: <error>"); a slow or failing backend only means offline.
 QFuture<Result<void, sync::SyncError>> configureDependencies(DependencyOptions options);
+
+// Ends the library's open-time steps if they still run on their worker (the
+// batch in progress is rolled back whole) and waits for it; the open then
+// ends as stopped. For a quit during start-up.
+void stopLibraryPreparation();
 
 }  // namespace tellwick

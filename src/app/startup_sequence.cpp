@@ -310,14 +310,14 @@ void StartupSequence::showRepairingLibrary(std::int64_t done, std::int64_t total
     column->addWidget(bar, 0, Qt::AlignHCenter);
     column->addStretch();
     window_->setCentralWidget(shown);  // deletes the one before
-    shown->show();  // a layout shows its new widgets from the event loop, which waits now
+    shown->show();
   }
   auto* bar = shown->findChild<QProgressBar*>(QStringLiteral("libraryRepairProgress"));
   // Counts can pass what a progress bar holds; it shows a share.
   bar->setRange(0, 1000);
   bar->setValue(total > 0 ? static_cast<int>(std::min<std::int64_t>(done, total) * 1000 / total) : 0);
   bar->setFormat(QStringLiteral("%1 of %2").arg(std::min(done, total)).arg(total));
-  // The event loop waits for the open: lay out and paint now.
+  // Each step painted as it comes: the steps arrive faster than frames.
   if (QLayout* frame = window_->layout()) frame->activate();
   shown->layout()->activate();
   shown->repaint();
@@ -343,6 +343,8 @@ void StartupSequence::quit() {
   if (exitCode_) return;
   const bool failed = failed_;
   stopped_ = true;
+  // A repair still running on its worker stops at once, its last batch whole.
+  stopLibraryPreparation();
   if (window_) {
     window_->removeEventFilter(this);
     window_->close();
@@ -364,6 +366,7 @@ void StartupSequence::close() {
   auto& syncService = sync::SyncService::instance();
   syncService.keyStoreWaiting = nullptr;  // it would call back into this object
   syncService.stopPendingOpen();
+  stopLibraryPreparation();
   // The root view before the locator it looks up; singletons may own QObjects,
   // so they go while the application object exists.
   rootView_.reset();

@@ -16,6 +16,7 @@
 #include <QDeadlineTimer>
 
 #include <cstdio>
+#include <map>
 #include <unistd.h>
 #include <sys/stat.h>
 
@@ -33,6 +34,7 @@
 #include "platform/prefs/preference_store.h"
 #include "platform/process/single_instance.h"
 #include "platform/secure/in_memory_secure_store.h"
+#include "platform/sql/database.h"
 #include "support/test_support.h"
 
 namespace tellwick::app {
@@ -69,6 +71,63 @@ struct ManualTimers {
     };
   }
 };
+
+constexpr const char* kRepairKey = "dGVzdC1vbmx5LWtleS1ub3QtYS1yZWFsLXNlY3JldC0w";  // not a real key
+
+std::map<std::string, std::string> repairKeyEntries() {
+  return {{security::kKeyMaterialEntry, kRepairKey},
+          {security::kKeyVersionEntry, "1"},
+          {security::kKeyGeneratedAtEntry, "2024-03-01T08:30:00.000Z"}};
+}
+
+// An encrypted library (under kRepairKey) an older version left: `rows`
+// documents of `textBytes` of text whose other values are missing.
+void writeLibraryWithOldRows(const QString& file, int rows, int textBytes) {
+  auto handle = sync::sqlCipherDatabaseFactory(sync::powerSyncSchema(), file, kRepairKey);
+  ASSERT_TRUE(handle->initialize());
+  auto db = database::AppDatabase::powersync(handle->connection(), handle.get());
+  ASSERT_TRUE(db->ensureOpen());
+  database::LocalOnlyWriteScope quiet(handle.get());
+  auto& c = handle->connection();
+  ASSERT_TRUE(c.execute("CREATE TABLE n (i INTEGER)"));
+  ASSERT_TRUE(c.execute("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < ?) "
+                        "INSERT INTO n SELECT i FROM k",
+                        {sql::Value(std::int64_t{rows})}));
+  ASSERT_TRUE(c.execute("INSERT INTO documents (id, project_id, title, content_markdown) "
+                        "SELECT 'd' || i, 'p', 'T', printf('%.*c', ?, 'x') FROM n",
+                        {sql::Value(std::int64_t{textBytes})}));
+  db.reset();
+  handle->close();
+}
+
+// A repair bar's text once some rows are mended ("500 of 4000").
+bool movedOn(const QString& text) {
+  return text.contains(QStringLiteral(" of ")) && !text.startsWith(QStringLiteral("0 of"));
+}
+
+struct OldRowsLeft {
+  std::int64_t mended = -1;
+  std::int64_t untouched = -1;
+  std::string integrity;
+};
+
+// How far the repair got: rows whole and rows untouched (a row half mended
+// counts as neither), and the file's own check.
+OldRowsLeft readOldRows(const QString& file) {
+  OldRowsLeft left;
+  auto opened = sql::Database::open(file, std::string(kRepairKey), sql::OpenOptions{.readOnly = true});
+  if (!opened) return left;
+  auto& c = *opened.value();
+  auto count = [&](const char* where) -> std::int64_t {
+    auto row = c.selectOne(std::string("SELECT COUNT(*) AS n FROM documents WHERE ") + where);
+    return row && row.value() ? (*row.value())["n"].asInt() : -1;
+  };
+  left.mended = count("status = 'draft' AND content = '' AND word_count = 0 AND metadata_json = '{}'");
+  left.untouched = count("status IS NULL AND content IS NULL AND word_count IS NULL AND metadata_json IS NULL");
+  auto check = c.selectOne("PRAGMA integrity_check");
+  if (check && check.value()) left.integrity = check.value()->at(0).asText();
+  return left;
+}
 
 class StartupSequenceTest : public tellwick::testing::TempDirTest {
  protected:
@@ -242,26 +301,9 @@ TEST_F(StartupSequenceTest, AKeyStoreThatNeverAnswersIsWaitedForInTheWindowThenG
 // A library an older version left with rows lacking values: while the open
 // mends them, the window paints what it does and how far it has come.
 TEST_F(StartupSequenceTest, RepairingOldRowsIsShownWithItsProgressWhileTheOpenRuns) {
-  constexpr const char* kTestKey = "dGVzdC1vbmx5LWtleS1ub3QtYS1yZWFsLXNlY3JldC0w";  // not a real key
-  store_ = std::make_shared<InMemorySecureStore>(std::map<std::string, std::string>{
-      {security::kKeyMaterialEntry, kTestKey}, {security::kKeyVersionEntry, "1"},
-      {security::kKeyGeneratedAtEntry, "2024-03-01T08:30:00.000Z"}});
+  store_ = std::make_shared<InMemorySecureStore>(repairKeyEntries());
   StartupOptions made = options();
-  {
-    auto handle = sync::sqlCipherDatabaseFactory(sync::powerSyncSchema(),
-                                                 path(QStringLiteral("Documents/tellwick_powersync.db")), kTestKey);
-    ASSERT_TRUE(handle->initialize());
-    auto db = database::AppDatabase::powersync(handle->connection(), handle.get());
-    ASSERT_TRUE(db->ensureOpen());
-    database::LocalOnlyWriteScope quiet(handle.get());
-    auto& c = handle->connection();
-    ASSERT_TRUE(c.execute("CREATE TABLE n (i INTEGER)"));
-    ASSERT_TRUE(c.execute("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 1500) "
-                          "INSERT INTO n SELECT i FROM k"));
-    ASSERT_TRUE(c.execute("INSERT INTO documents (id, project_id, title) SELECT 'd' || i, 'p', 'T' FROM n"));
-    db.reset();
-    handle->close();
-  }
+  writeLibraryWithOldRows(path(QStringLiteral("Documents/tellwick_powersync.db")), 1500, 0);
   // What the writer sees: each paint of the progress while the open runs.
   struct PaintLog : QObject {
     std::vector<QString> shown;
@@ -304,6 +346,63 @@ TEST_F(StartupSequenceTest, RepairingOldRowsIsShownWithItsProgressWhileTheOpenRu
   }
   EXPECT_NE(startup.window()->centralWidget()->objectName(), QStringLiteral("libraryRepair"));
   startup.close();
+}
+
+// A quit while the repair runs on its worker (the window's close button
+// while the bar moves): the worker is stopped and waited for, the run ends
+// with 0, every row is mended whole or left as it was, and the next start
+// mends the rest and opens the library.
+TEST_F(StartupSequenceTest, AQuitWhileOldRowsAreRepairedStopsTheWorkerAndTheNextStartFinishes) {
+  constexpr int kRows = 4000;
+  store_ = std::make_shared<InMemorySecureStore>(repairKeyEntries());
+  const QString file = path(QStringLiteral("Documents/tellwick_powersync.db"));
+  {
+    StartupOptions made = options();
+    writeLibraryWithOldRows(file, kRows, 2000);
+    StartupSequence startup(made);
+    // Once the bar has moved, the writer closes the window.
+    struct QuitOnProgress : QObject {
+      StartupSequence* startup = nullptr;
+      bool quit = false;
+      bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!quit && event->type() == QEvent::Paint &&
+            watched->objectName() == QLatin1String("libraryRepairProgress") &&
+            movedOn(static_cast<QProgressBar*>(watched)->text())) {
+          quit = true;
+          startup->window()->close();
+        }
+        return false;
+      }
+    } closer;
+    closer.startup = &startup;
+    qApp->installEventFilter(&closer);
+    std::optional<int> finished;
+    QObject::connect(&startup, &StartupSequence::finished, [&](int code) { finished = code; });
+    startup.start();
+    const bool ended = waitUntil([&] { return finished.has_value(); }, 60000);
+    qApp->removeEventFilter(&closer);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(closer.quit) << "the repair was never shown";
+    EXPECT_EQ(*finished, 0);
+    EXPECT_FALSE(startup.rootView());
+    startup.close();
+    sync::SyncService::resetForTesting();
+    for (int round = 0; round < 20; ++round) QCoreApplication::processEvents();
+  }
+  const OldRowsLeft stopped = readOldRows(file);
+  EXPECT_EQ(stopped.integrity, "ok");
+  EXPECT_EQ(stopped.mended + stopped.untouched, kRows) << "a row was half mended";
+
+  forgetProcess();
+  StartupOptions again = options();
+  StartupSequence startup(again);
+  startup.start();
+  ASSERT_TRUE(waitUntil([&] { return startup.rootView() != nullptr || notice(startup) != nullptr; }, 60000));
+  ASSERT_TRUE(startup.rootView()) << "the library did not open";
+  startup.close();
+  const OldRowsLeft done = readOldRows(file);
+  EXPECT_EQ(done.mended, kRows);
+  EXPECT_EQ(done.integrity, "ok");
 }
 
 // ---- Two copies started at once ------------------------------------------
@@ -393,6 +492,77 @@ TEST(TwoCopiesAtOnce, OneAlwaysEndsWithItsWindowShown) {
     EXPECT_EQ(copies[stayed].exitStatus(), QProcess::NormalExit);
     EXPECT_TRUE(said[stayed].contains("exit 0")) << said[stayed].toStdString();
   }
+}
+
+// ---- A signal while the library is repaired ------------------------------
+
+// In the child: a start over TELLWICK_DATA_ROOT whose library needs its rows
+// repaired; it says "repairing" once the bar has moved and ends when told.
+TEST(DISABLED_RepairChild, StartsRepairsAndSaysWhenItEnds) {
+  qputenv("TELLWICK_DATA_ROOT", qgetenv("TELLWICK_STARTUP_CHILD_ROOT"));
+  StartupOptions made;
+  auto store = std::make_shared<InMemorySecureStore>(repairKeyEntries());
+  made.secureStore = [store] { return store; };
+  struct SayRepairing : QObject {
+    bool said = false;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (!said && event->type() == QEvent::Paint &&
+          watched->objectName() == QLatin1String("libraryRepairProgress") &&
+          movedOn(static_cast<QProgressBar*>(watched)->text())) {
+        said = true;
+        std::printf("repairing\n");
+        std::fflush(stdout);
+      }
+      return false;
+    }
+  } sayer;
+  qApp->installEventFilter(&sayer);
+  StartupSequence startup(made);
+  std::optional<int> finished;
+  QObject::connect(&startup, &StartupSequence::finished, [&](int code) { finished = code; });
+  startup.start();
+  waitUntil([&] { return finished.has_value(); }, 120000);
+  qApp->removeEventFilter(&sayer);
+  startup.close();
+  std::printf("exit %d\n", finished.value_or(-1));
+  std::fflush(stdout);
+}
+
+// SIGTERM (a logout) while the repair runs on its worker: the process ends
+// normally with 0, its worker stopped and waited for, and the file holds
+// every row whole or as it was.
+TEST(RepairAtStart, ASigtermWhileRowsAreRepairedEndsTheProcessCleanly) {
+  constexpr int kRows = 6000;
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  ASSERT_TRUE(QDir().mkpath(QDir(root.path()).filePath(QStringLiteral("Documents"))));
+  const QString file = QDir(root.path()).filePath(QStringLiteral("Documents/tellwick_powersync.db"));
+  writeLibraryWithOldRows(file, kRows, 2000);
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("TELLWICK_STARTUP_CHILD_ROOT"), root.path());
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  QProcess child;
+  child.setProcessEnvironment(environment);
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_also_run_disabled_tests"),
+               QStringLiteral("--gtest_filter=DISABLED_RepairChild.*")});
+  ASSERT_TRUE(child.waitForStarted(10000));
+  QByteArray said;
+  QDeadlineTimer deadline(120000);
+  while (!said.contains("repairing") && child.state() == QProcess::Running && !deadline.hasExpired()) {
+    child.waitForReadyRead(50);
+    said += child.readAllStandardOutput();
+  }
+  ASSERT_TRUE(said.contains("repairing")) << said.toStdString();
+  child.terminate();
+  ASSERT_TRUE(child.waitForFinished(60000));
+  said += child.readAllStandardOutput();
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+  EXPECT_TRUE(said.contains("exit 0")) << said.toStdString();
+  const OldRowsLeft left = readOldRows(file);
+  EXPECT_EQ(left.integrity, "ok");
+  EXPECT_EQ(left.mended + left.untouched, kRows) << "a row was half mended";
 }
 
 }  // namespace

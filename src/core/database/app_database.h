@@ -43,6 +43,12 @@ class AppDatabase : public AppDatabaseTables {
   // (may be null). Defined in app_database_open.cpp.
   static std::unique_ptr<AppDatabase> powersync(sql::Database& connection, LocalOnlyWrites* localOnlyWrites);
 
+  // Over the sync layer's connection, when the migration strategy already
+  // ran on another connection to the same file (a worker's): its outcome is
+  // this database's open, kept as ensureOpen() keeps its own.
+  static std::unique_ptr<AppDatabase> powersyncOpened(sql::Database& connection, LocalOnlyWrites* localOnlyWrites,
+                                                      const Result<void, DatabaseError>& outcome);
+
   int schemaVersion() const { return kSchemaVersion; }
 
   // Runs the migration strategy first when it has not run yet.
@@ -62,6 +68,11 @@ class AppDatabase : public AppDatabaseTables {
     if (repairProgress_) repairProgress_(done, total);
   }
 
+  // Asked between an open-time repair's batches (from the thread that runs
+  // it): true ends the repair there, each batch before it committed whole.
+  void setStopRequested(std::function<bool()> stop) { stopRequested_ = std::move(stop); }
+  bool stopRequested() const { return stopRequested_ && stopRequested_(); }
+
   // Keeps a mapped watch alive as long as the database (see TableBase::watch).
   void keepWatchBridge(std::unique_ptr<detail::WatchBridge> bridge);
 
@@ -71,6 +82,7 @@ class AppDatabase : public AppDatabaseTables {
   sql::Database* connection_;
   LocalOnlyWrites* localOnlyWrites_ = nullptr;
   RepairProgress repairProgress_;
+  std::function<bool()> stopRequested_;
   mutable OpenState openState_ = OpenState::none;  // none: a plain database without the strategy
   mutable std::optional<DatabaseError> openFailure_;
   std::vector<std::unique_ptr<detail::WatchBridge>> watchBridges_;

@@ -14,6 +14,19 @@ std::unique_ptr<AppDatabase> AppDatabase::powersync(sql::Database& connection, L
   return db;
 }
 
+std::unique_ptr<AppDatabase> AppDatabase::powersyncOpened(sql::Database& connection, LocalOnlyWrites* localOnlyWrites,
+                                                          const Result<void, DatabaseError>& outcome) {
+  auto db = std::make_unique<AppDatabase>(connection);
+  db->localOnlyWrites_ = localOnlyWrites;
+  if (outcome) {
+    db->openState_ = OpenState::open;
+  } else {
+    db->openFailure_ = outcome.error();
+    db->openState_ = OpenState::failed;
+  }
+  return db;
+}
+
 sql::Database& AppDatabase::connection() const {
   // The outcome is kept by ensureOpen(); statements that need it ask there.
   if (openState_ == OpenState::pending) (void)ensureOpen();

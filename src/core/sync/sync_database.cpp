@@ -306,6 +306,56 @@ struct SyncDatabase::Checkpointer {
   }
 };
 
+SyncWorkerConnection::SyncWorkerConnection(QString path, std::optional<std::string> keyMaterial)
+    : path_(std::move(path)), keyMaterial_(std::move(keyMaterial)), keyed_(keyMaterial_.has_value()) {}
+
+SyncWorkerConnection::~SyncWorkerConnection() {
+  {
+    const std::lock_guard<std::mutex> lock(runningMutex_);
+    running_ = nullptr;
+  }
+  connection_.reset();
+  if (keyMaterial_) wipe(*keyMaterial_);
+}
+
+Result<void, SyncError> SyncWorkerConnection::open() {
+  if (tried_) return fail(SyncError::state("the worker connection was opened already"));
+  tried_ = true;
+  std::optional<std::string> passphrase;
+  if (keyMaterial_ && !keyMaterial_->empty()) passphrase = *keyMaterial_;
+  if (keyMaterial_) {
+    wipe(*keyMaterial_);
+    keyMaterial_.reset();
+  }
+  sql::OpenOptions options;
+  options.busyTimeoutMs = kBusyTimeoutMs;
+  options.create = false;
+  auto opened = sql::Database::open(path_, std::move(passphrase), options);
+  if (!opened) return fail(sqlError(opened.error()));
+  connection_ = std::move(opened).value();
+  if (auto applied = applyConnectionSettings(*connection_); !applied) return applied;
+  if (keyed_) {
+    auto version = connection_->cipherVersion();
+    if (!version) return fail(sqlError(version.error()));
+    if (version.value().empty()) return fail(SyncError::state(kCipherCheckFailure));
+  }
+  if (sqlite3_create_function_v2(connection_->handle(), database::kLocalOnlyWriteFunction, 0, SQLITE_UTF8,
+                                 &localOnlyDepth_, &localOnlyWriteFunction, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    return fail(SyncError{"SqlError", sqlite3_errmsg(connection_->handle()), sqlite3_errcode(connection_->handle())});
+  }
+  const std::lock_guard<std::mutex> lock(runningMutex_);
+  running_ = connection_->handle();
+  return {};
+}
+
+void SyncWorkerConnection::interrupt() {
+  // sqlite3_interrupt may be called from any thread while the connection is open.
+  const std::lock_guard<std::mutex> lock(runningMutex_);
+  if (running_) sqlite3_interrupt(running_);
+}
+
+std::unique_ptr<SyncWorkerConnection> SyncDatabase::takeWorkerConnection() { return std::move(worker_); }
+
 QFuture<bool> SyncDatabase::checkpointInBackground() {
   if (!checkpointer_) return QtFuture::makeReadyFuture(false);
   return QtConcurrent::run([checkpointer = checkpointer_] { return checkpointer->checkpoint(); });
@@ -359,10 +409,14 @@ Result<void, SyncError> SyncDatabase::open() {
   if (auto installed = installSyncSchema(*connection_, schema_); !installed) return installed;
   // Without it the caller checkpoints on its own connection, as before.
   checkpointer_ = Checkpointer::open(path_, keyMaterial_);
+  if (path_ != QLatin1String(":memory:") && !path_.isEmpty()) {
+    worker_.reset(new SyncWorkerConnection(path_, keyMaterial_));
+  }
   return {};
 }
 
 void SyncDatabase::close() {
+  worker_.reset();
   if (checkpointer_) {
     checkpointer_->close();
     checkpointer_.reset();

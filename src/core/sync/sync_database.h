@@ -15,6 +15,7 @@
 
 #include <QFuture>
 #include <QString>
+#include <mutex>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +25,8 @@
 #include "core/sync/sync_error.h"
 #include "core/sync/sync_schema.h"
 #include "platform/result/result.h"
+
+struct sqlite3;
 
 namespace tellwick::sql {
 class Database;
@@ -38,6 +41,44 @@ inline constexpr char kSchemaConflictErrorType[] = "SchemaConflictError";
 // The settings every connection of the app opens with (busy timeout, WAL with
 // synchronous NORMAL, ...), for tools and tests that open a file themselves.
 Result<void, SyncError> applyConnectionSettings(sql::Database& db);
+
+// A second connection to a handle's file, for one worker thread. It is
+// opened by open() on the thread that uses it, so the key is derived there,
+// never on the UI thread; it keeps its own copy of the key until then (wiped
+// by open() or when dropped). Its writes to synced tables are recorded for
+// upload like the handle's, except inside its own local-only scopes.
+class SyncWorkerConnection final : public database::LocalOnlyWrites {
+ public:
+  ~SyncWorkerConnection() override;
+  SyncWorkerConnection(const SyncWorkerConnection&) = delete;
+  SyncWorkerConnection& operator=(const SyncWorkerConnection&) = delete;
+
+  // Once, on the thread that uses the connection from then on.
+  [[nodiscard]] Result<void, SyncError> open();
+  // Valid after a successful open(), on that thread.
+  sql::Database& connection() const { return *connection_; }
+  // From any thread: ends the statement running now (it rolls back); later
+  // statements run as usual.
+  void interrupt();
+
+  void beginLocalOnlyWrites() override { ++localOnlyDepth_; }
+  void endLocalOnlyWrites() override {
+    if (localOnlyDepth_ > 0) --localOnlyDepth_;
+  }
+
+ private:
+  friend class SyncDatabase;
+  SyncWorkerConnection(QString path, std::optional<std::string> keyMaterial);
+
+  QString path_;
+  std::optional<std::string> keyMaterial_;  // until open()
+  bool keyed_;
+  bool tried_ = false;
+  std::unique_ptr<sql::Database> connection_;
+  std::mutex runningMutex_;
+  sqlite3* running_ = nullptr;  // what interrupt() reaches, under runningMutex_
+  int localOnlyDepth_ = 0;
+};
 
 class SyncDatabase : public database::LocalOnlyWrites {
  public:
@@ -69,6 +110,10 @@ class SyncDatabase : public database::LocalOnlyWrites {
   // once when there is no second connection) leaves it to the caller.
   QFuture<bool> checkpointInBackground();
 
+  // A worker connection to the handle's file, once; null for a file in
+  // memory, a handle that is not open, or when it was taken already.
+  std::unique_ptr<SyncWorkerConnection> takeWorkerConnection();
+
   void beginLocalOnlyWrites() override { ++localOnlyDepth_; }
   void endLocalOnlyWrites() override {
     if (localOnlyDepth_ > 0) --localOnlyDepth_;
@@ -90,6 +135,7 @@ class SyncDatabase : public database::LocalOnlyWrites {
   bool keyed_ = false;
   std::unique_ptr<sql::Database> connection_;
   std::shared_ptr<Checkpointer> checkpointer_;  // shared with a running checkpoint
+  std::unique_ptr<SyncWorkerConnection> worker_;
   std::optional<Result<void, SyncError>> outcome_;
   bool closed_ = false;
   int localOnlyDepth_ = 0;

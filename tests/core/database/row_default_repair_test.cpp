@@ -129,6 +129,32 @@ TEST_F(RowDefaultRepairTest, ManyRowsAreMendedInBatchesThatReportProgress) {
   EXPECT_EQ(row("SELECT COUNT(*) AS c FROM documents WHERE status = 'draft' AND content = ''")["c"].asInt(), 1200);
 }
 
+// A stop asked for during the repair (a quit at start-up) ends it at the
+// next batch: the batches before it are whole, the rows after it untouched,
+// and the next open mends what is left.
+TEST_F(RowDefaultRepairTest, AStopEndsTheRepairBetweenBatchesAndTheNextOpenMendsTheRest) {
+  exec(kDocuments);
+  exec("CREATE TABLE n (i INTEGER)");
+  exec("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 1200) INSERT INTO n SELECT i FROM c");
+  exec("INSERT INTO documents (id, project_id, title) SELECT 'd' || i, 'p', 'T' FROM n");
+  bool stop = false;
+  db_->setRepairProgress([&](std::int64_t done, std::int64_t) { stop = done >= 500; });
+  db_->setStopRequested([&] { return stop; });
+  auto stopped = repairDocumentsTableDefaults(*db_);
+  ASSERT_FALSE(stopped);
+  EXPECT_THAT(stopped.error().message(), HasSubstr("stopped"));
+  // Every row is whole or untouched: all its values mended, or none.
+  EXPECT_EQ(row("SELECT COUNT(*) AS c FROM documents WHERE status = 'draft' AND content = '' AND word_count = 0 "
+                "AND metadata_json = '{}'")["c"].asInt(),
+            500);
+  EXPECT_EQ(row("SELECT COUNT(*) AS c FROM documents WHERE status IS NULL AND content IS NULL AND word_count IS NULL "
+                "AND metadata_json IS NULL")["c"].asInt(),
+            700);
+  db_->setStopRequested(nullptr);
+  ASSERT_TRUE(repairDocumentsTableDefaults(*db_));
+  EXPECT_EQ(row("SELECT COUNT(*) AS c FROM documents WHERE status = 'draft' AND content = ''")["c"].asInt(), 1200);
+}
+
 TEST_F(RowDefaultRepairTest, RowsWithoutIdOrProjectAreDeletedBeforeAnyDefault) {
   exec(kDocuments);
   exec(

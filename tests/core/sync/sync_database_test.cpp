@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <map>
 #include <set>
+#include <thread>
 
 #include <sqlcipher/sqlite3.h>
 
@@ -288,6 +289,40 @@ TEST_F(SyncDatabaseTest, TheJournalIsCopiedIntoAnEncryptedFileInTheBackground) {
   auto rows = reopened->connection().selectOne("SELECT COUNT(*) FROM documents");
   ASSERT_TRUE(rows && rows.value());
   EXPECT_EQ((*rows.value()).at(0).asInt(), 300);
+}
+
+// The worker connection of an encrypted handle: opened on its own thread
+// with the handle's key, its writes reach the handle's connection and queue
+// for upload except inside its own local-only scope; it is handed out once.
+TEST_F(SyncDatabaseTest, TheWorkerConnectionWritesTheSameFileFromItsThread) {
+  const std::string key = "a-worker-key-000000000000000000000000000000=";
+  auto handle = sqlCipherDatabaseFactory(powerSyncSchema(), path("db"), key);
+  ASSERT_TRUE(handle->initialize());
+  auto worker = handle->takeWorkerConnection();
+  ASSERT_TRUE(worker);
+  EXPECT_FALSE(handle->takeWorkerConnection());
+  std::string failure = "not run";
+  std::thread([&] {
+    auto opened = worker->open();
+    if (!opened) {
+      failure = opened.error().describe();
+      return;
+    }
+    sql::Database& db = worker->connection();
+    auto written = db.execute("INSERT INTO documents (id, title) VALUES ('shared', 'A')");
+    {
+      database::LocalOnlyWriteScope quiet(worker.get());
+      if (written) written = db.execute("INSERT INTO documents (id, title) VALUES ('mended', 'B')");
+    }
+    failure = written ? "" : written.error().describe();
+    worker.reset();  // closed on the thread that used it
+  }).join();
+  ASSERT_EQ(failure, "");
+  sql::Database& db = handle->connection();
+  auto rows = db.selectOne("SELECT COUNT(*) FROM documents");
+  ASSERT_TRUE(rows && rows.value());
+  EXPECT_EQ((*rows.value()).at(0).asInt(), 2);
+  EXPECT_THAT(queue(db), ElementsAre("documents shared PUT"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -24,6 +25,29 @@ namespace {
 using binder::BinderTree;
 using database::DocumentsTableCompanion;
 using BinderKeyboardTest = BinderPanelFixture;
+
+// A load that fails shows the error page (made only then) with its text and
+// a Retry that loads again once the documents can be read.
+TEST_F(BinderKeyboardTest, AFailedLoadShowsTheErrorAndRetryLoadsAgain) {
+  ASSERT_TRUE(db().connection().execute("ALTER TABLE documents RENAME TO documents_away"));
+  bloc->add(binder::LoadBinderEvent(project));
+  settle();
+  ASSERT_TRUE(std::holds_alternative<binder::BinderError>(bloc->state()));
+  QPushButton* retry = nullptr;
+  for (auto* button : panel->findChildren<QPushButton*>()) {
+    if (button->text() == QStringLiteral("Retry") && button->isVisible()) retry = button;
+  }
+  ASSERT_TRUE(retry) << "no Retry shown";
+  bool saysWhy = false;
+  for (auto* label : panel->findChildren<QLabel*>()) saysWhy = saysWhy || (label->isVisible() && !label->text().isEmpty());
+  EXPECT_TRUE(saysWhy);
+
+  ASSERT_TRUE(db().connection().execute("ALTER TABLE documents_away RENAME TO documents"));
+  retry->click();
+  settle();
+  ASSERT_TRUE(loaded());
+  EXPECT_FALSE(retry->isVisible());
+}
 
 TEST_F(BinderKeyboardTest, ArrowsWalkTheTreeAndItsFolders) {
   focusItem("g");

@@ -72,6 +72,11 @@ std::string joined(const std::vector<Rule>& rules) {
   return conditions;
 }
 
+sql::SqlError stoppedError() {
+  constexpr int kInterrupted = 9;  // SQLite's SQLITE_INTERRUPT
+  return sql::SqlError{kInterrupted, kInterrupted, "the repair was stopped before it ended", 0};
+}
+
 // Rows rewritten per statement: small enough that the progress moves often,
 // large enough that the statements cost nothing beside the rows.
 constexpr std::int64_t kMendBatchRows = 500;
@@ -96,6 +101,8 @@ Result<void, DatabaseError> mend(AppDatabase& db, const char* table, const std::
   db.reportRepairProgress(0, total);
   // Bounded by the count: rows that some writer keeps broken cannot hold the open.
   for (std::int64_t batches = total / kMendBatchRows + 1; batches > 0; --batches) {
+    // Each batch is one statement, whole or not at all; the rest waits for the next start.
+    if (db.stopRequested()) return fail(DatabaseError(stoppedError()));
     auto ran = connection.execute(statement);
     if (!ran) return fail(DatabaseError(ran.error()));
     const std::int64_t changed = connection.changes();

@@ -346,16 +346,18 @@ class LiveProjectDocuments {
 
   Result<void, DatabaseError> readAll() {
     valid_ = false;  // until this read has succeeded
-    auto read = this->read(projectLive(projectId_));
+    // Straight into the lists: no list of pairs moved across once more.
+    std::vector<std::int64_t> rowIds;
+    std::vector<DocumentEntry> entries;
+    rowIds.reserve(entries_.size());
+    entries.reserve(entries_.size());
+    auto read = readEach(projectLive(projectId_), [&](std::int64_t rowId, DocumentEntry&& entry) {
+      rowIds.push_back(rowId);
+      entries.push_back(std::move(entry));
+    });
     if (!read) return fail(read.error());
-    rowIds_.clear();
-    entries_.clear();
-    rowIds_.reserve(read.value().size());
-    entries_.reserve(read.value().size());
-    for (auto& [rowId, entry] : read.value()) {
-      rowIds_.push_back(rowId);
-      entries_.push_back(std::move(entry));
-    }
+    rowIds_ = std::move(rowIds);
+    entries_ = std::move(entries);
     valid_ = true;
     readMark_ = writeMark(*db_);
     return {};
@@ -370,7 +372,13 @@ class LiveProjectDocuments {
   // entries), which cost a first open more than the read itself.
   Result<std::vector<std::pair<std::int64_t, DocumentEntry>>, DatabaseError> read(const Query& query) const {
     std::vector<std::pair<std::int64_t, DocumentEntry>> out;
-    out.reserve(entries_.size());
+    auto done = readEach(query, [&](std::int64_t rowId, DocumentEntry&& entry) { out.emplace_back(rowId, std::move(entry)); });
+    if (!done) return fail(done.error());
+    return out;
+  }
+
+  template <class OnEntry>
+  Result<void, DatabaseError> readEach(const Query& query, const OnEntry& onEntry) const {
     const auto& table = db_->documentsTable();
     std::optional<DatabaseError> unmapped;
     auto rows = db_->connection().selectEach(
@@ -381,11 +389,11 @@ class LiveProjectDocuments {
             unmapped = entry.error();
             return;
           }
-          out.emplace_back(row.at(0).asInt(), std::move(entry).value());
+          onEntry(row.at(0).asInt(), std::move(entry).value());
         });
     if (!rows) return fail(DatabaseError(rows.error()));
     if (unmapped) return fail(*unmapped);
-    return out;
+    return {};
   }
 
   Result<void, DatabaseError> readRows(const std::set<std::int64_t>& changed) {

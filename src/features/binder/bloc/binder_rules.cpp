@@ -76,6 +76,12 @@ DocumentTree repointDocumentTree(const DocumentTree& tree, const DocumentList& f
 }  // namespace
 
 bool isCompendiumEntry(const std::optional<std::string>& metadataText) {
+  // An entry's metadata names its kind; a text without the key (and without
+  // escapes that could spell it) is none, and most documents' texts are so.
+  if (!metadataText || (metadataText->find("ymraEntityType") == std::string::npos &&
+                        metadataText->find("\\u") == std::string::npos)) {
+    return false;
+  }
   const auto metadata = ttrpg::parseCompendiumMetadataJson(metadataText);
   return ttrpg::CompendiumDocumentMetadata::tryParse(metadata).has_value() || ttrpg::isLegacyFactionMetadata(metadata);
 }

@@ -158,9 +158,9 @@ BinderTree::BinderTree(BinderBloc& bloc, StatusLabelCubit* statusLabels, const T
   column->addWidget(body_);
   initialPage_ = new QWidget(body_);
   loadingPage_ = buildLoadingBody();
-  errorPage_ = buildErrorBody();
   loadedPage_ = buildLoadedBody();
-  for (QWidget* page : {initialPage_, loadingPage_, errorPage_, loadedPage_}) body_->addWidget(page);
+  // The error page is made when an error is first shown: a first open pays nothing for it.
+  for (QWidget* page : {initialPage_, loadingPage_, loadedPage_}) body_->addWidget(page);
 
   stateSubscription_ = bloc_.stream().listen([this](const BinderState& state) { render(state); });
   historySubscription_ = bloc_.history().changes().listen([this](const int&) { updateHistoryButtons(); });
@@ -632,6 +632,10 @@ void BinderTree::render(const BinderState& state) {
   if (std::holds_alternative<BinderLoading>(state)) {
     body_->setCurrentWidget(loadingPage_);
   } else if (const auto* error = std::get_if<BinderError>(&state)) {
+    if (!errorPage_) {
+      errorPage_ = buildErrorBody();
+      body_->addWidget(errorPage_);
+    }
     errorText_->setText(binderErrorText(*error));
     body_->setCurrentWidget(errorPage_);
   } else if (const auto* loaded = std::get_if<BinderLoaded>(&state)) {
