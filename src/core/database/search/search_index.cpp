@@ -33,8 +33,8 @@ DatabaseError indexFailure(const sql::SqlError& error, const char* step) {
 }
 
 const char* const kIndexCreate[] = {
-    "CREATE TABLE search_index_entries (document_id TEXT PRIMARY KEY NOT NULL, project_id TEXT NOT NULL, "
-    "generation INTEGER NOT NULL DEFAULT 0, content_length INTEGER NOT NULL, searchable_text TEXT NOT NULL)",
+    ("CREATE TABLE search_index_entries (document_id TEXT PRIMARY KEY NOT NULL, project_id TEXT NOT NULL, "
+     "generation INTEGER NOT NULL DEFAULT 0, content_length INTEGER NOT NULL, searchable_text TEXT NOT NULL)"),
     "CREATE INDEX search_index_entries_by_project ON search_index_entries (project_id)",
     "CREATE TABLE search_index_stale (document_id TEXT PRIMARY KEY NOT NULL)",
     "CREATE TABLE search_index_version (version INTEGER NOT NULL)",
