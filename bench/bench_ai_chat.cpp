@@ -198,9 +198,9 @@ struct ChatBench {
     tenant->reset();
     auto secure = std::make_shared<InMemorySecureStore>();
     auto prefs = std::make_shared<InMemoryPreferenceStore>();
-    prefs->setString(ai::kAiProviderIdKey, "openai");
-    prefs->setString(ai::kAiModelKey, "gpt-4o");
-    prefs->setBool(ai::kAiContextHintSeenKey, true);
+    (void)prefs->setString(ai::kAiProviderIdKey, "openai");
+    (void)prefs->setString(ai::kAiModelKey, "gpt-4o");
+    (void)prefs->setBool(ai::kAiContextHintSeenKey, true);
     (void)secure->write(std::string(ai::kAiKeyPrefix) + "openai", tenant->aiKey(QStringLiteral("openai")).toStdString());
     ai::AiProviderEnvironment environment;
     environment.origins.openai = tenant->aiOrigin(QStringLiteral("openai"));

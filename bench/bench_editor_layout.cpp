@@ -57,7 +57,7 @@ BENCHMARK(BM_NearestPositionAtRandomPoints)->Unit(benchmark::kMicrosecond)->Repe
 // One wheel step: the bar moves 40, the pixels move, the 40-pixel strip is
 // painted (the events it posts are run to the end).
 template <class View>
-void scrollStep(benchmark::State& state, View& view, QScrollBar* bar) {
+void scrollStep(benchmark::State& state, View&, QScrollBar* bar) {
   bar->setValue(bar->maximum() / 3);
   QApplication::processEvents();
   int direction = 40;

@@ -153,7 +153,7 @@ void BM_keystroke_grammar(benchmark::State& state) {
   if (!s) return state.SkipWithError("no manuscript: run ./dev bench");
   auto preferences = std::make_shared<InMemoryPreferenceStore>();
   (void)preferences->setString(writing_aids::kGrammarServerUrlKey, "http://127.0.0.1:9/v2");
-  auto service = std::make_shared<writing_aids::LanguageToolService>(writing_aids::LanguageToolServiceOptions{preferences});
+  auto service = std::make_shared<writing_aids::LanguageToolService>(writing_aids::LanguageToolServiceOptions{preferences, nullptr});
   writing_aids::GrammarBloc bloc(service, preferences, makeQtTimerSource());
   bloc.setDocumentSource([s] { return s->document.get(); });
   bloc.add(writing_aids::GrammarToggled{});

@@ -273,7 +273,7 @@ TEST_F(InjectionTest, SeriesTakeTheSignedInUsersId) {
   getIt.unregister<auth::AuthService>();
   getIt.registerSingleton<auth::AuthService>(account);
   auto series = getIt.get<series::SeriesRepository>();
-  const auto userOf = [this](const std::string& id) {
+  const auto userOf = [](const std::string& id) {
     auto row = getIt.get<database::AppDatabase>()->connection().selectOne("SELECT user_id FROM series WHERE id = ?",
                                                                            {sql::Value(id)});
     EXPECT_TRUE(row.ok() && row.value().has_value());

@@ -94,9 +94,9 @@ class TextNode : public DocumentNode {
   DocumentSelection selectionBetween(int startOffset, int endOffset) const;
 
   struct TextChanges {
-    std::optional<SpannedText> text;
+    std::optional<SpannedText> text{};
     // Taken only by a paragraph; the other kinds keep a copy of their own.
-    std::optional<MetadataMap> metadata;
+    std::optional<MetadataMap> metadata{};
   };
   // A copy of the same kind differing in its text (and, for a paragraph, metadata).
   virtual std::shared_ptr<const TextNode> copyTextNodeWith(const TextChanges& changes) const = 0;

@@ -22,10 +22,10 @@ class ListItemNode final : public TextNode {
   int indent() const { return indent_; }
 
   struct Changes {
-    std::optional<QString> id;
-    std::optional<SpannedText> text;
-    std::optional<int> indent;
-    std::optional<MetadataMap> metadata;
+    std::optional<QString> id{};
+    std::optional<SpannedText> text{};
+    std::optional<int> indent{};
+    std::optional<MetadataMap> metadata{};
   };
   std::shared_ptr<const ListItemNode> copyListItemWith(const Changes& changes) const;
   std::shared_ptr<const TextNode> copyTextNodeWith(const TextChanges& changes) const override;

@@ -17,9 +17,9 @@ class ParagraphNode final : public TextNode {
   int indent() const { return indent_; }
 
   struct Changes {
-    std::optional<SpannedText> text;
-    std::optional<int> indent;
-    std::optional<MetadataMap> metadata;
+    std::optional<SpannedText> text{};
+    std::optional<int> indent{};
+    std::optional<MetadataMap> metadata{};
   };
   std::shared_ptr<const ParagraphNode> copyParagraphWith(const Changes& changes) const;
   // The metadata is a copy with the entries added (equal keys replaced).

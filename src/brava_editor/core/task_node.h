@@ -13,9 +13,9 @@ class TaskNode final : public TextNode {
   int indent() const { return indent_; }
 
   struct Changes {
-    std::optional<SpannedText> text;
-    std::optional<int> indent;
-    std::optional<bool> isComplete;
+    std::optional<SpannedText> text{};
+    std::optional<int> indent{};
+    std::optional<bool> isComplete{};
   };
   // The metadata is always a copy of this task's.
   std::shared_ptr<const TaskNode> copyTaskWith(const Changes& changes) const;

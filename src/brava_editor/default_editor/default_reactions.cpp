@@ -107,7 +107,8 @@ void UpdateComposerTextStylesReaction::updateComposerStylesAtCaret(EditContext& 
   for (const auto& attribution : text.getAllAttributionsAt(probe)) {
     bool extend = stylesToExtend_.contains(*attribution);
     if (!extend && !typesToExtend_.empty()) {
-      const std::type_index type(typeid(*attribution));
+      const auto& held = *attribution;
+      const std::type_index type(typeid(held));
       extend = std::find(typesToExtend_.begin(), typesToExtend_.end(), type) != typesToExtend_.end();
     }
     for (const auto& test : tests_) extend = extend || test(*attribution);

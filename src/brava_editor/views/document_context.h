@@ -39,12 +39,12 @@ using tellwick::currentPlatform;
 using tellwick::TargetPlatform;
 
 struct DocumentShortcut {
-  std::optional<bool> isCmdPressed;
-  std::optional<bool> isCtlPressed;
-  std::optional<bool> isShiftPressed;
+  std::optional<bool> isCmdPressed{};
+  std::optional<bool> isCtlPressed{};
+  std::optional<bool> isShiftPressed{};
   bool onKeyDown = true;
   bool onKeyUp = false;
-  std::optional<std::set<TargetPlatform>> platforms;
+  std::optional<std::set<TargetPlatform>> platforms{};
 };
 
 template <class Context>

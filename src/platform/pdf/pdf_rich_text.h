@@ -31,12 +31,12 @@ class PdfRichTextContext : public PdfWidgetContext {
 
 struct PdfRichTextOptions {
   PdfTextAlign align = PdfTextAlign::left;
-  std::optional<bool> softWrap;  // unset: wrap
+  std::optional<bool> softWrap{};  // unset: wrap
   PdfTextOverflow overflow = PdfTextOverflow::span;
   double firstLineIndent = 0;    // of every paragraph
   // Every line this high, whatever the font's own height (a typewritten
   // page's fixed pitch); the glyphs sit centred in it. Unset: the font's.
-  std::optional<double> linePitch;
+  std::optional<double> linePitch{};
 };
 
 class PdfRichText : public PdfSpanningElement {

@@ -81,7 +81,7 @@ class SyncDevicesTest : public tellwick::testing::TempDirTest {
     ASSERT_TRUE(connected.result()) << connected.result().error().describe();
   }
   // Until `holds` on the device and nothing is left to upload anywhere.
-  bool settle(Device& device, const std::function<bool()>& holds) {
+  bool settle(Device&, const std::function<bool()>& holds) {
     return waitUntil(
         [&] {
           for (auto& each : devices_) {

@@ -126,7 +126,7 @@ TEST(KnuthPlassRichText, RestoredContextStartsAboveTheBox) {
 TEST(KnuthPlassRichText, OtherAlignmentsAreTheBuildersRichText) {
   for (PdfTextAlign align : {PdfTextAlign::left, PdfTextAlign::center, PdfTextAlign::right}) {
     KnuthPlassRichText e(spanOf(kLorem), align, PdfTextOverflow::span);
-    pdf::PdfRichText builder(spanOf(kLorem), pdf::PdfRichTextOptions{align, std::nullopt, PdfTextOverflow::span});
+    pdf::PdfRichText builder(spanOf(kLorem), pdf::PdfRichTextOptions{align, std::nullopt, PdfTextOverflow::span, 0, std::nullopt});
     pdf::PdfLayoutContext context{&kptTheme(), pdf::kPdfInfinity, false};
     e.layout(context, {0, 200, 0, 40});
     builder.layout(context, {0, 200, 0, 40});

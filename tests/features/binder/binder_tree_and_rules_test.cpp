@@ -16,7 +16,7 @@ namespace {
 
 struct Item {
   std::string id;
-  std::optional<std::string> parent;
+  std::optional<std::string> parent{};
   std::int64_t sortOrder = 0;
   bool folder = false;
   bool expanded = true;

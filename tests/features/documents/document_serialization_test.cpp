@@ -355,7 +355,7 @@ TEST(DocumentWrite, MigratesInlineEntityMarkers) {
   EXPECT_EQ(out["version"], 2);
   EXPECT_FALSE(out.contains("extra"));
 
-  for (const std::string same : {std::string(R"({"version":1,"nodes":[{"type":"paragraph","id":"p","text":"plain"}]})"),
+  for (const std::string& same : {std::string(R"({"version":1,"nodes":[{"type":"paragraph","id":"p","text":"plain"}]})"),
                                  std::string("{@character a|b} as plain text"), std::string()}) {
     EXPECT_EQ(DocumentSerializer::migrateEntityRefs(same), same);
   }

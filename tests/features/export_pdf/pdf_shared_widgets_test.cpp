@@ -120,7 +120,7 @@ TEST(PdfSharedWidgets, HeadsAndFooters) {
   theme.headerLeft = theme.headerRight = workspace::RunningContentType::none;
   theme.footer = workspace::FooterContentType::none;
   QByteArray bare = threePages(
-      [&](const pdf::PdfPageContext& p) { return w.buildDesignThemeHeader(author, "C", theme, false, "T"); },
+      [&](const pdf::PdfPageContext&) { return w.buildDesignThemeHeader(author, "C", theme, false, "T"); },
       [&](const pdf::PdfPageContext& p) { return w.buildDesignThemeFooter(p, theme); });
   EXPECT_EQ(testing::pdfLayoutLines(bare, 2), QStringList{"Body2"});
 }

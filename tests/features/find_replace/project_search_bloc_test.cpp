@@ -155,7 +155,7 @@ TEST_F(ProjectSearchBlocFakeTest, EngineFailuresGiveTheirMessagesAndTheReplaceFa
   settle();
   EXPECT_EQ(bloc->state().status, ProjectSearchStatus::error);
   EXPECT_EQ(bloc->state().errorMessage, QStringLiteral("Replace failed"));
-  EXPECT_TRUE(log.contains(QStringLiteral("ProjectSearchBloc._onReplaceRequested error: SQLite error 11/11")));
+  EXPECT_TRUE(log.contains(QStringLiteral("ProjectSearchBloc ProjectReplaceRequested error: SQLite error 11/11")));
 
   search(QStringLiteral("word"));
   engine->answer(2, SearchResultSet{{"d1", {resultAt("d1", 0, "word")}}});
@@ -165,7 +165,7 @@ TEST_F(ProjectSearchBlocFakeTest, EngineFailuresGiveTheirMessagesAndTheReplaceFa
   settle();
   EXPECT_EQ(bloc->state().status, ProjectSearchStatus::error);
   EXPECT_EQ(bloc->state().errorMessage, QStringLiteral("Replace all in project failed"));
-  EXPECT_TRUE(log.contains(QStringLiteral("ProjectSearchBloc._onReplaceAllRequested error: SQLite error 11/11")));
+  EXPECT_TRUE(log.contains(QStringLiteral("ProjectSearchBloc ProjectReplaceAllRequested error: SQLite error 11/11")));
 }
 
 TEST_F(ProjectSearchBlocFakeTest, ReplaceAllNeedsResultsAndGivesANewResultEachTime) {

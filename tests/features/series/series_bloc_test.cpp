@@ -2,6 +2,7 @@
 
 #include "core/database/table_test_support.h"
 #include "features/series/bloc/series_bloc.h"
+#include "platform/log/debug_log.h"
 #include "features/series/bloc/series_book_moves.h"
 #include "features/series/data/repositories/series_repository.h"
 
@@ -122,6 +123,28 @@ TEST_F(SeriesBlocTest, GapsAndDuplicatesReadInOrderThenCreationAndCloseAtTheNext
 
   bloc->add(ReorderBook{saga.id, *bookIdsAfterMove(detail()->books, 2, 1)});
   EXPECT_THAT(bookProjects(), ElementsAre("first@0", "late@1", "second@2"));
+}
+
+// A watch whose read fails no longer leaves the page stale without a trace.
+TEST_F(SeriesBlocTest, AFailedWatchShowsTheErrorStateAndIsLogged) {
+  const auto saga = repo->createSeries("Saga", "").value();
+  repo->addBookToSeries("p1", saga.id).value();
+  LogCapture log;
+  makeBloc().add(LoadSeriesDetail{saga.id});
+  ASSERT_NE(detail(), nullptr);
+  ASSERT_TRUE(connection().execute("DROP TABLE series_books").ok());
+  connection().notifyTablesChanged({"series_books"});
+  ASSERT_TRUE(waitUntil([&] { return std::holds_alternative<SeriesError>(bloc->state()); }));
+  EXPECT_THAT(std::get<SeriesError>(bloc->state()).message, ::testing::StartsWith("Failed to load series detail: "));
+  EXPECT_TRUE(log.contains(QStringLiteral("SeriesBloc::watchBooks: watch error for series ") + QString::fromStdString(saga.id)));
+
+  makeBloc().add(LoadSeriesList{});
+  ASSERT_TRUE(std::holds_alternative<SeriesListLoaded>(bloc->state()));
+  ASSERT_TRUE(connection().execute("DROP TABLE series").ok());
+  connection().notifyTablesChanged({"series"});
+  ASSERT_TRUE(waitUntil([&] { return std::holds_alternative<SeriesError>(bloc->state()); }));
+  EXPECT_THAT(std::get<SeriesError>(bloc->state()).message, ::testing::StartsWith("Failed to load series: "));
+  EXPECT_TRUE(log.contains(QStringLiteral("SeriesBloc::onLoadSeriesList: watch error")));
 }
 
 TEST_F(SeriesBlocTest, PromotedAndRemovedCharactersReloadAndFailuresKeepTheirText) {

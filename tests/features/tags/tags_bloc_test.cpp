@@ -7,6 +7,7 @@
 #include "core/database/table_test_support.h"
 #include "features/tags/bloc/tags_bloc.h"
 #include "features/tags/data/tag_repository.h"
+#include "platform/log/debug_log.h"
 
 namespace tellwick::tags {
 namespace {
@@ -170,6 +171,17 @@ TEST_F(TagsBlocTest, ALinkWrittenStraightIntoTheTableReachesTheMap) {
   EXPECT_THAT(*loaded()->tagIdsOf("d3"), ElementsAre(draft));
   ASSERT_TRUE(connection().execute("DELETE FROM document_tags").ok());
   ASSERT_TRUE(waitUntil([&] { return loaded()->documentTagIds->empty(); }));
+}
+
+TEST_F(TagsBlocTest, AFailedWatchShowsTheErrorStateAndIsLogged) {
+  tag("Draft");
+  load();
+  LogCapture log;
+  ASSERT_TRUE(connection().execute("DROP TABLE tags").ok());
+  connection().notifyTablesChanged({"tags"});
+  ASSERT_TRUE(waitUntil([&] { return std::holds_alternative<TagsError>(bloc->state()); }));
+  EXPECT_EQ(std::get<TagsError>(bloc->state()).message, "Failed to load tags");
+  EXPECT_TRUE(log.contains(QStringLiteral("TagsBloc::onLoad: watch error")));
 }
 
 TEST_F(TagsBlocTest, ChangesWaitForALoadAndADeliveryForAnotherProjectIsDropped) {

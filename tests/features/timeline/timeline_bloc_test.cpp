@@ -111,7 +111,7 @@ TEST_F(TimelineBlocTest, Reorder) {
   bloc->add(ReorderTimelineEvent(ids["D"], 0, {ids["B"], ids["D"], ids["E"]}));
   const auto* error = std::get_if<TimelineError>(&bloc->state());
   ASSERT_TRUE(error);
-  EXPECT_EQ(error->message.rfind("Failed to reorder event: ", 0), 0u);
+  EXPECT_EQ(error->failure, TimelineFailure::reorder);
   EXPECT_EQ(repository->getEvents("p").value()[3].title, "D");
 }
 
@@ -138,8 +138,8 @@ TEST_F(TimelineBlocTest, WritesElsewhereArriveAndFailuresAreSaid) {
   bloc->add(AddTimelineEvent(NewTimelineEvent{.projectId = "p", .title = std::string(501, 'x')}));
   const auto* error = std::get_if<TimelineError>(&bloc->state());
   ASSERT_TRUE(error);
-  EXPECT_EQ(error->message.rfind("Failed to add event: ", 0), 0u);
-  EXPECT_GT(error->message.size(), std::string("Failed to add event: ").size());
+  EXPECT_EQ(error->failure, TimelineFailure::add);
+  EXPECT_FALSE(error->detail.empty());
 
   // From the error state only a load leads back; a change meanwhile is not shown.
   TimelineRepository(db()).createEvent(NewTimelineEvent{.projectId = "p", .title = "Second"}).value();

@@ -44,7 +44,9 @@ TEST(ResultTest, CopiesMovesAndAssignmentsKeepEachSideAliveExactlyOnce) {
     EXPECT_EQ(copy.error().text, "error");
     copy = TrackedResult(Tracked("again"));
     EXPECT_EQ(copy.value().text, "again");
-    copy = copy;
+    // Assigned to itself through another name.
+    const TrackedResult& self = copy;
+    copy = self;
     EXPECT_EQ(copy.value().text, "again");
 
     Tracked taken = std::move(copy).value();

@@ -28,16 +28,6 @@ void put16(QByteArray& bytes, qsizetype at, quint16 value) {
 void put32(QByteArray& bytes, qsizetype at, quint32 value) {
   qToLittleEndian(value, reinterpret_cast<uchar*>(bytes.data() + at));
 }
-QByteArray le16(quint16 v) {
-  QByteArray b(2, '\0');
-  put16(b, 0, v);
-  return b;
-}
-QByteArray le32(quint32 v) {
-  QByteArray b(4, '\0');
-  put32(b, 0, v);
-  return b;
-}
 
 // Offsets of the first entry's local header (0) and central header; the
 // same field is patched in both so the archive stays consistent.

@@ -219,7 +219,7 @@ class EditorScreenDialogsTest : public testing::DatabaseTest {
     services.endCoEditing = [this] { decisions << "end"; };
     services.coEditingContentChanged = [this] { ++contentChanges; };
     services.presence = presence;
-    services.readDocument = [this](const std::string& id) {
+    services.readDocument = [](const std::string& id) {
       EditorDocumentRead read;
       if (id != "gone") read.document = dialogsEntity(id, "Chase", "text");
       return read;

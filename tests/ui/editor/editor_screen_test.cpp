@@ -1025,8 +1025,8 @@ TEST_F(EditorScreenAiChatTest, AChatNarrowedBesideTheTextKeepsItsWholeContentIns
   for (const std::optional<double>& stored : storedWidths) {
     SCOPED_TRACE(stored ? *stored : 0.0);
     auto prefs = std::make_shared<InMemoryPreferenceStore>();
-    prefs->setBool(ai::kAiContextHintSeenKey, true);
-    if (stored) prefs->setDouble(ai::kAiChatPanelWidthKey, *stored);
+    EXPECT_TRUE(prefs->setBool(ai::kAiContextHintSeenKey, true).ok());
+    if (stored) EXPECT_TRUE(prefs->setDouble(ai::kAiChatPanelWidthKey, *stored).ok());
     aiConfig = std::make_shared<ai::AiConfigRepository>(std::make_shared<InMemorySecureStore>(), prefs);
     screen.reset();
     EditorScreen& s = openWithChat(1040);

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QCursor>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -208,7 +209,7 @@ TEST_F(BinderKeyboardTest, TabReachesTheRowsAsOneStopWhereTheKeysWork) {
   EXPECT_EQ(opened, std::vector<std::string>{"d1"});
 
   // The menu key opens the focused row's menu.
-  QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(4, 4));
+  QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(4, 4), QCursor::pos());
   QApplication::sendEvent(list, &menuKey);
   settle();
   auto* menu = panel->findChild<QMenu*>("binderContextMenu");

@@ -415,7 +415,7 @@ TEST(BinderAddDialogsTest, TypesTitlesAndMetadata) {
   EXPECT_EQ(binder::newDocumentMetadata(DocumentType::chapter, WritingLayoutType::prose), std::nullopt);
 
   std::vector<binder::CreateDocumentEvent> created;
-  binder::AddDocumentDialog dialog({"p", std::nullopt, std::nullopt, ProjectType::novel, WritingLayoutType::prose},
+  binder::AddDocumentDialog dialog({"p", std::nullopt, std::nullopt, ProjectType::novel, WritingLayoutType::prose, {}},
                                    AppTheme::sepiaTheme());
   QObject::connect(&dialog, &binder::AddDocumentDialog::created,
                    [&](const binder::CreateDocumentEvent& e) { created.push_back(e); });
@@ -428,7 +428,7 @@ TEST(BinderAddDialogsTest, TypesTitlesAndMetadata) {
 
   std::vector<binder::CreateDocumentEvent> folders;
   binder::AddFolderDialog folder({"p", std::string("chars"), FolderType::characters, ProjectType::novel,
-                                  WritingLayoutType::prose},
+                                  WritingLayoutType::prose, {}},
                                  AppTheme::sepiaTheme());
   QObject::connect(&folder, &binder::AddFolderDialog::created,
                    [&](const binder::CreateDocumentEvent& e) { folders.push_back(e); });

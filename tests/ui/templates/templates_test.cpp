@@ -320,7 +320,7 @@ TEST_F(TemplatesTest, DeletingFromThePickerAsksFirstThenReloads) {
 
 TEST_F(TemplatesTest, TheAddDialogTakesATemplatesContentAndForgetsItWithAnotherType) {
   made("chapter", "Epigraph", R"([{"type":"paragraph","text":"From the template"}])");
-  binder::AddDialogContext context{"p", std::nullopt, std::nullopt, std::nullopt};
+  binder::AddDialogContext context{"p", std::nullopt, std::nullopt, std::nullopt, projects::WritingLayoutType::prose, {}};
   std::string askedFor;
   context.pickTemplate = [&](const std::string& blockType,
                              std::function<void(std::optional<TemplatePickerResult>)> done) {
@@ -368,7 +368,7 @@ TEST_F(TemplatesTest, TheAddDialogTakesATemplatesContentAndForgetsItWithAnotherT
 }
 
 TEST_F(TemplatesTest, WithoutTemplatesTheAddDialogHasNoTemplateRow) {
-  binder::AddDialogContext context{"p", std::nullopt, std::nullopt, std::nullopt};
+  binder::AddDialogContext context{"p", std::nullopt, std::nullopt, std::nullopt, projects::WritingLayoutType::prose, {}};
   binder::showAddDocumentDialog(window.get(), context, theme, [](const binder::CreateDocumentEvent&) {});
   settle();
   auto* dialog = window->findChild<binder::AddDocumentDialog*>();

@@ -69,7 +69,7 @@ class DesignPreviewViewerTest : public ::testing::Test {
     services.rasterizer = pages_;
     services.previewCompiler = [this] {
       DesignPreviewCompiler compiler;
-      compiler.prefetch = [this](const QString&) -> Result<exporting::PreviewCompileBundle, exporting::PreviewCompileException> {
+      compiler.prefetch = [](const QString&) -> Result<exporting::PreviewCompileBundle, exporting::PreviewCompileException> {
         return exporting::PreviewCompileBundle{};
       };
       compiler.compile = [this](const exporting::PreviewCompileBundle&, CancelToken) {

@@ -27,12 +27,12 @@ AndroidDocumentTouchEditingControls::AndroidDocumentTouchEditingControls(Android
     handle->onPanStart = [this, type](const DragStartDetails& d) { onHandlePanStart(type, d.globalPosition); };
     handle->onPanUpdate = [this](const DragUpdateDetails& d) { onHandlePanUpdate(d.globalPosition, d.delta); };
     handle->onPanEnd = [this] {
-      editorGesturesLog().fine(QStringLiteral("_onPanEnd"));
+      editorGesturesLog().fine(QStringLiteral("AndroidDocumentTouchEditingControls: handle pan end"));
       onHandlePanEnd();
     };
     // A cancelled drag ends as a lifted one.
     handle->onPanCancel = [this] {
-      editorGesturesLog().fine(QStringLiteral("_onPanCancel"));
+      editorGesturesLog().fine(QStringLiteral("AndroidDocumentTouchEditingControls: handle pan cancel"));
       onHandlePanEnd();
     };
     handle->bottomInset = [this] { return keyboardInset(); };
@@ -153,7 +153,7 @@ void AndroidDocumentTouchEditingControls::onHandlePanStart(HandleType type, cons
 }
 
 void AndroidDocumentTouchEditingControls::onHandlePanUpdate(const QPointF& global, const QPointF& delta) {
-  editorGesturesLog().fine(QStringLiteral("_onPanUpdate"));
+  editorGesturesLog().fine(QStringLiteral("AndroidDocumentTouchEditingControls::onHandlePanUpdate"));
   if (settings_.onHandleDragUpdate) settings_.onHandleDragUpdate(global);
   if (localDragPosition_) *localDragPosition_ += delta;
   rebuild();
@@ -162,7 +162,7 @@ void AndroidDocumentTouchEditingControls::onHandlePanUpdate(const QPointF& globa
 void AndroidDocumentTouchEditingControls::onHandlePanEnd() {
   // Told once, whether the drag was lifted or cancelled.
   if (!draggingHandle_) return;
-  editorGesturesLog().fine(QStringLiteral("_onHandleDragEnd()"));
+  editorGesturesLog().fine(QStringLiteral("AndroidDocumentTouchEditingControls::onHandlePanEnd"));
   draggingHandle_ = false;
   localDragPosition_.reset();
   rebuild();

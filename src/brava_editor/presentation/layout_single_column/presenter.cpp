@@ -362,7 +362,9 @@ std::optional<ViewModelChanges> SingleColumnLayoutPresenter::runIncremental() {
     const ComponentViewModelPtr& a = before.at(i);
     const ComponentViewModelPtr& b = after.at(i);
     if (sameViewModel(a, b)) continue;
-    (typeid(*a) == typeid(*b) ? changes.changedComponents : changes.removedComponents) << b->nodeId;
+    const auto& oldModel = *a;
+    const auto& newModel = *b;
+    (typeid(oldModel) == typeid(newModel) ? changes.changedComponents : changes.removedComponents) << b->nodeId;
   }
   return changes;
 }
@@ -405,7 +407,7 @@ ViewModelChanges diffViewModels(const SingleColumnLayoutViewModel& oldViewModel,
       if (sameViewModel(before, vm)) {
         if (fine) log.fine(QStringLiteral("Component for node ") + id + QStringLiteral(" didn't change at all"));
         mark = Mark::unchanged;
-      } else if (typeid(*before) == typeid(*vm)) {
+      } else if (const auto &was = *before, &now = *vm; typeid(was) == typeid(now)) {
         if (fine) {
           log.fine(QStringLiteral("Component for node ") + id +
                    QStringLiteral(" is the same runtime type, but changed content. Marking as changed."));

@@ -178,7 +178,7 @@ std::optional<DocumentNodeSelection> SingleColumnLayoutSelectionStyler::computeN
   const QString& baseId = selection.base().nodeId();
   const QString& extentId = selection.extent().nodeId();
   if (finer_) {
-    log.finer(QStringLiteral("_computeNodeSelection(): ") + node.id() + QStringLiteral(" - base: ") + baseId +
+    log.finer(QStringLiteral("SingleColumnLayoutSelectionStyler::computeNodeSelection: ") + node.id() + QStringLiteral(" - base: ") + baseId +
               QStringLiteral(" - extent: ") + extentId);
   }
   auto compute = [&](const NodePositionPtr& from, const NodePositionPtr& to) -> NodeSelectionPtr {

@@ -37,8 +37,8 @@ DatabaseError indexFailure(const sql::SqlError& error, const char* step) {
 constexpr char kListingIndex[] = "search_index_entries_listing";
 
 const char* const kIndexCreate[] = {
-    "CREATE TABLE search_index_entries (document_id TEXT PRIMARY KEY NOT NULL, project_id TEXT NOT NULL, "
-    "generation INTEGER NOT NULL DEFAULT 0, content_length INTEGER NOT NULL, searchable_text TEXT NOT NULL)",
+    ("CREATE TABLE search_index_entries (document_id TEXT PRIMARY KEY NOT NULL, project_id TEXT NOT NULL, "
+     "generation INTEGER NOT NULL DEFAULT 0, content_length INTEGER NOT NULL, searchable_text TEXT NOT NULL)"),
     "CREATE INDEX search_index_entries_by_project ON search_index_entries (project_id)",
     // What the listing reads of an entry, so it never loads the pages of the texts.
     "CREATE INDEX search_index_entries_listing ON search_index_entries (project_id, document_id, generation, "

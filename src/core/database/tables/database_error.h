@@ -22,7 +22,7 @@ struct IntegrityFailure {
 // The integrity check refused a write; nothing was written.
 struct InvalidDataError {
   std::string message;
-  std::vector<IntegrityFailure> failures;
+  std::vector<IntegrityFailure> failures{};
 };
 
 // A non-nullable column read NULL (or was missing from the result row).

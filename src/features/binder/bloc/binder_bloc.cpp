@@ -99,6 +99,11 @@ BinderBloc::BinderBloc(std::shared_ptr<BinderDocumentQueries> queries, std::shar
   on<LoadBinderEvent>([this](const LoadBinderEvent& e, Emit& emitter) { onLoad(e, emitter); });
   on<BinderDocumentsUpdated>(
       [this](const BinderDocumentsUpdated& e, Emit& emitter) { onDocumentsUpdated(e, emitter); });
+  on<BinderWatchFailed>([this](const BinderWatchFailed& e, Emit& emitter) {
+    logDebug(QStringLiteral("BinderBloc::startWatch"), QStringLiteral("watch error for project %1: %2")
+                                                          .arg(QString::fromStdString(e.projectId), QString::fromStdString(e.error)));
+    if (currentProject_ == e.projectId) emitter(BinderError{"Failed to load binder", e.error});
+  });
   on<CreateDocumentEvent>([this](const CreateDocumentEvent& e, Emit& emitter) { onCreate(e, emitter); });
   on<RenameDocumentEvent>([this](const RenameDocumentEvent& e, Emit& emitter) { onRename(e, emitter); });
   on<DeleteDocumentEvent>([this](const DeleteDocumentEvent& e, Emit& emitter) { onDelete(e, emitter); });
@@ -238,7 +243,9 @@ void BinderBloc::startWatch(const std::string& projectId) {
         if (isClosed() || currentProject_ != projectId) return;
         add(BinderDocumentsUpdated(projectId, rows));
       },
-      [](const std::string&) {});
+      [this, projectId](const std::string& error) {
+        if (!isClosed() && currentProject_ == projectId) add(BinderWatchFailed(projectId, error));
+      });
 }
 
 void BinderBloc::onLoad(const LoadBinderEvent& e, Emit& emitter) {

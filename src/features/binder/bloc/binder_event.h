@@ -39,6 +39,14 @@ struct BinderDocumentsUpdated final : BinderEvent {
   }
 };
 
+// Sent only by the binder's own watch, when its read failed.
+struct BinderWatchFailed final : BinderEvent {
+  BinderWatchFailed(std::string projectId, std::string error) : projectId(std::move(projectId)), error(std::move(error)) {}
+  std::string projectId;
+  std::string error;
+  bool operator==(const BinderWatchFailed&) const = default;
+};
+
 struct CreateDocumentEvent final : BinderEvent {
   std::string projectId;
   std::optional<std::string> parentId;

@@ -822,7 +822,7 @@ void BinderTree::showAddMenu() {
 
 void BinderTree::showAddDocumentDialog(const std::optional<std::string>& parentId) {
   AddDialogContext context{inputs_.projectId, parentId, folderTypeOf(parentId), inputs_.projectType,
-                           inputs_.layoutType};
+                           inputs_.layoutType, {}};
   QPointer<BinderTree> self(this);
   if (inputs_.templates) {
     context.pickTemplate = [self, templates = inputs_.templates](
@@ -844,7 +844,7 @@ void BinderTree::showAddDocumentDialog(const std::optional<std::string>& parentI
 
 void BinderTree::showAddFolderDialog(const std::optional<std::string>& parentId) {
   AddDialogContext context{inputs_.projectId, parentId, folderTypeOf(parentId), inputs_.projectType,
-                           inputs_.layoutType};
+                           inputs_.layoutType, {}};
   QPointer<BinderTree> self(this);
   binder::showAddFolderDialog(this, std::move(context), theme_, [self](const CreateDocumentEvent& event) {
     if (self) self->bloc_.add(event);

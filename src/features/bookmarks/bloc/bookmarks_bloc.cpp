@@ -1,8 +1,11 @@
 #include "features/bookmarks/bloc/bookmarks_bloc.h"
 
+#include <QString>
+
 #include <utility>
 
 #include "features/bookmarks/data/repositories/bookmark_repository.h"
+#include "platform/log/debug_log.h"
 
 namespace tellwick::bookmarks {
 
@@ -21,6 +24,11 @@ BookmarksBloc::BookmarksBloc(std::shared_ptr<BookmarkRepository> repository)
     const auto* loaded = std::get_if<BookmarksLoaded>(&state());
     if (!loaded || e.load != load_) return;
     emitter(BookmarksLoaded{loaded->documentId, loaded->bookmarks, e.backlinks});
+  });
+  on<BookmarksWatchFailed>([this](const BookmarksWatchFailed& e, Emit& emitter) {
+    if (e.load != load_) return;
+    logDebug(QStringLiteral("BookmarksBloc::onLoad"), QStringLiteral("watch error: %1").arg(QString::fromStdString(e.error)));
+    emitter(BookmarksError{"Failed to load bookmarks: " + e.error});
   });
 }
 
@@ -52,12 +60,16 @@ void BookmarksBloc::onLoad(const std::string& documentId, Emit& emitter) {
       [this, load, current](const std::vector<BookmarkEntity>& delivered) {
         if (current()) add(BookmarksStreamUpdated(load, delivered));
       },
-      [](const std::string&) {});
+      [this, load, current](const std::string& error) {
+        if (current()) add(BookmarksWatchFailed(load, error));
+      });
   backlinksWatch_ = repository_->watchBacklinks(documentId).listen(
       [this, load, current](const std::vector<BookmarkEntity>& delivered) {
         if (current()) add(BacklinksStreamUpdated(load, delivered));
       },
-      [](const std::string&) {});
+      [this, load, current](const std::string& error) {
+        if (current()) add(BookmarksWatchFailed(load, error));
+      });
 }
 
 void BookmarksBloc::onAdd(const AddBookmark& event, Emit& emitter) {

@@ -48,4 +48,11 @@ struct BacklinksStreamUpdated : BookmarksEvent {
   std::vector<BookmarkEntity> backlinks;
 };
 
+// Sent by either watch of a load when its read failed.
+struct BookmarksWatchFailed : BookmarksEvent {
+  BookmarksWatchFailed(std::uint64_t l, std::string e) : load(l), error(std::move(e)) {}
+  std::uint64_t load;
+  std::string error;
+};
+
 }  // namespace tellwick::bookmarks

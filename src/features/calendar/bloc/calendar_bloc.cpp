@@ -89,7 +89,7 @@ CalendarBloc::~CalendarBloc() = default;
 void CalendarBloc::onClose() { watch_.cancel(); }
 
 void CalendarBloc::failed(const char* handler, const char* prefix, const database::DatabaseError& error, Emit& emitter) {
-  logDebug(QStringLiteral("CalendarBloc.%1 error: %2").arg(QLatin1String(handler), QString::fromStdString(error.logText())));
+  logDebug(QStringLiteral("CalendarBloc::%1 error: %2").arg(QLatin1String(handler), QString::fromStdString(error.logText())));
   emitter(CalendarError{prefix + (reason_ ? reason_(error) : error.message())});
 }
 
@@ -99,9 +99,9 @@ void CalendarBloc::onLoad(const LoadCalendars& event, Emit& emitter) {
   emitter(CalendarLoading{});
   watch_.cancel();
   auto calendars = repository_->getCalendarsForProject(event.projectId);
-  if (!calendars) return failed("_onLoadCalendars", kCalendarLoadFailed, calendars.error(), emitter);
+  if (!calendars) return failed("onLoad", kCalendarLoadFailed, calendars.error(), emitter);
   auto defaultCalendar = repository_->getDefaultCalendar(event.projectId);
-  if (!defaultCalendar) return failed("_onLoadCalendars", kCalendarLoadFailed, defaultCalendar.error(), emitter);
+  if (!defaultCalendar) return failed("onLoad", kCalendarLoadFailed, defaultCalendar.error(), emitter);
   std::optional<std::string> defaultId;
   if (defaultCalendar.value()) defaultId = defaultCalendar.value()->id;
   emitter(CalendarsLoaded{std::move(calendars).value(), std::move(defaultId), std::nullopt});
@@ -118,12 +118,12 @@ void CalendarBloc::onLoad(const LoadCalendars& event, Emit& emitter) {
 
 void CalendarBloc::onCreate(const CreateCalendar& event, Emit& emitter) {
   auto created = repository_->createCalendarFromEntity(event.calendar);
-  if (!created) return failed("_onCreateCalendar", kCalendarCreateFailed, created.error(), emitter);
+  if (!created) return failed("onCreate", kCalendarCreateFailed, created.error(), emitter);
   if (!projectId_) return;
   auto calendars = repository_->getCalendarsForProject(*projectId_);
-  if (!calendars) return failed("_onCreateCalendar", kCalendarCreateFailed, calendars.error(), emitter);
+  if (!calendars) return failed("onCreate", kCalendarCreateFailed, calendars.error(), emitter);
   auto defaultCalendar = repository_->getDefaultCalendar(*projectId_);
-  if (!defaultCalendar) return failed("_onCreateCalendar", kCalendarCreateFailed, defaultCalendar.error(), emitter);
+  if (!defaultCalendar) return failed("onCreate", kCalendarCreateFailed, defaultCalendar.error(), emitter);
   const auto* loaded = std::get_if<CalendarsLoaded>(&state());
   if (!loaded) return;
   std::optional<std::string> defaultId;
@@ -133,12 +133,12 @@ void CalendarBloc::onCreate(const CreateCalendar& event, Emit& emitter) {
 
 void CalendarBloc::onUpdate(const UpdateCalendar& event, Emit& emitter) {
   auto updated = repository_->updateCalendar(event.calendar);
-  if (!updated) return failed("_onUpdateCalendar", kCalendarUpdateFailed, updated.error(), emitter);
+  if (!updated) return failed("onUpdate", kCalendarUpdateFailed, updated.error(), emitter);
   if (!projectId_) return;
   auto calendars = repository_->getCalendarsForProject(*projectId_);
-  if (!calendars) return failed("_onUpdateCalendar", kCalendarUpdateFailed, calendars.error(), emitter);
+  if (!calendars) return failed("onUpdate", kCalendarUpdateFailed, calendars.error(), emitter);
   auto defaultCalendar = repository_->getDefaultCalendar(*projectId_);
-  if (!defaultCalendar) return failed("_onUpdateCalendar", kCalendarUpdateFailed, defaultCalendar.error(), emitter);
+  if (!defaultCalendar) return failed("onUpdate", kCalendarUpdateFailed, defaultCalendar.error(), emitter);
   const auto* loaded = std::get_if<CalendarsLoaded>(&state());
   if (!loaded) return;
   std::optional<CalendarSystemEntity> selection = loaded->selectedCalendar;

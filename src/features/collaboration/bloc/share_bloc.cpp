@@ -1,8 +1,11 @@
 #include "features/collaboration/bloc/share_bloc.h"
 
+#include <QString>
+
 #include <utility>
 
 #include "features/collaboration/data/share_repository.h"
+#include "platform/log/debug_log.h"
 
 namespace tellwick::collaboration {
 
@@ -12,6 +15,11 @@ ShareBloc::ShareBloc(std::shared_ptr<ShareRepository> repository)
   // A list of an older load's watch is dropped.
   on<ShareLinksStreamUpdated>([this](const ShareLinksStreamUpdated& e, Emit& emitter) {
     if (e.load == load_) emitter(ShareLoaded{e.links, std::nullopt});
+  });
+  on<ShareLinksWatchFailed>([this](const ShareLinksWatchFailed& e, Emit& emitter) {
+    if (e.load != load_) return;
+    logDebug(QStringLiteral("ShareBloc::onLoad"), QStringLiteral("watch error: %1").arg(QString::fromStdString(e.error)));
+    emitter(ShareError{"Failed to load share links: " + e.error});
   });
   on<CreateShareLink>([this](const CreateShareLink& e, Emit& emitter) { onCreate(e, emitter); });
   on<RevokeShareLink>([this](const RevokeShareLink& e, Emit& emitter) { onRevoke(e, emitter); });
@@ -36,7 +44,9 @@ void ShareBloc::onLoad(const std::string& projectId, Emit& emitter) {
       [this, load](const std::vector<ShareLinkEntity>& delivered) {
         if (!isClosed() && load == load_) add(ShareLinksStreamUpdated(load, delivered));
       },
-      [](const std::string&) {});
+      [this, load](const std::string& error) {
+        if (!isClosed() && load == load_) add(ShareLinksWatchFailed(load, error));
+      });
 }
 
 void ShareBloc::onCreate(const CreateShareLink& event, Emit& emitter) {

@@ -26,6 +26,13 @@ struct ShareLinksStreamUpdated : ShareEvent {
   std::vector<ShareLinkEntity> links;
 };
 
+// Sent by a load's watch when its read failed.
+struct ShareLinksWatchFailed : ShareEvent {
+  ShareLinksWatchFailed(std::uint64_t l, std::string e) : load(l), error(std::move(e)) {}
+  std::uint64_t load;
+  std::string error;
+};
+
 struct CreateShareLink : ShareEvent {
   CreateShareLink(std::string project, std::optional<std::string> document, SharePermission p,
                   std::optional<DateTime> expiry)

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "features/collaboration/domain/repositories/track_changes_repository.h"
+#include "platform/log/debug_log.h"
 
 namespace tellwick::collaboration {
 
@@ -54,7 +55,12 @@ void TrackChangesBloc::onLoad(const std::string& documentId, Emit& emitter) {
       [this](const std::vector<TrackedChangeEntity>&) {
         if (!isClosed()) add(InternalRefreshChanges());
       },
-      [](const std::string&) {});
+      // The state has no error of its own: the marks shown stay as they were.
+      [documentId](const std::string& error) {
+        logDebug(QStringLiteral("TrackChangesBloc::onLoad"),
+                 QStringLiteral("watch error for document %1: %2")
+                     .arg(QString::fromStdString(documentId), QString::fromStdString(error)));
+      });
 }
 
 void TrackChangesBloc::onRefresh(Emit& emitter) {

@@ -15,7 +15,7 @@ namespace {
 constexpr char kLoadFailed[] = "Failed to load collections";
 
 void logCollectionsFailure(const char* handler, const database::DatabaseError& error) {
-  logDebug(QStringLiteral("CollectionsBloc.%1 error: %2")
+  logDebug(QStringLiteral("CollectionsBloc %1 error: %2")
                .arg(QLatin1String(handler), QString::fromStdString(error.logText())));
 }
 
@@ -29,9 +29,14 @@ CollectionsBloc::CollectionsBloc(std::shared_ptr<CollectionRepository> repositor
     if (!loaded || e.load != load_ || loaded->projectId != e.projectId) return;
     emitter(loaded->copyWith({.collections = e.collections}));
   });
+  on<CollectionsWatchFailed>([this](const CollectionsWatchFailed& e, Emit& emitter) {
+    if (e.load != load_ || currentProject_ != e.projectId) return;
+    logDebug(QStringLiteral("CollectionsBloc::onLoad"), QStringLiteral("watch error: %1").arg(QString::fromStdString(e.error)));
+    emitter(CollectionsError{kLoadFailed});
+  });
   on<CreateCollectionEvent>([this](const CreateCollectionEvent& e, Emit& emitter) {
     change<CollectionEntity>(
-        "_onCreate", "Failed to create collection",
+        "CreateCollectionEvent", "Failed to create collection",
         [&](const CollectionsLoaded& s) { return repository_->createCollection(s.projectId, e.name, e.criteria); },
         [](CollectionsLoaded& next, const CollectionEntity& made) {
           // The watch may have brought it already.
@@ -43,7 +48,7 @@ CollectionsBloc::CollectionsBloc(std::shared_ptr<CollectionRepository> repositor
   });
   on<UpdateCollectionEvent>([this](const UpdateCollectionEvent& e, Emit& emitter) {
     change<void>(
-        "_onUpdate", "Failed to update collection",
+        "UpdateCollectionEvent", "Failed to update collection",
         [&](const CollectionsLoaded&) { return repository_->updateCollection(e.id, e.name, e.criteria); },
         [&](CollectionsLoaded& next) {
           const DateTime now = DateTime::now();
@@ -55,7 +60,7 @@ CollectionsBloc::CollectionsBloc(std::shared_ptr<CollectionRepository> repositor
   });
   on<DeleteCollectionEvent>([this](const DeleteCollectionEvent& e, Emit& emitter) {
     change<void>(
-        "_onDelete", "Failed to delete collection",
+        "DeleteCollectionEvent", "Failed to delete collection",
         [&](const CollectionsLoaded&) { return repository_->deleteCollection(e.id); },
         [&](CollectionsLoaded& next) {
           std::erase_if(next.collections, [&](const CollectionEntity& c) { return c.id == e.id; });
@@ -88,7 +93,7 @@ void CollectionsBloc::onLoad(const LoadCollectionsEvent& event, Emit& emitter) {
   watch_.cancel();
   auto collections = repository_->getCollectionsForProject(event.projectId);
   if (!collections) {
-    logCollectionsFailure("_onLoad", collections.error());
+    logCollectionsFailure("onLoad", collections.error());
     return emitter(CollectionsError{kLoadFailed});
   }
   CollectionsLoaded loaded;
@@ -96,7 +101,8 @@ void CollectionsBloc::onLoad(const LoadCollectionsEvent& event, Emit& emitter) {
   loaded.collections = std::move(collections).value();
   emitter(std::move(loaded));
 
-  // Deliveries of an older load, or after closing, go nowhere; stream errors are ignored.
+  // Deliveries of an older load, or after closing, go nowhere; a failed read
+  // shows the error state.
   const std::string project = event.projectId;
   watch_ = repository_->watchCollectionsForProject(project).listen(
       [this, project, load](const std::vector<CollectionEntity>& delivered) {
@@ -104,7 +110,9 @@ void CollectionsBloc::onLoad(const LoadCollectionsEvent& event, Emit& emitter) {
           add(CollectionsStreamUpdated(project, load, delivered));
         }
       },
-      [](const std::string&) {});
+      [this, project, load](const std::string& error) {
+        if (!isClosed() && load == load_) add(CollectionsWatchFailed(project, load, error));
+      });
 }
 
 void CollectionsBloc::onRefresh(const RefreshMatchingDocumentsEvent& event, Emit& emitter) {
@@ -115,7 +123,7 @@ void CollectionsBloc::onRefresh(const RefreshMatchingDocumentsEvent& event, Emit
   SearchableTexts texts;
   if (selected->criteria.hasTextSearch() && texts_) {
     if (auto read = texts_(loaded->projectId)) texts = std::move(*read);
-    else logDebug(QStringLiteral("CollectionsBloc._onRefresh: searchable texts unavailable, matching titles only"));
+    else logDebug(QStringLiteral("CollectionsBloc::onRefresh: searchable texts unavailable, matching titles only"));
   }
   emitter(loaded->copyWith(
       {.matchingDocuments = filterDocumentsStatic(event.documents, selected->criteria, event.documentTagIds, texts)}));

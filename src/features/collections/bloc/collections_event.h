@@ -71,4 +71,13 @@ struct CollectionsStreamUpdated : CollectionsEvent {
   friend bool operator==(const CollectionsStreamUpdated&, const CollectionsStreamUpdated&) = default;
 };
 
+// Sent by a load's watch when its read failed.
+struct CollectionsWatchFailed : CollectionsEvent {
+  CollectionsWatchFailed(std::string p, std::uint64_t l, std::string e)
+      : projectId(std::move(p)), load(l), error(std::move(e)) {}
+  std::string projectId;
+  std::uint64_t load;
+  std::string error;
+};
+
 }  // namespace tellwick::collections

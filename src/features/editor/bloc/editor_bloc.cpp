@@ -236,7 +236,13 @@ void EditorBloc::load(const LoadDocumentEvent& event, Out& out) {
                        onWatchedRow(binder::DocumentEntity::fromEntry(*entry));
                      }
                    },
-                   [](const std::string&) {});
+                   // The pane keeps its document and its saves; only changes made
+                   // elsewhere stop being followed.
+                   [documentId = event.documentId](const std::string& error) {
+                     logDebug(QStringLiteral("EditorBloc::load"),
+                              redactSecrets(QStringLiteral("watch error for document %1: %2")
+                                                .arg(QString::fromStdString(documentId), QString::fromStdString(error))));
+                   });
 }
 
 void EditorBloc::onWatchedRow(const std::optional<binder::DocumentEntity>& row) {

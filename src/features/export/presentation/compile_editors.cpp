@@ -512,7 +512,7 @@ TitlePageEditor::TitlePageEditor(const CompileSettings& settings,
   // Enter in a one-line field moves on to the next field.
   for (int i = 0; i < static_cast<int>(editors_.size()); ++i) {
     if (auto* line = qobject_cast<QLineEdit*>(editors_[i])) {
-      connect(line, &QLineEdit::returnPressed, this, [this, line] { line->nextInFocusChain()->setFocus(); });
+      connect(line, &QLineEdit::returnPressed, this, [line] { line->nextInFocusChain()->setFocus(); });
     }
   }
   refresh();

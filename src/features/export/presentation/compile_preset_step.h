@@ -39,7 +39,7 @@ struct QuickStartPreset {
   ExportFormat format;
   QString layoutPresetId;
   MarkdownFlavor markdownFlavor = MarkdownFlavor::standard;
-  std::optional<QString> fontFamily;
+  std::optional<QString> fontFamily{};
 };
 
 // The chips in their order; the tabletop chip last and only for tabletop projects.

@@ -22,13 +22,13 @@ struct FindReplaceState {
 
   // The fields copyWith may replace; an absent one keeps its value.
   struct Changes {
-    std::optional<bool> isOpen;
-    std::optional<bool> replaceMode;
-    std::optional<QString> query;
-    std::optional<bool> caseSensitive;
-    std::optional<bool> wholeWord;
-    std::optional<FindMatchList> matches;
-    std::optional<int> activeMatchIndex;
+    std::optional<bool> isOpen{};
+    std::optional<bool> replaceMode{};
+    std::optional<QString> query{};
+    std::optional<bool> caseSensitive{};
+    std::optional<bool> wholeWord{};
+    std::optional<FindMatchList> matches{};
+    std::optional<int> activeMatchIndex{};
   };
   FindReplaceState copyWith(const Changes& changes) const;
 

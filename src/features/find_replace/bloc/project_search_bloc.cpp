@@ -90,7 +90,7 @@ ProjectSearchBloc::ProjectSearchBloc(std::shared_ptr<DocumentSearchRepository> r
     return continueIn(context(), reply, [this, e, emitter](QFuture<Result<bool, DocumentSearchError>> done) {
       const Result<bool, DocumentSearchError> replaced = done.takeResult();
       if (!replaced) {
-        projectSearchLog(QStringLiteral("ProjectSearchBloc._onReplaceRequested error: ") +
+        projectSearchLog(QStringLiteral("ProjectSearchBloc ProjectReplaceRequested error: ") +
                          QString::fromStdString(replaced.error().message));
         emitter(state().copyWith({.status = ProjectSearchStatus::error, .errorMessage = QStringLiteral("Replace failed")}));
         return;
@@ -119,7 +119,7 @@ ProjectSearchBloc::ProjectSearchBloc(std::shared_ptr<DocumentSearchRepository> r
       if (replaceAllControl_ == control) replaceAllControl_.reset();
       const Result<ReplaceAllOutcome, DocumentSearchError> outcome = done.takeResult();
       if (!outcome) {
-        projectSearchLog(QStringLiteral("ProjectSearchBloc._onReplaceAllRequested error: ") +
+        projectSearchLog(QStringLiteral("ProjectSearchBloc ProjectReplaceAllRequested error: ") +
                          QString::fromStdString(outcome.error().message));
         emitter(state().copyWith(
             {.status = ProjectSearchStatus::error, .errorMessage = QStringLiteral("Replace all in project failed")}));

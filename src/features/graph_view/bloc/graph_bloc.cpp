@@ -89,7 +89,7 @@ GraphBloc::GraphBloc(std::shared_ptr<GraphAssembler> assembler)
     emitter(GraphLoading{});
     auto graph = assembler_->assemble(e.projectId);
     if (!graph) {
-      logDebug(QStringLiteral("GraphBloc._onLoadGraph error: %1").arg(QString::fromStdString(graph.error().logText())));
+      logDebug(QStringLiteral("GraphBloc LoadGraph error: %1").arg(QString::fromStdString(graph.error().logText())));
       const QString reason = sanitizeErrorForDisplay(ErrorInfo(QString::fromStdString(graph.error().message())));
       emitter(GraphError{kLoadFailed + reason.toStdString()});
       return;
@@ -148,7 +148,7 @@ GraphBloc::GraphBloc(std::shared_ptr<GraphAssembler> assembler)
     auto graph = assembler_->assemble(loaded->projectId);
     // A failed refresh keeps the graph on screen.
     if (!graph) {
-      logDebug(QStringLiteral("GraphBloc._onRefreshGraph error: %1").arg(QString::fromStdString(graph.error().logText())));
+      logDebug(QStringLiteral("GraphBloc RefreshGraph error: %1").arg(QString::fromStdString(graph.error().logText())));
       return;
     }
     GraphLoaded next = *loaded;

@@ -1,6 +1,9 @@
 #include "features/notifications/bloc/notifications_cubit.h"
 
+#include <QString>
+
 #include "features/notifications/data/notification_repository.h"
+#include "platform/log/debug_log.h"
 
 namespace tellwick::notifications {
 
@@ -22,13 +25,16 @@ void NotificationsCubit::loadForUser(const std::string& userId) {
         next.errorMessage.reset();
         emitState(std::move(next));
       },
-      [this](const std::string&) {
-        emitState(state().copyWith({.status = NotificationsStatus::error, .errorMessage = kLoadNotificationsFailed}));
-      });
+      [this](const std::string& error) { watchFailed(error); });
   count_.cancel();
   count_ = repository_->watchUnreadCount(userId).listen(
       [this](const std::int64_t& count) { emitState(state().copyWith({.unreadCount = count})); },
-      [](const std::string&) {});
+      [this](const std::string& error) { watchFailed(error); });
+}
+
+void NotificationsCubit::watchFailed(const std::string& error) {
+  logDebug(QStringLiteral("NotificationsCubit::loadForUser"), QStringLiteral("watch error: %1").arg(QString::fromStdString(error)));
+  if (!isClosed()) emitState(state().copyWith({.status = NotificationsStatus::error, .errorMessage = kLoadNotificationsFailed}));
 }
 
 void NotificationsCubit::markAsRead(const std::string& notificationId) {

@@ -34,6 +34,8 @@ class NotificationsCubit : public Cubit<NotificationsState> {
   const std::optional<std::string>& userId() const { return userId_; }
 
  private:
+  // A watch whose read failed: logged, and the list shows its error state.
+  void watchFailed(const std::string& error);
   void onClose() override;
 
   std::shared_ptr<NotificationRepository> repository_;

@@ -24,14 +24,14 @@ struct QuickInsertState {
   projects::WritingLayoutType layoutType = projects::WritingLayoutType::prose;
 
   struct Changes {
-    std::optional<bool> isMenuOpen;
-    std::optional<QString> query;
-    std::optional<QuickInsertGroups> groupedItems;
-    std::optional<QuickInsertItems> filteredItems;
-    std::optional<int> selectedIndex;
-    std::optional<bool> isFabExpanded;
-    std::optional<projects::ProjectType> projectType;
-    std::optional<projects::WritingLayoutType> layoutType;
+    std::optional<bool> isMenuOpen{};
+    std::optional<QString> query{};
+    std::optional<QuickInsertGroups> groupedItems{};
+    std::optional<QuickInsertItems> filteredItems{};
+    std::optional<int> selectedIndex{};
+    std::optional<bool> isFabExpanded{};
+    std::optional<projects::ProjectType> projectType{};
+    std::optional<projects::WritingLayoutType> layoutType{};
   };
   QuickInsertState copyWith(const Changes& changes) const;
 

@@ -29,9 +29,9 @@ struct InsertSelection {
 
 // What a new paragraph is: its "blockType" and optional "textAlign" and "role".
 struct ParagraphKind {
-  QString blockType;
-  QString textAlign;
-  QString role;
+  QString blockType{};
+  QString textAlign{};
+  QString role{};
 };
 
 // A paragraph with a fresh id; italic puts "italics" over the whole text.
@@ -57,7 +57,7 @@ QFuture<void> standardInsertion(const QuickInsertContext& context,
 struct TextItem {
   QString text;
   // The kind of the paragraph the text takes when it has one of its own.
-  ParagraphKind kind;
+  ParagraphKind kind{};
   int base = -1;
   int extent = -1;
 };

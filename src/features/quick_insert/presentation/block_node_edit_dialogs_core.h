@@ -50,16 +50,16 @@ class BlockEditTextField : public QWidget {
 
  public:
   struct Options {
-    QString key;  // the object name, so tests and dialogs find the field
-    QString label;
-    QString hint;
+    QString key{};  // the object name, so tests and dialogs find the field
+    QString label{};
+    QString hint{};
     // 1 and 1: a single line.
     int minLines = 1;
     int maxLines = 1;
     bool required = false;  // " *" after the label, "Required" on Save when blank
     bool compact = false;   // a row's field: smaller padding
     // A note under the field while typing (never blocks Save); empty: none.
-    std::function<QString(const QString& text)> note;
+    std::function<QString(const QString& text)> note{};
   };
   BlockEditTextField(Options options, const QString& text, const ThemeData& theme, QWidget* parent = nullptr);
 

@@ -32,12 +32,12 @@ struct TtsState {
   bool operator==(const TtsState&) const = default;
 
   struct Changes {
-    std::optional<TtsStatus> status;
-    std::optional<double> rate;
-    std::optional<QString> currentVoiceName;
-    std::optional<std::vector<VoiceMap>> availableVoices;
-    std::optional<int> currentWordStart;
-    std::optional<int> currentWordEnd;
+    std::optional<TtsStatus> status{};
+    std::optional<double> rate{};
+    std::optional<QString> currentVoiceName{};
+    std::optional<std::vector<VoiceMap>> availableVoices{};
+    std::optional<int> currentWordStart{};
+    std::optional<int> currentWordEnd{};
     bool clearWordPositions = false;
   };
   TtsState copyWith(const Changes& changes) const;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "features/series/data/repositories/continuity_repository.h"
+#include "platform/log/debug_log.h"
 
 namespace tellwick::series {
 
@@ -51,6 +52,10 @@ ContinuityBloc::ContinuityBloc(std::shared_ptr<ContinuityRepository> repository)
     : Bloc(ContinuityInitial{}), repository_(std::move(repository)) {
   on<LoadFacts>([this](const LoadFacts& e, Emit& emitter) { onLoad(e, emitter); });
   on<RefreshFacts>([this](const RefreshFacts& e, Emit& emitter) { emitLoaded(e.facts, emitter); });
+  on<FactsWatchFailed>([](const FactsWatchFailed& e, Emit& emitter) {
+    logDebug(QStringLiteral("ContinuityBloc::onLoad"), QStringLiteral("watch error: %1").arg(QString::fromStdString(e.error)));
+    emitter(ContinuityError{"Failed to load facts: " + e.error});
+  });
   on<FilterByCategory>([this](const FilterByCategory& e, Emit& emitter) {
     filter_ = e.category;
     if (const auto* loaded = std::get_if<ContinuityLoaded>(&state())) emitLoaded(loaded->allFacts, emitter);
@@ -108,7 +113,9 @@ void ContinuityBloc::onLoad(const LoadFacts& event, Emit& emitter) {
                                [this](const std::vector<ContinuityFactEntity>& list) {
                                  if (!isClosed()) add(RefreshFacts{list});
                                },
-                               [](const std::string&) {});
+                               [this](const std::string& error) {
+                                 if (!isClosed()) add(FactsWatchFailed{error});
+                               });
 }
 
 void ContinuityBloc::onRunCheck(const RunContradictionCheck& event, Emit& emitter) {

@@ -87,6 +87,13 @@ struct RefreshFacts final : ContinuityEvent {
   bool operator==(const RefreshFacts&) const = default;
 };
 
+// Sent by the facts watch when its read failed.
+struct FactsWatchFailed final : ContinuityEvent {
+  explicit FactsWatchFailed(std::string error) : error(std::move(error)) {}
+  std::string error;
+  bool operator==(const FactsWatchFailed&) const = default;
+};
+
 struct ContinuityInitial {
   friend bool operator==(const ContinuityInitial&, const ContinuityInitial&) = default;
 };

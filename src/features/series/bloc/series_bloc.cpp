@@ -1,8 +1,11 @@
 #include "features/series/bloc/series_bloc.h"
 
+#include <QString>
+
 #include <utility>
 
 #include "features/series/data/repositories/series_repository.h"
+#include "platform/log/debug_log.h"
 
 namespace tellwick::series {
 
@@ -12,6 +15,16 @@ SeriesBloc::SeriesBloc(std::shared_ptr<SeriesRepository> repository)
   on<LoadSeriesList>([this](const LoadSeriesList&, Emit& emitter) { onLoadSeriesList(emitter); });
   on<RefreshSeriesList>([this](const RefreshSeriesList& e, Emit& emitter) {
     if (std::holds_alternative<SeriesListLoaded>(state())) emitter(SeriesListLoaded{e.series});
+  });
+  on<SeriesWatchFailed>([this](const SeriesWatchFailed& e, Emit& emitter) {
+    if (e.seriesId) {
+      logDebug(QStringLiteral("SeriesBloc::watchBooks"), QStringLiteral("watch error for series %1: %2")
+                                                             .arg(QString::fromStdString(*e.seriesId), QString::fromStdString(e.error)));
+      if (currentSeriesId_ == *e.seriesId) emitter(SeriesError{"Failed to load series detail: " + e.error});
+      return;
+    }
+    logDebug(QStringLiteral("SeriesBloc::onLoadSeriesList"), QStringLiteral("watch error: %1").arg(QString::fromStdString(e.error)));
+    if (std::holds_alternative<SeriesListLoaded>(state())) emitter(SeriesError{"Failed to load series: " + e.error});
   });
 
   registerChange<AddBookToSeries>("Failed to add book: ", [this](const AddBookToSeries& e) {
@@ -84,7 +97,9 @@ void SeriesBloc::watchBooks(const std::string& seriesId) {
         if (shownBooks_ && *shownBooks_ == books) return;
         add(LoadSeriesDetail{seriesId});
       },
-      [](const std::string&) {});
+      [this, seriesId](const std::string& error) {
+        if (!isClosed()) add(SeriesWatchFailed(seriesId, error));
+      });
 }
 
 void SeriesBloc::onLoadSeriesList(Emit& emitter) {
@@ -100,7 +115,9 @@ void SeriesBloc::onLoadSeriesList(Emit& emitter) {
       [this](const std::vector<SeriesEntity>& list) {
         if (!isClosed()) add(RefreshSeriesList{list});
       },
-      [](const std::string&) {});
+      [this](const std::string& error) {
+        if (!isClosed()) add(SeriesWatchFailed(std::nullopt, error));
+      });
 }
 
 }  // namespace tellwick::series

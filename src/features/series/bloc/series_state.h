@@ -3,6 +3,7 @@
 // The events and states of the series detail page's state holder. Every
 // event and state compares by value.
 
+#include <optional>
 #include <string>
 #include <typeinfo>
 #include <variant>
@@ -30,6 +31,16 @@ struct RefreshSeriesList final : SeriesBlocEvent {
   explicit RefreshSeriesList(std::vector<SeriesEntity> series) : series(std::move(series)) {}
   std::vector<SeriesEntity> series;
   bool operator==(const RefreshSeriesList&) const = default;
+};
+
+// Sent by a watch that failed: the series list's (no series id) or the open
+// series' books'.
+struct SeriesWatchFailed final : SeriesBlocEvent {
+  SeriesWatchFailed(std::optional<std::string> seriesId, std::string error)
+      : seriesId(std::move(seriesId)), error(std::move(error)) {}
+  std::optional<std::string> seriesId;
+  std::string error;
+  bool operator==(const SeriesWatchFailed&) const = default;
 };
 
 struct LoadSeriesDetail final : SeriesBlocEvent {

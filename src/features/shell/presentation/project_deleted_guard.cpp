@@ -2,6 +2,7 @@
 
 #include "core/utils/app_snack_bar.h"
 #include "features/projects/data/repositories/project_repository.h"
+#include "platform/log/debug_log.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -28,10 +29,13 @@ void ProjectDeletedGuard::setProjectId(const QString& projectId) {
 
 void ProjectDeletedGuard::startWatching() {
   if (!repository_) return;
-  // Errors of the watch are ignored: a failed read says nothing about deletion.
+  // A failed read says nothing about deletion: it is logged and the page stays.
   subscription_ = repository_->watchProject(projectId_.toStdString())
                       .listen([this](const std::optional<ProjectEntity>& project) { onProject(project); },
-                              [](const std::string&) {});
+                              [id = projectId_](const std::string& error) {
+                                logDebug(QStringLiteral("ProjectDeletedGuard::startWatching"),
+                                         QStringLiteral("watch error for project %1: %2").arg(id, QString::fromStdString(error)));
+                              });
 }
 
 void ProjectDeletedGuard::onProject(const std::optional<ProjectEntity>& project) {

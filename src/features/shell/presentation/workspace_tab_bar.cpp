@@ -59,7 +59,7 @@ QAccessibleInterface* tabChipAccessibleFactory(const QString& className, QObject
 class WorkspaceTabBar::TabChip : public QAbstractButton {
  public:
   TabChip(WorkspaceTab tab, const ThemeData& theme, QWidget* parent)
-      : QAbstractButton(parent), tab_(tab), theme_(theme) {
+      : QAbstractButton(parent), theme_(theme) {
     static const bool factoryInstalled = [] {
       QAccessible::installFactory(tabChipAccessibleFactory);
       return true;
@@ -119,7 +119,6 @@ class WorkspaceTabBar::TabChip : public QAbstractButton {
   }
 
  private:
-  WorkspaceTab tab_;
   const ThemeData& theme_;
 };
 

@@ -15,7 +15,7 @@ namespace {
 constexpr char kLoadFailed[] = "Failed to load tags";
 
 void logTagsFailure(const char* handler, const TagError& error) {
-  logDebug(QStringLiteral("TagsBloc.%1 error: %2").arg(QLatin1String(handler), QString::fromStdString(error.logText())));
+  logDebug(QStringLiteral("TagsBloc %1 error: %2").arg(QLatin1String(handler), QString::fromStdString(error.logText())));
 }
 
 // A copy of the document's lists without `tagId`; documents left without
@@ -51,10 +51,15 @@ TagsBloc::TagsBloc(std::shared_ptr<TagRepository> repository) : Bloc(TagsInitial
   on<LoadTagsEvent>([this](const LoadTagsEvent& e, Emit& emitter) { onLoad(e, emitter); });
   on<TagsStreamUpdated>([this](const TagsStreamUpdated& e, Emit& emitter) { onTagsDelivered(e, emitter); });
   on<TagLinksStreamUpdated>([this](const TagLinksStreamUpdated& e, Emit& emitter) { onLinksDelivered(e, emitter); });
+  on<TagsWatchFailed>([this](const TagsWatchFailed& e, Emit& emitter) {
+    if (e.load != load_) return;
+    logDebug(QStringLiteral("TagsBloc::onLoad"), QStringLiteral("watch error: %1").arg(QString::fromStdString(e.error)));
+    emitter(TagsError{kLoadFailed});
+  });
 
   on<CreateTagEvent>([this](const CreateTagEvent& e, Emit& emitter) {
     change<TagEntity>(
-        "_onCreateTag", "Failed to create tag",
+        "CreateTagEvent", "Failed to create tag",
         [&](const TagsLoaded& s) { return repository_->createTag(e.name, e.color, s.projectId); },
         [](TagsLoaded& next, const TagEntity& created) {
           // The watch may have brought it already.
@@ -66,7 +71,7 @@ TagsBloc::TagsBloc(std::shared_ptr<TagRepository> repository) : Bloc(TagsInitial
   });
   on<RenameTagEvent>([this](const RenameTagEvent& e, Emit& emitter) {
     change<void>(
-        "_onRenameTag", "Failed to rename tag", [&](const TagsLoaded&) { return repository_->renameTag(e.tagId, e.name); },
+        "RenameTagEvent", "Failed to rename tag", [&](const TagsLoaded&) { return repository_->renameTag(e.tagId, e.name); },
         [&](TagsLoaded& next) {
           for (TagEntity& tag : next.tags) {
             if (tag.id == e.tagId) tag = tag.copyWith(e.name);
@@ -76,7 +81,7 @@ TagsBloc::TagsBloc(std::shared_ptr<TagRepository> repository) : Bloc(TagsInitial
   });
   on<RecolorTagEvent>([this](const RecolorTagEvent& e, Emit& emitter) {
     change<void>(
-        "_onRecolorTag", "Failed to update tag color",
+        "RecolorTagEvent", "Failed to update tag color",
         [&](const TagsLoaded&) { return repository_->recolorTag(e.tagId, e.color); },
         [&](TagsLoaded& next) {
           for (TagEntity& tag : next.tags) {
@@ -87,7 +92,7 @@ TagsBloc::TagsBloc(std::shared_ptr<TagRepository> repository) : Bloc(TagsInitial
   });
   on<DeleteTagEvent>([this](const DeleteTagEvent& e, Emit& emitter) {
     change<void>(
-        "_onDeleteTag", "Failed to delete tag", [&](const TagsLoaded&) { return repository_->deleteTag(e.tagId); },
+        "DeleteTagEvent", "Failed to delete tag", [&](const TagsLoaded&) { return repository_->deleteTag(e.tagId); },
         [&](TagsLoaded& next) {
           std::erase_if(next.tags, [&](const TagEntity& t) { return t.id == e.tagId; });
           if (auto map = withoutTag(*next.documentTagIds, e.tagId)) next.documentTagIds = std::move(map);
@@ -101,7 +106,7 @@ TagsBloc::TagsBloc(std::shared_ptr<TagRepository> repository) : Bloc(TagsInitial
   });
   on<AddTagToDocumentEvent>([this](const AddTagToDocumentEvent& e, Emit& emitter) {
     change<void>(
-        "_onAddTagToDocument", "Failed to add tag",
+        "AddTagToDocumentEvent", "Failed to add tag",
         [&](const TagsLoaded&) { return repository_->addTagToDocument(e.documentId, e.tagId); },
         [&](TagsLoaded& next) {
           const auto* ids = next.tagIdsOf(e.documentId);
@@ -114,7 +119,7 @@ TagsBloc::TagsBloc(std::shared_ptr<TagRepository> repository) : Bloc(TagsInitial
   });
   on<RemoveTagFromDocumentEvent>([this](const RemoveTagFromDocumentEvent& e, Emit& emitter) {
     change<void>(
-        "_onRemoveTagFromDocument", "Failed to remove tag",
+        "RemoveTagFromDocumentEvent", "Failed to remove tag",
         [&](const TagsLoaded&) { return repository_->removeTagFromDocument(e.documentId, e.tagId); },
         [&](TagsLoaded& next) {
           if (auto map = withoutTag(*next.documentTagIds, e.tagId, &e.documentId)) next.documentTagIds = std::move(map);
@@ -155,7 +160,7 @@ void TagsBloc::onLoad(const LoadTagsEvent& event, Emit& emitter) {
   emitter(TagsLoading{});
   cancelWatches();
   const auto failed = [&](const TagError& error) {
-    logTagsFailure("_onLoadTags", error);
+    logTagsFailure("onLoad", error);
     emitter(TagsError{kLoadFailed});
   };
   auto tags = repository_->getTagsForProject(event.projectId);
@@ -168,19 +173,24 @@ void TagsBloc::onLoad(const LoadTagsEvent& event, Emit& emitter) {
   loaded.documentTagIds = invertTagMappings(links.value());
   emitter(std::move(loaded));
 
-  // Deliveries of an older load, or after closing, go nowhere; stream errors are ignored.
+  // Deliveries of an older load, or after closing, go nowhere; a failed read
+  // shows the error state.
   const std::string project = event.projectId;
   const auto current = [this, load] { return !isClosed() && load == load_; };
   tagsWatch_ = repository_->watchTagsForProject(project).listen(
       [this, project, load, current](const std::vector<TagEntity>& delivered) {
         if (current()) add(TagsStreamUpdated(project, load, delivered));
       },
-      [](const std::string&) {});
+      [this, load, current](const std::string& error) {
+        if (current()) add(TagsWatchFailed(load, error));
+      });
   linksWatch_ = repository_->watchDocumentTagMappingsForProject(project).listen(
       [this, project, load, current](const database::TagDocumentMap& delivered) {
         if (current()) add(TagLinksStreamUpdated(project, load, delivered));
       },
-      [](const std::string&) {});
+      [this, load, current](const std::string& error) {
+        if (current()) add(TagsWatchFailed(load, error));
+      });
 }
 
 std::shared_ptr<const DocumentTagIds> TagsBloc::keepIfSame(const TagsLoaded& current,
@@ -192,7 +202,7 @@ void TagsBloc::onTagsDelivered(const TagsStreamUpdated& event, Emit& emitter) {
   const auto* loaded = std::get_if<TagsLoaded>(&state());
   if (!loaded || event.load != load_ || loaded->projectId != event.projectId) return;
   auto links = repository_->getDocumentTagMappingsForProject(event.projectId);
-  if (!links) return logTagsFailure("_onTagsStreamUpdated", links.error());
+  if (!links) return logTagsFailure("onTagsDelivered", links.error());
   const auto* now = std::get_if<TagsLoaded>(&state());
   if (!now || now->projectId != event.projectId) return;
   TagsLoaded next = *now;

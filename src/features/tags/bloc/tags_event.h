@@ -81,4 +81,11 @@ struct TagLinksStreamUpdated : TagsEvent {
   database::TagDocumentMap links;
 };
 
+// Sent by either watch of a load when its read failed.
+struct TagsWatchFailed : TagsEvent {
+  TagsWatchFailed(std::uint64_t l, std::string e) : load(l), error(std::move(e)) {}
+  std::uint64_t load;
+  std::string error;
+};
+
 }  // namespace tellwick::tags

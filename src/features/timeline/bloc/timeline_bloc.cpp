@@ -21,18 +21,6 @@ struct TimelineBloc::TimelineStreamError : TimelineBlocEvent {
   std::string error;
 };
 
-namespace {
-
-constexpr char kLoadFailed[] = "Failed to load timeline: ";
-constexpr char kAddFailed[] = "Failed to add event: ";
-constexpr char kUpdateFailed[] = "Failed to update event: ";
-constexpr char kDeleteFailed[] = "Failed to delete event: ";
-constexpr char kReorderFailed[] = "Failed to reorder event: ";
-constexpr char kConnectFailed[] = "Failed to connect events: ";
-constexpr char kWatchFailed[] = "Failed to watch timeline updates: ";
-
-}  // namespace
-
 TimelineLoaded TimelineLoaded::copyWith(std::optional<std::vector<TimelineEventEntity>> newEvents,
                                         std::optional<TimelineZoomLevel> newZoomLevel,
                                         std::optional<TimelineTrackMode> newTrackMode) const {
@@ -48,18 +36,18 @@ TimelineBloc::TimelineBloc(std::shared_ptr<TimelineRepository> repository)
   on<LoadTimeline>([this](const LoadTimeline& e, Emit& emitter) { onLoad(e, emitter); });
   on<AddTimelineEvent>([this](const AddTimelineEvent& e, Emit& emitter) {
     auto created = repository_->createEvent(e.event);
-    if (!created) return failed("_onAddEvent", kAddFailed, created.error(), emitter);
-    if (auto reloaded = reload(emitter); !reloaded) failed("_onAddEvent", kAddFailed, reloaded.error(), emitter);
+    if (!created) return failed("AddTimelineEvent", TimelineFailure::add, created.error(), emitter);
+    if (auto reloaded = reload(emitter); !reloaded) failed("AddTimelineEvent", TimelineFailure::add, reloaded.error(), emitter);
   });
   on<UpdateTimelineEvent>([this](const UpdateTimelineEvent& e, Emit& emitter) {
     auto updated = repository_->updateEvent(e.event);
-    if (!updated) return failed("_onUpdateEvent", kUpdateFailed, updated.error(), emitter);
-    if (auto reloaded = reload(emitter); !reloaded) failed("_onUpdateEvent", kUpdateFailed, reloaded.error(), emitter);
+    if (!updated) return failed("UpdateTimelineEvent", TimelineFailure::update, updated.error(), emitter);
+    if (auto reloaded = reload(emitter); !reloaded) failed("UpdateTimelineEvent", TimelineFailure::update, reloaded.error(), emitter);
   });
   on<DeleteTimelineEvent>([this](const DeleteTimelineEvent& e, Emit& emitter) {
     auto deleted = repository_->deleteEvent(e.eventId);
-    if (!deleted) return failed("_onDeleteEvent", kDeleteFailed, deleted.error(), emitter);
-    if (auto reloaded = reload(emitter); !reloaded) failed("_onDeleteEvent", kDeleteFailed, reloaded.error(), emitter);
+    if (!deleted) return failed("DeleteTimelineEvent", TimelineFailure::remove, deleted.error(), emitter);
+    if (auto reloaded = reload(emitter); !reloaded) failed("DeleteTimelineEvent", TimelineFailure::remove, reloaded.error(), emitter);
   });
   on<ReorderTimelineEvent>([this](const ReorderTimelineEvent& e, Emit& emitter) { onReorder(e, emitter); });
   on<SetTimelineZoomLevel>([this](const SetTimelineZoomLevel& e, Emit& emitter) {
@@ -75,8 +63,8 @@ TimelineBloc::TimelineBloc(std::shared_ptr<TimelineRepository> repository)
   });
   on<TimelineStreamError>([this](const TimelineStreamError& e, Emit& emitter) {
     if (e.load != load_) return;
-    logDebug(QStringLiteral("TimelineBloc watch error (%1 characters)").arg(e.error.size()));
-    emitter(TimelineError{kWatchFailed + e.error});
+    logDebug(QStringLiteral("TimelineBloc::onLoad watch error (%1 characters)").arg(e.error.size()));
+    emitter(TimelineError{TimelineFailure::watch, e.error});
   });
 }
 
@@ -84,9 +72,10 @@ TimelineBloc::~TimelineBloc() = default;
 
 void TimelineBloc::onClose() { watch_.cancel(); }
 
-void TimelineBloc::failed(const char* handler, const char* prefix, const database::DatabaseError& error, Emit& emitter) {
-  logDebug(QStringLiteral("TimelineBloc.%1 error: %2").arg(QLatin1String(handler), QString::fromStdString(error.logText())));
-  emitter(TimelineError{prefix + error.message()});
+void TimelineBloc::failed(const char* handler, TimelineFailure failure, const database::DatabaseError& error,
+                          Emit& emitter) {
+  logDebug(QStringLiteral("TimelineBloc %1 error: %2").arg(QLatin1String(handler), QString::fromStdString(error.logText())));
+  emitter(TimelineError{failure, error.message()});
 }
 
 Result<void, database::DatabaseError> TimelineBloc::reload(Emit& emitter) {
@@ -103,7 +92,7 @@ void TimelineBloc::onLoad(const LoadTimeline& event, Emit& emitter) {
   emitter(TimelineLoading{});
   watch_.cancel();
   auto events = repository_->getEvents(event.projectId);
-  if (!events) return failed("_onLoadTimeline", kLoadFailed, events.error(), emitter);
+  if (!events) return failed("onLoad", TimelineFailure::load, events.error(), emitter);
   emitter(TimelineLoaded{std::move(events).value()});
   // Deliveries are dropped once another load has begun; a list delivered in
   // any state but loaded is dropped too.
@@ -131,8 +120,8 @@ void TimelineBloc::onConnect(const ConnectTimelineEvents& event, Emit& emitter) 
   std::vector<TimelineConnection> connections = source->connections;
   connections.push_back({event.targetEventId, event.label});
   auto updated = repository_->updateEvent(source->copyWith({.connections = std::move(connections)}));
-  if (!updated) return failed("_onConnectEvents", kConnectFailed, updated.error(), emitter);
-  if (auto reloaded = reload(emitter); !reloaded) failed("_onConnectEvents", kConnectFailed, reloaded.error(), emitter);
+  if (!updated) return failed("onConnect", TimelineFailure::connect, updated.error(), emitter);
+  if (auto reloaded = reload(emitter); !reloaded) failed("onConnect", TimelineFailure::connect, reloaded.error(), emitter);
 }
 
 void TimelineBloc::onReorder(const ReorderTimelineEvent& event, Emit& emitter) {
@@ -180,8 +169,8 @@ void TimelineBloc::onReorder(const ReorderTimelineEvent& event, Emit& emitter) {
   emitter(loaded->copyWith(std::move(working)));
   if (!projectId_) return;
   auto written = repository_->reorderEventsInOrder(*projectId_, ids);
-  if (!written) return failed("_onReorderEvent", kReorderFailed, written.error(), emitter);
-  if (auto reloaded = reload(emitter); !reloaded) failed("_onReorderEvent", kReorderFailed, reloaded.error(), emitter);
+  if (!written) return failed("onReorder", TimelineFailure::reorder, written.error(), emitter);
+  if (auto reloaded = reload(emitter); !reloaded) failed("onReorder", TimelineFailure::reorder, reloaded.error(), emitter);
 }
 
 }  // namespace tellwick::timeline

@@ -36,8 +36,11 @@ struct TimelineLoaded {
                           std::optional<TimelineTrackMode> trackMode = std::nullopt) const;
   friend bool operator==(const TimelineLoaded&, const TimelineLoaded&) = default;
 };
+// What failed; the screen words it (timelineErrorText).
+enum class TimelineFailure { load, add, update, remove, reorder, connect, watch };
 struct TimelineError {
-  std::string message;  // shown to the writer
+  TimelineFailure failure = TimelineFailure::load;
+  std::string detail;  // the failure's own text
   friend bool operator==(const TimelineError&, const TimelineError&) = default;
 };
 
@@ -115,7 +118,7 @@ class TimelineBloc : public Bloc<TimelineBlocEvent, TimelineState> {
   void onConnect(const ConnectTimelineEvents& event, Emit& emitter);
   // After a write: the project's events into the state loaded then, if any.
   Result<void, database::DatabaseError> reload(Emit& emitter);
-  void failed(const char* handler, const char* prefix, const database::DatabaseError& error, Emit& emitter);
+  void failed(const char* handler, TimelineFailure failure, const database::DatabaseError& error, Emit& emitter);
 
   std::shared_ptr<TimelineRepository> repository_;
   std::optional<std::string> projectId_;

@@ -96,7 +96,7 @@ class AiChatFlowTest : public ::testing::Test {
   // The writer's own provider, built as `name`, and the hosted one as a scripted provider.
   void make(bool ownProvider = true) {
     if (ownProvider) {
-      prefs->setString(kAiProviderIdKey, "openai");
+      EXPECT_TRUE(prefs->setString(kAiProviderIdKey, "openai").ok());
       (void)secure->write("ai_key_openai", "sk-test-made-up");
     }
     AiChatBlocServices services;
@@ -299,7 +299,7 @@ TEST_F(AiChatFlowTest, DecliningOrHavingNoOwnProviderShowsTheBudgetTextWithNextM
   EXPECT_TRUE(own->chats.empty());
 
   // No own provider: the text at once, no question.
-  prefs->remove(kAiProviderIdKey);
+  EXPECT_TRUE(prefs->remove(kAiProviderIdKey).ok());
   make(false);
   load();
   bloc->add(SendMessage("Hi"));
@@ -321,7 +321,7 @@ TEST_F(AiChatFlowTest, OtherHostedFailuresFallBackSilentlyOrShowTheFriendlyText)
   EXPECT_EQ(own->chats.size(), 1u);
   EXPECT_TRUE(bloc->state().isStreaming);
 
-  prefs->remove(kAiProviderIdKey);
+  EXPECT_TRUE(prefs->remove(kAiProviderIdKey).ok());
   make(false);
   load();
   bloc->add(SendMessage("Hi"));

@@ -139,10 +139,10 @@ class AiChatFakesTest : public tooltest::AiToolsTest {
     watch.cancel();
     bloc.reset();
     auto secure = std::make_shared<InMemorySecureStore>();
-    prefs->setString(kAiProviderIdKey, f.service);
+    EXPECT_TRUE(prefs->setString(kAiProviderIdKey, f.service).ok());
     const QString service = QString::fromLatin1(f.service);
     if (service == QLatin1String("ollama")) {
-      prefs->setString(kOllamaBaseUrlKey, (origin.isEmpty() ? tenant->aiOrigin(service) : origin).toStdString());
+      EXPECT_TRUE(prefs->setString(kOllamaBaseUrlKey, (origin.isEmpty() ? tenant->aiOrigin(service) : origin).toStdString()).ok());
     } else {
       (void)secure->write(std::string(kAiKeyPrefix) + f.service, tenant->aiKey(service).toStdString());
     }
@@ -318,7 +318,7 @@ TEST_F(AiChatFakesTest, CancellingKeepsAPartialReplyOnlyWhenPiecesCameAndStoresN
 
 TEST_F(AiChatFakesTest, WithoutAnyProviderASendShowsTheSetupTextAndKeepsTheConversation) {
   chatWith(formats()[0]);
-  prefs->remove(kAiProviderIdKey);
+  EXPECT_TRUE(prefs->remove(kAiProviderIdKey).ok());
   send("Hi");
   ASSERT_TRUE(bloc->state().error);
   EXPECT_EQ(*bloc->state().error, "No AI provider configured. Go to Settings to set up AI.");
@@ -545,7 +545,7 @@ TEST_F(AiChatFakesTest, TheModelListAndSwitchAndTheConfigurationCheck) {
   EXPECT_EQ(bloc->state().providerStatus, AiProviderStatus::configured);
   EXPECT_FALSE(bloc->state().appAiAvailable);
 
-  prefs->remove(kAiProviderIdKey);
+  EXPECT_TRUE(prefs->remove(kAiProviderIdKey).ok());
   bloc->add(CheckConfiguration());
   ASSERT_TRUE(until([this] { return !bloc->state().isConfigured; }));
   bloc->add(LoadAvailableModels());

@@ -70,7 +70,7 @@ class AiChatHostedTest : public ::testing::Test {
     ASSERT_TRUE(waitUntil([&] { return signedIn.isFinished(); }));
     ASSERT_TRUE(signedIn.result().ok());
     // The writer's own provider: OpenAI at the tenant's fake.
-    prefs->setString(kAiProviderIdKey, "openai");
+    EXPECT_TRUE(prefs->setString(kAiProviderIdKey, "openai").ok());
     (void)secure->write("ai_key_openai", tenant->aiKey(QStringLiteral("openai")).toStdString());
     tenant->clearScripts();
     // Time measured from the session's own expiry.
@@ -215,9 +215,9 @@ TEST_F(AiChatHostedTest, A402AsksBeforeTheWritersOwnProviderTakesOver) {
 }
 
 TEST_F(AiChatHostedTest, AnExplicitLocalChoiceNeverReachesTheProxy) {
-  prefs->setString(kAiProviderIdKey, "ollama");
-  prefs->setString(kOllamaBaseUrlKey, tenant->aiOrigin(QStringLiteral("ollama")).toStdString());
-  prefs->setBool(kAiPreferOwnProviderKey, true);
+  EXPECT_TRUE(prefs->setString(kAiProviderIdKey, "ollama").ok());
+  EXPECT_TRUE(prefs->setString(kOllamaBaseUrlKey, tenant->aiOrigin(QStringLiteral("ollama")).toStdString()).ok());
+  EXPECT_TRUE(prefs->setBool(kAiPreferOwnProviderKey, true).ok());
   make();
   load();
   EXPECT_EQ(bloc->state().providerName, "Ollama (Local)");

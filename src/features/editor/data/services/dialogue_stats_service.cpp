@@ -40,7 +40,7 @@ struct DialogueStatsAccumulator {
   QString name;
   int lines = 0;
   int words = 0;
-  std::set<int> scenes;
+  std::set<int> scenes{};
 };
 
 }  // namespace

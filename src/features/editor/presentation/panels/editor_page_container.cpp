@@ -17,23 +17,6 @@ std::optional<QColor> readingPaperColor(const settings::DyslexiaSettings& readin
   return std::nullopt;
 }
 
-std::optional<QBrush> designPageBrush(const workspace::DesignTheme& theme, const QColor& surface) {
-  if (!EditorPageContainer::givesPageLook(&theme)) return std::nullopt;
-  const auto argb = workspace::colorFromHex(theme.pageBackgroundColorHex);
-  const QColor page = argb ? QColor::fromRgba(*argb) : surface;
-  workspace::initPageTextures();
-  const QString path = workspace::textureResourcePath(theme.pageBackgroundTexture);
-  const QImage texture = path.isEmpty() ? QImage() : QImage(path);
-  if (texture.isNull()) return QBrush(page);
-  QPixmap tile(texture.size());
-  tile.fill(page);
-  QPainter p(&tile);
-  p.setOpacity(std::clamp(theme.pageBackgroundOpacity, 0.0, 1.0));
-  p.drawImage(0, 0, texture);
-  p.end();
-  return QBrush(tile);
-}
-
 EditorPageContainer::EditorPageContainer(const ThemeData& theme, QWidget* parent) : QWidget(parent), theme_(theme) {
   setObjectName(QStringLiteral("editorPageContainer"));
   workspace::initPageTextures();
@@ -79,9 +62,7 @@ void EditorPageContainer::setTheme(const ThemeData& theme) {
   update();
 }
 
-bool EditorPageContainer::givesPageLook(const workspace::DesignTheme* theme) {
-  return theme && (theme->pageBackgroundColorHex || theme->pageBackgroundTexture != workspace::PageBackgroundTexture::none);
-}
+bool EditorPageContainer::givesPageLook(const workspace::DesignTheme* theme) { return designGivesPageLook(theme); }
 
 double EditorPageContainer::relativeLuminance(const QColor& color) {
   const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "core/theme/theme_data.h"
+#include "features/editor/presentation/view/design_page_look.h"
 
 namespace tellwick::workspace {
 struct DesignTheme;
@@ -27,12 +28,6 @@ namespace tellwick::editor {
 
 // The paper colour the reading settings ask for while they are on, else none.
 std::optional<QColor> readingPaperColor(const settings::DyslexiaSettings& reading);
-
-// What the text is drawn on while a design theme gives the page a look of its
-// own: its page colour (else `surface`) with its texture over it at its
-// opacity, as one tile. None when the theme gives no page look. The editor's
-// view fills with it, so the text always lies on the design's page.
-std::optional<QBrush> designPageBrush(const workspace::DesignTheme& theme, const QColor& surface);
 
 class EditorPageContainer : public QWidget {
   Q_OBJECT

@@ -94,7 +94,7 @@ void EditorScreen::goNamed(const char* routeName, const QMap<QString, QString>& 
 
 void EditorScreen::navigateToDocument(const std::string& documentId) {
   const QString id = QString::fromStdString(documentId);
-  log(QStringLiteral("_navigateToDocument called with docId=%1").arg(id));
+  log(QStringLiteral("EditorScreen::navigateToDocument: document %1").arg(id));
   const auto* binder = binderBloc_ ? std::get_if<binder::BinderLoaded>(&binderBloc_->state()) : nullptr;
   if (binder) {
     const binder::DocumentEntity* document = binder->findDocument(documentId);

@@ -30,7 +30,7 @@
 #include "features/documents/domain/entities/stat_block_node.h"
 #include "features/documents/domain/usecases/document_serialization.h"
 #include "features/documents/domain/usecases/stored_document_content.h"
-#include "features/editor/presentation/panels/editor_page_container.h"
+#include "features/editor/presentation/view/design_page_look.h"
 #include "features/editor/presentation/view/bionic_views.h"
 #include "features/editor/presentation/widgets/custom_block_builders.h"
 #include "features/editor/presentation/widgets/editor_commands.h"

@@ -22,8 +22,8 @@ struct WriterRun {
   const ImportWriteServices& services;
   const ImportPreview& preview;
   const ImportItemStarted& onItem;
-  std::string rootId;
-  std::map<QString, std::string> fieldIdByTitle;
+  std::string rootId{};
+  std::map<QString, std::string> fieldIdByTitle{};
   int total = 0;
   int processed = 0;
   int documentsImported = 0;

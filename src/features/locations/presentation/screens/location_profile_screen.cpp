@@ -39,7 +39,7 @@ class LocationTextField : public QWidget {
  public:
   LocationTextField(const QString& objectName, const QString& icon, const QString& label, const QString& hint,
                     int maxLines, const ThemeData& theme, QWidget* parent)
-      : QWidget(parent), maxLines_(maxLines) {
+      : QWidget(parent) {
     setObjectName(objectName);
     const ColorScheme& s = theme.colorScheme;
     auto* column = new QVBoxLayout(this);
@@ -121,7 +121,6 @@ class LocationTextField : public QWidget {
     setVisible(editing_ || !value_->text().isEmpty());
   }
 
-  int maxLines_;
   bool editing_ = false;
   QWidget* view_ = nullptr;
   QLabel* value_ = nullptr;

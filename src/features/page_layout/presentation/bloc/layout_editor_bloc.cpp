@@ -188,11 +188,11 @@ LayoutEditorBloc::LayoutEditorBloc(LayoutEditorServices services)
       [this](const AddContinuationFrame& e, Emit& em) { return onAddContinuationFrame(e, em); });
   on<UnlinkFlowFrame>([this](const UnlinkFlowFrame& e, Emit& em) { return onUnlinkFlowFrame(e, em); });
   // Linking two chains is not offered yet: the frame is only checked.
-  on<LinkFlowFrame>([this](const LinkFlowFrame&, Emit&) {});
+  on<LinkFlowFrame>([](const LinkFlowFrame&, Emit&) {});
   on<OverrideTemplateElement>(
       [this](const OverrideTemplateElement& e, Emit& em) { return onOverrideTemplateElement(e, em); });
   on<ResetToTemplate>([this](const ResetToTemplate& e, Emit& em) { return onResetToTemplate(e, em); });
-  on<AutoLayout>([this](const AutoLayout&, Emit&) {});
+  on<AutoLayout>([](const AutoLayout&, Emit&) {});
   on<AutoPopulateLayout>([this](const AutoPopulateLayout& e, Emit& em) { return onAutoPopulateLayout(e, em); });
 }
 

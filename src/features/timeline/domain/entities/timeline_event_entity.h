@@ -29,27 +29,27 @@ template <class T>
 using Clearable = std::optional<std::optional<T>>;
 
 struct TimelineEventChanges {
-  std::optional<std::string> title;
-  std::optional<std::string> description;
-  std::optional<std::string> storyDate;
-  std::optional<std::int64_t> sortOrder;
-  std::optional<std::vector<std::string>> characterIds;
-  std::optional<std::vector<std::string>> locationIds;
-  std::optional<std::vector<TimelineConnection>> connections;
-  std::optional<bool> isRequired;
-  std::optional<Json> metadata;
-  Clearable<std::string> duration;
-  Clearable<std::string> plotlineId;
-  Clearable<std::string> linkedDocumentId;
-  Clearable<std::int64_t> color;
-  Clearable<std::int64_t> year;
-  Clearable<std::int64_t> month;
-  Clearable<std::int64_t> day;
-  Clearable<std::int64_t> hour;
-  Clearable<std::string> calendarSystemId;
-  Clearable<std::int64_t> endYear;
-  Clearable<std::int64_t> endMonth;
-  Clearable<std::int64_t> endDay;
+  std::optional<std::string> title{};
+  std::optional<std::string> description{};
+  std::optional<std::string> storyDate{};
+  std::optional<std::int64_t> sortOrder{};
+  std::optional<std::vector<std::string>> characterIds{};
+  std::optional<std::vector<std::string>> locationIds{};
+  std::optional<std::vector<TimelineConnection>> connections{};
+  std::optional<bool> isRequired{};
+  std::optional<Json> metadata{};
+  Clearable<std::string> duration{};
+  Clearable<std::string> plotlineId{};
+  Clearable<std::string> linkedDocumentId{};
+  Clearable<std::int64_t> color{};
+  Clearable<std::int64_t> year{};
+  Clearable<std::int64_t> month{};
+  Clearable<std::int64_t> day{};
+  Clearable<std::int64_t> hour{};
+  Clearable<std::string> calendarSystemId{};
+  Clearable<std::int64_t> endYear{};
+  Clearable<std::int64_t> endMonth{};
+  Clearable<std::int64_t> endDay{};
 };
 
 struct TimelineEventEntity {

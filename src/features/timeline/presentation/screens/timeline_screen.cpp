@@ -31,6 +31,7 @@
 #include "core/widgets/in_window_dialog.h"
 #include "core/widgets/loading_spinner.h"
 #include "features/calendar/data/repositories/calendar_repository.h"
+#include "features/timeline/presentation/screens/timeline_error_text.h"
 #include "features/characters/data/repositories/character_repository.h"
 #include "features/documents/domain/document_type.h"
 #include "features/documents/domain/node_id.h"
@@ -533,8 +534,9 @@ void TimelineScreen::renderAppBar() {
 void TimelineScreen::renderBody() {
   const TimelineState& state = bloc_->state();
   if (const auto* error = std::get_if<TimelineError>(&state)) {
-    errorMessage_->setText(qstr(error->message));
-    errorView_->setAccessibleDescription(qstr(error->message));
+    const QString text = timelineErrorText(*error);
+    errorMessage_->setText(text);
+    errorView_->setAccessibleDescription(text);
     const bool changed = body_->currentWidget() != errorView_;
     body_->setCurrentWidget(errorView_);
     if (changed && QAccessible::isActive()) {

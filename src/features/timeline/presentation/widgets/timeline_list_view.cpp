@@ -217,7 +217,7 @@ class TimelineListView::Model : public QAbstractListModel {
 
   const ListRow& row(int i) const { return rows_[i]; }
   int rows() const { return static_cast<int>(rows_.size()); }
-  const TimelineEventEntity& event(const ListRow& r) const { return input_->events[r.event]; }
+  const TimelineEventEntity& eventOf(const ListRow& r) const { return input_->events[r.event]; }
   const TimelineListInput& input() const { return *input_; }
   ListCardLayout& layoutOf(const ListRow& r) { return layouts_[r.event]; }
 
@@ -261,7 +261,7 @@ class TimelineListView::Delegate : public QStyledItemDelegate {
     const ListRow& r = model_->row(row);
     ListCardLayout& l = model_->layoutOf(r);
     const int width = std::max(0, contentWidth - 2 * padding);
-    if (l.width != width) l = makeLayout(model_->event(r), width);
+    if (l.width != width) l = makeLayout(model_->eventOf(r), width);
     return l;
   }
 
@@ -282,7 +282,7 @@ class TimelineListView::Delegate : public QStyledItemDelegate {
       paintHeading(*painter, option.rect, row, r.heading);
     } else {
       layout(row);
-      paintCard(*painter, cardIn(option.rect, row), model_->event(r), model_->layoutOf(r));
+      paintCard(*painter, cardIn(option.rect, row), model_->eventOf(r), model_->layoutOf(r));
     }
     painter->restore();
   }
@@ -634,7 +634,7 @@ QRect TimelineListView::cardRectOf(const QModelIndex& index) const {
 QRect TimelineListView::cardRect(const std::string& eventId) const {
   for (int i = 0; i < model_->rows(); ++i) {
     const ListRow& r = model_->row(i);
-    if (r.kind == ListRowKind::card && model_->event(r).id == eventId) return cardRectOf(model_->index(i));
+    if (r.kind == ListRowKind::card && model_->eventOf(r).id == eventId) return cardRectOf(model_->index(i));
   }
   return {};
 }
@@ -643,14 +643,14 @@ QString TimelineListView::toolTipAt(const QPoint& viewportPos) const {
   const QModelIndex index = list_->indexAt(viewportPos);
   if (!index.isValid() || model_->row(index.row()).kind != ListRowKind::card) return {};
   const ListRow& r = model_->row(index.row());
-  return delegate_->toolTipAt(cardRectOf(index), delegate_->layout(index.row()), model_->event(r), viewportPos);
+  return delegate_->toolTipAt(cardRectOf(index), delegate_->layout(index.row()), model_->eventOf(r), viewportPos);
 }
 
 void TimelineListView::tap(int row) {
   const ListRow& r = model_->row(row);
   if (r.kind != ListRowKind::card || !onEventTap_) return;
   // A copy: the tap may lead to new input.
-  const TimelineEventEntity event = model_->event(r);
+  const TimelineEventEntity event = model_->eventOf(r);
   onEventTap_(event);
 }
 

@@ -139,10 +139,10 @@ class TimelineSpreadsheetView::Model : public QAbstractTableModel {
   int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : static_cast<int>(order_.size()); }
   int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : kSheetColumns; }
 
-  const TimelineEventEntity& event(int row) const { return input_->events[order_[row]]; }
+  const TimelineEventEntity& eventOf(int row) const { return input_->events[order_[row]]; }
 
   QString text(int row, int column) const {
-    const TimelineEventEntity& e = event(row);
+    const TimelineEventEntity& e = eventOf(row);
     switch (static_cast<TimelineSortColumn>(column)) {
       case TimelineSortColumn::title:
         return sheetText(e.title);
@@ -251,7 +251,7 @@ class TimelineSpreadsheetView::Delegate : public QStyledItemDelegate {
     const ColorScheme& c = theme_.colorScheme;
     const int row = index.row();
     const int column = index.column();
-    const TimelineEventEntity& e = model_->event(row);
+    const TimelineEventEntity& e = model_->eventOf(row);
     QPainter& p = *painter;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -414,7 +414,7 @@ void TimelineSpreadsheetView::resort() {
                                                sortAscending_ ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
-const TimelineEventEntity& TimelineSpreadsheetView::eventAt(int row) const { return model_->event(row); }
+const TimelineEventEntity& TimelineSpreadsheetView::eventAt(int row) const { return model_->eventOf(row); }
 
 int TimelineSpreadsheetView::rowCount() const { return model_->rowCount({}); }
 

@@ -17,8 +17,8 @@ namespace {
 constexpr const char* kIndexLog = "CompendiumLinkIndex";
 
 const char* const kIndexTables[] = {
-    "CREATE TABLE IF NOT EXISTS compendium_links (entry_id TEXT NOT NULL, document_id TEXT NOT NULL, "
-    "PRIMARY KEY (entry_id, document_id)) WITHOUT ROWID",
+    ("CREATE TABLE IF NOT EXISTS compendium_links (entry_id TEXT NOT NULL, document_id TEXT NOT NULL, "
+     "PRIMARY KEY (entry_id, document_id)) WITHOUT ROWID"),
     "CREATE INDEX IF NOT EXISTS compendium_links_by_document ON compendium_links (document_id)",
     "CREATE TABLE IF NOT EXISTS compendium_links_stale (document_id TEXT PRIMARY KEY NOT NULL) WITHOUT ROWID",
 };

@@ -113,7 +113,7 @@ MarginsPanel::MarginsPanel(DesignThemeCubit& cubit, QWidget* parent) : ThemePane
             .marginBottom = std::optional<double>(preset.bottom)});
   });
 
-  auto pair = [this, column](MarginField* left, MarginField* right) {
+  auto pair = [column](MarginField* left, MarginField* right) {
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
     row->addWidget(left, 1);

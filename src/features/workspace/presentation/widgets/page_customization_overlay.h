@@ -200,7 +200,6 @@ class PageCustomizationOverlay : public QWidget {
   QWidget* errorPage_ = nullptr;
   QLabel* errorLabel_ = nullptr;
   QPushButton* retry_ = nullptr;
-  QWidget* shownPage_ = nullptr;
   class Canvas;
   Canvas* canvas_ = nullptr;
   CustomizationToolbar* toolbar_ = nullptr;

@@ -113,10 +113,16 @@ TEST(DocumentEditor, AppHandlersAnswerOnlyTheirOwnRequestsAheadOfTheDefaults) {
 
 TEST(DocumentEditor, ReactionsAreTheDefaultsThenTheAutoAdvance) {
   std::vector<std::type_index> expected;
-  for (const auto& r : defaultEditorReactions()) expected.emplace_back(typeid(*r));
+  for (const auto& r : defaultEditorReactions()) {
+    const auto& reaction = *r;
+    expected.emplace_back(typeid(reaction));
+  }
   expected.emplace_back(typeid(BlockTypeAutoAdvanceReaction));
   std::vector<std::type_index> actual;
-  for (const auto& r : tellwickDocumentReactions()) actual.emplace_back(typeid(*r));
+  for (const auto& r : tellwickDocumentReactions()) {
+    const auto& reaction = *r;
+    actual.emplace_back(typeid(reaction));
+  }
   EXPECT_EQ(actual, expected);
 }
 

@@ -35,7 +35,7 @@ class QuickReferenceOverlayTest : public ::testing::Test {
       return !failWrites;
     };
     services.onWriteFailed = [this](const QString& message) { errors << message; };
-    services.canEdit = [this](const std::string& id) { return id != "beat"; };
+    services.canEdit = [](const std::string& id) { return id != "beat"; };
     overlay = std::make_unique<QuickReferenceOverlay>(
         cubit,
         [this](const QuickReferenceDescriptor& d, QWidget* parent, std::function<void(const std::string&)> changed) {

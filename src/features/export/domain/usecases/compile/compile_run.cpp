@@ -106,7 +106,7 @@ QString compileRunLeftOut(const QString& title) {
 struct CompileRunBlocks {
   std::vector<ExportBlock> blocks;
   std::vector<DocumentBoundary> boundaries;
-  std::vector<QString> leftOut;  // titles of entries with nothing to print
+  std::vector<QString> leftOut{};  // titles of entries with nothing to print
 };
 
 // Serializes by the table of the export run; an error names the document.

@@ -17,8 +17,8 @@ struct TtrpgTextLook {
   double size;
   bool bold = false;
   bool italic = false;
-  std::optional<QColor> color;
-  std::optional<double> lineSpacing;
+  std::optional<QColor> color{};
+  std::optional<double> lineSpacing{};
 };
 
 PdfElementPtr ttrpgText(const QString& text, const TtrpgTextLook& look) {

@@ -16,7 +16,7 @@
 #include "platform/time/timer_source.h"
 #include "features/ttrpg/presentation/widgets/shared/entity_picker_dialog.h"
 #include "features/ttrpg/presentation/widgets/shared/ttrpg_chip_input_field.h"
-#include "features/ttrpg/presentation/widgets/shared/ttrpg_form_fields.h"
+#include "features/ttrpg/presentation/widgets/shared/ttrpg_typing.h"
 
 namespace tellwick::ttrpg {
 namespace {

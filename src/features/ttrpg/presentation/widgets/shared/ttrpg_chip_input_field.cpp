@@ -8,7 +8,7 @@
 
 #include "core/theme/current_theme.h"
 #include "core/widgets/form_controls.h"
-#include "features/ttrpg/presentation/widgets/shared/ttrpg_form_fields.h"
+#include "features/ttrpg/presentation/widgets/shared/ttrpg_typing.h"
 
 namespace tellwick::ttrpg {
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "features/ttrpg/presentation/widgets/forms/compendium_form_table.h"
+#include "features/ttrpg/presentation/widgets/shared/ttrpg_typing.h"
 #include "platform/json/json.h"
 
 class QBoxLayout;
@@ -32,9 +33,6 @@ class SwitchRow;
 
 namespace tellwick::ttrpg {
 
-inline constexpr int kTtrpgLineLimit = 255;
-inline constexpr int kTtrpgTextLimit = 2000;
-
 // Readers of stored values. An absent key reads as the empty text, a value of
 // another type by its text form (5 is "5", a list "[a, b]").
 const Json* ttrpgStoredValue(const Json* fields, const QString& key);
@@ -44,30 +42,6 @@ bool ttrpgStoredBool(const Json* fields, const QString& key, bool fallback);
 QStringList ttrpgStoredTexts(const Json* fields, const QString& key);
 // A list's object members; anything else gives no rows.
 std::vector<Json> ttrpgStoredRows(const Json* fields, const QString& key);
-
-// At most `room` UTF-16 code units of `text`, never ending inside a
-// surrogate pair.
-QString ttrpgCutToRoom(const QString& text, int room);
-
-// `points` takes digits and any number of points, so a mistyped second
-// point shows as typed (and reads as no number).
-enum class TtrpgCharacters { any, digits, signedInteger, decimal, points };
-
-// Holds typing to `limit` code units and to the allowed characters. A text
-// the field already shows (a longer stored value) is accepted as it is and
-// may only shrink; a paste past the limit is cut at the limit.
-class TtrpgTypingValidator : public QValidator {
- public:
-  TtrpgTypingValidator(int limit, TtrpgCharacters characters, QObject* parent);
-  State validate(QString& input, int& pos) const override;
-  // The text now shown, set before the field shows a stored value.
-  void setShownText(const QString& text) { shown_ = text; }
-
- private:
-  int limit_;
-  TtrpgCharacters characters_;
-  QString shown_;
-};
 
 // The several-line field's own filter: keystrokes, pastes and input-method
 // commits past the limit are refused or cut; a longer stored text stays.
@@ -213,8 +187,6 @@ class TtrpgHiddenWhileAdding {
 
 // A form's bold section title.
 QLabel* ttrpgHeading(const QString& text, QWidget* parent = nullptr);
-// A small explanatory line, as plain text.
-QLabel* ttrpgCaption(const QString& text, QWidget* parent = nullptr);
 // A section heading with an add button at its end.
 QWidget* ttrpgSectionHeading(const QString& title, const QString& addLabel, std::function<void()> onAdd,
                              QWidget* parent = nullptr);
