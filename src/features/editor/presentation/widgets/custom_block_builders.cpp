@@ -1,8 +1,11 @@
 #include "features/editor/presentation/widgets/custom_block_builders.h"
 
+#include <QImage>
+#include <cmath>
+
 #include "core/theme/app_theme.h"
 #include "core/theme/current_theme.h"
-#include "features/editor/presentation/panels/editor_page_container.h"
+#include "features/editor/presentation/view/design_page_look.h"
 
 #include "features/editor/presentation/widgets/ability_component.h"
 #include "features/editor/presentation/widgets/affiliation_component.h"
@@ -20,6 +23,16 @@
 
 namespace tellwick::editor {
 
+namespace {
+
+// Relative luminance (WCAG) of a colour.
+double cardGroundLuminance(const QColor& color) {
+  const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+}  // namespace
+
 std::optional<ColorScheme> designPageCardScheme(const workspace::DesignTheme* designTheme, const ColorScheme& look) {
   if (!designTheme) return std::nullopt;
   const std::optional<QBrush> ground = designPageBrush(*designTheme, look.surface);
@@ -27,8 +40,8 @@ std::optional<ColorScheme> designPageCardScheme(const workspace::DesignTheme* de
   // A textured ground counts by its average colour.
   const QImage tile = ground->textureImage().isNull() ? ground->texture().toImage() : ground->textureImage();
   const QColor page = tile.isNull() ? ground->color() : tile.scaled(1, 1, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).pixelColor(0, 0);
-  const bool lightPage = EditorPageContainer::relativeLuminance(page) > 0.18;
-  const bool lightLook = EditorPageContainer::relativeLuminance(look.surface) > 0.18;
+  const bool lightPage = cardGroundLuminance(page) > 0.18;
+  const bool lightLook = cardGroundLuminance(look.surface) > 0.18;
   if (lightPage == lightLook) return std::nullopt;
   return (lightPage ? AppTheme::lightTheme() : AppTheme::darkTheme()).colorScheme.resolved();
 }
