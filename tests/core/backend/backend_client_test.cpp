@@ -503,6 +503,36 @@ TEST_F(BackendClientTest, TableCallsEncodeEveryValueAndNameOnlySchemaTables) {
   EXPECT_TRUE(none.ok() && !none.value());
 }
 
+// Many rows by id in one request; ids holding the list's own marks (a comma,
+// a parenthesis, quotes, a backslash) neither end the list nor add a filter.
+TEST_F(BackendClientTest, ASelectOfManyIdsIsOneRequestWhateverTheIdsHold) {
+  signIn();
+  const QStringList ids = {QStringLiteral("p-1"), QStringLiteral("p,2)"), QStringLiteral("p\"3\\"),
+                           QStringLiteral("p&title=eq.x")};
+  for (const QString& id : ids) {
+    const Json row{{"id", id.toStdString()}, {"user_id", user.id.toStdString()}, {"title", "T " + id.toStdString()}};
+    ASSERT_TRUE(awaitResult(rest().upsert(QStringLiteral("projects"), row)).ok()) << id.toStdString();
+  }
+  ASSERT_TRUE(awaitResult(rest().upsert(QStringLiteral("projects"),
+                                        Json{{"id", "p"}, {"user_id", user.id.toStdString()}, {"title", "Other"}})).ok());
+  const int before = tenant->requests().size();
+  auto read = awaitResult(rest().selectIn(QStringLiteral("projects"), {QStringLiteral("id"), QStringLiteral("title")},
+                                          QStringLiteral("id"), ids + QStringList{QStringLiteral("nope")}));
+  ASSERT_TRUE(read.ok()) << read.error().message.toStdString();
+  EXPECT_EQ(tenant->requests().size(), before + 1);
+  QStringList found;
+  for (const Json& row : read.value()) found << jsonString(row, "id");
+  found.sort();
+  QStringList expected = ids;
+  expected.sort();
+  EXPECT_EQ(found, expected);
+
+  auto refused = awaitResult(rest().selectIn(QStringLiteral("projects"), {QStringLiteral("title;x")}, QStringLiteral("id"), ids));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().kind, RestErrorKind::refused);
+  EXPECT_EQ(tenant->requests().size(), before + 1);
+}
+
 TEST_F(BackendClientTest, TheServersErrorsArriveWithTheirParts) {
   signIn();
   struct Case {
