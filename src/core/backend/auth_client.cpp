@@ -161,13 +161,17 @@ void AuthClient::takeStoredSession(const SecureStore::ReadResult& read, const st
   std::optional<AuthSession> stored;
   if (!read) {
     if (storeIsMissing(read.error())) memoryOnly_ = true;
+    logDebug(QString::fromLatin1(kAuthSource), QStringLiteral("the key store could not be read for the session (%1)")
+                                                  .arg(QString::fromLatin1(secureStoreErrorKindName(read.error().kind))));
   } else if (read.value()) {
     stored = AuthSession::fromJsonText(QString::fromStdString(*read.value()));
+    if (!stored) logDebug(QString::fromLatin1(kAuthSource), QStringLiteral("the stored session could not be read"));
   }
   if (!stored) {
     events_.add(AuthEvent{AuthEventKind::initialSession, std::nullopt});
     return finish();
   }
+  logDebug(QString::fromLatin1(kAuthSource), QStringLiteral("restored the stored session"));
   session_ = *stored;
   const std::optional<qint64> dueMs = msUntilRefresh();
   if (!dueMs || *dueMs > 0) {
