@@ -166,6 +166,8 @@ void AuthClient::takeStoredSession(const SecureStore::ReadResult& read, const st
   } else if (read.value()) {
     stored = AuthSession::fromJsonText(QString::fromStdString(*read.value()));
     if (!stored) logDebug(QString::fromLatin1(kAuthSource), QStringLiteral("the stored session could not be read"));
+  } else {
+    logDebug(QString::fromLatin1(kAuthSource), QStringLiteral("the key store holds no session"));
   }
   if (!stored) {
     events_.add(AuthEvent{AuthEventKind::initialSession, std::nullopt});
