@@ -165,27 +165,6 @@ std::shared_ptr<T> keepingAlive(Owner owner, std::unique_ptr<T> object) {
   return std::shared_ptr<T>(object.release(), [owner = std::move(owner)](T* made) { delete made; });
 }
 
-// The answer of `future`, or none when `bound` passes first; the future
-// itself runs on.
-QFuture<std::optional<bool>> waitAtMost(QFuture<bool> future, std::chrono::milliseconds bound) {
-  struct Wait {
-    QPromise<std::optional<bool>> promise;
-    bool finished = false;
-    void finish(std::optional<bool> answer) {
-      if (finished) return;
-      finished = true;
-      promise.addResult(answer);
-      promise.finish();
-    }
-  };
-  auto wait = std::make_shared<Wait>();
-  wait->promise.start();
-  QFuture<std::optional<bool>> waited = wait->promise.future();
-  QTimer::singleShot(bound, startupContext(), [wait] { wait->finish(std::nullopt); });
-  future.then(startupContext(), [wait](bool answer) { wait->finish(answer); });
-  return waited;
-}
-
 QString lastErrorText() {
   // An absent error is written as the word null.
   return redactSecrets(SupabaseService::lastInitializationError().value_or(QStringLiteral("null")));
@@ -237,7 +216,7 @@ QFuture<Outcome> connectBackend(const DependencyOptions& options) {
     registerAuthService();
     return QtFuture::makeReadyFuture(Outcome());
   }
-  return waitAtMost(SupabaseService::tryInitialize(), options.backendInitTimeout)
+  return SupabaseService::tryInitializeWithin(options.backendInitTimeout)
       .then(startupContext(), [cloudSync = options.cloudSyncEnabled](std::optional<bool> answer) {
         if (!answer) {
           logDebug(QStringLiteral("Supabase initialization timed out, falling back to offline"));

@@ -616,13 +616,42 @@ def make_app(backend):
         for key, value in request.query.items():
             if key in ("select", "limit", "order", "on_conflict", "offset"):
                 continue
-            if not value.startswith("eq.") or key not in columns:
+            listed = in_list(value) if value.startswith("in.") else None
+            if (not value.startswith("eq.") and listed is None) or key not in columns:
                 raise web.HTTPBadRequest(text=json.dumps({"code": "PGRST100", "message": f"bad filter {key}",
                                                           "details": None, "hint": None}),
                                          content_type="application/json")
+            if listed is not None:
+                params.append(listed)
+                where.append(f"{qi(key)} = ANY(${len(params)}::text[]::{columns[key]}[])")
+                continue
             params.append(value[3:])
             where.append(f"{qi(key)} = ${len(params)}::text::{columns[key]}")
         return where, params
+
+    def in_list(value):
+        """The values of an in.(a,"b",...) filter; None when it is not one."""
+        text = value[3:]
+        if not (text.startswith("(") and text.endswith(")")):
+            return None
+        items, current, quoted, escaped, was_quoted = [], "", False, False, False
+        for char in text[1:-1]:
+            if escaped:
+                current, escaped = current + char, False
+            elif quoted and char == "\\":
+                escaped = True
+            elif char == '"':
+                quoted, was_quoted = not quoted, True
+            elif char == "," and not quoted:
+                items.append(current)
+                current, was_quoted = "", False
+            else:
+                current += char
+        if quoted or escaped:
+            return None
+        if current or was_quoted or items:
+            items.append(current)
+        return items
 
     async def in_user_transaction(tenant, request, work):
         if (refusal := backend.token_refusal(tenant, request)) is not None:

@@ -1,5 +1,6 @@
 #include "core/backend/auth_client.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QPromise>
@@ -126,35 +127,76 @@ QFuture<void> AuthClient::restore() {
   promise->start();
   QFuture<void> done = promise->future();
   auto finish = [promise] { promise->finish(); };
-  continueIn(context_.get(), store_->read(kBackendSessionKey), [weak, finish](const SecureStore::ReadResult& read) {
+  // Whichever comes first, the key store's answer or its bound, ends the restore.
+  auto settled = std::make_shared<bool>(false);
+  readingStoredSession_ = true;
+  continueIn(context_.get(), store_->read(kBackendSessionKey), [weak, finish, settled](const SecureStore::ReadResult& read) {
     auto self = weak.lock();
-    if (!self || self->discarded_) return finish();
-    std::optional<AuthSession> stored;
-    if (!read) {
-      if (storeIsMissing(read.error())) self->memoryOnly_ = true;
-    } else if (read.value()) {
-      stored = AuthSession::fromJsonText(QString::fromStdString(*read.value()));
-    }
-    if (!stored) {
-      self->events_.add(AuthEvent{AuthEventKind::initialSession, std::nullopt});
-      return finish();
-    }
-    self->session_ = *stored;
-    const std::optional<qint64> dueMs = self->msUntilRefresh();
-    if (!dueMs || *dueMs > 0) {
-      self->scheduleRefresh();
-      self->events_.add(AuthEvent{AuthEventKind::initialSession, self->session_});
-      return finish();
-    }
-    // Expired while the application was closed: the first event carries the fresh tokens.
-    continueIn(self->context_.get(), self->refreshSession(), [weak, finish](const Result<AuthSession, AuthClientError>&) {
-      if (auto again = weak.lock(); again && !again->discarded_) {
-        again->events_.add(AuthEvent{AuthEventKind::initialSession, again->session_});
-      }
-      finish();
-    });
+    if (!self) return finish();
+    if (std::exchange(*settled, true)) return self->takeUpLateSession(read);
+    self->readingStoredSession_ = false;
+    self->restoreBound_.reset();
+    if (self->discarded_) return finish();
+    self->takeStoredSession(read, finish);
+  });
+  if (*settled) return done;
+  restoreBound_ = http_->timers()->startSingleShot(kSessionStoreAnswerMs, [weak, finish, settled] {
+    // On a busy machine the answer can be in, still queued behind this
+    // thread's work: it is taken first.
+    for (int round = 0; round < kQueuedAnswerRounds && !*settled; ++round) QCoreApplication::sendPostedEvents();
+    auto self = weak.lock();
+    if (!self || *settled) return;
+    *settled = true;
+    self->readingStoredSession_ = false;
+    if (self->discarded_) return finish();
+    logDebug(QString::fromLatin1(kAuthSource),
+             QStringLiteral("the key store did not answer in time; a session it holds is taken up once it answers"));
+    self->events_.add(AuthEvent{AuthEventKind::initialSession, std::nullopt});
+    finish();
   });
   return done;
+}
+
+void AuthClient::takeStoredSession(const SecureStore::ReadResult& read, const std::function<void()>& finish) {
+  std::optional<AuthSession> stored;
+  if (!read) {
+    if (storeIsMissing(read.error())) memoryOnly_ = true;
+    logDebug(QString::fromLatin1(kAuthSource), QStringLiteral("the key store could not be read for the session (%1)")
+                                                  .arg(QString::fromLatin1(secureStoreErrorKindName(read.error().kind))));
+  } else if (read.value()) {
+    stored = AuthSession::fromJsonText(QString::fromStdString(*read.value()));
+    if (!stored) logDebug(QString::fromLatin1(kAuthSource), QStringLiteral("the stored session could not be read"));
+  } else {
+    logDebug(QString::fromLatin1(kAuthSource), QStringLiteral("the key store holds no session"));
+  }
+  if (!stored) {
+    events_.add(AuthEvent{AuthEventKind::initialSession, std::nullopt});
+    return finish();
+  }
+  logDebug(QString::fromLatin1(kAuthSource), QStringLiteral("restored the stored session"));
+  session_ = *stored;
+  const std::optional<qint64> dueMs = msUntilRefresh();
+  if (!dueMs || *dueMs > 0) {
+    scheduleRefresh();
+    events_.add(AuthEvent{AuthEventKind::initialSession, session_});
+    return finish();
+  }
+  // Expired while the application was closed: the first event carries the fresh tokens.
+  std::weak_ptr<AuthClient> weak = weak_from_this();
+  continueIn(context_.get(), refreshSession(), [weak, finish](const Result<AuthSession, AuthClientError>&) {
+    if (auto again = weak.lock(); again && !again->discarded_) {
+      again->events_.add(AuthEvent{AuthEventKind::initialSession, again->session_});
+    }
+    finish();
+  });
+}
+
+void AuthClient::takeUpLateSession(const SecureStore::ReadResult& read) {
+  // A sign-in made meanwhile, or offline mode, wins over the stored session.
+  if (discarded_ || session_) return;
+  if (!read || !read.value() || !AuthSession::fromJsonText(QString::fromStdString(*read.value()))) return;
+  logDebug(QString::fromLatin1(kAuthSource), QStringLiteral("took up the stored session the key store answered late"));
+  takeStoredSession(read, [] {});
 }
 
 Result<AuthSession, AuthClientError> AuthClient::sessionFrom(const BackendAnswer& reply) const {
@@ -435,6 +477,7 @@ void AuthClient::applicationBecameActive() {
 
 void AuthClient::discard() {
   discarded_ = true;
+  restoreBound_.reset();
   refreshTimer_.reset();
   session_.reset();
   codeVerifier_.reset();

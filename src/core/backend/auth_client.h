@@ -20,6 +20,7 @@
 
 #include "platform/json/json.h"
 #include "platform/result/result.h"
+#include "platform/secure/secure_store.h"
 #include "platform/stream/stream.h"
 
 namespace tellwick {
@@ -37,6 +38,11 @@ inline constexpr int kSessionRefreshMarginMs = 30000;
 inline constexpr int kSessionWallClockCheckMs = 60000;
 inline constexpr int kSessionRefreshFirstRetryMs = 5000;
 inline constexpr int kSessionRefreshLastRetryMs = 300000;
+// How long a restore waits for the key store, as the database key's read does;
+// a session it answers later is still taken up.
+inline constexpr int kSessionStoreAnswerMs = 10000;
+// How many rounds of queued calls an answer that is already in may need when a bound fires.
+inline constexpr int kQueuedAnswerRounds = 8;
 
 struct AuthUser {
   QString id;
@@ -115,8 +121,13 @@ class AuthClient : public std::enable_shared_from_this<AuthClient> {
   AuthClient& operator=(const AuthClient&) = delete;
 
   // Reads the stored session (a stored one past its expiry is refreshed
-  // first) and emits the initial-session event. Never fails.
+  // first) and emits the initial-session event. Never fails. A key store
+  // that has not answered within kSessionStoreAnswerMs ends the restore
+  // signed out; its later answer still signs the session in (unless a
+  // sign-in came first), with a second initial-session event.
   QFuture<void> restore();
+  // The restore still waits for the key store.
+  bool isReadingStoredSession() const { return readingStoredSession_; }
 
   Outcome<AuthSession> signInWithPassword(const QString& email, const QString& password);
   Outcome<SignUpAnswer> signUp(const QString& email, const QString& password, const Json& metadata = {});
@@ -149,6 +160,8 @@ class AuthClient : public std::enable_shared_from_this<AuthClient> {
  private:
   Outcome<AuthSession> takeSession(QFuture<BackendAnswer> answer, AuthEventKind kind);
   Result<AuthSession, AuthClientError> sessionFrom(const BackendAnswer& reply) const;
+  void takeStoredSession(const SecureStore::ReadResult& read, const std::function<void()>& finish);
+  void takeUpLateSession(const SecureStore::ReadResult& read);
   void setSession(AuthSession session, std::optional<AuthEventKind> kind);
   void endSession(AuthEventKind kind);
   void persist();
@@ -170,6 +183,8 @@ class AuthClient : public std::enable_shared_from_this<AuthClient> {
   ReplayStreamController<AuthEvent> events_;
   std::unique_ptr<Timer> refreshTimer_;
   std::unique_ptr<Timer> storeRecheck_;
+  std::unique_ptr<Timer> restoreBound_;
+  bool readingStoredSession_ = false;
   std::optional<Outcome<AuthSession>> refreshing_;
   int retryMs_ = kSessionRefreshFirstRetryMs;
   std::optional<QString> codeVerifier_;

@@ -172,6 +172,41 @@ QFuture<Result<std::optional<Json>, RestError>> RestClient::selectSingle(const Q
   });
 }
 
+QFuture<Result<std::vector<Json>, RestError>> RestClient::selectIn(const QString& table, const QStringList& columns,
+                                                                  const QString& column, const QStringList& values) {
+  using Answer = Result<std::vector<Json>, RestError>;
+  if (const auto refusal = checkTableNames(table, columns + QStringList{column})) {
+    return readyRest(Answer(fail(RestError{RestErrorKind::refused, std::nullopt, *refusal, {}, {}, 0})));
+  }
+  if (values.isEmpty()) return readyRest(Answer(std::vector<Json>()));
+  // Each value quoted, its quotes and backslashes escaped, so no value can
+  // end the list or add another filter.
+  QStringList quoted;
+  for (QString value : values) {
+    value.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+    quoted << u'"' + value + u'"';
+  }
+  QUrl url = http_->address(QStringLiteral("/rest/v1/") + table);
+  QUrlQuery query;
+  query.addQueryItem(QStringLiteral("select"), columns.join(u','));
+  query.addQueryItem(QString::fromLatin1(QUrl::toPercentEncoding(column)),
+                     QStringLiteral("in.(") + QString::fromLatin1(QUrl::toPercentEncoding(quoted.join(u','))) + u')');
+  url.setQuery(query);
+  BackendRequest request{"GET", url, std::nullopt, accessToken_()};
+  return http_->send(request).then([](const BackendAnswer& answer) -> Answer {
+    if (!answer.ok()) return fail(restErrorFrom(answer));
+    auto parsed = parseJson(answer.body);
+    if (!parsed || !parsed->is_array()) {
+      return fail(RestError{RestErrorKind::server, std::nullopt, QStringLiteral("the backend's answer is not a list of rows"),
+                            {}, {}, answer.status});
+    }
+    std::vector<Json> rows;
+    rows.reserve(parsed->size());
+    for (auto& row : *parsed) rows.push_back(std::move(row));
+    return rows;
+  });
+}
+
 QFuture<Result<FunctionAnswer, RestError>> RestClient::invoke(const QString& name, const std::optional<Json>& body) {
   using Answer = Result<FunctionAnswer, RestError>;
   // Encoded into one path segment, so a name cannot reach another endpoint.

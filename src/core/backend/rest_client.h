@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/json/json.h"
 #include "platform/result/result.h"
@@ -60,6 +61,9 @@ class RestClient {
   QFuture<Result<void, RestError>> remove(const QString& table, const RestFilters& filters);
   // The one row that matches, or none.
   QFuture<Result<std::optional<Json>, RestError>> selectSingle(const QString& table, const RestFilters& filters);
+  // The `columns` of every row whose `column` is one of `values`, in one request.
+  QFuture<Result<std::vector<Json>, RestError>> selectIn(const QString& table, const QStringList& columns,
+                                                         const QString& column, const QStringList& values);
 
   // POSTs to "/functions/v1/<name>" with the session's token; a status
   // outside 200-299 fails the call.

@@ -27,7 +27,6 @@ namespace {
 // A health check that never ends would block every later attempt, which
 // shares the one in flight; start-up itself waits far less.
 constexpr int kHealthCheckTransferTimeoutMs = 30000;
-
 struct State {
   EnvValues config;
   bool configLoaded = false;
@@ -39,6 +38,8 @@ struct State {
   std::optional<QString> lastError;
   std::optional<QFuture<Result<void, SupabaseError>>> inFlight;
   int inFlightGeneration = 0;
+  // The attempt's client while it restores the stored session.
+  std::shared_ptr<SupabaseClient> restoring;
 
   std::unique_ptr<QNetworkAccessManager> network;
   std::unique_ptr<QObject> context;
@@ -162,8 +163,10 @@ QFuture<Result<void, SupabaseError>> runInitialization(int generation) {
     reply->deleteLater();
     const QByteArray body = reply->readAll();
     if (isSuccess(*reply)) {
-      // Success waits for the stored session, so start-up's bound covers it.
+      // Success waits for the stored session; the key store has a bound of its own.
+      state().restoring = client;
       continueIn(context(), client->auth().restore(), [promise, client, generation] {
+        if (state().restoring == client) state().restoring.reset();
         finishAttempt(generation, client, std::nullopt);
         promise->addResult(Result<void, SupabaseError>());
         promise->finish();
@@ -356,6 +359,48 @@ QFuture<bool> SupabaseService::tryInitialize() {
   });
 }
 
+QFuture<std::optional<bool>> SupabaseService::tryInitializeWithin(std::chrono::milliseconds bound) {
+  struct Wait {
+    QPromise<std::optional<bool>> promise;
+    std::shared_ptr<TimerSource> timers;
+    // The timer that fired stays until the next one fires: none is deleted in its own call.
+    std::unique_ptr<Timer> timer;
+    std::unique_ptr<Timer> fired;
+    std::function<void()> arm;
+    bool finished = false;
+    void finish(std::optional<bool> answer) {
+      if (finished) return;
+      finished = true;
+      promise.addResult(answer);
+      promise.finish();
+    }
+  };
+  auto wait = std::make_shared<Wait>();
+  wait->promise.start();
+  wait->timers = state().dependencies.timers ? state().dependencies.timers : makeQtTimerSource();
+  QFuture<std::optional<bool>> waited = wait->promise.future();
+  std::weak_ptr<Wait> weak = wait;
+  wait->arm = [weak, bound] {
+    auto self = weak.lock();
+    if (!self) return;
+    self->fired = std::move(self->timer);
+    self->timer = self->timers->startSingleShot(static_cast<int>(bound.count()), [weak] {
+      auto again = weak.lock();
+      if (!again || again->finished) return;
+      // A slow key store is no slow backend: while it is read the wait goes
+      // on, bounded by the restore's own wait for it.
+      const auto& restoring = state().restoring;
+      if (restoring && restoring->auth().isReadingStoredSession()) return again->arm();
+      // An answer that is in but still queued behind a busy start-up counts.
+      for (int round = 0; round < kQueuedAnswerRounds && !again->finished; ++round) QCoreApplication::sendPostedEvents();
+      again->finish(std::nullopt);
+    });
+  };
+  wait->arm();
+  continueIn(context(), tryInitialize(), [wait](bool answer) { wait->finish(answer); });
+  return waited;
+}
+
 void SupabaseService::enterOfflineMode() {
   auto& s = state();
   s.offline = true;
@@ -408,6 +453,7 @@ void SupabaseService::resetForTesting() {
   auto& s = state();
   s.inFlight.reset();
   s.client.reset();
+  s.restoring.reset();
   // Pending replies go with their manager; their promises cancel.
   s.network.reset();
   s.context.reset();

@@ -14,6 +14,7 @@
 #include <QFuture>
 #include <QPointer>
 #include <QString>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -143,6 +144,10 @@ class SupabaseService {
   // to offline mode and answers false. Also false when the attempt was
   // overtaken by offline mode.
   static QFuture<bool> tryInitialize();
+  // tryInitialize()'s answer, or none when `bound` passes first. While the
+  // stored session is read from the key store, the bound starts over: the
+  // restore's wait for the key store has a bound of its own.
+  static QFuture<std::optional<bool>> tryInitializeWithin(std::chrono::milliseconds bound);
   // Advances the generation, marks the service decided and drops the client
   // (with its session, also one still being restored).
   static void enterOfflineMode();

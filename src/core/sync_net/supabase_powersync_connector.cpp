@@ -9,6 +9,7 @@
 #include "core/sync/document_sync_payload_adapter.h"
 #include "core/sync/sync_audit_log.h"
 #include "platform/log/debug_log.h"
+#include "platform/log/redact.h"
 #include "platform/time/timer_source.h"
 #include "platform/state/continue_in.h"
 
@@ -213,6 +214,9 @@ struct SupabasePowerSyncConnector::Run {
   std::optional<Json> payload;
   std::set<std::string> pruned;
   std::optional<std::size_t> refreshedFor401;  // the change a 401 already refreshed for
+  // The backend's content of the batch's documents, read once before the
+  // first upload (none: no row there) and kept up as this run uploads.
+  std::map<std::string, std::optional<std::string>> serverContents;
   QPromise<Result<void, SyncError>> promise;
 
   const UploadChange& change() const { return batch.changes[index]; }
@@ -360,8 +364,52 @@ QFuture<Result<void, SyncError>> SupabasePowerSyncConnector::startBatch(SyncEngi
 
   run->promise.start();
   QFuture<Outcome> result = run->promise.future();
-  advance(run);
+  readServerContents(run);
   return result;
+}
+
+void SupabasePowerSyncConnector::readServerContents(const std::shared_ptr<Run>& run) {
+  QStringList ids;
+  std::set<std::string> seen;
+  for (const UploadChange& change : run->batch.changes) {
+    if (change.table != "documents" || change.operation == UploadOperation::remove || !isValidSyncUuid(change.rowId)) continue;
+    const auto content = change.values.is_object() ? change.values.find("content") : change.values.end();
+    if (!change.values.is_object() || content == change.values.end() || !content->is_string()) continue;
+    if (!seen.insert(change.rowId).second || !run->engine->readsServerVersionBeforeUpload(change.rowId)) continue;
+    ids << QString::fromStdString(change.rowId);
+  }
+  if (ids.isEmpty()) return advance(run);
+  // One request for a batch's documents, in slices short enough for an address.
+  auto slices = std::make_shared<std::vector<QStringList>>();
+  for (qsizetype at = 0; at < ids.size(); at += kServerContentReadSlice) slices->push_back(ids.mid(at, kServerContentReadSlice));
+  auto next = std::make_shared<std::function<void(std::size_t)>>();
+  std::weak_ptr<std::function<void(std::size_t)>> weakNext = next;
+  *next = [this, run, slices, weakNext](std::size_t slice) {
+    if (slice == slices->size()) return advance(run);
+    auto read = run->client->rest().selectIn(QStringLiteral("documents"), {QStringLiteral("id"), QStringLiteral("content")},
+                                             QStringLiteral("id"), (*slices)[slice]);
+    auto again = weakNext.lock();
+    continueIn(context_.get(), read, [this, run, slices, slice, again](const Result<std::vector<Json>, RestError>& answer) {
+      if (!answer.ok()) {
+        uploadLog(QStringLiteral("[PowerSync] Upload error: the backend's documents could not be read: %1")
+                      .arg(redactSecrets(answer.error().message)));
+        finish(run, SyncError{"UploadError", "the backend's documents could not be read"});
+        return;
+      }
+      for (const QString& id : (*slices)[slice]) run->serverContents.emplace(id.toStdString(), std::nullopt);
+      for (const Json& row : answer.value()) {
+        if (!row.is_object()) continue;
+        const auto id = row.find("id");
+        const auto content = row.find("content");
+        if (id == row.end() || !id->is_string() || content == row.end() || !content->is_string()) continue;
+        if (auto it = run->serverContents.find(id->get<std::string>()); it != run->serverContents.end()) {
+          it->second = content->get<std::string>();
+        }
+      }
+      (*again)(slice + 1);
+    });
+  };
+  (*next)(0);
 }
 
 void SupabasePowerSyncConnector::advance(const std::shared_ptr<Run>& run) {
@@ -432,39 +480,29 @@ std::optional<QFuture<Result<void, RestError>>> SupabasePowerSyncConnector::send
   }
   // Last write wins, so the backend's content is read first: changed there
   // since this device read it, it is kept here before this upload replaces it.
+  if (auto known = run->serverContents.find(change.rowId); known != run->serverContents.end()) {
+    return keepTheirsThenWrite(run, known->second, *ours);
+  }
   auto promise = std::make_shared<QPromise<RestAnswer>>();
   promise->start();
   QFuture<RestAnswer> result = promise->future();
-  const auto settle = [promise](const RestAnswer& answer) {
-    promise->addResult(answer);
-    promise->finish();
-  };
   auto read = run->client->rest().selectSingle(QStringLiteral("documents"),
                                                {{QStringLiteral("id"), QString::fromStdString(change.rowId)}});
-  continueIn(context_.get(), read, [this, run, settle, ours = *ours](const Result<std::optional<Json>, RestError>& answer) {
+  continueIn(context_.get(), read, [this, run, promise, ours = *ours](const Result<std::optional<Json>, RestError>& answer) {
+    const auto settle = [promise](const RestAnswer& outcome) {
+      promise->addResult(outcome);
+      promise->finish();
+    };
     if (!answer.ok()) {
       settle(RestAnswer(fail(answer.error())));
       return;
     }
-    const UploadChange& current = run->change();
+    std::optional<std::string> theirs;
     if (const std::optional<Json>& row = answer.value(); row && row->is_object()) {
-      const auto theirs = row->find("content");
-      if (theirs != row->end() && theirs->is_string()) {
-        auto kept = run->engine->keepServerVersionBeforeUpload(current.rowId, theirs->get<std::string>(), ours);
-        if (!kept) {
-          settle(RestAnswer(fail(RestError{RestErrorKind::refused, std::nullopt,
-                                           QStringLiteral("the other version could not be kept: ") +
-                                               QString::fromStdString(kept.error().describe()),
-                                           {}, {}, 0})));
-          return;
-        }
-        if (kept.value()) {
-          uploadLog(QStringLiteral("[PowerSync] documents %1 changed on the backend since it was read here: kept as a snapshot")
-                        .arg(QString::fromStdString(current.rowId)));
-        }
-      }
+      const auto content = row->find("content");
+      if (content != row->end() && content->is_string()) theirs = content->get<std::string>();
     }
-    auto write = execute(*run->client, current, run->payload);
+    auto write = keepTheirsThenWrite(run, theirs, ours);
     if (!write) {
       settle(RestAnswer());
       return;
@@ -474,9 +512,30 @@ std::optional<QFuture<Result<void, RestError>>> SupabasePowerSyncConnector::send
   return result;
 }
 
+std::optional<QFuture<Result<void, RestError>>> SupabasePowerSyncConnector::keepTheirsThenWrite(
+    const std::shared_ptr<Run>& run, const std::optional<std::string>& theirs, const std::string& ours) {
+  const UploadChange& current = run->change();
+  if (theirs) {
+    auto kept = run->engine->keepServerVersionBeforeUpload(current.rowId, *theirs, ours);
+    if (!kept) {
+      return ready(RestAnswer(fail(RestError{RestErrorKind::refused, std::nullopt,
+                                             QStringLiteral("the other version could not be kept: ") +
+                                                 QString::fromStdString(kept.error().describe()),
+                                             {}, {}, 0})));
+    }
+    if (kept.value()) {
+      uploadLog(QStringLiteral("[PowerSync] documents %1 changed on the backend since it was read here: kept as a snapshot")
+                    .arg(QString::fromStdString(current.rowId)));
+    }
+  }
+  return execute(*run->client, current, run->payload);
+}
+
 void SupabasePowerSyncConnector::onAnswer(const std::shared_ptr<Run>& run, const RestAnswer& answer) {
   if (answer.ok()) {
     if (const auto sent = uploadedContent(run->change(), run->payload)) {
+      // The backend now holds this content: a later change of the same document in this batch is read against it.
+      if (auto known = run->serverContents.find(run->change().rowId); known != run->serverContents.end()) known->second = *sent;
       if (auto noted = run->engine->noteUploadedContent(run->change().rowId, *sent); !noted) {
         uploadLog(QStringLiteral("[PowerSync] Could not note the uploaded content of documents %1: %2")
                       .arg(QString::fromStdString(run->change().rowId), QString::fromStdString(noted.error().describe())));

@@ -54,6 +54,9 @@ struct UploadRules {
 
 inline constexpr int kMaxSchemaPrunesPerChange = 20;
 inline constexpr qint64 kCredentialsRefreshMarginSeconds = 120;
+// How many documents one read of the backend's content asks for (a batch of
+// up to this many costs one request).
+inline constexpr int kServerContentReadSlice = 100;
 
 struct SupabasePowerSyncConnectorDependencies {
   // Unset: SupabaseService's client (null without one).
@@ -92,6 +95,13 @@ class SupabasePowerSyncConnector final : public SyncConnector {
   // The current change's request: a document's content goes after a read of
   // the backend's, which is kept when it changed since this device read it.
   std::optional<QFuture<Result<void, RestError>>> sendChange(const std::shared_ptr<Run>& run);
+  // Before the batch's first upload: the backend's content of every document
+  // the batch uploads and this device has read, in one request; then advance.
+  void readServerContents(const std::shared_ptr<Run>& run);
+  // Keeps `theirs` when it changed since this device read it, then sends the change.
+  std::optional<QFuture<Result<void, RestError>>> keepTheirsThenWrite(const std::shared_ptr<Run>& run,
+                                                                     const std::optional<std::string>& theirs,
+                                                                     const std::string& ours);
   void send(const std::shared_ptr<Run>& run, std::optional<QFuture<Result<void, RestError>>> request);
   void onAnswer(const std::shared_ptr<Run>& run, const Result<void, RestError>& answer);
   bool pruneAndRetry(const std::shared_ptr<Run>& run, const RestError& error);

@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QNetworkReply>
+#include <QPromise>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
@@ -276,6 +277,121 @@ TEST_F(BackendClientTest, TwoInstancesOnOneKeyStoreStaySignedInThroughTwoRefresh
   EXPECT_TRUE(awaitResult(other->refreshSession()).ok());
 }
 
+// A key store whose reads are held until the test lets them through; they
+// then come as queued calls, as a reply from the session bus does. Writes
+// go through at once.
+class SlowKeyStore final : public SecureStore {
+ public:
+  explicit SlowKeyStore(std::shared_ptr<SecureStore> inner) : inner_(std::move(inner)) {}
+  QFuture<ReadResult> read(const std::string& key) override {
+    auto promise = std::make_shared<QPromise<ReadResult>>();
+    promise->start();
+    held_.push_back([promise, value = inner_->read(key).result()] {
+      QMetaObject::invokeMethod(
+          qApp, [promise, value] {
+            promise->addResult(value);
+            promise->finish();
+          },
+          Qt::QueuedConnection);
+    });
+    return promise->future();
+  }
+  QFuture<WriteResult> write(const std::string& key, const std::string& value) override { return inner_->write(key, value); }
+  QFuture<WriteResult> remove(const std::string& key) override { return inner_->remove(key); }
+  std::size_t held() const { return held_.size(); }
+  void answer() {
+    for (auto& post : std::exchange(held_, {})) post();
+  }
+
+ private:
+  std::shared_ptr<SecureStore> inner_;
+  std::vector<std::function<void()>> held_;
+};
+
+class SlowKeyStoreStartTest : public BackendClientTest {
+ protected:
+  // A signed-in library starts again over a slow key store, start-up waiting
+  // at most `bound` for the backend.
+  QFuture<std::optional<bool>> restart(std::chrono::milliseconds bound = std::chrono::milliseconds(5000)) {
+    signIn();
+    signedInAs = auth().currentSession()->user.id;
+    subscription.cancel();
+    events.clear();
+    SupabaseService::resetForTesting();
+    SupabaseService::setDependencies({slow, clock, clock, browser});
+    SupabaseService::loadEnvFromText(tenant->envText());
+    auto waited = SupabaseService::tryInitializeWithin(bound);
+    EXPECT_TRUE(waitUntil([&] { return slow->held() > 0; }, 15000)) << "the session was never read";
+    return waited;
+  }
+  std::shared_ptr<SlowKeyStore> slow = std::make_shared<SlowKeyStore>(store);
+  QString signedInAs;
+};
+
+// The key store answers after start-up's bound for the backend has passed:
+// the writer is signed in all the same, whether the answer is handled before
+// the key store's own bound or is still queued when that bound fires.
+TEST_F(SlowKeyStoreStartTest, AKeyStoreSlowerThanTheBackendsBoundKeepsTheWriterSignedIn) {
+  for (const bool queuedAtItsBound : {false, true}) {
+    SCOPED_TRACE(queuedAtItsBound ? "queued when the key store's bound fires" : "in before the key store's bound");
+    QFuture<std::optional<bool>> waited = restart();
+    clock->advance(5001);  // start-up's bound passes while the key store is read
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(waited.isFinished());
+    slow->answer();
+    if (queuedAtItsBound) clock->advance(kSessionStoreAnswerMs);  // before the loop runs again
+    ASSERT_TRUE(waitUntil([&] { return waited.isFinished(); }, 15000));
+    ASSERT_TRUE(waited.result().has_value()) << "start-up gave up on the backend";
+    EXPECT_TRUE(*waited.result());
+    ASSERT_TRUE(SupabaseService::currentUser());
+    EXPECT_EQ(SupabaseService::currentUser()->id, signedInAs);
+    std::vector<AuthEvent> heard;
+    Subscription listener = SupabaseService::authStateChanges()->listen([&](const AuthEvent& e) { heard.push_back(e); });
+    ASSERT_EQ(kinds(heard), QStringList{QStringLiteral("initialSession")});
+    EXPECT_TRUE(heard.front().session);
+    SupabaseService::resetForTesting();
+    SupabaseService::setDependencies({store, clock, clock, browser});
+    start();
+  }
+}
+
+// The key store answers only after its own bound: start-up goes on with the
+// backend, signed out for now, and the answer then signs the writer in.
+TEST_F(SlowKeyStoreStartTest, AKeyStoreThatAnswersAfterItsBoundStillSignsTheWriterIn) {
+  LogCapture log;
+  QFuture<std::optional<bool>> waited = restart();
+  clock->advance(kSessionStoreAnswerMs + 1);
+  ASSERT_TRUE(waitUntil([&] { return waited.isFinished(); }, 15000));
+  ASSERT_TRUE(waited.result().has_value()) << "start-up gave up on the backend";
+  EXPECT_TRUE(*waited.result());
+  EXPECT_FALSE(SupabaseService::currentUser());
+  std::vector<AuthEvent> heard;
+  Subscription listener = SupabaseService::authStateChanges()->listen([&](const AuthEvent& e) { heard.push_back(e); });
+  EXPECT_TRUE(log.contains("the key store did not answer in time"));
+
+  slow->answer();
+  ASSERT_TRUE(waitUntil([] { return SupabaseService::isAuthenticated(); }, 15000));
+  EXPECT_EQ(SupabaseService::currentUser()->id, signedInAs);
+  ASSERT_EQ(kinds(heard), (QStringList{QStringLiteral("initialSession"), QStringLiteral("initialSession")}));
+  EXPECT_FALSE(heard.front().session);
+  ASSERT_TRUE(heard.back().session);
+  EXPECT_EQ(heard.back().session->user.id, signedInAs);
+}
+
+// A sign-in made while the key store was still silent wins over what it answers later.
+TEST_F(SlowKeyStoreStartTest, ASignInWhileTheKeyStoreIsSilentIsNotReplacedByItsLateAnswer) {
+  QFuture<std::optional<bool>> waited = restart();
+  clock->advance(kSessionStoreAnswerMs + 1);
+  ASSERT_TRUE(waitUntil([&] { return waited.isFinished(); }, 15000));
+  signIn();
+  const QString fresh = auth().currentSession()->accessToken;
+  slow->answer();
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(auth().currentSession());
+  EXPECT_EQ(auth().currentSession()->accessToken, fresh);
+}
+
 TEST_F(BackendClientTest, ABrowserSignInSendsTheChallengeOfTheVerifierItExchanges) {
   tenant->settings({{"oauth_user", QJsonObject{{"email", "browser@example.test"}}}});
   ASSERT_TRUE(auth().signInWithOAuth(QStringLiteral("google"), QUrl(QStringLiteral("http://localhost:9298/callback"))));
@@ -385,6 +501,36 @@ TEST_F(BackendClientTest, TableCallsEncodeEveryValueAndNameOnlySchemaTables) {
   EXPECT_EQ(jsonString(*read.value(), "title"), QStringLiteral("Harbour, two"));
   auto none = awaitResult(rest().selectSingle(QStringLiteral("projects"), {{QStringLiteral("id"), QStringLiteral("nope")}}));
   EXPECT_TRUE(none.ok() && !none.value());
+}
+
+// Many rows by id in one request; ids holding the list's own marks (a comma,
+// a parenthesis, quotes, a backslash) neither end the list nor add a filter.
+TEST_F(BackendClientTest, ASelectOfManyIdsIsOneRequestWhateverTheIdsHold) {
+  signIn();
+  const QStringList ids = {QStringLiteral("p-1"), QStringLiteral("p,2)"), QStringLiteral("p\"3\\"),
+                           QStringLiteral("p&title=eq.x")};
+  for (const QString& id : ids) {
+    const Json row{{"id", id.toStdString()}, {"user_id", user.id.toStdString()}, {"title", "T " + id.toStdString()}};
+    ASSERT_TRUE(awaitResult(rest().upsert(QStringLiteral("projects"), row)).ok()) << id.toStdString();
+  }
+  ASSERT_TRUE(awaitResult(rest().upsert(QStringLiteral("projects"),
+                                        Json{{"id", "p"}, {"user_id", user.id.toStdString()}, {"title", "Other"}})).ok());
+  const int before = tenant->requests().size();
+  auto read = awaitResult(rest().selectIn(QStringLiteral("projects"), {QStringLiteral("id"), QStringLiteral("title")},
+                                          QStringLiteral("id"), ids + QStringList{QStringLiteral("nope")}));
+  ASSERT_TRUE(read.ok()) << read.error().message.toStdString();
+  EXPECT_EQ(tenant->requests().size(), before + 1);
+  QStringList found;
+  for (const Json& row : read.value()) found << jsonString(row, "id");
+  found.sort();
+  QStringList expected = ids;
+  expected.sort();
+  EXPECT_EQ(found, expected);
+
+  auto refused = awaitResult(rest().selectIn(QStringLiteral("projects"), {QStringLiteral("title;x")}, QStringLiteral("id"), ids));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().kind, RestErrorKind::refused);
+  EXPECT_EQ(tenant->requests().size(), before + 1);
 }
 
 TEST_F(BackendClientTest, TheServersErrorsArriveWithTheirParts) {

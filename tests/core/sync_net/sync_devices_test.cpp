@@ -197,6 +197,58 @@ TEST_F(SyncDevicesTest, AnUploadThatReplacesTheOtherDevicesEditKeepsItsVersion) 
   ASSERT_TRUE(waitUntil([&] { return told.size() == 2; }, 20000));
 }
 
+// B has read three documents, edits all three off-line (the first twice)
+// while A changes the second: B's batch reads the backend's copies in one
+// request, keeps only A's version of the second, and its own second edit
+// of the first is no conflict with its first.
+TEST_F(SyncDevicesTest, OneReadOfTheBackendsCopiesServesAWholeUploadBatch) {
+  Device& a = device(QStringLiteral("a.db"));
+  Device& b = device(QStringLiteral("b.db"));
+  const std::string user = user_.id.toStdString();
+  const std::vector<std::string> ids = {kDocument, "0b7c4c4e-6f43-4d8e-9b1e-1f7c2a9d0004",
+                                        "0b7c4c4e-6f43-4d8e-9b1e-1f7c2a9d0005"};
+  ASSERT_TRUE(
+      a.db().execute("INSERT INTO projects (id, user_id, title) VALUES ('" + kProject + "', '" + user + "', 'Novel')"));
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    ASSERT_TRUE(a.db().execute("INSERT INTO documents (id, project_id, title, content) VALUES ('" + ids[i] + "', '" +
+                               kProject + "', 'Chapter', 'First text " + std::to_string(i) + "')"));
+  }
+  connect(a);
+  connect(b);
+  const auto contentOf = [](const std::string& id) { return "SELECT content FROM documents WHERE id = '" + id + "'"; };
+  ASSERT_TRUE(settle(b, [&] { return b.value(contentOf(ids[2])) == "First text 2"; }));
+  ASSERT_TRUE(b.engine->disconnect().result());
+
+  ASSERT_TRUE(a.db().execute("UPDATE documents SET content = 'A was here.' WHERE id = '" + ids[1] + "'"));
+  ASSERT_TRUE(waitUntil([&] { return remote(QString::fromStdString(contentOf(ids[1]))) == "A was here."; }, 20000));
+  ASSERT_TRUE(b.db().execute("UPDATE documents SET content = 'B, once.' WHERE id = '" + ids[0] + "'"));
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    ASSERT_TRUE(b.db().execute("UPDATE documents SET content = 'B wrote " + std::to_string(i) + ".' WHERE id = '" +
+                               ids[i] + "'"));
+  }
+  const auto documentReads = [&] {
+    int n = 0;
+    for (const auto& request : tenant_->requests()) {
+      const QJsonObject r = request.toObject();
+      n += r.value(QStringLiteral("method")).toString() == QStringLiteral("GET") &&
+           r.value(QStringLiteral("path")).toString() == QStringLiteral("/rest/v1/documents");
+    }
+    return n;
+  };
+  const int readsBefore = documentReads();
+
+  SupabasePowerSyncConnector connector;
+  auto uploaded = connector.uploadData(*b.engine);
+  ASSERT_TRUE(waitUntil([&] { return uploaded.isFinished(); }, 20000));
+  ASSERT_TRUE(uploaded.result()) << uploaded.result().error().describe();
+  EXPECT_EQ(documentReads() - readsBefore, 1);
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    EXPECT_EQ(remote(QString::fromStdString(contentOf(ids[i]))), "B wrote " + std::to_string(i) + ".");
+  }
+  EXPECT_EQ(b.value("SELECT COUNT(*) FROM document_snapshots"), "1");
+  EXPECT_EQ(b.value("SELECT document_id || '|' || content FROM document_snapshots"), ids[1] + "|A was here.");
+}
+
 TEST_F(SyncDevicesTest, AFreshDeviceResumesFromItsCursorAndARefusedStreamFailsTheConnect) {
   Device& a = device(QStringLiteral("a.db"));
   const std::string user = user_.id.toStdString();

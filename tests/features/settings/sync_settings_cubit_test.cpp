@@ -137,6 +137,22 @@ TEST(SyncSettingsCubitTest, StatusFollowsEveryConnectionStateOnceSyncStarted) {
   EXPECT_FALSE(cubit.state().isConnected);
 }
 
+// Sync connected before the cubit listened (a busy start-up): the state it
+// reached counts, though the stream will not tell of it again.
+TEST(SyncSettingsCubitTest, AStateReachedBeforeTheCubitListensIsShown) {
+  const std::pair<SyncConnectionState, QString> cases[] = {{SyncConnectionState::connected, "Connected"},
+                                                           {SyncConnectionState::connecting, "Connecting..."}};
+  for (const auto& [state, status] : cases) {
+    SCOPED_TRACE(status.toStdString());
+    FakeSyncWorld world;
+    world.connection = state;
+    SyncSettingsCubit cubit(world.deps());
+    settleSync();
+    EXPECT_EQ(cubit.state().statusMessage, status);
+    EXPECT_EQ(cubit.state().isConnected, state == SyncConnectionState::connected);
+  }
+}
+
 TEST(SyncSettingsCubitTest, ToggleStoresTheChoiceAndConnectsOrDisconnects) {
   {
     SCOPED_TRACE("without configuration nothing is stored");

@@ -216,6 +216,13 @@ void SyncSettingsCubit::listenToSyncState() {
         emitStatus(syncStatusText(connection), connection == SyncConnectionState::connected);
       },
       [this](const std::string&) { emitStatus(kSyncErrorStatus, false); }));
+  // The stream tells of changes only: a state the service reached before this
+  // listener came (a busy start-up connects first) is taken as it stands;
+  // "disconnected" is also where it starts, so it leaves "Checking...".
+  if (deps_.connectionState) {
+    const SyncConnectionState now = deps_.connectionState();
+    if (now != SyncConnectionState::disconnected) emitStatus(syncStatusText(now), now == SyncConnectionState::connected);
+  }
 }
 
 void SyncSettingsCubit::emitStatus(const QString& status, std::optional<bool> isConnected) {
