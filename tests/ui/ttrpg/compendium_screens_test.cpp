@@ -22,6 +22,7 @@
 #include "features/ttrpg/presentation/widgets/forms/hazard_form.h"
 #include "features/ttrpg/presentation/widgets/forms/item_form.h"
 #include "features/ttrpg/presentation/widgets/forms/recipe_form.h"
+#include "features/ttrpg/presentation/widgets/forms/shop_form.h"
 #include "features/ttrpg/presentation/widgets/shared/ttrpg_form_fields.h"
 #include "platform/fonts/font_registry.h"
 #include "platform/log/debug_log.h"
@@ -392,6 +393,53 @@ TEST_F(CompendiumScreensTest, ABlankFeatDescriptionShowsRequiredAndStillSaves) {
   QTest::keyClicks(description->textEdit(), QStringLiteral("Hold breath"));
   EXPECT_EQ(description->errorText(), QString());
 
+}
+
+// A shop item with a blank name (typed blank or added and left) keeps the
+// whole entry from being written until it is named.
+TEST_F(CompendiumScreensTest, AShopItemWithoutANameIsRefusedWithItsNameMarked) {
+  insert("shop", "Forge",
+         R"({"ymraEntityType":"shop","customFields":{"description":"Smithy","inventory_hints":[{"item_name":"Tongs"},{"item_name":"Nails"}]}})");
+  openProfile("shop");
+  CompendiumProfileScreen* screen = profile->screen();
+  auto* shop = qobject_cast<ShopForm*>(screen->form());
+  ASSERT_NE(shop, nullptr);
+  const std::string before = metadata("shop");
+  struct Blank {
+    int item;
+    bool added;  // else the stored name is typed away
+  };
+  for (const Blank blank : {Blank{1, false}, Blank{2, true}}) {
+    SCOPED_TRACE(blank.item);
+    if (blank.added) {
+      shop->addItemButton()->click();
+    } else {
+      QLineEdit* name = shop->card(blank.item).name->lineEdit();
+      name->setFocus(Qt::OtherFocusReason);
+      name->selectAll();
+      QTest::keyClicks(name, QStringLiteral("  "));
+    }
+    screen->nameField()->setFocus(Qt::OtherFocusReason);
+    screen->save();
+    EXPECT_EQ(snack(), QStringLiteral("Fill in the marked fields to save"));
+    EXPECT_EQ(metadata("shop"), before);
+    EXPECT_TRUE(screen->saveButton()->isEnabled());
+    EXPECT_EQ(shop->card(blank.item).name->errorText(), QStringLiteral("Item name is required"));
+    EXPECT_EQ(QApplication::focusWidget(), shop->card(1).name->editor());
+    EXPECT_EQ(shop->card(0).name->errorText(), QString());
+  }
+  for (const int i : {1, 2}) {
+    QLineEdit* name = shop->card(i).name->lineEdit();
+    name->selectAll();
+    QTest::keyClicks(name, i == 1 ? QStringLiteral("Nails") : QStringLiteral("Anvil"));
+    EXPECT_EQ(shop->card(i).name->errorText(), QString());
+  }
+  screen->save();
+  EXPECT_EQ(snack(), QStringLiteral("Shop saved"));
+  const Json stored = Json::parse(metadata("shop"))["customFields"]["inventory_hints"];
+  ASSERT_EQ(stored.size(), 3u);
+  EXPECT_EQ(stored[1]["item_name"], "Nails");
+  EXPECT_EQ(stored[2]["item_name"], "Anvil");
 }
 
 TEST_F(CompendiumScreensTest, SpellsAndFeatsOfAQobProjectOpenTheAbilityFormUnderTheirOwnTitles) {
