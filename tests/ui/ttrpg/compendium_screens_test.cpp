@@ -1,16 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSet>
 #include <QToolButton>
 #include <QTest>
 #include <QTimer>
 
 #include "core/database/operations/document_operations.h"
 #include "core/database/table_test_support.h"
+#include "core/theme/current_theme.h"
 #include "core/utils/app_snack_bar.h"
 #include "features/ttrpg/data/services/compendium_link_service.h"
 #include "features/ttrpg/presentation/screens/compendium_hub_screen.h"
@@ -440,6 +443,43 @@ TEST_F(CompendiumScreensTest, AShopItemWithoutANameIsRefusedWithItsNameMarked) {
   ASSERT_EQ(stored.size(), 3u);
   EXPECT_EQ(stored[1]["item_name"], "Nails");
   EXPECT_EQ(stored[2]["item_name"], "Anvil");
+}
+
+// The new entry's name dialog: an example of its own kind that the field
+// shows whole, and Cancel before the filled Create.
+TEST_F(CompendiumScreensTest, TheNameDialogShowsItsKindsExampleWholeAndCancelBeforeAFilledCreate) {
+  QSet<QString> examples;
+  for (int k = 0; k < kCompendiumDocumentTypeCount; ++k) {
+    examples.insert(compendiumNameExample(static_cast<CompendiumDocumentType>(k)));
+  }
+  EXPECT_EQ(examples.size(), kCompendiumDocumentTypeCount);
+  EXPECT_FALSE(examples.contains(QString()));
+
+  window.show();
+  struct Answer {
+    bool create;
+    std::optional<QString> expected;
+  };
+  for (const Answer a : {Answer{true, QStringLiteral("Forge")}, Answer{false, std::nullopt}}) {
+    QTimer::singleShot(0, &window, [this, a] {
+      auto* dialog = window.findChild<QDialog*>(QStringLiteral("compendiumNameDialog"));
+      ASSERT_NE(dialog, nullptr);
+      ASSERT_TRUE(waitUntil([dialog] { return dialog->isVisible(); }));
+      auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("compendiumNameField"));
+      auto* cancel = dialog->findChild<QPushButton*>(QStringLiteral("compendiumNameCancel"));
+      auto* create = dialog->findChild<QPushButton*>(QStringLiteral("compendiumNameCreate"));
+      ASSERT_TRUE(field && cancel && create);
+      EXPECT_EQ(field->placeholderText(), QStringLiteral("e.g. The Gilded Anvil"));
+      EXPECT_GE(field->width(), field->fontMetrics().horizontalAdvance(field->placeholderText()) + 16);
+      EXPECT_LT(cancel->mapTo(dialog, QPoint()).x(), create->mapTo(dialog, QPoint()).x());
+      const QImage face = create->grab().toImage();
+      EXPECT_EQ(face.pixelColor(face.width() / 2, face.height() - 3).rgb(), currentAppTheme().colorScheme.primary.rgb());
+      QTest::keyClicks(field, QStringLiteral(" Forge "));
+      (a.create ? create : cancel)->click();
+    });
+    EXPECT_EQ(askCompendiumEntryName(&window, CompendiumDocumentType::shop), a.expected);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 TEST_F(CompendiumScreensTest, SpellsAndFeatsOfAQobProjectOpenTheAbilityFormUnderTheirOwnTitles) {
