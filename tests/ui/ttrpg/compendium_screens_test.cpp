@@ -222,6 +222,32 @@ TEST_F(CompendiumScreensTest, AQobProjectCreatesFourteenKindsWhileASpellSectionK
   EXPECT_EQ(hub->screen()->sectionsList()->item(0)->toolTip(), QStringLiteral("New Spell"));
 }
 
+// The create sheet keeps its title and rows clear of its rounded edge, and
+// the focused row is marked by one frame in the primary colour.
+TEST_F(CompendiumScreensTest, TheCreateSheetHasItsMarginAndOneFrameMarksTheFocusedRow) {
+  openHub();
+  QWidget* sheet = hub->screen()->showCreateMenu();
+  ASSERT_TRUE(waitUntil([sheet] { return sheet->isVisible(); }));
+  const auto rowsOfSheet = sheet->findChildren<QPushButton*>();
+  ASSERT_GE(rowsOfSheet.size(), 2);
+  for (QWidget* part : {static_cast<QWidget*>(sheet->findChild<QLabel*>()), static_cast<QWidget*>(rowsOfSheet[0])}) {
+    const QRect inSheet(part->mapTo(sheet, QPoint()), part->size());
+    EXPECT_GE(inSheet.left(), 16);
+    EXPECT_GE(inSheet.top(), 16);
+    EXPECT_LE(inSheet.right(), sheet->width() - 16);
+  }
+  sheet->activateWindow();
+  rowsOfSheet[1]->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(waitUntil([&] { return rowsOfSheet[1]->hasFocus(); }));
+  const QRgb primary = currentAppTheme().colorScheme.primary.rgb();
+  const auto edge = [](QWidget* row) {
+    const QImage face = row->grab().toImage();
+    return face.pixelColor(1, face.height() / 2).rgb();
+  };
+  EXPECT_EQ(edge(rowsOfSheet[1]), primary);
+  EXPECT_NE(edge(rowsOfSheet[0]), primary);
+}
+
 TEST_F(CompendiumScreensTest, CreatingAnEntryOpensItAndRepeatsNoEntityId) {
   openHub();
   nextName = QStringLiteral("   ");

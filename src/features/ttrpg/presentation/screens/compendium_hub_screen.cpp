@@ -227,12 +227,23 @@ QWidget* CompendiumHubScreen::showCreateMenu() {
   const DialogWidthConstraints width = responsiveDialogConstraints(this);
   sheet->setMaximumWidth(static_cast<int>(width.maxWidth));
   auto* column = new QVBoxLayout(sheet);
+  // Clear of the panel's rounded edge, as the other dialogs.
+  column->setContentsMargins(24, 24, 24, 16);
+  column->setSpacing(2);
   column->addWidget(hubText(QStringLiteral("Add to Compendium"), sheet, 4, theme.colorScheme.onSurface));
+  column->addSpacing(8);
+  // One frame marks the focused row: the style's own focus rectangle is off.
+  const QString rowStyle =
+      QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; border: 2px solid transparent;"
+                     " border-radius: 8px; outline: none; }"
+                     "QPushButton:hover { background: %1; }"
+                     "QPushButton:focus { border-color: %2; }")
+          .arg(theme.colorScheme.surfaceContainerHighest.name(), theme.colorScheme.primary.name());
   for (CompendiumDocumentType kind : creatableTypes()) {
     auto* row = new QPushButton(formIcon(hubIconName(kind), theme.colorScheme.primary, 20), hubLabel(kind), sheet);
     row->setObjectName(QStringLiteral("createRow_") + QString::fromStdString(toString(kind)));
     row->setFlat(true);
-    row->setStyleSheet(QStringLiteral("text-align: left; padding: 8px;"));
+    row->setStyleSheet(rowStyle);
     connect(row, &QPushButton::clicked, sheet, [this, sheet, kind] {
       sheet->accept();
       QTimer::singleShot(0, this, [this, kind] { createEntry(kind); });
