@@ -219,6 +219,40 @@ TEST_F(BoardsWorkspaceTest, FourPinsAddedInARowTakeFourSlotsEachAboveTheLast) {
             "100.0,100.0,0 320.0,100.0,1 540.0,100.0,2 100.0,320.0,3");
 }
 
+// The note button beside "+" makes a pin of text alone; a note left blank or
+// cancelled makes none.
+TEST_F(BoardsWorkspaceTest, TheNoteButtonAddsAPinOfTextWithoutAPicture) {
+  const auto b = board("B");
+  IdeaBoardsWrapper& w = open();
+  w.openBoard(b.id);
+  struct Try {
+    const char* caption;
+    const char* notes;
+    bool save;
+    std::size_t pins;
+  };
+  for (const Try t : {Try{"Clue", "Mud on the boots", false, 0}, Try{" ", "\n", true, 0},
+                      Try{"Clue", "Mud on the boots", true, 1}}) {
+    SCOPED_TRACE(t.caption);
+    w.detailScreen()->addNoteButton()->click();
+    auto* editor = dialog<PinEditorDialog>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->imageArea(), nullptr);
+    EXPECT_FALSE(editor->deleteButton()->isVisible());
+    QTest::keyClicks(editor->captionField(), QString::fromUtf8(t.caption));
+    editor->notesField()->setPlainText(QString::fromUtf8(t.notes));
+    (t.save ? editor->saveButton() : editor->cancelButton())->click();
+    QApplication::processEvents();
+    EXPECT_EQ(w.pins().size(), t.pins);
+  }
+  ASSERT_EQ(w.pins().size(), 1u);
+  const std::string id = w.pins()[0].id;
+  EXPECT_EQ(cell("SELECT caption || '|' || notes || '|' || ifnull(image_path, '-') || '|' || ifnull(image_base64, '-') "
+                 "FROM idea_board_pins WHERE id = '" + id + "'"),
+            "Clue|Mud on the boots|-|-");
+  EXPECT_TRUE(w.undoManager().canUndo());
+}
+
 TEST_F(BoardsWorkspaceTest, MovesSaveOnceAfterAPauseAndUndoStepByStep) {
   const auto b = board("B");
   auto p1 = repo_->createPin(b.id, "p", {.caption = "one"}).value();

@@ -261,6 +261,28 @@ TEST(CanvasPinTest, PaintsCardPlaceholderAndHandles) {
   EXPECT_EQ(image.pixelColor(124, 124), projects::schemeOf(theme).primary);  // the bottom right handle
 }
 
+// A pin without a picture (a note) shows its notes where the picture would be.
+TEST(CanvasPinTest, ANotePinPaintsItsNotesInPlaceOfThePicture) {
+  const ThemeData theme = AppTheme::lightTheme();
+  const auto paint = [&](const std::string& notes) {
+    IdeaBoardPinEntity pin = pinAt(0, 200, 200);
+    pin.canvasY = 0;
+    pin.notes = notes;
+    QImage image(200, 200, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    CanvasPinWidget(pin, false, 1, false, true).paint(painter, theme, QImage());
+    return image.copy(8, 8, 184, 60);
+  };
+  const QImage blank = paint("");
+  const QImage written = paint("Mud on the boots");
+  int inked = 0;
+  for (int y = 0; y < blank.height(); ++y) {
+    for (int x = 0; x < blank.width(); ++x) inked += blank.pixel(x, y) != written.pixel(x, y);
+  }
+  EXPECT_GT(inked, 50) << "no notes painted";
+}
+
 TEST(CanvasPinTest, MenuOpensTowardsTheMiddleAndReportsTheChoice) {
   const QRect window(0, 0, 1000, 800);
   EXPECT_EQ(pinContextMenuPosition({100, 100}, {200, 250}, window), QPoint(100, 100));

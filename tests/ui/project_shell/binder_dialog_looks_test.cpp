@@ -3,7 +3,9 @@
 // pictures of them for the documentation (written only when
 // TELLWICK_SCREENSHOT_DIR names a folder).
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QPainter>
 #include <algorithm>
 #include <map>
 #include <QDir>
@@ -49,6 +51,24 @@ double meanLightness(const QImage& image) {
   return image.isNull() ? 0 : sum / (image.width() * image.height());
 }
 
+// Rows from the first to the last that hold a pixel standing out from the
+// picture's right edge (its ground).
+int inkHeight(const QImage& image) {
+  const QColor ground = image.pixelColor(image.width() - 2, image.height() / 2);
+  int top = image.height(), bottom = -1;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
+              std::abs(c.blue() - ground.blue()) > 150) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    }
+  }
+  return bottom < top ? 0 : bottom - top + 1;
+}
+
 class BinderDialogLooksTest : public BinderPanelFixture, public ::testing::WithParamInterface<bool> {
  protected:
   BinderDialogLooksTest() { panelTheme = dark() ? AppTheme::darkTheme() : AppTheme::lightTheme(); }
@@ -84,6 +104,56 @@ TEST_P(BinderDialogLooksTest, DropDownsTakeTheLook) {
     EXPECT_GT(meanLightness(field), 0.6);
   }
   save(QStringLiteral("binder-add-document-%1.png").arg(look()));
+}
+
+// Each entry of the type list paints its label once: a label painted twice
+// (once centred, once at the top) inks more rows than one label does.
+TEST_P(BinderDialogLooksTest, TypeEntriesPaintTheirLabelOnce) {
+  panel->showAddDocumentDialog(std::nullopt);
+  settle();
+  auto* dialog = host->findChild<binder::AddDocumentDialog*>();
+  ASSERT_NE(dialog, nullptr);
+  QComboBox* type = dialog->typeField();
+  QAbstractItemView* view = type->view();
+  int described = 0;
+  for (int row = 0; row < type->count(); ++row) {
+    const QModelIndex index = type->model()->index(row, 0);
+    // Descriptions are roles past the display text; blanked so only the label inks.
+    bool hasDescription = false;
+    for (int role = Qt::UserRole + 1; role < Qt::UserRole + 4; ++role) {
+      if (!index.data(role).toString().isEmpty()) {
+        hasDescription = true;
+        type->model()->setData(index, QStringLiteral(" "), role);
+      }
+    }
+    if (!hasDescription) continue;
+    ++described;
+    SCOPED_TRACE(index.data().toString().toStdString());
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.widget = view;
+    option.font = view->font();
+    option.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
+    const QSize size = view->itemDelegate()->sizeHint(option, index);
+    option.rect = QRect(QPoint(0, 0), size);
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(view->palette().color(QPalette::Base));
+    QPainter painter(&image);
+    view->itemDelegate()->paint(&painter, option, index);
+    painter.end();
+    // The label alone, drawn once in the entry's font: its ink's height.
+    QImage once(size, QImage::Format_ARGB32);
+    once.fill(view->palette().color(QPalette::Base));
+    QPainter single(&once);
+    single.setFont(option.font);
+    single.setPen(view->palette().color(QPalette::Text));
+    single.drawText(QRect(QPoint(0, 0), size), Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());
+    single.end();
+    const int inkOnce = inkHeight(once);
+    ASSERT_GT(inkOnce, 0);
+    EXPECT_LE(inkHeight(image), inkOnce + 1);
+  }
+  EXPECT_GT(described, 0);
 }
 
 TEST_P(BinderDialogLooksTest, TheChosenFolderIconShowsItsGlyph) {

@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 
 #include "core/database/table_test_support.h"
+#include "core/utils/responsive.h"
 #include "core/database/tables/calendar_systems_table.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snack_bar.h"
@@ -435,6 +436,19 @@ TEST_F(EventEditDialogTest, TabletopFieldsShowOnlyInAModuleProjectAndWriteTheirK
   EXPECT_EQ(answer->metadata, (Json{{"nodeLabel", "Boss Fight"},
                                     {"tags", {"Boss", "boss"}},
                                     {"ymraEntityId", "lore_the_great_battle"}}));
+}
+
+// On a desktop window the editor takes the whole width a dialog may have.
+TEST_F(EventEditDialogTest, TheDialogTakesTheWidestWidthTheWindowAllows) {
+  for (const int width : {1280, 1920}) {
+    SCOPED_TRACE(width);
+    open(args(), width, 800);
+    ASSERT_FALSE(content->isBottomSheet());
+    ModalLayer* layer = topLayer();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->content()->width(), static_cast<int>(responsiveDialogConstraints(window.get()).maxWidth));
+    QTest::keyClick(content->titleField(), Qt::Key_Escape);
+  }
 }
 
 TEST_F(EventEditDialogTest, TheSheetOnAPhoneWidthStartsAt90PercentAndDragsBetween50And95) {

@@ -1,16 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSet>
 #include <QToolButton>
 #include <QTest>
 #include <QTimer>
 
 #include "core/database/operations/document_operations.h"
 #include "core/database/table_test_support.h"
+#include "core/theme/current_theme.h"
 #include "core/utils/app_snack_bar.h"
 #include "features/ttrpg/data/services/compendium_link_service.h"
 #include "features/ttrpg/presentation/screens/compendium_hub_screen.h"
@@ -22,6 +25,7 @@
 #include "features/ttrpg/presentation/widgets/forms/hazard_form.h"
 #include "features/ttrpg/presentation/widgets/forms/item_form.h"
 #include "features/ttrpg/presentation/widgets/forms/recipe_form.h"
+#include "features/ttrpg/presentation/widgets/forms/shop_form.h"
 #include "features/ttrpg/presentation/widgets/shared/ttrpg_form_fields.h"
 #include "platform/fonts/font_registry.h"
 #include "platform/log/debug_log.h"
@@ -218,6 +222,32 @@ TEST_F(CompendiumScreensTest, AQobProjectCreatesFourteenKindsWhileASpellSectionK
   EXPECT_EQ(hub->screen()->sectionsList()->item(0)->toolTip(), QStringLiteral("New Spell"));
 }
 
+// The create sheet keeps its title and rows clear of its rounded edge, and
+// the focused row is marked by one frame in the primary colour.
+TEST_F(CompendiumScreensTest, TheCreateSheetHasItsMarginAndOneFrameMarksTheFocusedRow) {
+  openHub();
+  QWidget* sheet = hub->screen()->showCreateMenu();
+  ASSERT_TRUE(waitUntil([sheet] { return sheet->isVisible(); }));
+  const auto rowsOfSheet = sheet->findChildren<QPushButton*>();
+  ASSERT_GE(rowsOfSheet.size(), 2);
+  for (QWidget* part : {static_cast<QWidget*>(sheet->findChild<QLabel*>()), static_cast<QWidget*>(rowsOfSheet[0])}) {
+    const QRect inSheet(part->mapTo(sheet, QPoint()), part->size());
+    EXPECT_GE(inSheet.left(), 16);
+    EXPECT_GE(inSheet.top(), 16);
+    EXPECT_LE(inSheet.right(), sheet->width() - 16);
+  }
+  sheet->activateWindow();
+  rowsOfSheet[1]->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(waitUntil([&] { return rowsOfSheet[1]->hasFocus(); }));
+  const QRgb primary = currentAppTheme().colorScheme.primary.rgb();
+  const auto edge = [](QWidget* row) {
+    const QImage face = row->grab().toImage();
+    return face.pixelColor(1, face.height() / 2).rgb();
+  };
+  EXPECT_EQ(edge(rowsOfSheet[1]), primary);
+  EXPECT_NE(edge(rowsOfSheet[0]), primary);
+}
+
 TEST_F(CompendiumScreensTest, CreatingAnEntryOpensItAndRepeatsNoEntityId) {
   openHub();
   nextName = QStringLiteral("   ");
@@ -392,6 +422,90 @@ TEST_F(CompendiumScreensTest, ABlankFeatDescriptionShowsRequiredAndStillSaves) {
   QTest::keyClicks(description->textEdit(), QStringLiteral("Hold breath"));
   EXPECT_EQ(description->errorText(), QString());
 
+}
+
+// A shop item with a blank name (typed blank or added and left) keeps the
+// whole entry from being written until it is named.
+TEST_F(CompendiumScreensTest, AShopItemWithoutANameIsRefusedWithItsNameMarked) {
+  insert("shop", "Forge",
+         R"({"ymraEntityType":"shop","customFields":{"description":"Smithy","inventory_hints":[{"item_name":"Tongs"},{"item_name":"Nails"}]}})");
+  openProfile("shop");
+  CompendiumProfileScreen* screen = profile->screen();
+  auto* shop = qobject_cast<ShopForm*>(screen->form());
+  ASSERT_NE(shop, nullptr);
+  const std::string before = metadata("shop");
+  struct Blank {
+    int item;
+    bool added;  // else the stored name is typed away
+  };
+  for (const Blank blank : {Blank{1, false}, Blank{2, true}}) {
+    SCOPED_TRACE(blank.item);
+    if (blank.added) {
+      shop->addItemButton()->click();
+    } else {
+      QLineEdit* name = shop->card(blank.item).name->lineEdit();
+      name->setFocus(Qt::OtherFocusReason);
+      name->selectAll();
+      QTest::keyClicks(name, QStringLiteral("  "));
+    }
+    screen->nameField()->setFocus(Qt::OtherFocusReason);
+    screen->save();
+    EXPECT_EQ(snack(), QStringLiteral("Fill in the marked fields to save"));
+    EXPECT_EQ(metadata("shop"), before);
+    EXPECT_TRUE(screen->saveButton()->isEnabled());
+    EXPECT_EQ(shop->card(blank.item).name->errorText(), QStringLiteral("Item name is required"));
+    EXPECT_EQ(QApplication::focusWidget(), shop->card(1).name->editor());
+    EXPECT_EQ(shop->card(0).name->errorText(), QString());
+  }
+  for (const int i : {1, 2}) {
+    QLineEdit* name = shop->card(i).name->lineEdit();
+    name->selectAll();
+    QTest::keyClicks(name, i == 1 ? QStringLiteral("Nails") : QStringLiteral("Anvil"));
+    EXPECT_EQ(shop->card(i).name->errorText(), QString());
+  }
+  screen->save();
+  EXPECT_EQ(snack(), QStringLiteral("Shop saved"));
+  const Json stored = Json::parse(metadata("shop"))["customFields"]["inventory_hints"];
+  ASSERT_EQ(stored.size(), 3u);
+  EXPECT_EQ(stored[1]["item_name"], "Nails");
+  EXPECT_EQ(stored[2]["item_name"], "Anvil");
+}
+
+// The new entry's name dialog: an example of its own kind that the field
+// shows whole, and Cancel before the filled Create.
+TEST_F(CompendiumScreensTest, TheNameDialogShowsItsKindsExampleWholeAndCancelBeforeAFilledCreate) {
+  QSet<QString> examples;
+  for (int k = 0; k < kCompendiumDocumentTypeCount; ++k) {
+    examples.insert(compendiumNameExample(static_cast<CompendiumDocumentType>(k)));
+  }
+  EXPECT_EQ(examples.size(), kCompendiumDocumentTypeCount);
+  EXPECT_FALSE(examples.contains(QString()));
+
+  window.show();
+  struct Answer {
+    bool create;
+    std::optional<QString> expected;
+  };
+  for (const Answer a : {Answer{true, QStringLiteral("Forge")}, Answer{false, std::nullopt}}) {
+    QTimer::singleShot(0, &window, [this, a] {
+      auto* dialog = window.findChild<QDialog*>(QStringLiteral("compendiumNameDialog"));
+      ASSERT_NE(dialog, nullptr);
+      ASSERT_TRUE(waitUntil([dialog] { return dialog->isVisible(); }));
+      auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("compendiumNameField"));
+      auto* cancel = dialog->findChild<QPushButton*>(QStringLiteral("compendiumNameCancel"));
+      auto* create = dialog->findChild<QPushButton*>(QStringLiteral("compendiumNameCreate"));
+      ASSERT_TRUE(field && cancel && create);
+      EXPECT_EQ(field->placeholderText(), QStringLiteral("e.g. The Gilded Anvil"));
+      EXPECT_GE(field->width(), field->fontMetrics().horizontalAdvance(field->placeholderText()) + 16);
+      EXPECT_LT(cancel->mapTo(dialog, QPoint()).x(), create->mapTo(dialog, QPoint()).x());
+      const QImage face = create->grab().toImage();
+      EXPECT_EQ(face.pixelColor(face.width() / 2, face.height() - 3).rgb(), currentAppTheme().colorScheme.primary.rgb());
+      QTest::keyClicks(field, QStringLiteral(" Forge "));
+      (a.create ? create : cancel)->click();
+    });
+    EXPECT_EQ(askCompendiumEntryName(&window, CompendiumDocumentType::shop), a.expected);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 TEST_F(CompendiumScreensTest, SpellsAndFeatsOfAQobProjectOpenTheAbilityFormUnderTheirOwnTitles) {

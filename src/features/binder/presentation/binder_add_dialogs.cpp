@@ -1,5 +1,6 @@
 #include "features/binder/presentation/binder_add_dialogs.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -54,18 +55,22 @@ class DocumentTypeItemDelegate : public QStyledItemDelegate {
       QStyledItemDelegate::paint(painter, option, index);
       return;
     }
+    // The base paint would fill the text in again from the index: the row's
+    // panel is drawn straight from the style, without its text.
     QStyleOptionViewItem base = option;
     initStyleOption(&base, index);
     base.text.clear();
-    QStyledItemDelegate::paint(painter, base, index);
+    QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &base, painter, option.widget);
     const QRect area = option.rect.adjusted(8, 4, -8, -4);
     painter->save();
-    painter->setPen(option.palette.color(QPalette::Text));
+    const QPalette::ColorRole ink = option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text;
+    painter->setPen(option.palette.color(ink));
     painter->drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, index.data(Qt::DisplayRole).toString());
     QFont small = option.font;
     small.setPointSizeF(small.pointSizeF() * 0.85);
     painter->setFont(small);
-    QColor dim = option.palette.color(QPalette::Text);
+    QColor dim = option.palette.color(ink);
     dim.setAlphaF(0.6f);
     painter->setPen(dim);
     painter->drawText(area, Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine,

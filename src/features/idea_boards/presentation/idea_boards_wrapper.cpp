@@ -379,6 +379,7 @@ void IdeaBoardsWrapper::showDetail() {
     BoardDetailCallbacks callbacks;
     callbacks.onBack = [this] { closeBoardDetail(); };
     callbacks.onAddPin = [this] { addPin(); };
+    callbacks.onAddNote = [this] { addNote(); };
     callbacks.onManageLinks = [this] { manageLinks(); };
     callbacks.onHelp = [this] {
       if (services_.showTutorial) services_.showTutorial(this);
@@ -476,6 +477,28 @@ void IdeaBoardsWrapper::addPin() {
   if (!loadBoardDetail(board.id)) return;
   const IdeaBoardPinEntity* placed = findPin(created.value().id);
   recordAction(PinCreatedAction{placed ? *placed : created.value()});
+}
+
+void IdeaBoardsWrapper::addNote() {
+  if (!selectedBoard_) return;
+  QPointer<IdeaBoardsWrapper> self(this);
+  const std::string boardId = selectedBoard_->id;
+  showPinEditorDialog(
+      this, IdeaBoardPinEntity{},
+      [self, boardId](QString caption, QString notes) {
+        if (!self || !self->selectedBoard_ || self->selectedBoard_->id != boardId) return;
+        // A note left blank makes no pin.
+        if (caption.trimmed().isEmpty() && notes.trimmed().isEmpty()) return;
+        NewPin pin;
+        pin.caption = caption.toStdString();
+        pin.notes = notes.toStdString();
+        auto created = self->repo_->createPin(boardId, self->selectedBoard_->projectId, pin);
+        if (!created.ok()) return self->showError(QStringLiteral("Failed to add item"), created.error().logText());
+        if (!self->loadBoardDetail(boardId)) return;
+        const IdeaBoardPinEntity* placed = self->findPin(created.value().id);
+        self->recordAction(PinCreatedAction{placed ? *placed : created.value()});
+      },
+      nullptr, theme_);
 }
 
 void IdeaBoardsWrapper::editPin(const IdeaBoardPinEntity& pin) {

@@ -90,6 +90,7 @@ class IdeaBoardsWrapper : public QWidget {
   void openBoard(const std::string& boardId) { loadBoardDetail(boardId); }
   void closeBoardDetail();
   void addPin();
+  void addNote();
   void editPin(const IdeaBoardPinEntity& pin);
   void deletePin(const IdeaBoardPinEntity& pin);
   void manageLinks();

@@ -100,12 +100,16 @@ PinEditorDialog::PinEditorDialog(IdeaBoardPinEntity pin, std::function<void(QStr
   column->setSpacing(0);
 
   auto* header = new QHBoxLayout;
-  header->addWidget(projects::dialogTitle(QStringLiteral("Edit Item"), theme, this), 1);
+  // A pin not stored yet (a new note) has nothing to delete.
+  const bool adding = pin_.id.empty();
+  header->addWidget(projects::dialogTitle(adding ? QStringLiteral("Add Note") : QStringLiteral("Edit Item"), theme, this),
+                    1);
   auto* remove = new IconButton(QStringLiteral("delete"), true, QStringLiteral("Delete Item"), theme, this);
   remove->setAccessibleName(QStringLiteral("Delete Item"));
   remove->setIconColor(projects::schemeOf(theme).error);
   delete_ = remove;
   header->addWidget(remove);
+  remove->setVisible(!adding);
   column->addLayout(header);
   column->addSpacing(16);
 

@@ -124,6 +124,13 @@ BoardDetailScreen::BoardDetailScreen(IdeaBoardEntity board, std::vector<IdeaBoar
   connect(fab_, &QPushButton::clicked, this, [this] {
     if (callbacks_.onAddPin) callbacks_.onAddPin();
   });
+  noteFab_ = boardsFloatingButton(QStringLiteral("sticky_note_2"), QStringLiteral("Add Note"), theme_, this);
+  noteFab_->setObjectName(QStringLiteral("addNoteFab"));
+  noteFab_->setFixedSize(40, 40);
+  noteFab_->setIconSize({20, 20});
+  connect(noteFab_, &QPushButton::clicked, this, [this] {
+    if (callbacks_.onAddNote) callbacks_.onAddNote();
+  });
   showBar(links);
 }
 
@@ -145,6 +152,9 @@ void BoardDetailScreen::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   fab_->move(width() - fab_->width() - 16, height() - fab_->height() - 16);
   fab_->raise();
+  // The smaller note button stands above the picture button, centred on it.
+  noteFab_->move(fab_->x() + (fab_->width() - noteFab_->width()) / 2, fab_->y() - noteFab_->height() - 12);
+  noteFab_->raise();
 }
 
 ManageLinksDialog::ManageLinksDialog(std::vector<IdeaBoardLinkEntity> links, std::function<void()> onAddCharacter,

@@ -48,6 +48,8 @@ std::optional<AddPinResult> showAddPinDialog(QWidget* context,
 struct BoardDetailCallbacks {
   std::function<void()> onBack;
   std::function<void()> onAddPin;
+  // A pin of text only: a caption and notes, no picture.
+  std::function<void()> onAddNote;
   std::function<void()> onManageLinks;
   std::function<void()> onHelp;
   CanvasBoardCallbacks canvas;
@@ -76,6 +78,7 @@ class BoardDetailScreen : public QWidget {
   IconButton* shortcutsButton() const { return shortcuts_; }
   IconButton* helpButton() const { return help_; }
   QPushButton* addItemButton() const { return fab_; }
+  QPushButton* addNoteButton() const { return noteFab_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -94,6 +97,7 @@ class BoardDetailScreen : public QWidget {
   IconButton* shortcuts_ = nullptr;
   IconButton* help_ = nullptr;
   QPushButton* fab_ = nullptr;
+  QPushButton* noteFab_ = nullptr;
 };
 
 // "Linked Entities": the board's links with a remove button each, and

@@ -707,10 +707,10 @@ void CanvasBoardWidget::paintPin(QPainter& painter, const CanvasPinWidget& view,
     painter.setTransform(saved);
     return;
   }
-  PinCard key{pin.caption, pin.colorHex.value_or(std::string()), area.size(), view.isSelected(), input_.scale(), ratio,
+  PinCard key{pin.caption, pin.notes, pin.colorHex.value_or(std::string()), area.size(), view.isSelected(), input_.scale(), ratio,
               image.cacheKey(), {}};
   auto& cached = pinCards_[pin.id];
-  if (!(cached.caption == key.caption && cached.colorHex == key.colorHex && cached.size == key.size &&
+  if (!(cached.caption == key.caption && cached.notes == key.notes && cached.colorHex == key.colorHex && cached.size == key.size &&
         cached.selected == key.selected && cached.scale == key.scale && cached.ratio == key.ratio &&
         cached.imageKey == key.imageKey) ||
       cached.pixels.isNull()) {

@@ -195,6 +195,7 @@ class CanvasBoardWidget : public QWidget {
   // A pin's card as last painted, for the frames where only the view moves.
   struct PinCard {
     std::string caption;
+    std::string notes;  // a note pin shows them
     std::string colorHex;
     QSizeF size;
     bool selected = false;

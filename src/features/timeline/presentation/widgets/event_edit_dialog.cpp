@@ -226,6 +226,17 @@ class EventEditDialogFrame : public QDialog {
     });
   }
 
+  // The editor's rows of chips and pickers read better wide: it takes the
+  // whole width the window allows a dialog, not the least its content needs.
+  QSize sizeHint() const override {
+    QSize hint = QDialog::sizeHint();
+    if (maximumWidth() < QWIDGETSIZE_MAX) {
+      hint.setWidth(std::max(hint.width(), maximumWidth()));
+      if (hasHeightForWidth()) hint.setHeight(heightForWidth(hint.width()));
+    }
+    return hint;
+  }
+
  private:
   std::function<void(std::optional<EventEditResult>)> onDone_;
   std::optional<EventEditResult> answer_;

@@ -14,6 +14,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "core/theme/current_theme.h"
 #include "core/utils/responsive.h"
 #include "core/widgets/form_controls.h"
@@ -225,12 +227,23 @@ QWidget* CompendiumHubScreen::showCreateMenu() {
   const DialogWidthConstraints width = responsiveDialogConstraints(this);
   sheet->setMaximumWidth(static_cast<int>(width.maxWidth));
   auto* column = new QVBoxLayout(sheet);
+  // Clear of the panel's rounded edge, as the other dialogs.
+  column->setContentsMargins(24, 24, 24, 16);
+  column->setSpacing(2);
   column->addWidget(hubText(QStringLiteral("Add to Compendium"), sheet, 4, theme.colorScheme.onSurface));
+  column->addSpacing(8);
+  // One frame marks the focused row: the style's own focus rectangle is off.
+  const QString rowStyle =
+      QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; border: 2px solid transparent;"
+                     " border-radius: 8px; outline: none; }"
+                     "QPushButton:hover { background: %1; }"
+                     "QPushButton:focus { border-color: %2; }")
+          .arg(theme.colorScheme.surfaceContainerHighest.name(), theme.colorScheme.primary.name());
   for (CompendiumDocumentType kind : creatableTypes()) {
     auto* row = new QPushButton(formIcon(hubIconName(kind), theme.colorScheme.primary, 20), hubLabel(kind), sheet);
     row->setObjectName(QStringLiteral("createRow_") + QString::fromStdString(toString(kind)));
     row->setFlat(true);
-    row->setStyleSheet(QStringLiteral("text-align: left; padding: 8px;"));
+    row->setStyleSheet(rowStyle);
     connect(row, &QPushButton::clicked, sheet, [this, sheet, kind] {
       sheet->accept();
       QTimer::singleShot(0, this, [this, kind] { createEntry(kind); });
@@ -250,28 +263,68 @@ void CompendiumHubScreen::createEntry(CompendiumDocumentType kind) {
   });
 }
 
+QString compendiumNameExample(CompendiumDocumentType kind) {
+  switch (kind) {
+    case CompendiumDocumentType::item: return QStringLiteral("e.g. Emerald Pendant");
+    case CompendiumDocumentType::quest: return QStringLiteral("e.g. The Missing Heir");
+    case CompendiumDocumentType::encounter: return QStringLiteral("e.g. Ambush at the Ford");
+    case CompendiumDocumentType::shop: return QStringLiteral("e.g. The Gilded Anvil");
+    case CompendiumDocumentType::table: return QStringLiteral("e.g. Tavern Rumours");
+    case CompendiumDocumentType::handout: return QStringLiteral("e.g. Torn Letter");
+    case CompendiumDocumentType::ability: return QStringLiteral("e.g. Shield Bash");
+    case CompendiumDocumentType::recipe: return QStringLiteral("e.g. Healing Draught");
+    case CompendiumDocumentType::spell: return QStringLiteral("e.g. Frost Lance");
+    case CompendiumDocumentType::hazard: return QStringLiteral("e.g. Collapsing Floor");
+    case CompendiumDocumentType::feat: return QStringLiteral("e.g. Keen Eye");
+    case CompendiumDocumentType::statBlock: return QStringLiteral("e.g. Cave Troll");
+    case CompendiumDocumentType::affiliation: return QStringLiteral("e.g. The Ashen Guild");
+    case CompendiumDocumentType::roomEntry: return QStringLiteral("e.g. Flooded Crypt");
+    case CompendiumDocumentType::dmNote: return QStringLiteral("e.g. Session Reminders");
+    case CompendiumDocumentType::npcDialogue: return QStringLiteral("e.g. Innkeeper's Greeting");
+  }
+  return {};
+}
+
 std::optional<QString> askCompendiumEntryName(QWidget* context, CompendiumDocumentType kind) {
   auto* dialog = new QDialog(context);
   dialog->setObjectName(QStringLiteral("compendiumNameDialog"));
   dialog->setWindowTitle(QStringLiteral("New ") + hubLabel(kind));
   const ThemeData theme = currentAppTheme();
+  const ColorScheme& s = theme.colorScheme;
   auto* column = new QVBoxLayout(dialog);
   column->setContentsMargins(24, 24, 24, 16);
-  column->addWidget(hubText(QStringLiteral("New ") + hubLabel(kind), dialog, 4, theme.colorScheme.onSurface));
-  column->addWidget(hubText(QStringLiteral("Name"), dialog, 0, theme.colorScheme.onSurfaceVariant));
+  column->addWidget(hubText(QStringLiteral("New ") + hubLabel(kind), dialog, 4, s.onSurface));
+  column->addWidget(hubText(QStringLiteral("Name"), dialog, 0, s.onSurfaceVariant));
   auto* field = new QLineEdit(dialog);
   field->setObjectName(QStringLiteral("compendiumNameField"));
-  field->setPlaceholderText(QStringLiteral("e.g. Emerald Pendant"));
+  field->setPlaceholderText(compendiumNameExample(kind));
   field->setAccessibleName(QStringLiteral("Name"));
   applyResponsiveDialogConstraints(field, context);
+  // The example is read whole, not cut at the field's end.
+  field->setMinimumWidth(std::max(field->minimumWidth(),
+                                  field->fontMetrics().horizontalAdvance(field->placeholderText()) + 32));
   column->addWidget(field);
-  auto* buttons = new QDialogButtonBox(dialog);
-  buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-  buttons->addButton(QStringLiteral("Create"), QDialogButtonBox::AcceptRole)->setDefault(true);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+  // Cancel, then the filled primary action, as in the application's other dialogs.
+  auto* actions = new QHBoxLayout;
+  actions->addStretch(1);
+  auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+  cancel->setObjectName(QStringLiteral("compendiumNameCancel"));
+  cancel->setFlat(true);
+  cancel->setStyleSheet(QStringLiteral("QPushButton { color: %1; padding: 6px 16px; border: none; }").arg(s.primary.name()));
+  auto* create = new QPushButton(QStringLiteral("Create"), dialog);
+  create->setObjectName(QStringLiteral("compendiumNameCreate"));
+  create->setDefault(true);
+  create->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; padding: 6px 16px; border: none;"
+                                       " border-radius: 16px; }")
+                            .arg(s.primary.name(), s.onPrimary.name()));
+  actions->addWidget(cancel);
+  actions->addSpacing(8);
+  actions->addWidget(create);
+  column->addSpacing(8);
+  column->addLayout(actions);
+  QObject::connect(create, &QPushButton::clicked, dialog, &QDialog::accept);
+  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
   QObject::connect(field, &QLineEdit::returnPressed, dialog, &QDialog::accept);
-  column->addWidget(buttons);
   // The window's modal layer owns the dialog; the answer is taken before it goes.
   std::optional<QString> answer;
   QEventLoop loop;

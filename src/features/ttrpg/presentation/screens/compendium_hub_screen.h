@@ -76,6 +76,8 @@ class CompendiumHubScreen : public QWidget {
   QToolButton* add_ = nullptr;
 };
 
+// The name example shown in a new entry's name field.
+QString compendiumNameExample(CompendiumDocumentType kind);
 // "New <Label>": the Name field; Enter or "Create" gives the trimmed text.
 std::optional<QString> askCompendiumEntryName(QWidget* context, CompendiumDocumentType kind);
 

@@ -248,6 +248,10 @@ void CompendiumProfileScreen::refreshSave() {
 
 void CompendiumProfileScreen::save() {
   if (saving_ || !services_.onSave) return;
+  if (auto* entryForm = qobject_cast<TtrpgEntryForm*>(form_); entryForm && !entryForm->readyToSave()) {
+    showAppSnackBar(this, QStringLiteral("Fill in the marked fields to save"), SnackBarLevel::error);
+    return;
+  }
   saving_ = true;
   refreshSave();
   const CompendiumDocumentMetadata saved = meta_.copyWith(customFields_);

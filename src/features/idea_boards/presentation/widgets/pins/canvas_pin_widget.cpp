@@ -208,6 +208,13 @@ void CanvasPinWidget::paint(QPainter& painter, const ThemeData& theme, const QIm
     painter.setClipRect(imageArea, Qt::IntersectClip);
     painter.drawImage(dest, image);
     painter.restore();
+  } else if (!pin_.imagePath && !pin_.imageBase64) {
+    // A note pin: its notes where a picture would be.
+    painter.fillRect(imageArea, placeholderColor(theme));
+    painter.setFont(font);
+    painter.setPen(scheme.onSurface);
+    painter.drawText(imageArea.adjusted(8, 8, -8, -4), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                     QString::fromStdString(pin_.notes));
   } else {
     painter.fillRect(imageArea, placeholderColor(theme));
     QColor icon = scheme.onSurfaceVariant.isValid() ? scheme.onSurfaceVariant : scheme.onSurface;

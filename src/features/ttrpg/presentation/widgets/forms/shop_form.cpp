@@ -189,9 +189,10 @@ void ShopForm::fillCard(int index) {
   first->setSpacing(8);
   column->addLayout(first);
   // Repeated inputs carry their label inside: a shop may list hundreds.
-  c.name = new TtrpgTextField(TtrpgTextField::line(QStringLiteral("Item Name *"), {}, kTtrpgLineLimit,
-                                                   TtrpgCharacters::any, true),
-                              c.card);
+  TtrpgTextField::Options nameOptions =
+      TtrpgTextField::line(QStringLiteral("Item Name *"), {}, kTtrpgLineLimit, TtrpgCharacters::any, true);
+  nameOptions.requiredMessage = QStringLiteral("Item name is required");
+  c.name = new TtrpgTextField(nameOptions, c.card);
   c.name->setObjectName(QStringLiteral("item.item_name"));
   first->addWidget(c.name, 2);
   c.description = new TtrpgTextField(TtrpgTextField::line(QStringLiteral("Description"), {}, 500,
@@ -363,6 +364,19 @@ void ShopForm::showItem(int index) {
   const Json type(shopMemberText(item, "item_type").toStdString());
   c.type->showStored(&type);
   c.stock->showStored(shopMemberText(item, "stock_quantity", QStringLiteral("-1")));
+}
+
+bool ShopForm::readyToSave() {
+  TtrpgTextField* first = nullptr;
+  for (int i = 0; i < static_cast<int>(inventory_.size()); ++i) {
+    if (!shopMemberText(inventory_[i], "item_name").trimmed().isEmpty()) continue;
+    fillCard(i);
+    cards_[i].name->markIfBlank();
+    if (!first) first = cards_[i].name;
+  }
+  if (!first) return true;
+  first->editor()->setFocus(Qt::OtherFocusReason);
+  return false;
 }
 
 void ShopForm::setItem(int index, const char* key, Json value) {

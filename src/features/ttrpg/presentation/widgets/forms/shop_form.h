@@ -52,6 +52,9 @@ class ShopForm : public TtrpgEntryForm {
   QAbstractButton* addItemButton() const { return addItem_; }
   TtrpgChipInputField* serviceChips() const { return services_; }
   TtrpgChipInputField* tagChips() const { return tags_; }
+  // An item with a blank name is refused: its card's name is marked and the
+  // first such takes the focus.
+  bool readyToSave() override;
 
  protected:
   void showEvent(QShowEvent* event) override;

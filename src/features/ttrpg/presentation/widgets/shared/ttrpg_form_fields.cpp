@@ -219,6 +219,13 @@ void TtrpgTextField::setLabel(const QString& label) {
 
 QString TtrpgTextField::errorText() const { return !error_ || error_->isHidden() ? QString() : error_->text(); }
 
+bool TtrpgTextField::markIfBlank() {
+  if (!error_ || !text().trimmed().isEmpty()) return false;
+  error_->setText(options_.requiredMessage);
+  error_->show();
+  return true;
+}
+
 void TtrpgTextField::userEdited() {
   const QString now = text();
   if (error_) {

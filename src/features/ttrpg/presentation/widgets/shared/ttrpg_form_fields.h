@@ -91,6 +91,9 @@ class TtrpgTextField : public QWidget {
   std::optional<qint64> integerValue() const;
   std::optional<double> decimalValue() const;
   QString errorText() const;
+  // Shows the required message when the field is blank (as after an edit);
+  // true when it was blank. A field with no rule is never blank.
+  bool markIfBlank();
   void setLabel(const QString& label);
   QLineEdit* lineEdit() const { return line_; }
   QPlainTextEdit* textEdit() const { return plain_; }
@@ -205,6 +208,9 @@ class TtrpgEntryForm : public QWidget {
 
   // Reads the map again into every field; reports nothing.
   void refresh();
+  // Before a save: false when the form holds something it cannot be saved
+  // with, which it then marks (and puts the focus on).
+  virtual bool readyToSave() { return true; }
   TtrpgTextField* textField(const QString& key) const;
   TtrpgChoiceField* choiceField(const QString& key) const;
   TtrpgChipInputField* chipField(const QString& key) const;
