@@ -486,7 +486,7 @@ TEST_F(CompendiumScreensTest, TheNameDialogShowsItsKindsExampleWholeAndCancelBef
     bool create;
     std::optional<QString> expected;
   };
-  for (const Answer a : {Answer{true, QStringLiteral("Forge")}, Answer{false, std::nullopt}}) {
+  for (const Answer& a : {Answer{true, QStringLiteral("Forge")}, Answer{false, std::nullopt}}) {
     QTimer::singleShot(0, &window, [this, a] {
       auto* dialog = window.findChild<QDialog*>(QStringLiteral("compendiumNameDialog"));
       ASSERT_NE(dialog, nullptr);
