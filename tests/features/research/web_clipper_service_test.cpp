@@ -304,7 +304,10 @@ TEST_F(WebClipperServiceTest, TlsFailuresPassThroughAsTheirOwnErrors) {
 }
 
 TEST_F(WebClipperServiceTest, ACancelledClipNeverAnswers) {
-  server.answer({200, {{"Content-Type", "text/html"}}, "<title>x</title>"});
+  // Held, so the page cannot arrive whole before the cancel on a busy machine.
+  WebPageAnswer held{200, {{"Content-Type", "text/html"}}, "<title>x</title>"};
+  held.stall = true;
+  server.answer(held);
   WebClipperService service(options());
   bool answered = false;
   auto job = service.clip(page(), [&](Result<WebClipResult, WebClipError>) { answered = true; });
