@@ -67,6 +67,17 @@ Result<void, RestError> voidAnswer(const BackendAnswer& answer) {
   return {};
 }
 
+// The rows of a select's answer, or why there are none.
+Result<Json, RestError> rowsOf(const BackendAnswer& answer) {
+  if (!answer.ok()) return fail(restErrorFrom(answer));
+  auto parsed = parseJson(answer.body);
+  if (!parsed || !parsed->is_array()) {
+    return fail(RestError{RestErrorKind::server, std::nullopt, QStringLiteral("the backend's answer is not a list of rows"),
+                          {}, {}, answer.status});
+  }
+  return std::move(*parsed);
+}
+
 }  // namespace
 
 std::optional<QString> checkTableNames(const QString& table, const QStringList& columns) {
@@ -161,12 +172,8 @@ QFuture<Result<std::optional<Json>, RestError>> RestClient::selectSingle(const Q
   url.setQuery(query);
   BackendRequest request{"GET", url, std::nullopt, accessToken_()};
   return http_->send(request).then([](const BackendAnswer& answer) -> Answer {
-    if (!answer.ok()) return fail(restErrorFrom(answer));
-    auto parsed = parseJson(answer.body);
-    if (!parsed || !parsed->is_array()) {
-      return fail(RestError{RestErrorKind::server, std::nullopt, QStringLiteral("the backend's answer is not a list of rows"),
-                            {}, {}, answer.status});
-    }
+    auto parsed = rowsOf(answer);
+    if (!parsed) return fail(parsed.error());
     if (parsed->empty()) return std::optional<Json>();
     return std::optional<Json>((*parsed)[0]);
   });
@@ -194,12 +201,8 @@ QFuture<Result<std::vector<Json>, RestError>> RestClient::selectIn(const QString
   url.setQuery(query);
   BackendRequest request{"GET", url, std::nullopt, accessToken_()};
   return http_->send(request).then([](const BackendAnswer& answer) -> Answer {
-    if (!answer.ok()) return fail(restErrorFrom(answer));
-    auto parsed = parseJson(answer.body);
-    if (!parsed || !parsed->is_array()) {
-      return fail(RestError{RestErrorKind::server, std::nullopt, QStringLiteral("the backend's answer is not a list of rows"),
-                            {}, {}, answer.status});
-    }
+    auto parsed = rowsOf(answer);
+    if (!parsed) return fail(parsed.error());
     std::vector<Json> rows;
     rows.reserve(parsed->size());
     for (auto& row : *parsed) rows.push_back(std::move(row));

@@ -202,6 +202,26 @@ Result<void, SyncError> applyConnectionSettings(sql::Database& db) {
   return {};
 }
 
+namespace {
+
+// The library's settings, its cipher checked when keyed, and the local-only
+// write function over `localOnlyDepth`: what both of a handle's connections need.
+Result<void, SyncError> prepareConnection(sql::Database& db, bool keyed, int* localOnlyDepth) {
+  if (auto applied = applyConnectionSettings(db); !applied) return applied;
+  if (keyed) {
+    auto version = db.cipherVersion();
+    if (!version) return fail(sqlError(version.error()));
+    if (version.value().empty()) return fail(SyncError::state(kCipherCheckFailure));
+  }
+  if (sqlite3_create_function_v2(db.handle(), database::kLocalOnlyWriteFunction, 0, SQLITE_UTF8, localOnlyDepth,
+                                 &localOnlyWriteFunction, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    return fail(SyncError{"SqlError", sqlite3_errmsg(db.handle()), sqlite3_errcode(db.handle())});
+  }
+  return {};
+}
+
+}  // namespace
+
 Result<void, SyncError> installSyncSchema(sql::Database& db, const SyncSchema& schema) {
   if (schema.empty()) return {};
   SyncError failure;
@@ -333,16 +353,7 @@ Result<void, SyncError> SyncWorkerConnection::open() {
   auto opened = sql::Database::open(path_, std::move(passphrase), options);
   if (!opened) return fail(sqlError(opened.error()));
   connection_ = std::move(opened).value();
-  if (auto applied = applyConnectionSettings(*connection_); !applied) return applied;
-  if (keyed_) {
-    auto version = connection_->cipherVersion();
-    if (!version) return fail(sqlError(version.error()));
-    if (version.value().empty()) return fail(SyncError::state(kCipherCheckFailure));
-  }
-  if (sqlite3_create_function_v2(connection_->handle(), database::kLocalOnlyWriteFunction, 0, SQLITE_UTF8,
-                                 &localOnlyDepth_, &localOnlyWriteFunction, nullptr, nullptr, nullptr) != SQLITE_OK) {
-    return fail(SyncError{"SqlError", sqlite3_errmsg(connection_->handle()), sqlite3_errcode(connection_->handle())});
-  }
+  if (auto prepared = prepareConnection(*connection_, keyed_, &localOnlyDepth_); !prepared) return prepared;
   const std::lock_guard<std::mutex> lock(runningMutex_);
   running_ = connection_->handle();
   return {};
@@ -396,16 +407,7 @@ Result<void, SyncError> SyncDatabase::open() {
   if (!opened) return fail(sqlError(opened.error()));
   connection_ = std::move(opened).value();
 
-  if (auto applied = applyConnectionSettings(*connection_); !applied) return applied;
-  if (keyed_) {
-    auto version = connection_->cipherVersion();
-    if (!version) return fail(sqlError(version.error()));
-    if (version.value().empty()) return fail(SyncError::state(kCipherCheckFailure));
-  }
-  if (sqlite3_create_function_v2(connection_->handle(), database::kLocalOnlyWriteFunction, 0, SQLITE_UTF8,
-                                 &localOnlyDepth_, &localOnlyWriteFunction, nullptr, nullptr, nullptr) != SQLITE_OK) {
-    return fail(SyncError{"SqlError", sqlite3_errmsg(connection_->handle()), sqlite3_errcode(connection_->handle())});
-  }
+  if (auto prepared = prepareConnection(*connection_, keyed_, &localOnlyDepth_); !prepared) return prepared;
   if (auto installed = installSyncSchema(*connection_, schema_); !installed) return installed;
   // Without it the caller checkpoints on its own connection, as before.
   checkpointer_ = Checkpointer::open(path_, keyMaterial_);
