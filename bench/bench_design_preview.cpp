@@ -328,6 +328,8 @@ void BM_PreviewRefreshFirstPage(benchmark::State& state) {
   }
   state.counters["pages"] = b.ready()->totalPages;
   state.counters["ui_stall_ms"] = stall;
+  state.counters["goal_ms"] = 2000;
+  state.counters["ui_stall_goal_ms"] = 50;
 }
 BENCHMARK(BM_PreviewRefreshFirstPage)
     ->ArgName("laid_out")
@@ -351,6 +353,7 @@ void BM_PreviewPageFlipCacheHit(benchmark::State& state) {
     b.showPage(page);
     b.drain(page);
   }
+  state.counters["goal_ms"] = 1;
   int i = 0;
   for (auto _ : state) {
     const int page = first + (i++ % 2);
@@ -373,6 +376,7 @@ void BM_PreviewPageFlipCacheMiss(benchmark::State& state) {
     return;
   }
   const int total = b.ready()->totalPages;
+  state.counters["goal_ms"] = 80;
   int i = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -422,6 +426,7 @@ void BM_PreviewResidentAfterEveryPage(benchmark::State& state) {
   state.counters["pages"] = total;
   state.counters["resident_growth_mb"] = growth;
   state.counters["peak_resident_mb"] = peak;
+  state.counters["growth_goal_mb"] = 150;
 }
 BENCHMARK(BM_PreviewResidentAfterEveryPage)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -309,7 +309,10 @@ void openChapter(benchmark::State& state, const QString& markdown) {
 }
 void BM_OpenChapter10kWords(benchmark::State& state) { openChapter(state, fourChapters()); }
 BENCHMARK(BM_OpenChapter10kWords)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-void BM_OpenChapter100kWords(benchmark::State& state) { openChapter(state, wholeManuscript()); }
+void BM_OpenChapter100kWords(benchmark::State& state) {
+  state.counters["goal_ms"] = 150;
+  openChapter(state, wholeManuscript());
+}
 BENCHMARK(BM_OpenChapter100kWords)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void peerOpenChapter(benchmark::State& state, const QString& markdown) {

@@ -54,7 +54,10 @@ void search(benchmark::State& state, const QString& query) {
 void BM_SearchRareWord(benchmark::State& state) { search(state, QStringLiteral("chapter")); }
 BENCHMARK(BM_SearchRareWord)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 
-void BM_SearchE(benchmark::State& state) { search(state, QStringLiteral("e")); }
+void BM_SearchE(benchmark::State& state) {
+  state.counters["goal_ms"] = 16;
+  search(state, QStringLiteral("e"));
+}
 BENCHMARK(BM_SearchE)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 
 // The same lines as one QTextDocument, found from the start to the last match.

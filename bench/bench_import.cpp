@@ -60,6 +60,7 @@ const QByteArray& novelBytes() {
 }
 
 void BM_MarkdownImportManuscript(benchmark::State& state) {
+  state.counters["goal_ms"] = 30;
   if (novelBytes().isEmpty()) {
     state.SkipWithError("no manuscript: run ./dev bench (TELLWICK_BENCH_NOVEL)");
     return;
@@ -173,6 +174,7 @@ void runImportWrite(benchmark::State& state, const importing::ImportPreview& pre
 }
 
 void BM_ImportWriteManuscript(benchmark::State& state) {
+  state.counters["goal_ms"] = 80;
   if (novelBytes().isEmpty()) {
     state.SkipWithError("no manuscript: run ./dev bench (TELLWICK_BENCH_NOVEL)");
     return;
@@ -190,6 +192,7 @@ QString tenKilobytes() {
 }
 
 void BM_ImportWrite2000Items(benchmark::State& state) {
+  state.counters["goal_ms"] = 1500;
   importing::ImportPreview preview;
   preview.fileName = QStringLiteral("many.md");
   const QString content = tenKilobytes();
@@ -315,6 +318,7 @@ const NovelDocx& novelDocx() {
 }
 
 void BM_DocxImportManuscript(benchmark::State& state) {
+  state.counters["goal_ms"] = 150;
   const NovelDocx& docx = novelDocx();
   if (!docx.error.isEmpty()) {
     state.SkipWithError(docx.error.toStdString().c_str());
@@ -447,6 +451,7 @@ void readScript(benchmark::State& state, const QByteArray& bytes, const QString&
 }
 
 void BM_FountainImportScript(benchmark::State& state) {
+  state.counters["goal_ms"] = 60;
   static const QByteArray bytes =
       tellwick::exporting::ExportFountain()
           .exportFromBlocks(script(), QStringLiteral("The Harbor"), QStringLiteral("Ana Ruiz"))
@@ -456,6 +461,7 @@ void BM_FountainImportScript(benchmark::State& state) {
 BENCHMARK(BM_FountainImportScript)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_FdxImportScript(benchmark::State& state) {
+  state.counters["goal_ms"] = 60;
   static const QByteArray bytes = [] {
     tellwick::exporting::TitlePageData page;
     page.title = QStringLiteral("The Harbor");

@@ -181,6 +181,7 @@ bool ready(benchmark::State& state, Library& library) {
 }
 
 void BM_GetBoards(benchmark::State& state) {
+  state.counters["goal_ms"] = 5;
   if (!ready(state, boardsLibrary())) return;
   tellwick::idea_boards::IdeaBoardRepository repository(*boardsLibrary().db);
   for (auto _ : state) {
@@ -235,6 +236,7 @@ void BM_GetBoards_Raw(benchmark::State& state) {
 }
 
 void BM_GetPlotPointsForProject(benchmark::State& state) {
+  state.counters["goal_ms"] = 20;
   if (!ready(state, plotLibrary())) return;
   tellwick::plotting::PlotPointRepositoryImpl repository(*plotLibrary().db);
   for (auto _ : state) {
@@ -320,6 +322,7 @@ GridHarness& gridHarness() {
 }
 
 void BM_PlotGridSaveToRedraw(benchmark::State& state) {
+  state.counters["goal_ms"] = 100;
   if (!ready(state, plotLibrary())) return;
   GridHarness& harness = gridHarness();
   if (!harness.error.empty()) return state.SkipWithError(harness.error.c_str());
@@ -340,6 +343,7 @@ void BM_PlotGridSaveToRedraw(benchmark::State& state) {
 }
 
 void BM_PlotGridPaint(benchmark::State& state) {
+  state.counters["goal_ms"] = 8;
   if (!ready(state, plotLibrary())) return;
   GridHarness& harness = gridHarness();
   if (!harness.error.empty()) return state.SkipWithError(harness.error.c_str());
@@ -453,6 +457,7 @@ constexpr int kBoardStatuses = 5;
 // One card moves to the next column and the board follows, as it does for
 // each binder state while the writer drags cards about.
 void BM_StatusBoardRebuild(benchmark::State& state) {
+  state.counters["goal_ms"] = 30;
   std::vector<tellwick::database::ProjectStatusEntry> statuses;
   for (int i = 0; i < kBoardStatuses; ++i) {
     tellwick::database::ProjectStatusEntry status;

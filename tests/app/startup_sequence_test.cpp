@@ -184,7 +184,9 @@ TEST_F(StartupSequenceTest, AQuitAtEveryStepClosesWhatIsOpenAndEndsWithZero) {
       startup.start();
       ASSERT_TRUE(waitUntil([&] { return finished.has_value(); }, 30000));
       EXPECT_EQ(*finished, 0);
-      if (startup.window()) EXPECT_FALSE(startup.window()->isVisible());
+      if (startup.window()) {
+        EXPECT_FALSE(startup.window()->isVisible());
+      }
       EXPECT_EQ(startup.rootView() != nullptr, at == StartupStep::rootView);
       // As main does once the event loop has ended: at once, with the
       // database open (or the version check) possibly still out.

@@ -267,7 +267,8 @@ std::vector<RouteNode> AppRouter::routeTable() {
   const auto route = [this](const QString& path, const char* name, const char* title, bool inShell = false) {
     return Route{.path = path,
                  .name = QLatin1String(name),
-                 .builder = page(QLatin1String(name), QLatin1String(title), inShell)};
+                 .builder = page(QLatin1String(name), QLatin1String(title), inShell),
+                 .routes = {}};
   };
   const auto projectRoute = [&route](const char* suffix, const char* name, const char* title) {
     return route(kProject + QLatin1String(suffix), name, title, true);

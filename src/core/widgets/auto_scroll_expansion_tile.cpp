@@ -28,6 +28,11 @@ constexpr std::chrono::milliseconds kScrollDuration(300);
 // Where the tile lands: this share of the viewport's free space above it.
 constexpr double kAlignment = 0.1;
 
+}  // namespace
+
+// Named, not anonymous: a class of this file's header holds it.
+namespace expansion_tile_parts {
+
 // A glyph of the icon font in the text colour of the palette.
 class IconLabel final : public QWidget {
  public:
@@ -50,6 +55,12 @@ class IconLabel final : public QWidget {
  private:
   QString name_;
 };
+
+}  // namespace expansion_tile_parts
+
+using expansion_tile_parts::IconLabel;
+
+namespace {
 
 // The ease-in-out curve of the platform's animations: cubic (0.42, 0, 0.58, 1).
 QEasingCurve easeInOut() {

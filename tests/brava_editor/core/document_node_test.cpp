@@ -92,7 +92,9 @@ TEST(DocumentNodes, Equality) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.a->equals(*c.b), c.equal);
     EXPECT_EQ(c.b->equals(*c.a), c.equal);
-    if (c.equal) EXPECT_EQ(c.a->hash(), c.b->hash());
+    if (c.equal) {
+      EXPECT_EQ(c.a->hash(), c.b->hash());
+    }
   }
 }
 

@@ -187,7 +187,9 @@ TEST(MutableDocumentTest, IdCachesAgreeWithTheListAfterARandomRun) {
     }
     // Removed ids answer nothing.
     ASSERT_EQ(doc.getNodeIndexById("never"), -1);
-    if (!gone.isEmpty()) ASSERT_EQ(doc.getNodeIndexById(gone), -1);
+    if (!gone.isEmpty()) {
+      ASSERT_EQ(doc.getNodeIndexById(gone), -1);
+    }
     // Lookups between rebuilds, of entries last read before many shifts.
     for (int k = 0; k < 3; ++k) {
       const int i = static_cast<int>(rng() % static_cast<unsigned>(doc.nodeCount()));

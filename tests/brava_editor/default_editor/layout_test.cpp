@@ -94,7 +94,9 @@ TEST(LayoutQueries, BackspaceAtABlockAsksTheLayoutOnce) {
     f.editor->undo();
     f.editor->redo();
     EXPECT_EQ(f.ids(), c.ids);
-    if (layout) EXPECT_EQ(layout->asked, asked);
+    if (layout) {
+      EXPECT_EQ(layout->asked, asked);
+    }
   }
 }
 

@@ -346,7 +346,9 @@ TEST(DefaultReactions, TypedPrefixes) {
     } else {
       EXPECT_TRUE(hasBlockType(*node, "paragraph"));
     }
-    if (kind != "text") EXPECT_EQ(f.caret(), DocumentPosition::text("p", 0));
+    if (kind != "text") {
+      EXPECT_EQ(f.caret(), DocumentPosition::text("p", 0));
+    }
   }
 
   // Numbers continue a list only.

@@ -732,7 +732,9 @@ TEST(TextComponentTest, InlineImagesTakeTheirViewsSizeAndUnknownPlaceholdersNone
     EXPECT_NEAR(after - before, c.width, 0.5);
     EXPECT_GE(component.size().height(), c.minHeight);
     EXPECT_EQ(component.inlineViewRect(1).width(), c.width);
-    if (c.width > 0) EXPECT_LE(component.inlineViewRect(1).bottom(), component.size().height());
+    if (c.width > 0) {
+      EXPECT_LE(component.inlineViewRect(1).bottom(), component.size().height());
+    }
   }
 }
 

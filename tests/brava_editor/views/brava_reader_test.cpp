@@ -124,7 +124,9 @@ TEST(BravaReaderTest, DragPastTheEdgeScrollsWithTheStartAnchored) {
     f.view->autoScrollController().tick();
     EXPECT_GT(position.pixels(), before);
     QApplication::processEvents();
-    if (base) EXPECT_EQ(f.selection()->base(), *base);
+    if (base) {
+      EXPECT_EQ(f.selection()->base(), *base);
+    }
     base = f.selection()->base();
     EXPECT_EQ(base->nodeId(), "p3");
     EXPECT_GT(f.document->getNodeIndexById(f.selection()->extent().nodeId()), f.document->getNodeIndexById(extentNode));

@@ -233,7 +233,9 @@ TEST(LocalDatabaseEncryptionBootstrapperTest, MakesANewKeyOnlyForAFileThatNeedsN
     EXPECT_EQ(result->status, c.makesKey ? LocalDatabaseEncryptionBootstrapStatus::keyReady
                                          : LocalDatabaseEncryptionBootstrapStatus::keyStoreUnavailable);
     EXPECT_EQ(entry(*store, kKeyMaterialEntry).has_value(), c.makesKey);
-    if (!c.makesKey) EXPECT_EQ(result->failureReason, std::string(kMissingKeyForEncryptedFile));
+    if (!c.makesKey) {
+      EXPECT_EQ(result->failureReason, std::string(kMissingKeyForEncryptedFile));
+    }
   }
 }
 

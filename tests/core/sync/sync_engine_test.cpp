@@ -141,8 +141,12 @@ TEST_F(SyncEngineTest, AnUploadKeepsTheBackendsVersionOnlyWhenItChangedSinceThis
     exec("DELETE FROM ps_read_contents");
     exec("DELETE FROM ps_sync_state");
     exec("INSERT INTO documents (id, project_id, title, content) VALUES ('doc', 'p1', 'One', 'my off-line sentence')");
-    if (c.checkpoint) ASSERT_TRUE(setSyncStateValue(db(), kSyncCursorKey, "4"));
-    if (c.read) ASSERT_TRUE(apply({put("documents", "doc", {{"content", c.read}})}));
+    if (c.checkpoint) {
+      ASSERT_TRUE(setSyncStateValue(db(), kSyncCursorKey, "4"));
+    }
+    if (c.read) {
+      ASSERT_TRUE(apply({put("documents", "doc", {{"content", c.read}})}));
+    }
     exec("UPDATE documents SET content = 'my off-line sentence' WHERE id = 'doc'");
     exec("DELETE FROM document_snapshots");
     std::vector<ReplacedVersion> told;

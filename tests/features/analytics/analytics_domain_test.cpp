@@ -37,7 +37,9 @@ TEST(HeatmapGridTest, WeekColumnsRunSundayToSaturdayFromTheStartThroughToday) {
     std::set<QDate> seen;
     for (const auto& column : year.columns) {
       for (const auto& day : column) {
-        if (day) EXPECT_TRUE(seen.insert(*day).second);
+        if (day) {
+          EXPECT_TRUE(seen.insert(*day).second);
+        }
       }
     }
   }

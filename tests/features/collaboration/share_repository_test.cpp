@@ -119,7 +119,9 @@ TEST_F(ShareTest, ValidateTokenMatchesExactlyAndOnlyActiveLinks) {
     auto found = repository->validateToken(c.token);
     ASSERT_TRUE(found.ok());
     EXPECT_EQ(found.value().has_value(), c.resolves);
-    if (c.resolves) EXPECT_EQ(*found.value(), live);
+    if (c.resolves) {
+      EXPECT_EQ(*found.value(), live);
+    }
   }
   now = now.addMicroseconds(1);
   EXPECT_FALSE(repository->validateToken(live.token).value().has_value());

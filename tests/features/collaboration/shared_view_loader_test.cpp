@@ -98,7 +98,9 @@ TEST_F(SharedViewTest, RefusedLinksSayWhy) {
   const auto links = shares->getLinksForProject("p");
   ASSERT_TRUE(links.ok());
   for (const auto& l : links.value()) {
-    if (l.token == both || l.token == revoked) ASSERT_TRUE(shares->revokeLink(l.id).ok());
+    if (l.token == both || l.token == revoked) {
+      ASSERT_TRUE(shares->revokeLink(l.id).ok());
+    }
   }
   struct Case {
     const char* name;

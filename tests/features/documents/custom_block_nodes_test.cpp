@@ -144,7 +144,9 @@ TEST(CustomBlockNodes, CopyWithEqualityAndHash) {
     EXPECT_EQ(c.node->hash(), c.sameButMetadata->hash());
     EXPECT_FALSE(c.node->equals(*c.changed));
     EXPECT_EQ(c.changed->id(), c.node->id());
-    if (c.changed->typeName() != "DocumentSeparatorNode") EXPECT_EQ(c.changed->metadata(), meta);
+    if (c.changed->typeName() != "DocumentSeparatorNode") {
+      EXPECT_EQ(c.changed->metadata(), meta);
+    }
   }
 
   // What each copy keeps and clears.

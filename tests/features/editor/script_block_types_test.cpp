@@ -88,7 +88,9 @@ TEST(ScriptBlockTypes, EnterGivesTheNextParagraphItsType) {
     ScriptEditor e({scriptParagraph(c.text, c.type)});
     e.enterAt("p", c.offset);
     ASSERT_EQ(e.document->nodeCount(), 2);
-    if (c.type.asString()) EXPECT_EQ(e.typeAt(0), c.sourceAfter);
+    if (c.type.asString()) {
+      EXPECT_EQ(e.typeAt(0), c.sourceAfter);
+    }
     EXPECT_EQ(e.typeAt(1), c.newAfter);
     EXPECT_EQ(e.textAt(0) + e.textAt(1), c.text);
   }

@@ -226,7 +226,9 @@ TEST(SectionBoundaryProcessor, ChapterTopsStartPagesWithoutSeparators) {
     const auto result = kProcessor.process({para("a"), para("b")}, c.counts, c.documents, c.rules);
     EXPECT_EQ(texts(result.blocks), c.expected);
     for (const ExportBlock& b : result.blocks) {
-      if (b.type == ExportBlockType::pageBreak) EXPECT_TRUE(isSectionPageBreak(b));
+      if (b.type == ExportBlockType::pageBreak) {
+        EXPECT_TRUE(isSectionPageBreak(b));
+      }
     }
   }
   EXPECT_FALSE(isSectionPageBreak(ExportBlock(ExportBlockType::pageBreak, QString())));

@@ -189,7 +189,9 @@ TEST(ExportPdf, ScreenplayElementsKeepTheLinePitchAndTheDialogueColumn) {
       EXPECT_NEAR(slot, std::round(slot), 0.01) << line.text.toStdString();
       EXPECT_LE(std::round(slot), 54) << "page " << p + 1;
     }
-    if (p + 1 < pages.size()) EXPECT_GE(std::round((body.back().top - top) / 12), 48) << "page " << p + 1;
+    if (p + 1 < pages.size()) {
+      EXPECT_GE(std::round((body.back().top - top) / 12), 48) << "page " << p + 1;
+    }
     // The dialogue column: 2.5 inches in from the page's left, 35 characters wide.
     for (const auto& line : body) {
       if (std::abs(line.left - 180) > 1 || line.text.startsWith(QLatin1Char('('))) continue;

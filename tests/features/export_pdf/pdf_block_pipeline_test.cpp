@@ -211,7 +211,9 @@ TEST(PdfBlockPipeline, FirstLineIndentDualDialogueAndStageLabels) {
                                      *exporting::getPresetById(u"stage_play"));
   EXPECT_EQ(pageLines(stage, 0), (QStringList{"AT RISE:", "Lights up."}));
   for (const BlockWord& w : stage.pages.at(0)) {
-    if (w.text == QLatin1String("Lights")) EXPECT_NEAR(w.xMin, 4 * 72, 1);
+    if (w.text == QLatin1String("Lights")) {
+      EXPECT_NEAR(w.xMin, 4 * 72, 1);
+    }
   }
 }
 

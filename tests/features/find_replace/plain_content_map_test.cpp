@@ -44,7 +44,9 @@ TEST(PlainContentMapTest, PositionsMapOntoExactlyTheStoredCharacters) {
     const int start = static_cast<int>(map.searchableText().indexOf(c.match));
     const auto range = map.storedRange(start, static_cast<int>(c.match.size()));
     ASSERT_EQ(range.has_value(), c.stored.has_value());
-    if (range) EXPECT_EQ(content.mid(range->start, range->end - range->start), *c.stored);
+    if (range) {
+      EXPECT_EQ(content.mid(range->start, range->end - range->start), *c.stored);
+    }
   }
   EXPECT_FALSE(map.storedRange(static_cast<int>(map.searchableText().size()) - 1, 2));
 }

@@ -343,7 +343,9 @@ TEST(DocxParser, AZipBombIsRefusedWithinItsLimitInMemory) {
     ASSERT_EQ(got, static_cast<ssize_t>(sizeof answer));
     EXPECT_EQ(answer[0], 1L) << "refused at the entry limit";
     // AddressSanitizer's own shadow memory makes a peak of no meaning there.
-    if (!kDocxUnderAddressSanitizer) EXPECT_LT(answer[1], 300L) << "peak MiB of the import";
+    if (!kDocxUnderAddressSanitizer) {
+      EXPECT_LT(answer[1], 300L) << "peak MiB of the import";
+    }
     ::testing::Test::RecordProperty(c.claimed == 1000 ? "peakMiBHidden" : "peakMiBAdmitted", std::to_string(answer[1]));
   }
 }

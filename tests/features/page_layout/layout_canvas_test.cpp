@@ -541,7 +541,9 @@ TEST(LayoutCanvasPictures, InALightAndADarkLook) {
     EXPECT_EQ(picture.pixelColor(handle.toPoint()), QColor(Qt::white)) << look.toStdString();
     EXPECT_THAT(canvas->overlay().sizeLabelText().toStdString(), ::testing::StartsWith("1"));
     const QString dir = qEnvironmentVariable("TELLWICK_SCREENSHOT_DIR");
-    if (!dir.isEmpty()) EXPECT_TRUE(picture.save(QDir(dir).filePath("layout-canvas-view-" + look + ".png")));
+    if (!dir.isEmpty()) {
+      EXPECT_TRUE(picture.save(QDir(dir).filePath("layout-canvas-view-" + look + ".png")));
+    }
     send(canvas, QEvent::MouseButtonRelease, corner + QPointF(24, 0), Qt::LeftButton, Qt::NoButton);
   }
   applyTheme(*qApp, AppTheme::lightTheme());

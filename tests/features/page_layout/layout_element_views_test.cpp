@@ -122,7 +122,9 @@ TEST_F(ElementViewsTest, TextFrameShowsTheOversetMarkOnlyWhenItsTextDoesNotFit) 
     EXPECT_EQ(sameColor(image.pixel(87, 37), OversetIndicator::kColor), c.overset);
     EXPECT_EQ(sameColor(image.pixel(97, 47), OversetIndicator::kColor), c.overset);
     EXPECT_FALSE(sameColor(image.pixel(85, 37), OversetIndicator::kColor));
-    if (c.overset) EXPECT_EQ(*views.oversetMarkRect(frame), QRectF(86, 36, 12, 12));
+    if (c.overset) {
+      EXPECT_EQ(*views.oversetMarkRect(frame), QRectF(86, 36, 12, 12));
+    }
   }
   EXPECT_EQ(OversetIndicator::tooltip(), "Text overflows this frame. Enlarge the frame or add a linked frame.");
 }

@@ -112,7 +112,9 @@ TEST(GridPainterTest, FadesByOnScreenPitchAndLeavesThePageEdgesBare) {
     }
     for (int y = 0; y < size; ++y) {
       const int a = alphaAt(image, between, y);
-      if (a != 0) EXPECT_EQ(a, c.alpha) << "at " << y;
+      if (a != 0) {
+        EXPECT_EQ(a, c.alpha) << "at " << y;
+      }
     }
     EXPECT_EQ(drawn > 0, c.alpha > 0);
     EXPECT_EQ(drawn, c.alpha > 0 ? int(std::ceil(90 / c.spacing)) - 1 : 0) << "one pixel per line";

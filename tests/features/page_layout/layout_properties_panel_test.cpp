@@ -613,7 +613,9 @@ TEST_F(PropertiesPanelTest, PicturesOfTheSelectedTextFrameAndATabletopBlock) {
     settle();
     const QImage picture = window->grab().toImage();
     ASSERT_FALSE(picture.isNull());
-    if (!dir.isEmpty()) EXPECT_TRUE(picture.save(QDir(dir).filePath(QString::fromLatin1(shot.name) + ".png")));
+    if (!dir.isEmpty()) {
+      EXPECT_TRUE(picture.save(QDir(dir).filePath(QString::fromLatin1(shot.name) + ".png")));
+    }
   }
   applyTheme(*qApp, AppTheme::lightTheme());
 }

@@ -196,7 +196,9 @@ void SamplesCompileTest::compileAndCheck(const QString& type, const QString& tit
     job.designTheme = workspace::DesignThemeRepository(*preferences_).getActiveTheme(projectId);
     // The sample's demo pages, read the way the export reads them.
     job.laidOutBook = exporting::readLaidOutBook(exporting::StoredPreviewLayout(*db_), job.documents);
-    if (type == u"novel" && format == ExportFormat::pdf) ASSERT_TRUE(job.laidOutBook);
+    if (type == u"novel" && format == ExportFormat::pdf) {
+      ASSERT_TRUE(job.laidOutBook);
+    }
     job.tokens = exporting::buildTokenContext(settings, title, job.documents, QDateTime::currentDateTime());
     exporting::TextManuscriptWriters writers(
         order, [](const std::string& content) { return editor::DocumentSerializer::toMarkdown(content, true); });

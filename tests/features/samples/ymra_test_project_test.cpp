@@ -208,7 +208,9 @@ TEST_F(YmraTestProjectTest, TheBinderInItsOrder) {
   for (const auto& d : rows(p)) {
     if (d.status == "final") finals.insert(d.title);
     if (!d.includeInCompile && d.documentType != "note") leftOut.insert(d.title);
-    if (d.documentType == "note" && d.sortOrder != 100) EXPECT_FALSE(d.includeInCompile) << d.title;
+    if (d.documentType == "note" && d.sortOrder != 100) {
+      EXPECT_FALSE(d.includeInCompile) << d.title;
+    }
   }
   EXPECT_EQ(finals, (std::set<std::string>{"Prologue: The Fall of the Crown"}));
   EXPECT_EQ(leftOut, (std::set<std::string>{"Appendices"}));
@@ -394,7 +396,9 @@ TEST_F(YmraTestProjectTest, SeedingAgainKeepsTheIdsAndAFailureKeepsTheEarlierCop
     const bool handBuilt = title == "The Vault Encounter" || title == "Appendix: Quick Reference Cards" ||
                            title == "Appendix B: Tips & Warnings";
     if (nodes.empty()) continue;
-    if (handBuilt) EXPECT_EQ(second.at(title), nodes) << title;
+    if (handBuilt) {
+      EXPECT_EQ(second.at(title), nodes) << title;
+    }
     else EXPECT_NE(second.at(title), nodes) << title;
   }
   const std::int64_t documents = scalar("SELECT COUNT(*) FROM documents");

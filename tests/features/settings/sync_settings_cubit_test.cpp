@@ -95,7 +95,9 @@ TEST(SyncSettingsCubitTest, LoadResolvesTheChoiceAndTheStatusFromConfigurationAn
     FakeSyncWorld world;
     world.inEnv = c.inEnv;
     world.configured = c.configured;
-    if (c.stored) ASSERT_TRUE(world.preferences->setValue(kCloudSyncEnabledPreference, *c.stored));
+    if (c.stored) {
+      ASSERT_TRUE(world.preferences->setValue(kCloudSyncEnabledPreference, *c.stored));
+    }
     SyncSettingsCubit cubit(world.deps());
     EXPECT_FALSE(cubit.state().isLoading);
     EXPECT_EQ(cubit.state().cloudSyncEnabled, c.enabled);

@@ -91,7 +91,9 @@ TEST_F(TimelineBlocTest, Reorder) {
     Subscription s = bloc->stream().listen([&](const TimelineState&) { ++emitted; });
     bloc->add(ReorderTimelineEvent(ids[c.moved], c.newIndex, {ids["B"], ids["D"], ids["E"]}));
     EXPECT_EQ(titlesBySortOrder(), c.expected);
-    if (std::string(c.name).find("where it is") != std::string::npos) EXPECT_EQ(emitted, 0);
+    if (std::string(c.name).find("where it is") != std::string::npos) {
+      EXPECT_EQ(emitted, 0);
+    }
     const auto stored = repository->getEvents("p").value();
     std::vector<std::string> storedTitles;
     for (const auto& e : stored) storedTitles.push_back(e.title);

@@ -93,7 +93,9 @@ TEST(DesignThemeBridge, WhatReachesACompileIsPrintable) {
     // The theme itself still reads as stored.
     auto read = DesignTheme::fromJson(theme.toJson());
     ASSERT_TRUE(read.ok());
-    if (std::isfinite(c.fontSize)) EXPECT_EQ(read->fontSize, c.fontSize);
+    if (std::isfinite(c.fontSize)) {
+      EXPECT_EQ(read->fontSize, c.fontSize);
+    }
   }
 }
 

@@ -65,7 +65,9 @@ TEST(DesignThemeCubit, LoadsTheStoredThemeOrTheProjectsDefault) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Desk desk(c.isTtrpg);
-    if (c.stored) ASSERT_TRUE(desk.repository.saveActiveTheme("p", *c.stored));
+    if (c.stored) {
+      ASSERT_TRUE(desk.repository.saveActiveTheme("p", *c.stored));
+    }
     DesignThemeCubit cubit("p", desk.repository, c.isTtrpg, desk.timers, desk.clock);
     EXPECT_FALSE(cubit.state().isLoaded);
     cubit.load();

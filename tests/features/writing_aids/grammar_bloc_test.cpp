@@ -247,8 +247,12 @@ TEST_F(GrammarBlocTest, ReadsLanguageAndIgnoredRulesFromThePreferences) {
     SCOPED_TRACE(c.name);
     (void)preferences->remove(kGrammarLanguageKey);
     (void)preferences->remove("grammar_ignored_project-1");
-    if (c.language) ASSERT_TRUE(preferences->setValue(kGrammarLanguageKey, *c.language).ok());
-    if (c.rules) ASSERT_TRUE(preferences->setValue("grammar_ignored_project-1", *c.rules).ok());
+    if (c.language) {
+      ASSERT_TRUE(preferences->setValue(kGrammarLanguageKey, *c.language).ok());
+    }
+    if (c.rules) {
+      ASSERT_TRUE(preferences->setValue("grammar_ignored_project-1", *c.rules).ok());
+    }
     auto bloc = enabledBloc();
     bloc->add(GrammarLoadIgnoredRules("project-1"));
     EXPECT_EQ(bloc->state().projectId, std::optional<std::string>("project-1"));
@@ -260,7 +264,9 @@ TEST_F(GrammarBlocTest, ReadsLanguageAndIgnoredRulesFromThePreferences) {
     ASSERT_EQ(fake.requests.size(), 1);
     EXPECT_EQ(fake.requests.first().form.value(QStringLiteral("language")), c.sentLanguage);
     EXPECT_EQ(fake.requests.first().form.contains(QStringLiteral("disabledRules")), c.sentRules.has_value());
-    if (c.sentRules) EXPECT_EQ(fake.requests.first().form.value(QStringLiteral("disabledRules")), *c.sentRules);
+    if (c.sentRules) {
+      EXPECT_EQ(fake.requests.first().form.value(QStringLiteral("disabledRules")), *c.sentRules);
+    }
   }
 
   // Ignoring a rule stores it under the project and drops its issues.

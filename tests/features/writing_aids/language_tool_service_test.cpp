@@ -62,7 +62,9 @@ TEST_F(LanguageToolServiceTest, SendsTheFormFieldsAndNoAccount) {
     EXPECT_EQ(sent.form.value(QStringLiteral("text")), text);
     EXPECT_EQ(sent.form.value(QStringLiteral("language")), QStringLiteral("de-DE"));
     EXPECT_EQ(sent.form.contains(QStringLiteral("disabledRules")), c.sent.has_value());
-    if (c.sent) EXPECT_EQ(sent.form.value(QStringLiteral("disabledRules")), *c.sent);
+    if (c.sent) {
+      EXPECT_EQ(sent.form.value(QStringLiteral("disabledRules")), *c.sent);
+    }
     EXPECT_FALSE(sent.form.contains(QStringLiteral("username")));
     EXPECT_FALSE(sent.form.contains(QStringLiteral("apiKey")));
   }
@@ -244,7 +246,9 @@ TEST_F(LanguageToolServiceTest, RefusesAddressesBeforeAnyConnection) {
     SCOPED_TRACE(c.address.toStdString());
     const auto refused = LanguageToolService::checkAddress(c.address);
     ASSERT_EQ(refused.has_value(), c.refusal.has_value());
-    if (refused) EXPECT_EQ(refused->kind, *c.refusal);
+    if (refused) {
+      EXPECT_EQ(refused->kind, *c.refusal);
+    }
   }
   ASSERT_TRUE(preferences->setString(kGrammarServerUrlKey, "http://example.com/v2").ok());
   LanguageToolService service = make();

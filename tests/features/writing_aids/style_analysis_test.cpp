@@ -143,7 +143,9 @@ TEST_F(StyleAnalysisTest, RepliesAndFailures) {
     fake.standing = c.answer;
     const StyleAnalysisState state = run();
     EXPECT_EQ(state.status, c.status);
-    if (c.status == StyleAnalysisStatus::error) EXPECT_EQ(state.errorMessage, c.message);
+    if (c.status == StyleAnalysisStatus::error) {
+      EXPECT_EQ(state.errorMessage, c.message);
+    }
     if (c.check) {
       ASSERT_TRUE(state.report);
       c.check(*state.report);

@@ -241,7 +241,9 @@ TEST_F(ChatPanelTest, TheFieldAndTheButtonFollowStreamingToolsAndAPendingPlan) {
     EXPECT_EQ(p.inputField()->isEnabled(), c.fieldEnabled);
     EXPECT_EQ(p.stopButton()->isVisible(), c.stopShown);
     EXPECT_EQ(p.sendButton()->isVisible(), !c.stopShown);
-    if (!c.stopShown) EXPECT_EQ(p.sendButton()->isEnabled(), c.sendEnabled);
+    if (!c.stopShown) {
+      EXPECT_EQ(p.sendButton()->isEnabled(), c.sendEnabled);
+    }
     EXPECT_EQ(p.sendProgress()->isVisible(), c.ring);
   }
   // From a streamed reply straight to a plan that waits, as the chat goes: the

@@ -53,7 +53,9 @@ TEST(CalendarHeatmapTest, TheWeekOfTheAutumnChangeShowsEachDateOnce) {
     std::set<QDate> seen;
     for (const auto& column : heatmap.grid().columns) {
       for (const auto& d : column) {
-        if (d) EXPECT_TRUE(seen.insert(*d).second) << d->toString(Qt::ISODate).toStdString();
+        if (d) {
+          EXPECT_TRUE(seen.insert(*d).second) << d->toString(Qt::ISODate).toStdString();
+        }
       }
     }
     EXPECT_EQ(seen.size(), 15u);

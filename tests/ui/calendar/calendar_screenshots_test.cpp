@@ -40,7 +40,9 @@ class CalendarPictures : public CalendarScreenTest {
     }
     EXPECT_TRUE(painted) << name.toStdString();
     const QString dir = qEnvironmentVariable("TELLWICK_SCREENSHOT_DIR");
-    if (!dir.isEmpty()) EXPECT_TRUE(picture.save(QDir(dir).filePath(name)));
+    if (!dir.isEmpty()) {
+      EXPECT_TRUE(picture.save(QDir(dir).filePath(name)));
+    }
   }
   void seedMonth() {
     store(templateCalendar("earth", "Earth (Gregorian)"));

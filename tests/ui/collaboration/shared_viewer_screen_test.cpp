@@ -107,7 +107,9 @@ TEST_F(SharedViewerScreenTest, PictureOfADocumentAndAnErrorPage) {
     const QImage picture = viewer.grab().toImage();
     // The branding line keeps its height on the error card too.
     for (QLabel* label : viewer.findChildren<QLabel*>()) {
-      if (label->text() == QLatin1String("Shared via tellwick") && label->isVisible()) EXPECT_GT(label->height(), 8);
+      if (label->text() == QLatin1String("Shared via tellwick") && label->isVisible()) {
+        EXPECT_GT(label->height(), 8);
+      }
     }
     if (!dir.isEmpty()) {
       EXPECT_TRUE(picture.save(QDir(dir).filePath(QStringLiteral("shared-viewer-view-%1-light.png").arg(QLatin1String(name)))));

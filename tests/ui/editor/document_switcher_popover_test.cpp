@@ -77,7 +77,9 @@ TEST(DocumentSwitcherTest, FiltersByTitleInSortOrder) {
     QTest::keyClicks(f.popover->searchField(), QString::fromUtf8(c.query));
     EXPECT_EQ(f.popover->titles(), c.titles);
     EXPECT_EQ(f.popover->emptyLabel()->isVisible(), c.titles.isEmpty());
-    if (c.titles.isEmpty()) EXPECT_EQ(f.popover->emptyLabel()->text(), "No documents found");
+    if (c.titles.isEmpty()) {
+      EXPECT_EQ(f.popover->emptyLabel()->text(), "No documents found");
+    }
   }
 }
 

@@ -68,7 +68,9 @@ TEST(ConsistencyProviderChoiceTest, AnExplicitOwnProviderWinsThenTheHostedOneThe
     ASSERT_TRUE(chosen.ok()) << chosen.error().toStdString();
     EXPECT_EQ(chosen.value() ? chosen.value()->id() : QString(), QString::fromLatin1(c.chosen));
     // The hosted provider is not even built when the writer's own is taken.
-    if (QLatin1String(c.chosen) == QLatin1String("openai")) EXPECT_EQ(hostedAsked, 0);
+    if (QLatin1String(c.chosen) == QLatin1String("openai")) {
+      EXPECT_EQ(hostedAsked, 0);
+    }
   }
   // Without a settings store only the hosted provider can answer.
   auto none = chooseConsistencyProvider(nullptr, [] { return std::shared_ptr<ai::AiProvider>(); })();

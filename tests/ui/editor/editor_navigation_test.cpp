@@ -266,12 +266,16 @@ TEST_F(EditorNavigationTest, DocumentsOpenWhereTheyBelong) {
     if (c.route) {
       ASSERT_EQ(routes.size(), 1u);
       EXPECT_EQ(routes[0], *c.route);
-      if (c.route->name == "projectEditorDoc") EXPECT_FALSE(screen->isReadThroughMode());
+      if (c.route->name == "projectEditorDoc") {
+        EXPECT_FALSE(screen->isReadThroughMode());
+      }
     } else {
       EXPECT_TRUE(routes.empty());
       EXPECT_TRUE(screen->isReadThroughMode());
     }
-    if (c.savesFirst) EXPECT_NE(stored("d").find(typed.toStdString()), std::string::npos);
+    if (c.savesFirst) {
+      EXPECT_NE(stored("d").find(typed.toStdString()), std::string::npos);
+    }
   }
 }
 
@@ -811,7 +815,9 @@ TEST_F(EditorNavigationTest, ThePinnedButtonsFollowTheStoredChoice) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     prefs = std::make_shared<InMemoryPreferenceStore>();
-    if (c.stored) ASSERT_TRUE(prefs->setStringList("editor_pinned_toolbar", *c.stored).ok());
+    if (c.stored) {
+      ASSERT_TRUE(prefs->setStringList("editor_pinned_toolbar", *c.stored).ok());
+    }
     pinned = std::make_shared<editing::PinnedToolbarCubit>(prefs);
     open(QStringLiteral("d"));
     QStringList tooltips;
@@ -1149,7 +1155,9 @@ TEST_F(EditorNavigationTest, KeysOnTheScreenAsATable) {
     settle();
     target = QApplication::focusWidget();
     ASSERT_TRUE(target);
-    if (c.where == Where::editor) ASSERT_TRUE(view->isAncestorOf(target));
+    if (c.where == Where::editor) {
+      ASSERT_TRUE(view->isAncestorOf(target));
+    }
     if (std::string(c.name).find("redoes") != std::string::npos) {
       // Typed and undone by the writer's own keys.
       QTest::keyClick(target, Qt::Key_End);
@@ -1164,7 +1172,9 @@ TEST_F(EditorNavigationTest, KeysOnTheScreenAsATable) {
     QTest::simulateEvent(target, false, c.key, c.modifiers, QString(), false);
     settle();
     EXPECT_EQ(passed, c.passedOn ? 1 : 0);
-    if (c.effect) EXPECT_TRUE(c.effect(*screen));
+    if (c.effect) {
+      EXPECT_TRUE(c.effect(*screen));
+    }
   }
 }
 

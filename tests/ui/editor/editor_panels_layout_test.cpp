@@ -191,7 +191,9 @@ TEST(EditorPanelsLayoutTest, DocumentPanelsNeedADocumentId) {
     f.layout.setInputs(f.inputs({c.panel}, c.withDocument));
     QWidget* shown = f.layout.shownWidget(c.panel);
     EXPECT_EQ(shown != nullptr, c.shown);
-    if (shown) EXPECT_EQ(shown->width(), EditorPanelsLayout::panelWidth(c.panel));
+    if (shown) {
+      EXPECT_EQ(shown->width(), EditorPanelsLayout::panelWidth(c.panel));
+    }
   }
 }
 
@@ -329,9 +331,13 @@ TEST(EditorPageContainerTest, PaperBackdropTextureAndBorder) {
     EXPECT_NEAR(page.backdropColor().lightnessF(), backdrop.lightnessF(), 0.01);
     EXPECT_NEAR(page.backdropColor().hslHueF(), backdrop.hslHueF(), 0.02);
     EXPECT_EQ(!page.texture().isNull(), c.textured);
-    if (c.textured) EXPECT_DOUBLE_EQ(page.textureOpacity(), 0.4);
+    if (c.textured) {
+      EXPECT_DOUBLE_EQ(page.textureOpacity(), 0.4);
+    }
     EXPECT_DOUBLE_EQ(page.border().isNone() ? 0 : page.border().width, c.border);
-    if (c.theme.brightness() == Brightness::dark && !c.eink) EXPECT_EQ(page.border().color.alpha(), 60);
+    if (c.theme.brightness() == Brightness::dark && !c.eink) {
+      EXPECT_EQ(page.border().color.alpha(), 60);
+    }
   }
 
   // At most 800 wide, centred on the backdrop.

@@ -421,7 +421,9 @@ TEST_F(EditorScreenInputTest, ACommentOverWrappedLinesLightsEachLineOnItsOwn) {
   for (std::size_t i = 0; i < fills.size(); ++i) {
     SCOPED_TRACE(i);
     covered += fills[i].box.height();
-    if (i > 0) EXPECT_GE(fills[i].box.top(), fills[i - 1].box.bottom() - 0.5);
+    if (i > 0) {
+      EXPECT_GE(fills[i].box.top(), fills[i - 1].box.bottom() - 0.5);
+    }
   }
   // Lines stacked, none painted twice, and the first starts at its word, not at the margin.
   EXPECT_NEAR(covered, whole->height(), 1.0);

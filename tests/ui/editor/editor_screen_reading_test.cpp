@@ -182,15 +182,21 @@ TEST_F(EditorScreenReadingTest, FocusModeFramesTheEditorWhenTheDesignGivesThePag
   editing::EditorDesignPreferences preview(prefs);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.design) ASSERT_TRUE(designThemes->saveActiveTheme("p1", *c.design).ok());
+    if (c.design) {
+      ASSERT_TRUE(designThemes->saveActiveTheme("p1", *c.design).ok());
+    }
     ASSERT_TRUE(preview.setDesignPreviewEnabled(QStringLiteral("p1"), c.design.has_value()).ok());
     open("a");
     BravaEditorWidget* view = screen->editorView();
     auto* normalPage = qobject_cast<EditorPageContainer*>(view->parentWidget());
     ASSERT_TRUE(normalPage);
     // The normal page takes the design preview's look as well.
-    if (c.design && c.design->pageBackgroundColorHex) EXPECT_EQ(normalPage->pageColor(), QColor(0xF4, 0xEC, 0xD8));
-    if (!c.framed) EXPECT_TRUE(normalPage->texture().isNull());
+    if (c.design && c.design->pageBackgroundColorHex) {
+      EXPECT_EQ(normalPage->pageColor(), QColor(0xF4, 0xEC, 0xD8));
+    }
+    if (!c.framed) {
+      EXPECT_TRUE(normalPage->texture().isNull());
+    }
     screen->setFocusMode(true);
     ASSERT_TRUE(tellwick::testing::waitUntil([&] { return screen->isFocusModeShown(); }));
     FocusModeOverlay* overlay = screen->focusModeOverlay();
@@ -200,7 +206,9 @@ TEST_F(EditorScreenReadingTest, FocusModeFramesTheEditorWhenTheDesignGivesThePag
       EXPECT_NE(page, normalPage);
       EXPECT_EQ(overlay->content(), page);
       EXPECT_EQ(page->child(), view);
-      if (c.design->pageBackgroundColorHex) EXPECT_EQ(page->pageColor(), QColor(0xF4, 0xEC, 0xD8));
+      if (c.design->pageBackgroundColorHex) {
+        EXPECT_EQ(page->pageColor(), QColor(0xF4, 0xEC, 0xD8));
+      }
       if (c.design->pageBackgroundTexture != workspace::PageBackgroundTexture::none) {
         EXPECT_FALSE(page->texture().isNull());
         EXPECT_FALSE(normalPage->texture().isNull());

@@ -1026,7 +1026,9 @@ TEST_F(EditorScreenAiChatTest, AChatNarrowedBesideTheTextKeepsItsWholeContentIns
     SCOPED_TRACE(stored ? *stored : 0.0);
     auto prefs = std::make_shared<InMemoryPreferenceStore>();
     EXPECT_TRUE(prefs->setBool(ai::kAiContextHintSeenKey, true).ok());
-    if (stored) EXPECT_TRUE(prefs->setDouble(ai::kAiChatPanelWidthKey, *stored).ok());
+    if (stored) {
+      EXPECT_TRUE(prefs->setDouble(ai::kAiChatPanelWidthKey, *stored).ok());
+    }
     aiConfig = std::make_shared<ai::AiConfigRepository>(std::make_shared<InMemorySecureStore>(), prefs);
     screen.reset();
     EditorScreen& s = openWithChat(1040);

@@ -278,8 +278,12 @@ TEST_F(SplitEditorManagerTest, ResearchFilesOnlyFromTheResearchFolder) {
     settle();
     EXPECT_EQ(manager->contentKind(), c.kind) << c.id.toStdString();
     EXPECT_EQ(manager->headerBadge()->text(), c.badge) << c.id.toStdString();
-    if (c.id == "img") EXPECT_TRUE(manager->contentView()->objectName() == "researchImageViewer");
-    if (c.id == "pdf") EXPECT_TRUE(manager->contentView()->findChild<QPdfView*>() || qobject_cast<QPdfView*>(manager->contentView()));
+    if (c.id == "img") {
+      EXPECT_TRUE(manager->contentView()->objectName() == "researchImageViewer");
+    }
+    if (c.id == "pdf") {
+      EXPECT_TRUE(manager->contentView()->findChild<QPdfView*>() || qobject_cast<QPdfView*>(manager->contentView()));
+    }
     if (c.shows.isEmpty()) continue;
     QStringList texts = shownTexts();
     for (QPlainTextEdit* text : manager->contentView()->findChildren<QPlainTextEdit*>()) texts << text->toPlainText();

@@ -188,7 +188,9 @@ TEST(GraphPainterTest, ALabelThatWouldCoverAnotherMovesAroundItsNode) {
   ASSERT_EQ(boxes.size(), 4u);
   for (const auto& [id, box] : boxes)
     for (const auto& [other, otherBox] : boxes)
-      if (id < other) EXPECT_FALSE(box.intersects(otherBox)) << id << " and " << other;
+      if (id < other) {
+        EXPECT_FALSE(box.intersects(otherBox)) << id << " and " << other;
+      }
   EXPECT_GT(boxes.at("d").top(), 300);  // alone: below its node, as always
 }
 

@@ -93,7 +93,9 @@ TEST(CanvasBoardPictureTest, PicturesInALightAndADarkLook) {
                                                 .placeholderColor(theme))
         << look.toStdString();
     const QString dir = qEnvironmentVariable("TELLWICK_SCREENSHOT_DIR");
-    if (!dir.isEmpty()) EXPECT_TRUE(picture.save(QDir(dir).filePath("idea-board-canvas-" + look + ".png")));
+    if (!dir.isEmpty()) {
+      EXPECT_TRUE(picture.save(QDir(dir).filePath("idea-board-canvas-" + look + ".png")));
+    }
   }
 }
 

@@ -131,7 +131,9 @@ TEST(CanvasPinTest, BadPicturesShowThePlaceholder) {
     EXPECT_EQ(cache.requestBase64(text, size) == PinImageCache::State::ready, c.shows) << c.name;
     const QImage shown = cache.image(text, size);
     EXPECT_EQ(shown.isNull(), !c.shows) << c.name;
-    if (c.shows) EXPECT_EQ(shown.size(), size) << c.name;
+    if (c.shows) {
+      EXPECT_EQ(shown.size(), size) << c.name;
+    }
   }
   EXPECT_EQ(cache.requestBase64(QStringLiteral("not base64 !!"), size), PinImageCache::State::failed);
   EXPECT_TRUE(decodeImageAtSize(hugePngHeader(), size).isNull());

@@ -188,7 +188,9 @@ TEST(DrawingPaintersTest, StrokeLayerBuildsTheWholeStrokeAPieceAtATime) {
     const QImage after = render([&](QPainter& painter) { layer.paint(painter, QRect(QPoint(0, 0), size)); });
     for (int y = 0; y < size.height(); ++y)
       for (int x = 0; x < size.width(); ++x)
-        if (before.pixel(x, y) != after.pixel(x, y)) ASSERT_TRUE(changed.contains(x, y)) << grown.size() << " at " << x << "," << y;
+        if (before.pixel(x, y) != after.pixel(x, y)) {
+          ASSERT_TRUE(changed.contains(x, y)) << grown.size() << " at " << x << "," << y;
+        }
     before = after;
   }
   const QImage whole = render([&](QPainter& painter) {
@@ -253,8 +255,12 @@ TEST(DrawingPaintersTest, GridShowsItsDotsInViewAtEveryZoom) {
     for (const QPointF& d : dots) {
       const QPointF at = t.map(d);
       const QPointF between = t.map(d + QPointF(grid.spacing() / 2, grid.spacing() / 2));
-      if (QRectF(2, 2, 636, 396).contains(at)) EXPECT_TRUE(view.inked(at.x(), at.y())) << at.x() << "," << at.y();
-      if (QRectF(2, 2, 636, 396).contains(between)) EXPECT_FALSE(view.inked(between.x(), between.y()));
+      if (QRectF(2, 2, 636, 396).contains(at)) {
+        EXPECT_TRUE(view.inked(at.x(), at.y())) << at.x() << "," << at.y();
+      }
+      if (QRectF(2, 2, 636, 396).contains(between)) {
+        EXPECT_FALSE(view.inked(between.x(), between.y()));
+      }
     }
   }
 }

@@ -87,7 +87,9 @@ class BinderDialogLooksTest : public BinderPanelFixture, public ::testing::WithP
   void save(const QString& name) {
     settle();
     const QString dir = qEnvironmentVariable("TELLWICK_SCREENSHOT_DIR");
-    if (!dir.isEmpty()) EXPECT_TRUE(host->grab().save(QDir(dir).filePath(name)));
+    if (!dir.isEmpty()) {
+      EXPECT_TRUE(host->grab().save(QDir(dir).filePath(name)));
+    }
   }
 };
 

@@ -123,7 +123,9 @@ TEST_F(NotificationsTest, TheBellAndTheHeaderFollowTheUnreadCount) {
     EXPECT_EQ(list.markAllReadButton()->isVisibleTo(&list), c.unread > 0);
     EXPECT_EQ(list.headerBadge()->isVisibleTo(&list), c.unread > 0);
     // The header counts without the bell's limit.
-    if (c.unread > 0) EXPECT_EQ(list.headerBadge()->text(), QString::number(c.unread));
+    if (c.unread > 0) {
+      EXPECT_EQ(list.headerBadge()->text(), QString::number(c.unread));
+    }
     EXPECT_EQ(list.model()->rowCount(), c.unread + 1);
     cubit->close();
   }

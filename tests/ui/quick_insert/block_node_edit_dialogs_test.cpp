@@ -151,7 +151,9 @@ TEST(BlockEditFrameTest, EveryFieldKeepsTextOfAnyLengthAndOnlyTheRoomNameIsRequi
       const bool multiLine = field->textEdit() != nullptr;
       typeInto(field, multiLine ? paste : paste.left(paste.size() - 4), true);
       settleDialogs();
-      if (multiLine) EXPECT_EQ(field->textEdit()->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+      if (multiLine) {
+        EXPECT_EQ(field->textEdit()->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+      }
       pressButton(frame->saveButton());
       const BlockEditResult result = answered(pasted);
       ASSERT_TRUE(result);

@@ -59,7 +59,9 @@ class ResearchViewerScreenTest : public testing::DatabaseTest {
     auto* text = qobject_cast<ResearchTextViewer*>(viewer);
     if (!text) return {};
     QSignalSpy finished(text, &ResearchTextViewer::finished);
-    if (!text->isFinished()) EXPECT_TRUE(finished.wait(10000));
+    if (!text->isFinished()) {
+      EXPECT_TRUE(finished.wait(10000));
+    }
     return text->isLoaded() ? text->editor()->toPlainText() : text->message();
   }
 

@@ -79,7 +79,9 @@ class ResearchViewersTest : public ::testing::Test {
   template <class Viewer>
   static void waitFor(Viewer& viewer) {
     QSignalSpy finished(&viewer, &Viewer::finished);
-    if (!viewer.isFinished()) ASSERT_TRUE(finished.wait(30000));
+    if (!viewer.isFinished()) {
+      ASSERT_TRUE(finished.wait(30000));
+    }
   }
   QTemporaryDir dir;
 };

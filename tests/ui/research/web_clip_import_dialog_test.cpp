@@ -59,7 +59,9 @@ TEST(WebClipAddress, TypedTextBecomesTheAddressToFetch) {
   for (const Case& c : cases) {
     const auto address = webClipAddressFor(QString::fromUtf8(c.typed));
     ASSERT_EQ(address.has_value(), c.address.has_value()) << c.typed;
-    if (address) EXPECT_EQ(address->toStdString(), *c.address) << c.typed;
+    if (address) {
+      EXPECT_EQ(address->toStdString(), *c.address) << c.typed;
+    }
   }
 }
 

@@ -80,7 +80,9 @@ TEST(EventEditorShots, TheDialogInBothLooksAndTheSheetOnAPhone) {
     applyTheme(*qApp, shot.theme);
     const QImage picture = shoot(shot.width, shot.height, shot.theme);
     ASSERT_FALSE(picture.isNull());
-    if (!dir.isEmpty()) EXPECT_TRUE(picture.save(QDir(dir).filePath(QString::fromLatin1(shot.name) + ".png")));
+    if (!dir.isEmpty()) {
+      EXPECT_TRUE(picture.save(QDir(dir).filePath(QString::fromLatin1(shot.name) + ".png")));
+    }
   }
   applyTheme(*qApp, AppTheme::lightTheme());
 }

@@ -165,7 +165,9 @@ TEST_F(DesignWorkspaceTest, TheWidthChoosesTheLayoutAndTheStateSurvivesTheSwitch
     EXPECT_EQ(panel().currentLayoutKey(), QLatin1String(c.layout));
     EXPECT_EQ(cardsPalette().isVisible(), c.cards);
     EXPECT_EQ(panel().horizontalPalette()->isVisible(), !c.cards);
-    if (c.cards) EXPECT_EQ(cardsPalette().width(), c.cardsWidth);
+    if (c.cards) {
+      EXPECT_EQ(cardsPalette().width(), c.cardsWidth);
+    }
     EXPECT_TRUE(style().isVisible());
   }
 

@@ -39,12 +39,23 @@ void logReadFailure(const char* what, const E& error) {
   logDebug(kRunLog, QStringLiteral("%1 could not be read: %2").arg(QLatin1String(what), QString::fromStdString(error.logText())));
 }
 
+}  // namespace
+
+// Named, not anonymous: a class of this file's header holds it.
+namespace export_run_parts {
+
 struct BuildOutcome {
   std::optional<FileSaveResult> saved;
   std::optional<QString> error;
   QStringList warnings;
   bool cancelled = false;
 };
+
+}  // namespace export_run_parts
+
+using export_run_parts::BuildOutcome;
+
+namespace {
 
 }  // namespace
 

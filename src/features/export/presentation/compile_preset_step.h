@@ -51,11 +51,11 @@ bool isQuickStartSelected(const CompileSettings& settings, const std::optional<Q
                           const QuickStartPreset& chip);
 
 struct CompilePresetStepCallbacks {
-  std::function<void(const CompileSettings&)> applyPreset;
-  std::function<void(const QString&)> deletePreset;
-  std::function<void(const QuickStartPreset&)> quickStart;
+  std::function<void(const CompileSettings&)> applyPreset{};
+  std::function<void(const QString&)> deletePreset{};
+  std::function<void(const QuickStartPreset&)> quickStart{};
   // Unset: no packaging card.
-  std::function<void()> openModuleExport;
+  std::function<void()> openModuleExport{};
 };
 
 class CompilePresetStep : public QWidget {

@@ -33,7 +33,8 @@
 
 namespace tellwick::find_replace {
 
-namespace {
+// Named, not anonymous: the results list, declared in the header, holds these.
+namespace search_panel_parts {
 
 const QColor kMatchHighlight = QColor::fromRgba(0x40FFEB3B);
 const QColor kReplacementHighlight = QColor::fromRgba(0x4081C784);
@@ -191,7 +192,9 @@ class StandaloneDialog : public QDialog {
   QVBoxLayout* column_ = nullptr;
 };
 
-}  // namespace
+}  // namespace search_panel_parts
+
+using namespace search_panel_parts;
 
 // A chip that shows its state: selected (filled) or not (outlined).
 class SearchOptionChip final : public QAbstractButton {
@@ -249,7 +252,7 @@ class SearchOptionChip final : public QAbstractButton {
   ThemeData theme_;
 };
 
-namespace {
+namespace search_panel_parts {
 
 // One match: the context in monospace, the match highlighted, and while
 // replace controls show a "Replace this match" button at its end.
@@ -361,7 +364,7 @@ class DocumentGroupHeader final : public QAbstractButton {
   ThemeData theme_;
 };
 
-}  // namespace
+}  // namespace search_panel_parts
 
 // The header line and one group per document, rows made in batches as the
 // list scrolls, so a query of tens of thousands of matches shows at once.

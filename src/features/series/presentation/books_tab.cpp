@@ -42,6 +42,11 @@ int bookColumnsFor(int width) {
   return 1;
 }
 
+}  // namespace
+
+// Named, not anonymous: a class of this file's header holds it.
+namespace books_tab_parts {
+
 // The card of a book whose project record is not loaded (yet, or at all).
 class PlainBookCard : public projects::HomeCardBase {
  public:
@@ -104,6 +109,12 @@ class PlainBookCard : public projects::HomeCardBase {
   QString title_;
   bool hovered_ = false;
 };
+
+}  // namespace books_tab_parts
+
+using books_tab_parts::PlainBookCard;
+
+namespace {
 
 }  // namespace
 

@@ -27,6 +27,11 @@ QColor sidebarBlend(const QColor& from, const QColor& to, double t) {
                           mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
 }
 
+}  // namespace
+
+// Named, not anonymous: a class of this file's header holds it.
+namespace sidebar_parts {
+
 // A destination button that keeps its selection until told otherwise and
 // fades its selected background in and out.
 class NavItemBase : public QAbstractButton {
@@ -108,6 +113,12 @@ class NavItemBase : public QAbstractButton {
   QVariantAnimation* fade_ = nullptr;
   double selectedAmount_ = 0;
 };
+
+}  // namespace sidebar_parts
+
+using sidebar_parts::NavItemBase;
+
+namespace {
 
 }  // namespace
 

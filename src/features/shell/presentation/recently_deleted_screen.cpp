@@ -33,6 +33,11 @@ constexpr int kListMaxWidth = 720;
 
 QString quoted(const QString& title) { return QLatin1Char('\'') + title + QLatin1Char('\''); }
 
+}  // namespace
+
+// Named, not anonymous: a class of this file's header holds it.
+namespace recently_deleted_parts {
+
 // One line of plain text, cut with an ellipsis to the width it gets.
 class DeletedRowElidedLabel : public QLabel {
  public:
@@ -55,6 +60,12 @@ class DeletedRowElidedLabel : public QLabel {
  private:
   QString full_;
 };
+
+}  // namespace recently_deleted_parts
+
+using recently_deleted_parts::DeletedRowElidedLabel;
+
+namespace {
 
 }  // namespace
 

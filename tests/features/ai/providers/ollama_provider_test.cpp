@@ -38,7 +38,9 @@ TEST(OllamaBaseUrlTest, PlainHttpOnlyReachesThisComputerOrALiteralPrivateAddress
     SCOPED_TRACE(c.base);
     const std::optional<QString> problem = OllamaProvider::validateBaseUrl(QString::fromLatin1(c.base));
     EXPECT_EQ(!problem.has_value(), c.accepted);
-    if (problem) EXPECT_EQ(*problem, refusal);
+    if (problem) {
+      EXPECT_EQ(*problem, refusal);
+    }
   }
 }
 

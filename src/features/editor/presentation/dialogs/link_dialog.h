@@ -26,8 +26,8 @@ namespace tellwick::editor {
 // The link to insert, or the warning to show with the dialog staying open;
 // neither for an empty text.
 struct LinkCheck {
-  std::optional<QString> url;
-  std::optional<QString> warning;
+  std::optional<QString> url{};
+  std::optional<QString> warning{};
 };
 LinkCheck checkLinkUrl(const QString& text);
 

@@ -57,19 +57,19 @@ struct CardRoleColors {
 
 // How a card looks around its content.
 struct BlockCardStyle {
-  QString icon;  // an outlined icon's name
-  QColor iconColor;
-  QString title;
-  std::vector<BlockCardBadge> badges;
-  QString expandTooltip;    // shown while collapsed
-  QString collapseTooltip;  // shown while expanded
-  std::optional<QColor> background;        // none: surfaceContainerLow
-  std::optional<QColor> outline;           // none: outlineVariant
-  std::optional<QColor> headerBackground;  // none: surfaceContainerHighest at 50 %
-  std::optional<QColor> headerRule;        // none: outlineVariant
-  bool lightHeader = false;                // no header background and no rule
-  std::optional<QColor> stripe;            // a stripe along the left edge
-  bool compact = false;                    // smaller header, corners and margins
+  QString icon{};  // an outlined icon's name
+  QColor iconColor{};
+  QString title{};
+  std::vector<BlockCardBadge> badges{};
+  QString expandTooltip{};                   // shown while collapsed
+  QString collapseTooltip{};                 // shown while expanded
+  std::optional<QColor> background{};        // none: surfaceContainerLow
+  std::optional<QColor> outline{};           // none: outlineVariant
+  std::optional<QColor> headerBackground{};  // none: surfaceContainerHighest at 50 %
+  std::optional<QColor> headerRule{};        // none: outlineVariant
+  bool lightHeader = false;                  // no header background and no rule
+  std::optional<QColor> stripe{};            // a stripe along the left edge
+  bool compact = false;                      // smaller header, corners and margins
 };
 
 // The inputs every card gets.

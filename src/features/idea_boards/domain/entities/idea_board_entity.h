@@ -28,15 +28,15 @@ struct IdeaBoardEntity {
   std::string projectId;
   std::string title;        // "Untitled" for a stored NULL
   std::string description;  // "" when unset
-  std::optional<std::string> coverPinId;
+  std::optional<std::string> coverPinId{};
   std::int64_t sortOrder = 0;
   DateTime createdAt;
   DateTime updatedAt;
   std::int64_t pinCount = 0;  // counted when read, not stored
   BoardViewMode viewMode = BoardViewMode::canvas;
-  std::optional<double> viewportX;
-  std::optional<double> viewportY;
-  std::optional<double> viewportScale;
+  std::optional<double> viewportX{};
+  std::optional<double> viewportY{};
+  std::optional<double> viewportScale{};
 
   struct Changes {
     std::optional<std::string> title{};
@@ -56,10 +56,10 @@ struct IdeaBoardPinEntity {
   std::int64_t sortOrder = 0;
   DateTime createdAt;
   DateTime updatedAt;
-  std::optional<double> canvasX;
-  std::optional<double> canvasY;
-  std::optional<double> canvasWidth;
-  std::optional<double> canvasHeight;
+  std::optional<double> canvasX{};
+  std::optional<double> canvasY{};
+  std::optional<double> canvasWidth{};
+  std::optional<double> canvasHeight{};
   std::int64_t zIndex = 0;
   double rotation = 0.0;
 
@@ -85,7 +85,7 @@ struct IdeaBoardLinkEntity {
   std::string entityId;
   // The entity's current name; none when it is gone, for other types, and
   // right after the link was made.
-  std::optional<std::string> entityName;
+  std::optional<std::string> entityName{};
 };
 
 }  // namespace tellwick::idea_boards

@@ -12,10 +12,8 @@
 
 namespace tellwick::page_layout {
 
-namespace {
-
-constexpr double kFitSlack = 0.01;  // points a line may pass the frame's foot by rounding
-constexpr double kHeadingScale = 1.25;
+// Named, not anonymous: the layout's Impl, declared in the header, holds them.
+namespace flow_layout_detail {
 
 struct PlacedLine {
   int paragraph;
@@ -28,6 +26,16 @@ struct FrameBox {
   double height = 0;
   std::vector<PlacedLine> lines;
 };
+
+}  // namespace flow_layout_detail
+
+namespace {
+
+using flow_layout_detail::FrameBox;
+using flow_layout_detail::PlacedLine;
+
+constexpr double kFitSlack = 0.01;  // points a line may pass the frame's foot by rounding
+constexpr double kHeadingScale = 1.25;
 
 double flowFinite(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
 
@@ -100,7 +108,7 @@ class FlowFrameText final : public pdf::PdfElement {
 
 struct FlowChainLayout::Impl {
   std::vector<std::unique_ptr<QTextLayout>> layouts;
-  std::vector<FrameBox> frames;
+  std::vector<flow_layout_detail::FrameBox> frames;
   QColor color;
 };
 

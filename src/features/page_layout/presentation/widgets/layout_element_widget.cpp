@@ -78,6 +78,11 @@ double devicePixelsPerPoint(const QPainter& painter) {
   return std::isfinite(scale) && scale > 0 ? scale : 1.0;
 }
 
+}  // namespace
+
+// Named, not anonymous: a class of this file's header holds it.
+namespace element_widget_parts {
+
 // A translucent element's own picture, kept with its view while the scale
 // and layers stay the same.
 struct ElementOpacityLayer {
@@ -85,6 +90,12 @@ struct ElementOpacityLayer {
   double scale = 0;
   LayoutElementLayers layers;
 };
+
+}  // namespace element_widget_parts
+
+using element_widget_parts::ElementOpacityLayer;
+
+namespace {
 
 void paintElementView(QPainter& painter, const ElementView& view, const LayoutElementGeometry& g,
                       LayoutElementLayers layers, double scale, ElementOpacityLayer& cached) {

@@ -11,16 +11,16 @@
 namespace tellwick::plotting {
 
 struct PlotPointEntity {
-  std::string id;
-  std::string projectId;
-  std::string sceneId;  // the scene's document id
-  std::string plotlineId;
-  std::string synopsis;
-  std::string notes;
-  std::optional<std::string> colorOverride;  // read from the row; no writer sets it
+  std::string id{};
+  std::string projectId{};
+  std::string sceneId{};  // the scene's document id
+  std::string plotlineId{};
+  std::string synopsis{};
+  std::string notes{};
+  std::optional<std::string> colorOverride{};  // read from the row; no writer sets it
   bool isKeyMoment = false;
-  DateTime createdAt;
-  DateTime updatedAt;
+  DateTime createdAt{};
+  DateTime updatedAt{};
 
   friend bool operator==(const PlotPointEntity&, const PlotPointEntity&) = default;
 };

@@ -25,16 +25,16 @@ PlotlineType plotlineTypeFromString(std::string_view text);
 struct PlotlineChanges;
 
 struct PlotlineEntity {
-  std::string id;
-  std::string projectId;
-  std::string name;
-  std::string description;  // "" when unset
-  std::string color;        // the colour text of color_utils
+  std::string id{};
+  std::string projectId{};
+  std::string name{};
+  std::string description{};  // "" when unset
+  std::string color{};        // the colour text of color_utils
   PlotlineType type = PlotlineType::subplot;
   std::int64_t sortOrder = 0;
   bool isVisible = true;
-  DateTime createdAt;
-  DateTime updatedAt;
+  DateTime createdAt{};
+  DateTime updatedAt{};
 
   // The given fields replaced; id, project and creation time never change.
   PlotlineEntity copyWith(const PlotlineChanges& changes) const;

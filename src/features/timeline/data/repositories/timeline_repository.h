@@ -21,26 +21,26 @@ namespace tellwick::timeline {
 
 // What a new event is made of; the repository gives it its id, order and times.
 struct NewTimelineEvent {
-  std::string projectId;
-  std::string title;
-  std::string description;
-  std::string storyDate;
-  std::optional<std::string> plotlineId;
-  std::vector<std::string> characterIds;
-  std::vector<std::string> locationIds;
-  std::optional<std::string> linkedDocumentId;
-  std::optional<std::int64_t> year;
-  std::optional<std::int64_t> month;
-  std::optional<std::int64_t> day;
-  std::optional<std::string> duration;
+  std::string projectId{};
+  std::string title{};
+  std::string description{};
+  std::string storyDate{};
+  std::optional<std::string> plotlineId{};
+  std::vector<std::string> characterIds{};
+  std::vector<std::string> locationIds{};
+  std::optional<std::string> linkedDocumentId{};
+  std::optional<std::int64_t> year{};
+  std::optional<std::int64_t> month{};
+  std::optional<std::int64_t> day{};
+  std::optional<std::string> duration{};
   bool isRequired = true;
   Json metadata = Json::object();
-  std::optional<std::int64_t> color;
-  std::optional<std::int64_t> hour;
-  std::optional<std::string> calendarSystemId;
-  std::optional<std::int64_t> endYear;
-  std::optional<std::int64_t> endMonth;
-  std::optional<std::int64_t> endDay;
+  std::optional<std::int64_t> color{};
+  std::optional<std::int64_t> hour{};
+  std::optional<std::string> calendarSystemId{};
+  std::optional<std::int64_t> endYear{};
+  std::optional<std::int64_t> endMonth{};
+  std::optional<std::int64_t> endDay{};
 };
 
 class TimelineRepository {

@@ -88,7 +88,9 @@ TEST(AndroidTextEditingFloatingToolbarTest, OverflowsAt200PxOpensAMenuAndKeepsIt
     EXPECT_GE(shown, 1);
     EXPECT_LT(shown, 4);
     EXPECT_LE(popover.itemsRect().width(), 200);
-    if (direction == Qt::RightToLeft) EXPECT_EQ(more->geometry().x(), 0);
+    if (direction == Qt::RightToLeft) {
+      EXPECT_EQ(more->geometry().x(), 0);
+    }
     const double closedTrailing = direction == Qt::LeftToRight ? popover.itemsRect().right() : popover.itemsRect().left();
     // The paddings of the row's ends.
     EXPECT_EQ(popover.buttons().front()->leadingPadding(), 14.5);
@@ -110,7 +112,9 @@ TEST(AndroidTextEditingFloatingToolbarTest, OverflowsAt200PxOpensAMenuAndKeepsIt
     for (ToolbarTextButton* b : popover.buttons()) {
       if (b->text() == "Paste" && !b->isHidden()) QTest::mouseClick(b, Qt::LeftButton);
     }
-    if (!popover.buttons()[2]->isHidden()) EXPECT_EQ(pasted, 1);
+    if (!popover.buttons()[2]->isHidden()) {
+      EXPECT_EQ(pasted, 1);
+    }
     // The toolbar never takes the focus.
     EXPECT_EQ(more->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(popover.buttons()[0]->accessibleName(), "Cut");

@@ -873,7 +873,9 @@ TEST(CardDoubleTapTest, EachCardKindOpensItsOwnEditor) {
     layout.at = DocumentPosition(c.id, document.getNodeById(c.id)->beginningPosition());
     const auto target = cardDoubleTapTarget(document, layout, QPointF(1, 1));
     EXPECT_EQ(target.has_value(), c.kind.has_value());
-    if (target && c.kind) EXPECT_EQ(target->kind, *c.kind);
+    if (target && c.kind) {
+      EXPECT_EQ(target->kind, *c.kind);
+    }
   }
   layout.at.reset();
   EXPECT_FALSE(cardDoubleTapTarget(document, layout, QPointF(1, 1)));

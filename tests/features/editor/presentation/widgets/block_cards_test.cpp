@@ -265,7 +265,9 @@ TEST(BlockCardRulesTest, CardsTakeTheColoursOfADesignPageWhoseGroundIsUnlikeTheL
   for (const Case& c : cases) {
     const auto scheme = designPageCardScheme(c.theme, c.look);
     EXPECT_EQ(scheme.has_value(), c.surface.has_value()) << c.name;
-    if (scheme && c.surface) EXPECT_EQ(scheme->surface, *c.surface) << c.name;
+    if (scheme && c.surface) {
+      EXPECT_EQ(scheme->surface, *c.surface) << c.name;
+    }
   }
 }
 
@@ -399,7 +401,9 @@ TEST(BlockCardsTest, EditorCardsCallBackWhileReaderCardsOfferNothing) {
     const bool footnote = node->id().startsWith("footnote");
     const CardUnderTest reader = cardFor(*node);
     EXPECT_EQ(reader.child("editButton"), nullptr);
-    if (QWidget* collapse = reader.child("collapseButton")) EXPECT_FALSE(collapse->isEnabled());
+    if (QWidget* collapse = reader.child("collapseButton")) {
+      EXPECT_FALSE(collapse->isEnabled());
+    }
     else EXPECT_TRUE(footnote);
     QWidget* readerTarget = footnote ? reader.card() : reader.child("cardHeader");
     QMouseEvent ignored(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,

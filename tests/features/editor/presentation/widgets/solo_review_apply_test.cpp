@@ -74,7 +74,9 @@ TEST(ApplyReviewedText, OnlyDifferingRunsChangeInOneUndoableStep) {
     const QStringList ids = reviewedNodeIds(*e.document);
     ASSERT_EQ(ids.size(), c.ids.size());
     for (qsizetype i = 0; i < ids.size(); ++i) {
-      if (c.ids[i] != "*") EXPECT_EQ(ids[i], c.ids[i]);
+      if (c.ids[i] != "*") {
+        EXPECT_EQ(ids[i], c.ids[i]);
+      }
     }
     EXPECT_EQ(e.editor->history().size(), steps + 1);
     e.editor->undo();
