@@ -136,6 +136,7 @@ Result<bool, SyncError> SyncService::moveLibraryToRawKey(const QString& path, co
     }
     QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (auto exported = db.execute("SELECT sqlcipher_export('moved')"); !exported) return giveUp(exported.error());
+    QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner);  // made by the export's first write
     // The export copies rows, not the header's version: the schema's number goes along.
     if (auto set = db.execute("PRAGMA moved.user_version = " + std::to_string(version.value())); !set) {
       return giveUp(set.error());
