@@ -24,6 +24,7 @@
 #include "core/database/app_database.h"
 #include "core/database/local_only_writes.h"
 #include "core/security/database_encryption_key_manager.h"
+#include "core/sync/raw_library_key.h"
 #include "core/sync/sync_database.h"
 #include "core/sync/sync_schema.h"
 #include "core/backend/supabase_service.h"
@@ -115,7 +116,9 @@ struct OldRowsLeft {
 // counts as neither), and the file's own check.
 OldRowsLeft readOldRows(const QString& file) {
   OldRowsLeft left;
-  auto opened = sql::Database::open(file, std::string(kRepairKey), sql::OpenOptions{.readOnly = true});
+  // A start moves the library to the raw form of its key.
+  auto opened = sql::Database::open(file, sync::rawLibraryKeyFor(kRepairKey), sql::OpenOptions{.readOnly = true});
+  if (!opened) opened = sql::Database::open(file, std::string(kRepairKey), sql::OpenOptions{.readOnly = true});
   if (!opened) return left;
   auto& c = *opened.value();
   auto count = [&](const char* where) -> std::int64_t {

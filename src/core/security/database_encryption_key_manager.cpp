@@ -120,4 +120,8 @@ QFuture<DatabaseEncryptionKeyManager::MaterialResult> DatabaseEncryptionKeyManag
   return storage_->read(kKeyMaterialEntry);
 }
 
+QFuture<SecureStore::WriteResult> DatabaseEncryptionKeyManager::storeKeyMaterial(const std::string& material) const {
+  return storage_->write(kKeyMaterialEntry, material);
+}
+
 }  // namespace tellwick::security

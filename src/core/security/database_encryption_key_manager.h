@@ -64,6 +64,9 @@ class DatabaseEncryptionKeyManager {
   QFuture<KeyResult> ensureKey(std::function<bool()> mayMakeKey = {}) const;
   // The stored key text; empty optional when the entry is absent.
   QFuture<MaterialResult> readKeyMaterial() const;
+  // Replaces the stored key text (the library moved to another form of its
+  // key); the version and the time it was made stay.
+  QFuture<SecureStore::WriteResult> storeKeyMaterial(const std::string& material) const;
 
  private:
   std::shared_ptr<SecureStore> storage_;

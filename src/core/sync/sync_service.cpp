@@ -185,6 +185,9 @@ void SyncService::bindEncryptionBootstrapper(
     std::shared_ptr<const security::LocalDatabaseEncryptionBootstrapper> bootstrapper) {
   setEncryptionHooks([this, bootstrapper] { return bootstrapper->prepareForDatabaseOpen(openingPath_); },
                      [bootstrapper] { return bootstrapper->readKeyMaterialForDatabaseOpen(); });
+  setKeyMaterialWriter([bootstrapper](const std::string& keyMaterial) {
+    return bootstrapper->keyManager()->storeKeyMaterial(keyMaterial);
+  });
 }
 
 std::optional<PowerSyncStatus> SyncService::powerSyncStatus() const {
@@ -368,7 +371,39 @@ QFuture<SyncService::OpenOutcome> SyncService::initializeDatabaseWithEncryptionS
   return future;
 }
 
-SyncService::OpenOutcome SyncService::openWithKey(const QString& path, const std::string& keyMaterial) {
+SyncService::OpenOutcome SyncService::openWithKey(const QString& path, const std::string& storedKey) {
+  auto adopted = adoptRawKey(path, storedKey);
+  if (!adopted) return fail(adopted.error());
+  std::optional<std::string>& rawKey = adopted.value();
+  OpenOutcome outcome = openWithKeyMaterial(path, rawKey ? *rawKey : storedKey);
+  // Only now: until the key store holds the raw key, the open tries both.
+  if (outcome && rawKey) storeRawKey(*rawKey);
+  if (rawKey) {
+    volatile char* p = rawKey->data();
+    for (std::size_t i = 0; i < rawKey->size(); ++i) p[i] = 0;
+  }
+  return outcome;
+}
+
+void SyncService::storeRawKey(const std::string& rawKey) {
+  if (!encryptionKeyMaterialWriter_) return;
+  QFuture<SecureStore::WriteResult> pending;
+  try {
+    pending = encryptionKeyMaterialWriter_(rawKey);
+  } catch (...) {
+    syncLog("Local DB: the key store did not take the library's raw key (" +
+            exceptionTypeName(std::current_exception()) + "); the stored key still opens it");
+    return;
+  }
+  whenSettled(std::move(pending), context_.get(),
+              [](std::optional<SecureStore::WriteResult> written, const std::string& errorType) {
+                if (written && *written) return;
+                syncLog("Local DB: the key store did not take the library's raw key (" +
+                        (written ? std::string("refused") : errorType) + "); the stored key still opens it");
+              });
+}
+
+SyncService::OpenOutcome SyncService::openWithKeyMaterial(const QString& path, const std::string& keyMaterial) {
   const std::optional<std::string> key(keyMaterial);
   if (auto finished = finishInterruptedConversion(path, key); !finished) return fail(finished.error());
   const bool existed = fileOps->exists(path);

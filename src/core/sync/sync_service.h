@@ -70,6 +70,10 @@ QString defaultDbPath();
 
 using EncryptionBootstrapHook = std::function<QFuture<security::LocalDatabaseEncryptionBootstrapResult>()>;
 using KeyMaterialReaderHook = std::function<QFuture<security::DatabaseEncryptionKeyManager::MaterialResult>()>;
+// Stores the library's key in the key store, replacing the one there.
+using KeyMaterialWriterHook = std::function<QFuture<SecureStore::WriteResult>(const std::string& keyMaterial)>;
+// The points of the move of a library to its raw key where a test may stop it, as a crash would.
+enum class RawKeyMoveStep { copied, moved };
 // Makes a new, not yet initialised handle for a schema, bound to a path (and
 // key). Valid only during the call it is passed to.
 using SyncDatabaseOpener = std::function<std::unique_ptr<SyncDatabase>(const SyncSchema& schema)>;
@@ -119,6 +123,8 @@ class SyncService {
   // Installs sqlCipherDatabaseFactory as the encrypted factory.
   void configureEncryptedDatabaseFactory();
   void setEncryptionHooks(EncryptionBootstrapHook bootstrapper, KeyMaterialReaderHook keyMaterialReader);
+  // Unset: a library moved to its raw key keeps the stored key as it was (both open it).
+  void setKeyMaterialWriter(KeyMaterialWriterHook writer) { encryptionKeyMaterialWriter_ = std::move(writer); }
   // Both hooks bound to this bootstrapper.
   void bindEncryptionBootstrapper(std::shared_ptr<const security::LocalDatabaseEncryptionBootstrapper> bootstrapper);
 
@@ -177,6 +183,9 @@ class SyncService {
   std::function<void(std::chrono::milliseconds, std::function<void()>)> keyStoreTimer;
   // Told true while a key-store request is out, false once it answered or was given up.
   std::function<void(bool waiting)> keyStoreWaiting;
+  // Asked at each step of a move to the raw key; false stops the move there
+  // and ends the open, as a crash would (tests only).
+  std::function<bool(RawKeyMoveStep)> rawKeyMoveGoesOn;
 
   // The whole strategy for one path; gives the open handle or the error
   // that ended it.
@@ -206,7 +215,17 @@ class SyncService {
   // Runs the key preparation and stores its result, then calls `next`.
   void prepareLocalDatabaseEncryption(std::function<void()> next);
   void readKeyMaterial(std::function<void(std::optional<std::string> key, std::optional<std::string> reason)> next);
-  OpenOutcome openWithKey(const QString& path, const std::string& keyMaterial);
+  OpenOutcome openWithKey(const QString& path, const std::string& storedKey);
+  OpenOutcome openWithKeyMaterial(const QString& path, const std::string& keyMaterial);
+  // In raw_library_key.cpp. The raw key the open uses instead of a stored
+  // passphrase, once the file at the path takes it (moved to it now when it
+  // opens with the passphrase); none: open with the stored key as it is.
+  Result<std::optional<std::string>, SyncError> adoptRawKey(const QString& path, const std::string& storedKey);
+  // Copies the library under the raw key, then puts the copy in its place in
+  // one rename; false when the file does not open with `storedKey` or is in use.
+  Result<bool, SyncError> moveLibraryToRawKey(const QString& path, const std::string& storedKey,
+                                              const std::string& rawKey);
+  void storeRawKey(const std::string& rawKey);
   // `keyMaterial`: the key when it was read, so a reset starts an encrypted file.
   OpenOutcome openPlaintextDatabaseWithDiagnostics(
       const QString& path, LocalDatabaseOpenStatus status,
@@ -237,6 +256,7 @@ class SyncService {
   std::unique_ptr<QObject> context_;  // continuations run on its thread and die with the service
   EncryptionBootstrapHook encryptionBootstrapper_;
   KeyMaterialReaderHook encryptionKeyMaterialReader_;
+  KeyMaterialWriterHook encryptionKeyMaterialWriter_;
   std::optional<security::LocalDatabaseEncryptionBootstrapResult> encryptionBootstrapResult_;
   std::optional<SecureStoreErrorKind> keyStoreFailure_;  // what the key store said when it gave no key
   std::optional<LocalDatabaseOpenResult> localDatabaseOpenResult_;
