@@ -266,7 +266,6 @@ bool TextComponent::releaseShaping() {
   std::vector<QTextCharFormat>().swap(formats_);
   std::vector<TextStyle>().swap(formatStyles_);
   decltype(wholeLineBoxes_)().swap(wholeLineBoxes_);
-  wholeSelectionRect_.reset();
   return true;
 }
 
@@ -314,10 +313,17 @@ QRectF TextComponent::update(const TextComponentValues& values, double width) {
   const QSizeF oldSize = size_;
   const std::vector<Line> oldLines = lines_;
   const QString oldText = layoutText_;
-  const bool decorationsChanged = !textComponentSameSelection(values.selection, values_.selection) ||
-                                  values.selectionColor != values_.selectionColor ||
-                                  values.highlightWhenEmpty != values_.highlightWhenEmpty ||
-                                  !textComponentSameUnderlines(values.underlines, values_.underlines);
+  const bool selectionChanged = !textComponentSameSelection(values.selection, values_.selection);
+  const bool otherDecorationsChanged = values.selectionColor != values_.selectionColor ||
+                                       values.highlightWhenEmpty != values_.highlightWhenEmpty ||
+                                       !textComponentSameUnderlines(values.underlines, values_.underlines);
+  const bool decorationsChanged = selectionChanged || otherDecorationsChanged;
+  // Only the selection moved over unchanged lines: the lines it entered or
+  // left are repainted, not every selected one (a drag grows it by a line).
+  const std::optional<QRectF> selectionLines =
+      selectionChanged && !otherDecorationsChanged && !relayout && values.text.length() > 0
+          ? changedSelectionLines(values_.selection, values.selection)
+          : std::nullopt;
   const bool sameBuilders = values.inlineWidgetBuilders == values_.inlineWidgetBuilders;
   values_ = values;
   const std::vector<Run> oldRuns = std::exchange(runs_, std::move(runs));
@@ -358,8 +364,49 @@ QRectF TextComponent::update(const TextComponentValues& values, double width) {
       }
     }
   }
+  if (selectionLines) return *selectionLines;
   if (decorationsChanged || (relayout && !dirty.isEmpty())) {
     if (decorationsChanged) dirty = dirty.united(oldDecorations).united(decorationsRect());
+  }
+  return dirty;
+}
+
+std::optional<QRectF> TextComponent::changedSelectionLines(const std::optional<TextNodeSelection>& before,
+                                                           const std::optional<TextNodeSelection>& after) const {
+  // The characters selected in one and not the other: at most two ranges.
+  auto span = [](const std::optional<TextNodeSelection>& selection) {
+    return selection && !selection->isCollapsed() ? std::make_pair(selection->start(), selection->end())
+                                                  : std::make_pair(0, 0);
+  };
+  const auto [oldStart, oldEnd] = span(before);
+  const auto [newStart, newEnd] = span(after);
+  std::vector<std::pair<int, int>> changed;
+  const bool oldEmpty = oldStart == oldEnd;
+  const bool newEmpty = newStart == newEnd;
+  if (!oldEmpty && !newEmpty && oldStart < newEnd && newStart < oldEnd) {
+    changed = {{std::min(oldStart, newStart), std::max(oldStart, newStart)},
+               {std::min(oldEnd, newEnd), std::max(oldEnd, newEnd)}};
+  } else {
+    changed = {{oldStart, oldEnd}, {newStart, newEnd}};
+  }
+  QRectF dirty;
+  const std::size_t count = lines_.size();
+  for (const auto& [from, to] : changed) {
+    if (from == to) continue;
+    // Lines touching the range: its ends may lie on a line's edge. A box
+    // stays in its line's band, so no other line changes.
+    std::size_t first = count;
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const int lineEnd = lines_[i].start + lines_[i].length;
+      if (lineEnd < from || lines_[i].start > to) continue;
+      first = std::min(first, i);
+      last = i;
+    }
+    if (first == count) return std::nullopt;
+    const double top = lines_[first].top;
+    const double bottom = lines_[last].top + lines_[last].height;
+    dirty = dirty.united(QRectF(0, top, std::max(width_, size_.width()), bottom - top));
   }
   return dirty;
 }
@@ -579,9 +626,24 @@ std::vector<QRectF> TextComponent::lineBoxes(std::size_t index, int from, int to
 }
 
 QRectF TextComponent::getRectForSelection(const NodePositionPtr& base, const NodePositionPtr& extent) const {
-  shape();
   const TextNodePosition& b = textPosition(base);
   const TextNodePosition& e = textPosition(extent);
+  // A paragraph wholly inside a dragged selection is asked on every step;
+  // its line boxes outlive the shaping a far paragraph lets go of.
+  if (b.offset() != e.offset() && std::min(b.offset(), e.offset()) <= 0 &&
+      std::max(b.offset(), e.offset()) >= values_.text.length()) {
+    if (wholeSelectionRect_) return *wholeSelectionRect_;
+    const bool boxed = !lines_.empty() && std::all_of(lines_.begin(), lines_.end(), [](const Line& line) {
+      return line.naturalWidth > 0;
+    });
+    if (boxed) {
+      QRectF all;
+      for (const Line& line : lines_) all = all.isNull() ? line.rect() : all.united(line.rect());
+      wholeSelectionRect_ = all;
+      return all;
+    }
+  }
+  shape();
   if (b.offset() == e.offset()) {
     const QRectF caret = getRectForPosition(extent);
     if (caret.height() > 0) return caret;

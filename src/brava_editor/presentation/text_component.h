@@ -170,6 +170,9 @@ class TextComponent final : public DocumentComponent, public TextComposable {
   mutable std::optional<QRectF> wholeSelectionRect_;
   // Kept from the last update: a drag step asks for them several times.
   std::vector<QRectF> selectionBoxes_;
+  // The lines a change of the selection alone repaints; none: all of its boxes.
+  std::optional<QRectF> changedSelectionLines(const std::optional<TextNodeSelection>& before,
+                                              const std::optional<TextNodeSelection>& after) const;
   QRectF decorations_;
   struct PlacedView {
     int offset;

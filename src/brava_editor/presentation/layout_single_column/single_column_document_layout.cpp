@@ -459,6 +459,8 @@ SingleColumnDocumentLayout::Registered SingleColumnDocumentLayout::registeredCom
   if (index < 0) return {};
   requireLayout();
   DocumentComponent* component = documentComponentAt(index);
+  if (component) return {true, component, QString()};
+  // Described only for the warning of a view that is not a document component.
   const Entry& entry = entries_[static_cast<std::size_t>(index)];
   return {true, component,
           nodeId + QStringLiteral(", layout key: ") + nodeId + QStringLiteral(", state: ") +

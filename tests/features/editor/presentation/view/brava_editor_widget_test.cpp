@@ -375,6 +375,105 @@ TEST(BravaEditorWidgetTest, StructuralEditsRepaintEverythingThatMoved) {
   }
 }
 
+// A drag step repaints what it changed: the lines the selection entered or
+// left, and after a scroll by a line the strip the moved pixels expose. Each
+// step then shows what a full repaint of the same state shows, over
+// paragraphs, a block card and an image, and paints far less than the viewport.
+TEST(BravaEditorWidgetTest, DragStepsPaintAsAFullRepaint) {
+  const std::string lines = "Words of a paragraph long enough to wrap over several lines in the column. ";
+  const std::string longText = lines + lines + lines + lines;
+  std::string nodes;
+  for (int i = 0; i < 4; ++i) nodes += para("a" + std::to_string(i), longText) + ",";
+  nodes += R"({"type":"quest","id":"q","fields":{"name":"Map"},"isCollapsed":false},)";
+  for (int i = 0; i < 3; ++i) nodes += para("b" + std::to_string(i), longText) + ",";
+  nodes += R"({"type":"image","id":"img","imageUrl":""},)";
+  for (int i = 0; i < 4; ++i) nodes += para("c" + std::to_string(i), longText) + (i < 3 ? "," : "");
+  ViewFixture f(docJson(nodes));
+  BravaEditor& editor = *f.view->editorView();
+  DocumentScrollable& view = editor.view();
+  QWidget* viewport = view.viewport();
+  auto& layout = editor.layout();
+  const QRectF first = *layout.getRectForPosition(DocumentPosition::text(QStringLiteral("a0"), 0));
+  const double line = first.height();
+  // What each step paints, as the union of its paint events' regions.
+  struct PaintRecorder : QObject {
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+      return false;
+    }
+  } recorder;
+  viewport->installEventFilter(&recorder);
+  auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, at, QPointF(viewport->mapToGlobal(at.toPoint())), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &event);
+  };
+  const QPointF start = view.viewportPointFromDocument(QPointF(first.left() + 4, first.center().y()));
+  send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+  QPointF pointer = start;
+  const auto cardTop = layout.componentBounds(QStringLiteral("q"))->top();
+  const auto imageTop = layout.componentBounds(QStringLiteral("img"))->top();
+  struct Step {
+    const char* name;
+    // The pointer's move and the view's scroll before it, in lines; or a
+    // scroll that brings a component's top under the pointer.
+    double pointerLines;
+    double scrollLines;
+    std::optional<double> bringUnderPointer;
+    // Whether the step paints only a few lines (not the drag's start, nor a
+    // jump), and whether the selection moves (not over the card, which
+    // takes no selection of its own).
+    bool few = true;
+    bool moves = true;
+  };
+  const double pastCard = cardTop + layout.componentBounds(QStringLiteral("q"))->height() + line;
+  const std::vector<Step> steps = {
+      {"the drag's first step", 1, 0, std::nullopt, false},
+      {"a line down", 1, 0, std::nullopt},
+      {"a line down into the next paragraph", 4, 0, std::nullopt},
+      {"a selection shrink", -1, 0, std::nullopt},
+      {"a scroll step", 0, 1, std::nullopt},
+      {"a scroll step that shrinks", -2, 1, std::nullopt},
+      {"onto a block card", 0, 0, cardTop + 4, false},
+      {"a scroll step over the card", 0, 1, std::nullopt, true, false},
+      {"past the card", 0, 0, pastCard, false},
+      {"onto an image", 0, 0, imageTop + 4, false},
+      {"a scroll step past the image", 0, 1, std::nullopt},
+      {"a scroll step back up", 0, -1, std::nullopt},
+  };
+  std::optional<DocumentSelection> before = f.view->editor().composer().selection();
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    recorder.painted = QRegion();
+    const int passes = view.passes();
+    double scroll = step.scrollLines * line;
+    if (step.bringUnderPointer) scroll = *step.bringUnderPointer - view.documentPointFromViewport(pointer).y();
+    if (scroll != 0) editor.scroller().jumpTo(editor.scroller().offset() + scroll);
+    pointer.ry() += step.pointerLines * line;
+    pointer.setX(start.x() + 200);
+    send(QEvent::MouseMove, pointer, Qt::LeftButton);
+    ASSERT_TRUE(tellwick::testing::waitUntil([&] { return view.passes() != passes; }));
+    const std::optional<DocumentSelection> after = f.view->editor().composer().selection();
+    ASSERT_TRUE(after);
+    if (step.moves) EXPECT_NE(after, before);
+    before = after;
+    // A step that only moves by a line paints a few lines, not the viewport
+    // (the overlay bar's strip repaints with its thumb).
+    if (step.few) {
+      QRegion content = recorder.painted;
+      for (QObject* child : viewport->children()) {
+        if (auto* bar = dynamic_cast<OverlayScrollbar*>(child)) content -= bar->geometry();
+      }
+      int area = 0;
+      for (const QRect& rect : content) area += rect.width() * rect.height();
+      EXPECT_LT(area, viewport->width() * viewport->height() / 4);
+    }
+    EXPECT_TRUE(paint_check::paintedAsAFullRepaint(editor));
+  }
+  send(QEvent::MouseButtonRelease, pointer, Qt::NoButton);
+  viewport->removeEventFilter(&recorder);
+}
+
 TEST(BravaEditorWidgetTest, CaretLineEstimateAndSentence) {
   const std::string long150(150, 'a');
   ViewFixture f(docJson(para("a", long150) + "," + para("b", "One. Two three")),
