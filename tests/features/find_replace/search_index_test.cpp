@@ -169,7 +169,9 @@ TEST_F(SearchIndexTest, ManyMatchesEqualThePlainScanAndTheirContextsAreMadeWhenS
     add({"d" + std::to_string(i), paragraphsJson(std::vector<QString>(paragraphs.begin(), paragraphs.end()))});
   }
   const Query queries[] = {{"o", {}},       {"ka", {}},  {"the", {}}, {"the", {.wholeWord = true}},
-                           {"The", {.caseSensitive = true}}, {"k[ae]", {.useRegex = true}}, {"zzz", {}}};
+                           {"The", {.caseSensitive = true}}, {"k[ae]", {.useRegex = true}}, {"zzz", {}},
+                           // Across the break between two paragraphs too.
+                           {"[a-z]\\s[a-z]", {.useRegex = true}}};
   const auto plain = [&](const Query& q) {
     std::vector<SearchableDocument> documents;
     auto rows = ops().getDocumentsByProject("p1");

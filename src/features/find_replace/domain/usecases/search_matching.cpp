@@ -246,20 +246,20 @@ DocumentOutcome matchDocument(const SearchableDocument& document, const QRegular
   DocumentSearchResults entry{document.id, {}};
   entry.results.reserve(matches->size());
   // Starts and ends only grow, so each match's line bounds are found from
-  // the last ones: the text is walked once, not once per match.
+  // the last ones: the text is walked once, forwards (the library's search
+  // for a character is vectorised that way only), not once per match.
   const QStringView text(document.text);
-  int scannedTo = 0;         // breaks before here are accounted for
-  int lineStart = 0;         // after the last break before scannedTo
-  qsizetype nextBreak = -2;  // the first break at or after the last end (-1: none)
+  int lineStart = 0;                                      // after the last break before the match
+  qsizetype nextBreak = text.indexOf(QLatin1Char('\n'));  // the first break not before lineStart (-1: none)
   for (const TextMatch& m : *matches) {
-    if (m.start > scannedTo) {
-      const qsizetype last = text.mid(scannedTo, m.start - scannedTo).lastIndexOf(QLatin1Char('\n'));
-      if (last >= 0) lineStart = static_cast<int>(scannedTo + last + 1);
-      scannedTo = m.start;
+    while (nextBreak >= 0 && nextBreak < m.start) {
+      lineStart = static_cast<int>(nextBreak + 1);
+      nextBreak = text.indexOf(QLatin1Char('\n'), nextBreak + 1);
     }
     const int end = m.start + m.length;
-    if (nextBreak == -2 || (nextBreak >= 0 && nextBreak < end)) nextBreak = text.indexOf(QLatin1Char('\n'), end);
-    const int lineEnd = nextBreak < 0 ? static_cast<int>(text.size()) : static_cast<int>(nextBreak);
+    // A pattern's match can hold a break: the line then ends at the first one after it.
+    const qsizetype endBreak = nextBreak >= 0 && nextBreak < end ? text.indexOf(QLatin1Char('\n'), end) : nextBreak;
+    const int lineEnd = endBreak < 0 ? static_cast<int>(text.size()) : static_cast<int>(endBreak);
     entry.results.push_back(pendingResultInLine(document, m.start, m.length, lineStart, lineEnd));
   }
   out.push_back(std::move(entry));
