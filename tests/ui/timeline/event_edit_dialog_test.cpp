@@ -322,7 +322,6 @@ TEST_F(EventEditDialogTest, HoveringAPresetMovesNothing) {
       QLabel* title = row->findChild<QLabel*>();
       ASSERT_NE(title, nullptr);
       const QImage still = title->grab().toImage();
-      const QImage rowStill = chooser->grab().toImage();
       QTest::mouseMove(row, row->rect().center());
       ASSERT_TRUE(waitUntil([&] { return row->underMouse(); }));
       QApplication::processEvents();
@@ -345,10 +344,6 @@ TEST_F(EventEditDialogTest, HoveringAPresetMovesNothing) {
       ASSERT_NE(description, nullptr);
       EXPECT_EQ(description->y(), title->geometry().bottom() + 1);
       EXPECT_LE(description->geometry().bottom(), row->height() - 1) << "the description is cut";
-      if (qEnvironmentVariableIsSet("W178_DUMP")) {
-        rowStill.save(QStringLiteral("/tmp/w178_still_%1.png").arg(dark));
-        chooser->grab().toImage().save(QStringLiteral("/tmp/w178_hover_%1.png").arg(dark));
-      }
     }
     QTest::mouseMove(window.get(), QPoint(1, 1));
     chooser->reject();
