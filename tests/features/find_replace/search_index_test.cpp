@@ -152,6 +152,70 @@ TEST_F(SearchIndexTest, TheIndexNeverChangesAResultAfterAnyWriter) {
   compareAll("edits by every writer");
 }
 
+// Common and short queries find thousands of matches in a project large
+// enough for the parallel match: the counts and every match equal the plain
+// scan's, the first results come with their contexts, and a later one's
+// context made when shown is the one the scan made at once.
+TEST_F(SearchIndexTest, ManyMatchesEqualThePlainScanAndTheirContextsAreMadeWhenShown) {
+  std::mt19937 random(11);
+  static const char* const words[] = {"the", "kale", "Kathe", "o", "the,", "ka", "stoke", "thekla", "an"};
+  for (int i = 0; i < 100; ++i) {
+    QStringList paragraphs;
+    for (int p = 0; p < 12; ++p) {
+      QStringList line;
+      for (int w = 0; w < 60; ++w) line << QString::fromLatin1(words[random() % std::size(words)]);
+      paragraphs << line.join(QLatin1Char(' '));
+    }
+    add({"d" + std::to_string(i), paragraphsJson(std::vector<QString>(paragraphs.begin(), paragraphs.end()))});
+  }
+  const Query queries[] = {{"o", {}},       {"ka", {}},  {"the", {}}, {"the", {.wholeWord = true}},
+                           {"The", {.caseSensitive = true}}, {"k[ae]", {.useRegex = true}}, {"zzz", {}},
+                           // Across the break between two paragraphs too.
+                           {"[a-z]\\s[a-z]", {.useRegex = true}}};
+  const auto plain = [&](const Query& q) {
+    std::vector<SearchableDocument> documents;
+    auto rows = ops().getDocumentsByProject("p1");
+    EXPECT_TRUE(rows.ok());
+    for (const database::DocumentEntry& row : rows.value()) {
+      documents.push_back({row.id, QString::fromStdString(row.title), DocumentSerializer::extractPlainText(row.content)});
+    }
+    SearchResultSet out;
+    const auto pattern = buildSearchPattern(q.text, q.options);
+    for (const SearchableDocument& d : documents) {
+      DocumentSearchResults entry{d.id, {}};
+      const auto matches = findTextMatches(*pattern, d.text);
+      for (const TextMatch& m : *matches) entry.results.push_back(makeSearchResult(d, m.start, m.length));
+      if (!entry.results.empty()) out.push_back(std::move(entry));
+    }
+    return out;
+  };
+  for (int round = 0; round < 2; ++round) {
+    // The second round follows a write elsewhere in the file, as after an autosave.
+    if (round == 1) ASSERT_TRUE(connection().execute("UPDATE documents SET title = title WHERE id = 'd3'"));
+    for (const Query& q : queries) {
+      SCOPED_TRACE(q.text.toStdString() + " round " + std::to_string(round));
+      auto found = awaitFuture(engine->searchProject("p1", q.text, q.options));
+      ASSERT_TRUE(found.ok());
+      const SearchResultSet expected = plain(q);
+      ASSERT_EQ(hitsOf(found.value()), hitsOf(expected));
+      std::size_t n = 0;
+      for (std::size_t d = 0; d < expected.size(); ++d) {
+        for (std::size_t r = 0; r < expected[d].results.size(); ++r, ++n) {
+          SearchResult shown = found.value()[d].results[r];
+          EXPECT_EQ(shown.hasContext(), n < kEagerContexts) << n;
+          EXPECT_EQ(shown.matchedText(), expected[d].results[r].matchedText());
+          shown.makeContext();
+          const SearchResult& e = expected[d].results[r];
+          ASSERT_EQ(std::tie(shown.context, shown.contextBefore, shown.contextAfter, shown.documentTitle),
+                    std::tie(e.context, e.contextBefore, e.contextAfter, e.documentTitle))
+              << n;
+        }
+      }
+      if (q.text == "o" || q.text == "ka") EXPECT_GT(n, 2 * kEagerContexts);
+    }
+  }
+}
+
 TEST_F(SearchIndexTest, TheTextsKeptBetweenSearchesGiveWayToEveryWrite) {
   add({"a", paragraphsJson({"alpha here"})});
   add({"b", paragraphsJson({"beta"}), "p2"});
@@ -184,6 +248,16 @@ TEST_F(SearchIndexTest, TheTextsKeptBetweenSearchesGiveWayToEveryWrite) {
   EXPECT_EQ(indexed("p2", "beta", {}).size(), 1u);
   ASSERT_TRUE(other.value()->execute("DELETE FROM documents WHERE id = 'a'"));
   EXPECT_TRUE(indexed("p1", "delta", {}).empty());
+  // A write in another project keeps the texts; a new order of this project's documents shows.
+  add({"c", paragraphsJson({"zeta"})});
+  add({"d", paragraphsJson({"zeta"})});
+  EXPECT_EQ(indexed("p1", "zeta", {}), (std::vector<Hit>{{"c", 0, 4}, {"d", 0, 4}}));
+  ASSERT_TRUE(connection().execute("UPDATE documents SET title = 'Elsewhere' WHERE id = 'b'"));
+  EXPECT_EQ(indexed("p1", "zeta", {}), (std::vector<Hit>{{"c", 0, 4}, {"d", 0, 4}}));
+  ASSERT_TRUE(connection().execute("UPDATE documents SET sort_order = -1 WHERE id = 'd'"));
+  EXPECT_EQ(indexed("p1", "zeta", {}), (std::vector<Hit>{{"d", 0, 4}, {"c", 0, 4}}));
+  ASSERT_TRUE(other.value()->execute("UPDATE documents SET content = ? WHERE id = 'c'", {paragraphsJson({"eta"})}));
+  EXPECT_EQ(indexed("p1", "zeta", {}), (std::vector<Hit>{{"d", 0, 4}}));
 }
 
 TEST_F(SearchIndexTest, AfterAWriteOnlyTheEntriesOfAnotherGenerationAreReadAgain) {
@@ -233,7 +307,8 @@ TEST_F(SearchIndexTest, MissingTriggersAreMadeAgainAndEveryDocumentMarkedStale) 
   index = std::make_shared<SearchIndex>(db(), &extractForIndex);
   engine = std::make_unique<DocumentSearchRepositoryImpl>(db(), nullptr, index);
   EXPECT_EQ(indexed("p1", "gamma", {}), (std::vector<Hit>{{"a", 0, 5}}));
-  EXPECT_EQ(countOf("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'search_index_%'"), 3);
+  EXPECT_EQ(countOf("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'search_index_%'"),
+            static_cast<std::int64_t>(SearchIndex::triggerNames().size()));
 }
 
 TEST_F(SearchIndexTest, ASearchAnswersWhenItsEntriesCannotBeWritten) {

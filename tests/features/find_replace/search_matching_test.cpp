@@ -236,8 +236,8 @@ TEST(SearchContextTest, ContextsTakeAtMostSixtyCharactersOfTheMatchLine) {
 }
 
 TEST(SearchContextTest, ResultsCompareByDocumentAndPositionOnly) {
-  SearchResult a{"d", "One", "ctx", 4, 3, "c", "x"};
-  SearchResult b{"d", "Two", "other", 4, 3, "", ""};
+  SearchResult a{"d", "One", "ctx", 4, 3, "c", "x", {}, 0, 0};
+  SearchResult b{"d", "Two", "other", 4, 3, "", "", {}, 0, 0};
   EXPECT_EQ(a, b);
   b.matchLength = 2;
   EXPECT_FALSE(a == b);

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QGraphicsView>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QPdfView>
@@ -18,6 +19,7 @@
 #include <zlib.h>
 
 #include "features/research/presentation/research_viewers.h"
+#include "features/research/presentation/scaled_png_reader.h"
 
 namespace tellwick::research {
 namespace {
@@ -189,6 +191,41 @@ TEST_F(ResearchViewersTest, APictureTooLargeToDecodeWholeKeepsItsContent) {
   ASSERT_EQ(interlaced.image.width(), 8192);
   EXPECT_EQ(interlaced.image.pixel(100, 0), qRgb(0, 0, 0));
   EXPECT_EQ(interlaced.image.pixel(100, interlaced.image.height() - 1), qRgb(255, 255, 255));
+}
+
+// Averaged as the rows come, by whole 4 x 4 boxes, a picture is the one Qt's
+// own reader gives scaled smoothly to the same size: opaque and with
+// transparency, at every pixel.
+TEST_F(ResearchViewersTest, ARowByRowDecodeEqualsQtsReaderScaledTheSameWay) {
+  for (const bool alpha : {false, true}) {
+    SCOPED_TRACE(alpha ? "with transparency" : "opaque");
+    QImage source(1024, 768, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < source.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(source.scanLine(y));
+      for (int x = 0; x < source.width(); ++x) {
+        line[x] = qRgba((x * 7 + y * 3) & 255, (x * y / 64) & 255, (x ^ y) & 255, alpha ? ((x + 2 * y) & 255) | 0x40 : 255);
+      }
+    }
+    const QString path = file(alpha ? QStringLiteral("boxes-alpha.png") : QStringLiteral("boxes.png"), png(source));
+    const QImage ours = readScaledPng(path, QSize(256, 256), 256);
+    ASSERT_EQ(ours.size(), QSize(256, 192));
+    const QImage theirs = QImageReader(path)
+                              .read()
+                              .convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                              .scaled(ours.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                              .convertToFormat(ours.format());
+    int worst = 0;
+    for (int y = 0; y < ours.height(); ++y) {
+      for (int x = 0; x < ours.width(); ++x) {
+        const QRgb a = ours.pixel(x, y);
+        const QRgb b = theirs.pixel(x, y);
+        worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                          std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+      }
+    }
+    // Rounding alone: a box a column or a row off moves a channel by 7 or more.
+    EXPECT_LE(worst, 3);
+  }
 }
 
 TEST_F(ResearchViewersTest, PdfsShowTheirPagesOrTheCard) {

@@ -13,6 +13,7 @@
 #include "core/utils/responsive.h"
 #include "core/database/tables/calendar_systems_table.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/apply_theme.h"
 #include "core/utils/app_snack_bar.h"
 #include "core/widgets/form_controls.h"
 #include "core/widgets/modal_layer.h"
@@ -285,6 +286,70 @@ TEST_F(EventEditDialogTest, QuickCreateStoresTheCalendarAsTheProjectsDefaultUnde
     EXPECT_EQ(content->calendarChoice()->currentText(), "Earth (Gregorian)");
     EXPECT_NE(content->startPicker(), nullptr) << "the calendar date is switched on";
   }
+}
+
+// The presets sit still under the pointer: hovering a row changes its
+// fill only, never where it or its texts are, in either look.
+TEST_F(EventEditDialogTest, HoveringAPresetMovesNothing) {
+  const auto presets = calendar::CalendarPresets::all();
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    applyTheme(*qApp, dark ? AppTheme::darkTheme() : AppTheme::lightTheme());
+    open(args());
+    ASSERT_NE(content->quickCreateButton(), nullptr);
+    content->quickCreateButton()->click();
+    QDialog* chooser = topDialog();
+    ASSERT_NE(chooser, nullptr);
+    QApplication::processEvents();
+    const auto layoutOf = [&] {
+      std::vector<QRect> rects;
+      for (QPushButton* b : chooser->findChildren<QPushButton*>()) {
+        rects.push_back(QRect(b->mapTo(chooser, QPoint(0, 0)), b->size()));
+        for (QLabel* l : b->findChildren<QLabel*>()) {
+          rects.push_back(QRect(l->mapTo(chooser, QPoint(0, 0)), l->size()));
+          // The text's measure: a font that changes on hover changes it.
+          rects.push_back(QRect(0, 0, l->fontMetrics().horizontalAdvance(l->text()), l->fontMetrics().height()));
+        }
+      }
+      return rects;
+    };
+    const std::vector<QRect> before = layoutOf();
+    for (const auto& preset : presets) {
+      const QString name = QString::fromStdString(preset.name);
+      SCOPED_TRACE(name.toStdString());
+      QPushButton* row = button(chooser, name);
+      ASSERT_NE(row, nullptr);
+      QLabel* title = row->findChild<QLabel*>();
+      ASSERT_NE(title, nullptr);
+      const QImage still = title->grab().toImage();
+      QTest::mouseMove(row, row->rect().center());
+      ASSERT_TRUE(waitUntil([&] { return row->underMouse(); }));
+      QApplication::processEvents();
+      EXPECT_EQ(layoutOf(), before);
+      // The title's ink stays where it was: only the fill behind it may change.
+      const QImage hovered = title->grab().toImage();
+      ASSERT_EQ(hovered.size(), still.size());
+      const auto inkColumns = [](const QImage& image) {
+        // The leftmost column that is not the fill of its top-left pixel.
+        for (int x = 0; x < image.width(); ++x) {
+          for (int y = 0; y < image.height(); ++y) {
+            if (image.pixel(x, y) != image.pixel(0, 0)) return x;
+          }
+        }
+        return -1;
+      };
+      EXPECT_EQ(inkColumns(hovered), inkColumns(still));
+      // The description follows its title at once, in every row.
+      QLabel* description = row->findChildren<QLabel*>().value(1);
+      ASSERT_NE(description, nullptr);
+      EXPECT_EQ(description->y(), title->geometry().bottom() + 1);
+      EXPECT_LE(description->geometry().bottom(), row->height() - 1) << "the description is cut";
+    }
+    QTest::mouseMove(window.get(), QPoint(1, 1));
+    chooser->reject();
+    QApplication::processEvents();
+  }
+  applyTheme(*qApp, AppTheme::lightTheme());
 }
 
 TEST_F(EventEditDialogTest, AFailingStoreShowsTheErrorAndKeepsTheSelection) {

@@ -45,7 +45,16 @@ const char* const kIndexCreate[] = {
     "content_length)",
     "CREATE TABLE search_index_stale (document_id TEXT PRIMARY KEY NOT NULL)",
     "CREATE TABLE search_index_version (version INTEGER NOT NULL)",
+    "CREATE TABLE search_index_projects (project_id TEXT PRIMARY KEY NOT NULL, stamp INTEGER NOT NULL)",
 };
+
+// A project's stamp moves with every write of one of its documents (any
+// column, its order and title too) or of its entries.
+// (This SQLite has no upsert.)
+#define TELLWICK_BUMP_PROJECT(row)                                                                        \
+  "INSERT OR IGNORE INTO search_index_projects (project_id, stamp) SELECT " row ".project_id, 0 WHERE " row \
+  ".project_id IS NOT NULL; UPDATE search_index_projects SET stamp = stamp + 1 WHERE project_id = " row     \
+  ".project_id; "
 
 // INSERT OR IGNORE, never REPLACE: the change tracker reads a REPLACE as
 // "every row changed".
@@ -59,7 +68,20 @@ const char* const kIndexTriggers[] = {
     "CREATE TRIGGER IF NOT EXISTS search_index_after_delete AFTER DELETE ON documents BEGIN "
     "DELETE FROM search_index_entries WHERE document_id = OLD.id; "
     "DELETE FROM search_index_stale WHERE document_id = OLD.id; END",
+    "CREATE TRIGGER IF NOT EXISTS search_index_stamp_after_insert AFTER INSERT ON documents BEGIN "
+    TELLWICK_BUMP_PROJECT("NEW") "END",
+    "CREATE TRIGGER IF NOT EXISTS search_index_stamp_after_update AFTER UPDATE ON documents BEGIN "
+    TELLWICK_BUMP_PROJECT("OLD") TELLWICK_BUMP_PROJECT("NEW") "END",
+    "CREATE TRIGGER IF NOT EXISTS search_index_stamp_after_delete AFTER DELETE ON documents BEGIN "
+    TELLWICK_BUMP_PROJECT("OLD") "END",
+    "CREATE TRIGGER IF NOT EXISTS search_index_stamp_entry_insert AFTER INSERT ON search_index_entries BEGIN "
+    TELLWICK_BUMP_PROJECT("NEW") "END",
+    "CREATE TRIGGER IF NOT EXISTS search_index_stamp_entry_update AFTER UPDATE ON search_index_entries BEGIN "
+    TELLWICK_BUMP_PROJECT("OLD") TELLWICK_BUMP_PROJECT("NEW") "END",
+    "CREATE TRIGGER IF NOT EXISTS search_index_stamp_entry_delete AFTER DELETE ON search_index_entries BEGIN "
+    TELLWICK_BUMP_PROJECT("OLD") "END",
 };
+#undef TELLWICK_BUMP_PROJECT
 
 // The project's live rows in the binder list's order, with what the index
 // knows of each.
@@ -157,13 +179,16 @@ SearchIndex::~SearchIndex() = default;
 bool SearchIndex::isIndexTable(std::string_view name) { return name.starts_with("search_index_"); }
 
 const std::vector<std::string>& SearchIndex::tableNames() {
-  static const std::vector<std::string> names{kEntriesTable, kStaleTable, kVersionTable};
+  static const std::vector<std::string> names{kEntriesTable, kStaleTable, kVersionTable, kProjectsTable};
   return names;
 }
 
 const std::vector<std::string>& SearchIndex::triggerNames() {
-  static const std::vector<std::string> names{"search_index_after_insert", "search_index_after_update",
-                                              "search_index_after_delete"};
+  static const std::vector<std::string> names{"search_index_after_insert",        "search_index_after_update",
+                                              "search_index_after_delete",        "search_index_stamp_after_insert",
+                                              "search_index_stamp_after_update",  "search_index_stamp_after_delete",
+                                              "search_index_stamp_entry_insert",  "search_index_stamp_entry_update",
+                                              "search_index_stamp_entry_delete"};
   return names;
 }
 
@@ -187,6 +212,7 @@ Result<void, DatabaseError> SearchIndex::install(bool dropFirst) {
     }
     if (!dropFirst) {
       // Writes may have passed while the triggers were missing.
+      if (auto r = c.execute("UPDATE search_index_projects SET stamp = stamp + 1"); !r) return r;
       return c.execute("INSERT OR IGNORE INTO search_index_stale (document_id) SELECT id FROM documents");
     }
     return {};
@@ -247,6 +273,13 @@ Result<void, DatabaseError> SearchIndex::writeEntryUnchecked(const std::string& 
   });
   if (!written) return fail(indexFailure(written.error(), "writing an entry"));
   return {};
+}
+
+Result<std::int64_t, DatabaseError> SearchIndex::projectStamp(const std::string& projectId) {
+  if (auto ready = ensureReady(); !ready) return fail(ready.error());
+  auto row = db_->connection().selectOne("SELECT stamp FROM search_index_projects WHERE project_id = ?", {projectId});
+  if (!row) return fail(indexFailure(row.error(), "reading a project's stamp"));
+  return row.value() ? (*row.value()).at(0).asInt() : std::int64_t(0);
 }
 
 Result<void, DatabaseError> SearchIndex::writeEntry(const std::string& documentId, const std::string& projectId,

@@ -64,11 +64,13 @@ class SearchIndex {
   // extractPlainText, which this library cannot link).
   using PlainTextExtractor = std::function<QString(std::string_view content)>;
 
-  // 2: the entries carry a generation; 3: the listing's columns are indexed.
-  static constexpr int kVersion = 3;
+  // 2: the entries carry a generation; 3: the listing's columns are indexed;
+  // 4: a stamp per project.
+  static constexpr int kVersion = 4;
   static constexpr const char* kEntriesTable = "search_index_entries";
   static constexpr const char* kStaleTable = "search_index_stale";
   static constexpr const char* kVersionTable = "search_index_version";
+  static constexpr const char* kProjectsTable = "search_index_projects";
   // The longest a slice of a refresh or rebuild works before it yields.
   static constexpr int kSliceMs = 8;
 
@@ -96,6 +98,11 @@ class SearchIndex {
   using KnownTexts = std::unordered_map<std::string, std::pair<std::int64_t, QString>>;
   Result<std::vector<SearchableRow>, DatabaseError> searchableDocuments(const std::string& projectId,
                                                                        const KnownTexts* known = nullptr);
+
+  // Moves with every write of one of the project's documents (any column)
+  // or of its entries, whoever writes: the same stamp before and after a
+  // write elsewhere says that its searchable documents are as they were.
+  Result<std::int64_t, DatabaseError> projectStamp(const std::string& projectId);
 
   // Writes the entry of one document from the content just stored (a
   // writer that knows it may spare the next search the read).

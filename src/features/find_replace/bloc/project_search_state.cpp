@@ -5,8 +5,9 @@ namespace tellwick::find_replace {
 namespace {
 
 bool sameResult(const SearchResult& a, const SearchResult& b) {
-  return a == b && a.documentTitle == b.documentTitle && a.context == b.context &&
-         a.contextBefore == b.contextBefore && a.contextAfter == b.contextAfter;
+  // Made or still pending, the contexts compare as the rows would show them.
+  return a == b && a.documentTitle == b.documentTitle && a.contextView() == b.contextView() &&
+         a.contextBeforeLength() == b.contextBeforeLength();
 }
 
 bool sameResults(const SearchResultSet& a, const SearchResultSet& b) {

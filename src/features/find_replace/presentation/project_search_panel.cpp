@@ -454,7 +454,9 @@ class SearchResultsList final : public QScrollArea {
       if (nextResult_ == 0) addGroup(d);
       Group& g = groups_.back();
       while (nextResult_ < d.results.size() && made < kRowsPerBatch) {
-        const SearchResult& r = d.results[nextResult_++];
+        // Its context is made now that it is shown.
+        SearchResult r = d.results[nextResult_++];
+        r.makeContext();
         auto* row = new SearchResultRow(r, replaceShown_, theme_, g.rows);
         g.rowColumn->addWidget(row);
         connect(row, &QAbstractButton::clicked, this, [this, r] {

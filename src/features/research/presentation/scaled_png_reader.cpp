@@ -1,6 +1,7 @@
 #include "features/research/presentation/scaled_png_reader.h"
 
 #include <QFile>
+#include <QThread>
 
 #include <png.h>
 
@@ -35,25 +36,34 @@ struct Scaler {
   std::vector<png_byte> row;
   std::vector<std::uint32_t> columnStart;  // the first source column of each output column, and the width
   std::vector<std::uint32_t> columnCount;
-  std::vector<std::uint32_t> sums;  // four per output column
-  std::array<std::pair<std::uint32_t, std::vector<std::uint64_t>>, 2> scales{};  // by rows summed
-  std::size_t nextScale = 0;
-  std::uint32_t rowsSummed = 0;
-  int written = 0;  // output rows done
   bool alpha = false;
 
-  // libpng inflates rows on the reading thread while another one sums them, in batches.
+  // A run of output columns, summed by a thread of its own.
+  struct Part {
+    int from = 0;  // output columns from..to
+    int to = 0;
+    std::vector<std::uint32_t> sums;  // four per output column of the part
+    std::array<std::pair<std::uint32_t, std::vector<std::uint64_t>>, 2> scales{};  // by rows summed
+    std::size_t nextScale = 0;
+    std::uint32_t rowsSummed = 0;
+    int written = 0;  // output rows done
+    std::thread thread;
+  };
+  std::vector<Part> parts;
+
+  // libpng inflates rows on the reading thread while the parts sum them, in
+  // batches; a batch is free again once every part has summed it.
   static constexpr int kBatchRows = 32;
   struct Batch {
     std::vector<png_byte> rows;
     int count = 0;
-    bool full = false;
+    std::int64_t sequence = -1;  // the batch's place in the file's order
+    int pending = 0;             // parts still to sum it
   };
   std::array<Batch, 2> batches;
   std::mutex mutex;
   std::condition_variable changed;
   bool done = false;  // no more batches come
-  std::thread summer;
   std::size_t rowBytes = 0;
   int channels = 0;
   std::uint32_t sourceHeight = 0;
@@ -61,110 +71,132 @@ struct Scaler {
 
   ~Scaler() { stopSumming(); }
 
+  int written() const {
+    int least = parts.empty() ? 0 : parts.front().written;
+    for (const Part& part : parts) least = std::min(least, part.written);
+    return least;
+  }
+
   png_byte* batchRow(int batch, int k) { return batches[std::size_t(batch)].rows.data() + std::size_t(k) * rowBytes; }
 
-  void startSumming() {
+  void startSumming(int threads) {
     for (Batch& batch : batches) batch.rows.resize(rowBytes * kBatchRows);
-    summer = std::thread([this] { sumBatches(); });
+    const int width = image.width();
+    threads = std::clamp(threads, 1, std::max(1, width / 256));
+    parts.resize(std::size_t(threads));
+    for (int i = 0; i < threads; ++i) {
+      Part& part = parts[std::size_t(i)];
+      part.from = int(std::int64_t(width) * i / threads);
+      part.to = int(std::int64_t(width) * (i + 1) / threads);
+      part.sums.assign(std::size_t(part.to - part.from) * 4, 0);
+    }
+    for (Part& part : parts) part.thread = std::thread([this, &part] { sumBatches(part); });
   }
-  void waitFree(int batch) {
+  // Waits until batch `sequence` may be filled (its slot summed by every part).
+  void waitFree(std::int64_t sequence) {
     std::unique_lock lock(mutex);
-    changed.wait(lock, [&] { return !batches[std::size_t(batch)].full; });
+    changed.wait(lock, [&] { return batches[std::size_t(sequence % 2)].pending == 0; });
   }
-  void publish(int batch, int count) {
+  void publish(std::int64_t sequence, int count) {
     {
       const std::lock_guard lock(mutex);
-      batches[std::size_t(batch)].count = count;
-      batches[std::size_t(batch)].full = true;
+      Batch& batch = batches[std::size_t(sequence % 2)];
+      batch.count = count;
+      batch.sequence = sequence;
+      batch.pending = int(parts.size());
     }
     changed.notify_all();
   }
-  // Ends the summing thread after the batches handed over (all of them, or those before an error).
+  // Ends the summing threads after the batches handed over (all of them, or those before an error).
   void stopSumming() {
     {
       const std::lock_guard lock(mutex);
       done = true;
     }
     changed.notify_all();
-    if (summer.joinable()) summer.join();
+    for (Part& part : parts) {
+      if (part.thread.joinable()) part.thread.join();
+    }
   }
 
-  void sumBatches() {
+  void sumBatches(Part& part) {
     int current = 0;
     std::uint32_t y = 0;
-    for (int batch = 0;; batch ^= 1) {
+    for (std::int64_t sequence = 0;; ++sequence) {
+      const int b = int(sequence % 2);
       int count = 0;
       {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return batches[std::size_t(batch)].full || done; });
-        if (!batches[std::size_t(batch)].full) break;
-        count = batches[std::size_t(batch)].count;
+        changed.wait(lock, [&] { return batches[std::size_t(b)].sequence == sequence || done; });
+        if (batches[std::size_t(b)].sequence != sequence) break;
+        count = batches[std::size_t(b)].count;
       }
       for (int k = 0; k < count; ++k, ++y) {
         const int out = int(std::uint64_t(y) * std::uint64_t(targetHeight) / sourceHeight);
-        if (out != current && rowsSummed > 0) {
-          flush();
-          repeatUntil(out);
+        if (out != current && part.rowsSummed > 0) {
+          flush(part);
+          repeatUntil(part, out);
           current = out;
         }
-        add(batchRow(batch, k), channels);
+        add(part, batchRow(b, k));
       }
+      bool freed = false;
       {
         const std::lock_guard lock(mutex);
-        batches[std::size_t(batch)].full = false;
+        freed = --batches[std::size_t(b)].pending == 0;
       }
-      changed.notify_all();
+      if (freed) changed.notify_all();
     }
     if (y < sourceHeight) return;  // cut short by an error
-    if (rowsSummed > 0) flush();
-    repeatUntil(targetHeight);
+    if (part.rowsSummed > 0) flush(part);
+    repeatUntil(part, targetHeight);
   }
 
-  void flush() {
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(written));
-    const int width = image.width();
+  void flush(Part& part) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(part.written));
     // A multiplication and a shift per channel: divisions here were most of the decode.
-    const std::vector<std::uint64_t>& scale = scaleFor(rowsSummed);
-    const std::uint32_t* s = sums.data();
-    for (int x = 0; x < width; ++x, s += 4) {
-      const std::uint64_t m = scale[std::size_t(x)];
+    const std::vector<std::uint64_t>& scale = scaleFor(part, part.rowsSummed);
+    const std::uint32_t* s = part.sums.data();
+    for (int x = part.from; x < part.to; ++x, s += 4) {
+      const std::uint64_t m = scale[std::size_t(x - part.from)];
       const auto avg = [m](std::uint32_t v) { return std::min<std::uint32_t>(255, std::uint32_t((v * m + (1ull << 31)) >> 32)); };
       line[x] = (alpha ? avg(s[3]) << 24 : 0xFF000000u) | avg(s[0]) << 16 | avg(s[1]) << 8 | avg(s[2]);
     }
-    std::fill(sums.begin(), sums.end(), 0);
-    rowsSummed = 0;
-    ++written;
+    std::fill(part.sums.begin(), part.sums.end(), 0);
+    part.rowsSummed = 0;
+    ++part.written;
   }
 
-  // 2^32 / (the pixels summed per output pixel, times 255 with alpha), per output column, for `rows` summed rows.
-  const std::vector<std::uint64_t>& scaleFor(std::uint32_t rows) {
-    for (auto& [key, scale] : scales) {
+  // 2^32 / (the pixels summed per output pixel, times 255 with alpha), per output column of the part, for `rows` summed rows.
+  const std::vector<std::uint64_t>& scaleFor(Part& part, std::uint32_t rows) {
+    for (auto& [key, scale] : part.scales) {
       if (key == rows) return scale;
     }
-    auto& [key, scale] = scales[nextScale];
-    nextScale = (nextScale + 1) % scales.size();
+    auto& [key, scale] = part.scales[part.nextScale];
+    part.nextScale = (part.nextScale + 1) % part.scales.size();
     key = rows;
-    scale.resize(columnCount.size());
-    for (std::size_t x = 0; x < columnCount.size(); ++x) {
-      const std::uint64_t n = std::uint64_t(columnCount[x]) * rows * (alpha ? 255 : 1);
-      scale[x] = ((1ull << 32) + n - 1) / n;
+    scale.resize(std::size_t(part.to - part.from));
+    for (int x = part.from; x < part.to; ++x) {
+      const std::uint64_t n = std::uint64_t(columnCount[std::size_t(x)]) * rows * (alpha ? 255 : 1);
+      scale[std::size_t(x - part.from)] = ((1ull << 32) + n - 1) / n;
     }
     return scale;
   }
 
-  // Copies the last written row down to `upTo` (a picture enlarged vertically, from an interlaced pass).
-  void repeatUntil(int upTo) {
-    for (; written < upTo && written > 0; ++written) {
-      std::memcpy(image.scanLine(written), image.scanLine(written - 1), std::size_t(image.bytesPerLine()));
+  // Copies the part's last written row down to `upTo` (a picture enlarged vertically, from an interlaced pass).
+  void repeatUntil(Part& part, int upTo) {
+    const std::size_t offset = std::size_t(part.from) * 4;
+    const std::size_t bytes = std::size_t(part.to - part.from) * 4;
+    for (; part.written < upTo && part.written > 0; ++part.written) {
+      std::memcpy(image.scanLine(part.written) + offset, image.scanLine(part.written - 1) + offset, bytes);
     }
   }
 
-  // Adds one source row: each output column sums its own run of source columns in registers.
-  void add(const png_byte* pixels, int channels) {
-    std::uint32_t* d = sums.data();
+  // Adds one source row to the part: each output column sums its own run of source columns in registers.
+  void add(Part& part, const png_byte* pixels) {
+    std::uint32_t* d = part.sums.data();
     const std::uint32_t* start = columnStart.data();
-    const std::size_t width = columnCount.size();
-    for (std::size_t x = 0; x < width; ++x, d += 4) {
+    for (int x = part.from; x < part.to; ++x, d += 4) {
       std::uint32_t r = 0, g = 0, b = 0, a = 0;
       const png_byte* p = pixels + std::size_t(start[x]) * channels;
       const png_byte* end = pixels + std::size_t(start[x + 1]) * channels;
@@ -198,7 +230,7 @@ struct Scaler {
       d[2] += b;
       d[3] += a * 255;
     }
-    ++rowsSummed;
+    ++part.rowsSummed;
   }
 };
 
@@ -206,6 +238,13 @@ struct Scaler {
 bool decode(png_structp png, png_infop info, QFile* file, QSize bound, int allocationLimitMb, Scaler& scaler) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_read_fn(png, file, readData);
+  // Damage still ends the decode where zlib finds it; the checksums over
+  // every byte of the picture cost a tenth of its time and guard nothing the
+  // viewer relies on.
+  png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+#if defined(PNG_SET_OPTION_SUPPORTED) && defined(PNG_IGNORE_ADLER32)
+  png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
   png_read_info(png, info);
   const png_uint_32 width = png_get_image_width(png, info);
   const png_uint_32 height = png_get_image_height(png, info);
@@ -245,7 +284,6 @@ bool decode(png_structp png, png_infop info, QFile* file, QSize bound, int alloc
   const std::uint64_t columnsPerPixel = (width + std::uint64_t(target.width()) - 1) / std::uint64_t(target.width());
   const std::uint64_t rowsPerPixel = (sourceHeight + std::uint64_t(std::max(1, target.height())) - 1) / std::uint64_t(std::max(1, target.height()));
   if (columnsPerPixel * rowsPerPixel * 255 * 255 >= (1ull << 32)) return false;
-  scaler.sums.assign(std::size_t(target.width()) * 4, 0);
 
   if (interlaced) {
     for (int pass = 0; pass < 6; ++pass) {
@@ -257,17 +295,19 @@ bool decode(png_structp png, png_infop info, QFile* file, QSize bound, int alloc
   scaler.channels = channels;
   scaler.sourceHeight = sourceHeight;
   scaler.targetHeight = target.height();
-  scaler.startSumming();
+  // This thread inflates; up to three others sum their runs of columns.
+  scaler.startSumming(std::clamp(QThread::idealThreadCount() - 1, 1, 3));
   // No lock is held while libpng reads: an error jumps straight back to the setjmp above.
   png_uint_32 y = 0;
-  for (int batch = 0; y < sourceHeight; batch ^= 1) {
-    scaler.waitFree(batch);
+  for (std::int64_t sequence = 0; y < sourceHeight; ++sequence) {
+    scaler.waitFree(sequence);
+    const int batch = int(sequence % 2);
     int k = 0;
     for (; k < Scaler::kBatchRows && y < sourceHeight; ++k, ++y) png_read_row(png, scaler.batchRow(batch, k), nullptr);
-    scaler.publish(batch, k);
+    scaler.publish(sequence, k);
   }
   scaler.stopSumming();
-  return scaler.written == target.height();
+  return scaler.written() == target.height();
 }
 
 }  // namespace
@@ -292,7 +332,7 @@ QImage readScaledPng(const QString& path, QSize bound, int allocationLimitMb) {
   Scaler scaler;
   bool ok = decode(png, info, &file, bound, allocationLimitMb, scaler);
   scaler.stopSumming();
-  ok = ok && scaler.written == scaler.image.height();
+  ok = ok && scaler.written() == scaler.image.height();
   png_destroy_read_struct(&png, &info, nullptr);
   return ok ? std::move(scaler.image) : QImage();
 }

@@ -122,6 +122,8 @@ struct DocumentSearchRepositoryImpl::TextCache {
   database::SearchIndex::KnownTexts known;
   // Each kept text's UTF-16 check, by document id, with the generation it was made for.
   std::unordered_map<std::string, std::pair<std::int64_t, bool>> checked;
+  // The index's stamp of the project when the texts were read (none: not known).
+  std::optional<std::int64_t> projectStamp;
 };
 
 DocumentSearchRepositoryImpl::DocumentSearchRepositoryImpl(database::AppDatabase& db,
@@ -159,8 +161,19 @@ DocumentSearchRepositoryImpl::searchableDocuments(const std::string& projectId) 
   QTimer::singleShot(kTextCacheIdleMs, context_.get(), [this, use] {
     if (use == cacheUses_) cache_.reset();
   });
-  if (cache_ && cache_->projectId == projectId && writeStamp() == std::optional(cache_->stamp)) {
-    return cache_->documents;
+  if (cache_ && cache_->projectId == projectId) {
+    const auto stamp = writeStamp();
+    if (stamp && *stamp == cache_->stamp) return cache_->documents;
+    // A write elsewhere in the file (another project, a setting, the
+    // binder's state) leaves the project's stamp as it was: the texts and
+    // their listing stand, and a large project is not listed again.
+    if (stamp && index_ && cache_->projectStamp) {
+      auto project = index_->projectStamp(projectId);
+      if (project && *project == *cache_->projectStamp) {
+        if (!db_->connection().inTransaction()) cache_->stamp = *stamp;
+        return cache_->documents;
+      }
+    }
   }
   database::SearchIndex::KnownTexts known;
   std::unordered_map<std::string, std::pair<std::int64_t, bool>> checked;
@@ -169,8 +182,18 @@ DocumentSearchRepositoryImpl::searchableDocuments(const std::string& projectId) 
     checked = std::move(cache_->checked);
   }
   cache_.reset();
+  // Taken around the read (which writes the entries it had to read): only a
+  // stamp that did not move meanwhile stands for these texts.
+  std::optional<std::int64_t> projectBefore;
+  if (index_) {
+    if (auto p = index_->projectStamp(projectId)) projectBefore = *p;
+  }
   auto read = readSearchableDocuments(projectId, known);
   if (!read) return fail(read.error());
+  std::optional<std::int64_t> projectStamp;
+  if (index_ && projectBefore) {
+    if (auto p = index_->projectStamp(projectId); p && *p == *projectBefore) projectStamp = *p;
+  }
   // Each text is checked once while it is kept, not by every search.
   std::unordered_map<std::string, std::pair<std::int64_t, bool>> nowChecked;
   for (SearchableDocument& d : read->first) {
@@ -187,7 +210,8 @@ DocumentSearchRepositoryImpl::searchableDocuments(const std::string& projectId) 
   // inside a transaction, whose rollback would leave the stamp unchanged.
   if (!db_->connection().inTransaction()) {
     if (const auto stamp = writeStamp())
-      cache_.reset(new TextCache{projectId, *stamp, documents, std::move(read->second), std::move(nowChecked)});
+      cache_.reset(new TextCache{projectId, *stamp, documents, std::move(read->second), std::move(nowChecked),
+                                 projectStamp});
   }
   return SharedDocuments(documents);
 }

@@ -17,6 +17,9 @@ struct SearchOptions {
   friend bool operator==(const SearchOptions&, const SearchOptions&) = default;
 };
 
+// Characters of context kept on each side of a match.
+inline constexpr int kSearchContextLength = 60;
+
 struct SearchResult {
   std::string documentId;
   QString documentTitle;  // at the time of the search
@@ -27,6 +30,21 @@ struct SearchResult {
   int matchLength = 0;
   QString contextBefore;
   QString contextAfter;
+
+  // A common query finds tens of thousands of matches and a writer reads the
+  // first few: until makeContext(), the three context strings are empty and
+  // the document's text (shared, not copied) and the match's line
+  // (lineStart..lineEnd) stand for them.
+  QString pendingText;
+  int lineStart = 0;
+  int lineEnd = 0;
+
+  bool hasContext() const { return pendingText.isNull(); }
+  // Fills context, contextBefore and contextAfter from the pending text, and lets it go.
+  void makeContext();
+  // The context and the length of its part before the match, made or not.
+  QStringView contextView() const;
+  qsizetype contextBeforeLength() const;
 
   // The matched characters as `context` holds them; empty when they do not fit.
   QString matchedText() const;

@@ -188,24 +188,36 @@ std::vector<TextMatch> findAsciiLiteral(const AsciiLiteral& literal, QStringView
 namespace {
 
 // The result for a match whose line runs from lineStart to lineEnd (the
-// break after it, or the text's end).
-SearchResult searchResultInLine(const SearchableDocument& document, int start, int length, int lineStart,
-                                int lineEnd) {
-  const int lineLength = lineEnd - lineStart;
-  const int s = start - lineStart;
-  const int e = s + length;
-  const int contextStart = s > kSearchContextLength ? s - kSearchContextLength : 0;
-  const int contextEnd = std::min(e + kSearchContextLength, lineLength);
-  const QStringView line = QStringView(document.text).mid(lineStart, lineLength);
+// break after it, or the text's end), its context still to be made.
+SearchResult pendingResultInLine(const SearchableDocument& document, int start, int length, int lineStart,
+                                 int lineEnd) {
   SearchResult result;
   result.documentId = document.id;
   result.documentTitle = document.title;
-  result.context = line.mid(contextStart, contextEnd - contextStart).toString();
   result.matchStart = start;
   result.matchLength = length;
-  result.contextBefore = line.mid(contextStart, s - contextStart).toString();
-  result.contextAfter = line.mid(e, std::max(0, contextEnd - e)).toString();
+  result.pendingText = document.text;
+  result.lineStart = lineStart;
+  result.lineEnd = lineEnd;
   return result;
+}
+
+SearchResult searchResultInLine(const SearchableDocument& document, int start, int length, int lineStart,
+                                int lineEnd) {
+  SearchResult result = pendingResultInLine(document, start, length, lineStart, lineEnd);
+  result.makeContext();
+  return result;
+}
+
+// Makes the contexts of the first `count` results.
+void makeFirstContexts(SearchResultSet& results, std::size_t count) {
+  for (DocumentSearchResults& d : results) {
+    for (SearchResult& r : d.results) {
+      if (count == 0) return;
+      r.makeContext();
+      --count;
+    }
+  }
 }
 
 }  // namespace
@@ -234,21 +246,21 @@ DocumentOutcome matchDocument(const SearchableDocument& document, const QRegular
   DocumentSearchResults entry{document.id, {}};
   entry.results.reserve(matches->size());
   // Starts and ends only grow, so each match's line bounds are found from
-  // the last ones: the text is walked once, not once per match.
+  // the last ones: the text is walked once, forwards (the library's search
+  // for a character is vectorised that way only), not once per match.
   const QStringView text(document.text);
-  int scannedTo = 0;         // breaks before here are accounted for
-  int lineStart = 0;         // after the last break before scannedTo
-  qsizetype nextBreak = -2;  // the first break at or after the last end (-1: none)
+  int lineStart = 0;                                      // after the last break before the match
+  qsizetype nextBreak = text.indexOf(QLatin1Char('\n'));  // the first break not before lineStart (-1: none)
   for (const TextMatch& m : *matches) {
-    if (m.start > scannedTo) {
-      const qsizetype last = text.mid(scannedTo, m.start - scannedTo).lastIndexOf(QLatin1Char('\n'));
-      if (last >= 0) lineStart = static_cast<int>(scannedTo + last + 1);
-      scannedTo = m.start;
+    while (nextBreak >= 0 && nextBreak < m.start) {
+      lineStart = static_cast<int>(nextBreak + 1);
+      nextBreak = text.indexOf(QLatin1Char('\n'), nextBreak + 1);
     }
     const int end = m.start + m.length;
-    if (nextBreak == -2 || (nextBreak >= 0 && nextBreak < end)) nextBreak = text.indexOf(QLatin1Char('\n'), end);
-    const int lineEnd = nextBreak < 0 ? static_cast<int>(text.size()) : static_cast<int>(nextBreak);
-    entry.results.push_back(searchResultInLine(document, m.start, m.length, lineStart, lineEnd));
+    // A pattern's match can hold a break: the line then ends at the first one after it.
+    const qsizetype endBreak = nextBreak >= 0 && nextBreak < end ? text.indexOf(QLatin1Char('\n'), end) : nextBreak;
+    const int lineEnd = endBreak < 0 ? static_cast<int>(text.size()) : static_cast<int>(endBreak);
+    entry.results.push_back(pendingResultInLine(document, m.start, m.length, lineStart, lineEnd));
   }
   out.push_back(std::move(entry));
   return DocumentOutcome::matched;
@@ -291,7 +303,11 @@ DocumentMatching matchDocuments(const std::vector<SearchableDocument>& documents
   qsizetype total = 0;
   for (const SearchableDocument& d : documents) total += d.text.size();
   const int threads = QThreadPool::globalInstance()->maxThreadCount();
-  if (threads < 2 || documents.size() < 2 || total < kParallelMatchChars) return matchRange(0, documents.size());
+  if (threads < 2 || documents.size() < 2 || total < kParallelMatchChars) {
+    DocumentMatching out = matchRange(0, documents.size());
+    makeFirstContexts(out.results, kEagerContexts);
+    return out;
+  }
   struct Batch {
     std::size_t from = 0;
     std::size_t to = 0;
@@ -320,6 +336,7 @@ DocumentMatching matchDocuments(const std::vector<SearchableDocument>& documents
     out.documentsOverLimit += part.documentsOverLimit;
     for (DocumentSearchResults& r : part.results) out.results.push_back(std::move(r));
   }
+  makeFirstContexts(out.results, kEagerContexts);
   return out;
 }
 
@@ -339,6 +356,8 @@ LimitedDocumentMatching matchDocumentsUpTo(const std::vector<SearchableDocument>
     if (outcome == DocumentOutcome::matched) ++out.documentsWithMatches;
     if (outcome == DocumentOutcome::overLimit) ++out.documentsOverLimit;
   }
+  // A caller of the limited search shows what it took.
+  makeFirstContexts(out.results, taken);
   return out;
 }
 

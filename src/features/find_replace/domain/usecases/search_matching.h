@@ -22,9 +22,6 @@
 
 namespace tellwick::find_replace {
 
-// Characters of context kept on each side of a match.
-inline constexpr int kSearchContextLength = 60;
-
 // None when the pattern does not compile (or cannot be translated).
 std::optional<QRegularExpression> buildSearchPattern(const QString& query, const SearchOptions& options);
 
@@ -68,6 +65,10 @@ struct DocumentMatching {
 // The result for the match start..start+length of `text`, with its context
 // from the match's lines.
 SearchResult makeSearchResult(const SearchableDocument& document, int start, int length);
+
+// The results whose contexts matchDocuments makes before it answers (in
+// result order); the later ones make theirs when shown.
+inline constexpr std::size_t kEagerContexts = 200;
 
 // Past this many characters of text, matchDocuments works on every processor.
 inline constexpr qsizetype kParallelMatchChars = 256 * 1024;

@@ -189,7 +189,12 @@ void choosePreset(QWidget* context, const ThemeData& theme, std::function<void(s
       label->setAttribute(Qt::WA_TransparentForMouseEvents);
       texts->addWidget(label);
     }
-    row->setMinimumHeight(texts->sizeHint().height());
+    // The row is as tall as its two lines at the width it gets (a height
+    // guessed before the width is known left some rows with gaps between
+    // them and the hover fill uneven around them).
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    row->setSizePolicy(policy);
     row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; }"));
     const int index = static_cast<int>(i);
     QObject::connect(row, &QAbstractButton::clicked, dialog, [dialog, answer, index] {

@@ -69,7 +69,8 @@ std::string searchText(const std::string& query, const find_replace::LimitedSear
     if (document.results.empty()) continue;
     add(QStringLiteral("## \"%1\" (%2)")
             .arg(document.results.front().documentTitle, QString::fromStdString(document.documentId)));
-    for (const find_replace::SearchResult& match : document.results) {
+    for (find_replace::SearchResult match : document.results) {
+      match.makeContext();
       const QString matched = match.matchedText();
       add(QStringLiteral("  - ...") + match.contextBefore + QStringLiteral("**") +
           (matched.isEmpty() ? QStringLiteral("(match)") : matched) + QStringLiteral("**") + match.contextAfter +
