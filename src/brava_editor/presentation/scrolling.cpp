@@ -235,9 +235,12 @@ void AutoScrollController::ensureGlobalRectIsVisible(const QRectF& globalRect) {
   const QRectF local(globalRect.topLeft() - box.globalTopLeft - QPointF(0, ahead), globalRect.size());
   const double beyondTop = local.top() < 0 ? -local.top() : 0;
   const double beyondBottom = std::max(0.0, local.bottom() - box.size.height());
-  scrollingFinest(QStringLiteral("Ensuring extent is visible."));
-  scrollingFinest(QStringLiteral(" - beyond top: %1").arg(beyondTop));
-  scrollingFinest(QStringLiteral(" - beyond bottom: %1").arg(beyondBottom));
+  // Formatted only when logged: every keystroke comes through here.
+  if (scrollingLog().isLoggable(Level::FINEST)) {
+    scrollingFinest(QStringLiteral("Ensuring extent is visible."));
+    scrollingFinest(QStringLiteral(" - beyond top: %1").arg(beyondTop));
+    scrollingFinest(QStringLiteral(" - beyond bottom: %1").arg(beyondBottom));
+  }
   double target;
   if (beyondTop > 0) {
     target = position->destinationPixels() - beyondTop;

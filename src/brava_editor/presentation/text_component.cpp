@@ -235,6 +235,7 @@ std::optional<std::size_t> TextComponent::firstChangedLine(const QString& oldTex
     }
   }
   std::size_t line = static_cast<std::size_t>(lineIndexAt(static_cast<int>(changed), TextAffinity::downstream));
+  const auto latin = [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x0250; };
   // The line before breaks where it does because the changed line's first
   // word did not fit: unless the change comes after that word, it may now.
   const int lineStart = lines_[line].start;
@@ -242,7 +243,21 @@ std::optional<std::size_t> TextComponent::firstChangedLine(const QString& oldTex
   for (int i = lineStart; i < changed && !afterFirstWord; ++i) {
     afterFirstWord = oldText.at(i).isSpace() || oldText.at(i) == QChar::LineSeparator;
   }
-  if (!afterFirstWord) {
+  // Letters typed into a word that the line before broke inside (a word
+  // longer than a line): that line is full of the word's start and keeps
+  // it, since the word only grew and gained no break. A deletion or a
+  // space could pull the word up, and a letter at the line's start changes
+  // the pair across the break: those lay out the line before again.
+  const qsizetype added = text.size() - oldText.size();
+  bool lettersIntoBrokenWord = !afterFirstWord && added > 0 && lineStart > 0 && changed > lineStart &&
+                               oldText.at(lineStart - 1).isLetter() && latin(oldText.at(lineStart - 1));
+  for (qsizetype i = changed; lettersIntoBrokenWord && i < changed + added; ++i) {
+    lettersIntoBrokenWord = text.at(i).isLetter() && latin(text.at(i));
+  }
+  if (lettersIntoBrokenWord) {
+    lettersIntoBrokenWord = QStringView(oldText).mid(changed) == QStringView(text).mid(changed + added);
+  }
+  if (!afterFirstWord && !lettersIntoBrokenWord) {
     if (line == 0) return std::nullopt;
     --line;
   }
@@ -252,7 +267,6 @@ std::optional<std::size_t> TextComponent::firstChangedLine(const QString& oldTex
   const int start = lines_[line].start;
   if (line == 0 || start <= 0) return std::nullopt;
   const QChar before = oldText.at(start - 1);
-  const auto latin = [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x0250; };
   if (!(before.isSpace() || before == QChar::LineSeparator || (latin(before) && latin(oldText.at(start))))) {
     return std::nullopt;
   }

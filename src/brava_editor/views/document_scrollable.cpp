@@ -106,7 +106,9 @@ DocumentScrollable::DocumentScrollable(SingleColumnDocumentLayout& layout, Conte
   layout_.onGeometryChanged = [this] {
     layersStale_ = true;
     updateRange();
-    queueHostedPlacement();
+    // A keystroke changes the geometry: with nothing hosted there is nothing
+    // to place (a pass that lays out a hosted component queues it itself).
+    if (layout_.hasHostedComponents()) queueHostedPlacement();
   };
   layout_.onHeightChangedAboveViewport = [this](double delta) {
     // The content moved with the offset: repaint instead of moving pixels.

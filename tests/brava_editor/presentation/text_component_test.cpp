@@ -436,6 +436,8 @@ TEST(TextComponentTest, AnEditLaidOutFromItsLineIsTheWholeLayout) {
       {"a soft break", [](QString& t) { t.insert(t.indexOf(QStringLiteral("w25")), QLatin1Char('\n')); }},
       {"a word longer than a line", [](QString& t) { t += QStringLiteral(" ") + QString(90, QLatin1Char('a')); }},
       {"typed onto it", [](QString& t) { t += QLatin1Char('b'); }},
+      {"typed inside its last line", [](QString& t) { t.insert(t.size() - 3, QStringLiteral("cd")); }},
+      {"a space inside its last line", [](QString& t) { t.insert(t.size() - 4, QLatin1Char(' ')); }},
       {"the end goes", [](QString& t) { t.chop(60); }},
       {"a Hebrew phrase", [](QString& t) { t.insert(t.indexOf(QStringLiteral("(w26)")), QStringLiteral("\u05E9\u05DC\u05D5\u05DD (w) \u05E2\u05D5\u05DC\u05DD ")); }},
       {"typed after it", [](QString& t) { t += QStringLiteral(" (x)"); }},

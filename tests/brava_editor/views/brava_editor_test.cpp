@@ -28,6 +28,8 @@
 #include <QInputMethodEvent>
 #include <QPushButton>
 #include <QLineEdit>
+#include <QPainter>
+#include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <QTest>
@@ -140,6 +142,64 @@ TEST(BravaEditorTest, TypingAndWordDeletion) {
   QTest::keyClick(g.view.get(), Qt::Key_Backspace, Qt::ControlModifier);
   EXPECT_EQ(g.textOf("p"), "world");
   g.expectUndoRestoresStart();
+}
+
+// What the keys repaint, line by line, is what a whole repaint of the same
+// state draws: over a table of edits that keep, change or join lines.
+TEST(BravaEditorTest, KeystrokesPaintWhatAWholeRepaintDraws) {
+  QString longText;
+  for (int i = 0; i < 24; ++i) longText += QStringLiteral("word%1 ").arg(i);
+  EditorViewFixture f({viewPara("a", QStringLiteral("A short first paragraph.")), viewPara("b", longText.trimmed()),
+                       viewPara("c", QStringLiteral("In the office the staff affixed a flyer.")),
+                       viewPara("d", QStringLiteral("Latin then \u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD and Latin again.")),
+                       viewPara("e", QStringLiteral("The last paragraph."))});
+  f.view->resize(420, 500);
+  QWidget* viewport = f.view->view().viewport();
+  const auto settle = [&] {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  };
+  // The overlay bar fades over time, and the caret blinks: both are left out.
+  const auto onScreen = [&] {
+    const QRect column(viewport->mapTo(f.view.get(), QPoint(0, 0)), viewport->size() - QSize(40, 0));
+    QImage image = QGuiApplication::primaryScreen()->grabWindow(f.view->winId(), column.x(), column.y(), column.width(),
+                                                                column.height()).toImage();
+    if (const auto caret = f.view->layout().getRectForPosition(f.selection().extent())) {
+      const QRectF shown = caret->translated(0, -f.view->view().scrollOffset()).adjusted(-3, -1, 3, 1);
+      QPainter painter(&image);
+      painter.fillRect(shown, Qt::black);
+    }
+    return image;
+  };
+  struct Edit {
+    const char* name;
+    const char* node;
+    int offset;
+    std::function<void()> keys;
+  };
+  const std::vector<Edit> edits = {
+      {"a letter mid-line", "a", 7, [&] { QTest::keyClicks(f.view.get(), "x"); }},
+      {"letters at a line's end that rewrap it", "b", 40, [&] { QTest::keyClicks(f.view.get(), "lengthened"); }},
+      {"a space", "b", 12, [&] { QTest::keyClicks(f.view.get(), " "); }},
+      {"a deletion that joins lines", "b", 60, [&] {
+         for (int i = 0; i < 12; ++i) QTest::keyClick(f.view.get(), Qt::Key_Backspace);
+       }},
+      {"a letter at a ligature", "c", 9, [&] { QTest::keyClicks(f.view.get(), "i"); }},
+      {"a letter in right-to-left words", "d", 13, [&] { QTest::keyClicks(f.view.get(), "q"); }},
+      {"paragraphs joined", "e", 0, [&] { QTest::keyClick(f.view.get(), Qt::Key_Backspace); }},
+  };
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(edit.name);
+    f.caret(QString::fromLatin1(edit.node), edit.offset);
+    settle();
+    const int passes = f.view->view().passes();
+    edit.keys();
+    ASSERT_TRUE(tellwick::testing::waitUntil([&] { return f.view->view().passes() > passes; }));
+    settle();
+    const QImage shown = onScreen();
+    ASSERT_FALSE(shown.isNull());
+    viewport->repaint();
+    EXPECT_TRUE(shown == onScreen());
+  }
 }
 
 // One key sequence from a caret, then what the document shows.

@@ -1,12 +1,18 @@
 // The grammar underline layer's pure parts: the offset table, the spans of a
-// list of issues, the wavy path and the colours.
+// list of issues, the wavy path and the colours; and what a new list repaints.
 
 #include <gtest/gtest.h>
 
 #include "brava_editor/core/document.h"
 #include "brava_editor/core/horizontal_rule_node.h"
 #include "brava_editor/core/paragraph_node.h"
+#include "brava_editor/views/document_host_window.h"
 #include "features/writing_aids/presentation/grammar_underline_layer.h"
+#include "support/test_support.h"
+
+#include <QApplication>
+#include <QPaintEvent>
+#include <QScreen>
 
 namespace tellwick::writing_aids {
 namespace {
@@ -108,6 +114,84 @@ TEST(GrammarUnderlineTest, EverySetNotifies) {
   for (int i = 0; i < 10'000; ++i) many.push_back(issue(i % 2, 1));
   data.setIssues(many, map);
   EXPECT_EQ(data.spans().size(), 10'000u);
+}
+
+// A new list repaints only the rows its waves and the last list's cross in
+// view; what is on screen after it is what a whole repaint draws.
+TEST(GrammarUnderlineTest, ANewListRepaintsItsRowsAndLooksLikeAWholePaint) {
+  std::vector<NodePtr> nodes;
+  for (int i = 0; i < 40; ++i) {
+    nodes.push_back(ParagraphNode::make(
+        QStringLiteral("p%1").arg(i),
+        SpannedText(QStringLiteral("Paragraph %1 has words a checker could flag, and enough of them to run onto a second "
+                                   "line of the window, where a long span wraps.")
+                        .arg(i))));
+  }
+  auto document = std::make_shared<MutableDocument>(std::move(nodes));
+  auto data = std::make_shared<GrammarHighlightData>();
+  auto layer = std::make_shared<GrammarUnderlineOverlay>(*document, data);
+  DocumentHostWindow window(document, defaultStylesheet(), {layer});
+  window.show();
+  ASSERT_TRUE(testing::waitUntil([&] { return !window.layout().hasPendingLayout(); }));
+  const auto map = std::make_shared<const DocumentTextMap>(buildGrammarOffsetMap(*document));
+  const auto at = [&](int node, int offset, int length, GrammarCategory category = GrammarCategory::grammar) {
+    return issue(map->nodes()[static_cast<std::size_t>(node)].start + offset, length, category);
+  };
+  QWidget* viewport = window.view().viewport();
+  // The overlay bar fades over time: the document column only, as on screen.
+  const QRect column(viewport->mapTo(&window, QPoint(0, 0)), viewport->size() - QSize(40, 0));
+  const auto onScreen = [&] {
+    return QGuiApplication::primaryScreen()->grabWindow(window.winId(), column.x(), column.y(), column.width(), column.height())
+        .toImage();
+  };
+  const auto settle = [] {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  };
+  settle();
+  // What the viewport paints, the overlay bar's strip left out.
+  struct PaintedArea final : QObject {
+    int width = 0;
+    long long area = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) {
+        for (const QRect& rect : static_cast<QPaintEvent*>(event)->region()) {
+          const QRect inColumn = rect.intersected(QRect(0, rect.y(), width, rect.height()));
+          area += static_cast<long long>(inColumn.width()) * inColumn.height();
+        }
+      }
+      return false;
+    }
+  } painted;
+  painted.width = column.width();
+  viewport->installEventFilter(&painted);
+  const QImage bare = onScreen();
+  ASSERT_FALSE(bare.isNull());
+  struct Case {
+    const char* name;
+    std::vector<GrammarIssue> issues;
+    bool drawsWaves;
+  };
+  const std::vector<Case> cases = {
+      {"a first list", {at(0, 0, 9), at(2, 10, 4, GrammarCategory::style), at(4, 40, 80, GrammarCategory::spelling)}, true},
+      {"one more in view", {at(0, 0, 9), at(2, 10, 4, GrammarCategory::style), at(3, 5, 5), at(4, 40, 80, GrammarCategory::spelling)}, true},
+      {"one gone, one moved", {at(0, 2, 9), at(4, 40, 80, GrammarCategory::spelling)}, true},
+      {"a category changed", {at(0, 2, 9, GrammarCategory::style), at(4, 40, 80, GrammarCategory::spelling)}, true},
+      {"only far away", {at(39, 0, 5)}, false},
+      {"none", {}, false},
+      {"back in view", {at(1, 0, 12)}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    painted.area = 0;
+    data->setIssues(c.issues, map);
+    settle();
+    const QImage shown = onScreen();
+    EXPECT_EQ(shown != bare, c.drawsWaves);
+    // Repainted row by row: never the whole view.
+    EXPECT_LT(painted.area, column.width() * column.height() / 4);
+    viewport->repaint();
+    EXPECT_TRUE(shown == onScreen());
+  }
 }
 
 }  // namespace

@@ -44,6 +44,8 @@ class SingleColumnDocumentLayout final : public DocumentLayout {
   // coordinates).
   void setWidth(double width);
   void setViewport(double top, double height);
+  // The visible band the view last gave; empty without a view.
+  QRectF viewportBand() const { return QRectF(0, viewportTop_, std::max(width_, 0.0), viewportHeight_); }
   double width() const { return width_; }
   // Of the padded box, estimates included.
   double height() const;

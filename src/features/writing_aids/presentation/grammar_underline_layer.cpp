@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <map>
 
 #include "brava_editor/core/document.h"
 #include "brava_editor/presentation/highlight_fills.h"
@@ -78,13 +79,81 @@ GrammarUnderlineOverlay::GrammarUnderlineOverlay(const editor::MutableDocument& 
                                                  std::shared_ptr<GrammarHighlightData> data)
     : document_(document), data_(std::move(data)) {
   if (data_) {
-    connection_ = QObject::connect(data_.get(), &GrammarHighlightData::changed, [this] {
-      repaint(QRectF(0, 0, std::max(size_.width(), 1.0), std::max(size_.height(), 1.0)));
-    });
+    shown_ = data_->spans();
+    connection_ = QObject::connect(data_.get(), &GrammarHighlightData::changed, [this] { onNewList(); });
   }
 }
 
 GrammarUnderlineOverlay::~GrammarUnderlineOverlay() { QObject::disconnect(connection_); }
+
+void GrammarUnderlineOverlay::computeLayout(const editor::DocumentLayout* layout, const QSizeF& size) {
+  DocumentLayoutLayer::computeLayout(layout, size);
+  laidOut_ = layout;
+  // Called after every change of the document's geometry: measured lines may have moved.
+  lineBoxes_.clear();
+}
+
+const std::vector<QRectF>& GrammarUnderlineOverlay::lineBoxesOf(const editor::DocumentLayout& layout,
+                                                                const GrammarHighlightData::Span& span) const {
+  // Kept while the geometry stays, so a new list measures only the spans it adds.
+  constexpr std::size_t kMostKept = 4096;
+  const LineBoxesKey key{span.node.get(), span.start, span.end};
+  auto found = lineBoxes_.find(key);
+  if (found != lineBoxes_.end()) return found->second.boxes;
+  if (lineBoxes_.size() >= kMostKept) lineBoxes_.clear();
+  // The node is held with its boxes, so its address names no other node meanwhile.
+  MeasuredSpan& measured = lineBoxes_[key];
+  measured.node = span.node;
+  measured.boxes = editor::selectionLineBoxes(layout, span.nodeId, span.start, span.end);
+  return measured.boxes;
+}
+
+std::optional<std::vector<QRectF>> GrammarUnderlineOverlay::wavesInView(
+    const std::vector<GrammarHighlightData::Span>& spans) const {
+  const auto* column = dynamic_cast<const editor::SingleColumnDocumentLayout*>(laidOut_);
+  if (!column || column->componentCount() == 0 || column->componentCount() != document_.nodeCount()) return std::nullopt;
+  const QRectF band = column->viewportBand();
+  if (band.height() <= 0) return std::nullopt;
+  int first = column->findComponentIndexAtOffset(band.top());
+  int last = column->findComponentIndexAtOffset(band.bottom());
+  if (first < 0) first = 0;
+  if (last < 0) last = column->componentCount() - 1;
+  QHash<QString, editor::NodePtr> inView;
+  for (int index = first; index <= last; ++index) {
+    if (editor::NodePtr node = document_.getNodeAt(index)) inView.insert(node->id(), std::move(node));
+  }
+  // One rectangle per line box row: the waves of a row share one repaint.
+  std::map<double, QRectF> rows;
+  for (const GrammarHighlightData::Span& span : spans) {
+    // A node edited since its check shows no waves (as in the paint).
+    const auto node = inView.constFind(span.nodeId);
+    if (node == inView.constEnd() || *node != span.node) continue;
+    for (const QRectF& line : lineBoxesOf(*column, span)) {
+      // The waves and their pen reach under 3 units around bottom - 1.
+      const QRectF wave(line.left() - 2, line.bottom() - 5, line.width() + 4, 8);
+      QRectF& row = rows[wave.top()];
+      row = row.isNull() ? wave : row.united(wave);
+    }
+  }
+  std::vector<QRectF> out;
+  out.reserve(rows.size());
+  for (const auto& [top, row] : rows) out.push_back(row);
+  return out;
+}
+
+void GrammarUnderlineOverlay::onNewList() {
+  const std::vector<GrammarHighlightData::Span> before = std::exchange(shown_, data_->spans());
+  // A new list repaints the rows its waves and the last list's waves cross
+  // in view, not the whole view: a reply costs what it changes.
+  const auto wiped = wavesInView(before);
+  const auto drawn = wavesInView(shown_);
+  if (!wiped || !drawn) {
+    repaint(QRectF(0, 0, std::max(size_.width(), 1.0), std::max(size_.height(), 1.0)));
+    return;
+  }
+  for (const QRectF& row : *wiped) repaint(row);
+  for (const QRectF& row : *drawn) repaint(row);
+}
 
 void GrammarUnderlineOverlay::paintWithDocumentLayout(QPainter& painter, const QRectF& exposed,
                                                       const editor::DocumentLayout& layout) const {
@@ -99,7 +168,7 @@ void GrammarUnderlineOverlay::paintWithDocumentLayout(QPainter& painter, const Q
     QPen pen(grammarUnderlineColor(span.category));
     pen.setWidthF(1.5);
     painter.setPen(pen);
-    for (const QRectF& line : editor::selectionLineBoxes(layout, span.nodeId, span.start, span.end)) {
+    for (const QRectF& line : lineBoxesOf(layout, span)) {
       if (line.width() <= 0 || line.height() <= 0) continue;
       const double y = line.bottom() - 1.0;
       if (y + 4 < area.top() || y - 4 > area.bottom()) continue;

@@ -11,7 +11,10 @@
 #include <QObject>
 #include <QPainterPath>
 #include <QRectF>
+#include <map>
 #include <memory>
+#include <optional>
+#include <tuple>
 #include <vector>
 
 #include "brava_editor/presentation/content_layers.h"
@@ -84,10 +87,28 @@ class GrammarUnderlineOverlay final : public editor::DocumentLayoutLayer {
   void paintWithDocumentLayout(QPainter& painter, const QRectF& exposed,
                                const editor::DocumentLayout& layout) const override;
 
+  void computeLayout(const editor::DocumentLayout* layout, const QSizeF& size) override;
+
  private:
+  // Where the waves of `spans` on the nodes in the visible band are drawn;
+  // none when the layout has no band to go by.
+  std::optional<std::vector<QRectF>> wavesInView(const std::vector<GrammarHighlightData::Span>& spans) const;
+  void onNewList();
+  // The line boxes of a span, measured once while the geometry stays.
+  const std::vector<QRectF>& lineBoxesOf(const editor::DocumentLayout& layout, const GrammarHighlightData::Span& span) const;
+
   const editor::MutableDocument& document_;
   std::shared_ptr<GrammarHighlightData> data_;
   QMetaObject::Connection connection_;
+  const editor::DocumentLayout* laidOut_ = nullptr;
+  // The list painted before the current one: its waves are wiped where they were.
+  std::vector<GrammarHighlightData::Span> shown_;
+  using LineBoxesKey = std::tuple<const editor::DocumentNode*, int, int>;
+  struct MeasuredSpan {
+    editor::NodePtr node;
+    std::vector<QRectF> boxes;
+  };
+  mutable std::map<LineBoxesKey, MeasuredSpan> lineBoxes_;
 };
 
 class GrammarUnderlineLayerBuilder final : public editor::BravaEditorLayerBuilder {
