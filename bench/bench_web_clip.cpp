@@ -179,6 +179,17 @@ BENCHMARK(BM_PeerPandocHtmlToGfm)->Unit(benchmark::kMillisecond)->Repetitions(3)
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  // With TELLWICK_WEB_CLIP_OUT set, the three pages' notes are written there
+  // first, to compare the output of two builds.
+  if (const QString out = qEnvironmentVariable("TELLWICK_WEB_CLIP_OUT"); !out.isEmpty()) {
+    QFile file(out);
+    if (!file.open(QIODevice::WriteOnly)) return 1;
+    for (const QByteArray& body : {novelPage(), tablePage(), deepQuotePage()}) {
+      const auto page = convertWebPage(decodeWebPageBody(body, "text/html"), kAddress, QStringLiteral("clip.test"));
+      file.write(page ? page->markdown.toUtf8() : QByteArray("(none)"));
+      file.write("\n----\n");
+    }
+  }
   benchmark::Initialize(&argc, argv);
   tellwick::bench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

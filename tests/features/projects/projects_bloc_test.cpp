@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
+
+#include <algorithm>
 
 #include "core/database/migrations/migration_handler.h"
 #include "core/database/operations/document_operations.h"
@@ -123,6 +126,38 @@ TEST_F(ProjectsBlocTest, LoadGoesThroughLoadingAndSortsBySavedMode) {
     EXPECT_EQ(loaded()->sortMode, c.expected);
     EXPECT_THAT(titles(loaded()->filteredProjects), ElementsAre("Beta"));
   }
+}
+
+int recordStatement(unsigned, void* into, void* statement, void*) {
+  if (const char* text = sqlite3_sql(static_cast<sqlite3_stmt*>(statement))) {
+    static_cast<std::vector<std::string>*>(into)->emplace_back(text);
+  }
+  return 0;
+}
+
+// The watches' first runs bring the rows the load just read: no second read
+// of the list; a change after them still refreshes it.
+TEST_F(ProjectsBlocTest, TheWatchesFirstRunsReadTheListNoMore) {
+  addProject("Alpha");
+  addProject("Beta");
+  ASSERT_TRUE(series->createSeries("Saga", "").ok());
+  std::vector<std::string> statements;
+  sqlite3_trace_v2(db().connection().handle(), SQLITE_TRACE_STMT, &recordStatement, &statements);
+  loadedBloc();
+  addProject("Gamma");
+  ASSERT_TRUE(waitUntil([&] { return loaded() && loaded()->projects.size() == 3; }));
+  sqlite3_trace_v2(db().connection().handle(), 0, nullptr, nullptr);
+  const auto reads = [&](const std::string& part) {
+    return std::count_if(statements.begin(), statements.end(),
+                         [&](const std::string& text) { return text.starts_with("SELECT") && text.find(part) != std::string::npos; });
+  };
+  // The load's read and the watch's own first run; after Gamma at most the watch's run and one refresh.
+  EXPECT_LE(reads("FROM \"projects\" WHERE deleted_at IS NULL"), 4);
+  // The load's read, the watch's first run and Gamma's refresh.
+  EXPECT_LE(reads("FROM \"series\""), 3);
+  std::vector<std::size_t> listed;
+  for (const ProjectsLoaded& list : statesOf<ProjectsLoaded>()) listed.push_back(list.projects.size());
+  EXPECT_THAT(listed, ElementsAre(2u, 3u));
 }
 
 TEST_F(ProjectsBlocTest, InitialSyncWait) {

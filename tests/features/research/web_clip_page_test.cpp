@@ -151,6 +151,37 @@ TEST(WebClipPage, DeepPagesConvertWithinTheirBounds) {
   EXPECT_FALSE(quoted.contains(line + QStringLiteral("> x")));
 }
 
+// A text's white space folds to one space, one kept at either end where it
+// had some, none for white space alone; in plain ASCII, past it, and in long
+// runs that reach the parser as stand-ins, both ways of parsing.
+TEST(WebClipPage, TextFoldsItsWhiteSpace) {
+  const QByteArray run = "the keeper  climbed\tthe\n\nlong stair";
+  const QString folded = QStringLiteral("the keeper climbed the long stair");
+  const struct {
+    QByteArray text;
+    QString expected;
+  } cases[] = {
+      {"  \n y \t\f\r", QStringLiteral(" y ")},
+      {" \n\t ", QString()},
+      {"y", QStringLiteral("y")},
+      {"\xC2\xA0 caf\xC3\xA9\xE2\x80\x83 ", QStringLiteral(" caf\u00E9 ")},
+      {"\xC2\xA0\xE2\x80\x83", QString()},
+      {" " + run + "  ", QStringLiteral(" ") + folded + QStringLiteral(" ")},
+      {run + " \xC3\xA9 " + run, folded + QStringLiteral(" \u00E9 ") + folded},
+      {run + "\xE2\x80\x83" + run, folded + QStringLiteral(" ") + folded},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    const QString html = decodeWebPageBody("<title>T</title><p><b>x</b>" + c.text + "<b>z</b></p>", "text/html; charset=utf-8");
+    for (const WebClipParse parse : {WebClipParse::textStandIns, WebClipParse::whole}) {
+      const auto page = convertWebPage(html, kAddress, QStringLiteral("clip.test"), nullptr, parse);
+      ASSERT_TRUE(page);
+      EXPECT_EQ(page->markdown.toStdString(),
+                (header(QStringLiteral("T")) + QStringLiteral("\n**x**") + c.expected + QStringLiteral("**z**")).toStdString());
+    }
+  }
+}
+
 // Long text reaches the parser as stand-ins; the note must be the one the
 // whole page gives, also where the parser reads text in a state of its own.
 TEST(WebClipPage, TextStandInsGiveTheNoteOfTheWholePage) {

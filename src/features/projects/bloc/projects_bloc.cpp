@@ -146,6 +146,7 @@ void ProjectsBloc::onLoad(Emit& emitter) {
 
   auto projects = projects_->getAllProjects();
   if (!projects) return failed(errorText(projects.error()));
+  readProjects_ = projects.value();
   SeriesData seriesData = buildSeriesData();
   sortMode_ = loadSavedSortMode();
   filter_ = ProjectFilter::all;
@@ -161,6 +162,7 @@ void ProjectsBloc::onRefresh(Emit& emitter) {
   if (auto repaired = projects_->repairProjectRows(); !repaired) return failed(errorText(repaired.error()));
   auto projects = projects_->getAllProjects();
   if (!projects) return failed(errorText(projects.error()));
+  readProjects_ = projects.value();
   emitter(loadedState(std::move(projects).value(), buildSeriesData()));
 }
 
@@ -178,6 +180,8 @@ ProjectsLoaded ProjectsBloc::loadedState(std::vector<ProjectEntity> projects, Se
 }
 
 ProjectsBloc::SeriesData ProjectsBloc::buildSeriesData() {
+  readSeries_.reset();
+  readSeriesBooks_.reset();
   auto books = series_->getAllSeriesBooks();
   if (!books) {
     log("Failed to build series data: " + errorText(books.error()));
@@ -188,6 +192,8 @@ ProjectsBloc::SeriesData ProjectsBloc::buildSeriesData() {
     log("Failed to build series data: " + errorText(series.error()));
     return {};
   }
+  readSeriesBooks_ = books.value();
+  readSeries_ = series.value();
   return SeriesData{buildProjectSeriesMap(books.value(), series.value()), std::move(series).value()};
 }
 
@@ -342,12 +348,16 @@ void ProjectsBloc::cancelWatches() {
 
 void ProjectsBloc::watchTables() {
   projectsWatch_ = projects_->watchAllProjects().listen(
-      [this](const std::vector<ProjectEntity>&) { add(RefreshProjectsEvent{}); },
+      [this](const std::vector<ProjectEntity>& rows) {
+        if (readProjects_ != rows) add(RefreshProjectsEvent{});
+      },
       [this](const std::string& error) { onProjectsWatchError(error); });
-  seriesWatch_ =
-      series_->watchAllSeries().listen([this](const std::vector<series::SeriesEntity>&) { add(RefreshProjectsEvent{}); });
-  seriesBooksWatch_ = series_->watchAllSeriesBooks().listen(
-      [this](const std::vector<series::SeriesBookEntity>&) { add(RefreshProjectsEvent{}); });
+  seriesWatch_ = series_->watchAllSeries().listen([this](const std::vector<series::SeriesEntity>& rows) {
+    if (readSeries_ != rows) add(RefreshProjectsEvent{});
+  });
+  seriesBooksWatch_ = series_->watchAllSeriesBooks().listen([this](const std::vector<series::SeriesBookEntity>& rows) {
+    if (readSeriesBooks_ != rows) add(RefreshProjectsEvent{});
+  });
 }
 
 void ProjectsBloc::onProjectsWatchError(const std::string& error) {

@@ -13,9 +13,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "features/projects/bloc/projects_event.h"
 #include "features/projects/bloc/projects_state.h"
+#include "features/projects/domain/project_entity.h"
+#include "features/series/domain/entities/series_book_entity.h"
+#include "features/series/domain/entities/series_entity.h"
 #include "platform/state/bloc.h"
 #include "platform/stream/stream.h"
 #include "platform/time/date_time.h"
@@ -125,6 +129,12 @@ class ProjectsBloc final : public Bloc<ProjectsEvent, ProjectsState> {
   ProjectFilter filter_ = ProjectFilter::all;
   std::string query_;
   bool initialSyncComplete_ = true;
+
+  // What the list last read of each watched table: a watch that brings the
+  // same rows (each watch's first run at a load does) changes nothing shown.
+  std::optional<std::vector<ProjectEntity>> readProjects_;
+  std::optional<std::vector<series::SeriesEntity>> readSeries_;
+  std::optional<std::vector<series::SeriesBookEntity>> readSeriesBooks_;
 
   Subscription projectsWatch_;
   Subscription seriesWatch_;

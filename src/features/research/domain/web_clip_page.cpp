@@ -4,6 +4,7 @@
 #include <QStringDecoder>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iconv.h>
@@ -145,7 +146,8 @@ int base62Value(char c) {
   return -1;
 }
 
-void appendBase62(QByteArray& out, std::size_t value) {
+template <typename Out>
+void appendBase62(Out& out, std::size_t value) {
   static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
   char buffer[16];
   int n = 0;
@@ -281,13 +283,36 @@ QByteArray unusedMark(const QByteArray& html) {
   return {};
 }
 
+// Bytes written into room made at once (the caller's bound), growing only
+// should that bound ever fall short.
+class ByteWriter {
+ public:
+  explicit ByteWriter(qsizetype room) : bytes_(room, Qt::Uninitialized) {}
+  void append(const char* data, qsizetype size) {
+    if (size_ + size > bytes_.size()) bytes_.resize(std::max(bytes_.size() * 2, size_ + size));
+    std::memcpy(bytes_.data() + size_, data, static_cast<std::size_t>(size));
+    size_ += size;
+  }
+  void append(const QByteArray& data) { append(data.constData(), data.size()); }
+  void append(char c) { append(&c, 1); }
+  QByteArray take() {
+    bytes_.truncate(size_);
+    return std::move(bytes_);
+  }
+
+ private:
+  QByteArray bytes_;
+  qsizetype size_ = 0;
+};
+
 // The parser checks its open elements from the top on most tags, so its time
 // grows with the square of the nesting: the page's tags past `maxDepth` open
 // elements are left out (their text stays), which the conversion would never
 // reach anyway. With `standIns`, long text runs are replaced as described above.
 QByteArray limitNesting(const QByteArray& html, int maxDepth, TextStandIns* standIns) {
-  QByteArray out;
-  out.reserve(standIns && !standIns->mark.isEmpty() ? html.size() / 4 : html.size());
+  // A stand-in is at most 11 bytes for a run of at least 8, so the output
+  // never outgrows half as much again as the page.
+  ByteWriter out(html.size() + html.size() / 2 + 64);
   std::vector<std::string> open;
   std::unordered_map<std::string, int> dropped;
   const qsizetype n = html.size();
@@ -412,7 +437,7 @@ QByteArray limitNesting(const QByteArray& html, int maxDepth, TextStandIns* stan
       copyUntil(n);
     }
   }
-  return out;
+  return out.take();
 }
 
 // --- The parsed tree ---
@@ -619,6 +644,8 @@ class MarkdownWriter {
     --quoteLevel_;
     prefix_.chop(2);
   }
+  // Text that holds no line break, as it is whatever quotes are open.
+  void appendLine(const char16_t* text, qsizetype size) { out_.append(reinterpret_cast<const QChar*>(text), size); }
   bool full() const { return out_.size() >= kMaxWebClipMarkdownChars; }
   QString take() { return std::move(out_); }
 
@@ -668,6 +695,58 @@ QString collapsedText(const QByteArray& utf8) {
   return (lead ? QStringLiteral(" ") : QString()) + inner + (trail ? QStringLiteral(" ") : QString());
 }
 
+// A text node's text folded as collapsedText folds it, into `folded` (its
+// first `size` characters), its stand-ins read in place: no copy of the
+// node's text is made. False when the text holds a character past ASCII,
+// which takes collapsedText's own way.
+bool foldAsciiText(const char* text, std::u16string& folded, qsizetype& size) {
+  static constexpr auto kSpace = [] {
+    std::array<bool, 128> space{};
+    space[' '] = space['\t'] = space['\n'] = space['\v'] = space['\f'] = space['\r'] = true;
+    return space;
+  }();
+  std::size_t used = 0;
+  bool pendingSpace = false;
+  // Folds from `at` up to `end` or the first byte past ASCII; where it stopped.
+  const auto fold = [&](const char* at, const char* end) {
+    const auto room = static_cast<std::size_t>(end - at);
+    if (folded.size() < used + room + 1) folded.resize(std::max(folded.size() * 2, used + room + 1));
+    char16_t* out = folded.data() + used;
+    for (; at < end; ++at) {
+      const auto c = static_cast<unsigned char>(*at);
+      if (c >= 0x80) break;
+      if (kSpace[c]) {
+        pendingSpace = true;
+        continue;
+      }
+      if (pendingSpace) *out++ = u' ';
+      pendingSpace = false;
+      *out++ = char16_t(c);
+    }
+    used = static_cast<std::size_t>(out - folded.data());
+    return at;
+  };
+  const TextStandIns* standIns = activeStandIns;
+  const char* const textEnd = text + std::strlen(text);
+  for (const char* at = text;;) {
+    const char* stop = fold(at, textEnd);
+    if (stop == textEnd) break;
+    // Past ASCII: a stand-in's run, or a character for the longer way.
+    if (!standIns || std::strncmp(stop, standIns->mark.constData(), static_cast<std::size_t>(standIns->mark.size())) != 0) {
+      return false;
+    }
+    const auto number = readStandIn(stop + standIns->mark.size(), standIns->mark);
+    if (!number || number->first >= standIns->runs.size()) return false;
+    const auto& [offset, length] = standIns->runs[number->first];
+    const char* run = standIns->source + offset;
+    if (fold(run, run + length) != run + length) return false;
+    at = number->second;
+  }
+  if (used > 0 && pendingSpace) folded[used++] = u' ';
+  size = static_cast<qsizetype>(used);
+  return true;
+}
+
 QString tableMarkdown(const GumboNode* table, const Removed& removed, int remainingDepth) {
   QString out = QStringLiteral("\n");
   walk(table, &removed, remainingDepth, [&](const GumboNode* row) {
@@ -699,6 +778,8 @@ bool convertMain(const GumboNode* main, const Removed& removed, MarkdownWriter& 
   std::vector<Task> stack;
   stack.push_back(Task{Task::node, main, 0, {}});
   std::size_t steps = 0;
+  std::u16string folded;  // one buffer for every text node's folded text
+  qsizetype foldedSize = 0;
   const auto text = [](QString literal) { return Task{Task::text, nullptr, 0, std::move(literal)}; };
   while (!stack.empty()) {
     if (cancel && (++steps & 1023) == 0 && cancel->load(std::memory_order_relaxed)) return false;
@@ -714,7 +795,8 @@ bool convertMain(const GumboNode* main, const Removed& removed, MarkdownWriter& 
     const GumboNode* node = task.element;
     if (removed.count(node)) continue;
     if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_CDATA || node->type == GUMBO_NODE_WHITESPACE) {
-      out.append(collapsedText(nodeText(node)));
+      if (foldAsciiText(node->v.text.text, folded, foldedSize)) out.appendLine(folded.data(), foldedSize);
+      else out.append(collapsedText(nodeText(node)));
       continue;
     }
     if (!isElement(node)) continue;  // comments, template contents
@@ -815,15 +897,114 @@ bool convertMain(const GumboNode* main, const Removed& removed, MarkdownWriter& 
   return true;
 }
 
-struct GumboOutputDeleter {
-  void operator()(GumboOutput* output) const { gumbo_destroy_output(&kGumboDefaultOptions, output); }
+// The parser makes and frees a great many small blocks, one or more for
+// every node and token. They come from an arena of the parse's own: blocks
+// in size classes with a free list each, carved from large chunks, and the
+// tree goes with the arena at once instead of node by node.
+class ParseArena {
+ public:
+  ParseArena() = default;
+  ParseArena(const ParseArena&) = delete;
+  ParseArena& operator=(const ParseArena&) = delete;
+  ~ParseArena() {
+    for (void* chunk : chunks_) std::free(chunk);
+    for (Large* large = large_; large;) {
+      Large* next = large->next;
+      std::free(large);
+      large = next;
+    }
+  }
+
+  static void* allocate(void* self, std::size_t size) { return static_cast<ParseArena*>(self)->take(size); }
+  static void deallocate(void* self, void* block) { static_cast<ParseArena*>(self)->give(block); }
+
+ private:
+  // Every block is 16-aligned, with its size class in the 8 bytes before it.
+  static constexpr std::size_t kClasses = 9;  // 16 .. 4096 bytes
+  static constexpr std::uint64_t kLargeClass = kClasses;
+  static constexpr std::size_t kHeader = 16;
+  static constexpr std::size_t kChunkBytes = 256 * 1024;
+  struct Large {
+    Large* prev;
+    Large* next;
+    std::uint64_t unused;
+    std::uint64_t sizeClass;
+  };
+  static_assert(sizeof(Large) == 32);
+
+  static std::uint64_t& classOf(void* block) { return *reinterpret_cast<std::uint64_t*>(static_cast<char*>(block) - 8); }
+
+  void* take(std::size_t size) {
+    std::size_t sizeClass = 0;
+    while (sizeClass < kClasses && (std::size_t{16} << sizeClass) < size) ++sizeClass;
+    if (sizeClass == kClasses) {
+      auto* large = static_cast<Large*>(std::malloc(sizeof(Large) + size));
+      if (!large) return nullptr;
+      large->prev = nullptr;
+      large->next = large_;
+      if (large_) large_->prev = large;
+      large_ = large;
+      large->sizeClass = kLargeClass;
+      return large + 1;
+    }
+    if (void* block = free_[sizeClass]) {
+      free_[sizeClass] = *static_cast<void**>(block);
+      return block;
+    }
+    const std::size_t bytes = kHeader + (std::size_t{16} << sizeClass);
+    if (static_cast<std::size_t>(end_ - next_) < bytes) {
+      next_ = static_cast<char*>(std::malloc(kChunkBytes));
+      if (!next_) {
+        end_ = nullptr;
+        return nullptr;
+      }
+      chunks_.push_back(next_);
+      end_ = next_ + kChunkBytes;
+    }
+    void* block = next_ + kHeader;
+    next_ += bytes;
+    classOf(block) = sizeClass;
+    return block;
+  }
+
+  void give(void* block) {
+    if (!block) return;
+    const std::uint64_t sizeClass = classOf(block);
+    if (sizeClass == kLargeClass) {
+      Large* large = static_cast<Large*>(block) - 1;
+      if (large->prev) large->prev->next = large->next;
+      else large_ = large->next;
+      if (large->next) large->next->prev = large->prev;
+      std::free(large);
+      return;
+    }
+    *static_cast<void**>(block) = free_[sizeClass];
+    free_[sizeClass] = block;
+  }
+
+  std::array<void*, kClasses> free_{};
+  std::vector<void*> chunks_;
+  char* next_ = nullptr;
+  char* end_ = nullptr;
+  Large* large_ = nullptr;
 };
-using ParsedPage = std::unique_ptr<GumboOutput, GumboOutputDeleter>;
+
+// A parsed page and the arena that holds it.
+struct ParsedPage {
+  std::unique_ptr<ParseArena> arena;
+  GumboOutput* output = nullptr;
+  GumboOutput* operator->() const { return output; }
+};
 
 ParsedPage parsePage(const QByteArray& utf8) {
+  ParsedPage page{std::make_unique<ParseArena>(), nullptr};
   GumboOptions options = kGumboDefaultOptions;
   options.max_errors = 0;  // the parse errors of a page are of no use here
-  return ParsedPage(gumbo_parse_with_options(&options, utf8.constData(), static_cast<std::size_t>(utf8.size())));
+  options.allocator = &ParseArena::allocate;
+  options.deallocator = &ParseArena::deallocate;
+  options.userdata = page.arena.get();
+  page.output = gumbo_parse_with_options(&options, utf8.constData(), static_cast<std::size_t>(utf8.size()));
+  return page;
 }
 
 // Text in these is read by the tokenizer in a state of its own, where a run's characters may mean more.
