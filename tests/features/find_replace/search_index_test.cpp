@@ -191,7 +191,9 @@ TEST_F(SearchIndexTest, ManyMatchesEqualThePlainScanAndTheirContextsAreMadeWhenS
   };
   for (int round = 0; round < 2; ++round) {
     // The second round follows a write elsewhere in the file, as after an autosave.
-    if (round == 1) ASSERT_TRUE(connection().execute("UPDATE documents SET title = title WHERE id = 'd3'"));
+    if (round == 1) {
+      ASSERT_TRUE(connection().execute("UPDATE documents SET title = title WHERE id = 'd3'"));
+    }
     for (const Query& q : queries) {
       SCOPED_TRACE(q.text.toStdString() + " round " + std::to_string(round));
       auto found = awaitFuture(engine->searchProject("p1", q.text, q.options));
@@ -211,7 +213,9 @@ TEST_F(SearchIndexTest, ManyMatchesEqualThePlainScanAndTheirContextsAreMadeWhenS
               << n;
         }
       }
-      if (q.text == "o" || q.text == "ka") EXPECT_GT(n, 2 * kEagerContexts);
+      if (q.text == "o" || q.text == "ka") {
+        EXPECT_GT(n, 2 * kEagerContexts);
+      }
     }
   }
 }

@@ -455,7 +455,9 @@ TEST(BravaEditorWidgetTest, DragStepsPaintAsAFullRepaint) {
     ASSERT_TRUE(tellwick::testing::waitUntil([&] { return view.passes() != passes; }));
     const std::optional<DocumentSelection> after = f.view->editor().composer().selection();
     ASSERT_TRUE(after);
-    if (step.moves) EXPECT_NE(after, before);
+    if (step.moves) {
+      EXPECT_NE(after, before);
+    }
     before = after;
     // A step that only moves by a line paints a few lines, not the viewport
     // (the overlay bar's strip repaints with its thumb).
