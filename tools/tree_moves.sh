@@ -55,6 +55,16 @@ FILES=(
   "tests/features/editor/document_serialization_test tests/features/documents/document_serialization_test"
   "tests/features/editor/markdown_parser_test tests/features/documents/markdown_parser_test"
   "tests/features/export/outside_programs tests/support/outside_programs"
+  # The shared dialog frame, controls and styles: one UI kit in core/widgets.
+  "src/features/projects/presentation/dialog_parts src/core/widgets/dialog_parts"
+  "src/features/projects/presentation/elided_label src/core/widgets/elided_label"
+  "src/features/projects/presentation/home_dialog src/core/widgets/home_dialog"
+  "src/features/projects/presentation/home_form_dialogs src/core/widgets/home_form_dialogs"
+  "src/features/projects/presentation/home_popup_menu src/core/widgets/home_popup_menu"
+  "src/features/projects/presentation/home_style src/core/widgets/home_style"
+  "src/features/projects/presentation/modal_overlay src/core/widgets/modal_overlay"
+  "src/features/projects/presentation/painted_illustrations src/core/widgets/painted_illustrations"
+  "src/features/projects/presentation/shell_style src/core/widgets/shell_style"
 )
 # old → new, folders (every file below moves, also files added later).
 DIRS=(

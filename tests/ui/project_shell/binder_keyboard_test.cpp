@@ -17,7 +17,7 @@
 #include "features/binder/presentation/binder_item_dialogs.h"
 #include "features/binder/presentation/binder_tree.h"
 #include "features/binder/presentation/binder_tree_list.h"
-#include "features/projects/presentation/modal_overlay.h"
+#include "core/widgets/modal_overlay.h"
 #include "binder_panel_fixture.h"
 
 namespace tellwick::projects::testing {

@@ -22,7 +22,7 @@
 #include "features/binder/presentation/binder_add_dialogs.h"
 #include "features/binder/presentation/binder_tree.h"
 #include "features/binder/presentation/binder_tree_list.h"
-#include "features/projects/presentation/modal_overlay.h"
+#include "core/widgets/modal_overlay.h"
 #include "features/shell/presentation/project_write_page.h"
 #include "platform/di/service_locator.h"
 #include "platform/json/json.h"
