@@ -65,6 +65,15 @@ FILES=(
   "src/features/projects/presentation/modal_overlay src/core/widgets/modal_overlay"
   "src/features/projects/presentation/painted_illustrations src/core/widgets/painted_illustrations"
   "src/features/projects/presentation/shell_style src/core/widgets/shell_style"
+  # Code that sat a layer too low: the binder's history runs its commands over
+  # the queries, the preview compile reads three features' repositories, and
+  # value types that domain code names sat in data folders.
+  "src/features/binder/domain/services/binder_history src/features/binder/data/binder_history"
+  "src/features/export/domain/usecases/preview/preview_compile_service src/features/export/data/preview/preview_compile_service"
+  "src/features/import/data/parsers/pattern_translation src/platform/text/pattern_translation"
+  "src/features/ttrpg/data/services/compendium_picker_result src/features/ttrpg/domain/compendium_picker_result"
+  "src/features/projects/data/templates/writing_layout_type src/features/projects/domain/writing_layout_type"
+  "src/features/research/domain/research_bloc src/features/research/bloc/research_bloc"
 )
 # old → new, folders (every file below moves, also files added later).
 DIRS=(
@@ -73,6 +82,7 @@ DIRS=(
   "src/core/di src/app"
   "src/features/comments/widgets src/features/comments/presentation"
   "tests/core/di tests/app"
+  "src/features/binder/domain/commands src/features/binder/data/commands"
 )
 
 move() {
