@@ -33,7 +33,7 @@
 #include "core/theme/apply_theme.h"
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/binder/data/binder_document_queries.h"
-#include "features/binder/domain/services/binder_history.h"
+#include "features/binder/data/binder_history.h"
 #include "features/binder/presentation/binder_tree.h"
 #include "features/binder/presentation/binder_tree_list.h"
 #include "features/collections/domain/collection_matching.h"

@@ -26,7 +26,7 @@
 #include "core/database/operations/project_operations.h"
 #include "features/documents/data/named_styles_repository.h"
 #include "features/export/domain/usecases/pdf/pdf_preview_pipeline.h"
-#include "features/export/domain/usecases/preview/preview_compile_service.h"
+#include "features/export/data/preview/preview_compile_service.h"
 #include "features/page_layout/data/repositories/layout_repository.h"
 #include "features/workspace/data/repositories/design_theme_repository.h"
 #include "features/workspace/domain/entities/design_theme_presets.h"

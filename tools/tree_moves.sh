@@ -55,6 +55,25 @@ FILES=(
   "tests/features/editor/document_serialization_test tests/features/documents/document_serialization_test"
   "tests/features/editor/markdown_parser_test tests/features/documents/markdown_parser_test"
   "tests/features/export/outside_programs tests/support/outside_programs"
+  # The shared dialog frame, controls and styles: one UI kit in core/widgets.
+  "src/features/projects/presentation/dialog_parts src/core/widgets/dialog_parts"
+  "src/features/projects/presentation/elided_label src/core/widgets/elided_label"
+  "src/features/projects/presentation/home_dialog src/core/widgets/home_dialog"
+  "src/features/projects/presentation/home_form_dialogs src/core/widgets/home_form_dialogs"
+  "src/features/projects/presentation/home_popup_menu src/core/widgets/home_popup_menu"
+  "src/features/projects/presentation/home_style src/core/widgets/home_style"
+  "src/features/projects/presentation/modal_overlay src/core/widgets/modal_overlay"
+  "src/features/projects/presentation/painted_illustrations src/core/widgets/painted_illustrations"
+  "src/features/projects/presentation/shell_style src/core/widgets/shell_style"
+  # Code that sat a layer too low: the binder's history runs its commands over
+  # the queries, the preview compile reads three features' repositories, and
+  # value types that domain code names sat in data folders.
+  "src/features/binder/domain/services/binder_history src/features/binder/data/binder_history"
+  "src/features/export/domain/usecases/preview/preview_compile_service src/features/export/data/preview/preview_compile_service"
+  "src/features/import/data/parsers/pattern_translation src/platform/text/pattern_translation"
+  "src/features/ttrpg/data/services/compendium_picker_result src/features/ttrpg/domain/compendium_picker_result"
+  "src/features/projects/data/templates/writing_layout_type src/features/projects/domain/writing_layout_type"
+  "src/features/research/domain/research_bloc src/features/research/bloc/research_bloc"
 )
 # old → new, folders (every file below moves, also files added later).
 DIRS=(
@@ -63,6 +82,7 @@ DIRS=(
   "src/core/di src/app"
   "src/features/comments/widgets src/features/comments/presentation"
   "tests/core/di tests/app"
+  "src/features/binder/domain/commands src/features/binder/data/commands"
 )
 
 move() {

@@ -1,5 +1,5 @@
 #ifdef TELLWICK_HAS_SPEECH
-#include "features/research/domain/research_bloc.h"
+#include "features/research/bloc/research_bloc.h"
 #include "features/read_aloud/bloc/tts_cubit.h"
 #include "features/read_aloud_engine/qt_tts_engine.h"
 #endif
@@ -50,7 +50,7 @@
 #include "features/export/bloc/ymra_export_run_cubit.h"
 #include "features/export/domain/usecases/export_manuscript_writers.h"
 #include "features/export/domain/usecases/pdf/pdf_preview_pipeline.h"
-#include "features/export/domain/usecases/preview/preview_compile_service.h"
+#include "features/export/data/preview/preview_compile_service.h"
 #include "features/page_layout/data/repositories/layout_repository.h"
 #include "features/workspace/data/repositories/design_theme_repository.h"
 #include "features/ai/presentation/services/supabase_chat_backend.h"
@@ -72,7 +72,7 @@
 #include "features/binder/data/binder_document_queries.h"
 #include "features/binder/data/auto_snapshot_service.h"
 #include "features/binder/data/snapshot_repository.h"
-#include "features/binder/domain/services/binder_history.h"
+#include "features/binder/data/binder_history.h"
 #include "features/documents/data/named_styles_repository.h"
 #include "features/editor/data/services/entity_ref_resolver.h"
 #include "features/editor/bloc/editor_bloc.h"

@@ -24,7 +24,7 @@
 #include "features/workspace/data/repositories/design_theme_repository.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/data/services/entity_ref_resolver.h"
-#include "features/binder/domain/services/binder_history.h"
+#include "features/binder/data/binder_history.h"
 #include "features/auth/bloc/auth_bloc.h"
 #include "features/auth/data/auth_service.h"
 #include "features/projects/bloc/projects_bloc.h"

@@ -11,7 +11,7 @@
 #include "features/export/data/repositories/compile_presets_repository.h"
 #include "features/export/domain/usecases/pdf/pdf_font_loader.h"
 #include "features/export/domain/usecases/pdf/pdf_preview_pipeline.h"
-#include "features/export/domain/usecases/preview/preview_compile_service.h"
+#include "features/export/data/preview/preview_compile_service.h"
 #include "features/export/presentation/compile_wrapper.h"
 #include "features/import/presentation/import_screen.h"
 #include "features/page_layout/domain/usecases/proof_renderer.h"

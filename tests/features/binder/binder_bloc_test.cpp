@@ -15,9 +15,9 @@
 #include "core/sync/worldbuilding_sync_service.h"
 #include "features/binder/bloc/binder_editor_memory.h"
 #include "features/binder/data/binder_document_queries.h"
-#include "features/binder/domain/commands/rename_document_command.h"
-#include "features/binder/domain/commands/update_section_type_command.h"
-#include "features/binder/domain/services/binder_history.h"
+#include "features/binder/data/commands/rename_document_command.h"
+#include "features/binder/data/commands/update_section_type_command.h"
+#include "features/binder/data/binder_history.h"
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"
 

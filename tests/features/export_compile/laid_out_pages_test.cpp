@@ -14,7 +14,7 @@
 #include "features/export/domain/usecases/export_manuscript_writers.h"
 #include "features/export/domain/usecases/pdf/pdf_preview_pipeline.h"
 #include "features/export/domain/usecases/preview/content_snapshot.h"
-#include "features/export/domain/usecases/preview/preview_compile_service.h"
+#include "features/export/data/preview/preview_compile_service.h"
 #include "features/workspace/domain/entities/design_theme_presets.h"
 #include "support/outside_programs.h"
 #include "support/test_support.h"

@@ -15,7 +15,7 @@
 #include "core/database/operations/project_operations.h"
 #include "core/database/table_test_support.h"
 #include "features/export/domain/usecases/preview/content_snapshot.h"
-#include "features/export/domain/usecases/preview/preview_compile_service.h"
+#include "features/export/data/preview/preview_compile_service.h"
 #include "features/documents/data/named_styles_repository.h"
 #include "features/workspace/data/repositories/design_theme_repository.h"
 #include "core/database/tables/layout_elements_table.h"

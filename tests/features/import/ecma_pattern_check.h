@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "features/import/data/parsers/pattern_translation.h"
+#include "platform/text/pattern_translation.h"
 
 namespace tellwick::importing {
 

@@ -22,7 +22,7 @@
 #include "features/page_layout/presentation/widgets/painters/layout_page_painter.h"
 #include "features/page_layout/presentation/widgets/painters/flow_chain_painter.h"
 #include "features/page_layout/presentation/widgets/painters/selection_border_painter.h"
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/shell_style.h"
 #include "platform/fonts/font_registry.h"
 #include "platform/json/json.h"
 

@@ -12,7 +12,7 @@
 #include "core/sync/worldbuilding_sync_service.h"
 #include "features/binder/bloc/binder_editor_memory.h"
 #include "features/binder/data/binder_document_queries.h"
-#include "features/binder/domain/services/binder_history.h"
+#include "features/binder/data/binder_history.h"
 #include "features/plotting/bloc/plot_grid_bloc.h"
 #include "features/plotting/data/models/plotline_model.h"
 

@@ -10,7 +10,7 @@
 #include "core/database/operations/document_operations.h"
 #include "core/database/table_test_support.h"
 #include "features/research/data/research_repository.h"
-#include "features/research/domain/research_bloc.h"
+#include "features/research/bloc/research_bloc.h"
 #include <QCoreApplication>
 #include "platform/json/json_fwd.h"
 

@@ -22,7 +22,7 @@
 #include "features/export/bloc/compile_studio_loading.h"
 #include "features/export/domain/usecases/compile/compile_run.h"
 #include "features/export/domain/usecases/export_manuscript_writers.h"
-#include "features/export/domain/usecases/preview/preview_compile_service.h"
+#include "features/export/data/preview/preview_compile_service.h"
 #include "features/import/data/parsers/fountain_parser.h"
 #include "features/samples/data/system_samples.h"
 #include "features/samples/data/writing_samples.h"

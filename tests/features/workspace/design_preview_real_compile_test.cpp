@@ -18,7 +18,7 @@
 #include "core/database/table_test_support.h"
 #include "features/editor/fake_editor_timers.h"
 #include "features/export/domain/usecases/pdf/pdf_preview_pipeline.h"
-#include "features/export/domain/usecases/preview/preview_compile_service.h"
+#include "features/export/data/preview/preview_compile_service.h"
 #include "features/workspace/data/repositories/design_theme_repository.h"
 #include "features/workspace/domain/entities/design_theme_presets.h"
 #include "features/workspace/presentation/cubit/design_preview_cubit.h"

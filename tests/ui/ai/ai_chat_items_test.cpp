@@ -16,7 +16,7 @@
 #include "features/ai/presentation/widgets/ai_action_plan_card.h"
 #include "features/ai/presentation/widgets/chat_message_bubble.h"
 #include "features/ai/presentation/widgets/tool_call_card.h"
-#include "features/projects/presentation/elided_label.h"
+#include "core/widgets/elided_label.h"
 #include "platform/fonts/font_registry.h"
 #include "ui/ai/ai_chat_test_support.h"
 

@@ -14,7 +14,7 @@
 #include "core/widgets/modal_layer.h"
 #include "features/ai/presentation/widgets/consistency_check_loading_dialog.h"
 #include "features/ai/presentation/widgets/consistency_results_dialog.h"
-#include "features/projects/presentation/elided_label.h"
+#include "core/widgets/elided_label.h"
 #include "platform/fonts/font_registry.h"
 
 namespace tellwick::ai {

@@ -8,7 +8,7 @@
 #include "calendar_ui_test_support.h"
 #include "core/widgets/icon_button.h"
 #include "features/calendar/presentation/widgets/calendar_navigation_bar.h"
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/shell_style.h"
 #include "features/timeline/domain/entities/timeline_event_entity.h"
 #include "support/outside_programs.h"
 

@@ -27,7 +27,7 @@
 #include "features/characters/presentation/widgets/character_avatar.h"
 #include "features/characters/presentation/widgets/character_card_list.h"
 #include "features/characters/presentation/widgets/relationship_graph.h"
-#include "features/projects/presentation/home_dialog.h"
+#include "core/widgets/home_dialog.h"
 #include "platform/fonts/font_registry.h"
 #include "platform/image/image_cache.h"
 

@@ -28,7 +28,7 @@
 #include "core/utils/app_snack_bar.h"
 #include "core/widgets/icon_button.h"
 #include "core/widgets/form_controls.h"
-#include "features/projects/presentation/home_dialog.h"
+#include "core/widgets/home_dialog.h"
 #include "core/widgets/suggestion_list.h"
 #include "features/characters/data/repositories/character_repository_impl.h"
 #include "features/characters/data/repositories/relationship_repository.h"

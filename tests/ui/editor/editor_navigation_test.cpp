@@ -17,7 +17,7 @@
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/binder/data/binder_document_queries.h"
 #include "features/binder/data/snapshot_repository.h"
-#include "features/binder/domain/services/binder_history.h"
+#include "features/binder/data/binder_history.h"
 #include "core/widgets/icon_button.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/bloc/pinned_toolbar_cubit.h"

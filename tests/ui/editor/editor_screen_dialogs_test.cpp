@@ -22,7 +22,7 @@
 #include "features/settings/presentation/font_preview_tile.h"
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/binder/data/binder_document_queries.h"
-#include "features/binder/domain/services/binder_history.h"
+#include "features/binder/data/binder_history.h"
 #include "features/binder/presentation/binder_tree.h"
 #include "features/documents/domain/entities/item_node.h"
 #include "features/documents/domain/entities/random_table_node.h"

@@ -13,7 +13,7 @@
 #include "core/sync/worldbuilding_sync_service.h"
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/binder/data/binder_document_queries.h"
-#include "features/binder/domain/services/binder_history.h"
+#include "features/binder/data/binder_history.h"
 #include "features/binder/presentation/binder_add_dialogs.h"
 #include "features/binder/presentation/binder_tree.h"
 #include "features/binder/presentation/binder_tree_list.h"

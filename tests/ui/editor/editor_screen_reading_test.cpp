@@ -7,7 +7,7 @@
 #include "core/sync/worldbuilding_sync_service.h"
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/binder/data/binder_document_queries.h"
-#include "features/binder/domain/services/binder_history.h"
+#include "features/binder/data/binder_history.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/data/repositories/editor_design_preferences.h"
 #include "features/editor/presentation/panels/editor_page_container.h"

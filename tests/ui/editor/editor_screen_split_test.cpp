@@ -21,7 +21,7 @@
 #include "features/binder/data/snapshot_repository.h"
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/binder/data/binder_document_queries.h"
-#include "features/binder/domain/services/binder_history.h"
+#include "features/binder/data/binder_history.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/bloc/quick_reference_cubit.h"
 #include "features/editor/fake_editor_timers.h"

@@ -28,7 +28,7 @@
 #include "features/ai/presentation/widgets/ai_chat_panel.h"
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/binder/data/binder_document_queries.h"
-#include "features/binder/domain/services/binder_history.h"
+#include "features/binder/data/binder_history.h"
 #include "features/binder/presentation/binder_tree.h"
 #include "features/binder/presentation/binder_tree_list.h"
 #include "features/editor/bloc/editor_bloc.h"

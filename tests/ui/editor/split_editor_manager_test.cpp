@@ -29,7 +29,7 @@
 #include "features/ai/data/services/ai_edit_coordinator.h"
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/binder/data/binder_document_queries.h"
-#include "features/binder/domain/services/binder_history.h"
+#include "features/binder/data/binder_history.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/fake_editor_timers.h"
 #include "features/editor/editor_test_support.h"

@@ -13,7 +13,7 @@
 #include "features/editor/fake_editor_timers.h"
 #include "features/goals/bloc/daily_goal_cubit.h"
 #include "features/goals/presentation/daily_goal_status_bar.h"
-#include "features/projects/presentation/elided_label.h"
+#include "core/widgets/elided_label.h"
 
 namespace tellwick::goals {
 namespace {

@@ -22,7 +22,7 @@
 #include "features/idea_boards/presentation/dialogs/pin_editor_dialog.h"
 #include "features/idea_boards/presentation/screens/boards_list_screen.h"
 #include "features/idea_boards/presentation/widgets/canvas_board_widget.h"
-#include "features/projects/presentation/home_form_dialogs.h"
+#include "core/widgets/home_form_dialogs.h"
 #include "features/tutorials/presentation/tutorial_trigger.h"
 #include "platform/prefs/in_memory_preference_store.h"
 

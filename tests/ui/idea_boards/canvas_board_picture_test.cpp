@@ -12,7 +12,7 @@
 #include "core/theme/app_theme.h"
 #include "features/idea_boards/presentation/widgets/drawing/drawing_painters.h"
 #include "features/idea_boards/presentation/widgets/pins/canvas_pin_widget.h"
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/shell_style.h"
 
 namespace tellwick::idea_boards {
 namespace {

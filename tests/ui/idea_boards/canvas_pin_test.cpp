@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "core/theme/app_theme.h"
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/shell_style.h"
 #include "features/idea_boards/presentation/widgets/pins/pin_accessible_element.h"
 #include "features/idea_boards/presentation/widgets/pins/pin_image_cache.h"
 #include "support/test_support.h"

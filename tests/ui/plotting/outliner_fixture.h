@@ -20,7 +20,7 @@
 #include "core/theme/apply_theme.h"
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/binder/data/binder_document_queries.h"
-#include "features/binder/domain/services/binder_history.h"
+#include "features/binder/data/binder_history.h"
 #include "features/plotting/presentation/screens/outliner_screen.h"
 #include "features/plotting/presentation/widgets/outliner/outliner_table.h"
 #include "platform/fonts/font_registry.h"

@@ -25,7 +25,7 @@
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/binder/bloc/status_label_cubit.h"
 #include "features/binder/data/binder_document_queries.h"
-#include "features/binder/domain/services/binder_history.h"
+#include "features/binder/data/binder_history.h"
 #include "features/plotting/presentation/screens/scene_status_screen.h"
 #include "features/plotting/presentation/widgets/scene_status/index_card.h"
 #include "support/test_support.h"

@@ -9,7 +9,7 @@
 #include "core/sync/worldbuilding_sync_service.h"
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/binder/data/binder_document_queries.h"
-#include "features/binder/domain/services/binder_history.h"
+#include "features/binder/data/binder_history.h"
 #include "features/binder/presentation/binder_tree.h"
 #include "features/research/data/research_repository.h"
 #include "features/research/presentation/research_import_dialog.h"

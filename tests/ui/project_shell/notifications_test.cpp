@@ -12,7 +12,7 @@
 #include "features/notifications/data/notification_repository.h"
 #include "features/notifications/presentation/notification_bell.h"
 #include "features/notifications/presentation/notification_list.h"
-#include "features/projects/presentation/modal_overlay.h"
+#include "core/widgets/modal_overlay.h"
 #include "features/shell/presentation/project_top_bar.h"
 #include "ui/project_shell/shell_test_support.h"
 

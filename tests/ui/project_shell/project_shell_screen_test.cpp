@@ -12,7 +12,7 @@
 
 #include "core/router/page_leave_guard.h"
 #include "core/widgets/enter_key_activation.h"
-#include "features/projects/presentation/modal_overlay.h"
+#include "core/widgets/modal_overlay.h"
 #include "features/shell/presentation/project_bottom_navigation.h"
 #include "features/shell/presentation/project_navigation_drawer.h"
 #include "features/shell/presentation/project_sidebar.h"

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QLabel>
 
-#include "features/projects/presentation/modal_overlay.h"
+#include "core/widgets/modal_overlay.h"
 #include "platform/paths/app_paths.h"
 #include "ui/project_shell/shell_test_support.h"
 

@@ -19,7 +19,7 @@
 #include "core/utils/app_snack_bar.h"
 #include "features/binder/data/snapshot_repository.h"
 #include "features/documents/domain/usecases/document_serialization.h"
-#include "features/projects/presentation/modal_overlay.h"
+#include "core/widgets/modal_overlay.h"
 #include "platform/fonts/font_registry.h"
 
 namespace tellwick::binder {

@@ -3,13 +3,13 @@
 #include <QTimeZone>
 
 #include "core/theme/app_theme.h"
-#include "features/projects/presentation/elided_label.h"
+#include "core/widgets/elided_label.h"
 #include "features/projects/presentation/notebook_lines_background.h"
 #include "features/projects/presentation/project_card.h"
 #include "features/projects/presentation/project_type_icon.h"
 #include "features/projects/presentation/series_card.h"
 #include "features/projects/presentation/writing_quote.h"
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/home_style.h"
 
 namespace tellwick::projects {
 namespace {

@@ -16,7 +16,7 @@
 #include "core/utils/app_snack_bar.h"
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/binder/data/binder_document_queries.h"
-#include "features/binder/domain/services/binder_history.h"
+#include "features/binder/data/binder_history.h"
 #include "features/documents/domain/folder_type.h"
 #include "features/editor/fake_editor_timers.h"
 #include "features/scratchpad/bloc/scratchpad_binder_conversion.h"

@@ -26,7 +26,7 @@
 #include "features/projects/bloc/projects_bloc.h"
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/projects/domain/services/project_scaffold_service.h"
-#include "features/projects/presentation/elided_label.h"
+#include "core/widgets/elided_label.h"
 #include "features/projects/presentation/home_card_base.h"
 #include "features/projects/presentation/project_card.h"
 #include "features/series/bloc/continuity_bloc.h"

@@ -24,7 +24,7 @@
 #include "support/focus_marks.h"
 #include "core/theme/apply_theme.h"
 #include "features/auth/bloc/auth_bloc.h"
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/home_style.h"
 #include "features/auth/data/auth_service.h"
 #include "features/settings/bloc/dev_mode_cubit.h"
 #include "features/settings/bloc/dyslexia_settings_cubit.h"

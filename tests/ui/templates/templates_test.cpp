@@ -18,7 +18,7 @@
 #include "core/widgets/icon_button.h"
 #include "features/binder/presentation/binder_add_dialogs.h"
 #include "features/documents/domain/usecases/document_serialization.h"
-#include "features/projects/presentation/home_form_dialogs.h"
+#include "core/widgets/home_form_dialogs.h"
 #include "features/templates/data/template_repository.h"
 #include "features/templates/presentation/save_as_template_dialog.h"
 #include "features/templates/presentation/template_picker_dialog.h"

@@ -15,9 +15,9 @@
 
 #include "core/widgets/icon_button.h"
 #include "features/binder/presentation/binder_row_model.h"
-#include "features/projects/presentation/dialog_parts.h"
-#include "features/projects/presentation/modal_overlay.h"
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/modal_overlay.h"
+#include "core/widgets/shell_style.h"
 
 namespace tellwick::binder {
 

@@ -16,7 +16,7 @@
 #include "core/theme/theme_data.h"
 #include "features/binder/bloc/binder_event.h"
 #include "features/documents/domain/folder_type.h"
-#include "features/projects/data/templates/writing_layout_type.h"
+#include "features/projects/domain/writing_layout_type.h"
 #include "features/documents/domain/project_type.h"
 #include "features/templates/domain/template_entity.h"
 

@@ -8,8 +8,8 @@
 #include "core/widgets/modal_layer.h"
 #include "features/export/domain/entities/section_type_templates.h"
 #include "features/binder/presentation/section_type_picker.h"
-#include "features/projects/presentation/dialog_parts.h"
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/shell_style.h"
 #include "platform/text/roman_numerals.h"
 
 namespace tellwick::binder {

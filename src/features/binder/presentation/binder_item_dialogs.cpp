@@ -5,9 +5,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "features/projects/presentation/dialog_parts.h"
-#include "features/projects/presentation/modal_overlay.h"
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/modal_overlay.h"
+#include "core/widgets/shell_style.h"
 
 namespace tellwick::binder {
 

@@ -12,8 +12,8 @@
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/binder/presentation/binder_glyph.h"
 #include "features/binder/presentation/binder_item_dialogs.h"
-#include "features/projects/presentation/dialog_parts.h"
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/shell_style.h"
 
 namespace tellwick::binder {
 

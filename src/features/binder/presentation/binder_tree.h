@@ -20,7 +20,7 @@
 #include "features/tags/bloc/tags_state.h"
 #include "features/binder/presentation/binder_heading_rows.h"
 #include "features/documents/domain/section_type.h"
-#include "features/projects/data/templates/writing_layout_type.h"
+#include "features/projects/domain/writing_layout_type.h"
 #include "features/documents/domain/project_type.h"
 #include "platform/stream/stream.h"
 

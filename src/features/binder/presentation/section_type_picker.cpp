@@ -8,8 +8,8 @@
 
 #include "core/theme/text_theme.h"
 #include "core/widgets/modal_layer.h"
-#include "features/projects/presentation/dialog_parts.h"
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/shell_style.h"
 
 namespace tellwick::binder {
 

@@ -16,9 +16,9 @@
 #include "core/utils/app_error_snack_bar.h"
 #include "core/utils/app_snack_bar.h"
 #include "features/binder/data/auto_snapshot_service.h"
-#include "features/projects/presentation/dialog_parts.h"
-#include "features/projects/presentation/modal_overlay.h"
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/modal_overlay.h"
+#include "core/widgets/shell_style.h"
 #include "platform/fonts/icon_font.h"
 
 namespace tellwick::binder {

@@ -13,7 +13,7 @@
 #include "core/utils/responsive.h"
 #include "core/widgets/loading_spinner.h"
 #include "features/documents/domain/document_type.h"
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/home_style.h"
 #include "platform/fonts/icon_font.h"
 
 namespace tellwick::bookmarks {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "features/projects/presentation/home_dialog.h"
+#include "core/widgets/home_dialog.h"
 
 class QLabel;
 class QLineEdit;

@@ -14,7 +14,7 @@
 #include "core/widgets/loading_spinner.h"
 #include "features/bookmarks/bloc/bookmarks_bloc.h"
 #include "features/bookmarks/data/repositories/bookmark_repository.h"
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/home_style.h"
 
 namespace tellwick::bookmarks {
 

@@ -3,9 +3,9 @@
 #include <QLabel>
 #include <QPainter>
 
-#include "features/projects/presentation/dialog_parts.h"
+#include "core/widgets/dialog_parts.h"
 #include "features/projects/presentation/project_destination.h"
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/shell_style.h"
 
 namespace tellwick::collaboration {
 

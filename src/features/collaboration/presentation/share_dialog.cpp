@@ -27,11 +27,11 @@
 #include "features/collaboration/bloc/share_bloc.h"
 #include "features/collaboration/data/share_repository.h"
 #include "features/collaboration/presentation/share_card.h"
-#include "features/projects/presentation/dialog_parts.h"
-#include "features/projects/presentation/home_dialog.h"
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/home_dialog.h"
+#include "core/widgets/home_style.h"
 #include "features/projects/presentation/project_destination.h"
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/shell_style.h"
 
 namespace tellwick::collaboration {
 

@@ -7,6 +7,7 @@
 
 #include "features/collections/data/collection_repository.h"
 #include "platform/log/debug_log.h"
+#include "platform/state/loaded_change.h"
 
 namespace tellwick::collections {
 
@@ -131,22 +132,9 @@ void CollectionsBloc::onRefresh(const RefreshMatchingDocumentsEvent& event, Emit
 
 template <class Value, class Call, class Apply>
 void CollectionsBloc::change(const char* handler, const char* failureText, Call call, Apply apply, Emit& emitter) {
-  const auto* before = std::get_if<CollectionsLoaded>(&state());
-  if (!before) return;  // dropped without touching the database
-  const std::string project = before->projectId;
-  auto result = call(*before);
-  const auto* now = std::get_if<CollectionsLoaded>(&state());
-  if (!now || now->projectId != project) return;
-  CollectionsLoaded next = *now;
-  if (!result) {
-    logCollectionsFailure(handler, result.error());
-    next.errorMessage = failureText;
-  } else {
-    if constexpr (std::is_void_v<Value>) apply(next);
-    else apply(next, result.value());
-    next.errorMessage.reset();
-  }
-  emitter(std::move(next));
+  changeLoadedProject<CollectionsLoaded, Value>(
+      [this]() -> const auto& { return state(); }, failureText, std::move(call), std::move(apply),
+      [handler](const auto& error) { logCollectionsFailure(handler, error); }, emitter);
 }
 
 }  // namespace tellwick::collections

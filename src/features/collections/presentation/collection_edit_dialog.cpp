@@ -10,8 +10,8 @@
 #include "core/utils/responsive.h"
 #include "core/widgets/form_controls.h"
 #include "core/widgets/in_window_dialog.h"
-#include "features/projects/presentation/dialog_parts.h"
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/shell_style.h"
 #include "features/tags/bloc/tags_bloc.h"
 
 namespace tellwick::collections {

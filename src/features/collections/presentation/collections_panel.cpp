@@ -16,9 +16,9 @@
 #include "core/utils/responsive.h"
 #include "features/collections/bloc/collections_bloc.h"
 #include "features/collections/presentation/collection_edit_dialog.h"
-#include "features/projects/presentation/dialog_parts.h"
-#include "features/projects/presentation/elided_label.h"
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/shell_style.h"
 #include "features/tags/bloc/tags_bloc.h"
 
 namespace tellwick::collections {

@@ -12,7 +12,7 @@
 #include "core/theme/apply_theme.h"
 #include "core/widgets/button_icon.h"
 #include "features/cross_references/data/repositories/cross_reference_repository.h"
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/home_style.h"
 #include "platform/fonts/icon_font.h"
 
 namespace tellwick::cross_references {

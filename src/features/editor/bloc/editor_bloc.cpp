@@ -32,12 +32,6 @@ bool editorPrefBool(const PreferenceStore* prefs, const char* key, bool fallback
 
 }  // namespace
 
-ContentCounts calculateContentCounts(const std::string& content, const std::optional<QString>& plainText) {
-  if (content.empty()) return {};
-  if (plainText) return countPlainText(*plainText);
-  return countPlainText(editor::DocumentSerializer::extractPlainText(content));
-}
-
 bool isUnreadableJsonContent(const std::string& content) {
   const auto first = content.find_first_not_of(" \t\r\n\f\v");
   if (first == std::string::npos || (content[first] != '{' && content[first] != '[')) return false;
@@ -531,5 +525,23 @@ void EditorBloc::stopWatching() { watch_.cancel(); }
 void EditorBloc::storeBool(const char* key, bool value) {
   if (services_.preferences) (void)services_.preferences->setBool(key, value);
 }
+
+bool EditorBloc::paneHasNoUnsavedEdits() const {
+  const EditorLoaded* state = loaded();
+  return state && !state->hasUnsavedChanges;
+}
+
+Subscription EditorBloc::listenForStored(std::function<void()> onStored, std::function<void()> onEnd) {
+  return stream().listen(
+      [onStored = std::move(onStored)](const EditorState& state) {
+        const auto* settled = std::get_if<EditorLoaded>(&state);
+        if (settled && !settled->isSaving && !settled->hasUnsavedChanges) onStored();
+      },
+      {}, std::move(onEnd));
+}
+
+void EditorBloc::saveNow() { add(SaveDocumentEvent()); }
+
+void EditorBloc::reloadDocument(const std::string& documentId) { add(LoadDocumentEvent(documentId)); }
 
 }  // namespace tellwick::editing

@@ -24,7 +24,9 @@
 #include "features/editor/bloc/editor_event.h"
 #include "features/editor/bloc/editor_state.h"
 #include "features/editor/data/pending_saves.h"
+#include "features/editor/domain/open_document_pane.h"
 #include "features/documents/domain/content_counts.h"
+#include "features/documents/domain/usecases/stored_content_counts.h"
 #include "platform/time/timer_source.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/state/bloc.h"
@@ -65,11 +67,6 @@ inline const QString kEditorDiskFullMessage =
 inline const QString kReplacedEditsSnapshotName = QStringLiteral("Unsaved edits replaced by a newer version");
 inline const QString kUnreadableOriginalSnapshotName = QStringLiteral("Original content (could not be read)");
 
-// Words and characters of stored content: the plain text when given, else
-// the content's own plain text (document JSON read, heading marks of older
-// text taken off). Empty content counts nothing whatever text is given.
-ContentCounts calculateContentCounts(const std::string& content, const std::optional<QString>& plainText);
-
 // Content that looks like JSON (after white space, "{" or "[") yet does not decode.
 bool isUnreadableJsonContent(const std::string& content);
 
@@ -98,10 +95,16 @@ QString saveFailedMessage(WriteFailure failure);
 // written; it names that document, whatever the pane shows by then.
 QString leftUnsavedNotice(const SaveFailure& failure);
 
-class EditorBloc : public Bloc<EditorEvent, EditorState> {
+class EditorBloc : public Bloc<EditorEvent, EditorState>, public OpenDocumentPane {
  public:
   explicit EditorBloc(EditorBlocServices services);
   ~EditorBloc() override;
+
+  bool paneClosed() const override { return isClosed(); }
+  bool paneHasNoUnsavedEdits() const override;
+  Subscription listenForStored(std::function<void()> onStored, std::function<void()> onEnd) override;
+  void saveNow() override;
+  void reloadDocument(const std::string& documentId) override;
 
   const EditorLoaded* loaded() const { return std::get_if<EditorLoaded>(&state()); }
   // The failed write of the edits of the document the holder last let go of

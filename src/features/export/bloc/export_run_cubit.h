@@ -20,7 +20,7 @@
 #include "features/export/domain/entities/compile_settings.h"
 #include "features/export/domain/manuscript_writers.h"
 #include "features/export/domain/usecases/compile/compile_run.h"
-#include "features/export/domain/usecases/preview/preview_compile_service.h"
+#include "features/export/data/preview/preview_compile_service.h"
 #include "features/workspace/domain/entities/design_theme.h"
 #include "platform/state/cubit.h"
 

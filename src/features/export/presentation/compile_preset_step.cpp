@@ -11,7 +11,7 @@
 #include "core/widgets/loading_spinner.h"
 #include "features/export/presentation/compile_screen.h"
 #include "features/export/presentation/format_option_panels.h"
-#include "features/projects/presentation/dialog_parts.h"
+#include "core/widgets/dialog_parts.h"
 
 namespace tellwick::exporting {
 

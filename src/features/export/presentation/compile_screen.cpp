@@ -35,7 +35,7 @@
 #include "features/export/data/repositories/compile_presets_repository.h"
 #include "features/export/presentation/export_health_card.h"
 #include "features/export/presentation/format_option_panels.h"
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/home_style.h"
 #include "features/tutorials/presentation/show_tutorial.h"
 #include "platform/fonts/icon_font.h"
 #include "platform/log/debug_log.h"

@@ -16,7 +16,7 @@
 #include "platform/paths/app_paths.h"
 #include "platform/prefs/preference_store.h"
 #include "features/export/presentation/compile_screen.h"
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/home_style.h"
 #include "features/export/domain/entities/design_theme_bridge.h"
 
 namespace tellwick::exporting {

@@ -25,7 +25,7 @@
 #include "core/widgets/form_controls.h"
 #include "core/widgets/icon_button.h"
 #include "features/export/presentation/compile_preset_step.h"
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/home_style.h"
 #include "features/tutorials/presentation/show_tutorial.h"
 
 namespace tellwick::exporting {

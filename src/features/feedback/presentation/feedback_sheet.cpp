@@ -5,7 +5,7 @@
 #include "core/widgets/form_controls.h"
 #include "core/widgets/modal_layer.h"
 #include "features/feedback/bloc/feedback_cubit.h"
-#include "features/projects/presentation/dialog_parts.h"
+#include "core/widgets/dialog_parts.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>

@@ -28,7 +28,7 @@
 #include "core/widgets/in_window_dialog.h"
 #include "core/widgets/loading_spinner.h"
 #include "features/find_replace/bloc/project_search_bloc.h"
-#include "features/projects/presentation/dialog_parts.h"
+#include "core/widgets/dialog_parts.h"
 #include "platform/fonts/icon_font.h"
 
 namespace tellwick::find_replace {

@@ -13,7 +13,7 @@
 #include "features/find_replace/bloc/project_search_bloc.h"
 #include "features/find_replace/data/repositories/document_search_repository_impl.h"
 #include "features/find_replace/presentation/project_search_panel.h"
-#include "features/projects/presentation/dialog_parts.h"
+#include "core/widgets/dialog_parts.h"
 #include "features/tutorials/presentation/show_tutorial.h"
 #include "platform/state/continue_in.h"
 #include "platform/state/run_control.h"

@@ -20,7 +20,7 @@
 #include "core/widgets/button_icon.h"
 #include "core/widgets/form_controls.h"
 #include "core/widgets/icon_button.h"
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/home_style.h"
 #include "platform/fonts/icon_font.h"
 
 namespace tellwick::get_the_app {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "features/goals/domain/goal_form.h"
-#include "features/projects/presentation/home_dialog.h"
+#include "core/widgets/home_dialog.h"
 
 class QCheckBox;
 class QComboBox;

@@ -19,7 +19,7 @@
 #include "core/utils/app_snack_bar.h"
 #include "core/widgets/constrained_body.h"
 #include "core/widgets/in_window_dialog.h"
-#include "features/projects/presentation/elided_label.h"
+#include "core/widgets/elided_label.h"
 #include "platform/fonts/icon_font.h"
 #include "platform/log/debug_log.h"
 

@@ -16,7 +16,7 @@
 #include "core/widgets/icon_button.h"
 #include "core/widgets/loading_spinner.h"
 #include "features/import/presentation/import_step_views.h"
-#include "features/projects/presentation/dialog_parts.h"
+#include "core/widgets/dialog_parts.h"
 
 namespace tellwick::importing {
 

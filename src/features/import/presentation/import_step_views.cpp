@@ -13,7 +13,7 @@
 #include "core/theme/color_style.h"
 #include "core/widgets/form_controls.h"
 #include "core/widgets/loading_spinner.h"
-#include "features/projects/presentation/dialog_parts.h"
+#include "core/widgets/dialog_parts.h"
 #include "platform/fonts/icon_font.h"
 
 namespace tellwick::importing {

@@ -4,7 +4,7 @@
 #include "core/theme/text_theme.h"
 #include "core/widgets/form_controls.h"
 #include "features/notifications/bloc/notifications_cubit.h"
-#include "features/projects/presentation/dialog_parts.h"
+#include "core/widgets/dialog_parts.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

@@ -36,7 +36,7 @@
 #include "features/onboarding/bloc/onboarding_cubit.h"
 #include "features/onboarding/presentation/onboarding_widgets.h"
 #include "features/plotting/data/templates/templates.h"
-#include "features/projects/presentation/painted_illustrations.h"
+#include "core/widgets/painted_illustrations.h"
 #include "features/projects/data/templates/document_format_template.h"
 #include "features/tutorials/presentation/show_tutorial.h"
 

@@ -12,8 +12,8 @@
 
 #include "core/theme/apply_theme.h"
 #include "core/utils/responsive.h"
-#include "features/projects/presentation/elided_label.h"
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/home_style.h"
 
 namespace tellwick::projects {
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "features/projects/presentation/home_dialog.h"
+#include "core/widgets/home_dialog.h"
 #include "features/series/domain/entities/series_entity.h"
 
 class QLabel;

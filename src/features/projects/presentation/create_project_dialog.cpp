@@ -26,7 +26,7 @@
 #include "core/utils/responsive.h"
 #include "features/plotting/data/templates/templates.h"
 #include "features/projects/data/templates/document_format_template.h"
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/home_style.h"
 
 namespace tellwick::projects {
 

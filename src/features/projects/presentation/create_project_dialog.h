@@ -13,7 +13,7 @@
 
 #include "features/projects/bloc/projects_event.h"
 #include "features/documents/domain/project_type.h"
-#include "features/projects/presentation/home_dialog.h"
+#include "core/widgets/home_dialog.h"
 #include "features/quick_insert/domain/entities/stat_block_template.h"
 
 class QComboBox;

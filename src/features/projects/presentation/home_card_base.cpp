@@ -15,8 +15,8 @@
 #include <utility>
 
 #include "core/utils/eink_helpers.h"
-#include "features/projects/presentation/elided_label.h"
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/home_style.h"
 
 namespace tellwick::projects {
 

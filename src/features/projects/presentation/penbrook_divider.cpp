@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/home_style.h"
 
 namespace tellwick::projects {
 

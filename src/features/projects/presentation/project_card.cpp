@@ -15,9 +15,9 @@
 #include <cmath>
 
 #include "features/documents/domain/project_type.h"
-#include "features/projects/presentation/elided_label.h"
-#include "features/projects/presentation/home_popup_menu.h"
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/home_popup_menu.h"
+#include "core/widgets/home_style.h"
 #include "features/projects/presentation/project_type_icon.h"
 
 namespace tellwick::projects {

@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+#include "core/widgets/nav_icon.h"
+
 namespace tellwick::projects {
 
 // Declared order matters: the index is what the shell stores as its selection
@@ -37,12 +39,6 @@ enum class ProjectDestination {
 };
 
 inline constexpr int kProjectDestinationCount = 18;
-
-// An icon of the icon fonts, by ligature name.
-struct NavIcon {
-  const char* name;
-  bool outlined = false;
-};
 
 int destinationIndex(ProjectDestination destination);
 // Indexes outside 0..17 give editor.

@@ -6,9 +6,9 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "features/projects/presentation/elided_label.h"
-#include "features/projects/presentation/home_popup_menu.h"
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/home_popup_menu.h"
+#include "core/widgets/home_style.h"
 #include "features/projects/presentation/project_card.h"
 
 namespace tellwick::projects {

@@ -10,8 +10,8 @@
 #include <set>
 
 #include "features/projects/presentation/gap_placeholder.h"
-#include "features/projects/presentation/home_style.h"
-#include "features/projects/presentation/home_form_dialogs.h"
+#include "core/widgets/home_style.h"
+#include "core/widgets/home_form_dialogs.h"
 #include "features/projects/presentation/project_card.h"
 #include "features/projects/presentation/series_card.h"
 

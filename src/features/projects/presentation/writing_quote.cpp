@@ -9,7 +9,7 @@
 #include <array>
 #include <cmath>
 
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/home_style.h"
 
 namespace tellwick::projects {
 

@@ -23,8 +23,8 @@
 #include "core/widgets/form_controls.h"
 #include "core/widgets/icon_button.h"
 #include "core/widgets/in_window_dialog.h"
-#include "features/projects/presentation/dialog_parts.h"
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/home_style.h"
 #include "platform/fonts/icon_font.h"
 
 namespace tellwick::quick_insert {

@@ -1,6 +1,6 @@
 #include "features/quick_insert/presentation/stat_block_dialog.h"
 
-#include "features/projects/presentation/dialog_parts.h"
+#include "core/widgets/dialog_parts.h"
 
 #include <QComboBox>
 #include <QPainter>

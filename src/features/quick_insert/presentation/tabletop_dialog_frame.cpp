@@ -1,6 +1,6 @@
 #include "features/quick_insert/presentation/tabletop_dialog_frame.h"
 
-#include "features/projects/presentation/dialog_parts.h"
+#include "core/widgets/dialog_parts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -19,10 +19,10 @@
 #include "core/router/back_navigation.h"
 #include "core/widgets/form_controls.h"
 #include "core/widgets/loading_spinner.h"
-#include "features/projects/presentation/dialog_parts.h"
-#include "features/projects/presentation/elided_label.h"
-#include "features/projects/presentation/home_style.h"
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/home_style.h"
+#include "core/widgets/shell_style.h"
 #include "features/quick_switcher/bloc/quick_switcher_cubit.h"
 
 namespace tellwick::quick_switcher {

@@ -3,7 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/database/operations/document_operations.h"
 #include "core/database/operations/layout_operations.h"
-#include "features/editor/bloc/editor_bloc.h"
+#include "features/documents/domain/usecases/stored_content_counts.h"
 #include "features/documents/domain/usecases/document_serialization.h"
 #include "features/documents/domain/usecases/tabletop_fences.h"
 #include "features/samples/data/seed_ids.h"

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "features/import/data/parsers/pattern_translation.h"
+#include "platform/text/pattern_translation.h"
 #include "features/scratchpad/domain/conversion_target.h"
 #include "features/scratchpad/domain/scratchpad_autocomplete_suggestion.h"
 #include "platform/time/date_time.h"

@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-#include "features/import/data/parsers/pattern_translation.h"
+#include "platform/text/pattern_translation.h"
 #include "features/scratchpad/domain/conversion_target.h"
 
 namespace tellwick::scratchpad {

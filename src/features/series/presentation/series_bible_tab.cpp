@@ -13,7 +13,7 @@
 #include "core/utils/app_snack_bar.h"
 #include "features/characters/data/repositories/character_repository.h"
 #include "features/projects/data/repositories/project_repository.h"
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/home_style.h"
 #include "features/series/bloc/series_bloc.h"
 #include "features/series/presentation/series_widgets.h"
 

@@ -12,7 +12,7 @@
 #include "core/theme/color_style.h"
 #include "core/utils/responsive.h"
 #include "features/projects/data/repositories/project_repository.h"
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/home_style.h"
 #include "features/series/bloc/continuity_bloc.h"
 #include "features/series/bloc/series_bloc.h"
 #include "features/series/presentation/books_tab.h"

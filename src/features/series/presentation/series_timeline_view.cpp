@@ -10,8 +10,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "features/projects/presentation/elided_label.h"
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/home_style.h"
 #include "features/series/presentation/series_widgets.h"
 
 namespace tellwick::series {

@@ -9,9 +9,9 @@
 
 #include "core/theme/color_style.h"
 #include "core/utils/responsive.h"
-#include "features/projects/presentation/elided_label.h"
-#include "features/projects/presentation/home_dialog.h"
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/home_dialog.h"
+#include "core/widgets/home_style.h"
 
 namespace tellwick::series {
 

@@ -1,6 +1,6 @@
 #include "features/settings/presentation/accessibility_section.h"
 
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/home_style.h"
 #include "features/settings/bloc/dyslexia_settings_cubit.h"
 #include "features/settings/bloc/reading_guide_settings_cubit.h"
 #include "features/settings/presentation/settings_widgets.h"

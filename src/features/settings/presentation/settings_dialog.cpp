@@ -1,6 +1,6 @@
 #include "features/settings/presentation/settings_dialog.h"
 
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/home_style.h"
 
 #include <QLabel>
 #include <QLineEdit>

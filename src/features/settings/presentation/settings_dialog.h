@@ -3,7 +3,7 @@
 // The dialogs of the settings screen: a title, paragraphs or one text
 // field, and a row of buttons, shown inside the window over a scrim.
 
-#include "features/projects/presentation/home_dialog.h"
+#include "core/widgets/home_dialog.h"
 
 class QLineEdit;
 

@@ -3,7 +3,7 @@
 #include "features/settings/presentation/touch_input_section.h"
 
 #include "core/widgets/constrained_body.h"
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/home_style.h"
 #include "features/settings/bloc/dev_mode_cubit.h"
 #include "features/settings/bloc/dyslexia_settings_cubit.h"
 #include "features/settings/bloc/reading_guide_settings_cubit.h"

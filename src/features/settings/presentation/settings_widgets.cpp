@@ -3,7 +3,7 @@
 #include "core/theme/color_style.h"
 #include "core/widgets/button_icon.h"
 
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/home_style.h"
 #include "platform/fonts/icon_font.h"
 
 #include <QAbstractScrollArea>

@@ -3,7 +3,7 @@
 #include "core/utils/app_snack_bar.h"
 #include "features/auth/data/auth_service.h"
 #include "features/onboarding/bloc/onboarding_cubit.h"
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/home_style.h"
 #include "features/settings/presentation/settings_widgets.h"
 #include "features/tutorials/bloc/tutorial_cubit.h"
 

@@ -1,8 +1,8 @@
 #include "features/shell/presentation/notification_panel.h"
 
-#include "features/projects/presentation/dialog_parts.h"
-#include "features/projects/presentation/modal_overlay.h"
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/modal_overlay.h"
+#include "core/widgets/shell_style.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -2,8 +2,8 @@
 #include "core/theme/color_style.h"
 
 #include "core/widgets/horizontal_scroll_hint.h"
-#include "features/projects/presentation/dialog_parts.h"
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/shell_style.h"
 
 #include <QAbstractButton>
 #include <QEasingCurve>

@@ -1,8 +1,8 @@
 #include "features/shell/presentation/project_navigation_drawer.h"
 #include "core/theme/color_style.h"
 
-#include "features/projects/presentation/dialog_parts.h"
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/shell_style.h"
 
 #include <QAbstractButton>
 #include <QEnterEvent>

@@ -2,7 +2,7 @@
 #include "core/theme/color_style.h"
 
 #include "core/accessibility/accessibility_utils.h"
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/shell_style.h"
 
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>

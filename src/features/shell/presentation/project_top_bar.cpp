@@ -4,7 +4,7 @@
 #include "core/theme/color_style.h"
 
 #include "core/widgets/compact_sync_indicator.h"
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/shell_style.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>

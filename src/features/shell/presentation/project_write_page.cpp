@@ -16,7 +16,7 @@
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/projects/data/templates/document_format_template.h"
 #include "features/shell/presentation/project_shell_scope.h"
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/shell_style.h"
 #include "platform/json/json.h"
 #include "platform/router/router.h"
 

@@ -8,9 +8,9 @@
 #include "core/widgets/loading_spinner.h"
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/shell/presentation/deleted_project_retention.h"
-#include "features/projects/presentation/dialog_parts.h"
-#include "features/projects/presentation/modal_overlay.h"
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/modal_overlay.h"
+#include "core/widgets/shell_style.h"
 #include "platform/router/router.h"
 
 #include <QEvent>

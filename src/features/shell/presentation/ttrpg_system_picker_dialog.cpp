@@ -1,9 +1,9 @@
 #include "features/shell/presentation/ttrpg_system_picker_dialog.h"
 
 #include "core/theme/apply_theme.h"
-#include "features/projects/presentation/dialog_parts.h"
-#include "features/projects/presentation/modal_overlay.h"
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/modal_overlay.h"
+#include "core/widgets/shell_style.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

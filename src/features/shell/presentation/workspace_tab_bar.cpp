@@ -1,6 +1,6 @@
 #include "features/shell/presentation/workspace_tab_bar.h"
 
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/shell_style.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

@@ -7,6 +7,7 @@
 
 #include "features/tags/data/tag_repository.h"
 #include "platform/log/debug_log.h"
+#include "platform/state/loaded_change.h"
 
 namespace tellwick::tags {
 
@@ -221,22 +222,9 @@ void TagsBloc::onLinksDelivered(const TagLinksStreamUpdated& event, Emit& emitte
 
 template <class Value, class Call, class Apply>
 void TagsBloc::change(const char* handler, const char* failureText, Call call, Apply apply, Emit& emitter) {
-  const auto* before = std::get_if<TagsLoaded>(&state());
-  if (!before) return;  // dropped without touching the database
-  const std::string project = before->projectId;
-  auto result = call(*before);
-  const auto* now = std::get_if<TagsLoaded>(&state());
-  if (!now || now->projectId != project) return;
-  TagsLoaded next = *now;
-  if (!result) {
-    logTagsFailure(handler, result.error());
-    next.errorMessage = failureText;
-  } else {
-    if constexpr (std::is_void_v<Value>) apply(next);
-    else apply(next, result.value());
-    next.errorMessage.reset();
-  }
-  emitter(std::move(next));
+  changeLoadedProject<TagsLoaded, Value>(
+      [this]() -> const auto& { return state(); }, failureText, std::move(call), std::move(apply),
+      [handler](const auto& error) { logTagsFailure(handler, error); }, emitter);
 }
 
 }  // namespace tellwick::tags

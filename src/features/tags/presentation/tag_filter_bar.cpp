@@ -11,9 +11,9 @@
 #include "core/theme/color_style.h"
 #include "core/widgets/form_controls.h"
 #include "core/widgets/horizontal_scroll_hint.h"
-#include "features/projects/presentation/dialog_parts.h"
-#include "features/projects/presentation/home_style.h"
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/home_style.h"
+#include "core/widgets/shell_style.h"
 #include "features/tags/bloc/tags_bloc.h"
 #include "features/tags/presentation/tag_color_circle.h"
 

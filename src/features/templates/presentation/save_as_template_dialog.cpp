@@ -9,7 +9,7 @@
 #include "core/utils/app_error_snack_bar.h"
 #include "core/utils/responsive.h"
 #include "core/widgets/loading_spinner.h"
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/home_style.h"
 #include "features/templates/data/template_repository.h"
 
 namespace tellwick::templates {

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "features/projects/presentation/home_dialog.h"
+#include "core/widgets/home_dialog.h"
 
 class QComboBox;
 class QLineEdit;

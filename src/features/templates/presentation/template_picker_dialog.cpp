@@ -15,8 +15,8 @@
 #include "core/utils/responsive.h"
 #include "core/widgets/icon_button.h"
 #include "core/widgets/loading_spinner.h"
-#include "features/projects/presentation/home_form_dialogs.h"
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/home_form_dialogs.h"
+#include "core/widgets/home_style.h"
 #include "features/templates/data/template_repository.h"
 
 namespace tellwick::templates {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "features/projects/presentation/home_dialog.h"
-#include "features/projects/presentation/home_form_dialogs.h"
+#include "core/widgets/home_dialog.h"
+#include "core/widgets/home_form_dialogs.h"
 #include "features/templates/domain/template_entity.h"
 
 class QLabel;

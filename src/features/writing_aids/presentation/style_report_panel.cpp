@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "features/projects/presentation/elided_label.h"
+#include "core/widgets/elided_label.h"
 #include "core/theme/current_theme.h"
 #include "core/widgets/auto_scroll_expansion_tile.h"
 #include "core/widgets/form_controls.h"

@@ -17,7 +17,7 @@
 #include "features/ai/domain/models/ai_session_record.h"
 #include "core/sync/worldbuilding_sync_service.h"
 #include "features/binder/data/snapshot_repository.h"
-#include "features/binder/domain/services/binder_history.h"
+#include "features/binder/data/binder_history.h"
 #include "features/bookmarks/data/repositories/bookmark_repository.h"
 #include "features/comments/data/comment_repository.h"
 #include "features/find_replace/data/repositories/document_search_repository_impl.h"

@@ -3,7 +3,7 @@
 #include <QPromise>
 #include <variant>
 
-#include "features/editor/bloc/editor_bloc.h"
+#include "features/editor/domain/open_document_pane.h"
 #include "platform/time/timer_source.h"
 
 namespace tellwick::ai {
@@ -16,11 +16,6 @@ QFuture<bool> answered(bool value) {
   promise.addResult(value);
   promise.finish();
   return promise.future();
-}
-
-bool isSettledAndStored(const editing::EditorState& state) {
-  const auto* loaded = std::get_if<editing::EditorLoaded>(&state);
-  return loaded && !loaded->isSaving && !loaded->hasUnsavedChanges;
 }
 
 }  // namespace
@@ -49,12 +44,12 @@ AiEditCoordinator::AiEditCoordinator(std::shared_ptr<TimerSource> timers)
 
 AiEditCoordinator::~AiEditCoordinator() = default;
 
-void AiEditCoordinator::registerEditor(const std::shared_ptr<editing::EditorBloc>& editor,
+void AiEditCoordinator::registerEditor(const std::shared_ptr<editing::OpenDocumentPane>& editor,
                                        const std::string& documentId) {
   if (editor) editors_[documentId] = editor;
 }
 
-void AiEditCoordinator::unregisterDocument(const std::string& documentId, const editing::EditorBloc* editor) {
+void AiEditCoordinator::unregisterDocument(const std::string& documentId, const editing::OpenDocumentPane* editor) {
   auto found = editors_.find(documentId);
   if (found == editors_.end()) return;
   if (editor && found->second.lock().get() != editor) return;
@@ -63,31 +58,27 @@ void AiEditCoordinator::unregisterDocument(const std::string& documentId, const 
 
 void AiEditCoordinator::unregister() { editors_.clear(); }
 
-std::shared_ptr<editing::EditorBloc> AiEditCoordinator::editorFor(const std::string& documentId) const {
+std::shared_ptr<editing::OpenDocumentPane> AiEditCoordinator::editorFor(const std::string& documentId) const {
   auto found = editors_.find(documentId);
   if (found == editors_.end()) return nullptr;
   auto editor = found->second.lock();
   // A closed pane has stored what it could on closing and handles nothing more.
-  return editor && !editor->isClosed() ? editor : nullptr;
+  return editor && !editor->paneClosed() ? editor : nullptr;
 }
 
 QFuture<bool> AiEditCoordinator::prepareForAiEdit(const std::string& documentId) {
   const auto editor = editorFor(documentId);
   if (!editor) return answered(true);
-  if (const editing::EditorLoaded* loaded = editor->loaded(); loaded && !loaded->hasUnsavedChanges) {
-    return answered(true);
-  }
+  if (editor->paneHasNoUnsavedEdits()) return answered(true);
   auto wait = std::make_shared<Wait>();
   wait->promise.start();
   QFuture<bool> answer = wait->promise.future();
-  wait->states = editor->stream().listen(
+  wait->states = editor->listenForStored(
       // Each callback holds the wait on its own stack: settling drops the captures.
-      [wait](const editing::EditorState& state) {
-        if (!isSettledAndStored(state)) return;
+      [wait] {
         auto self = wait;
         self->settle(true);
       },
-      {},
       [wait] {
         auto self = wait;
         self->settle(false);
@@ -98,12 +89,12 @@ QFuture<bool> AiEditCoordinator::prepareForAiEdit(const std::string& documentId)
     self->settle(false);
   });
   // The pane saves at once when it is idle; its states reach the listener above.
-  editor->add(editing::SaveDocumentEvent());
+  editor->saveNow();
   return answer;
 }
 
 void AiEditCoordinator::notifyContentChanged(const std::string& documentId) {
-  if (const auto editor = editorFor(documentId)) editor->add(editing::LoadDocumentEvent(documentId));
+  if (const auto editor = editorFor(documentId)) editor->reloadDocument(documentId);
 }
 
 }  // namespace tellwick::ai

@@ -19,7 +19,7 @@ class TimerSource;
 }
 
 namespace tellwick::editing {
-class EditorBloc;
+class OpenDocumentPane;
 }
 
 namespace tellwick::ai {
@@ -36,14 +36,14 @@ class AiEditCoordinator {
   AiEditCoordinator& operator=(const AiEditCoordinator&) = delete;
 
   // A later registration under the same id replaces the earlier one.
-  void registerEditor(const std::shared_ptr<editing::EditorBloc>& editor, const std::string& documentId);
+  void registerEditor(const std::shared_ptr<editing::OpenDocumentPane>& editor, const std::string& documentId);
   // Removes the entry only while it still names `editor` (none: whatever it names),
   // so a pane that lets go late cannot drop a newer pane's entry.
-  void unregisterDocument(const std::string& documentId, const editing::EditorBloc* editor = nullptr);
+  void unregisterDocument(const std::string& documentId, const editing::OpenDocumentPane* editor = nullptr);
   // Forgets every registration (the process's end, tests).
   void unregister();
   // The live holder open on the document; none once it is gone, closed or was removed.
-  std::shared_ptr<editing::EditorBloc> editorFor(const std::string& documentId) const;
+  std::shared_ptr<editing::OpenDocumentPane> editorFor(const std::string& documentId) const;
   bool isDocumentOpen(const std::string& documentId) const { return editorFor(documentId) != nullptr; }
 
   // True once the document may be written: at once without a pane, or with a
@@ -59,7 +59,7 @@ class AiEditCoordinator {
   struct Wait;
 
   std::shared_ptr<TimerSource> timers_;
-  std::map<std::string, std::weak_ptr<editing::EditorBloc>> editors_;
+  std::map<std::string, std::weak_ptr<editing::OpenDocumentPane>> editors_;
 };
 
 }  // namespace tellwick::ai

@@ -11,7 +11,7 @@
 #include "features/bookmarks/data/repositories/bookmark_repository.h"
 #include "features/comments/data/comment_repository.h"
 #include "features/documents/domain/usecases/document_serialization.h"
-#include "features/editor/bloc/editor_bloc.h"
+#include "features/documents/domain/usecases/stored_content_counts.h"
 #include "features/ai/data/services/ai_edit_coordinator.h"
 #include "features/ai/data/services/tool_handlers/ai_tool_arguments.h"
 #include "features/ai/data/services/tool_handlers/ai_tool_results.h"

@@ -35,7 +35,7 @@
 #include "features/ai/presentation/widgets/ai_context_toggles_block.h"
 #include "features/ai/presentation/widgets/ai_conversation_area.h"
 #include "features/ai/presentation/widgets/ai_quick_action_strip.h"
-#include "features/projects/presentation/elided_label.h"
+#include "core/widgets/elided_label.h"
 #include "platform/state/continue_in.h"
 
 namespace tellwick::ai {

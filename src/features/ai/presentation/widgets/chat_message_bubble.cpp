@@ -12,7 +12,7 @@
 #include "core/theme/current_theme.h"
 #include "core/widgets/form_controls.h"
 #include "features/ai/presentation/widgets/ai_chat_marks.h"
-#include "features/projects/presentation/elided_label.h"
+#include "core/widgets/elided_label.h"
 
 namespace tellwick::ai {
 

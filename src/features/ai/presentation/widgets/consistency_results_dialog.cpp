@@ -13,7 +13,7 @@
 #include "core/utils/responsive.h"
 #include "core/widgets/form_controls.h"
 #include "core/widgets/modal_layer.h"
-#include "features/projects/presentation/elided_label.h"
+#include "core/widgets/elided_label.h"
 
 namespace tellwick::ai {
 

@@ -9,7 +9,7 @@
 #include "core/theme/current_theme.h"
 #include "core/widgets/loading_spinner.h"
 #include "features/ai/presentation/widgets/ai_chat_marks.h"
-#include "features/projects/presentation/elided_label.h"
+#include "core/widgets/elided_label.h"
 #include "platform/json/json.h"
 
 namespace tellwick::ai {

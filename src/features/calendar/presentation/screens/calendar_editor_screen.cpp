@@ -28,8 +28,8 @@
 #include "core/widgets/in_window_dialog.h"
 #include "features/auth/domain/local_user.h"
 #include "features/calendar/presentation/screens/calendar_editor_widgets.h"
-#include "features/projects/presentation/dialog_parts.h"
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/shell_style.h"
 #include "platform/time/date_time.h"
 
 namespace tellwick::calendar {

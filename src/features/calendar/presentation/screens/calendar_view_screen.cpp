@@ -22,8 +22,8 @@
 #include "features/calendar/presentation/screens/calendar_editor_screen.h"
 #include "features/calendar/presentation/widgets/calendar_navigation_bar.h"
 #include "features/plotting/utils/color_utils.h"
-#include "features/projects/presentation/dialog_parts.h"
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/shell_style.h"
 #include "features/timeline/domain/entities/timeline_event_entity.h"
 #include "features/timeline/domain/usecases/timeline_utils.h"
 

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/shell_style.h"
 
 namespace tellwick::calendar {
 

@@ -3,9 +3,9 @@
 #include <QBoxLayout>
 
 #include "core/widgets/icon_button.h"
-#include "features/projects/presentation/dialog_parts.h"
-#include "features/projects/presentation/elided_label.h"
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/elided_label.h"
+#include "core/widgets/shell_style.h"
 
 namespace tellwick::calendar {
 

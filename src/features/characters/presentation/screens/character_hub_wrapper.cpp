@@ -22,9 +22,9 @@
 #include "features/characters/presentation/screens/relationship_map_screen.h"
 #include "features/characters/presentation/widgets/character_avatar.h"
 #include "features/characters/presentation/widgets/character_card_list.h"
-#include "features/projects/presentation/dialog_parts.h"
-#include "features/projects/presentation/home_dialog.h"
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/home_dialog.h"
+#include "core/widgets/home_style.h"
 #include "platform/log/debug_log.h"
 
 namespace tellwick::characters {

@@ -13,9 +13,9 @@
 #include "core/widgets/icon_button.h"
 #include "features/characters/presentation/widgets/character_form.h"
 #include "features/characters/presentation/widgets/character_relationships_section.h"
-#include "features/projects/presentation/dialog_parts.h"
-#include "features/projects/presentation/home_dialog.h"
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/home_dialog.h"
+#include "core/widgets/home_style.h"
 
 namespace tellwick::characters {
 

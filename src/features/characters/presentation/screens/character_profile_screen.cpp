@@ -26,9 +26,9 @@
 #include "features/characters/presentation/widgets/qob_character_section.h"
 #include "features/organizations/presentation/widgets/module_id_card.h"
 #include "features/projects/data/repositories/project_repository.h"
-#include "features/projects/presentation/dialog_parts.h"
-#include "features/projects/presentation/home_dialog.h"
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/home_dialog.h"
+#include "core/widgets/home_style.h"
 #include "features/ttrpg/domain/ymra_slug.h"
 #include "platform/log/debug_log.h"
 

@@ -24,8 +24,8 @@
 #include "core/widgets/modal_layer.h"
 #include "features/characters/presentation/widgets/character_avatar.h"
 #include "features/characters/presentation/widgets/relationship_graph.h"
-#include "features/projects/presentation/dialog_parts.h"
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/home_style.h"
 
 namespace tellwick::characters {
 

@@ -23,7 +23,7 @@
 #include "core/theme/theme_data.h"
 #include "features/characters/domain/entities/character_entity.h"
 #include "features/characters/domain/entities/relationship_entity.h"
-#include "features/projects/presentation/home_dialog.h"
+#include "core/widgets/home_dialog.h"
 
 class QAbstractButton;
 class QComboBox;

@@ -22,9 +22,9 @@
 #include "core/widgets/icon_button.h"
 #include "features/characters/data/repositories/character_repository.h"
 #include "features/idea_boards/data/repositories/idea_board_repository.h"
-#include "features/projects/presentation/dialog_parts.h"
-#include "features/projects/presentation/home_dialog.h"
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/home_dialog.h"
+#include "core/widgets/home_style.h"
 #include "features/quick_insert/data/stat_blocks/stat_block_utils.h"
 
 namespace tellwick::characters {

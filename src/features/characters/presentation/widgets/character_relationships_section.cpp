@@ -19,9 +19,9 @@
 #include "core/widgets/suggestion_list.h"
 #include "features/characters/data/repositories/character_repository.h"
 #include "features/characters/data/repositories/relationship_repository.h"
-#include "features/projects/presentation/dialog_parts.h"
-#include "features/projects/presentation/home_dialog.h"
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/home_dialog.h"
+#include "core/widgets/home_style.h"
 
 namespace tellwick::characters {
 

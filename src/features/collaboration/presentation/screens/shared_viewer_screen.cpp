@@ -31,10 +31,10 @@
 #include "features/collaboration/presentation/share_card.h"
 #include "features/collaboration/presentation/widgets/external_comment_ui.h"
 #include "features/comments/bloc/comments_cubit.h"
-#include "features/projects/presentation/dialog_parts.h"
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/home_style.h"
 #include "features/projects/presentation/project_destination.h"
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/shell_style.h"
 
 namespace tellwick::collaboration {
 

@@ -15,11 +15,11 @@
 #include "core/widgets/loading_spinner.h"
 #include "features/collaboration/presentation/share_card.h"
 #include "features/comments/bloc/comments_cubit.h"
-#include "features/projects/presentation/home_dialog.h"
-#include "features/projects/presentation/home_style.h"
-#include "features/projects/presentation/dialog_parts.h"
+#include "core/widgets/home_dialog.h"
+#include "core/widgets/home_style.h"
+#include "core/widgets/dialog_parts.h"
 #include "features/projects/presentation/project_destination.h"
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/shell_style.h"
 #include "platform/prefs/preference_store.h"
 
 namespace tellwick::collaboration {

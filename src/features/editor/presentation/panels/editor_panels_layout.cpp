@@ -15,7 +15,7 @@
 
 #include "core/widgets/icon_button.h"
 #include "core/widgets/loading_spinner.h"
-#include "features/projects/presentation/elided_label.h"
+#include "core/widgets/elided_label.h"
 #include "platform/fonts/icon_font.h"
 
 namespace tellwick::editor {

@@ -5,7 +5,7 @@
 #include <QScrollArea>
 
 #include "core/theme/current_theme.h"
-#include "features/projects/presentation/elided_label.h"
+#include "core/widgets/elided_label.h"
 #include "platform/fonts/icon_font.h"
 
 namespace tellwick::editor {

@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "features/projects/data/templates/writing_layout_type.h"
+#include "features/projects/domain/writing_layout_type.h"
 #include "platform/json/json_fwd.h"
 
 namespace tellwick::exporting {

@@ -22,8 +22,8 @@
 #include "features/graph_view/presentation/widgets/graph_controls.h"
 #include "features/graph_view/presentation/widgets/graph_detail_panel.h"
 #include "features/graph_view/presentation/widgets/graph_filter_panel.h"
-#include "features/projects/presentation/dialog_parts.h"
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/shell_style.h"
 #include "features/tutorials/presentation/show_tutorial.h"
 #include "features/tutorials/presentation/tutorial_trigger.h"
 

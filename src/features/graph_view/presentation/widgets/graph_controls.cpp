@@ -10,7 +10,7 @@
 
 #include "core/widgets/icon_button.h"
 #include "features/graph_view/presentation/widgets/graph_painter.h"
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/shell_style.h"
 
 namespace tellwick::graph_view {
 

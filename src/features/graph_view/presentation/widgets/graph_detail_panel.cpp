@@ -12,8 +12,8 @@
 
 #include "core/widgets/form_controls.h"
 #include "core/widgets/icon_button.h"
-#include "features/projects/presentation/dialog_parts.h"
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/shell_style.h"
 
 namespace tellwick::graph_view {
 

@@ -14,8 +14,8 @@
 #include <cmath>
 
 #include "core/widgets/form_controls.h"
-#include "features/projects/presentation/dialog_parts.h"
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/shell_style.h"
 
 namespace tellwick::graph_view {
 

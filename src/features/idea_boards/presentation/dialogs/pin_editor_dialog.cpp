@@ -15,8 +15,8 @@
 #include "core/widgets/icon_button.h"
 #include "core/widgets/in_window_dialog.h"
 #include "features/idea_boards/presentation/widgets/pins/pin_image_cache.h"
-#include "features/projects/presentation/dialog_parts.h"
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/shell_style.h"
 
 namespace tellwick::idea_boards {
 

@@ -16,9 +16,9 @@
 #include "core/widgets/icon_button.h"
 #include "features/idea_boards/presentation/screens/boards_list_screen.h"
 #include "features/idea_boards/presentation/widgets/pins/pin_image_cache.h"
-#include "features/projects/presentation/dialog_parts.h"
-#include "features/projects/presentation/home_style.h"
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/home_style.h"
+#include "core/widgets/shell_style.h"
 
 namespace tellwick::idea_boards {
 

@@ -14,9 +14,9 @@
 
 #include "core/utils/safe_bottom_padding.h"
 #include "core/widgets/icon_button.h"
-#include "features/projects/presentation/dialog_parts.h"
-#include "features/projects/presentation/home_style.h"
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/home_style.h"
+#include "core/widgets/shell_style.h"
 
 namespace tellwick::idea_boards {
 

@@ -25,8 +25,8 @@
 #include "features/idea_boards/presentation/widgets/drawing/stroke_geometry.h"
 #include "features/idea_boards/presentation/widgets/pins/pin_accessible_element.h"
 #include "features/idea_boards/presentation/widgets/pins/pin_image_cache.h"
-#include "features/projects/presentation/home_style.h"
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/home_style.h"
+#include "core/widgets/shell_style.h"
 
 namespace tellwick::idea_boards {
 

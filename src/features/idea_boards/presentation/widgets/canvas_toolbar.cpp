@@ -17,9 +17,9 @@
 #include <cmath>
 
 #include "features/idea_boards/presentation/widgets/drawing/drawing_painters.h"
-#include "features/projects/presentation/dialog_parts.h"
-#include "features/projects/presentation/home_style.h"
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/home_style.h"
+#include "core/widgets/shell_style.h"
 
 namespace tellwick::idea_boards {
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "features/import/data/parsers/pattern_translation.h"
+#include "platform/text/pattern_translation.h"
 #include "platform/text/ecma_pattern.h"
 
 class QRegularExpression;

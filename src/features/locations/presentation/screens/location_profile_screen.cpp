@@ -26,9 +26,9 @@
 #include "features/locations/domain/location_profile_rules.h"
 #include "features/locations/presentation/widgets/location_page_parts.h"
 #include "features/locations/presentation/widgets/qob_location_section.h"
-#include "features/projects/presentation/dialog_parts.h"
-#include "features/projects/presentation/home_dialog.h"
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/home_dialog.h"
+#include "core/widgets/home_style.h"
 #include "platform/image/image_cache.h"
 
 namespace tellwick::locations {

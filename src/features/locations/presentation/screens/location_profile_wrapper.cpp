@@ -12,7 +12,7 @@
 #include "core/widgets/loading_spinner.h"
 #include "features/locations/presentation/screens/locations_list_screen.h"
 #include "features/locations/presentation/widgets/location_page_parts.h"
-#include "features/projects/presentation/dialog_parts.h"
+#include "core/widgets/dialog_parts.h"
 
 namespace tellwick::locations {
 

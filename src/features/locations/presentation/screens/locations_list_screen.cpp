@@ -18,9 +18,9 @@
 #include "core/widgets/icon_button.h"
 #include "features/locations/domain/location_profile_rules.h"
 #include "features/locations/presentation/widgets/location_page_parts.h"
-#include "features/projects/presentation/dialog_parts.h"
-#include "features/projects/presentation/home_dialog.h"
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/home_dialog.h"
+#include "core/widgets/home_style.h"
 #include "platform/fonts/icon_font.h"
 
 namespace tellwick::locations {

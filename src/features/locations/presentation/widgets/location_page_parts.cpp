@@ -4,7 +4,7 @@
 #include <QLabel>
 
 #include "core/widgets/form_controls.h"
-#include "features/projects/presentation/dialog_parts.h"
+#include "core/widgets/dialog_parts.h"
 
 namespace tellwick::locations {
 

@@ -22,9 +22,9 @@
 #include "core/widgets/icon_button.h"
 #include "features/organizations/presentation/widgets/module_id_card.h"
 #include "features/organizations/presentation/widgets/qob_organization_section.h"
-#include "features/projects/presentation/dialog_parts.h"
-#include "features/projects/presentation/home_dialog.h"
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/home_dialog.h"
+#include "core/widgets/home_style.h"
 
 namespace tellwick::organizations {
 

@@ -13,8 +13,8 @@
 #include "core/widgets/form_controls.h"
 #include "core/widgets/loading_spinner.h"
 #include "features/organizations/data/repositories/organization_repository.h"
-#include "features/projects/presentation/dialog_parts.h"
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/home_style.h"
 #include "platform/log/debug_log.h"
 
 namespace tellwick::organizations {

@@ -9,7 +9,7 @@
 
 #include "core/utils/app_snack_bar.h"
 #include "core/widgets/form_controls.h"
-#include "features/projects/presentation/dialog_parts.h"
+#include "core/widgets/dialog_parts.h"
 #include "features/ttrpg/domain/ymra_slug.h"
 
 namespace tellwick::organizations {

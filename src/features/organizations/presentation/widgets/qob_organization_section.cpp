@@ -6,7 +6,7 @@
 
 #include "core/widgets/form_controls.h"
 #include "features/organizations/presentation/widgets/module_id_card.h"
-#include "features/projects/presentation/dialog_parts.h"
+#include "core/widgets/dialog_parts.h"
 
 namespace tellwick::organizations {
 

@@ -29,7 +29,7 @@
 #include "features/page_layout/presentation/widgets/layout_canvas/layout_canvas_binding.h"
 #include "features/page_layout/presentation/widgets/layout_properties_panel.h"
 #include "features/page_layout/presentation/widgets/layout_toolbar.h"
-#include "features/projects/presentation/dialog_parts.h"
+#include "core/widgets/dialog_parts.h"
 #include "features/workspace/domain/entities/design_theme_presets.h"
 #include "features/workspace/domain/usecases/design_page_geometry.h"
 #include "platform/log/debug_log.h"

@@ -22,8 +22,8 @@
 #include "core/widgets/in_window_dialog.h"
 #include "core/widgets/loading_spinner.h"
 #include "features/assets/data/repositories/asset_repository.h"
-#include "features/projects/presentation/dialog_parts.h"
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/shell_style.h"
 #include "platform/di/service_locator.h"
 #include "platform/fonts/icon_font.h"
 

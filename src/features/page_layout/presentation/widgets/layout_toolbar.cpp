@@ -10,7 +10,7 @@
 
 #include "core/widgets/form_controls.h"
 #include "core/widgets/icon_button.h"
-#include "features/projects/presentation/dialog_parts.h"
+#include "core/widgets/dialog_parts.h"
 
 namespace tellwick::page_layout {
 

@@ -16,8 +16,8 @@
 #include "features/plotting/presentation/widgets/outliner/outliner_column_picker_dialog.h"
 #include "features/plotting/presentation/widgets/outliner/outliner_filter_dialog.h"
 #include "features/plotting/presentation/widgets/outliner/outliner_table.h"
-#include "features/projects/presentation/dialog_parts.h"
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/home_style.h"
 #include "features/tutorials/presentation/show_tutorial.h"
 
 namespace tellwick::plotting {

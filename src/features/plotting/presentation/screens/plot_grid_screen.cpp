@@ -14,8 +14,8 @@
 #include "features/plotting/presentation/widgets/plot_grid/plot_grid_widget.h"
 #include "features/plotting/presentation/widgets/plotline_edit_dialog.h"
 #include "features/plotting/presentation/widgets/plotline_management_dialog.h"
-#include "features/projects/presentation/dialog_parts.h"
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/shell_style.h"
 #include "features/tutorials/presentation/show_tutorial.h"
 #include "features/tutorials/presentation/tutorial_trigger.h"
 

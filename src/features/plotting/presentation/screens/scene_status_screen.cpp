@@ -35,7 +35,7 @@
 #include "features/documents/domain/manuscript_order.h"
 #include "features/plotting/presentation/widgets/planning_error_view.h"
 #include "features/plotting/presentation/widgets/scene_status/index_card.h"
-#include "features/projects/presentation/dialog_parts.h"
+#include "core/widgets/dialog_parts.h"
 #include "features/tutorials/presentation/show_tutorial.h"
 
 namespace tellwick::plotting {

@@ -29,7 +29,7 @@
 #include "features/plotting/presentation/widgets/planning_error_view.h"
 #include "features/plotting/presentation/widgets/templates/beat_preview.h"
 #include "features/plotting/presentation/widgets/templates/template_card.h"
-#include "features/projects/presentation/dialog_parts.h"
+#include "core/widgets/dialog_parts.h"
 #include "features/tutorials/presentation/show_tutorial.h"
 
 namespace tellwick::plotting {

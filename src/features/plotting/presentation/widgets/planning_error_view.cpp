@@ -6,7 +6,7 @@
 
 #include "core/theme/color_style.h"
 #include "core/widgets/form_controls.h"
-#include "features/projects/presentation/dialog_parts.h"
+#include "core/widgets/dialog_parts.h"
 
 namespace tellwick::plotting {
 

@@ -17,8 +17,8 @@
 #include "core/widgets/in_window_dialog.h"
 #include "features/documents/domain/node_id.h"
 #include "features/plotting/utils/color_utils.h"
-#include "features/projects/presentation/dialog_parts.h"
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/shell_style.h"
 #include "platform/fonts/icon_font.h"
 
 namespace tellwick::plotting {

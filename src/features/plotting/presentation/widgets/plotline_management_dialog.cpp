@@ -16,8 +16,8 @@
 #include "core/widgets/in_window_dialog.h"
 #include "features/plotting/presentation/widgets/plotline_edit_dialog.h"
 #include "features/plotting/utils/color_utils.h"
-#include "features/projects/presentation/dialog_parts.h"
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/shell_style.h"
 
 namespace tellwick::plotting {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "features/projects/data/templates/scaffold_node.h"
-#include "features/projects/data/templates/writing_layout_type.h"
+#include "features/projects/domain/writing_layout_type.h"
 #include "features/documents/domain/project_type.h"
 
 namespace tellwick::projects {

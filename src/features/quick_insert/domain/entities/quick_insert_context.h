@@ -15,7 +15,7 @@
 #include "features/locations/domain/entities/location_entity.h"
 #include "features/quick_insert/domain/entities/stat_block_template.h"
 #include "features/quick_insert/domain/entities/tabletop_dialog_values.h"
-#include "features/ttrpg/data/services/compendium_picker_result.h"
+#include "features/ttrpg/domain/compendium_picker_result.h"
 
 namespace tellwick::editor {
 class Editor;

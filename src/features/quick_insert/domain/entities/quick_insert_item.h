@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "features/documents/domain/project_type.h"
-#include "features/projects/data/templates/writing_layout_type.h"
+#include "features/projects/domain/writing_layout_type.h"
 
 namespace tellwick::quick_insert {
 

@@ -32,7 +32,7 @@
 #include "features/calendar/data/presets/calendar_presets.h"
 #include "features/calendar/data/repositories/calendar_repository.h"
 #include "features/calendar/presentation/widgets/structured_date_picker.h"
-#include "features/projects/presentation/dialog_parts.h"
+#include "core/widgets/dialog_parts.h"
 #include "features/timeline/presentation/widgets/qob_timeline_section.h"
 #include "features/timeline/presentation/widgets/timeline_event_card.h"
 #include "platform/fonts/icon_font.h"

@@ -15,7 +15,7 @@
 
 #include "core/utils/responsive.h"
 #include "core/widgets/form_controls.h"
-#include "features/projects/presentation/dialog_parts.h"
+#include "core/widgets/dialog_parts.h"
 
 namespace tellwick::timeline {
 

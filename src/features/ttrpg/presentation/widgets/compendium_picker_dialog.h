@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "features/ttrpg/data/services/compendium_picker_result.h"
+#include "features/ttrpg/domain/compendium_picker_result.h"
 
 class QAbstractButton;
 class QButtonGroup;

@@ -15,7 +15,7 @@
 #include <variant>
 
 #include "features/export/domain/usecases/preview/content_snapshot.h"
-#include "features/export/domain/usecases/preview/preview_compile_service.h"
+#include "features/export/data/preview/preview_compile_service.h"
 #include "features/workspace/domain/usecases/raster_cache_manager.h"
 #include "platform/state/cancel_token.h"
 #include "platform/state/cubit.h"

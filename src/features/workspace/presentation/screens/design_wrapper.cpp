@@ -20,7 +20,7 @@
 #include "core/widgets/form_controls.h"
 #include "core/widgets/in_window_dialog.h"
 #include "features/documents/domain/document_type.h"
-#include "features/projects/presentation/dialog_parts.h"
+#include "core/widgets/dialog_parts.h"
 #include "platform/log/debug_log.h"
 #include "features/workspace/data/repositories/design_theme_repository.h"
 #include "features/workspace/presentation/cubit/design_theme_cubit.h"

@@ -19,7 +19,7 @@
 #include "core/widgets/form_controls.h"
 #include "core/widgets/in_window_dialog.h"
 #include "core/widgets/loading_spinner.h"
-#include "features/projects/presentation/dialog_parts.h"
+#include "core/widgets/dialog_parts.h"
 #include "features/workspace/presentation/widgets/margins_panel.h"
 #include "features/workspace/presentation/widgets/page_layout_panel.h"
 #include "features/workspace/presentation/widgets/running_content_panel.h"

@@ -28,7 +28,7 @@
 #include "core/widgets/form_controls.h"
 #include "core/widgets/in_window_dialog.h"
 #include "core/widgets/loading_spinner.h"
-#include "features/projects/presentation/dialog_parts.h"
+#include "core/widgets/dialog_parts.h"
 #include "features/workspace/domain/entities/design_theme_presets.h"
 
 namespace tellwick::workspace {

@@ -17,7 +17,7 @@
 #include "core/utils/responsive.h"
 #include "core/widgets/form_controls.h"
 #include "core/widgets/in_window_dialog.h"
-#include "features/projects/presentation/dialog_parts.h"
+#include "core/widgets/dialog_parts.h"
 
 namespace tellwick::workspace {
 

@@ -18,7 +18,7 @@
 #include "features/bookmarks/data/repositories/bookmark_repository.h"
 #include "features/comments/data/comment_repository.h"
 #include "features/documents/domain/usecases/document_serialization.h"
-#include "features/editor/bloc/editor_bloc.h"
+#include "features/documents/domain/usecases/stored_content_counts.h"
 #include "platform/json/json.h"
 #include "platform/sql/database.h"
 #include "platform/state/continue_in.h"

@@ -11,7 +11,7 @@
 
 #include "core/theme/app_theme.h"
 #include "features/idea_boards/presentation/widgets/pins/pin_image_cache.h"
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/shell_style.h"
 
 namespace tellwick::idea_boards {
 

@@ -20,7 +20,7 @@
 #include "core/widgets/in_window_dialog.h"
 #include "features/page_layout/domain/usecases/built_in_templates.h"
 #include "features/page_layout/domain/usecases/template_export_import.h"
-#include "features/projects/presentation/dialog_parts.h"
+#include "core/widgets/dialog_parts.h"
 #include "platform/log/debug_log.h"
 
 namespace tellwick::page_layout {

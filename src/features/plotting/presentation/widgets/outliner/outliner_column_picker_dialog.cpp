@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "core/utils/responsive.h"
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/home_style.h"
 
 namespace tellwick::plotting {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "features/plotting/data/models/outliner_column_config.h"
-#include "features/projects/presentation/home_dialog.h"
+#include "core/widgets/home_dialog.h"
 
 class QCheckBox;
 class QLabel;

@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/home_style.h"
 
 namespace tellwick::plotting {
 

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "features/plotting/presentation/screens/outliner_rows.h"
-#include "features/projects/presentation/home_dialog.h"
+#include "core/widgets/home_dialog.h"
 
 class QComboBox;
 class QPushButton;

@@ -5,7 +5,7 @@
 #include <QTextLayout>
 
 #include "core/theme/theme_data.h"
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/shell_style.h"
 #include "platform/fonts/icon_font.h"
 
 namespace tellwick::plotting {

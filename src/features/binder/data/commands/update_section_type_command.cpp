@@ -1,4 +1,4 @@
-#include "features/binder/domain/commands/update_section_type_command.h"
+#include "features/binder/data/commands/update_section_type_command.h"
 
 #include <nlohmann/json.hpp>
 

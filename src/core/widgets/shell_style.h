@@ -9,8 +9,8 @@
 
 #include "core/theme/theme_data.h"
 #include "core/widgets/icon_button.h"
-#include "features/projects/presentation/home_style.h"
-#include "features/projects/presentation/project_destination.h"
+#include "core/widgets/home_style.h"
+#include "core/widgets/nav_icon.h"
 
 class QPainter;
 class QDialog;

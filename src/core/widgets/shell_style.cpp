@@ -1,4 +1,4 @@
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/shell_style.h"
 #include "core/theme/color_style.h"
 
 #include "core/theme/app_theme.h"

@@ -1,4 +1,4 @@
-#include "features/projects/presentation/home_dialog.h"
+#include "core/widgets/home_dialog.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/theme/apply_theme.h"
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/home_style.h"
 
 namespace tellwick::projects {
 

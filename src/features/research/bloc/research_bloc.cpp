@@ -1,4 +1,4 @@
-#include "features/research/domain/research_bloc.h"
+#include "features/research/bloc/research_bloc.h"
 
 #include "features/research/data/research_repository.h"
 

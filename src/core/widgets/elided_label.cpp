@@ -1,4 +1,4 @@
-#include "features/projects/presentation/elided_label.h"
+#include "core/widgets/elided_label.h"
 
 #include <QFontMetrics>
 #include <QPainter>

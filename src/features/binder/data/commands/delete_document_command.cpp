@@ -1,4 +1,4 @@
-#include "features/binder/domain/commands/delete_document_command.h"
+#include "features/binder/data/commands/delete_document_command.h"
 
 namespace tellwick::binder {
 

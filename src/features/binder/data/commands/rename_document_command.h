@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "features/binder/domain/commands/binder_command.h"
+#include "features/binder/data/commands/binder_command.h"
 
 namespace tellwick::binder {
 

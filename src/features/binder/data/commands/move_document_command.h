@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "features/binder/domain/commands/binder_command.h"
+#include "features/binder/data/commands/binder_command.h"
 
 namespace tellwick::binder {
 

@@ -1,4 +1,4 @@
-#include "features/export/domain/usecases/preview/preview_compile_service.h"
+#include "features/export/data/preview/preview_compile_service.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

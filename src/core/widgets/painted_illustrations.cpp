@@ -1,11 +1,11 @@
-#include "features/projects/presentation/painted_illustrations.h"
+#include "core/widgets/painted_illustrations.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
 
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/home_style.h"
 
 namespace tellwick::projects {
 

@@ -1,4 +1,4 @@
-#include "features/projects/presentation/home_form_dialogs.h"
+#include "core/widgets/home_form_dialogs.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/utils/responsive.h"
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/home_style.h"
 
 namespace tellwick::projects {
 

@@ -1,4 +1,4 @@
-#include "features/binder/domain/commands/move_document_command.h"
+#include "features/binder/data/commands/move_document_command.h"
 
 #include "platform/time/date_time.h"
 

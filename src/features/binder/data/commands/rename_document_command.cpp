@@ -1,4 +1,4 @@
-#include "features/binder/domain/commands/rename_document_command.h"
+#include "features/binder/data/commands/rename_document_command.h"
 
 #include "core/sync/worldbuilding_sync_service.h"
 #include "platform/time/date_time.h"

@@ -1,4 +1,4 @@
-#include "features/projects/presentation/home_popup_menu.h"
+#include "core/widgets/home_popup_menu.h"
 #include "core/widgets/window_compositing.h"
 
 #include <QApplication>
@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/home_style.h"
 
 namespace tellwick::projects {
 

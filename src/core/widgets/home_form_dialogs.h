@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "features/projects/presentation/home_dialog.h"
+#include "core/widgets/home_dialog.h"
 
 class QLineEdit;
 class QPushButton;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "features/binder/domain/commands/binder_command.h"
+#include "features/binder/data/commands/binder_command.h"
 #include "platform/stream/stream.h"
 
 namespace tellwick::binder {

@@ -1,9 +1,9 @@
-#include "features/projects/presentation/dialog_parts.h"
+#include "core/widgets/dialog_parts.h"
 #include "core/widgets/button_icon.h"
 #include "core/theme/color_style.h"
 
 #include "core/theme/apply_theme.h"
-#include "features/projects/presentation/shell_style.h"
+#include "core/widgets/shell_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

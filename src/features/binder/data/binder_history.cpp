@@ -1,4 +1,4 @@
-#include "features/binder/domain/services/binder_history.h"
+#include "features/binder/data/binder_history.h"
 
 namespace tellwick::binder {
 

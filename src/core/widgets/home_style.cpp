@@ -1,4 +1,4 @@
-#include "features/projects/presentation/home_style.h"
+#include "core/widgets/home_style.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
