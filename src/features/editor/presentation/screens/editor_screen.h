@@ -221,6 +221,11 @@ struct EditorWritingChecks;
 using quick_insert::QuickInsertContext;
 using quick_insert::QuickInsertItem;
 class SplitEditorManager;
+class SyncNoticesController;
+class TrackChangesController;
+class FindController;
+class QuickSwitcherController;
+class WritingGoalsController;
 
 // What the stat block edit is given: where to open the dialog, the screen
 // that owns the editor (the edit is dropped once it is gone), the block, and
@@ -372,8 +377,8 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   static std::vector<EditorScreen*> openScreens();
   // The window closes: the open writing session is recorded.
   void endWritingSession();
-  goals::DailyGoalCubit* dailyGoal() const { return dailyGoal_.get(); }
-  goals::DailyGoalStatusBar* dailyGoalBar() const { return goalBar_; }
+  goals::DailyGoalCubit* dailyGoal() const;
+  goals::DailyGoalStatusBar* dailyGoalBar() const;
 
   editing::EditorBloc& editorBloc() const { return *editorBloc_; }
   EditorController& controller() { return controller_; }
@@ -478,17 +483,9 @@ class EditorScreen : public QWidget, public router::RoutedPage {
 
   QString projectId_;
   std::optional<QString> documentId_;
-  // Writing goals: the daily goal's holder and bar, the session recorder, and
-  // the last word count and document they were told of.
+  // Writing goals: today's goal under the page and the session recorder.
   void buildDailyGoal(QWidget* slot);
-  void feedWritingGoals(const editing::EditorLoaded& loaded);
-  void closeWritingGoals();
-  std::shared_ptr<goals::DailyGoalCubit> dailyGoal_;
-  goals::DailyGoalStatusBar* goalBar_ = nullptr;
-  std::unique_ptr<goals::WritingSessionRecorder> sessionRecorder_;
-  Subscription dailyGoalSubscription_;
-  std::optional<std::int64_t> goalWordCount_;
-  std::optional<std::string> goalDocumentId_;
+  std::unique_ptr<WritingGoalsController> goals_;
   // The document last open in the project, kept in the preferences and
   // reopened when the project opens without one.
   std::string lastDocumentKey() const;
@@ -522,11 +519,9 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   Subscription textInputSubscription_;
   Subscription pinnedSubscription_;
   Subscription reorderSubscription_;
-  // Each new skipped upload as an error bar; the number of the last one shown.
+  // Each new skipped upload as an error bar.
   void watchSyncNotifications();
-  void showNewSyncNotifications();
-  Subscription syncNotificationSubscription_;
-  std::uint64_t lastSyncNoticeShown_ = 0;
+  std::unique_ptr<SyncNoticesController> syncNotices_;
 
   bool showBinder_ = true;
   double binderWidth_ = 280;
@@ -911,25 +906,15 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   // The layers of every editor view of the screen, in paint order.
   std::vector<BravaEditorLayerBuilderPtr> documentLayers();
 
-  // Reviewers' tracked changes (editor_screen_track_changes.cpp): the screen's
-  // holder, its controls in the toolbar, the marks' layer and the decisions,
-  // which change the text in one undoable step before the status is written.
+  // Reviewers' tracked changes (editor_screen_track_changes.cpp); made on first use, as the
+  // views' layers may ask for its marks before the screen starts it.
  public:
-  collaboration::TrackChangesBloc* trackChangesBloc() const { return trackChangesBloc_.get(); }
-  collaboration::TrackChangesToolbar* trackChangesToolbar() const;
-  void decideTrackedChange(const std::string& changeId, collaboration::ChangeStatus status);
-  void decideAllTrackedChanges(collaboration::ChangeStatus status);
+  TrackChangesController& trackChanges();
 
  private:
   void initTrackChanges();
-  void closeTrackChanges();
-  void placeTrackChangesToolbar();
-  void loadTrackedChanges();
-  void onTrackChangesState(const collaboration::TrackChangesState& state);
-  std::shared_ptr<collaboration::TrackChangesBloc> trackChangesBloc_;
-  Subscription trackChangesSubscription_;
-  std::shared_ptr<collaboration::TrackChangesOverlaySlot> trackChangesSlot_;
-  QPointer<QWidget> trackChangesToolbar_;
+  QWidget* trackedChangesToolbarSlot() const;
+  std::unique_ptr<TrackChangesController> trackChanges_;
   // After a change of document or writing layout.
   void refreshDocumentPanels();
   std::shared_ptr<comments::CommentHighlightData> commentHighlightData_;
@@ -961,39 +946,22 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   std::unique_ptr<Timer> aiContextTimer_;
   std::vector<QPointer<QWidget>> aiChatPanels_;
 
-  // In-document find (editor_screen_find.cpp): the screen's own holder, the bar
-  // above the editor while it is open, and the match highlights.
+  // In-document find (editor_screen_find.cpp).
  public:
-  find_replace::FindReplaceBloc& findReplaceBloc() const { return *findBloc_; }
-  // The bar while find is open, else null.
-  find_replace::FindReplaceBar* findReplaceBar() const;
-  const find_replace::FindHighlightData& findHighlightData() const { return *findHighlightData_; }
+  FindController& find() const { return *find_; }
 
  public:
-  // The pop-up while the quick switcher is shown, else null.
-  quick_switcher::QuickSwitcherDialog* quickSwitcherDialog() const;
-  void showQuickSwitcher();
-  // Removes the pop-up, forgets the switcher's data and gives the keys back to the text.
-  void dismissQuickSwitcher();
+  QuickSwitcherController& quickSwitcher() const { return *quickSwitcher_; }
 
  private:
   void initQuickSwitcher();
+  // A choice, once the pop-up is gone: the document, character, location or board.
   void openQuickSwitcherResult(const quick_switcher::QuickSwitcherResult& result);
-  std::shared_ptr<quick_switcher::QuickSwitcherCubit> quickSwitcher_;
-  QPointer<quick_switcher::QuickSwitcherDialog> quickSwitcherDialog_;
+  std::unique_ptr<QuickSwitcherController> quickSwitcher_;
 
  private:
   void initFind();
-  void onFindState(const find_replace::FindReplaceState& state);
-  std::shared_ptr<find_replace::FindReplaceBloc> findBloc_;
-  std::shared_ptr<find_replace::FindHighlightData> findHighlightData_;
-  BravaEditorLayerBuilderPtr findHighlightBuilder_;
-  std::shared_ptr<EditorFindBar> findBarHolder_;
-  QWidget* findSlot_ = nullptr;
-  QPointer<QWidget> findContainer_;
-  QPointer<find_replace::FindReplaceBar> findBar_;
-  Subscription findSubscription_;
-  bool findShown_ = false;
+  std::unique_ptr<FindController> find_;
 };
 
 

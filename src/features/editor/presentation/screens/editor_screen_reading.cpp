@@ -58,8 +58,8 @@ void EditorScreen::setFocusMode(bool on) {
 
 FocusModeCounts EditorScreen::focusModeCounts(const editing::EditorLoaded& loaded) const {
   FocusModeCounts counts{.wordCount = loaded.wordCount, .sessionWordCount = loaded.sessionWordCount};
-  if (dailyGoal_ && dailyGoal_->state().tracking()) {
-    const goals::DailyGoalState& goal = dailyGoal_->state();
+  if (goals::DailyGoalCubit* daily = dailyGoal(); daily && daily->state().tracking()) {
+    const goals::DailyGoalState& goal = daily->state();
     counts.goalTarget = int(goal.effectiveTargetDisplay());
     counts.goalWordsWritten = int(goal.effectiveProgressDisplay());
     counts.goalAchieved = goal.status == goals::DailyGoalStatus::achieved;
