@@ -1,5 +1,6 @@
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/screens/controllers/sync_notices_controller.h"
+#include "features/editor/presentation/screens/controllers/ai_chat_controller.h"
 #include "features/editor/presentation/screens/controllers/track_changes_controller.h"
 #include "features/editor/presentation/screens/controllers/find_controller.h"
 #include "features/editor/presentation/screens/controllers/quick_switcher_controller.h"
@@ -181,7 +182,7 @@ EditorScreen::~EditorScreen() {
   trackChanges().close();
   closeReview();
   quickSwitcher_->close();  // its pop-up sits in the window, outside the screen
-  closeAiChat();
+  aiChat_->close();
   if (goals_) goals_->close();
   editorBloc_->close();
   delete focusOverlay_;  // it may sit in the window, outside the screen
@@ -875,7 +876,7 @@ void EditorScreen::openDocument(const QString& documentId) {
   editorBloc_->add(editing::LoadDocumentEvent(documentId.toStdString()));
   registerPrimaryForAiEdits(documentId);
   trackChanges().load(documentId_);
-  aiChatDocumentSwitched();
+  aiChat_->documentSwitched();
 }
 
 void EditorScreen::saveMain() {

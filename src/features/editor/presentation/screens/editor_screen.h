@@ -222,6 +222,7 @@ using quick_insert::QuickInsertContext;
 using quick_insert::QuickInsertItem;
 class SplitEditorManager;
 class SyncNoticesController;
+class AiChatController;
 class TrackChangesController;
 class FindController;
 class QuickSwitcherController;
@@ -345,9 +346,6 @@ struct EditorScreenServices {
   std::function<std::shared_ptr<goals::DailyGoalCubit>()> createDailyGoalCubit;
   std::function<std::unique_ptr<goals::WritingSessionRecorder>()> createSessionRecorder;
 };
-
-// The chat hears the open document's text this long after its last change.
-inline constexpr int kAiDocumentContextDelayMs = 3000;
 
 class EditorScreen : public QWidget, public router::RoutedPage {
   Q_OBJECT
@@ -641,7 +639,7 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   const std::vector<characters::CharacterEntity>& projectCharacters() const;
   const std::vector<locations::LocationEntity>& projectLocations() const;
   bool isAiConfigured() const { return isAiConfigured_; }
-  bool showsAiChat() const { return showAiChat_; }
+  bool showsAiChat() const { return panelFlags_[std::size_t(EditorPanel::aiChat)]; }
   bool isDesignPreviewEnabled() const { return designPreviewEnabled_; }
   const workspace::DesignTheme* designTheme() const;
   editing::ActivePane activePane() const { return activePane_; }
@@ -677,7 +675,6 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   std::shared_ptr<const std::vector<characters::CharacterEntity>> projectCharacters_;
   std::shared_ptr<const std::vector<locations::LocationEntity>> projectLocations_;
   bool isAiConfigured_ = false;
-  bool showAiChat_ = false;
   bool designPreviewEnabled_ = false;
   bool firstRunTutorialAsked_ = false;
   bool caretOnLoad_ = false;  // a route opened a document: its text takes the caret
@@ -926,25 +923,12 @@ class EditorScreen : public QWidget, public router::RoutedPage {
 
   // The assistant's chat (editor_screen_ai_chat.cpp).
  public:
-  ai::AiChatBloc* aiChatBloc() const { return aiChatBloc_.get(); }
-  // A new chat panel over the screen's holder with `onClose` as its close action; null without a holder.
-  QWidget* aiChatPanelView(std::function<void()> onClose);
+  AiChatController& aiChat() const { return *aiChat_; }
 
  private:
   void initAiChat();
-  void closeAiChat();
-  void aiChatDocumentSwitched();
-  void aiChatContentChanged();
   void releaseAiChatPanel();
-  // Hands an event to the chat (through services_.aiChatEvents when set).
-  template <class E>
-  void sendToAiChat(E&& event);
-  std::shared_ptr<ai::AiChatBloc> aiChatBloc_;
-  std::function<void(std::shared_ptr<const ai::AiChatEvent>)> aiChatSend_;
-  std::shared_ptr<ai::AiBudgetCubit> aiBudgetFallback_;  // only without the root's
-  std::shared_ptr<TimerSource> aiTimers_;
-  std::unique_ptr<Timer> aiContextTimer_;
-  std::vector<QPointer<QWidget>> aiChatPanels_;
+  std::unique_ptr<AiChatController> aiChat_;
 
   // In-document find (editor_screen_find.cpp).
  public:
