@@ -1,5 +1,6 @@
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/screens/controllers/sync_notices_controller.h"
+#include "features/editor/presentation/screens/controllers/reading_guide_controller.h"
 #include "features/editor/presentation/screens/controllers/ai_chat_controller.h"
 #include "features/editor/presentation/screens/controllers/track_changes_controller.h"
 #include "features/editor/presentation/screens/controllers/find_controller.h"
@@ -674,9 +675,9 @@ BravaEditorWidgetInputs EditorScreen::editorInputs(const editing::EditorLoaded& 
   if (designPreviewEnabled_ && designTheme_) in.designTheme = *designTheme_;
   completeReviewInputs(in);
   completeDialogInputs(in);
-  if (cursorLineReports_) {
+  if (readingGuide_ && readingGuide_->wantsCursorLine()) {
     in.onCursorLineChanged = [this, alive](const CursorLineInfo& info) {
-      if (!alive.expired()) onCursorLine(info);
+      if (!alive.expired()) readingGuide_->cursorLine(info);
     };
   }
   if (!isFocusModeShown()) {

@@ -222,6 +222,7 @@ using quick_insert::QuickInsertContext;
 using quick_insert::QuickInsertItem;
 class SplitEditorManager;
 class SyncNoticesController;
+class ReadingGuideController;
 class AiChatController;
 class TrackChangesController;
 class FindController;
@@ -748,10 +749,9 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   // The current document's folder, or every top-level document ("Root"); leaves when on.
   bool isReadThrough() const { return isReadThroughMode_; }
   ReadThroughView* readThroughView() const { return readThrough_; }
-  ReadingGuideOverlay* readingGuideOverlay() const { return readingGuide_; }
+  ReadingGuideController& readingGuide() const { return *readingGuide_; }
   // The page focus mode frames the editor with, or null.
   EditorPageContainer* focusModePage() const;
-  const settings::ReadingGuideSettings& readingGuideSettings() const;
 
  private:
   void initReading();
@@ -764,18 +764,13 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   void placeEditorInFocusMode();
   // Takes the view out of focus mode; true when it was there.
   bool takeEditorFromFocusMode();
-  void onCursorLine(const CursorLineInfo& info);
-  std::optional<FocusRegion> buildFocusRegion() const;
-  void refreshReadingGuide();
   // The view for the request in place of the editor area, or none to give the area back.
   void showReadThroughView(const EditorReadThroughRequest* request);
   QPointer<ReadThroughView> readThrough_;
-  QPointer<ReadingGuideOverlay> readingGuide_;
+  std::unique_ptr<ReadingGuideController> readingGuide_;
   std::optional<CursorLineInfo> cursorLine_;
-  bool cursorLineReports_ = false;
   QWidget* focusSlot_ = nullptr;
   QPointer<EditorPageContainer> focusPage_;  // only while focus mode frames the editor
-  Subscription readingGuideSubscription_;
 
   // The editor's frame (editor_screen_frame.cpp): the app bar's reads, the document switcher.
  public:
