@@ -58,7 +58,6 @@ class QStackedLayout;
 class QStackedWidget;
 
 namespace tellwick {
-class Timer;
 class TimerSource;
 using EditorTimerSource = TimerSource;
 class PreferenceStore;
@@ -81,7 +80,6 @@ namespace tellwick::ai {
 struct AiChatEvent;
 class AiBudgetCubit;
 class AiChatBloc;
-class AiChatPanel;
 class AiConfigRepository;
 class AiProvider;
 }
@@ -129,11 +127,7 @@ class CommentsCubit;
 
 namespace tellwick::collaboration {
 class TrackChangesBloc;
-class TrackChangesOverlaySlot;
-class TrackChangesToolbar;
-struct TrackChangesState;
 struct TrackedChangeEntity;
-enum class ChangeStatus;
 }  // namespace tellwick::collaboration
 
 namespace tellwick::binder {
@@ -189,16 +183,8 @@ class QuickInsertPrompts;
 
 namespace tellwick::quick_switcher {
 class QuickSwitcherCubit;
-class QuickSwitcherDialog;
 struct QuickSwitcherResult;
 }  // namespace tellwick::quick_switcher
-
-namespace tellwick::find_replace {
-class FindHighlightData;
-class FindReplaceBar;
-class FindReplaceBloc;
-struct FindReplaceState;
-}  // namespace tellwick::find_replace
 
 namespace tellwick::goals {
 class DailyGoalCubit;
