@@ -653,7 +653,7 @@ TEST_F(EditorNavigationTest, EveryMenuIdOnAWideAndACompactWindow) {
       {"style_analysis", "checks=style flag:styleAnalysis=on styleAnalysis=on",
        "checks=style flag:styleAnalysis=on styleAnalysis=on"},
       {"consistency", "checks=aiSettings", "checks=aiSettings"},
-      {"ai_chat", "aiChat=on", "sheet=open"},
+      {"ai_chat", "aiChat=on flag:aiChat=on", "sheet=open"},
       {"scratchpad", "flag:scratchpad=on", ""},
       {"cross_ref", "flag:crossRef=on", ""},
       {"bookmarks", "flag:bookmarks=on", ""},

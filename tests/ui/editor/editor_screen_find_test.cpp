@@ -15,6 +15,7 @@
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/editor_test_support.h"
 #include "features/editor/fake_editor_timers.h"
+#include "features/editor/presentation/screens/controllers/find_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/find_replace/bloc/find_replace_bloc.h"
 #include "features/find_replace/presentation/find_highlight_layer.h"
@@ -94,10 +95,10 @@ class EditorScreenFindTest : public testing::DatabaseTest {
 };
 
 TEST_F(EditorScreenFindTest, CtrlFOpensTheBarAndEscapeGivesTheKeysBackToTheText) {
-  EXPECT_FALSE(screen->findReplaceBar());
+  EXPECT_FALSE(screen->find().bar());
   QTest::keyClick(focusEditor(), Qt::Key_F, Qt::ControlModifier);
   settle();
-  find_replace::FindReplaceBar* bar = screen->findReplaceBar();
+  find_replace::FindReplaceBar* bar = screen->find().bar();
   ASSERT_TRUE(bar);
   EXPECT_TRUE(bar->replaceRow()->isHidden());
   QWidget* container = bar->parentWidget();
@@ -109,16 +110,16 @@ TEST_F(EditorScreenFindTest, CtrlFOpensTheBarAndEscapeGivesTheKeysBackToTheText)
   QTest::keyClick(focused(), Qt::Key_Return);
   EXPECT_EQ(bar->countLabel()->text(), QStringLiteral("2 of 3"));
   // The highlight layer's data follows the state.
-  EXPECT_EQ(screen->findHighlightData().matches().size(), 3);
-  EXPECT_EQ(screen->findHighlightData().activeMatchIndex(), 1);
+  EXPECT_EQ(screen->find().highlightData().matches().size(), 3);
+  EXPECT_EQ(screen->find().highlightData().activeMatchIndex(), 1);
   // Ctrl+F in the bar's own field does nothing.
   QTest::keyClick(focused(), Qt::Key_F, Qt::ControlModifier);
   EXPECT_EQ(bar->findField()->text(), QStringLiteral("cat"));
 
   QTest::keyClick(focused(), Qt::Key_Escape);
   settle();
-  EXPECT_FALSE(screen->findReplaceBar());
-  EXPECT_TRUE(screen->findHighlightData().matches().isEmpty());
+  EXPECT_FALSE(screen->find().bar());
+  EXPECT_TRUE(screen->find().highlightData().matches().isEmpty());
   ASSERT_TRUE(focusInText());
   // The selection the find left is replaced by the typed letter.
   QTest::keyClicks(focused(), "X");
@@ -128,15 +129,15 @@ TEST_F(EditorScreenFindTest, CtrlFOpensTheBarAndEscapeGivesTheKeysBackToTheText)
   // Opening again starts empty; Ctrl+H shows the replace row.
   QTest::keyClick(focused(), Qt::Key_H, Qt::ControlModifier);
   settle();
-  ASSERT_TRUE(screen->findReplaceBar());
-  EXPECT_TRUE(screen->findReplaceBar()->findField()->text().isEmpty());
-  EXPECT_FALSE(screen->findReplaceBar()->replaceRow()->isHidden());
+  ASSERT_TRUE(screen->find().bar());
+  EXPECT_TRUE(screen->find().bar()->findField()->text().isEmpty());
+  EXPECT_FALSE(screen->find().bar()->replaceRow()->isHidden());
   // Escape in the replace field closes too.
-  screen->findReplaceBar()->replaceField()->setFocus();
+  screen->find().bar()->replaceField()->setFocus();
   settle();
   QTest::keyClick(focused(), Qt::Key_Escape);
   settle();
-  EXPECT_FALSE(screen->findReplaceBar());
+  EXPECT_FALSE(screen->find().bar());
   EXPECT_TRUE(focusInText());
 }
 
@@ -149,14 +150,14 @@ TEST_F(EditorScreenFindTest, CtrlFWhileAnotherTextFieldHasTheFocusDoesNothing) {
   QTest::keyClick(other, Qt::Key_F, Qt::ControlModifier);
   QTest::keyClick(other, Qt::Key_H, Qt::ControlModifier);
   settle();
-  EXPECT_FALSE(screen->findReplaceBloc().state().isOpen);
-  EXPECT_FALSE(screen->findReplaceBar());
+  EXPECT_FALSE(screen->find().bloc().state().isOpen);
+  EXPECT_FALSE(screen->find().bar());
 }
 
 TEST_F(EditorScreenFindTest, ReplaceAllIsStoredByTheAutosaveWithSpansThatFitTheNewText) {
   QTest::keyClick(focusEditor(), Qt::Key_H, Qt::ControlModifier);
   settle();
-  find_replace::FindReplaceBar* bar = screen->findReplaceBar();
+  find_replace::FindReplaceBar* bar = screen->find().bar();
   ASSERT_TRUE(bar);
   QTest::keyClicks(focused(), "cat");
   bar->replaceField()->setFocus();

@@ -14,6 +14,7 @@
 #include "features/editor/editor_test_support.h"
 #include "features/editor/fake_editor_timers.h"
 #include "features/editor/presentation/panels/focus_mode_overlay.h"
+#include "features/editor/presentation/screens/controllers/writing_goals_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/goals/bloc/daily_goal_cubit.h"
 #include "features/goals/data/repositories/goal_repository.h"
@@ -167,6 +168,59 @@ TEST_F(EditorScreenGoalsTest, EachSessionOfWritingIsRecordedOnce) {
   screen.reset();
   ASSERT_EQ(sessions().size(), 2u);
   EXPECT_EQ(sessions()[0].netWords, 1);
+}
+
+// The goals' controller alone, fed the reports the screen hands it.
+TEST_F(EditorScreenGoalsTest, TheGoalsControllerCountsOnlyNewWordsOfTheSameDocument) {
+  struct Feed {
+    const char* documentId;
+    std::int64_t words;
+    const char* barText;
+  };
+  QWidget slot;
+  QStringList opened;
+  WritingGoalsController goals(WritingGoalsController::Inputs{
+      .projectId = "p1",
+      .createDailyGoalCubit =
+          [this] { return std::make_shared<goals::DailyGoalCubit>(std::make_shared<goals::GoalRepositoryImpl>(db()), timers); },
+      .createSessionRecorder =
+          [this] {
+            return std::make_unique<goals::WritingSessionRecorder>(goals::WritingSessionRecorder::Dependencies{
+                .sessions = std::make_shared<goals::WritingSessionOperations>(db()),
+                .timers = timers,
+                .clock = std::make_shared<TimersWallClock>(timers)});
+          },
+      .openGoals = [&] { opened << QStringLiteral("goals"); },
+      .goalChanged = {},
+  });
+  goals.build(&slot, ThemeData{});
+  ASSERT_TRUE(goals.bar());
+  settle();
+  for (const Feed& f : {Feed{"d1", 3, "0 / 5 words today"}, Feed{"d1", 3, "0 / 5 words today"},
+                        Feed{"d1", 5, "2 / 5 words today"}, Feed{"d2", 8, "2 / 5 words today"},
+                        Feed{"d2", 9, "3 / 5 words today"}, Feed{"d2", 7, "1 / 5 words today"}}) {
+    SCOPED_TRACE(::testing::Message() << f.documentId << " at " << f.words);
+    goals.feed(f.documentId, f.words);
+    settle();
+    EXPECT_EQ(goals.bar()->text(), f.barText);
+  }
+  // Leaving a document ends its session; closing ends the open one.
+  ASSERT_EQ(sessions().size(), 1u);
+  EXPECT_EQ(sessions()[0].netWords, 2);
+  goals.close();
+  ASSERT_EQ(sessions().size(), 2u);
+  QTest::mouseClick(goals.bar(), Qt::LeftButton, {}, QPoint(30, 12));
+  EXPECT_EQ(opened, QStringList{QStringLiteral("goals")});
+}
+
+TEST_F(EditorScreenGoalsTest, WithoutAGoalHolderTheSlotStaysEmpty) {
+  QWidget slot;
+  WritingGoalsController goals(WritingGoalsController::Inputs{.projectId = "p1"});
+  goals.build(&slot, ThemeData{});
+  EXPECT_FALSE(goals.bar());
+  EXPECT_FALSE(goals.dailyGoal());
+  EXPECT_EQ(slot.maximumHeight(), 0);
+  goals.feed("d1", 3);  // nothing to tell: nothing breaks
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "features/editor/presentation/panels/editor_page_container.h"
 #include "features/editor/presentation/panels/editor_toolbar.h"
 #include "features/editor/presentation/panels/smart_type_overlay.h"
+#include "features/editor/presentation/screens/controllers/quick_switcher_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/widgets/comment_highlight_overlay.h"
 #include "features/quick_switcher/bloc/quick_switcher_cubit.h"
@@ -674,28 +675,28 @@ TEST_F(EditorScreenInputTest, CtrlOOpensOneQuickSwitcherAndAChoiceOrEscapeGivesT
   open(QStringLiteral("d1"));
   QTest::keyClick(focusEditor(), Qt::Key_O, Qt::ControlModifier);
   settle();
-  quick_switcher::QuickSwitcherDialog* dialog = screen->quickSwitcherDialog();
+  quick_switcher::QuickSwitcherDialog* dialog = screen->quickSwitcher().dialog();
   ASSERT_TRUE(dialog);
   EXPECT_EQ(dialog->tiles().size(), 2u);  // the chapter and the character
   QTest::keyClicks(dialog->searchField(), QStringLiteral("mar"));
-  screen->showQuickSwitcher();  // a second request keeps the one that is open
-  EXPECT_EQ(screen->quickSwitcherDialog(), dialog);
+  screen->hooks().showQuickSwitcher();  // a second request keeps the one that is open
+  EXPECT_EQ(screen->quickSwitcher().dialog(), dialog);
   EXPECT_EQ(dialog->searchField()->text(), QStringLiteral("mar"));
   timers->advance(50);
   settle();
   ASSERT_EQ(dialog->tiles().size(), 1u);
   QTest::keyClick(dialog->searchField(), Qt::Key_Return);
   settle();
-  EXPECT_FALSE(screen->quickSwitcherDialog());
+  EXPECT_FALSE(screen->quickSwitcher().dialog());
   EXPECT_FALSE(switcher->state().isOpen);
   EXPECT_TRUE(visited.contains(QStringLiteral("characterProfile:")));
 
   QTest::keyClick(focusEditor(), Qt::Key_O, Qt::ControlModifier);
   settle();
-  ASSERT_TRUE(screen->quickSwitcherDialog());
-  QTest::keyClick(screen->quickSwitcherDialog()->searchField(), Qt::Key_Escape);
+  ASSERT_TRUE(screen->quickSwitcher().dialog());
+  QTest::keyClick(screen->quickSwitcher().dialog()->searchField(), Qt::Key_Escape);
   settle();
-  EXPECT_FALSE(screen->quickSwitcherDialog());
+  EXPECT_FALSE(screen->quickSwitcher().dialog());
   EXPECT_FALSE(switcher->state().isOpen);
   EXPECT_TRUE(focusInText());
 }
@@ -748,8 +749,8 @@ TEST_F(EditorScreenInputTest, TheShortcutsOfTheDialogDoWhatTheySay) {
   tree->searchField()->setFocus();
   QTest::keyClick(tree->searchField(), Qt::Key_O, Qt::ControlModifier);
   settle();
-  ASSERT_TRUE(screen->quickSwitcherDialog()) << "Ctrl+O from the binder's search";
-  QTest::keyClick(screen->quickSwitcherDialog()->searchField(), Qt::Key_Escape);
+  ASSERT_TRUE(screen->quickSwitcher().dialog()) << "Ctrl+O from the binder's search";
+  QTest::keyClick(screen->quickSwitcher().dialog()->searchField(), Qt::Key_Escape);
   settle();
 
   // The text keeps Tab; the binder shown again by its key takes the keys at a row.

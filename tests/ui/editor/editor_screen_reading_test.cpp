@@ -18,6 +18,7 @@
 #include "features/editor/presentation/panels/focus_mode_overlay.h"
 #include "features/editor/presentation/panels/read_through_view.h"
 #include "features/editor/presentation/panels/reading_guide_overlay.h"
+#include "features/editor/presentation/screens/controllers/reading_guide_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/settings/bloc/reading_guide_settings_cubit.h"
 #include "platform/prefs/in_memory_preference_store.h"
@@ -135,7 +136,7 @@ TEST_F(EditorScreenReadingTest, ReadThroughTakesTheFolderOrTheTopLevelAndAHeadin
 
 TEST_F(EditorScreenReadingTest, TheReadingGuideCoversThePanesViewInBothModes) {
   open("d1");
-  EXPECT_FALSE(screen->readingGuideOverlay() && screen->readingGuideOverlay()->isVisible());
+  EXPECT_FALSE(screen->readingGuide().overlay() && screen->readingGuide().overlay()->isVisible());
   screen->handleMenuAction(QStringLiteral("reading_guide"));
   EXPECT_EQ(guide->state().settings.mode, ReadingGuideMode::highlight);
   QApplication::setActiveWindow(screen.get());
@@ -143,23 +144,23 @@ TEST_F(EditorScreenReadingTest, TheReadingGuideCoversThePanesViewInBothModes) {
       DocumentSelection::collapsed(DocumentPosition::text("n1", 3)), SelectionChangeType::placeCaret,
       QStringLiteral("test")));
   ASSERT_TRUE(tellwick::testing::waitUntil([&] {
-    return screen->readingGuideOverlay() && screen->readingGuideOverlay()->isVisible() &&
-           screen->readingGuideOverlay()->placedFromLayout();
+    return screen->readingGuide().overlay() && screen->readingGuide().overlay()->isVisible() &&
+           screen->readingGuide().overlay()->placedFromLayout();
   }));
-  EXPECT_EQ(screen->readingGuideOverlay()->parentWidget(), screen->editorView());
+  EXPECT_EQ(screen->readingGuide().overlay()->parentWidget(), screen->editorView());
 
   screen->setFocusMode(true);
   ASSERT_TRUE(tellwick::testing::waitUntil([&] { return screen->isFocusModeShown(); }));
   EXPECT_EQ(screen->focusModeOverlay()->content(), screen->editorView());
-  EXPECT_TRUE(screen->readingGuideOverlay()->isVisible());
+  EXPECT_TRUE(screen->readingGuide().overlay()->isVisible());
   EXPECT_TRUE(tellwick::testing::waitUntil(
-      [&] { return screen->readingGuideOverlay()->geometry() == screen->editorView()->rect(); }));
+      [&] { return screen->readingGuide().overlay()->geometry() == screen->editorView()->rect(); }));
   screen->setFocusMode(false);
   ASSERT_TRUE(tellwick::testing::waitUntil([&] { return !screen->isFocusModeShown(); }));
 
   screen->handleMenuAction(QStringLiteral("reading_guide"));
   EXPECT_EQ(guide->state().settings.mode, ReadingGuideMode::off);
-  EXPECT_FALSE(screen->readingGuideOverlay()->isVisible());
+  EXPECT_FALSE(screen->readingGuide().overlay()->isVisible());
 }
 
 TEST_F(EditorScreenReadingTest, FocusModeFramesTheEditorWhenTheDesignGivesThePageALook) {

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -18,6 +19,7 @@
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/editor_test_support.h"
 #include "features/editor/fake_editor_timers.h"
+#include "features/editor/presentation/screens/controllers/track_changes_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "platform/prefs/in_memory_preference_store.h"
 #include "support/test_support.h"
@@ -92,7 +94,7 @@ class EditorScreenTrackChangesTest : public tellwick::testing::DatabaseTest {
     QApplication::setActiveWindow(screen.get());
     ASSERT_TRUE(waitUntil([&] {
       return screen->editorView() && screen->editorView()->documentLayout() &&
-             screen->trackChangesBloc()->state().currentDocumentId == "d1";
+             screen->trackChanges().bloc()->state().currentDocumentId == "d1";
     }));
     settle();
   }
@@ -132,7 +134,7 @@ class EditorScreenTrackChangesTest : public tellwick::testing::DatabaseTest {
     QTest::mouseClick(screen->editorView()->editorView()->view().viewport(), Qt::LeftButton, Qt::NoModifier, at);
     settle();
   }
-  collaboration::TrackChangesToolbar& controls() const { return *screen->trackChangesToolbar(); }
+  collaboration::TrackChangesToolbar& controls() const { return *screen->trackChanges().toolbar(); }
 
   std::shared_ptr<editing::FakeEditorTimers> timers;
   std::shared_ptr<InMemoryPreferenceStore> prefs;
@@ -154,13 +156,13 @@ bool dominated(const QColor& pixel, const QColor& pass) {
 
 TEST_F(EditorScreenTrackChangesTest, TheOpenDocumentsChangesAreMarkedInTheirPassColourWithTheControlsAfterDesignFont) {
   open();
-  const auto& state = screen->trackChangesBloc()->state();
+  const auto& state = screen->trackChanges().bloc()->state();
   EXPECT_FALSE(state.isEnabled);
   EXPECT_EQ(state.revisionPass, 1);
   EXPECT_EQ(state.pendingCount(), 2u);
   // The controls sit in the toolbar's slot; with the mode off only the toggle shows.
-  ASSERT_TRUE(screen->trackChangesToolbar());
-  EXPECT_EQ(screen->trackChangesToolbar()->parentWidget()->objectName(), "trackedChangesSlot");
+  ASSERT_TRUE(screen->trackChanges().toolbar());
+  EXPECT_EQ(screen->trackChanges().toolbar()->parentWidget()->objectName(), "trackedChangesSlot");
   EXPECT_TRUE(controls().toggleButton()->isVisible());
   EXPECT_FALSE(controls().acceptAllButton()->isVisible());
 
@@ -180,8 +182,8 @@ TEST_F(EditorScreenTrackChangesTest, TheOpenDocumentsChangesAreMarkedInTheirPass
 
   // Another document brings its own changes; back again, the first ones.
   screen->changeRoute("p1", QStringLiteral("d2"), std::nullopt);
-  ASSERT_TRUE(waitUntil([&] { return screen->trackChangesBloc()->state().currentDocumentId == "d2"; }));
-  EXPECT_EQ(screen->trackChangesBloc()->state().pendingCount(), 0u);
+  ASSERT_TRUE(waitUntil([&] { return screen->trackChanges().bloc()->state().currentDocumentId == "d2"; }));
+  EXPECT_EQ(screen->trackChanges().bloc()->state().pendingCount(), 0u);
 }
 
 TEST_F(EditorScreenTrackChangesTest, APressOnAMarkOffersItsChipAndTheDecisionIsStoredWithTheTextUntouched) {
@@ -207,7 +209,7 @@ TEST_F(EditorScreenTrackChangesTest, APressOnAMarkOffersItsChipAndTheDecisionIsS
   EXPECT_FALSE(screen->trackChangeActions().current());
   // A decision is the change's status: it is written and the mark goes at once, the text stays.
   EXPECT_EQ(text("p1"), "It was very late.");
-  EXPECT_EQ(screen->trackChangesBloc()->state().pendingCount(), 1u);
+  EXPECT_EQ(screen->trackChanges().bloc()->state().pendingCount(), 1u);
   EXPECT_THAT(statuses(), ::testing::ElementsAre("t1:pending", "t2:accepted"));
   EXPECT_EQ(told, QStringList({"accept t2"}));
 }
@@ -227,11 +229,11 @@ TEST_F(EditorScreenTrackChangesTest, EachDecisionOfEitherKindChangesOnlyItsStatu
     SCOPED_TRACE(c.stored);
     restart();
     open();
-    screen->decideTrackedChange(c.id, c.status);
+    screen->trackChanges().decide(c.id, c.status);
     settle();
     EXPECT_EQ(text("p0"), "The quiet harbour slept.");
     EXPECT_EQ(text("p1"), "It was very late.");
-    EXPECT_EQ(screen->trackChangesBloc()->state().pendingCount(), 1u);
+    EXPECT_EQ(screen->trackChanges().bloc()->state().pendingCount(), 1u);
     EXPECT_THAT(statuses(), ::testing::Contains(std::string(c.stored)));
   }
 }
@@ -258,7 +260,7 @@ TEST_F(EditorScreenTrackChangesTest, AcceptAllAndRejectAllDecideEveryPendingChan
     settle();
     EXPECT_EQ(text("p0"), "The quiet harbour slept.");
     EXPECT_EQ(text("p1"), "It was very late.");
-    EXPECT_EQ(screen->trackChangesBloc()->state().pendingCount(), 0u);
+    EXPECT_EQ(screen->trackChanges().bloc()->state().pendingCount(), 0u);
     EXPECT_FALSE(controls().acceptAllButton()->isVisible());
     const std::string stored = c.stored;
     EXPECT_THAT(statuses(), ::testing::ElementsAre("t1:" + stored, "t2:" + stored, "t3:" + stored, "t6:" + stored,
@@ -285,7 +287,7 @@ TEST_F(EditorScreenTrackChangesTest, OnANarrowToolbarTheControlsAreInTheMenuAndI
     if (action->text() == "Enable Track Changes") action->trigger();
   }
   settle();
-  EXPECT_TRUE(screen->trackChangesBloc()->state().isEnabled);
+  EXPECT_TRUE(screen->trackChanges().bloc()->state().isEnabled);
   // The strip grew with the controls: the last of them lies inside it, in reach of its scrolling.
   QWidget* rejectAll = controls().rejectAllButton();
   ASSERT_TRUE(rejectAll->isVisible());
@@ -296,10 +298,70 @@ TEST_F(EditorScreenTrackChangesTest, OnANarrowToolbarTheControlsAreInTheMenuAndI
 TEST_F(EditorScreenTrackChangesTest, AChangeSyncBringsInIsMarkedWithoutReopening) {
   open();
   change("t4", "insertion", "p0", 0, 3, "The", 3, 4);
-  ASSERT_TRUE(waitUntil([&] { return screen->trackChangesBloc()->state().pendingCount() == 3u; }));
+  ASSERT_TRUE(waitUntil([&] { return screen->trackChanges().bloc()->state().pendingCount() == 3u; }));
   settle();
   const QRect inserted = boxes("p0", 0, 3).front();
   EXPECT_TRUE(dominated(viewport().pixelColor(inserted.left() + 3, inserted.bottom() + 1), QColor(0xFF43A047)));
+}
+
+// The controller alone over the stored changes: each decision's status, who is
+// told, and the controls in the slot it is given.
+TEST_F(EditorScreenTrackChangesTest, TheControllerStoresEachDecisionAndTellsItsKind) {
+  QWidget slot;
+  new QHBoxLayout(&slot);
+  QStringList rejected;
+  TrackChangesController controller(TrackChangesController::Inputs{
+      .createBloc =
+          [this] {
+            return std::make_shared<collaboration::TrackChangesBloc>(
+                std::make_shared<collaboration::TrackChangesRepositoryImpl>(db()));
+          },
+      .acceptChange = [this](const std::string& id) { told << "accept " + QString::fromStdString(id); },
+      .rejectChange = [&](const std::string& id) { rejected << QString::fromStdString(id); },
+      .showActions = {},
+  });
+  ASSERT_TRUE(controller.layer());
+  EXPECT_EQ(controller.change("t1").authorName, "");  // not started: the id alone
+  controller.start(&slot);
+  ASSERT_TRUE(controller.toolbar());
+  EXPECT_EQ(controller.toolbar()->parentWidget(), &slot);
+  controller.load(QStringLiteral("d1"));
+  ASSERT_TRUE(waitUntil([&] { return controller.bloc()->state().pendingCount() == 2u; }));
+  EXPECT_EQ(controller.change("t1").authorName, "Rosa");
+  EXPECT_EQ(controller.change("none").id, "none");
+
+  struct Case {
+    const char* id;
+    collaboration::ChangeStatus status;
+    std::vector<std::string> statuses;
+  };
+  for (const Case& c : {Case{"t2", collaboration::ChangeStatus::rejected, {"t1:pending", "t2:rejected"}},
+                        Case{"t1", collaboration::ChangeStatus::accepted, {"t1:accepted", "t2:rejected"}}}) {
+    SCOPED_TRACE(c.id);
+    controller.decide(c.id, c.status);
+    ASSERT_TRUE(waitUntil([&] { return statuses() == c.statuses; }));
+  }
+  EXPECT_EQ(told, QStringList{QStringLiteral("accept t1")});
+  EXPECT_EQ(rejected, QStringList{QStringLiteral("t2")});
+  controller.close();
+  EXPECT_FALSE(controller.toolbar());
+  controller.decide("t1", collaboration::ChangeStatus::rejected);  // closed: told only
+  EXPECT_EQ(rejected, (QStringList{QStringLiteral("t2"), QStringLiteral("t1")}));
+}
+
+TEST_F(EditorScreenTrackChangesTest, WithoutAHolderTheControllerHasNoControlsAndOnlyTells) {
+  QWidget slot;
+  new QHBoxLayout(&slot);
+  TrackChangesController controller(TrackChangesController::Inputs{
+      .acceptChange = [this](const std::string& id) { told << "accept " + QString::fromStdString(id); }});
+  controller.start(&slot);
+  controller.load(QStringLiteral("d1"));
+  EXPECT_FALSE(controller.bloc());
+  EXPECT_FALSE(controller.toolbar());
+  controller.decide("t1", collaboration::ChangeStatus::accepted);
+  controller.decideAll(collaboration::ChangeStatus::accepted);
+  EXPECT_EQ(told, QStringList{QStringLiteral("accept t1")});
+  EXPECT_EQ(statuses(), (std::vector<std::string>{"t1:pending", "t2:pending"}));
 }
 
 }  // namespace

@@ -1,4 +1,11 @@
 #include "features/editor/presentation/screens/editor_screen.h"
+#include "features/editor/presentation/screens/controllers/sync_notices_controller.h"
+#include "features/editor/presentation/screens/controllers/reading_guide_controller.h"
+#include "features/editor/presentation/screens/controllers/ai_chat_controller.h"
+#include "features/editor/presentation/screens/controllers/track_changes_controller.h"
+#include "features/editor/presentation/screens/controllers/find_controller.h"
+#include "features/editor/presentation/screens/controllers/quick_switcher_controller.h"
+#include "features/editor/presentation/screens/controllers/writing_goals_controller.h"
 
 #include "platform/prefs/preference_store.h"
 
@@ -167,18 +174,17 @@ EditorScreen::~EditorScreen() {
   registerPrimaryForAiEdits(std::nullopt);
   if (services_.autoSnapshots) services_.autoSnapshots->stop();
   editorSubscription_.cancel();
-  findSubscription_.cancel();
+  find_->close();
   dyslexiaSubscription_.cancel();
   fontSubscription_.cancel();
   pinnedSubscription_.cancel();
   reorderSubscription_.cancel();
   tearDownDialogs();
-  closeTrackChanges();
+  trackChanges().close();
   closeReview();
-  delete quickSwitcherDialog_;  // it sits in the window, outside the screen
-  if (quickSwitcher_) quickSwitcher_->close();
-  closeAiChat();
-  closeWritingGoals();
+  quickSwitcher_->close();  // its pop-up sits in the window, outside the screen
+  aiChat_->close();
+  if (goals_) goals_->close();
   editorBloc_->close();
   delete focusOverlay_;  // it may sit in the window, outside the screen
 }
@@ -290,11 +296,12 @@ void EditorScreen::buildLayout() {
   revisionSlot->setFixedHeight(0);
   columnLayout->addWidget(revisionSlot);
   // The find bar's place, right above the editor.
-  findSlot_ = new QWidget(column_);
-  findSlot_->setObjectName(QStringLiteral("findBarSlot"));
-  auto* findSlotLayout = new QVBoxLayout(findSlot_);
+  auto* findSlot = new QWidget(column_);
+  findSlot->setObjectName(QStringLiteral("findBarSlot"));
+  find_->setSlot(findSlot);
+  auto* findSlotLayout = new QVBoxLayout(findSlot);
   findSlotLayout->setContentsMargins(0, 0, 0, 0);
-  columnLayout->addWidget(findSlot_);
+  columnLayout->addWidget(findSlot);
   editorStack_ = new QWidget(column_);
   editorStack_->setObjectName(QStringLiteral("editorStack"));
   auto* stackLayout = new QStackedLayout(editorStack_);
@@ -520,7 +527,7 @@ void EditorScreen::onLoaded(const editing::EditorLoaded& loaded) {
   updateLayoutType(loaded.document);
   // Read once per document: a font chosen since is newer than the loaded metadata.
   if (newDocument) documentFontFamily_ = loaded.document.fontFamily();
-  feedWritingGoals(loaded);
+  if (goals_) goals_->feed(loaded.document.id, loaded.wordCount);
 }
 
 void EditorScreen::refreshEditorArea(const editing::EditorState& state) {
@@ -668,9 +675,9 @@ BravaEditorWidgetInputs EditorScreen::editorInputs(const editing::EditorLoaded& 
   if (designPreviewEnabled_ && designTheme_) in.designTheme = *designTheme_;
   completeReviewInputs(in);
   completeDialogInputs(in);
-  if (cursorLineReports_) {
+  if (readingGuide_ && readingGuide_->wantsCursorLine()) {
     in.onCursorLineChanged = [this, alive](const CursorLineInfo& info) {
-      if (!alive.expired()) onCursorLine(info);
+      if (!alive.expired()) readingGuide_->cursorLine(info);
     };
   }
   if (!isFocusModeShown()) {
@@ -869,8 +876,8 @@ void EditorScreen::openDocument(const QString& documentId) {
   caretOnLoad_ = true;
   editorBloc_->add(editing::LoadDocumentEvent(documentId.toStdString()));
   registerPrimaryForAiEdits(documentId);
-  loadTrackedChanges();
-  aiChatDocumentSwitched();
+  trackChanges().load(documentId_);
+  aiChat_->documentSwitched();
 }
 
 void EditorScreen::saveMain() {
@@ -950,7 +957,7 @@ void EditorScreen::refreshTheme() {
   appBar_->setTheme(theme_);
   if (focusPage_) focusPage_->setTheme(theme_);
   focusOverlay_->setTheme(theme_);
-  if (goalBar_) goalBar_->setTheme(theme_);
+  if (goals_) goals_->setTheme(theme_);
   // The binder draws its filter bar, tips, collections and footer when it is
   // made: a new one takes the old one's place.
   if (binderTree_) {
@@ -972,7 +979,7 @@ void EditorScreen::refreshTheme() {
     toolbar_ = new EditorToolbar(theme_, toolbarCallbacks());
     scroll->setWidget(toolbar_);
     toolbar_->setState(state);
-    placeTrackChangesToolbar();
+    trackChanges().placeToolbar(trackedChangesToolbarSlot());
   }
   // The gutter's shade follows the look too.
   sceneNumberGutterBuilder_.reset();

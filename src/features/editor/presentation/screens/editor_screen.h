@@ -58,7 +58,6 @@ class QStackedLayout;
 class QStackedWidget;
 
 namespace tellwick {
-class Timer;
 class TimerSource;
 using EditorTimerSource = TimerSource;
 class PreferenceStore;
@@ -81,7 +80,6 @@ namespace tellwick::ai {
 struct AiChatEvent;
 class AiBudgetCubit;
 class AiChatBloc;
-class AiChatPanel;
 class AiConfigRepository;
 class AiProvider;
 }
@@ -129,11 +127,7 @@ class CommentsCubit;
 
 namespace tellwick::collaboration {
 class TrackChangesBloc;
-class TrackChangesOverlaySlot;
-class TrackChangesToolbar;
-struct TrackChangesState;
 struct TrackedChangeEntity;
-enum class ChangeStatus;
 }  // namespace tellwick::collaboration
 
 namespace tellwick::binder {
@@ -189,16 +183,8 @@ class QuickInsertPrompts;
 
 namespace tellwick::quick_switcher {
 class QuickSwitcherCubit;
-class QuickSwitcherDialog;
 struct QuickSwitcherResult;
 }  // namespace tellwick::quick_switcher
-
-namespace tellwick::find_replace {
-class FindHighlightData;
-class FindReplaceBar;
-class FindReplaceBloc;
-struct FindReplaceState;
-}  // namespace tellwick::find_replace
 
 namespace tellwick::goals {
 class DailyGoalCubit;
@@ -221,6 +207,13 @@ struct EditorWritingChecks;
 using quick_insert::QuickInsertContext;
 using quick_insert::QuickInsertItem;
 class SplitEditorManager;
+class SyncNoticesController;
+class ReadingGuideController;
+class AiChatController;
+class TrackChangesController;
+class FindController;
+class QuickSwitcherController;
+class WritingGoalsController;
 
 // What the stat block edit is given: where to open the dialog, the screen
 // that owns the editor (the edit is dropped once it is gone), the block, and
@@ -341,9 +334,6 @@ struct EditorScreenServices {
   std::function<std::unique_ptr<goals::WritingSessionRecorder>()> createSessionRecorder;
 };
 
-// The chat hears the open document's text this long after its last change.
-inline constexpr int kAiDocumentContextDelayMs = 3000;
-
 class EditorScreen : public QWidget, public router::RoutedPage {
   Q_OBJECT
 
@@ -372,8 +362,8 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   static std::vector<EditorScreen*> openScreens();
   // The window closes: the open writing session is recorded.
   void endWritingSession();
-  goals::DailyGoalCubit* dailyGoal() const { return dailyGoal_.get(); }
-  goals::DailyGoalStatusBar* dailyGoalBar() const { return goalBar_; }
+  goals::DailyGoalCubit* dailyGoal() const;
+  goals::DailyGoalStatusBar* dailyGoalBar() const;
 
   editing::EditorBloc& editorBloc() const { return *editorBloc_; }
   EditorController& controller() { return controller_; }
@@ -478,17 +468,9 @@ class EditorScreen : public QWidget, public router::RoutedPage {
 
   QString projectId_;
   std::optional<QString> documentId_;
-  // Writing goals: the daily goal's holder and bar, the session recorder, and
-  // the last word count and document they were told of.
+  // Writing goals: today's goal under the page and the session recorder.
   void buildDailyGoal(QWidget* slot);
-  void feedWritingGoals(const editing::EditorLoaded& loaded);
-  void closeWritingGoals();
-  std::shared_ptr<goals::DailyGoalCubit> dailyGoal_;
-  goals::DailyGoalStatusBar* goalBar_ = nullptr;
-  std::unique_ptr<goals::WritingSessionRecorder> sessionRecorder_;
-  Subscription dailyGoalSubscription_;
-  std::optional<std::int64_t> goalWordCount_;
-  std::optional<std::string> goalDocumentId_;
+  std::unique_ptr<WritingGoalsController> goals_;
   // The document last open in the project, kept in the preferences and
   // reopened when the project opens without one.
   std::string lastDocumentKey() const;
@@ -522,11 +504,9 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   Subscription textInputSubscription_;
   Subscription pinnedSubscription_;
   Subscription reorderSubscription_;
-  // Each new skipped upload as an error bar; the number of the last one shown.
+  // Each new skipped upload as an error bar.
   void watchSyncNotifications();
-  void showNewSyncNotifications();
-  Subscription syncNotificationSubscription_;
-  std::uint64_t lastSyncNoticeShown_ = 0;
+  std::unique_ptr<SyncNoticesController> syncNotices_;
 
   bool showBinder_ = true;
   double binderWidth_ = 280;
@@ -646,7 +626,7 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   const std::vector<characters::CharacterEntity>& projectCharacters() const;
   const std::vector<locations::LocationEntity>& projectLocations() const;
   bool isAiConfigured() const { return isAiConfigured_; }
-  bool showsAiChat() const { return showAiChat_; }
+  bool showsAiChat() const { return panelFlags_[std::size_t(EditorPanel::aiChat)]; }
   bool isDesignPreviewEnabled() const { return designPreviewEnabled_; }
   const workspace::DesignTheme* designTheme() const;
   editing::ActivePane activePane() const { return activePane_; }
@@ -682,7 +662,6 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   std::shared_ptr<const std::vector<characters::CharacterEntity>> projectCharacters_;
   std::shared_ptr<const std::vector<locations::LocationEntity>> projectLocations_;
   bool isAiConfigured_ = false;
-  bool showAiChat_ = false;
   bool designPreviewEnabled_ = false;
   bool firstRunTutorialAsked_ = false;
   bool caretOnLoad_ = false;  // a route opened a document: its text takes the caret
@@ -756,10 +735,9 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   // The current document's folder, or every top-level document ("Root"); leaves when on.
   bool isReadThrough() const { return isReadThroughMode_; }
   ReadThroughView* readThroughView() const { return readThrough_; }
-  ReadingGuideOverlay* readingGuideOverlay() const { return readingGuide_; }
+  ReadingGuideController& readingGuide() const { return *readingGuide_; }
   // The page focus mode frames the editor with, or null.
   EditorPageContainer* focusModePage() const;
-  const settings::ReadingGuideSettings& readingGuideSettings() const;
 
  private:
   void initReading();
@@ -772,18 +750,13 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   void placeEditorInFocusMode();
   // Takes the view out of focus mode; true when it was there.
   bool takeEditorFromFocusMode();
-  void onCursorLine(const CursorLineInfo& info);
-  std::optional<FocusRegion> buildFocusRegion() const;
-  void refreshReadingGuide();
   // The view for the request in place of the editor area, or none to give the area back.
   void showReadThroughView(const EditorReadThroughRequest* request);
   QPointer<ReadThroughView> readThrough_;
-  QPointer<ReadingGuideOverlay> readingGuide_;
+  std::unique_ptr<ReadingGuideController> readingGuide_;
   std::optional<CursorLineInfo> cursorLine_;
-  bool cursorLineReports_ = false;
   QWidget* focusSlot_ = nullptr;
   QPointer<EditorPageContainer> focusPage_;  // only while focus mode frames the editor
-  Subscription readingGuideSubscription_;
 
   // The editor's frame (editor_screen_frame.cpp): the app bar's reads, the document switcher.
  public:
@@ -911,25 +884,15 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   // The layers of every editor view of the screen, in paint order.
   std::vector<BravaEditorLayerBuilderPtr> documentLayers();
 
-  // Reviewers' tracked changes (editor_screen_track_changes.cpp): the screen's
-  // holder, its controls in the toolbar, the marks' layer and the decisions,
-  // which change the text in one undoable step before the status is written.
+  // Reviewers' tracked changes (editor_screen_track_changes.cpp); made on first use, as the
+  // views' layers may ask for its marks before the screen starts it.
  public:
-  collaboration::TrackChangesBloc* trackChangesBloc() const { return trackChangesBloc_.get(); }
-  collaboration::TrackChangesToolbar* trackChangesToolbar() const;
-  void decideTrackedChange(const std::string& changeId, collaboration::ChangeStatus status);
-  void decideAllTrackedChanges(collaboration::ChangeStatus status);
+  TrackChangesController& trackChanges();
 
  private:
   void initTrackChanges();
-  void closeTrackChanges();
-  void placeTrackChangesToolbar();
-  void loadTrackedChanges();
-  void onTrackChangesState(const collaboration::TrackChangesState& state);
-  std::shared_ptr<collaboration::TrackChangesBloc> trackChangesBloc_;
-  Subscription trackChangesSubscription_;
-  std::shared_ptr<collaboration::TrackChangesOverlaySlot> trackChangesSlot_;
-  QPointer<QWidget> trackChangesToolbar_;
+  QWidget* trackedChangesToolbarSlot() const;
+  std::unique_ptr<TrackChangesController> trackChanges_;
   // After a change of document or writing layout.
   void refreshDocumentPanels();
   std::shared_ptr<comments::CommentHighlightData> commentHighlightData_;
@@ -941,59 +904,29 @@ class EditorScreen : public QWidget, public router::RoutedPage {
 
   // The assistant's chat (editor_screen_ai_chat.cpp).
  public:
-  ai::AiChatBloc* aiChatBloc() const { return aiChatBloc_.get(); }
-  // A new chat panel over the screen's holder with `onClose` as its close action; null without a holder.
-  QWidget* aiChatPanelView(std::function<void()> onClose);
+  AiChatController& aiChat() const { return *aiChat_; }
 
  private:
   void initAiChat();
-  void closeAiChat();
-  void aiChatDocumentSwitched();
-  void aiChatContentChanged();
   void releaseAiChatPanel();
-  // Hands an event to the chat (through services_.aiChatEvents when set).
-  template <class E>
-  void sendToAiChat(E&& event);
-  std::shared_ptr<ai::AiChatBloc> aiChatBloc_;
-  std::function<void(std::shared_ptr<const ai::AiChatEvent>)> aiChatSend_;
-  std::shared_ptr<ai::AiBudgetCubit> aiBudgetFallback_;  // only without the root's
-  std::shared_ptr<TimerSource> aiTimers_;
-  std::unique_ptr<Timer> aiContextTimer_;
-  std::vector<QPointer<QWidget>> aiChatPanels_;
+  std::unique_ptr<AiChatController> aiChat_;
 
-  // In-document find (editor_screen_find.cpp): the screen's own holder, the bar
-  // above the editor while it is open, and the match highlights.
+  // In-document find (editor_screen_find.cpp).
  public:
-  find_replace::FindReplaceBloc& findReplaceBloc() const { return *findBloc_; }
-  // The bar while find is open, else null.
-  find_replace::FindReplaceBar* findReplaceBar() const;
-  const find_replace::FindHighlightData& findHighlightData() const { return *findHighlightData_; }
+  FindController& find() const { return *find_; }
 
  public:
-  // The pop-up while the quick switcher is shown, else null.
-  quick_switcher::QuickSwitcherDialog* quickSwitcherDialog() const;
-  void showQuickSwitcher();
-  // Removes the pop-up, forgets the switcher's data and gives the keys back to the text.
-  void dismissQuickSwitcher();
+  QuickSwitcherController& quickSwitcher() const { return *quickSwitcher_; }
 
  private:
   void initQuickSwitcher();
+  // A choice, once the pop-up is gone: the document, character, location or board.
   void openQuickSwitcherResult(const quick_switcher::QuickSwitcherResult& result);
-  std::shared_ptr<quick_switcher::QuickSwitcherCubit> quickSwitcher_;
-  QPointer<quick_switcher::QuickSwitcherDialog> quickSwitcherDialog_;
+  std::unique_ptr<QuickSwitcherController> quickSwitcher_;
 
  private:
   void initFind();
-  void onFindState(const find_replace::FindReplaceState& state);
-  std::shared_ptr<find_replace::FindReplaceBloc> findBloc_;
-  std::shared_ptr<find_replace::FindHighlightData> findHighlightData_;
-  BravaEditorLayerBuilderPtr findHighlightBuilder_;
-  std::shared_ptr<EditorFindBar> findBarHolder_;
-  QWidget* findSlot_ = nullptr;
-  QPointer<QWidget> findContainer_;
-  QPointer<find_replace::FindReplaceBar> findBar_;
-  Subscription findSubscription_;
-  bool findShown_ = false;
+  std::unique_ptr<FindController> find_;
 };
 
 

@@ -38,6 +38,7 @@
 #include "features/editor/presentation/panels/editor_panels_layout.h"
 #include "features/editor/presentation/panels/focus_mode_overlay.h"
 #include <QStackedWidget>
+#include "features/editor/presentation/screens/controllers/track_changes_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/widgets/manage_styles_dialog/manage_styles_dialog.h"
 #include "features/projects/data/repositories/project_repository.h"
@@ -335,22 +336,14 @@ void EditorScreen::scrollToComment(const QString& commentId) {
 }
 
 void EditorScreen::showTrackChangeActions(const std::string& changeId) {
-  collaboration::TrackedChangeEntity change;
-  change.id = changeId;
-  if (trackChangesBloc_) {
-    const auto& changes = trackChangesBloc_->state().changes;
-    const auto found = std::find_if(changes.begin(), changes.end(),
-                                    [&](const collaboration::TrackedChangeEntity& c) { return c.id == changeId; });
-    if (found != changes.end()) change = *found;
-  }
-  showTrackChangeActions(change);
+  showTrackChangeActions(trackChanges().change(changeId));
 }
 
 void EditorScreen::showTrackChangeActions(const collaboration::TrackedChangeEntity& change) {
   std::weak_ptr<const int> alive = alive_;
   const auto decision = [this, alive](collaboration::ChangeStatus status) {
     return [this, alive, status](const std::string& id) {
-      if (!alive.expired()) decideTrackedChange(id, status);
+      if (!alive.expired()) trackChanges().decide(id, status);
     };
   };
   trackChangeActions_->show(window(), change, decision(collaboration::ChangeStatus::accepted),

@@ -14,6 +14,7 @@
 #include "features/editor/data/services/scene_navigator_service.h"
 #include "features/editor/presentation/panels/editor_page_container.h"
 #include "features/editor/presentation/panels/smart_type_overlay.h"
+#include "features/editor/presentation/screens/controllers/ai_chat_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "platform/json/json.h"
 
@@ -78,7 +79,7 @@ void EditorScreen::onContentChanged(const std::string& content) {
   grammarContentChanged();
   applyRevisionMark();
   refreshSceneNumbers();
-  aiChatContentChanged();
+  aiChat_->contentChanged();
 }
 
 void EditorScreen::toggleSceneNumbers() {

@@ -57,16 +57,14 @@ void EditorScreen::openAiSettings(std::function<void()> whenBack) {
 }
 
 void EditorScreen::setPanelOpen(EditorPanel panel, bool open) {
-  // The chat's shown state is its own flag, the one its toggle and the layout read.
+  if (isPanelOpen(panel) == open) return;
+  panelFlags_[std::size_t(panel)] = open;
+  // The chat's panel is made by its slot; closed, it lets go of it.
   if (panel == EditorPanel::aiChat) {
-    if (showAiChat_ == open) return;
-    showAiChat_ = open;
     if (!open) releaseAiChatPanel();
     refreshLayout();
     return;
   }
-  if (isPanelOpen(panel) == open) return;
-  panelFlags_[std::size_t(panel)] = open;
   // The binder folded for the panels' room comes back once they close.
   refreshLayout();
   refreshPanels();

@@ -80,7 +80,6 @@ void EditorScreen::applyPanelFlags(EditorPanelsInputs& inputs) const {
   for (int i = 0; i < kEditorPanelCount; ++i) {
     const auto panel = EditorPanel(i);
     bool shown = panelFlags_[std::size_t(i)];
-    if (panel == EditorPanel::aiChat) shown = showAiChat_;
     // These follow the open document; without one their flags wait.
     if (panel == EditorPanel::crossReferences || panel == EditorPanel::bookmarks ||
         panel == EditorPanel::sceneNavigator || panel == EditorPanel::dialogueStats) {
@@ -138,7 +137,7 @@ void EditorScreen::applyAppBarFlags(EditorAppBarInputs& in) {
   in.showSceneNavigator = isPanelShown(EditorPanel::sceneNavigator);
   in.showDialogueStats = isPanelShown(EditorPanel::dialogueStats);
   in.showStyleAnalysis = isPanelShown(EditorPanel::styleAnalysis);
-  in.showAiChat = showAiChat_;
+  in.showAiChat = showsAiChat();
   in.isAiConfigured = isAiConfigured_;
   in.isReadThrough = isReadThroughMode_;
   in.isBionicPreview = bionicPreview_;

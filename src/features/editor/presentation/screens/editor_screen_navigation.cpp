@@ -19,6 +19,7 @@
 #include "features/editor/data/repositories/editor_design_preferences.h"
 #include "features/editor/presentation/panels/editor_app_bar.h"
 #include "features/editor/presentation/panels/split_editor_manager.h"
+#include "features/editor/presentation/screens/controllers/ai_chat_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 
 #include "platform/state/continue_in.h"
@@ -303,14 +304,15 @@ void EditorScreen::toggleDesignPreview() {
 void EditorScreen::onAiChatToggle() {
   if (hooks_.collapseQuickInsertButton) hooks_.collapseQuickInsertButton();
   if (!isCompactLayout()) {
-    showAiChat_ = isAiConfigured_ ? !showAiChat_ : true;
-    if (!showAiChat_) releaseAiChatPanel();
+    bool& shown = panelFlags_[std::size_t(EditorPanel::aiChat)];
+    shown = isAiConfigured_ ? !shown : true;
+    if (!shown) releaseAiChatPanel();
     refreshLayout();
     return;
   }
   showPanelSheet([this](std::function<void()> close) -> QWidget* {
     if (isAiConfigured_) {
-      if (QWidget* panel = aiChatPanelView(close)) return panel;
+      if (QWidget* panel = aiChat_->panelView(close)) return panel;
       if (hooks_.panelContent) return hooks_.panelContent(EditorPanel::aiChat, std::move(close));
     }
     return buildAiNotConfiguredContent(std::move(close));

@@ -7,6 +7,8 @@
 #include "features/comments/presentation/comments_panel.h"
 #include "features/editor/presentation/panels/editor_panels_layout.h"
 #include "features/collaboration/presentation/widgets/track_changes_overlay.h"
+#include "features/editor/presentation/screens/controllers/find_controller.h"
+#include "features/editor/presentation/screens/controllers/track_changes_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/screens/editor_writing_checks.h"
 #include "features/editor/presentation/side_panels/annotations_panel.h"
@@ -59,13 +61,12 @@ std::vector<BravaEditorLayerBuilderPtr> EditorScreen::documentLayers() {
   if (!commentHighlightData_) commentHighlightData_ = std::make_shared<comments::CommentHighlightData>();
   if (!commentHighlightBuilder_) commentHighlightBuilder_ = std::make_shared<CommentHighlightLayerBuilder>(commentHighlightData_);
   if (!annotationHighlightBuilder_) annotationHighlightBuilder_ = std::make_shared<AnnotationHighlightLayerBuilder>();
-  if (!trackChangesSlot_) trackChangesSlot_ = std::make_shared<collaboration::TrackChangesOverlaySlot>();
   refreshDocumentPanels();
   // Comment highlights, annotation highlights, find matches, tracked changes, the margin, then presence.
   std::vector<BravaEditorLayerBuilderPtr> layers{commentHighlightBuilder_, annotationHighlightBuilder_};
   if (services_.writingChecks && services_.writingChecks->grammarLayer) layers.push_back(services_.writingChecks->grammarLayer);
-  if (findHighlightBuilder_) layers.push_back(findHighlightBuilder_);
-  layers.push_back(trackChangesSlot_);
+  if (find_->highlightLayer()) layers.push_back(find_->highlightLayer());
+  layers.push_back(trackChanges().layer());
   if (services_.readAloudLayer) layers.push_back(services_.readAloudLayer);
   if (sceneNumberGutterBuilder_) layers.push_back(sceneNumberGutterBuilder_);
   if (services_.presenceLayer) layers.push_back(services_.presenceLayer);

@@ -6,45 +6,27 @@
 
 #include "core/router/route_names.h"
 #include "features/binder/bloc/binder_bloc.h"
+#include "features/editor/presentation/screens/controllers/quick_switcher_controller.h"
 #include "features/quick_switcher/bloc/quick_switcher_cubit.h"
 #include "features/quick_switcher/presentation/quick_switcher_dialog.h"
 
 namespace tellwick::editor {
 
 void EditorScreen::initQuickSwitcher() {
-  if (services_.quickSwitcher) quickSwitcher_ = services_.quickSwitcher();
-  if (!quickSwitcher_) return;
-  hooks_.isQuickSwitcherShown = [this] { return !quickSwitcherDialog_.isNull(); };
-  hooks_.showQuickSwitcher = [this] { showQuickSwitcher(); };
-  hooks_.dismissQuickSwitcher = [this] { dismissQuickSwitcher(); };
+  quickSwitcher_ = std::make_unique<QuickSwitcherController>(QuickSwitcherController::Inputs{
+      .switcher = services_.quickSwitcher ? services_.quickSwitcher() : nullptr,
+      .binderState = [this]() -> const binder::BinderState* { return binderBloc_ ? &binderBloc_->state() : nullptr; },
+      .projectId = projectId_.toStdString(),
+      .open = [this](const quick_switcher::QuickSwitcherResult& result) { openQuickSwitcherResult(result); },
+      .returnFocus = [this] { controller_.requestFocus(); },
+  });
+  if (!quickSwitcher_->available()) return;
+  hooks_.isQuickSwitcherShown = [this] { return quickSwitcher_->isShown(); };
+  hooks_.showQuickSwitcher = [this] { quickSwitcher_->show(theme_, window()); };
+  hooks_.dismissQuickSwitcher = [this] { quickSwitcher_->dismiss(); };
 }
 
-quick_switcher::QuickSwitcherDialog* EditorScreen::quickSwitcherDialog() const { return quickSwitcherDialog_; }
-
-void EditorScreen::showQuickSwitcher() {
-  if (!quickSwitcher_ || quickSwitcherDialog_) return;
-  quickSwitcher_->open(
-      [this]() -> const binder::BinderState* { return binderBloc_ ? &binderBloc_->state() : nullptr; },
-      projectId_.toStdString());
-  quickSwitcherDialog_ = new quick_switcher::QuickSwitcherDialog(
-      quickSwitcher_, theme_,
-      [this](const quick_switcher::QuickSwitcherResult& result) { openQuickSwitcherResult(result); },
-      [this] { dismissQuickSwitcher(); }, window());
-}
-
-void EditorScreen::dismissQuickSwitcher() {
-  if (quickSwitcherDialog_) {
-    quickSwitcherDialog_->hide();
-    quickSwitcherDialog_->deleteLater();
-    quickSwitcherDialog_ = nullptr;
-  }
-  if (quickSwitcher_) quickSwitcher_->dismiss();
-  controller_.requestFocus();
-}
-
-void EditorScreen::openQuickSwitcherResult(const quick_switcher::QuickSwitcherResult& result) {
-  const quick_switcher::QuickSwitcherResult chosen = result;  // the dialog goes first
-  dismissQuickSwitcher();
+void EditorScreen::openQuickSwitcherResult(const quick_switcher::QuickSwitcherResult& chosen) {
   const QString id = QString::fromStdString(chosen.id);
   switch (chosen.type) {
     case quick_switcher::QuickSwitcherResultType::document: navigateToDocument(chosen.id); return;

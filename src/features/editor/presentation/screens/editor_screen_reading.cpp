@@ -9,6 +9,7 @@
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/presentation/panels/editor_page_container.h"
 #include "features/editor/presentation/panels/read_through_view.h"
+#include "features/editor/presentation/screens/controllers/reading_guide_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 
 #include "features/goals/bloc/daily_goal_cubit.h"
@@ -26,14 +27,16 @@ using settings::ReadingGuideMode;
 
 void EditorScreen::initReading() {
   hooks_.showReadThrough = [this](const EditorReadThroughRequest* request) { showReadThroughView(request); };
-  if (!services_.readingGuide) return;
-  readingGuideSubscription_ = services_.readingGuide->stream().listen([this](const auto&) { refreshReadingGuide(); });
-  refreshReadingGuide();
-}
-
-const settings::ReadingGuideSettings& EditorScreen::readingGuideSettings() const {
-  static const settings::ReadingGuideSettings off;
-  return services_.readingGuide ? services_.readingGuide->state().settings : off;
+  readingGuide_ = std::make_unique<ReadingGuideController>(ReadingGuideController::Inputs{
+      .settings = services_.readingGuide,
+      .controller = &controller_,
+      .owner = this,
+      .reportsChanged =
+          [this] {
+            if (const editing::EditorLoaded* loaded = editorBloc_->loaded(); loaded && editorView_) ensureEditorView(*loaded);
+          },
+  });
+  readingGuide_->start();
 }
 
 void EditorScreen::completeReadingBinderInputs(binder::BinderTreeInputs& inputs) {
@@ -58,8 +61,8 @@ void EditorScreen::setFocusMode(bool on) {
 
 FocusModeCounts EditorScreen::focusModeCounts(const editing::EditorLoaded& loaded) const {
   FocusModeCounts counts{.wordCount = loaded.wordCount, .sessionWordCount = loaded.sessionWordCount};
-  if (dailyGoal_ && dailyGoal_->state().tracking()) {
-    const goals::DailyGoalState& goal = dailyGoal_->state();
+  if (goals::DailyGoalCubit* daily = dailyGoal(); daily && daily->state().tracking()) {
+    const goals::DailyGoalState& goal = daily->state();
     counts.goalTarget = int(goal.effectiveTargetDisplay());
     counts.goalWordsWritten = int(goal.effectiveProgressDisplay());
     counts.goalAchieved = goal.status == goals::DailyGoalStatus::achieved;
@@ -111,44 +114,6 @@ bool EditorScreen::takeEditorFromFocusMode() {
     held = true;
   }
   return held;
-}
-
-// ---- Reading guide ----
-
-std::optional<FocusRegion> EditorScreen::buildFocusRegion() const {
-  if (!cursorLine_) return std::nullopt;
-  const CursorLineInfo& c = *cursorLine_;
-  switch (readingGuideSettings().mode) {
-    case ReadingGuideMode::focusParagraph:
-      return FocusRegion{c.paragraphTop.value_or(0), c.paragraphHeight.value_or(c.lineHeight)};
-    case ReadingGuideMode::focusSentence:
-      if (c.sentenceTop && c.sentenceHeight) return FocusRegion{*c.sentenceTop, *c.sentenceHeight};
-      return std::nullopt;
-    default: return std::nullopt;
-  }
-}
-
-void EditorScreen::onCursorLine(const CursorLineInfo& info) {
-  cursorLine_ = info;
-  if (!readingGuide_) refreshReadingGuide();  // the last one went with its view
-  if (!readingGuide_) return;
-  readingGuide_->setFocusRegion(buildFocusRegion());
-  readingGuide_->setCursorLine(info);
-}
-
-void EditorScreen::refreshReadingGuide() {
-  const settings::ReadingGuideSettings& s = readingGuideSettings();
-  const bool on = s.mode != ReadingGuideMode::off;
-  if (on && !readingGuide_) readingGuide_ = new ReadingGuideOverlay(controller_, this);
-  // The view reports its caret line only while a guide wants it.
-  if (on != cursorLineReports_) {
-    cursorLineReports_ = on;
-    if (const editing::EditorLoaded* loaded = editorBloc_->loaded(); loaded && editorView_) ensureEditorView(*loaded);
-  }
-  if (!readingGuide_) return;
-  readingGuide_->setScrollOffset(0);
-  readingGuide_->setFocusRegion(buildFocusRegion());
-  readingGuide_->setSettings(s);
 }
 
 // ---- Read-through ----

@@ -1,0 +1,88 @@
+#include "features/editor/presentation/screens/controllers/ai_chat_controller.h"
+
+#include "core/widgets/modal_layer.h"
+#include "features/ai/bloc/ai_budget_cubit.h"
+#include "features/ai/bloc/ai_chat_bloc.h"
+#include "features/ai/presentation/widgets/ai_chat_panel.h"
+#include "platform/time/timer_source.h"
+
+namespace tellwick::editor {
+
+AiChatController::AiChatController(Inputs inputs) : inputs_(std::move(inputs)) {
+  bloc_ = inputs_.createBloc ? inputs_.createBloc() : nullptr;
+  if (!bloc_) return;
+  send_ = inputs_.events ? inputs_.events : ai::sendTo(*bloc_);
+  if (!inputs_.timers) inputs_.timers = makeQtTimerSource();
+  if (!inputs_.budget) budgetFallback_ = std::make_shared<ai::AiBudgetCubit>();
+  std::weak_ptr<const int> alive = alive_;
+  bloc_->onToolsExecuted = [this, alive] {
+    if (!alive.expired() && inputs_.toolsExecuted) inputs_.toolsExecuted();
+  };
+}
+
+AiChatController::~AiChatController() { close(); }
+
+template <class E>
+void AiChatController::send(E&& event) {
+  if (bloc_ && !bloc_->isClosed()) ai::sendChatEvent(send_, std::forward<E>(event));
+}
+
+void AiChatController::start(const std::optional<QString>& documentId) {
+  if (!documentId) return;
+  send(ai::LoadChatHistory(inputs_.projectId));
+  send(ai::LoadProjectContext(inputs_.projectId, documentId->toStdString()));
+}
+
+void AiChatController::documentSwitched() {
+  contextTimer_.reset();
+  send(ai::LoadChatHistory(inputs_.projectId));
+}
+
+void AiChatController::contentChanged() {
+  if (!bloc_ || bloc_->isClosed()) return;
+  // Each change starts the wait again; only the last one of a burst is read.
+  contextTimer_ = inputs_.timers->startSingleShot(kAiDocumentContextDelayMs, [this] {
+    contextTimer_.reset();
+    const std::optional<DocumentText> document = inputs_.documentText ? inputs_.documentText() : std::nullopt;
+    if (!document) return;
+    send(ai::UpdateDocumentContext(document->text, document->title));
+  });
+}
+
+QWidget* AiChatController::panelView(std::function<void()> onClose) {
+  if (!bloc_ || bloc_->isClosed()) return nullptr;
+  StateHolder<ai::AiBudgetState>& budget =
+      inputs_.budget ? static_cast<StateHolder<ai::AiBudgetState>&>(*inputs_.budget) : *budgetFallback_;
+  std::weak_ptr<const int> alive = alive_;
+  ai::AiChatViewSources sources{*bloc_, send_, budget,
+                                [this, alive](std::function<void()> onClosed) {
+                                  if (!alive.expired() && inputs_.openSettings) inputs_.openSettings(std::move(onClosed));
+                                },
+                                inputs_.timers};
+  auto* panel = new ai::AiChatPanel(sources, inputs_.config, std::move(onClose));
+  std::erase_if(panels_, [](const QPointer<QWidget>& kept) { return kept.isNull(); });
+  panels_.emplace_back(panel);
+  return panel;
+}
+
+void AiChatController::close() {
+  contextTimer_.reset();
+  // The panels read the holder by reference; a sheet's panel lives in the window, outside the screen.
+  for (QPointer<QWidget>& panel : panels_) {
+    if (!panel) continue;
+    for (QWidget* up = panel->parentWidget(); up; up = up->parentWidget()) {
+      if (auto* layer = qobject_cast<ModalLayer*>(up)) {
+        layer->finish();
+        break;
+      }
+    }
+    delete panel;
+  }
+  panels_.clear();
+  if (!bloc_) return;
+  bloc_->onToolsExecuted = nullptr;
+  bloc_->close();
+  if (budgetFallback_) budgetFallback_->close();
+}
+
+}  // namespace tellwick::editor

@@ -1,0 +1,111 @@
+// The screen's chat without the screen: what the chat hears and when, the
+// panels made over its holder, and nothing after it closed.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPointer>
+
+#include "features/ai/bloc/ai_chat_bloc.h"
+#include "features/ai/data/services/ai_tool_executor.h"
+#include "features/editor/fake_editor_timers.h"
+#include "features/editor/presentation/screens/controllers/ai_chat_controller.h"
+
+namespace tellwick::editor {
+namespace {
+
+class AiChatControllerTest : public ::testing::Test {
+ protected:
+  AiChatController::Inputs inputs(bool withHolder = true) {
+    AiChatController::Inputs in;
+    if (withHolder) {
+      in.createBloc = [this] {
+        chat = std::make_shared<ai::AiChatBloc>(ai::AiChatBlocServices{.executor = std::make_shared<ai::AiToolExecutor>()});
+        return chat;
+      };
+    }
+    in.events = [this](std::shared_ptr<const ai::AiChatEvent> event) { heard.push_back(describe(*event)); };
+    in.timers = timers;
+    in.projectId = "p1";
+    in.documentText = [this]() -> std::optional<AiChatController::DocumentText> {
+      if (!text) return std::nullopt;
+      return AiChatController::DocumentText{*text, "Chapter"};
+    };
+    return in;
+  }
+  static std::string describe(const ai::AiChatEvent& event) {
+    if (const auto* e = dynamic_cast<const ai::LoadChatHistory*>(&event)) return "history " + e->projectId;
+    if (const auto* e = dynamic_cast<const ai::LoadProjectContext*>(&event)) {
+      return "context " + e->projectId + " " + e->documentId.value_or("-");
+    }
+    if (const auto* e = dynamic_cast<const ai::UpdateDocumentContext*>(&event)) return "text " + e->documentText;
+    return "other";
+  }
+
+  std::shared_ptr<editing::FakeEditorTimers> timers = std::make_shared<editing::FakeEditorTimers>();
+  std::shared_ptr<ai::AiChatBloc> chat;
+  std::optional<std::string> text = std::string("Once upon a time");
+  std::vector<std::string> heard;
+};
+
+TEST_F(AiChatControllerTest, TheChatHearsTheOpeningEachSwitchAndTheLastChangeOfABurst) {
+  AiChatController controller(inputs());
+  ASSERT_TRUE(controller.available());
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    std::vector<std::string> heard;  // what this step adds
+  };
+  const int wait = kAiDocumentContextDelayMs;
+  const std::vector<Step> steps = {
+      {"opened on a document", [&] { controller.start(QStringLiteral("d1")); }, {"history p1", "context p1 d1"}},
+      {"a change, before the wait is over", [&] { controller.contentChanged(); timers->advance(wait - 1); }, {}},
+      {"another change starts the wait again", [&] { controller.contentChanged(); timers->advance(wait - 1); }, {}},
+      {"the wait is over", [&] { timers->advance(1); }, {"text Once upon a time"}},
+      {"a change, then a switch drops it", [&] { controller.contentChanged(); controller.documentSwitched(); timers->advance(wait); },
+       {"history p1"}},
+      {"a change with no document loaded", [&] { text.reset(); controller.contentChanged(); timers->advance(wait); }, {}},
+  };
+  std::size_t seen = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.act();
+    const std::vector<std::string> added(heard.begin() + std::ptrdiff_t(seen), heard.end());
+    EXPECT_EQ(added, step.heard);
+    seen = heard.size();
+  }
+}
+
+TEST_F(AiChatControllerTest, OpeningWithoutADocumentLoadsNothing) {
+  AiChatController controller(inputs());
+  controller.start(std::nullopt);
+  EXPECT_TRUE(heard.empty());
+}
+
+TEST_F(AiChatControllerTest, AfterCloseNothingIsSentAndThePanelsAreGone) {
+  AiChatController controller(inputs());
+  QPointer<QWidget> panel = controller.panelView({});
+  ASSERT_TRUE(panel);
+  controller.contentChanged();
+  controller.close();
+  EXPECT_FALSE(panel);
+  EXPECT_TRUE(chat->isClosed());
+  timers->advance(kAiDocumentContextDelayMs);
+  controller.documentSwitched();
+  controller.contentChanged();
+  EXPECT_TRUE(heard.empty());
+  EXPECT_FALSE(controller.panelView({}));
+}
+
+TEST_F(AiChatControllerTest, WithoutAHolderThereIsNoChat) {
+  AiChatController controller(inputs(false));
+  EXPECT_FALSE(controller.available());
+  controller.start(QStringLiteral("d1"));
+  controller.contentChanged();
+  timers->advance(kAiDocumentContextDelayMs);
+  EXPECT_TRUE(heard.empty());
+  EXPECT_FALSE(controller.panelView({}));
+}
+
+}  // namespace
+}  // namespace tellwick::editor
