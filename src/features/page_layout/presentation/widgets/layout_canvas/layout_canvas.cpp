@@ -615,6 +615,38 @@ QTransform LayoutCanvas::pageTransform() const {
 }
 
 void LayoutCanvas::paintBase(QPainter& painter, const QRect& area) {
+  // Kept while the view, the page and its guides stay: large fills go
+  // through the toolkit's worker threads, which on a busy machine cost more
+  // waiting than the fill itself, while copying the kept picture does not.
+  const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  const QSize pixels = (QSizeF(size()) * ratio).toSize();
+  const QTransform& t = viewTransform();
+  const CanvasMargins m = margins();
+  const QColor background = inputs_.page.backgroundColorHex ? colorFromArgbHex(*inputs_.page.backgroundColorHex)
+                                                            : QColor(Qt::white);
+  const std::vector<double> key = {t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy(), double(pixels.width()),
+                                   double(pixels.height()), ratio, pageWidthPt_, pageHeightPt_, double(background.rgba()),
+                                   m.top, m.bottom, m.left, m.right, inputs_.gridVisible ? inputs_.gridSpacing : -1,
+                                   currentScale_, double(reinterpret_cast<quintptr>(inputs_.proofImage.get())), hasProof() ? 1.0 : 0.0};
+  if (base_.isNull() || key != baseKey_) {
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    {
+      QPainter p(&image);
+      paintBaseAfresh(p, rect());
+    }
+    base_ = TiledCopy(std::move(image));
+    baseKey_ = key;
+  }
+  painter.save();
+  painter.resetTransform();
+  base_.draw(painter, QPoint(0, 0),
+             QRegion(QRectF(QRectF(area).topLeft() * ratio, QRectF(area).size() * ratio).toAlignedRect()), ratio);
+  painter.restore();
+  painter.setTransform(pageTransform());
+}
+
+void LayoutCanvas::paintBaseAfresh(QPainter& painter, const QRect& area) {
   painter.fillRect(area, QColor::fromRgba(0xFFE0E0E0));
   painter.setTransform(pageTransform());
   paintPage(painter);
@@ -758,7 +790,7 @@ void LayoutCanvas::paintElements(QPainter& painter, const QRect& exposed, std::s
   struct Placed {
     const LayoutElement* element;
     QRectF bounds;
-    const Sprite* sprite;
+    std::shared_ptr<const Sprite> sprite;
     QPoint origin;
     QRegion shown;
   };
@@ -781,7 +813,7 @@ void LayoutCanvas::paintElements(QPainter& painter, const QRect& exposed, std::s
     if (!it->sprite) continue;
     const QRect box = QRect(it->origin, it->sprite->copy.size()).intersected(area);
     if (box.isEmpty()) continue;
-    it->shown = covered.isEmpty() ? QRegion(box) : QRegion(box).subtracted(covered);
+    it->shown = covered.intersects(box) ? QRegion(box).subtracted(covered) : QRegion(box);
     if (!it->sprite->copy.opaque().isEmpty()) covered += it->sprite->copy.opaque().translated(it->origin).intersected(box);
   }
   for (const Placed& p : placed) {
@@ -827,7 +859,7 @@ void LayoutCanvas::paintElement(QPainter& painter, const LayoutElement& element,
   const bool resizing = gesture_ == Gesture::resize && isSelected(element);
   if (layers == kAllElementLayers && !resizing && paintsFromCopies_) {
     QPoint origin;
-    if (const Sprite* sprite = spriteFor(painter, element, shown, origin)) {
+    if (const auto sprite = spriteFor(painter, element, shown, origin)) {
       const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
       // The device clips what falls outside it.
       const QRegion area(QRect(origin, sprite->copy.size()));
@@ -841,7 +873,7 @@ void LayoutCanvas::paintElement(QPainter& painter, const LayoutElement& element,
   elementView_.paint(painter, shown, paintInputs(element, layers));
 }
 
-const LayoutCanvas::Sprite* LayoutCanvas::spriteFor(const QPainter& painter, const LayoutElement& element,
+std::shared_ptr<const LayoutCanvas::Sprite> LayoutCanvas::spriteFor(const QPainter& painter, const LayoutElement& element,
                                                     const LayoutElement& shown, QPoint& origin) {
   const QTransform world = painter.combinedTransform();
   if (world.type() > QTransform::TxScale || world.m11() != world.m22() || !(world.m11() > 0)) return nullptr;
@@ -863,10 +895,10 @@ const LayoutCanvas::Sprite* LayoutCanvas::spriteFor(const QPainter& painter, con
   origin = QPoint(int(whole(exact.x())), int(whole(exact.y())));
   const QPointF phase(std::max(0.0, exact.x() - origin.x()), std::max(0.0, exact.y() - origin.y()));
   auto found = sprites_.find(element.id);
-  const bool fresh = found != sprites_.end() && !found->copy.isNull() && found->scale == scale &&
-                     found->ratio == ratio && found->image == paint.imageBytes.constData() &&
-                     found->chainPosition == paint.chainPosition && std::abs(found->phase.x() - phase.x()) < 1e-3 &&
-                     std::abs(found->phase.y() - phase.y()) < 1e-3 && found->element == at0;
+  const bool fresh = found != sprites_.end() && !(*found)->copy.isNull() && (*found)->scale == scale &&
+                     (*found)->ratio == ratio && (*found)->image == paint.imageBytes.constData() &&
+                     (*found)->chainPosition == paint.chainPosition && std::abs((*found)->phase.x() - phase.x()) < 1e-3 &&
+                     std::abs((*found)->phase.y() - phase.y()) < 1e-3 && (*found)->element == at0;
   if (!fresh) {
     const double w = std::ceil(bounds.width() * scale * ratio) + 1;
     const double h = std::ceil(bounds.height() * scale * ratio) + 1;
@@ -896,22 +928,22 @@ const LayoutCanvas::Sprite* LayoutCanvas::spriteFor(const QPainter& painter, con
       elementView_.paint(p, at0, paint);
     }
     sprite.copy = TiledCopy(std::move(image));
-    found = sprites_.insert(element.id, std::move(sprite));
+    found = sprites_.insert(element.id, std::make_shared<Sprite>(std::move(sprite)));
   }
-  found->used = true;
-  return &*found;
+  (*found)->used = true;
+  return *found;
 }
 
 void LayoutCanvas::trimSprites() {
   // Past about 128 MB, only what the last frame showed is kept.
   qint64 bytes = 0;
-  for (const Sprite& s : std::as_const(sprites_)) bytes += s.copy.bytes();
+  for (const auto& s : std::as_const(sprites_)) bytes += s->copy.bytes();
   for (auto it = sprites_.begin(); it != sprites_.end();) {
-    if (bytes > (qint64(128) << 20) && !it->used) {
-      bytes -= it->copy.bytes();
+    if (bytes > (qint64(128) << 20) && !(*it)->used) {
+      bytes -= (*it)->copy.bytes();
       it = sprites_.erase(it);
     } else {
-      it->used = false;
+      (*it)->used = false;
       ++it;
     }
   }

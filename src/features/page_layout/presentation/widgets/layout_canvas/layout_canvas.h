@@ -186,6 +186,9 @@ class LayoutCanvas : public QWidget {
   // The backdrop, the page with its shadow, the proof when there is one,
   // the margin guides and the grid.
   void paintBase(QPainter& painter, const QRect& area);
+  void paintBaseAfresh(QPainter& painter, const QRect& area);
+  TiledCopy base_;
+  std::vector<double> baseKey_;
   void paintPage(QPainter& painter);
   // The visible elements of z ranks [fromRank, toRank) inside `exposed`
   // (logical pixels), the selected one left out when `withSelected` is off.
@@ -244,10 +247,11 @@ class LayoutCanvas : public QWidget {
   // The element's kept copy for the painter's zoom, made when missing or
   // stale; none where it is painted directly. `origin` gets its top-left
   // device pixel.
-  const Sprite* spriteFor(const QPainter& painter, const LayoutElement& element, const LayoutElement& shown,
+  std::shared_ptr<const Sprite> spriteFor(const QPainter& painter, const LayoutElement& element, const LayoutElement& shown,
                           QPoint& origin);
   void trimSprites();
-  QHash<QString, Sprite> sprites_;
+  // Shared, so a frame's list of copies outlives the map's own rehashing.
+  QHash<QString, std::shared_ptr<Sprite>> sprites_;
   bool paintsFromCopies_ = true;
 
   // The z ranks of the elements (all but the selected one, whose place a

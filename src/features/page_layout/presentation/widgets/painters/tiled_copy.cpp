@@ -12,8 +12,9 @@ TiledCopy::TiledCopy(QImage image) {
   }
   image_ = std::move(image);
   image_.setDevicePixelRatio(1);
-  columns_ = (image_.width() + kTile - 1) / kTile;
-  rows_ = (image_.height() + kTile - 1) / kTile;
+  if (qint64(image_.width()) * image_.height() < kTiledFrom) tile_ = std::max(image_.width(), image_.height());
+  columns_ = (image_.width() + tile_ - 1) / tile_;
+  rows_ = (image_.height() + tile_ - 1) / tile_;
   kinds_.assign(std::size_t(columns_) * std::size_t(rows_), empty);
   // One pass over the pixels: each tile is empty while every alpha is 0 and
   // solid while every alpha is 255.
@@ -21,10 +22,10 @@ TiledCopy::TiledCopy(QImage image) {
   std::vector<std::uint8_t> seenInk(seenClear.size(), 0);
   for (int y = 0; y < image_.height(); ++y) {
     const auto* line = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
-    const std::size_t rowBase = std::size_t(y / kTile) * std::size_t(columns_);
+    const std::size_t rowBase = std::size_t(y / tile_) * std::size_t(columns_);
     for (int column = 0; column < columns_; ++column) {
-      const int from = column * kTile;
-      const int to = std::min(from + kTile, image_.width());
+      const int from = column * tile_;
+      const int to = std::min(from + tile_, image_.width());
       QRgb all = 0xFFFFFFFF;
       QRgb any = 0;
       for (int x = from; x < to; ++x) {
@@ -44,7 +45,7 @@ TiledCopy::TiledCopy(QImage image) {
       }
       int end = column;
       while (end < columns_ && kindAt(end, row) == solid) ++end;
-      opaque_ += QRect(column * kTile, row * kTile, (end - column) * kTile, kTile).intersected(image_.rect());
+      opaque_ += QRect(column * tile_, row * tile_, (end - column) * tile_, tile_).intersected(image_.rect());
       column = end;
     }
   }
@@ -70,15 +71,15 @@ void TiledCopy::draw(QPainter& painter, QPoint origin, const QRegion& area, doub
   for (const QRect& asked : area) {
     const QRect part = asked.intersected(whole).translated(-origin);
     if (part.isEmpty()) continue;
-    const int firstRow = part.top() / kTile, lastRow = part.bottom() / kTile;
-    const int firstColumn = part.left() / kTile, lastColumn = part.right() / kTile;
+    const int firstRow = part.top() / tile_, lastRow = part.bottom() / tile_;
+    const int firstColumn = part.left() / tile_, lastColumn = part.right() / tile_;
     for (int row = firstRow; row <= lastRow; ++row) {
       for (int column = firstColumn; column <= lastColumn;) {
         const Kind kind = kindAt(column, row);
         int end = column + 1;
         while (end <= lastColumn && kindAt(end, row) == kind) ++end;
         if (kind != empty) {
-          const QRect run = QRect(column * kTile, row * kTile, (end - column) * kTile, kTile).intersected(part);
+          const QRect run = QRect(column * tile_, row * tile_, (end - column) * tile_, tile_).intersected(part);
           painter.setCompositionMode(kind == solid && copyOpaque ? QPainter::CompositionMode_Source : mode);
           drawRect(painter, origin, run.translated(origin), ratio);
         }

@@ -20,6 +20,9 @@ namespace tellwick::page_layout {
 class TiledCopy {
  public:
   static constexpr int kTile = 32;
+  // Below this many pixels a copy is one tile: a draw call per tile would
+  // cost more than the blending it saves.
+  static constexpr qint64 kTiledFrom = 160 * 160;
 
   TiledCopy() = default;
   // Takes a premultiplied picture and sorts its tiles.
@@ -44,6 +47,7 @@ class TiledCopy {
 
   QImage image_;
   std::vector<Kind> kinds_;
+  int tile_ = kTile;
   int columns_ = 0;
   int rows_ = 0;
   QRegion opaque_;
