@@ -674,7 +674,9 @@ void LayoutCanvas::paintEvent(QPaintEvent* event) {
     const double ratio = devicePixelRatioF();
     const QRegion area(QRectF(QRectF(event->rect()).topLeft() * ratio, QRectF(event->rect()).size() * ratio)
                            .toAlignedRect());
-    below_.copy.draw(painter, QPoint(0, 0), area, ratio);
+    // What the upper layer covers opaquely needs nothing from the lower one
+    // (the selection is painted after the lower layer and before the upper).
+    below_.copy.draw(painter, QPoint(0, 0), above_.valid ? area.subtracted(above_.copy.opaque()) : area, ratio);
     painter.setTransform(pageTransform());
     if (selected && selected->visible) paintElement(painter, *selected, displayedBounds(*selected), kAllElementLayers);
     if (above_.valid) {
