@@ -466,7 +466,10 @@ TEST(LayoutCanvasPaint, CopiesPaintWhatTheViewsPaint) {
   turned.styleJson = QStringLiteral(R"({"fillColorHex":"FF3F51B5"})");
   LayoutElement corner = element("corner", T::shapeRect, 520, 700, 92, 92, 6);
   corner.styleJson = QStringLiteral(R"({"fillColorHex":"FFFF9800"})");
-  inputs.elements = {text, over, ring, image, turned, corner};
+  LayoutElement themed = element("themed", T::textFrame, 340, 80, 200, 120, 7);  // in the theme's size
+  themed.contentJson = QStringLiteral("\"The keeper writes in the theme's own size.\"");
+  themed.styleJson = QStringLiteral(R"({"borderColorHex":"FF9E9E9E","borderWidth":1})");
+  inputs.elements = {text, over, ring, image, turned, corner, themed};
 
   LayoutViewTransform view;
   LayoutCanvas copies(&view);
@@ -516,6 +519,22 @@ TEST(LayoutCanvasPaint, CopiesPaintWhatTheViewsPaint) {
     }
     EXPECT_EQ(differing, 0) << "first at " << first.x() << ", " << first.y();
   }
+  // A new theme's text size shows in the next frame, not the old copy.
+  view.setValue(QTransform(1, 0, 0, 1, -20, -60));
+  QImage before(copies.size(), QImage::Format_ARGB32_Premultiplied);
+  copies.setInputs(inputs);
+  copies.render(&before);
+  LayoutCanvasInputs larger = inputs;
+  larger.theme.fontSize = inputs.theme.fontSize * 2;
+  QImage frames[2];
+  for (int i = 0; i < 2; ++i) {
+    LayoutCanvas& canvas = i == 0 ? copies : plain;
+    canvas.setInputs(larger);
+    frames[i] = QImage(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+    canvas.render(&frames[i]);
+  }
+  EXPECT_NE(frames[0], before);
+  EXPECT_EQ(frames[0], frames[1]);
 }
 
 TEST(LayoutCanvasPage, SizeAndChainPlacesComeFromThePageTheThemeAndTheFlowOrder) {

@@ -126,6 +126,8 @@ void LayoutCanvas::setTransformHolder(LayoutViewTransform* transform) {
 void LayoutCanvas::setShippedFonts(ShippedFontFamily isShipped) {
   isShipped_ = std::move(isShipped);
   elementView_.setTextStyleSource(inputs_.theme, isShipped_);
+  // The copies show text in the old faces.
+  sprites_.clear();
   invalidateLayers();
   update();
 }
@@ -134,7 +136,10 @@ void LayoutCanvas::setInputs(LayoutCanvasInputs inputs) {
   const bool keepLayers = layerInputsMatch(inputs);
   const bool newTheme = !(inputs.theme == inputs_.theme);
   inputs_ = std::move(inputs);
-  if (newTheme) elementView_.setTextStyleSource(inputs_.theme, isShipped_);
+  if (newTheme) {
+    elementView_.setTextStyleSource(inputs_.theme, isShipped_);
+    sprites_.clear();
+  }
   if (!keepLayers) {
     // The same ids as before whenever the layers are kept.
     elementView_.retain(inputs_.elements);
