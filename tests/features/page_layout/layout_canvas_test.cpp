@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QWheelEvent>
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 
 #include "features/page_layout/presentation/widgets/layout_canvas/layout_canvas.h"
@@ -428,6 +430,111 @@ TEST(LayoutCanvasPaint, CopiesAndLayersFollowTheirElements) {
   inputs.elements[1].styleJson = QStringLiteral(R"({"fillColorHex":"FFFFFF00"})");
   canvas.setInputs(inputs);
   EXPECT_EQ(at(350, 150), QColor(Qt::yellow));
+}
+
+// The kept copies, their tiles and the parts hidden under opaque elements
+// left undrawn paint what the elements' own views paint, in every view.
+TEST(LayoutCanvasPaint, CopiesPaintWhatTheViewsPaint) {
+  using T = LayoutElementType;
+  LayoutCanvasInputs inputs;
+  inputs.page.pageWidthPt = 612;
+  inputs.page.pageHeightPt = 792;
+  inputs.gridVisible = true;
+  inputs.rulersVisible = true;
+  QImage picture(120, 80, QImage::Format_RGB32);
+  picture.fill(QColor(40, 120, 200));
+  QPainter(&picture).fillRect(20, 20, 60, 30, QColor(220, 180, 40));
+  QByteArray png;
+  QBuffer out(&png);
+  out.open(QIODevice::WriteOnly);
+  picture.save(&out, "PNG");
+  inputs.imageCache.insert(QStringLiteral("pic"), png);
+  // Places on whole multiples of 4 points: whole pixels at every zoom below.
+  LayoutElement text = element("text", T::textFrame, 80, 80, 240, 200, 1);
+  text.contentJson = QStringLiteral(
+      "\"A lantern of quiet stones under the grey morning, salt on the wind and the harbour asleep; the "
+      "keeper counts the boats twice and writes their names in the ledger.\"");
+  text.styleJson = QStringLiteral(R"({"fontSize":11,"borderColorHex":"FF9E9E9E","borderWidth":1})");
+  LayoutElement over = element("over", T::shapeRect, 160, 120, 120, 96, 2);  // opaque, over the text
+  over.styleJson = QStringLiteral(R"({"fillColorHex":"FF8BC34A","borderColorHex":"FF333333","borderWidth":2})");
+  LayoutElement ring = element("ring", T::shapeEllipse, 240, 180, 160, 120, 3);
+  ring.styleJson = QStringLiteral(R"({"fillColorHex":"80E91E63"})");  // translucent, over both
+  LayoutElement image = element("image", T::imageFrame, 360, 400, 200, 160, 4);
+  image.styleJson = QStringLiteral(R"({"imageAssetId":"pic","imageFit":"cover"})");
+  LayoutElement turned = element("turned", T::shapeRect, 100, 460, 200, 120, 5);
+  turned.rotation = 90;  // about (200, 520): 140…260 by 420…620
+  turned.styleJson = QStringLiteral(R"({"fillColorHex":"FF3F51B5"})");
+  LayoutElement corner = element("corner", T::shapeRect, 520, 700, 92, 92, 6);
+  corner.styleJson = QStringLiteral(R"({"fillColorHex":"FFFF9800"})");
+  LayoutElement themed = element("themed", T::textFrame, 340, 80, 200, 120, 7);  // in the theme's size
+  themed.contentJson = QStringLiteral("\"The keeper writes in the theme's own size.\"");
+  themed.styleJson = QStringLiteral(R"({"borderColorHex":"FF9E9E9E","borderWidth":1})");
+  inputs.elements = {text, over, ring, image, turned, corner, themed};
+
+  LayoutViewTransform view;
+  LayoutCanvas copies(&view);
+  LayoutCanvas plain(&view);
+  plain.setPaintsFromCopies(false);
+  for (LayoutCanvas* canvas : {&copies, &plain}) canvas->resize(640, 480);
+  struct View {
+    const char* name;
+    double zoom;
+    QPointF translation;  // of the scene, whole pixels
+    const char* selected = nullptr;
+    bool dragging = false;
+  };
+  const View views[] = {{"zoom 0.25", 0.25, {40, 20}},
+                        {"zoom 1", 1, {-20, -60}},
+                        {"zoom 4", 4, {-600, -500}},
+                        {"zoom 4 on the turned element", 4, {-600, -1900}},
+                        {"the bottom-right corner", 1, {-(48 + 612 + 48 - 640), -(48 + 792 + 48 - 480)}},
+                        {"a selection", 1, {-20, -60}, "over"},
+                        {"a drag under the ring", 2, {-300, -200}, "over", true}};
+  for (const View& v : views) {
+    SCOPED_TRACE(v.name);
+    LayoutCanvasInputs shown = inputs;
+    if (v.selected) shown.selectedElementId = QString::fromLatin1(v.selected);
+    shown.isDragging = v.dragging;
+    if (v.dragging) shown.dragOffset = QPointF(24, 12);
+    view.setValue(QTransform(v.zoom, 0, 0, v.zoom, v.translation.x(), v.translation.y()));
+    QImage frames[2];
+    for (int i = 0; i < 2; ++i) {
+      LayoutCanvas& canvas = i == 0 ? copies : plain;
+      canvas.setInputs(shown);
+      // Twice: the second frame is painted from what the first one kept.
+      for (int pass = 0; pass < 2; ++pass) {
+        frames[i] = QImage(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+        canvas.render(&frames[i]);
+      }
+    }
+    int differing = 0;
+    QPoint first(-1, -1);
+    for (int y = 0; y < frames[0].height(); ++y) {
+      for (int x = 0; x < frames[0].width(); ++x) {
+        const QRgb a = frames[0].pixel(x, y), b = frames[1].pixel(x, y);
+        const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+        if (d > 2 && differing++ == 0) first = QPoint(x, y);
+      }
+    }
+    EXPECT_EQ(differing, 0) << "first at " << first.x() << ", " << first.y();
+  }
+  // A new theme's text size shows in the next frame, not the old copy.
+  view.setValue(QTransform(1, 0, 0, 1, -20, -60));
+  QImage before(copies.size(), QImage::Format_ARGB32_Premultiplied);
+  copies.setInputs(inputs);
+  copies.render(&before);
+  LayoutCanvasInputs larger = inputs;
+  larger.theme.fontSize = inputs.theme.fontSize * 2;
+  QImage frames[2];
+  for (int i = 0; i < 2; ++i) {
+    LayoutCanvas& canvas = i == 0 ? copies : plain;
+    canvas.setInputs(larger);
+    frames[i] = QImage(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+    canvas.render(&frames[i]);
+  }
+  EXPECT_NE(frames[0], before);
+  EXPECT_EQ(frames[0], frames[1]);
 }
 
 TEST(LayoutCanvasPage, SizeAndChainPlacesComeFromThePageTheThemeAndTheFlowOrder) {

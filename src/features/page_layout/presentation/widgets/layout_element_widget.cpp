@@ -261,7 +261,14 @@ LayoutElementWidget::Entry& LayoutElementWidget::entryFor(const LayoutElement& e
   inputs.pixelScale = std::exp2(bucket / 8.0);
   inputs.imageBytes = entry->imageBytes;
   inputs.chainPosition = entry->chainPosition;
-  if (element.type == LayoutElementType::textFrame) inputs.textStyle = layoutTextStyle(element, theme_, isShipped_);
+  if (element.type == LayoutElementType::textFrame) {
+    inputs.textStyle = layoutTextStyle(element, theme_, isShipped_);
+    // The lines depend on the width, the content and the style only.
+    if (slot && slot->view && slot->element.type == element.type && slot->element.width == element.width &&
+        slot->element.contentJson == element.contentJson && slot->element.styleJson == element.styleJson) {
+      inputs.laidText = slot->view->laidText();
+    }
+  }
   entry->view = elementRendererFor(element, geometry, inputs);
   ++layoutsMade_;
   slot = std::move(entry);

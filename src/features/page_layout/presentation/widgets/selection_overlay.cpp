@@ -84,6 +84,7 @@ void ElementSelectionOverlay::startResize(ResizeHandle handle, bool symmetric) {
   startWidth_ = width_ = element_.width;
   startHeight_ = height_ = element_.height;
   symmetric_ = symmetric;
+  labelTextHeight_ = 0;
   resizing_ = true;
   if (callbacks_.onResizeStart) callbacks_.onResizeStart(handle);
 }
@@ -172,15 +173,21 @@ QString ElementSelectionOverlay::sizeLabelText() const {
   return QStringLiteral("%1 x %2").arg(width_, 0, 'f', 1).arg(height_, 0, 'f', 1);
 }
 
+void ElementSelectionOverlay::prepareLabelFont() const {
+  if (labelTextHeight_ > 0) return;
+  labelFont_ = QFont();
+  labelFont_.setPixelSize(10);
+  labelTextHeight_ = QFontMetricsF(labelFont_).height();
+}
+
 QRectF ElementSelectionOverlay::sizeLabelRect() const {
+  prepareLabelFont();
   const double z = effectiveZoom();
-  QFont font;
-  font.setPixelSize(10);
-  const QFontMetricsF metrics(font);
+  const QFontMetricsF metrics(labelFont_);
   // Measured at screen size, then brought to points, so the box fits the
   // text the same at every zoom.
   const double textWidth = metrics.horizontalAdvance(sizeLabelText()) / z;
-  const double textHeight = metrics.height() / z;
+  const double textHeight = labelTextHeight_ / z;
   const double boxWidth = textWidth + 12;
   const double boxHeight = textHeight + 4;
   const double bottom = height_ + 24 / z;
@@ -209,9 +216,8 @@ void ElementSelectionOverlay::paint(QPainter& painter) const {
     painter.save();
     painter.translate(box.topLeft() + QPointF(6, 2));
     painter.scale(1 / z, 1 / z);
-    QFont font;
-    font.setPixelSize(10);
-    painter.setFont(font);
+    prepareLabelFont();
+    painter.setFont(labelFont_);
     painter.setPen(Qt::white);
     painter.drawText(QRectF(0, 0, (box.width() - 12) * z + 1, (box.height() - 4) * z), Qt::AlignLeft | Qt::AlignVCenter,
                      sizeLabelText());

@@ -10,6 +10,7 @@
 // Sizes that must look the same at every zoom are divided by the zoom: the
 // border is 2 screen pixels, the handles 8, their hit squares at least 48.
 
+#include <QFont>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -95,6 +96,10 @@ class ElementSelectionOverlay {
   bool symmetric_ = false;
   double startX_ = 0, startY_ = 0, startWidth_ = 0, startHeight_ = 0;
   double x_ = 0, y_ = 0, width_ = 0, height_ = 0;
+  // The size label's font, made once per resize rather than every step.
+  void prepareLabelFont() const;
+  mutable QFont labelFont_;
+  mutable double labelTextHeight_ = 0;
 };
 
 }  // namespace tellwick::page_layout

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QRectF>
 #include <QSizeF>
+#include <memory>
 #include <optional>
 
 #include "features/page_layout/domain/usecases/layout_text_style.h"
@@ -17,6 +18,8 @@ class QPainter;
 
 namespace tellwick::page_layout {
 
+class RenderText;
+
 // What a renderer lays an element out with, besides the element.
 struct ElementViewInputs {
   QSizeF size;             // the element's safe size in points
@@ -24,6 +27,9 @@ struct ElementViewInputs {
   QByteArray imageBytes;   // image frames
   std::optional<int> chainPosition;  // flow frames
   LayoutTextStyle textStyle;         // text frames
+  // Text frames: the text laid out before at the same width, font and
+  // content (a resize that changes only the height lays nothing out again).
+  std::shared_ptr<const RenderText> laidText;
 };
 
 class ElementView {
@@ -32,6 +38,8 @@ class ElementView {
   virtual void paint(QPainter& painter, LayoutElementLayers layers) const = 0;
   // The overset mark in element-local points, when it shows.
   virtual std::optional<QRectF> oversetMarkRect() const { return std::nullopt; }
+  // The laid-out text a later view of the same width may take over.
+  virtual std::shared_ptr<const RenderText> laidText() const { return nullptr; }
 };
 
 }  // namespace tellwick::page_layout

@@ -27,11 +27,14 @@ class TextFrameView final : public ElementView {
     // the room inside the padding.
     const double availableWidth = content.width() - 2 * padding;
     const double availableHeight = content.height() - 2 * padding;
-    if (!text.isEmpty() && availableWidth > 0) {
-      text_ = RenderText(text, font, color, availableWidth,
-                         RenderTextOptions{.alignment = TextFrameRenderer::textAlignment(element.textAlignment())});
+    if (inputs.laidText) {
+      text_ = inputs.laidText;
+    } else if (!text.isEmpty() && availableWidth > 0) {
+      text_ = std::make_shared<const RenderText>(
+          text, font, color, availableWidth,
+          RenderTextOptions{.alignment = TextFrameRenderer::textAlignment(element.textAlignment())});
     }
-    if (!text_.isEmpty() && availableHeight > 0 && text_.height() > availableHeight) {
+    if (text_ && !text_->isEmpty() && availableHeight > 0 && text_->height() > availableHeight) {
       mark_.emplace();
       markRect_ = QRectF(content.right() - 2 - OversetIndicator::kSize, content.bottom() - 2 - OversetIndicator::kSize,
                          OversetIndicator::kSize, OversetIndicator::kSize);
@@ -41,10 +44,10 @@ class TextFrameView final : public ElementView {
   void paint(QPainter& painter, LayoutElementLayers layers) const override {
     if (layers & LayoutElementLayer::content) {
       box_.paint(painter, size_);
-      if (!text_.isEmpty() && !inner_.isEmpty()) {
+      if (text_ && !text_->isEmpty() && !inner_.isEmpty()) {
         painter.save();
         painter.setClipRect(inner_, Qt::IntersectClip);
-        text_.paint(painter, inner_.topLeft());
+        text_->paint(painter, inner_.topLeft());
         painter.restore();
       }
     }
@@ -57,12 +60,13 @@ class TextFrameView final : public ElementView {
   std::optional<QRectF> oversetMarkRect() const override {
     return mark_ ? std::optional<QRectF>(markRect_) : std::nullopt;
   }
+  std::shared_ptr<const RenderText> laidText() const override { return text_; }
 
  private:
   QSizeF size_;
   FrameBox box_;
   QRectF inner_;
-  RenderText text_;
+  std::shared_ptr<const RenderText> text_;
   std::optional<OversetIndicator> mark_;
   QRectF markRect_;
 };

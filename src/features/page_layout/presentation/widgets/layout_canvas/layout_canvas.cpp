@@ -126,6 +126,8 @@ void LayoutCanvas::setTransformHolder(LayoutViewTransform* transform) {
 void LayoutCanvas::setShippedFonts(ShippedFontFamily isShipped) {
   isShipped_ = std::move(isShipped);
   elementView_.setTextStyleSource(inputs_.theme, isShipped_);
+  // The copies show text in the old faces.
+  sprites_.clear();
   invalidateLayers();
   update();
 }
@@ -134,7 +136,10 @@ void LayoutCanvas::setInputs(LayoutCanvasInputs inputs) {
   const bool keepLayers = layerInputsMatch(inputs);
   const bool newTheme = !(inputs.theme == inputs_.theme);
   inputs_ = std::move(inputs);
-  if (newTheme) elementView_.setTextStyleSource(inputs_.theme, isShipped_);
+  if (newTheme) {
+    elementView_.setTextStyleSource(inputs_.theme, isShipped_);
+    sprites_.clear();
+  }
   if (!keepLayers) {
     // The same ids as before whenever the layers are kept.
     elementView_.retain(inputs_.elements);
@@ -146,6 +151,8 @@ void LayoutCanvas::setInputs(LayoutCanvasInputs inputs) {
   const QSizeF size = resolvePageSize(inputs_.page, inputs_.theme);
   pageWidthPt_ = size.width();
   pageHeightPt_ = size.height();
+  // Kept layers mean every element but the selected one is as before.
+  if (!keepLayers || paintBounds_.size() != sorted_.size()) rebuildIndex();
   if (!keepLayers) invalidateLayers();
   syncOverlay();
   update();
@@ -190,6 +197,85 @@ bool LayoutCanvas::layerInputsMatch(const LayoutCanvasInputs& next) const {
 void LayoutCanvas::invalidateLayers() {
   below_.valid = false;
   above_.valid = false;
+}
+
+void LayoutCanvas::setPaintsFromCopies(bool on) {
+  paintsFromCopies_ = on;
+  sprites_.clear();
+  invalidateLayers();
+  update();
+}
+
+namespace {
+constexpr double kIndexCell = 64;  // points
+}  // namespace
+
+void LayoutCanvas::rebuildIndex() {
+  paintBounds_.assign(sorted_.size(), QRectF());
+  const double extent = kCanvasGutter + kIndexCell;
+  cellColumns_ = std::clamp(int(std::ceil((pageWidthPt_ + 2 * extent) / kIndexCell)), 1, 512);
+  cellRows_ = std::clamp(int(std::ceil((pageHeightPt_ + 2 * extent) / kIndexCell)), 1, 512);
+  cells_.assign(std::size_t(cellColumns_) * std::size_t(cellRows_), {});
+  seen_.assign(sorted_.size(), 0);
+  seenStamp_ = 0;
+  selectedRank_.reset();
+  const QRectF area(-extent, -extent, cellColumns_ * kIndexCell, cellRows_ * kIndexCell);
+  for (std::size_t rank = 0; rank < sorted_.size(); ++rank) {
+    const LayoutElement& e = *sorted_[rank];
+    paintBounds_[rank] = layoutElementPaintBounds(e);
+    if (isSelected(e)) selectedRank_ = rank;
+    if (isSelected(e) || !e.visible) continue;
+    // Whatever lies beyond the indexed area is filed in its edge cells, so
+    // it is still found (and then tested exactly).
+    const QRectF b = paintBounds_[rank];
+    if (!(b.width() >= 0 && b.height() >= 0) || !std::isfinite(b.left()) || !std::isfinite(b.top()) ||
+        !std::isfinite(b.right()) || !std::isfinite(b.bottom())) {
+      continue;
+    }
+    auto cell = [](double v, double origin, int count) {
+      return std::clamp(int(std::floor((v - origin) / kIndexCell)), 0, count - 1);
+    };
+    const int c0 = cell(b.left(), area.left(), cellColumns_), c1 = cell(b.right(), area.left(), cellColumns_);
+    const int r0 = cell(b.top(), area.top(), cellRows_), r1 = cell(b.bottom(), area.top(), cellRows_);
+    for (int r = r0; r <= r1; ++r) {
+      for (int c = c0; c <= c1; ++c) cells_[std::size_t(r) * std::size_t(cellColumns_) + std::size_t(c)].push_back(rank);
+    }
+  }
+}
+
+std::vector<std::size_t> LayoutCanvas::ranksMeeting(const QRectF& visible, std::size_t fromRank, std::size_t toRank,
+                                                    bool withSelected) const {
+  std::vector<std::size_t> found;
+  if (cells_.empty() || visible.isEmpty()) return found;
+  if (++seenStamp_ == 0) {
+    std::fill(seen_.begin(), seen_.end(), 0);
+    seenStamp_ = 1;
+  }
+  const double extent = kCanvasGutter + kIndexCell;
+  auto cell = [](double v, double origin, int count) {
+    if (!std::isfinite(v)) return v > 0 ? count - 1 : 0;
+    return std::clamp(int(std::floor((v - origin) / kIndexCell)), 0, count - 1);
+  };
+  const int c0 = cell(visible.left(), -extent, cellColumns_), c1 = cell(visible.right(), -extent, cellColumns_);
+  const int r0 = cell(visible.top(), -extent, cellRows_), r1 = cell(visible.bottom(), -extent, cellRows_);
+  for (int r = r0; r <= r1; ++r) {
+    for (int c = c0; c <= c1; ++c) {
+      for (std::size_t rank : cells_[std::size_t(r) * std::size_t(cellColumns_) + std::size_t(c)]) {
+        if (rank < fromRank || rank >= toRank || seen_[rank] == seenStamp_) continue;
+        seen_[rank] = seenStamp_;
+        if (visible.intersects(paintBounds_[rank])) found.push_back(rank);
+      }
+    }
+  }
+  if (withSelected && selectedRank_ && *selectedRank_ >= fromRank && *selectedRank_ < toRank) {
+    // The selection shows where the gesture has it.
+    const LayoutElement& e = *sorted_[*selectedRank_];
+    if (e.visible && visible.intersects(layoutElementPaintBounds(shownAt(e, displayedBounds(e))))) {
+      found.push_back(*selectedRank_);
+    }
+  }
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
 void LayoutCanvas::onTransformChanged() {
@@ -534,6 +620,38 @@ QTransform LayoutCanvas::pageTransform() const {
 }
 
 void LayoutCanvas::paintBase(QPainter& painter, const QRect& area) {
+  // Kept while the view, the page and its guides stay: large fills go
+  // through the toolkit's worker threads, which on a busy machine cost more
+  // waiting than the fill itself, while copying the kept picture does not.
+  const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  const QSize pixels = (QSizeF(size()) * ratio).toSize();
+  const QTransform& t = viewTransform();
+  const CanvasMargins m = margins();
+  const QColor background = inputs_.page.backgroundColorHex ? colorFromArgbHex(*inputs_.page.backgroundColorHex)
+                                                            : QColor(Qt::white);
+  const std::vector<double> key = {t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy(), double(pixels.width()),
+                                   double(pixels.height()), ratio, pageWidthPt_, pageHeightPt_, double(background.rgba()),
+                                   m.top, m.bottom, m.left, m.right, inputs_.gridVisible ? inputs_.gridSpacing : -1,
+                                   currentScale_, double(reinterpret_cast<quintptr>(inputs_.proofImage.get())), hasProof() ? 1.0 : 0.0};
+  if (base_.isNull() || key != baseKey_) {
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    {
+      QPainter p(&image);
+      paintBaseAfresh(p, rect());
+    }
+    base_ = TiledCopy(std::move(image));
+    baseKey_ = key;
+  }
+  painter.save();
+  painter.resetTransform();
+  base_.draw(painter, QPoint(0, 0),
+             QRegion(QRectF(QRectF(area).topLeft() * ratio, QRectF(area).size() * ratio).toAlignedRect()), ratio);
+  painter.restore();
+  painter.setTransform(pageTransform());
+}
+
+void LayoutCanvas::paintBaseAfresh(QPainter& painter, const QRect& area) {
   painter.fillRect(area, QColor::fromRgba(0xFFE0E0E0));
   painter.setTransform(pageTransform());
   paintPage(painter);
@@ -558,13 +676,18 @@ void LayoutCanvas::paintEvent(QPaintEvent* event) {
       !hasProof() && (gesture_ == Gesture::move || gesture_ == Gesture::resize || inputs_.isDragging);
   if (layered) {
     ensureLayers();
-    painter.drawPixmap(0, 0, below_.pixmap);
+    const double ratio = devicePixelRatioF();
+    const QRegion area(QRectF(QRectF(event->rect()).topLeft() * ratio, QRectF(event->rect()).size() * ratio)
+                           .toAlignedRect());
+    // What the upper layer covers opaquely needs nothing from the lower one
+    // (the selection is painted after the lower layer and before the upper).
+    below_.copy.draw(painter, QPoint(0, 0), above_.valid ? area.subtracted(above_.copy.opaque()) : area, ratio);
     painter.setTransform(pageTransform());
     if (selected && selected->visible) paintElement(painter, *selected, displayedBounds(*selected), kAllElementLayers);
     if (above_.valid) {
       painter.save();
       painter.resetTransform();
-      painter.drawPixmap(0, 0, above_.pixmap);
+      above_.copy.draw(painter, QPoint(0, 0), area, ratio);
       painter.restore();
     }
   } else {
@@ -575,14 +698,17 @@ void LayoutCanvas::paintEvent(QPaintEvent* event) {
         if (e->visible) paintElement(painter, *e, displayedBounds(*e), LayoutElementLayer::adornments);
       }
     } else {
-      paintElements(painter, sorted_, exposed);
+      paintElements(painter, event->rect(), 0, sorted_.size(), true);
     }
   }
-  if (selected) {
+  if (selected && selected->type == LayoutElementType::flowContent) {
+    // Only a flow frame has a chain to draw.
     FlowChainPainter chain;
     chain.elements = inputs_.elements;
     chain.selectedElementId = inputs_.selectedElementId;
     chain.paint(painter);
+  }
+  if (selected) {
     painter.save();
     painter.translate(displayedBounds(*selected).topLeft());
     overlay_.paint(painter);
@@ -618,7 +744,8 @@ void LayoutCanvas::paintPage(QPainter& painter) {
 }
 
 void LayoutCanvas::ensureLayers() {
-  const QSize pixels = size() * devicePixelRatioF();
+  const double ratio = devicePixelRatioF();
+  const QSize pixels = size() * ratio;
   const QString selectedId = inputs_.selectedElementId.value_or(QString());
   if (below_.valid && layerTransform_ == viewTransform() && layerSize_ == pixels && layerSelectedId_ == selectedId) {
     return;
@@ -626,48 +753,86 @@ void LayoutCanvas::ensureLayers() {
   layerTransform_ = viewTransform();
   layerSize_ = pixels;
   layerSelectedId_ = selectedId;
-  std::vector<const LayoutElement*> below;
-  std::vector<const LayoutElement*> above;
-  bool passed = false;
-  for (const LayoutElement* e : sorted_) {
-    if (isSelected(*e)) {
-      passed = true;
-      continue;
-    }
-    (passed ? above : below).push_back(e);
-  }
-  const QRectF visible = pageTransform().inverted().mapRect(QRectF(rect()));
-  auto start = [&](ElementLayer& layer) {
-    if (layer.pixmap.size() != pixels) layer.pixmap = QPixmap(pixels);
-    layer.pixmap.setDevicePixelRatio(devicePixelRatioF());
-    layer.valid = true;
+  const std::size_t split = selectedRank_ ? *selectedRank_ : sorted_.size();
+  auto fresh = [&] {
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    return image;
   };
   // The lower layer is opaque: the backdrop, the page and its guides too.
-  start(below_);
   {
-    QPainter p(&below_.pixmap);
-    paintBase(p, rect());
-    paintElements(p, below, visible);
+    QImage image = fresh();
+    {
+      QPainter p(&image);
+      paintBase(p, rect());
+      paintElements(p, rect(), 0, split, false);
+    }
+    below_.copy = TiledCopy(std::move(image));
+    below_.valid = true;
   }
-  if (above.empty()) {
+  if (split + 1 >= sorted_.size()) {
     above_.valid = false;
-    above_.pixmap = QPixmap();
+    above_.copy = TiledCopy();
     return;
   }
-  start(above_);
-  above_.pixmap.fill(Qt::transparent);
-  QPainter p(&above_.pixmap);
-  p.setTransform(pageTransform());
-  paintElements(p, above, visible);
+  QImage image = fresh();
+  image.fill(Qt::transparent);
+  {
+    QPainter p(&image);
+    p.setTransform(pageTransform());
+    paintElements(p, rect(), split + 1, sorted_.size(), false);
+  }
+  above_.copy = TiledCopy(std::move(image));
+  above_.valid = true;
 }
 
-void LayoutCanvas::paintElements(QPainter& painter, const std::vector<const LayoutElement*>& elements,
-                                 QRectF visible) {
-  for (const LayoutElement* e : elements) {
-    if (!e->visible) continue;
+void LayoutCanvas::paintElements(QPainter& painter, const QRect& exposed, std::size_t fromRank, std::size_t toRank,
+                                 bool withSelected) {
+  painter.setTransform(pageTransform());
+  const QRectF visible = pageTransform().inverted().mapRect(QRectF(exposed));
+  const std::vector<std::size_t> ranks = ranksMeeting(visible, fromRank, toRank, withSelected);
+  if (ranks.empty()) return;
+  const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  const QRect area = QRectF(QRectF(exposed).topLeft() * ratio, QRectF(exposed).size() * ratio).toAlignedRect();
+  struct Placed {
+    const LayoutElement* element;
+    QRectF bounds;
+    std::shared_ptr<const Sprite> sprite;
+    QPoint origin;
+    QRegion shown;
+  };
+  std::vector<Placed> placed;
+  placed.reserve(ranks.size());
+  for (std::size_t rank : ranks) {
+    const LayoutElement* e = sorted_[rank];
     const QRectF bounds = displayedBounds(*e);
-    if (!visible.intersects(layoutElementPaintBounds(shownAt(*e, bounds)))) continue;
-    paintElement(painter, *e, bounds, kAllElementLayers);
+    Placed p{e, bounds, nullptr, QPoint(), QRegion()};
+    if (paintsFromCopies_ && !(gesture_ == Gesture::resize && isSelected(*e))) {
+      LayoutElement shown = shownAt(*e, bounds);
+      if (shown.isTemplateElement) shown.opacity = std::clamp(shown.opacity / 2, 0.0, 1.0);
+      p.sprite = spriteFor(painter, *e, shown, p.origin);
+    }
+    placed.push_back(std::move(p));
+  }
+  // Top first: what an opaque copy covers, nothing under it needs drawing.
+  QRegion covered;
+  for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
+    if (!it->sprite) continue;
+    const QRect box = QRect(it->origin, it->sprite->copy.size()).intersected(area);
+    if (box.isEmpty()) continue;
+    it->shown = covered.intersects(box) ? QRegion(box).subtracted(covered) : QRegion(box);
+    if (!it->sprite->copy.opaque().isEmpty()) covered += it->sprite->copy.opaque().translated(it->origin).intersected(box);
+  }
+  for (const Placed& p : placed) {
+    if (!p.sprite) {
+      paintElement(painter, *p.element, p.bounds, kAllElementLayers);
+      continue;
+    }
+    if (p.shown.isEmpty()) continue;
+    painter.save();
+    painter.resetTransform();
+    p.sprite->copy.draw(painter, p.origin, p.shown, ratio);
+    painter.restore();
   }
 }
 
@@ -680,10 +845,7 @@ LayoutElement LayoutCanvas::shownAt(const LayoutElement& element, QRectF bounds)
   return shown;
 }
 
-void LayoutCanvas::paintElement(QPainter& painter, const LayoutElement& element, QRectF bounds,
-                                LayoutElementLayers layers) {
-  LayoutElement shown = shownAt(element, bounds);
-  if (shown.isTemplateElement) shown.opacity = std::clamp(shown.opacity / 2, 0.0, 1.0);
+LayoutElementPaint LayoutCanvas::paintInputs(const LayoutElement& element, LayoutElementLayers layers) const {
   LayoutElementPaint paint;
   if (element.type == LayoutElementType::imageFrame && !inputs_.imageCache.isEmpty()) {
     const Json style = element.styleMap();
@@ -693,33 +855,64 @@ void LayoutCanvas::paintElement(QPainter& painter, const LayoutElement& element,
   }
   paint.chainPosition = chainPosition(element, inputs_.elements);
   paint.layers = layers;
-  // An element under a handle drag changes every frame: a copy would only cost.
-  const bool resizing = gesture_ == Gesture::resize && isSelected(element);
-  if (layers == kAllElementLayers && !resizing && paintSprite(painter, element.id, shown, paint)) return;
-  elementView_.paint(painter, shown, paint);
+  return paint;
 }
 
-bool LayoutCanvas::paintSprite(QPainter& painter, const QString& id, const LayoutElement& shown,
-                               const LayoutElementPaint& paint) {
+void LayoutCanvas::paintElement(QPainter& painter, const LayoutElement& element, QRectF bounds,
+                                LayoutElementLayers layers) {
+  LayoutElement shown = shownAt(element, bounds);
+  if (shown.isTemplateElement) shown.opacity = std::clamp(shown.opacity / 2, 0.0, 1.0);
+  // An element under a handle drag changes every frame: a copy would only cost.
+  const bool resizing = gesture_ == Gesture::resize && isSelected(element);
+  if (layers == kAllElementLayers && !resizing && paintsFromCopies_) {
+    QPoint origin;
+    if (const auto sprite = spriteFor(painter, element, shown, origin)) {
+      const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+      // The device clips what falls outside it.
+      const QRegion area(QRect(origin, sprite->copy.size()));
+      painter.save();
+      painter.resetTransform();
+      sprite->copy.draw(painter, origin, area, ratio);
+      painter.restore();
+      return;
+    }
+  }
+  elementView_.paint(painter, shown, paintInputs(element, layers));
+}
+
+std::shared_ptr<const LayoutCanvas::Sprite> LayoutCanvas::spriteFor(const QPainter& painter, const LayoutElement& element,
+                                                    const LayoutElement& shown, QPoint& origin) {
   const QTransform world = painter.combinedTransform();
-  if (world.type() > QTransform::TxScale || world.m11() != world.m22() || !(world.m11() > 0)) return false;
+  if (world.type() > QTransform::TxScale || world.m11() != world.m22() || !(world.m11() > 0)) return nullptr;
   const double scale = world.m11();
   const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  const LayoutElementPaint paint = paintInputs(element, kAllElementLayers);
   LayoutElement at0 = shown;
   at0.x = 0;
   at0.y = 0;
-  auto found = sprites_.find(id);
-  const bool fresh = found != sprites_.end() && !found->pixmap.isNull() && found->scale == scale &&
-                     found->ratio == ratio && found->image == paint.imageBytes.constData() &&
-                     found->chainPosition == paint.chainPosition && found->element == at0;
+  const QRectF bounds = layoutElementPaintBounds(at0);
+  // The copy's first pixel on the device's grid, and the part of a pixel by
+  // which the element falls past it: painting the view that far into the
+  // copy puts every edge where the view itself would have put it.
+  const QPointF exact = world.map(QPointF(shown.x, shown.y) + bounds.topLeft()) * ratio;
+  auto whole = [](double v) {
+    const double near = std::round(v);
+    return std::abs(v - near) < 1e-6 ? near : std::floor(v);
+  };
+  origin = QPoint(int(whole(exact.x())), int(whole(exact.y())));
+  const QPointF phase(std::max(0.0, exact.x() - origin.x()), std::max(0.0, exact.y() - origin.y()));
+  auto found = sprites_.find(element.id);
+  const bool fresh = found != sprites_.end() && !(*found)->copy.isNull() && (*found)->scale == scale &&
+                     (*found)->ratio == ratio && (*found)->image == paint.imageBytes.constData() &&
+                     (*found)->chainPosition == paint.chainPosition && std::abs((*found)->phase.x() - phase.x()) < 1e-3 &&
+                     std::abs((*found)->phase.y() - phase.y()) < 1e-3 && (*found)->element == at0;
   if (!fresh) {
-    const QRectF bounds = layoutElementPaintBounds(at0);
     const double w = std::ceil(bounds.width() * scale * ratio) + 1;
     const double h = std::ceil(bounds.height() * scale * ratio) + 1;
     // A view larger than a few screens is painted directly.
     if (!(w > 0 && h > 0) || w * h > 2e6) {
-      sprites_.remove(id);
-      return false;
+      sprites_.remove(element.id);
+      return nullptr;
     }
     Sprite sprite;
     sprite.element = at0;
@@ -728,39 +921,36 @@ bool LayoutCanvas::paintSprite(QPainter& painter, const QString& id, const Layou
     sprite.image = paint.imageBytes.constData();
     sprite.chainPosition = paint.chainPosition;
     sprite.bounds = bounds;
-    sprite.pixmap = QPixmap(int(w), int(h));
-    sprite.pixmap.setDevicePixelRatio(ratio);
-    sprite.pixmap.fill(Qt::transparent);
+    sprite.phase = phase;
+    // The screen's premultiplied format: drawing the copy converts nothing.
+    QImage image(int(w), int(h), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
     {
-      QPainter p(&sprite.pixmap);
+      QPainter p(&image);
       p.setRenderHints(painter.renderHints());
+      p.translate(phase / ratio);
       p.scale(scale, scale);
       p.translate(-bounds.topLeft());
       elementView_.paint(p, at0, paint);
     }
-    found = sprites_.insert(id, std::move(sprite));
+    sprite.copy = TiledCopy(std::move(image));
+    found = sprites_.insert(element.id, std::make_shared<Sprite>(std::move(sprite)));
   }
-  found->used = true;
-  // Whole device pixels keep the copy as sharp as the painted view.
-  const QPointF corner = world.map(QPointF(shown.x, shown.y) + found->bounds.topLeft());
-  const QPointF snapped(std::round(corner.x() * ratio) / ratio, std::round(corner.y() * ratio) / ratio);
-  painter.save();
-  painter.resetTransform();
-  painter.drawPixmap(snapped, found->pixmap);
-  painter.restore();
-  return true;
+  (*found)->used = true;
+  return *found;
 }
 
 void LayoutCanvas::trimSprites() {
   // Past about 128 MB, only what the last frame showed is kept.
   qint64 bytes = 0;
-  for (const Sprite& s : std::as_const(sprites_)) bytes += qint64(s.pixmap.width()) * s.pixmap.height() * 4;
+  for (const auto& s : std::as_const(sprites_)) bytes += s->copy.bytes();
   for (auto it = sprites_.begin(); it != sprites_.end();) {
-    if (bytes > (qint64(128) << 20) && !it->used) {
-      bytes -= qint64(it->pixmap.width()) * it->pixmap.height() * 4;
+    if (bytes > (qint64(128) << 20) && !(*it)->used) {
+      bytes -= (*it)->copy.bytes();
       it = sprites_.erase(it);
     } else {
-      it->used = false;
+      (*it)->used = false;
       ++it;
     }
   }

@@ -27,6 +27,7 @@
 #include "features/page_layout/domain/usecases/proof_renderer.h"
 #include "features/page_layout/presentation/widgets/layout_element_widget.h"
 #include "features/page_layout/presentation/widgets/painters/layout_layer_cache.h"
+#include "features/page_layout/presentation/widgets/painters/tiled_copy.h"
 #include "features/page_layout/presentation/widgets/selection_overlay.h"
 #include "features/workspace/domain/entities/design_theme.h"
 
@@ -146,6 +147,9 @@ class LayoutCanvas : public QWidget {
 
   // Drops the painted layers, so the next frame paints everything.
   void invalidateLayers();
+  // Off: every element is painted from its view each frame, never from a
+  // kept copy (what the copies must look like).
+  void setPaintsFromCopies(bool on);
 
  protected:
   bool event(QEvent* event) override;
@@ -182,14 +186,20 @@ class LayoutCanvas : public QWidget {
   // The backdrop, the page with its shadow, the proof when there is one,
   // the margin guides and the grid.
   void paintBase(QPainter& painter, const QRect& area);
+  void paintBaseAfresh(QPainter& painter, const QRect& area);
+  TiledCopy base_;
+  std::vector<double> baseKey_;
   void paintPage(QPainter& painter);
-  void paintElements(QPainter& painter, const std::vector<const LayoutElement*>& elements, QRectF visible);
+  // The visible elements of z ranks [fromRank, toRank) inside `exposed`
+  // (logical pixels), the selected one left out when `withSelected` is off.
+  void paintElements(QPainter& painter, const QRect& exposed, std::size_t fromRank, std::size_t toRank,
+                     bool withSelected);
   void paintElement(QPainter& painter, const LayoutElement& element, QRectF bounds, LayoutElementLayers layers);
   LayoutElement shownAt(const LayoutElement& element, QRectF bounds) const;
   // The elements below and above the selected one, painted once per view
   // while a gesture or a selection keeps the rest unchanged.
   struct ElementLayer {
-    QPixmap pixmap;
+    TiledCopy copy;
     bool valid = false;
   };
   void ensureLayers();
@@ -229,12 +239,34 @@ class LayoutCanvas : public QWidget {
     const char* image = nullptr;
     std::optional<int> chainPosition;
     QRectF bounds;  // points, about the element's corner
-    QPixmap pixmap;
+    QPointF phase;  // device pixels, where the bounds start in the first pixel
+    TiledCopy copy;
     bool used = false;
   };
-  bool paintSprite(QPainter& painter, const QString& id, const LayoutElement& shown, const LayoutElementPaint& paint);
+  LayoutElementPaint paintInputs(const LayoutElement& element, LayoutElementLayers layers) const;
+  // The element's kept copy for the painter's zoom, made when missing or
+  // stale; none where it is painted directly. `origin` gets its top-left
+  // device pixel.
+  std::shared_ptr<const Sprite> spriteFor(const QPainter& painter, const LayoutElement& element, const LayoutElement& shown,
+                          QPoint& origin);
   void trimSprites();
-  QHash<QString, Sprite> sprites_;
+  // Shared, so a frame's list of copies outlives the map's own rehashing.
+  QHash<QString, std::shared_ptr<Sprite>> sprites_;
+  bool paintsFromCopies_ = true;
+
+  // The z ranks of the elements (all but the selected one, whose place a
+  // gesture changes) whose painted bounds meet each 64-point cell of the
+  // page and its gutter, so a frame looks only at the cells it shows.
+  void rebuildIndex();
+  std::vector<std::size_t> ranksMeeting(const QRectF& visible, std::size_t fromRank, std::size_t toRank,
+                                        bool withSelected) const;
+  std::vector<QRectF> paintBounds_;  // by rank
+  std::vector<std::vector<std::size_t>> cells_;
+  int cellColumns_ = 0;
+  int cellRows_ = 0;
+  std::optional<std::size_t> selectedRank_;
+  mutable std::vector<unsigned> seen_;
+  mutable unsigned seenStamp_ = 0;
 
   ElementLayer below_;
   ElementLayer above_;

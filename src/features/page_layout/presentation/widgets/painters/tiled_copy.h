@@ -1,0 +1,56 @@
+#pragma once
+
+// A painted picture kept in device pixels (premultiplied, the raster
+// screen's own format, so drawing it converts nothing) that knows, per
+// 32-pixel tile, whether the tile is empty, wholly opaque or mixed. Drawing
+// it skips empty tiles, copies opaque ones without blending and blends only
+// the rest, and only inside the area asked for: a sliver of a large copy
+// costs a sliver. Its opaque part lets the caller skip what it hides.
+
+#include <QImage>
+#include <QPoint>
+#include <QRegion>
+#include <cstdint>
+#include <vector>
+
+class QPainter;
+
+namespace tellwick::page_layout {
+
+class TiledCopy {
+ public:
+  static constexpr int kTile = 32;
+  // Below this many pixels a copy is one tile: a draw call per tile would
+  // cost more than the blending it saves.
+  static constexpr qint64 kTiledFrom = 160 * 160;
+
+  TiledCopy() = default;
+  // Takes a premultiplied picture and sorts its tiles.
+  explicit TiledCopy(QImage image);
+
+  bool isNull() const { return image_.isNull(); }
+  const QImage& image() const { return image_; }
+  QSize size() const { return image_.size(); }
+  qint64 bytes() const { return image_.sizeInBytes(); }
+  // The tiles that are wholly opaque, in the copy's own pixels.
+  const QRegion& opaque() const { return opaque_; }
+
+  // Draws the copy with its top-left pixel at `origin` (device pixels),
+  // inside `area` (device pixels) only. The painter's transform must be
+  // reset; `ratio` is its device's pixels per logical unit.
+  void draw(QPainter& painter, QPoint origin, const QRegion& area, double ratio) const;
+
+ private:
+  enum Kind : std::uint8_t { empty, solid, mixed };
+  Kind kindAt(int column, int row) const { return kinds_[std::size_t(row) * std::size_t(columns_) + std::size_t(column)]; }
+  void drawRect(QPainter& painter, QPoint origin, const QRect& rect, double ratio) const;
+
+  QImage image_;
+  std::vector<Kind> kinds_;
+  int tile_ = kTile;
+  int columns_ = 0;
+  int rows_ = 0;
+  QRegion opaque_;
+};
+
+}  // namespace tellwick::page_layout
