@@ -105,7 +105,9 @@ TEST_F(RealKeyStoreTest, AFirstStartCreatesAnEncryptedFileAtTheSchemaVersion) {
   SyncService::resetForTesting();
 
   const std::string key = storedKey();
-  ASSERT_EQ(key.size(), 44u);
+  // The raw form SQLCipher takes without stretching: x'<64 hex digits>'.
+  ASSERT_EQ(key.size(), 67u);
+  ASSERT_EQ(key.substr(0, 2), "x'");
   for (const QString& line : log.lines())
     EXPECT_FALSE(line.contains(QString::fromStdString(key))) << line.toStdString();
   EXPECT_FALSE(log.contains(QStringLiteral("PLAINTEXT")));
@@ -120,7 +122,7 @@ TEST_F(RealKeyStoreTest, AFirstStartCreatesAnEncryptedFileAtTheSchemaVersion) {
 
   // The key goes in on standard input, so it is in no command line.
   const ToolRun keyed = runTool(
-      sqlcipher, {dbPath()}, "PRAGMA key = '" + QByteArray::fromStdString(key) + "';\nPRAGMA user_version;\n.tables\n");
+      sqlcipher, {dbPath()}, "PRAGMA key = \"" + QByteArray::fromStdString(key) + "\";\nPRAGMA user_version;\n.tables\n");
   ASSERT_EQ(keyed.exitCode, 0) << keyed.err.toStdString();
   EXPECT_TRUE(keyed.out.split(QRegularExpression(QStringLiteral("\\s+"))).contains(QStringLiteral("41")))
       << keyed.out.toStdString();
