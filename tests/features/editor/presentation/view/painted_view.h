@@ -13,8 +13,10 @@
 #include <QScreen>
 #include <QThread>
 #include <QWindow>
+#include <cstdlib>
 
 #include "brava_editor/presentation/caret_overlay.h"
+#include "brava_editor/presentation/scrolling.h"
 #include "brava_editor/views/brava_editor.h"
 #include "brava_editor/views/document_scrollable.h"
 #include "brava_editor/views/overlay_scrollbar.h"
@@ -46,9 +48,27 @@ inline void blankUnsteady(QImage& image, BravaEditor& editor) {
   }
 }
 
+// Pixels the window moved by a fractional scroll offset keep the anti-aliasing
+// they were painted with, a few levels off a fresh paint at the new offset; a
+// missed repaint differs by far more (a glyph, a box, a selection).
+constexpr int kShadeTolerance = 6;
+
+inline bool sameShade(QRgb a, QRgb b) {
+  return std::abs(qRed(a) - qRed(b)) <= kShadeTolerance && std::abs(qGreen(a) - qGreen(b)) <= kShadeTolerance &&
+         std::abs(qBlue(a) - qBlue(b)) <= kShadeTolerance;
+}
+
 inline ::testing::AssertionResult paintedAsAFullRepaint(BravaEditor& editor) {
   QWidget* viewport = editor.view().viewport();
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  // A scroll into view is animated, a frame a tick: compare once it has ended
+  // (on a busy machine its ticks come far apart).
+  if (ScrollPosition* position = editor.view().scrollPosition()) {
+    for (int round = 0; round < 400 && position->isAnimating(); ++round) {
+      QThread::msleep(5);
+      QApplication::processEvents();
+    }
+  }
   // Frames the changes asked for may still be due on a timer (a busy machine
   // runs them later): take the store once it stops changing. A repaint that
   // was never asked for never comes, so this hides none.
@@ -70,7 +90,7 @@ inline ::testing::AssertionResult paintedAsAFullRepaint(BravaEditor& editor) {
   QRect where;
   for (int y = 0; y < full.height(); ++y) {
     for (int x = 0; x < full.width(); ++x) {
-      if (painted.pixel(x, y) == full.pixel(x, y)) continue;
+      if (sameShade(painted.pixel(x, y), full.pixel(x, y))) continue;
       ++differing;
       where |= QRect(x, y, 1, 1);
     }
