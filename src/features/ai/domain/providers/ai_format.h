@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 #include "features/ai/domain/entities/chat_message.h"
 #include "platform/json/json_fwd.h"
@@ -28,5 +29,17 @@ struct ServiceMessageRules {
 // when it has at most 200 characters (a key echoed in it masked); none when
 // the body holds no such message.
 std::optional<QString> serviceErrorText(const QByteArray* body, const ServiceMessageRules& rules);
+
+// The texts of 400 and 404 the keyed services share, or none.
+std::optional<QString> commonStatusText(int status);
+
+// Whether a streamed chat without tools sends this turn: tool results, and
+// turns that only asked for tools, have nothing to say there.
+bool isPlainChatTurn(const ChatMessage& message);
+
+// The turns a chat with tools sends, in order. A tool result that answers no
+// earlier call is left out: services refuse it, and a reloaded chat holds
+// such results (its calls are not stored).
+std::vector<const ChatMessage*> answeredTurns(const std::vector<ChatMessage>& messages);
 
 }  // namespace tellwick::ai
