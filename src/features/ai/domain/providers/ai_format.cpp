@@ -36,6 +36,12 @@ std::optional<QString> serviceErrorText(const QByteArray* body, const ServiceMes
   return std::nullopt;
 }
 
+std::optional<QString> keyAccessText(int status, const QString& service) {
+  if (status == 401) return QStringLiteral("Invalid API key. Check your %1 API key in Settings.").arg(service);
+  if (status == 403) return QStringLiteral("Access denied. Your API key may not have permission for this model.");
+  return std::nullopt;
+}
+
 std::optional<QString> commonStatusText(int status) {
   if (status == 400) return QStringLiteral("Request error (400). Check your API key and selected model.");
   if (status == 404) {

@@ -30,6 +30,10 @@ struct ServiceMessageRules {
 // the body holds no such message.
 std::optional<QString> serviceErrorText(const QByteArray* body, const ServiceMessageRules& rules);
 
+// The texts of 401 and 403 for a service keyed in Settings ("Anthropic",
+// "OpenAI"), or none.
+std::optional<QString> keyAccessText(int status, const QString& service);
+
 // The texts of 400 and 404 the keyed services share, or none.
 std::optional<QString> commonStatusText(int status);
 

@@ -166,11 +166,7 @@ Result<AiToolResponse, AiProviderError> parseToolReply(const QByteArray& body,
   return response;
 }
 
-std::optional<QString> accessMessage(int status) {
-  if (status == 401) return QStringLiteral("Invalid API key. Check your Anthropic API key in Settings.");
-  if (status == 403) return QStringLiteral("Access denied. Your API key may not have permission for this model.");
-  return std::nullopt;
-}
+std::optional<QString> accessMessage(int status) { return keyAccessText(status, QStringLiteral("Anthropic")); }
 
 QString friendlyStatusMessage(int status, const QByteArray* body) {
   static const ServiceMessageRules rules{

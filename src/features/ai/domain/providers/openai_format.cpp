@@ -166,11 +166,7 @@ Result<QStringList, AiProviderError> parseModelList(const QByteArray& body) {
   return ids;
 }
 
-std::optional<QString> accessMessage(int status) {
-  if (status == 401) return QStringLiteral("Invalid API key. Check your OpenAI API key in Settings.");
-  if (status == 403) return QStringLiteral("Access denied. Your API key may not have permission for this model.");
-  return std::nullopt;
-}
+std::optional<QString> accessMessage(int status) { return keyAccessText(status, QStringLiteral("OpenAI")); }
 
 QString friendlyStatusMessage(int status, const QByteArray* body) {
   static const ServiceMessageRules rules{
