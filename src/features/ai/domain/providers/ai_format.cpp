@@ -15,6 +15,12 @@ std::optional<Json> sseEventObject(const QString& line) {
   return std::move(parsed).value();
 }
 
+std::optional<QString> textMember(const Json* object, std::string_view key) {
+  const Json* value = object ? jsonFind(*object, key) : nullptr;
+  if (!value || !value->is_string()) return std::nullopt;
+  return toQString(value->get_ref<const std::string&>());
+}
+
 std::optional<QString> serviceErrorText(const QByteArray* body, const ServiceMessageRules& rules) {
   if (!body || body->isEmpty()) return std::nullopt;
   auto parsed = parseJson(*body);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "features/ai/domain/entities/chat_message.h"
@@ -17,6 +18,10 @@ namespace tellwick::ai {
 // The object after "data: " of a server-sent event line; none for any other
 // line and for a text that is not a JSON object.
 std::optional<Json> sseEventObject(const QString& line);
+
+// The text member `key` of `object`, when `object` is a JSON object and the
+// member a text; none otherwise (also for no object).
+std::optional<QString> textMember(const Json* object, std::string_view key);
 
 // How a service's own "error"."message" is read before its status.
 struct ServiceMessageRules {

@@ -133,11 +133,7 @@ bool isEndOfMessage(const QString& line) {
 std::optional<QString> chunkOfLine(const QString& line) {
   const std::optional<Json> event = sseEventObject(line);
   if (!event || jsonString(*event, "type") != QLatin1String("content_block_delta")) return std::nullopt;
-  const Json* delta = jsonFind(*event, "delta");
-  if (!delta || !delta->is_object()) return std::nullopt;
-  const Json* text = jsonFind(*delta, "text");
-  if (!text || !text->is_string()) return std::nullopt;
-  return toQString(text->get_ref<const std::string&>());
+  return textMember(jsonFind(*event, "delta"), "text");
 }
 
 Result<AiToolResponse, AiProviderError> parseToolReply(const QByteArray& body,

@@ -182,9 +182,7 @@ std::optional<QString> GeminiMessageFormatter::chunkOfLine(const QString& line) 
   if (!candidates || !candidates->is_array() || candidates->empty()) return std::nullopt;
   const Json* parts = jsonFind(jsonObject((*candidates)[0], "content"), "parts");
   if (!parts || !parts->is_array() || parts->empty()) return std::nullopt;
-  const Json* text = jsonFind((*parts)[0], "text");
-  if (!text || !text->is_string()) return std::nullopt;
-  return toQString(text->get_ref<const std::string&>());
+  return textMember(&(*parts)[0], "text");
 }
 
 Result<AiToolResponse, AiProviderError> GeminiMessageFormatter::parseGeminiParts(

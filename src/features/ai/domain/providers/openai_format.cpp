@@ -104,11 +104,7 @@ std::optional<QString> chunkOfLine(const QString& line) {
   if (!event) return std::nullopt;
   const Json* choices = jsonFind(*event, "choices");
   if (!choices || !choices->is_array() || choices->empty()) return std::nullopt;
-  const Json* delta = jsonFind((*choices)[0], "delta");
-  if (!delta || !delta->is_object()) return std::nullopt;
-  const Json* content = jsonFind(*delta, "content");
-  if (!content || !content->is_string()) return std::nullopt;
-  return toQString(content->get_ref<const std::string&>());
+  return textMember(jsonFind((*choices)[0], "delta"), "content");
 }
 
 Result<AiToolResponse, AiProviderError> parseToolReply(const QByteArray& body,
