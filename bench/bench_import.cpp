@@ -68,7 +68,8 @@ void BM_MarkdownImportManuscript(benchmark::State& state) {
   const tellwick::importing::MarkdownParser parser;
   std::size_t chapters = 0, scenes = 0;
   for (auto _ : state) {
-    const auto preview = parser.parse(novelBytes(), QStringLiteral("novel.md"));
+    const auto read = parser.parse(novelBytes(), QStringLiteral("novel.md"));
+    const tellwick::importing::ImportPreview& preview = *read.value();
     chapters = preview.chapters.size();
     scenes = 0;
     for (const auto& chapter : preview.chapters) scenes += chapter.children.size();
@@ -179,7 +180,7 @@ void BM_ImportWriteManuscript(benchmark::State& state) {
     state.SkipWithError("no manuscript: run ./dev bench (TELLWICK_BENCH_NOVEL)");
     return;
   }
-  runImportWrite(state, importing::MarkdownParser().parse(novelBytes(), QStringLiteral("novel.md")));
+  runImportWrite(state, *importing::MarkdownParser().parse(novelBytes(), QStringLiteral("novel.md")).value());
 }
 BENCHMARK(BM_ImportWriteManuscript)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -438,7 +439,8 @@ void readScript(benchmark::State& state, const QByteArray& bytes, const QString&
   QElapsedTimer clock;
   clock.start();
   for (auto _ : state) {
-    const auto preview = reader.parse(bytes, fileName);
+    const auto read = reader.parse(bytes, fileName);
+    const tellwick::importing::ImportPreview& preview = *read.value();
     scenes = preview.chapters.size();
     benchmark::DoNotOptimize(preview);
   }

@@ -24,13 +24,11 @@ xvfb_paths "$@"
 
 xvfb_backend_ready secret-tool || { echo "skipped: $skip_reason"; exit 77; }
 
-xvfb_enter "$0" "$BUILD" "$OUT"
-xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
+xvfb_begin
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
 xvfb_backend
-scratch=$(mktemp -d)
-made+=("$scratch")
+xvfb_scratch
 email=author@example.test
 password=pass-word-2
 session_key=backend_session
@@ -43,7 +41,6 @@ open_at() {
   park_pointer
 }
 
-debug_shot() { [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/$1" || true; }
 
 # Whether the key store holds the session (its value is never printed).
 session_stored() { [ -n "$(secret-tool lookup user "$session_key" 2>/dev/null || true)" ]; }

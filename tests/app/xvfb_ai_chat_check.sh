@@ -35,21 +35,16 @@ set -euo pipefail
 . "$(dirname "$0")/xvfb_common.sh"
 xvfb_paths "$@"
 
-NOVEL_SCRIPT=${TELLWICK_NOVEL_SCRIPT:-$ROOT/../shared/bench/make_novel.py}
-[ -f "$NOVEL_SCRIPT" ] || { echo "skipped: no manuscript script ($NOVEL_SCRIPT)"; exit 77; }
+xvfb_need_novel
 xvfb_backend_ready || { echo "skipped: $skip_reason"; exit 77; }
-/usr/bin/python3 -c "import pyatspi" 2>/dev/null || { echo "skipped: no pyatspi"; exit 77; }
+xvfb_need_atspi
 
-xvfb_enter "$0" "$BUILD" "$OUT"
-xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
+xvfb_begin
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
 xvfb_backend
-scratch=$(mktemp -d)
-made+=("$scratch")
-manuscript=$(mktemp --suffix=.md)
-made+=("$manuscript")
-python3 "$NOVEL_SCRIPT" "$manuscript" >/dev/null || fail "could not write the manuscript"
+xvfb_scratch
+xvfb_novel_manuscript
 export TELLWICK_TEST_AI_ORIGINS="{\"openai\": \"$(tenant_field base_url)/ai/openai\"}"
 openai_key=$(python3 -c "import json,sys; print(json.loads(sys.argv[1])['ai_keys']['openai'])" "$made_tenant")
 completions=/ai/openai/v1/chat/completions
@@ -58,8 +53,6 @@ follow_up="And where does it end?"
 task="Add three scenes for the harbour night."
 parts=" ${XVFB_PARTS:-chat agent} "
 
-atspi() { /usr/bin/python3 "$(dirname "$0")/atspi_quick_insert.py" "$@"; }
-debug_shot() { [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/$1" || true; }
 model_lists() { [ "$(requests_to GET /ai/openai/v1/models)" -ge 1 ]; }
 asked() { [ "$(requests_to POST "$completions" "$1")" -ge 1 ]; }
 shot() { cp "$scratch/parked.png" "$OUT/$1"; echo "   $OUT/$1"; }
@@ -97,9 +90,7 @@ print(json.dumps({"path": path, "method": "POST", "times": 1, "ai": {"content": 
 
 for mode in ${XVFB_LOOKS:-light}; do
   echo "== the AI chat beside the editor with OpenAI's fake, $mode"
-  xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$mode\"}"
-  TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" seed "$manuscript" chapter1 >"$data/seed.txt" ||
-    fail "the seed tool failed"
+  xvfb_seeded "$mode" seed "$manuscript" chapter1
   project=$(sed -n 's/^project=//p' "$data/seed.txt")
   chapter=$(sed -n 's/^chapter1=//p' "$data/seed.txt")
   [ -n "$project" ] && [ -n "$chapter" ] || fail "the seed tool named no project or chapter"

@@ -21,22 +21,18 @@ set -euo pipefail
 xvfb_paths "$@"
 
 xvfb_backend_ready || { echo "skipped: $skip_reason"; exit 77; }
-/usr/bin/python3 -c "import pyatspi" 2>/dev/null || { echo "skipped: no pyatspi"; exit 77; }
+xvfb_need_atspi
 
-xvfb_enter "$0" "$BUILD" "$OUT"
-xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
+xvfb_begin
 
 xvfb_backend
 # The accessibility bridge on from the start, as a screen reader runs it: the
 # bridge registers every widget on the session's AT-SPI bus.
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1
-scratch=$(mktemp -d)
-made+=("$scratch")
+xvfb_scratch
 export TELLWICK_TEST_AI_ORIGINS="{\"openai\": \"$(tenant_field base_url)/ai/openai\"}"
 openai_key=$(python3 -c "import json,sys; print(json.loads(sys.argv[1])['ai_keys']['openai'])" "$made_tenant")
 
-atspi() { /usr/bin/python3 "$(dirname "$0")/atspi_quick_insert.py" "$@"; }
-debug_shot() { [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/$1" || true; }
 model_lists() { [ "$(requests_to GET /ai/openai/v1/models)" -ge "$1" ]; }
 
 for mode in ${XVFB_LOOKS:-light}; do

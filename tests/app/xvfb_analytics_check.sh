@@ -20,19 +20,14 @@ set -euo pipefail
 . "$(dirname "$0")/xvfb_common.sh"
 xvfb_paths "$@"
 
-NOVEL_SCRIPT=${TELLWICK_NOVEL_SCRIPT:-$ROOT/../shared/bench/make_novel.py}
-[ -f "$NOVEL_SCRIPT" ] || { echo "skipped: no manuscript script ($NOVEL_SCRIPT)"; exit 77; }
-for tool in python3 xvfb-run xwd xwininfo xprop xdotool convert compare dbus-run-session gnome-keyring-daemon; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
-/usr/bin/python3 -c "import pyatspi" 2>/dev/null || { echo "skipped: no pyatspi"; exit 77; }
+xvfb_need_novel
+xvfb_need_tools python3
+xvfb_need_atspi
 
-xvfb_enter "$0" "$BUILD" "$OUT"
-xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
+xvfb_begin
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
-scratch=$(mktemp -d)
-made+=("$scratch")
+xvfb_scratch
 manuscript="$scratch/novel.md"
 python3 "$NOVEL_SCRIPT" "$manuscript" >/dev/null || fail "the manuscript script failed"
 
@@ -44,8 +39,7 @@ shot() {
 
 # A library of the manuscript, with `$2` days of sessions (0: none), opened at "Analytics".
 open_analytics() {
-  xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$1\"}"
-  TELLWICK_SEED_CHAPTERS=43 TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" seed "$manuscript" >"$data/seed.txt" || fail "the seed tool failed"
+  TELLWICK_SEED_CHAPTERS=43 xvfb_seeded "$1" seed "$manuscript"
   project=$(sed -n 's/^project=//p' "$data/seed.txt")
   if [ "$2" -gt 0 ]; then
     TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" sessions "$project" "$2" >/dev/null ||

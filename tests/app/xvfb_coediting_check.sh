@@ -24,14 +24,12 @@ set -euo pipefail
 xvfb_paths "$@"
 
 xvfb_backend_ready secret-tool || { echo "skipped: $skip_reason"; exit 77; }
-/usr/bin/python3 -c "import pyatspi" 2>/dev/null || { echo "skipped: no pyatspi"; exit 77; }
+xvfb_need_atspi
 
-xvfb_enter "$0" "$BUILD" "$OUT"
-xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
+xvfb_begin
 
 xvfb_backend
-scratch=$(mktemp -d)
-made+=("$scratch")
+xvfb_scratch
 email=co-writer@example.test
 password=pass-word-3
 session_key=backend_session
@@ -39,8 +37,6 @@ project=6a1e0c9b-3f2d-4c5e-8b7a-0d1c2e3f4a01
 document=6a1e0c9b-3f2d-4c5e-8b7a-0d1c2e3f4a02
 topic="realtime:doc:$document"
 
-atspi() { /usr/bin/python3 "$(dirname "$0")/atspi_quick_insert.py" "$@"; }
-debug_shot() { [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/$1" || true; }
 password_grants() { [ "$(requests_to POST /auth/v1/token password)" -ge 1 ]; }
 streamed() {
   control GET "/tenants/$tenant/requests" | python3 -c '

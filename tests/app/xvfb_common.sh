@@ -30,6 +30,30 @@ xvfb_enter() {
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# What every check on the display needs. `xvfb_need_tools [python3] [tool …]`
+# exits 77 naming the first one missing: python3 first when asked, then
+# these, then the check's own.
+xvfb_tools=(xvfb-run xwd xwininfo xprop xdotool convert compare dbus-run-session gnome-keyring-daemon)
+xvfb_need_tools() {
+  local first=() tool
+  if [ "${1:-}" = python3 ]; then first=(python3); shift; fi
+  for tool in "${first[@]+"${first[@]}"}" "${xvfb_tools[@]}" "$@"; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
+  done
+}
+xvfb_need_atspi() { /usr/bin/python3 -c "import pyatspi" 2>/dev/null || { echo "skipped: no pyatspi"; exit 77; }; }
+# The shared manuscript's script in NOVEL_SCRIPT, or exit 77.
+xvfb_need_novel() {
+  NOVEL_SCRIPT=${TELLWICK_NOVEL_SCRIPT:-$ROOT/../shared/bench/make_novel.py}
+  [ -f "$NOVEL_SCRIPT" ] || { echo "skipped: no manuscript script ($NOVEL_SCRIPT)"; exit 77; }
+}
+
+# xvfb_enter, then a window manager on the display (exit 77 without one).
+xvfb_begin() {
+  xvfb_enter "$0" "$BUILD" "$OUT"
+  xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
+}
+
 # Processes to stop and folders to remove when the script ends.
 started=()
 made=()
@@ -38,6 +62,19 @@ xvfb_cleanup() {
   for path in "${made[@]+"${made[@]}"}"; do rm -rf "$path"; done
 }
 trap xvfb_cleanup EXIT
+
+# A folder for the check's pictures in `scratch`, removed at the end.
+xvfb_scratch() {
+  scratch=$(mktemp -d)
+  made+=("$scratch")
+}
+
+# The shared manuscript (xvfb_need_novel) written into `manuscript`, removed at the end.
+xvfb_novel_manuscript() {
+  manuscript=$(mktemp --suffix=.md)
+  made+=("$manuscript")
+  python3 "$NOVEL_SCRIPT" "$manuscript" >/dev/null || fail "could not write the manuscript"
+}
 
 # Starts the first window manager found (openbox, xfwm4, fluxbox, twm) and
 # waits until it has taken the screen; returns 1 when none is installed.
@@ -70,6 +107,19 @@ xvfb_data_folder() {
     [ -n "$extra" ] && prefs="$prefs, $extra"
     printf '{%s}\n' "$prefs" >"$data/config/preferences.json"
   fi
+}
+
+# xvfb_data_folder in look `$1`, then the seed tool's `${@:2}` written into
+# it (its lines in $data/seed.txt).
+xvfb_seeded() {
+  xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$1\"}"
+  TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" "${@:2}" >"$data/seed.txt" || fail "the seed tool failed"
+}
+
+# The seed's project id in `project`.
+xvfb_seed_project() {
+  project=$(sed -n 's/^project=//p' "$data/seed.txt")
+  [ -n "$project" ] || fail "the seed tool named no project"
 }
 
 # The window's client area as "x y w h"; the window's name is `$1` (default tellwick).
@@ -208,6 +258,11 @@ click_until_changed() {
   return 1
 }
 
+# With XVFB_DEBUG, the last parked picture kept as `$1` beside the shots.
+debug_shot() { [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/$1" || true; }
+# What a step did, read from the app's accessible tree.
+outcome() { /usr/bin/python3 "$ROOT/tests/app/atspi_outcome.py" "$@"; }
+
 # AT-SPI for Python, and the app's accessible tree offered (the check exports
 # QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1): controls are found by their names.
 atspi_on() { [ -n "${QT_LINUX_ACCESSIBILITY_ALWAYS_ON:-}" ] && /usr/bin/python3 -c "import pyatspi" 2>/dev/null; }
@@ -272,7 +327,7 @@ park_pointer() {
 xvfb_backend_ready() {
   skip_reason=""
   local tool
-  for tool in python3 xvfb-run xwd xwininfo xprop xdotool convert compare dbus-run-session gnome-keyring-daemon "$@"; do
+  for tool in python3 "${xvfb_tools[@]}" "$@"; do
     command -v "$tool" >/dev/null 2>&1 || { skip_reason="$tool is not installed"; return 1; }
   done
   [ -x /usr/lib/postgresql/15/bin/initdb ] || { skip_reason="no PostgreSQL 15 for the test backend"; return 1; }

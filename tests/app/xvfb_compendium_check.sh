@@ -42,36 +42,20 @@ set -euo pipefail
 . "$(dirname "$0")/xvfb_common.sh"
 xvfb_paths "$@"
 
-for tool in xvfb-run xwd xwininfo xprop xdotool convert compare dbus-run-session gnome-keyring-daemon; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
-/usr/bin/python3 -c "import pyatspi" 2>/dev/null || { echo "skipped: no pyatspi"; exit 77; }
+xvfb_need_tools
+xvfb_need_atspi
 
-xvfb_enter "$0" "$BUILD" "$OUT"
-xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
+xvfb_begin
 # The accessible tree is offered on the run's own D-Bus session: the home's
 # cards are found by their names once the home lists them.
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
-scratch=$(mktemp -d)
-made+=("$scratch")
+xvfb_scratch
 
 seeded() {
-  xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$1\"}"
-  TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" compendium >"$data/seed.txt" || fail "the seed tool failed"
+  xvfb_seeded "$1" compendium
 }
 
-launch() {
-  start_app "$1"
-  app_win=$(wait_window "$app_pid")
-  [ -n "$app_win" ] || { cat "$1/run.log" >&2; fail "tellwick showed no window"; }
-  xdotool windowsize --sync "$app_win" 1280 800 || true
-  xdotool windowmove --sync "$app_win" 0 0 || true
-  wait_settled "$scratch/launched.png"
-}
-
-debug_shot() { [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/$1" || true; }
-outcome() { /usr/bin/python3 "$ROOT/tests/app/atspi_outcome.py" "$@"; }
 
 # The hub again after leaving a layer or the profile ($2, its picture): far
 # from that picture (the row opened last may stay highlighted).
@@ -114,7 +98,7 @@ for mode in $looks; do
   if wanted hub; then
     echo "== the Compendium hub, its sheet, name dialog and an entry, $mode"
     seeded "$mode"
-    launch "$data"
+    start_app_sized "$data"
     open_compendium "The Sunken Crypt" "${CARD_X:-160}" "${CARD_Y:-220}"
     cp "$scratch/parked.png" "$OUT/compendium-hub-$mode.png"
     read -r x y w h < <(window_geometry)
@@ -138,7 +122,7 @@ for mode in $looks; do
   if wanted empty; then
     echo "== the Compendium hub of a project without entries, $mode"
     seeded "$mode"
-    launch "$data"
+    start_app_sized "$data"
     open_compendium "Starfall Station" "${EMPTY_CARD_X:-420}" "${EMPTY_CARD_Y:-220}"
     outcome shows "Compendium is empty" >/dev/null || fail "the hub of a project without entries did not say it is empty"
     cp "$scratch/parked.png" "$OUT/compendium-hub-empty-$mode.png"
@@ -147,7 +131,7 @@ for mode in $looks; do
   if wanted forms; then
     echo "== the affiliation and room entry forms, and a saved room in its linked block, $mode"
     seeded "$mode"
-    launch "$data"
+    start_app_sized "$data"
     open_compendium "The Sunken Crypt" "${CARD_X:-160}" "${CARD_Y:-220}"
     open_found "aff_"
     cp "$scratch/parked.png" "$OUT/compendium-form-affiliation-$mode.png"
@@ -183,7 +167,7 @@ for mode in $looks; do
   if wanted entries; then
     echo "== the table, item, recipe and handout forms, and a saved weight in its linked block, $mode"
     seeded "$mode"
-    launch "$data"
+    start_app_sized "$data"
     open_compendium "The Sunken Crypt" "${CARD_X:-160}" "${CARD_Y:-220}"
     open_found "Noises"
     cp "$scratch/parked.png" "$OUT/compendium-form-table-$mode.png"
@@ -215,7 +199,7 @@ for mode in $looks; do
   if wanted pickers; then
     echo "== the encounter, quest, shop and hazard forms, $mode"
     seeded "$mode"
-    launch "$data"
+    start_app_sized "$data"
     open_compendium "The Sunken Crypt" "${CARD_X:-160}" "${CARD_Y:-220}"
     first=1
     # search word : form : the entry's name | what its fields and pickers show of the stored values

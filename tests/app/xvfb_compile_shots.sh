@@ -17,28 +17,15 @@ set -euo pipefail
 . "$(dirname "$0")/xvfb_common.sh"
 xvfb_paths "$@"
 
-NOVEL_SCRIPT=${TELLWICK_NOVEL_SCRIPT:-$(cd "$(dirname "$0")/../.." && pwd)/../shared/bench/make_novel.py}
-[ -f "$NOVEL_SCRIPT" ] || { echo "skipped: no manuscript script ($NOVEL_SCRIPT)"; exit 77; }
-for tool in python3 xvfb-run xwd xwininfo xprop xdotool convert compare dbus-run-session gnome-keyring-daemon; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
-/usr/bin/python3 -c "import pyatspi" 2>/dev/null || { echo "skipped: no pyatspi"; exit 77; }
+xvfb_need_novel
+xvfb_need_tools python3
+xvfb_need_atspi
 
-xvfb_enter "$0" "$BUILD" "$OUT"
-xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
+xvfb_begin
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
 scratch=${XVFB_SCRATCH:-$(mktemp -d)}
 [ -n "${XVFB_SCRATCH:-}" ] || made+=("$scratch")
-
-launch() {
-  start_app "$1"
-  app_win=$(wait_window "$app_pid")
-  [ -n "$app_win" ] || { cat "$1/run.log" >&2; fail "tellwick showed no window"; }
-  xdotool windowsize --sync "$app_win" 1280 800 || true
-  xdotool windowmove --sync "$app_win" 0 0 || true
-  wait_settled "$scratch/launched.png"
-}
 
 # The studio from the open document's text, where its key is bound.
 open_studio() {
@@ -68,7 +55,7 @@ if wanted novel; then
   xvfb_data_folder '"app_theme_mode": {"type": "string", "value": "light"}'
   TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" seed "$manuscript" chapter1 >"$data/seed.txt" \
     || fail "the seed tool failed"
-  launch "$data"
+  start_app_sized "$data"
   open_project_card "The Lantern Road" 160 220 || fail "the project card opened nothing"
   open_studio
   atspi press "Manuscript (PDF)" >/dev/null || fail "no Manuscript (PDF) quick start"
@@ -83,7 +70,7 @@ if wanted screenplay; then
   echo "== the screenplay's first settings, dark"
   xvfb_data_folder '"app_theme_mode": {"type": "string", "value": "dark"}'
   TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" screenplay >"$data/seed.txt" || fail "the seed tool failed"
-  launch "$data"
+  start_app_sized "$data"
   open_project_card "Harbour Lights" 160 220 || fail "the project card opened nothing"
   open_studio
   for step in 2 3 4; do

@@ -20,27 +20,21 @@ set -euo pipefail
 . "$(dirname "$0")/xvfb_common.sh"
 xvfb_paths "$@"
 
-NOVEL_SCRIPT=${TELLWICK_NOVEL_SCRIPT:-$ROOT/../shared/bench/make_novel.py}
-[ -f "$NOVEL_SCRIPT" ] || { echo "skipped: no manuscript script ($NOVEL_SCRIPT)"; exit 77; }
+xvfb_need_novel
 xvfb_backend_ready secret-tool || { echo "skipped: $skip_reason"; exit 77; }
-/usr/bin/python3 -c "import pyatspi" 2>/dev/null || { echo "skipped: no pyatspi"; exit 77; }
+xvfb_need_atspi
 
-xvfb_enter "$0" "$BUILD" "$OUT"
-xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
+xvfb_begin
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
 xvfb_backend
-scratch=$(mktemp -d)
-made+=("$scratch")
-manuscript=$(mktemp --suffix=.md)
-made+=("$manuscript")
-python3 "$NOVEL_SCRIPT" "$manuscript" >/dev/null || fail "could not write the manuscript"
+xvfb_scratch
+xvfb_novel_manuscript
 email=checker@example.test
 password=pass-word-3
 session_key=backend_session
 proxy=/functions/v1/ai-chat-proxy
 
-debug_shot() { [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/$1" || true; }
 press() { /usr/bin/python3 "$(dirname "$0")/atspi_quick_insert.py" press "$1"; }
 
 # The proxy's requests: how many, or (with "last") the last one's system prompt.

@@ -33,20 +33,14 @@ set -euo pipefail
 . "$(dirname "$0")/xvfb_common.sh"
 xvfb_paths "$@"
 
-for tool in xvfb-run xwd xwininfo xprop xdotool convert compare dbus-run-session gnome-keyring-daemon pdftotext; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
-/usr/bin/python3 -c "import pyatspi" 2>/dev/null || { echo "skipped: no pyatspi"; exit 77; }
+xvfb_need_tools pdftotext
+xvfb_need_atspi
 
-xvfb_enter "$0" "$BUILD" "$OUT"
-xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
+xvfb_begin
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
-scratch=$(mktemp -d)
-made+=("$scratch")
+xvfb_scratch
 
-debug_shot() { [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/$1" || true; }
-outcome() { /usr/bin/python3 "$ROOT/tests/app/atspi_outcome.py" "$@"; }
 
 # The stored active theme's value of key $2 for project $1.
 stored_theme() {
@@ -223,8 +217,7 @@ customize_page() {
 
 for mode in ${XVFB_LOOKS:-light}; do
   echo "== the design workspace, $mode"
-  xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$mode\"}"
-  TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" design >"$data/seed.txt" || fail "the seed tool failed"
+  xvfb_seeded "$mode" design
   prose=$(sed -n 's/^prose=//p' "$data/seed.txt")
   module=$(sed -n 's/^module=//p' "$data/seed.txt")
   [ -n "$prose" ] && [ -n "$module" ] || fail "the seed tool named no projects"

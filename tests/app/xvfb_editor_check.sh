@@ -177,43 +177,23 @@ set -euo pipefail
 . "$(dirname "$0")/xvfb_common.sh"
 xvfb_paths "$@"
 
-NOVEL_SCRIPT=${TELLWICK_NOVEL_SCRIPT:-$(cd "$(dirname "$0")/../.." && pwd)/../shared/bench/make_novel.py}
-[ -f "$NOVEL_SCRIPT" ] || { echo "skipped: no manuscript script ($NOVEL_SCRIPT)"; exit 77; }
-for tool in python3 xvfb-run xwd xwininfo xprop xdotool convert compare dbus-run-session gnome-keyring-daemon; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
-/usr/bin/python3 -c "import pyatspi" 2>/dev/null || { echo "skipped: no pyatspi"; exit 77; }
+xvfb_need_novel
+xvfb_need_tools python3
+xvfb_need_atspi
 
-xvfb_enter "$0" "$BUILD" "$OUT"
-xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
+xvfb_begin
 # The accessible tree on the run's own D-Bus session: the card and the menu
 # entries are found by their names.
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
-manuscript=$(mktemp --suffix=.md)
-made+=("$manuscript")
-python3 "$NOVEL_SCRIPT" "$manuscript" >/dev/null \
-  || fail "could not write the manuscript"
+xvfb_novel_manuscript
 
 # A fresh library in `data` seeded by the tool, opening the document $2 in look $1.
 seeded_data() {
-  xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$1\"}"
-  TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" seed "$manuscript" "$2" >"$data/seed.txt" \
-    || fail "the seed tool failed"
+  xvfb_seeded "$1" seed "$manuscript" "$2"
 }
 
-launch() {
-  start_app "$1"
-  app_win=$(wait_window "$app_pid")
-  [ -n "$app_win" ] || { cat "$1/run.log" >&2; fail "tellwick showed no window"; }
-  # The issue's size: 1280 x 800.
-  xdotool windowsize --sync "$app_win" 1280 800 || true
-  xdotool windowmove --sync "$app_win" 0 0 || true
-  wait_settled "$scratch/launched.png"
-}
-
-scratch=$(mktemp -d)
-made+=("$scratch")
+xvfb_scratch
 
 # The home's card of the seeded project, found by its title: open it. The
 # editor reopens the document the tool named.
@@ -243,7 +223,7 @@ for mode in $first_looks; do
   wanted chapters || break
   echo "== the first chapter, $mode"
   seeded_data "$mode" chapter1
-  launch "$data"
+  start_app_sized "$data"
   [ -n "${XVFB_DEBUG:-}" ] && grab_window "$OUT/home-$mode.png"
   open_project
   # One wheel notch over the page, then the pointer over the thin scrollbar's
@@ -263,7 +243,7 @@ for mode in $first_looks; do
   wanted cards || break
   echo "== the tabletop document's cards, $mode"
   seeded_data "$mode" tabletop
-  launch "$data"
+  start_app_sized "$data"
   open_project
   grab_window "$OUT/editor-blocks-$mode.png"
   echo "   $OUT/editor-blocks-$mode.png"
@@ -292,7 +272,7 @@ done
 if wanted screenplay; then
   echo "== the screenplay scene with scene numbers"
   seeded_data light screenplay
-  launch "$data"
+  start_app_sized "$data"
   open_project
   cp "$scratch/parked.png" "$scratch/numbers-off.png"
   choose_menu_entry "Scene Numbers"
@@ -310,7 +290,7 @@ fi
 if wanted split; then
   echo "== the split view with a second chapter"
   seeded_data light chapter1
-  launch "$data"
+  start_app_sized "$data"
   open_project
   choose_menu_entry "Split View"
   # The empty right pane offers "Choose Document" in its middle; the picker opens
@@ -329,7 +309,7 @@ if wanted screen; then
   for mode in $looks; do
     echo "== a drag selection, two side panels and the toolbar dialog, $mode"
     seeded_data "$mode" chapter1
-    launch "$data"
+    start_app_sized "$data"
     open_project
     cp "$scratch/parked.png" "$scratch/undragged.png"
     # A drag over the page's first lines, then a picture while the selection shows.
@@ -360,7 +340,7 @@ for mode in $looks; do
   wanted home || break
   echo "== the projects home with its banner, and the get-the-app page, $mode"
   seeded_data "$mode" chapter1
-  launch "$data"
+  start_app_sized "$data"
   park_pointer
   cp "$scratch/parked.png" "$OUT/home-grid-$mode.png"
   # The banner is the slim line right under the app bar (64 high).
@@ -379,7 +359,7 @@ for mode in $looks; do
   wanted shortcuts || break
   echo "== the keyboard shortcuts reference, $mode"
   seeded_data "$mode" chapter1
-  launch "$data"
+  start_app_sized "$data"
   open_project
   cp "$scratch/parked.png" "$scratch/before-shortcuts.png"
   choose_menu_entry "Keyboard Shortcuts"
@@ -397,7 +377,7 @@ for mode in $looks; do
   wanted find || break
   echo "== find and replace in the first chapter, $mode"
   seeded_data "$mode" chapter1
-  launch "$data"
+  start_app_sized "$data"
   open_project
   # The keys in the text, then the bar over it.
   read -r x y w h < <(window_geometry)
@@ -436,15 +416,13 @@ done
 for mode in $looks; do
   wanted research || break
   echo "== the research viewers: a picture, a PDF's pages, a Markdown note and a clipped web page, $mode"
-  xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$mode\"}"
-  TELLWICK_SEED_RESEARCH=1 TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" seed "$manuscript" chapter1 >"$data/seed.txt" \
-    || fail "the seed tool failed"
+  TELLWICK_SEED_RESEARCH=1 xvfb_seeded "$mode" seed "$manuscript" chapter1
   project=$(sed -n 's/^project=//p' "$data/seed.txt")
   for kind in image pdf text web-clip; do
     item=$(sed -n "s/^research_$kind=//p" "$data/seed.txt")
     [ -n "$item" ] || fail "the seed tool made no research $kind"
     export TELLWICK_TEST_START_ROUTE=/app/project/$project/research/$item
-    launch "$data"
+    start_app_sized "$data"
     unset TELLWICK_TEST_START_ROUTE
     /usr/bin/python3 "$(dirname "$0")/atspi_quick_insert.py" names "Back" "Help" >/dev/null || fail "the research screen has no Back or Help"
     park_pointer
@@ -463,7 +441,7 @@ for mode in $looks; do
   wanted readaloud || break
   echo "== read-aloud from a paragraph of the first chapter, $mode"
   seeded_data "$mode" chapter1
-  launch "$data"
+  start_app_sized "$data"
   open_project
   # The caret at the start of the first paragraph's line: reading starts there.
   read -r x y w h < <(window_geometry)
@@ -501,7 +479,7 @@ for mode in $looks; do
   wanted tags || break
   echo "== the binder's tags, $mode"
   seeded_data "$mode" chapter1
-  launch "$data"
+  start_app_sized "$data"
   open_project
   cp "$scratch/parked.png" "$scratch/untagged.png"
   # The filter bar's first chip ("Draft") under the search field.
@@ -542,7 +520,7 @@ for mode in $looks; do
   export TELLWICK_SEED_SWITCHER=1
   seeded_data "$mode" chapter1
   unset TELLWICK_SEED_SWITCHER
-  launch "$data"
+  start_app_sized "$data"
   open_project
   cp "$scratch/parked.png" "$scratch/no-collections.png"
   # The "COLLECTIONS" header sits under the binder pane's tree, above the trash.
@@ -588,7 +566,7 @@ for mode in $looks; do
   echo "== import a manuscript from the shell's Tools, $mode"
   seeded_data "$mode" chapter1
   project=$(sed -n 's/^project=//p' "$data/seed.txt")
-  launch "$data"
+  start_app_sized "$data"
   open_project
   # The sidebar scrolled to its end shows the Tools group; "Import" is its last entry.
   read -r x y w h < <(window_geometry)
@@ -667,7 +645,7 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
 PY
   seeded_data light chapter1
   project=$(sed -n 's/^project=//p' "$data/seed.txt")
-  launch "$data"
+  start_app_sized "$data"
   open_project
   read -r x y w h < <(window_geometry)
   xdotool mousemove --sync $((x + 120)) $((y + 400))
@@ -708,7 +686,7 @@ for mode in $looks; do
   wanted search || break
   echo "== project search and replace-all, $mode"
   seeded_data "$mode" chapter1
-  launch "$data"
+  start_app_sized "$data"
   open_project
   # The sidebar scrolled to its end shows the Tools group; "Search" is its first entry.
   read -r x y w h < <(window_geometry)
@@ -753,7 +731,7 @@ for mode in $looks; do
   echo "== a chapter saved as a template and a new chapter made from it, $mode"
   seeded_data "$mode" chapter1
   project=$(sed -n 's/^project=//p' "$data/seed.txt")
-  launch "$data"
+  start_app_sized "$data"
   open_project
   cp "$scratch/parked.png" "$scratch/no-dialog.png"
   choose_menu_entry "Save as Template"
@@ -810,7 +788,7 @@ for mode in $looks; do
   echo "== the editor's Share: the seeded links, a new one for the chapter, and Close, $mode"
   seeded_data "$mode" chapter1
   project=$(sed -n 's/^project=//p' "$data/seed.txt")
-  launch "$data"
+  start_app_sized "$data"
   open_project
   cp "$scratch/parked.png" "$scratch/no-dialog.png"
   choose_menu_entry "Share"
@@ -836,7 +814,7 @@ done
 # Starts the app on the page $2 (a route) over data folder $1.
 launch_at() {
   export TELLWICK_TEST_START_ROUTE=$2
-  launch "$1"
+  start_app_sized "$1"
   unset TELLWICK_TEST_START_ROUTE
 }
 
@@ -895,7 +873,7 @@ for mode in $looks; do
   wanted tracked || break
   echo "== tracked changes in the second chapter: the marks and the toolbar on, $mode"
   seeded_data "$mode" chapter2
-  launch "$data"
+  start_app_sized "$data"
   open_project
   [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/editor-track-changes-off-$mode.png"
   # The third change's label is filled in its pass's green, the second's in blue.
@@ -931,7 +909,7 @@ for mode in $looks; do
   wanted outliner || break
   echo "== the outliner from the sidebar: sorted by Words, a filter set, the column picker, $mode"
   TELLWICK_SEED_OUTLINER=1 seeded_data "$mode" chapter1
-  launch "$data"
+  start_app_sized "$data"
   open_project
   [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/outliner-project-$mode.png"
   click_until_changed "${OUTLINER_NAV_X:-88}" "${OUTLINER_NAV_Y:-441}" 50000 || fail "Outliner did not open"
@@ -982,7 +960,7 @@ for mode in $looks; do
   wanted scratchpad || break
   echo "== the scratchpad beside a chapter and on its own page, $mode"
   seeded_data "$mode" chapter1
-  launch "$data"
+  start_app_sized "$data"
   open_project
   cp "$scratch/parked.png" "$scratch/no-scratchpad.png"
   choose_menu_entry "Scratchpad"
@@ -1008,7 +986,7 @@ for mode in $looks; do
   wanted bookmarks || break
   echo "== the bookmarks and cross-reference panels of the first chapter, $mode"
   seeded_data "$mode" chapter1
-  launch "$data"
+  start_app_sized "$data"
   open_project
   cp "$scratch/parked.png" "$scratch/no-panel.png"
   choose_menu_entry "Bookmarks"
@@ -1048,7 +1026,7 @@ for mode in $looks; do
   wanted status || break
   echo "== the status board, $mode"
   TELLWICK_SEED_STATUSES=1 seeded_data "$mode" chapter1
-  launch "$data"
+  start_app_sized "$data"
   open_project
   # The sidebar's Planning group: "Document Status" is its second entry.
   click_until_changed "${STATUS_NAV_X:-118}" "${STATUS_NAV_Y:-315}" 50000 || fail "Document Status did not open"
@@ -1078,7 +1056,7 @@ for mode in $looks; do
   wanted structures || break
   echo "== story structures, $mode"
   seeded_data "$mode" chapter1
-  launch "$data"
+  start_app_sized "$data"
   open_project
   click_until_changed "${STRUCTURES_NAV_X:-115}" "${STRUCTURES_NAV_Y:-399}" 50000 || fail "Story Structures did not open"
   park_pointer
@@ -1120,7 +1098,7 @@ for mode in $looks; do
   wanted design || break
   echo "== the tabletop document under its module's design preview, $mode"
   TELLWICK_SEED_DESIGN=dnd5e seeded_data "$mode" tabletop
-  launch "$data"
+  start_app_sized "$data"
   open_project
   cp "$scratch/parked.png" "$OUT/editor-design-preview-$mode.png"
   stop_app
@@ -1133,7 +1111,7 @@ for mode in $looks; do
   seeded_data "$mode" chapter1
   project=$(sed -n 's/^project=//p' "$data/seed.txt")
   TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" world "$project" >/dev/null || fail "the tool could not write the cast"
-  launch "$data"
+  start_app_sized "$data"
   open_project
   [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/characters-project-$mode.png"
   # "Characters" opens the World & Connections group of the sidebar.
@@ -1153,7 +1131,7 @@ for mode in $looks; do
   [ "$mode" = light ] || continue
   echo "== the Characters section of a project without characters"
   seeded_data "$mode" chapter1
-  launch "$data"
+  start_app_sized "$data"
   open_project
   click_until_changed "${CHARACTERS_NAV_X:-100}" "${CHARACTERS_NAV_Y:-521}" 50000 || fail "the sidebar's Characters opened nothing"
   park_pointer
@@ -1168,7 +1146,7 @@ for mode in $looks; do
   seeded_data "$mode" chapter1
   project=$(sed -n 's/^project=//p' "$data/seed.txt")
   TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" world "$project" >/dev/null || fail "the tool could not write the cast"
-  launch "$data"
+  start_app_sized "$data"
   open_project
   click_until_changed "${CHARACTERS_NAV_X:-100}" "${CHARACTERS_NAV_Y:-521}" 50000 || fail "the sidebar's Characters opened nothing"
   park_pointer
@@ -1221,7 +1199,7 @@ for mode in $looks; do
   wanted locations || break
   echo "== the Locations section, $mode"
   seeded_world "$mode"
-  launch "$data"
+  start_app_sized "$data"
   open_project
   open_locations
   cp "$scratch/parked.png" "$OUT/locations-$mode.png"
@@ -1229,7 +1207,7 @@ for mode in $looks; do
   echo "   $OUT/locations-$mode.png"
 
   seeded_world "$mode" seed-location-0
-  launch "$data"
+  start_app_sized "$data"
   open_project
   open_locations
   cp "$scratch/parked.png" "$OUT/location-profile-$mode.png"
@@ -1255,7 +1233,7 @@ for mode in $looks; do
   [ "$mode" = light ] || continue
   echo "== a location of a tabletop-module project"
   TELLWICK_SEED_TABLETOP=1 seeded_world "$mode" seed-location-10
-  launch "$data"
+  start_app_sized "$data"
   open_project
   open_locations
   cp "$scratch/parked.png" "$OUT/location-module-$mode.png"
@@ -1270,7 +1248,7 @@ open_mara_profile() {
   seeded_data "$1" chapter1
   project=$(sed -n 's/^project=//p' "$data/seed.txt")
   TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" world "$project" >/dev/null || fail "the tool could not write the cast"
-  launch "$data"
+  start_app_sized "$data"
   open_project
   click_until_changed "${CHARACTERS_NAV_X:-100}" "${CHARACTERS_NAV_Y:-521}" 50000 || fail "the sidebar's Characters opened nothing"
   click_until_changed "${HUB_SEARCH_X:-760}" "${HUB_SEARCH_Y:-180}" 50 || true
@@ -1349,7 +1327,7 @@ for mode in $looks; do
   seeded_data "$mode" chapter1
   project=$(sed -n 's/^project=//p' "$data/seed.txt")
   TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" world "$project" >/dev/null || fail "the tool could not write the world"
-  launch "$data"
+  start_app_sized "$data"
   open_project
   [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/organizations-project-$mode.png"
   # The sidebar's "Organizations", under "Locations", shows the list; the
@@ -1418,7 +1396,7 @@ prefs["grammar_server_url"] = {"type": "string", "value": url}
 with open(path, "w") as f:
     json.dump(prefs, f)
 PY
-  launch "$data"
+  start_app_sized "$data"
   open_project
   choose_menu_entry "Grammar Check"
   [ "$mode" = light ] && cp "$scratch/parked.png" "$OUT/editor-grammar-notice-light.png"

@@ -22,17 +22,13 @@ set -euo pipefail
 . "$(dirname "$0")/xvfb_common.sh"
 xvfb_paths "$@"
 
-for tool in xvfb-run xwd xwininfo xprop xdotool convert compare dbus-run-session gnome-keyring-daemon; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
-/usr/bin/python3 -c "import pyatspi" 2>/dev/null || { echo "skipped: no pyatspi"; exit 77; }
+xvfb_need_tools
+xvfb_need_atspi
 
-xvfb_enter "$0" "$BUILD" "$OUT"
-xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
+xvfb_begin
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
-scratch=$(mktemp -d)
-made+=("$scratch")
+xvfb_scratch
 manuscript="$scratch/manuscript.md"
 cat >"$manuscript" <<'MD'
 # The First Road
@@ -50,9 +46,7 @@ MD
 
 if [[ " ${XVFB_LOOKS:-light} " == *" light "* ]]; then
   echo "== a project without goals, light"
-  xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"light\"}"
-  TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" seed "$manuscript" chapter1 >"$data/seed.txt" ||
-    fail "the seed tool failed"
+  xvfb_seeded "light" seed "$manuscript" chapter1
   project=$(sed -n 's/^project=//p' "$data/seed.txt")
   export TELLWICK_TEST_START_ROUTE="/app/project/$project/goals"
   start_app_sized "$data"
@@ -66,9 +60,7 @@ fi
 
 for mode in ${XVFB_LOOKS:-light}; do
   echo "== today's goal under the editor, $mode"
-  xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$mode\"}"
-  TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" seed "$manuscript" chapter1 >"$data/seed.txt" ||
-    fail "the seed tool failed"
+  xvfb_seeded "$mode" seed "$manuscript" chapter1
   project=$(sed -n 's/^project=//p' "$data/seed.txt")
   TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" goal "$project" 10 >/dev/null || fail "the goal was not stored"
 

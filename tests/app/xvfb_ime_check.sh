@@ -17,28 +17,21 @@ set -euo pipefail
 . "$(dirname "$0")/xvfb_common.sh"
 xvfb_paths "$@"
 
-NOVEL_SCRIPT=${TELLWICK_NOVEL_SCRIPT:-$ROOT/../shared/bench/make_novel.py}
-[ -f "$NOVEL_SCRIPT" ] || { echo "skipped: no manuscript script ($NOVEL_SCRIPT)"; exit 77; }
+xvfb_need_novel
 command -v ibus-daemon >/dev/null 2>&1 || { echo "skipped: no ibus-daemon (package ibus)"; exit 77; }
 [ -e /usr/share/ibus/component/libpinyin.xml ] || { echo "skipped: no pinyin engine (package ibus-libpinyin)"; exit 77; }
 command -v setxkbmap >/dev/null 2>&1 || { echo "skipped: no setxkbmap"; exit 77; }
 
-xvfb_enter "$0" "$BUILD" "$OUT"
-xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
+xvfb_begin
 
-scratch=$(mktemp -d)
-made+=("$scratch")
-manuscript=$(mktemp --suffix=.md)
-made+=("$manuscript")
-python3 "$NOVEL_SCRIPT" "$manuscript" >/dev/null || fail "could not write the manuscript"
+xvfb_scratch
+xvfb_novel_manuscript
 # IBus keeps its address and its engines' data under the home folder: one of the check's own.
 export HOME=$scratch/home
 mkdir -p "$HOME"
 
 seeded() {
-  xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$1\"}"
-  TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" seed "$manuscript" chapter1 >"$data/seed.txt" ||
-    fail "the seed tool failed"
+  xvfb_seeded "$1" seed "$manuscript" chapter1
 }
 stored() { TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" show seed-chapter1; }
 # The caret at the end of a line of the chapter's text, as a click there puts it.

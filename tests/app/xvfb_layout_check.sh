@@ -23,19 +23,14 @@ set -euo pipefail
 . "$(dirname "$0")/xvfb_common.sh"
 xvfb_paths "$@"
 
-for tool in xvfb-run xwd xwininfo xprop xdotool convert compare dbus-run-session gnome-keyring-daemon jq; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
-/usr/bin/python3 -c "import pyatspi" 2>/dev/null || { echo "skipped: no pyatspi"; exit 77; }
+xvfb_need_tools jq
+xvfb_need_atspi
 
-xvfb_enter "$0" "$BUILD" "$OUT"
-xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
+xvfb_begin
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
-scratch=$(mktemp -d)
-made+=("$scratch")
+xvfb_scratch
 
-outcome() { /usr/bin/python3 "$ROOT/tests/app/atspi_outcome.py" "$@"; }
 rows() { TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" layoutrows "$prose" "$document"; }
 contents() { TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" layoutcontent "$document"; }
 # A new element of the toolbar's menu, selected with its properties in the panel.
@@ -46,8 +41,7 @@ add_element() {
 
 for mode in ${XVFB_LOOKS:-light}; do
   echo "== the layout editor, $mode"
-  xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$mode\"}"
-  TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" layout >"$data/seed.txt" || fail "the seed tool failed"
+  xvfb_seeded "$mode" layout
   prose=$(sed -n 's/^prose=//p' "$data/seed.txt")
   document=$(sed -n 's/^document=//p' "$data/seed.txt")
   [ -n "$prose" ] && [ -n "$document" ] || fail "the seed tool named no laid-out document"

@@ -18,36 +18,19 @@ set -euo pipefail
 . "$(dirname "$0")/xvfb_common.sh"
 xvfb_paths "$@"
 
-NOVEL_SCRIPT=${TELLWICK_NOVEL_SCRIPT:-$(cd "$(dirname "$0")/../.." && pwd)/../shared/bench/make_novel.py}
-[ -f "$NOVEL_SCRIPT" ] || { echo "skipped: no manuscript script ($NOVEL_SCRIPT)"; exit 77; }
-for tool in python3 xvfb-run xwd xwininfo xprop xdotool convert compare dbus-run-session gnome-keyring-daemon; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
-/usr/bin/python3 -c "import pyatspi" 2>/dev/null || { echo "skipped: no pyatspi"; exit 77; }
+xvfb_need_novel
+xvfb_need_tools python3
+xvfb_need_atspi
 
-xvfb_enter "$0" "$BUILD" "$OUT"
-xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
+xvfb_begin
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
-manuscript=$(mktemp --suffix=.md)
-made+=("$manuscript")
-python3 "$NOVEL_SCRIPT" "$manuscript" >/dev/null || fail "could not write the manuscript"
+xvfb_novel_manuscript
 scratch=${XVFB_SCRATCH:-$(mktemp -d)}
 [ -n "${XVFB_SCRATCH:-}" ] || made+=("$scratch")
 
 seeded_data() {
-  xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$1\"}"
-  TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" seed "$manuscript" "$2" >"$data/seed.txt" \
-    || fail "the seed tool failed"
-}
-
-launch() {
-  start_app "$1"
-  app_win=$(wait_window "$app_pid")
-  [ -n "$app_win" ] || { cat "$1/run.log" >&2; fail "tellwick showed no window"; }
-  xdotool windowsize --sync "$app_win" 1280 800 || true
-  xdotool windowmove --sync "$app_win" 0 0 || true
-  wait_settled "$scratch/launched.png"
+  xvfb_seeded "$1" seed "$manuscript" "$2"
 }
 
 open_project() {
@@ -69,7 +52,7 @@ wanted() { [[ "$parts" == *" $1 "* ]]; }
 if wanted look; then
 echo "== a look switched in Settings with the chapter open"
 seeded_data light chapter1
-launch "$data"
+start_app_sized "$data"
 open_project
 atspi press "Settings" || fail "no Settings button"
 wait_settled "$scratch/settings.png"
@@ -90,7 +73,7 @@ fi
 if wanted panels; then
 echo "== three panels at 1280"
 seeded_data light chapter1
-launch "$data"
+start_app_sized "$data"
 open_project
 choose_menu_entry "Annotations"
 choose_menu_entry "Comments"
@@ -103,7 +86,7 @@ fi
 if wanted item; then
 echo "== the item card's edit dialog"
 seeded_data light tabletop
-launch "$data"
+start_app_sized "$data"
 open_project
 # The item card's edit button, at the card header's right end (the card is
 # scrolled to by the wheel over the page).

@@ -24,15 +24,13 @@ set -euo pipefail
 xvfb_paths "$@"
 
 xvfb_backend_ready secret-tool || { echo "skipped: $skip_reason"; exit 77; }
-/usr/bin/python3 -c "import pyatspi" 2>/dev/null || { echo "skipped: no pyatspi"; exit 77; }
+xvfb_need_atspi
 
-xvfb_enter "$0" "$BUILD" "$OUT"
-xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
+xvfb_begin
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
 xvfb_backend
-scratch=$(mktemp -d)
-made+=("$scratch")
+xvfb_scratch
 email=noticed@example.test
 password=pass-word-3
 session_key=backend_session

@@ -51,45 +51,27 @@ set -euo pipefail
 . "$(dirname "$0")/xvfb_common.sh"
 xvfb_paths "$@"
 
-for tool in xvfb-run xwd xwininfo xprop xdotool convert compare dbus-run-session gnome-keyring-daemon; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
+xvfb_need_tools
 
-xvfb_enter "$0" "$BUILD" "$OUT"
-xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
+xvfb_begin
 # The accessible tree is offered on the run's own D-Bus session: the home's
 # card is found by its name once the home lists it.
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
-scratch=$(mktemp -d)
-made+=("$scratch")
+xvfb_scratch
 
 # A fresh library in `data` with the planning project, in look $1.
 seeded_planning() {
-  xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$1\"}"
-  TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" planning >"$data/seed.txt" || fail "the seed tool failed"
-  project=$(sed -n 's/^project=//p' "$data/seed.txt")
-  [ -n "$project" ] || fail "the seed tool named no project"
+  xvfb_seeded "$1" planning
+  xvfb_seed_project
 }
 
 # A fresh library in `data` with the timeline project, in look $1.
 seeded_timeline() {
-  xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$1\"}"
-  TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" calendar >"$data/seed.txt" || fail "the seed tool failed"
-  project=$(sed -n 's/^project=//p' "$data/seed.txt")
-  [ -n "$project" ] || fail "the seed tool named no project"
+  xvfb_seeded "$1" calendar
+  xvfb_seed_project
 }
 
-launch() {
-  start_app "$1"
-  app_win=$(wait_window "$app_pid")
-  [ -n "$app_win" ] || { cat "$1/run.log" >&2; fail "tellwick showed no window"; }
-  xdotool windowsize --sync "$app_win" 1280 800 || true
-  xdotool windowmove --sync "$app_win" 0 0 || true
-  wait_settled "$scratch/launched.png"
-}
-
-debug_shot() { [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/$1" || true; }
 debug_grab() { [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/after.png" "$OUT/$1" || true; }
 
 parts=" ${XVFB_PARTS:-plotgrid calendar graph boards drawing} "
@@ -104,7 +86,7 @@ for mode in $looks; do
   wanted boards || break
   echo "== the idea boards reached from the sidebar, $mode"
   seeded_planning "$mode"
-  launch "$data"
+  start_app_sized "$data"
   open_project_card "The Salt Road" "${CARD_X:-160}" "${CARD_Y:-220}" || fail "the project card opened nothing"
   park_pointer
   # "Boards", third in the sidebar's Plan group.
@@ -156,7 +138,7 @@ for mode in $looks; do
   wanted drawing || break
   echo "== drawing on an idea board, $mode"
   seeded_planning "$mode"
-  launch "$data"
+  start_app_sized "$data"
   open_project_card "The Salt Road" "${CARD_X:-160}" "${CARD_Y:-220}" || fail "the project card opened nothing"
   park_pointer
   click_until_changed "${BOARDS_NAV_X:-100}" "${BOARDS_NAV_Y:-345}" 50000 || fail "Boards did not open"
@@ -218,7 +200,7 @@ for mode in $looks; do
   wanted plotgrid || break
   echo "== the plot grid reached from the sidebar, $mode"
   seeded_planning "$mode"
-  launch "$data"
+  start_app_sized "$data"
   # The home's only card opens the project.
   open_project_card "The Salt Road" "${CARD_X:-160}" "${CARD_Y:-220}" || fail "the project card opened nothing"
   park_pointer
@@ -257,7 +239,7 @@ for mode in $looks; do
   [ "$mode" = light ] || continue
   echo "== the calendar reached from the sidebar, its editor and the ways back"
   seeded_timeline "$mode"
-  launch "$data"
+  start_app_sized "$data"
   open_project_card "The Salt Road" "${CARD_X:-160}" "${CARD_Y:-220}" || fail "the project card opened nothing"
   park_pointer
   debug_shot "calendar-project-$mode.png"
@@ -309,7 +291,7 @@ searched_node() {
 if wanted graph; then
   echo "== the graph reached from the sidebar, a searched node double-clicked opens its document"
   seeded_planning light
-  launch "$data"
+  start_app_sized "$data"
   open_project_card "The Salt Road" "${CARD_X:-160}" "${CARD_Y:-220}" || fail "the project card opened nothing"
   # The Planning group folded, so the World group's Graph is well in view.
   click_until_changed "${PLANNING_FOLD_X:-199}" "${PLANNING_FOLD_Y:-235}" 2000 || fail "the Planning group did not fold"

@@ -45,17 +45,13 @@ set -euo pipefail
 . "$(dirname "$0")/xvfb_common.sh"
 xvfb_paths "$@"
 
-for tool in xvfb-run xwd xwininfo xprop xdotool convert compare dbus-run-session gnome-keyring-daemon; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
-/usr/bin/python3 -c "import pyatspi" 2>/dev/null || { echo "skipped: no pyatspi"; exit 77; }
+xvfb_need_tools
+xvfb_need_atspi
 
-xvfb_enter "$0" "$BUILD" "$OUT"
-xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
+xvfb_begin
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
-scratch=$(mktemp -d)
-made+=("$scratch")
+xvfb_scratch
 
 # A fresh library in `data` in look $1 holding the six writing samples.
 seeded_samples() {
@@ -74,23 +70,12 @@ back_home() {
   outcome shows "Project The Last Lighthouse" >/dev/null || fail_shot "the home did not come back"
 }
 
-launch() {
-  start_app "$1"
-  app_win=$(wait_window "$app_pid")
-  [ -n "$app_win" ] || { cat "$1/run.log" >&2; fail "tellwick showed no window"; }
-  xdotool windowsize --sync "$app_win" 1280 800 || true
-  xdotool windowmove --sync "$app_win" 0 0 || true
-  wait_settled "$scratch/launched.png"
-}
-
 # A failure with the last settled picture beside it (samples-failed.png).
 fail_shot() {
   cp "$scratch/parked.png" "$OUT/samples-failed.png" 2>/dev/null || true
   [ -n "${XVFB_DUMP:-}" ] && outcome dump >"$OUT/samples-failed.txt" 2>&1 || true
   fail "$* (samples-failed.png)"
 }
-debug_shot() { [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/$1" || true; }
-outcome() { /usr/bin/python3 "$ROOT/tests/app/atspi_outcome.py" "$@"; }
 
 # The app's test hook answers where a text stands in the shown editor; it
 # registers no touchscreen, so the editor stays in its pointer mode.
@@ -123,7 +108,7 @@ for mode in $looks; do
   if wanted novel; then
     echo "== the writing samples, $mode"
     seeded_samples "$mode"
-    TELLWICK_DEV_MODE=1 launch "$data"
+    TELLWICK_DEV_MODE=1 start_app_sized "$data"
     outcome shows "Project The Last Lighthouse" "Project The Weight of Small Things" "Project Signal Lost" \
       "Project The Digital Commons" "Project Tides of Being" "Project Building in Public" >/dev/null ||
       fail_shot "the home does not list the six samples"
@@ -200,14 +185,14 @@ for mode in $looks; do
     echo "== the novel's design theme and its first demo page in the layout editor"
     novel=$(sed -n 's/^project=//p' "$data/seed-novel.txt")
     export TELLWICK_TEST_START_ROUTE=/app/project/$novel/design
-    TELLWICK_DEV_MODE=1 launch "$data"
+    TELLWICK_DEV_MODE=1 start_app_sized "$data"
     outcome shows "Classic theme, selected" "Typography settings section" >/dev/null ||
       fail_shot "the novel's design workspace does not show Classic"
     stop_app
     # Chapter 1's demo page: the seed ids are name-based, so its document's id is known.
     chapter=$(/usr/bin/python3 -c 'import uuid; print(uuid.uuid5(uuid.NAMESPACE_URL, "tellwick:writing-seed:novel:local/novel_ch1"))')
     export TELLWICK_TEST_START_ROUTE=/app/project/$novel/layout/$chapter
-    TELLWICK_DEV_MODE=1 launch "$data"
+    TELLWICK_DEV_MODE=1 start_app_sized "$data"
     unset TELLWICK_TEST_START_ROUTE
     outcome shows "Layout Editor" "Page 1 of 1" "6.0 x 9.0 in" >/dev/null ||
       fail_shot "the layout editor did not open chapter 1's demo page"
@@ -233,7 +218,7 @@ for mode in $looks; do
     mapfile -t entries < <(awk -F'|' '$1 == 0 && $3 == "note" { print $6 }' "$data/rows-qob.txt")
     mapfile -t cast < <(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" cast "$project" | head -4)
     [ "${#cast[@]}" -ge 2 ] && [ "${#entries[@]}" -ge 3 ] || fail "the library holds no cast or compendium rows"
-    TELLWICK_DEV_MODE=1 launch "$data"
+    TELLWICK_DEV_MODE=1 start_app_sized "$data"
     open_project_card "The Shattered Crown" 160 220 || fail_shot "the home lists no The Shattered Crown"
     park_pointer
     outcome shows "Prologue: The Fall of the Crown, Chapter*" "Chapter 2: Thornhaven, Chapter*" >/dev/null ||
@@ -300,7 +285,7 @@ for mode in $looks; do
     echo "== the developer block, $mode"
     for dev in 0 1; do
       xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$mode\"}"
-      if [ "$dev" = 1 ]; then TELLWICK_DEV_MODE=1 launch "$data"; else launch "$data"; fi
+      if [ "$dev" = 1 ]; then TELLWICK_DEV_MODE=1 start_app_sized "$data"; else start_app_sized "$data"; fi
       click_named "Open settings" || fail_shot "the home has no settings button"
       outcome shows "Appearance" "About" >/dev/null || fail_shot "the settings screen did not open"
       if [ "$dev" = 1 ]; then

@@ -33,11 +33,9 @@ xvfb_paths "$@"
 
 xvfb_backend_ready || { echo "skipped: $skip_reason"; exit 77; }
 
-xvfb_enter "$0" "$BUILD" "$OUT"
-xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
+xvfb_begin
 
-scratch=$(mktemp -d)
-made+=("$scratch")
+xvfb_scratch
 
 xvfb_backend
 email=writer@example.test
@@ -45,8 +43,6 @@ session_key=backend_session
 password=pass-word-1
 control POST "/tenants/$tenant/users" "{\"email\": \"$email\", \"password\": \"$password\", \"confirmed\": true}" >/dev/null \
   || fail "no user"
-
-launch() { start_app_sized "$1"; }
 
 debug_shot() { [ -n "${XVFB_DEBUG:-}" ] && cp "$1" "$OUT/$2" || true; }
 
@@ -82,7 +78,7 @@ sign_in_and_sync() {
   # An earlier run's session (the key store outlives the data folders) would skip the sign-in screen.
   secret-tool clear user "$session_key" 2>/dev/null || true
   export TELLWICK_TEST_START_ROUTE=/auth/sign-in
-  launch "$1"
+  start_app_sized "$1"
   unset TELLWICK_TEST_START_ROUTE
   park_pointer
   debug_shot "$scratch/parked.png" "sync-sign-in-$mode.png"
@@ -125,7 +121,7 @@ for mode in $looks; do
   if wanted settings; then
     # The settings' sync section of the signed-in library, below the account section.
     export TELLWICK_TEST_START_ROUTE=/app/settings
-    launch "$data"
+    start_app_sized "$data"
     unset TELLWICK_TEST_START_ROUTE
     read -r x y w h < <(window_geometry)
     xdotool mousemove --sync $((x + w / 2)) $((y + h / 2))
@@ -155,7 +151,7 @@ for mode in $looks; do
 
   # The stream fails from now on: the next start ends in "Sync Error".
   control POST "/tenants/$tenant/scripts" '{"path": "/sync/stream", "times": 1000, "reply": {"status": 500}}' >/dev/null
-  launch "$data"
+  start_app_sized "$data"
   wait_for_button red_pixels || { cp "$scratch/parked.png" "$OUT/sync-no-error-$mode.png"; fail "the home shows no failing button"; }
   cp "$scratch/parked.png" "$OUT/home-sync-indicator-error-$mode.png"
   stop_app
@@ -170,7 +166,7 @@ prefs = json.load(open(sys.argv[1]))
 prefs["cloud_sync_enabled"] = {"type": "bool", "value": False}
 json.dump(prefs, open(sys.argv[1], "w"))
 PY
-    launch "$data"
+    start_app_sized "$data"
     park_pointer
     debug_shot "$scratch/parked.png" "sync-off-$mode.png"
     [ "$(pixels_near 4CAF50)" -le 20 ] && [ "$(red_pixels)" -le 20 ] || fail "the button shows with sync off"
@@ -210,12 +206,12 @@ for mode in $looks; do
   peer_say "write characters $mara $(row Mara "$(stamp -60)")"
   peer_say "wait_synced 30000" 40
   # Device B takes her in, then opens her profile and types.
-  launch "$data"
+  start_app_sized "$data"
   wait_for_button pixels_near 4CAF50 || fail "device B did not sync again"
   sleep 2
   stop_app
   export TELLWICK_TEST_START_ROUTE="/app/project/$project/characters/$mara"
-  launch "$data"
+  start_app_sized "$data"
   unset TELLWICK_TEST_START_ROUTE
   park_pointer
   debug_shot "$scratch/parked.png" "sync-profile-$mode.png"

@@ -66,23 +66,18 @@ set -euo pipefail
 . "$(dirname "$0")/xvfb_common.sh"
 xvfb_paths "$@"
 
-for tool in xvfb-run xwd xwininfo xprop xdotool convert compare dbus-run-session gnome-keyring-daemon; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
+xvfb_need_tools
 
-xvfb_enter "$0" "$BUILD" "$OUT"
-xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
+xvfb_begin
 # The accessible tree is offered on the run's own D-Bus session.
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 atspi=""
 /usr/bin/python3 -c "import pyatspi" 2>/dev/null && atspi=1
 
-scratch=$(mktemp -d)
-made+=("$scratch")
+xvfb_scratch
 
 seeded() {
-  xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$1\"}"
-  TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" "${2:-tabletop}" >"$data/seed.txt" || fail "the seed tool failed"
+  xvfb_seeded "$1" "${2:-tabletop}"
   novel=$(sed -n 's/^novel=//p' "$data/seed.txt")
   project=$(sed -n 's/^project=//p' "$data/seed.txt")
   scene=$(sed -n 's/^scene=//p' "$data/seed.txt")
@@ -101,16 +96,6 @@ scene_line() {
   return 1
 }
 
-launch() {
-  start_app "$1"
-  app_win=$(wait_window "$app_pid")
-  [ -n "$app_win" ] || { cat "$1/run.log" >&2; fail "tellwick showed no window"; }
-  xdotool windowsize --sync "$app_win" 1280 800 || true
-  xdotool windowmove --sync "$app_win" 0 0 || true
-  wait_settled "$scratch/launched.png"
-}
-
-debug_shot() { [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/$1" || true; }
 
 # Keys, then a settled picture that differs from the one before by more than $1 pixels.
 keys_change() {
@@ -251,7 +236,7 @@ for mode in $looks; do
   if wanted menu; then
     echo "== the quick-insert menu, button and choice in a novel, $mode"
     seeded "$mode"
-    launch "$data"
+    start_app_sized "$data"
     # The novel's card, second on the home.
     open_project_card "The Ferryman's Daughter" "${NOVEL_CARD_X:-420}" "${NOVEL_CARD_Y:-220}" ||
       fail "the novel's card opened nothing"
@@ -296,7 +281,7 @@ for mode in $looks; do
   if wanted pickers; then
     echo "== the location picker of a screenplay scene heading, $mode"
     seeded "$mode" screenplay
-    launch "$data"
+    start_app_sized "$data"
     # The screenplay's card, the only one on the home.
     menu_at_chapter_end "Harbour Lights" "${SCRIPT_CARD_X:-160}" "${SCRIPT_CARD_Y:-280}"
     xdotool type --delay 40 "/int"
@@ -314,7 +299,7 @@ for mode in $looks; do
   if wanted export; then
     echo "== the module export from the editor menu, $mode"
     seeded "$mode"
-    launch "$data"
+    start_app_sized "$data"
     [ -n "${XVFB_DEBUG:-}" ] && grab_window "$OUT/module-export-home-$mode.png"
     open_project_card "The Gilded Vault" "${MODULE_CARD_X:-160}" "${MODULE_CARD_Y:-220}" || fail "the module's card opened nothing"
     park_pointer
@@ -338,7 +323,7 @@ for mode in $looks; do
     stop_app
 
     # The module without chapters.
-    launch "$data"
+    start_app_sized "$data"
     open_project_card "Starfall Station" "${EMPTY_CARD_X:-680}" "${EMPTY_CARD_Y:-220}" || fail "the second module's card opened nothing"
     park_pointer
     before=$(find "$data" -name '*.ymra*.zip' | wc -l)
@@ -353,7 +338,7 @@ for mode in $looks; do
     echo "== the tabletop inserts' dialogs in a qob module and the compendium picker, $mode"
     seeded "$mode"
     before=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" show seed-qob-chapter)
-    launch "$data"
+    start_app_sized "$data"
     [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/launched.png" "$OUT/tabletop-home-$mode.png"
     menu_at_chapter_end "Brightmoor Crossing" "${QOB_CARD_X:-1080}" "${QOB_CARD_Y:-280}"
     # Down to the encounter, the ninth tabletop entry after the twelve others.
@@ -383,7 +368,7 @@ for mode in $looks; do
       { echo "$after" >&2; fail "the cancelled inserts changed the chapter"; }
     stop_app
 
-    launch "$data"
+    start_app_sized "$data"
     menu_at_chapter_end "The Gilded Vault" "${MODULE_CARD_X:-160}" "${MODULE_CARD_Y:-220}"
     xdotool type --delay 40 "item"
     keys_change 20000 Return || fail "/item showed no picker"
@@ -397,7 +382,7 @@ for mode in $looks; do
   if wanted statblock; then
     echo "== the seeded stat block edited from the editor menu, $mode"
     seeded "$mode"
-    launch "$data"
+    start_app_sized "$data"
     open_project_card "The Gilded Vault" "${MODULE_CARD_X:-160}" "${MODULE_CARD_Y:-220}" || fail "the module's card opened nothing"
     park_pointer
     # Into the first paragraph (above the block), to its end, then one step on to the block.
@@ -422,7 +407,7 @@ for mode in $looks; do
   elif wanted edit-dialogs; then
     echo "== the block cards' edit dialogs, $mode"
     TELLWICK_SEED_EDIT_DIALOGS=1 seeded "$mode"
-    launch "$data"
+    start_app_sized "$data"
     open_project_card "The Gilded Vault" "${MODULE_CARD_X:-160}" "${MODULE_CARD_Y:-220}" || fail "the module's card opened nothing"
     park_pointer
     n=0

@@ -33,40 +33,23 @@ set -euo pipefail
 . "$(dirname "$0")/xvfb_common.sh"
 xvfb_paths "$@"
 
-for tool in xvfb-run xwd xwininfo xprop xdotool convert compare dbus-run-session gnome-keyring-daemon; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
-done
-/usr/bin/python3 -c "import pyatspi" 2>/dev/null || { echo "skipped: no pyatspi"; exit 77; }
+xvfb_need_tools
+xvfb_need_atspi
 
-xvfb_enter "$0" "$BUILD" "$OUT"
-xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
+xvfb_begin
 # The accessible tree is offered on the run's own D-Bus session: the home's
 # card is found by its name once the home lists it.
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
-scratch=$(mktemp -d)
-made+=("$scratch")
+xvfb_scratch
 
 # A fresh library in `data` with the timeline project (`$2` "empty": no
 # events, "views": spread over years with a cast), in look $1.
 seeded_timeline() {
-  xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$1\"}"
-  TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" timeline ${2:-} >"$data/seed.txt" || fail "the seed tool failed"
-  project=$(sed -n 's/^project=//p' "$data/seed.txt")
-  [ -n "$project" ] || fail "the seed tool named no project"
+  xvfb_seeded "$1" timeline ${2:-}
+  xvfb_seed_project
 }
 
-launch() {
-  start_app "$1"
-  app_win=$(wait_window "$app_pid")
-  [ -n "$app_win" ] || { cat "$1/run.log" >&2; fail "tellwick showed no window"; }
-  xdotool windowsize --sync "$app_win" 1280 800 || true
-  xdotool windowmove --sync "$app_win" 0 0 || true
-  wait_settled "$scratch/launched.png"
-}
-
-debug_shot() { [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/$1" || true; }
-outcome() { /usr/bin/python3 "$ROOT/tests/app/atspi_outcome.py" "$@"; }
 # The timeline page is up: its app bar's own controls show.
 timeline_shown() { outcome shows "View mode" "Zoom level" >/dev/null; }
 
@@ -89,7 +72,7 @@ for mode in $looks; do
   if wanted tracks; then
     echo "== the tracks of a seeded timeline, $mode"
     seeded_timeline "$mode"
-    launch "$data"
+    start_app_sized "$data"
     open_timeline "$mode"
     cp "$scratch/parked.png" "$OUT/timeline-$mode.png"
     # The first card of the first track opens the editor.
@@ -138,7 +121,7 @@ for mode in $looks; do
     wanted "$view" || continue
     echo "== the timeline as a $view, $mode"
     seeded_timeline "$mode" views
-    launch "$data"
+    start_app_sized "$data"
     open_timeline "$mode"
     cp "$scratch/parked.png" "$scratch/tracks.png"
     # The view-mode menu is a window of its own: its items are chosen by key.
@@ -180,7 +163,7 @@ for mode in $looks; do
   if wanted empty && [ "$mode" = light ]; then
     echo "== a timeline without events, $mode"
     seeded_timeline "$mode" empty
-    launch "$data"
+    start_app_sized "$data"
     open_timeline "$mode"
     outcome shows "Timeline is empty" >/dev/null || fail "the empty timeline did not say so"
     cp "$scratch/parked.png" "$OUT/timeline-empty-$mode.png"

@@ -18,7 +18,9 @@ using namespace tellwick::importing;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-  const ImportPreview preview = FdxParser().parse(input, QStringLiteral("fuzz.fdx"));
+  const ImportRead read = FdxParser().parse(input, QStringLiteral("fuzz.fdx"));
+  if (!read || !read.value()) std::abort();
+  const ImportPreview& preview = *read.value();
   const bool failed = !preview.warnings.empty() && preview.warnings.front().level == ImportWarningLevel::error;
   if (failed) {
     if (preview.warnings.size() != 1 || !preview.chapters.empty()) std::abort();

@@ -35,7 +35,9 @@ void requireScenes(const std::vector<DetectedChapter>& items) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-  const ImportPreview preview = FountainParser().parse(input, QStringLiteral("fuzz.fountain"));
+  const ImportRead read = FountainParser().parse(input, QStringLiteral("fuzz.fountain"));
+  if (!read || !read.value()) std::abort();
+  const ImportPreview& preview = *read.value();
   if (preview.chapters.empty()) std::abort();
   // Other warnings (a legacy encoding, title-page keys not kept) leave the scenes as they are.
   const bool headingless = std::any_of(preview.warnings.begin(), preview.warnings.end(), [](const ImportWarning& w) {

@@ -38,12 +38,16 @@ std::vector<ImportFile> filesOf(const QByteArray& input) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   const MarkdownParser parser;
-  const ImportPreview one = parser.parse(input, QStringLiteral("fuzz.md"));
+  const ImportRead readOne = parser.parse(input, QStringLiteral("fuzz.md"));
+  if (!readOne || !readOne.value()) std::abort();
+  const ImportPreview& one = *readOne.value();
   requireJson(one.frontMatterJson);
   if (one.chapters.empty()) std::abort();
 
   if (input.contains('\0')) {
-    const ImportPreview several = parser.parseMultiple(filesOf(input));
+    const ImportRead readSeveral = parser.parseMultiple(filesOf(input));
+    if (!readSeveral || !readSeveral.value()) std::abort();
+    const ImportPreview& several = *readSeveral.value();
     if (several.chapters.size() != static_cast<std::size_t>(input.count('\0') + 1)) std::abort();
   }
 

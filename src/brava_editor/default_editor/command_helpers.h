@@ -41,6 +41,14 @@ std::shared_ptr<const T> requireNode(const MutableDocument& document, const QStr
   return typed;
 }
 
+// A request handler's command, made from the request's `fields` in order;
+// none when the request is of another kind.
+template <class Command, class Request, class... Fields>
+EditCommandPtr commandFrom(const EditRequest& request, Fields Request::*... fields) {
+  const auto* r = requestAs<Request>(request);
+  return r ? std::make_shared<Command>((r->*fields)...) : nullptr;
+}
+
 // Requests and commands whose one field is a node id.
 #define TELLWICK_NODE_ID_REQUEST(Name)                                   \
   class Name final : public EditRequest {                               \

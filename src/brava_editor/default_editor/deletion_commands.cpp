@@ -6,6 +6,7 @@
 #include "brava_editor/core/editor_exception.h"
 #include "brava_editor/core/paragraph_node.h"
 #include "brava_editor/core/text_tools.h"
+#include "brava_editor/default_editor/command_helpers.h"
 #include "brava_editor/default_editor/common_editor_operations.h"
 
 #include <algorithm>
@@ -14,13 +15,15 @@ namespace tellwick::editor {
 
 namespace {
 
-EditEventPtr deletionRemoved(const NodePtr& node) {
-  return DocumentEdit::of(std::make_shared<NodeRemovedEvent>(node->id(), node));
-}
-
 EditEvents deletionRemoveNode(MutableDocument& document, const NodePtr& node) {
   document.deleteNode(node->id());
-  return {deletionRemoved(node)};
+  return {nodeRemovedEdit(node)};
+}
+
+// A selection over a block that is kept collapses to the block's end.
+void caretToEndOfKeptBlock(CommandExecutor& executor, const NodePtr& node) {
+  ChangeSelectionCommand::run(executor, DocumentSelection::collapsed(DocumentPosition(node->id(), node->endPosition())),
+                              SelectionChangeType::placeCaret, QStringLiteral("contentChange"));
 }
 
 // Removes start..end-1 of a text node and reports it.
@@ -45,7 +48,7 @@ EditEvents deletionWithinSingleNode(MutableDocument& document, const NodePtr& no
     const auto* other = range.end().nodePositionAs<UpstreamDownstreamNodePosition>();
     if (other && other->affinity() == edge->affinity()) return {};
     document.replaceNodeById(node->id(), ParagraphNode::make(node->id(), SpannedText()));
-    return {DocumentEdit::of(std::make_shared<NodeChangeEvent>(node->id()))};
+    return {nodeChangedEdit(node->id())};
   }
   const auto* text = dynamic_cast<const TextNode*>(node.get());
   if (!text) return {};
@@ -95,7 +98,7 @@ EditEvents deletionNodesBetween(MutableDocument& document, const NodePtr& start,
     NodePtr next = document.getNodeAfterById(node->id());
     if (node->isDeletable()) {
       document.deleteNode(node->id());
-      events.push_back(deletionRemoved(node));
+      events.push_back(nodeRemovedEdit(node));
     }
     node = std::move(next);
   }
@@ -115,8 +118,7 @@ void DeleteContentCommand::execute(EditContext& context, CommandExecutor& execut
     if (node->isDeletable()) {
       executor.logChanges(deletionWithinSingleNode(document, node, range));
     } else if (dynamic_cast<const BlockNode*>(node.get()) && selection && !selection->isCollapsed()) {
-      ChangeSelectionCommand::run(executor, DocumentSelection::collapsed(DocumentPosition(node->id(), node->endPosition())),
-                                  SelectionChangeType::placeCaret, QStringLiteral("contentChange"));
+      caretToEndOfKeptBlock(executor, node);
     }
     return;
   }
@@ -159,7 +161,7 @@ void DeleteContentCommand::execute(EditContext& context, CommandExecutor& execut
                        : endNode->isDeletable() ? endNode->id()
                                                 : firstDeletableId;
     document.insertNodeAt(index, ParagraphNode::make(id, SpannedText()));
-    executor.logChange(DocumentEdit::of(std::make_shared<NodeChangeEvent>(id)));
+    executor.logChange(nodeChangedEdit(id));
   }
 
   const auto startText = std::dynamic_pointer_cast<const TextNode>(document.getNodeById(startNode->id()));
@@ -171,7 +173,7 @@ void DeleteContentCommand::execute(EditContext& context, CommandExecutor& execut
     joined.append(endText->text());
     document.replaceNodeById(startText->id(), startText->copyTextNodeWith({.text = joined}));
     document.deleteNode(endText->id());
-    executor.logChange(deletionRemoved(endText));
+    executor.logChange(nodeRemovedEdit(endText));
   }
 }
 
@@ -184,8 +186,7 @@ void DeleteSelectionCommand::execute(EditContext& context, CommandExecutor& exec
     if (!node) return;
     if (!node->isDeletable()) {
       if (!dynamic_cast<const BlockNode*>(node.get()) || selection->isCollapsed()) return;
-      ChangeSelectionCommand::run(executor, DocumentSelection::collapsed(DocumentPosition(node->id(), node->endPosition())),
-                                  SelectionChangeType::placeCaret, QStringLiteral("contentChange"));
+      caretToEndOfKeptBlock(executor, node);
       return;
     }
   }
@@ -263,19 +264,23 @@ void DeleteUpstreamAtBeginningOfBlockNodeCommand::execute(EditContext& context, 
     executor.executeCommand(std::make_shared<DeleteNodeCommand>(before->id()));
     return;
   }
-  if (!visualSelectionSupported_) {
-    const DocumentComponent* component = nullptr;
-    if (auto* layout = context.findMaybe<DocumentLayoutEditable>(QStringLiteral("layout"))) {
-      if (DocumentLayout* documentLayout = layout->documentLayout()) {
-        component = documentLayout->getComponentByNodeId(before->id());
-      }
-    }
-    visualSelectionSupported_ = component ? component->isVisualSelectionSupported() : true;
-  }
+  if (!visualSelectionSupported_) visualSelectionSupported_ = layoutSupportsVisualSelection(context, before->id());
   if (!*visualSelectionSupported_) {
     executor.executeCommand(std::make_shared<DeleteNodeCommand>(before->id()));
     return;
   }
+  moveCaretToEndOfPrecedingNode(context, executor);
+}
+
+bool layoutSupportsVisualSelection(EditContext& context, const QString& nodeId) {
+  auto* layout = context.findMaybe<DocumentLayoutEditable>(QStringLiteral("layout"));
+  DocumentLayout* documentLayout = layout ? layout->documentLayout() : nullptr;
+  const DocumentComponent* component = documentLayout ? documentLayout->getComponentByNodeId(nodeId) : nullptr;
+  return component ? component->isVisualSelectionSupported() : true;
+}
+
+void moveCaretToEndOfPrecedingNode(EditContext& context, CommandExecutor& executor) {
+  MutableDocument& document = context.document();
   const std::optional<DocumentSelection> selection = context.composer().selection();
   if (!selection) return;
   const NodePtr caretNode = document.getNode(selection->extent());
@@ -286,18 +291,15 @@ void DeleteUpstreamAtBeginningOfBlockNodeCommand::execute(EditContext& context, 
 }
 
 EditCommandPtr handleDeleteContentRequest(Editor&, const EditRequest& request) {
-  const auto* r = requestAs<DeleteContentRequest>(request);
-  return r ? std::make_shared<DeleteContentCommand>(r->documentRange) : nullptr;
+  return commandFrom<DeleteContentCommand>(request, &DeleteContentRequest::documentRange);
 }
 
 EditCommandPtr handleDeleteSelectionRequest(Editor&, const EditRequest& request) {
-  const auto* r = requestAs<DeleteSelectionRequest>(request);
-  return r ? std::make_shared<DeleteSelectionCommand>(r->affinity) : nullptr;
+  return commandFrom<DeleteSelectionCommand>(request, &DeleteSelectionRequest::affinity);
 }
 
 EditCommandPtr handleDeleteNodeRequest(Editor&, const EditRequest& request) {
-  const auto* r = requestAs<DeleteNodeRequest>(request);
-  return r ? std::make_shared<DeleteNodeCommand>(r->nodeId) : nullptr;
+  return commandFrom<DeleteNodeCommand>(request, &DeleteNodeRequest::nodeId);
 }
 
 EditCommandPtr handleDeleteUpstreamCharacterRequest(Editor&, const EditRequest& request) {
@@ -305,9 +307,8 @@ EditCommandPtr handleDeleteUpstreamCharacterRequest(Editor&, const EditRequest& 
 }
 
 EditCommandPtr handleDeleteUpstreamAtBeginningOfBlockNodeRequest(Editor&, const EditRequest& request) {
-  const auto* r = requestAs<DeleteUpstreamAtBeginningOfNodeRequest>(request);
-  if (!r || !dynamic_cast<const BlockNode*>(r->node.get())) return nullptr;
-  return std::make_shared<DeleteUpstreamAtBeginningOfBlockNodeCommand>(r->node);
+  const auto* r = upstreamAtBeginningOf<BlockNode>(request);
+  return r ? std::make_shared<DeleteUpstreamAtBeginningOfBlockNodeCommand>(r->node) : nullptr;
 }
 
 }  // namespace tellwick::editor

@@ -44,6 +44,14 @@ class DeleteUpstreamAtBeginningOfNodeRequest final : public EditRequest {
   QString typeName() const override { return QStringLiteral("DeleteUpstreamAtBeginningOfNodeRequest"); }
 };
 
+// The request when it is one to delete upstream at the start of a `Kind`
+// node, else none: each kind of node answers it with its own command.
+template <class Kind>
+const DeleteUpstreamAtBeginningOfNodeRequest* upstreamAtBeginningOf(const EditRequest& request) {
+  const auto* r = requestAs<DeleteUpstreamAtBeginningOfNodeRequest>(request);
+  return r && dynamic_cast<const Kind*>(r->node.get()) ? r : nullptr;
+}
+
 class DeleteContentCommand final : public EditCommand {
  public:
   explicit DeleteContentCommand(DocumentRange documentRange) : range_(std::move(documentRange)) {}
@@ -97,6 +105,13 @@ class DeleteUpstreamAtBeginningOfBlockNodeCommand final : public EditCommand {
   NodePtr node_;
   std::optional<bool> visualSelectionSupported_;
 };
+
+// Moves the caret to the end of the node before the caret's node; nothing
+// without a selection or a node before.
+void moveCaretToEndOfPrecedingNode(EditContext& context, CommandExecutor& executor);
+// Whether the layout under "layout" shows `nodeId` with visual selection;
+// true without a layout or a component (the caret moves, nothing is deleted).
+bool layoutSupportsVisualSelection(EditContext& context, const QString& nodeId);
 
 EditCommandPtr handleDeleteContentRequest(Editor& editor, const EditRequest& request);
 EditCommandPtr handleDeleteSelectionRequest(Editor& editor, const EditRequest& request);

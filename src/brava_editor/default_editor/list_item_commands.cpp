@@ -69,34 +69,30 @@ void SplitListItemCommand::execute(EditContext& context, CommandExecutor& execut
 }
 
 EditCommandPtr handleIndentListItemRequest(Editor&, const EditRequest& request) {
-  const auto* r = requestAs<IndentListItemRequest>(request);
-  return r ? std::make_shared<IndentListItemCommand>(r->nodeId) : nullptr;
+  return commandFrom<IndentListItemCommand>(request, &IndentListItemRequest::nodeId);
 }
 
 EditCommandPtr handleUnIndentListItemRequest(Editor&, const EditRequest& request) {
-  const auto* r = requestAs<UnIndentListItemRequest>(request);
-  return r ? std::make_shared<UnIndentListItemCommand>(r->nodeId) : nullptr;
+  return commandFrom<UnIndentListItemCommand>(request, &UnIndentListItemRequest::nodeId);
 }
 
 EditCommandPtr handleChangeListItemTypeRequest(Editor&, const EditRequest& request) {
-  const auto* r = requestAs<ChangeListItemTypeRequest>(request);
-  return r ? std::make_shared<ChangeListItemTypeCommand>(r->nodeId, r->newType) : nullptr;
+  return commandFrom<ChangeListItemTypeCommand>(request, &ChangeListItemTypeRequest::nodeId,
+                                                &ChangeListItemTypeRequest::newType);
 }
 
 EditCommandPtr handleConvertListItemToParagraphRequest(Editor&, const EditRequest& request) {
-  const auto* r = requestAs<ConvertListItemToParagraphRequest>(request);
-  return r ? std::make_shared<ConvertListItemToParagraphCommand>(r->nodeId) : nullptr;
+  return commandFrom<ConvertListItemToParagraphCommand>(request, &ConvertListItemToParagraphRequest::nodeId);
 }
 
 EditCommandPtr handleConvertParagraphToListItemRequest(Editor&, const EditRequest& request) {
-  const auto* r = requestAs<ConvertParagraphToListItemRequest>(request);
-  return r ? std::make_shared<ConvertParagraphToListItemCommand>(r->nodeId, r->type) : nullptr;
+  return commandFrom<ConvertParagraphToListItemCommand>(request, &ConvertParagraphToListItemRequest::nodeId,
+                                                        &ConvertParagraphToListItemRequest::type);
 }
 
 EditCommandPtr handleDeleteUpstreamAtBeginningOfListItemRequest(Editor&, const EditRequest& request) {
-  const auto* r = requestAs<DeleteUpstreamAtBeginningOfNodeRequest>(request);
-  if (!r || !dynamic_cast<const ListItemNode*>(r->node.get())) return nullptr;
-  return std::make_shared<ConvertListItemToParagraphCommand>(r->node->id(), r->node->copyMetadata());
+  const auto* r = upstreamAtBeginningOf<ListItemNode>(request);
+  return r ? std::make_shared<ConvertListItemToParagraphCommand>(r->node->id(), r->node->copyMetadata()) : nullptr;
 }
 
 }  // namespace tellwick::editor

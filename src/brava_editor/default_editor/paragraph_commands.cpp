@@ -1,7 +1,6 @@
 #include "brava_editor/default_editor/paragraph_commands.h"
 
 #include "brava_editor/core/composer_commands.h"
-#include "brava_editor/core/document_layout.h"
 #include "brava_editor/core/editor_loggers.h"
 #include "brava_editor/core/paragraph_node.h"
 #include "brava_editor/default_editor/deletion_commands.h"
@@ -187,24 +186,6 @@ NodePtr upstreamNodeSkippingKeptBlocks(const MutableDocument& document, const Do
   return upstream;
 }
 
-bool layoutSupportsVisualSelection(EditContext& context, const QString& nodeId) {
-  auto* layout = context.findMaybe<DocumentLayoutEditable>(QStringLiteral("layout"));
-  DocumentLayout* documentLayout = layout ? layout->documentLayout() : nullptr;
-  const DocumentComponent* component = documentLayout ? documentLayout->getComponentByNodeId(nodeId) : nullptr;
-  return component ? component->isVisualSelectionSupported() : true;
-}
-
-void moveCaretToEndOfPrecedingNode(EditContext& context, CommandExecutor& executor) {
-  MutableDocument& document = context.document();
-  const std::optional<DocumentSelection> selection = context.composer().selection();
-  if (!selection) return;
-  const NodePtr caretNode = document.getNode(selection->extent());
-  const NodePtr previous = caretNode ? document.getNodeBeforeById(caretNode->id()) : nullptr;
-  if (!previous) return;
-  ChangeSelectionCommand::run(executor, DocumentSelection::collapsed(DocumentPosition(previous->id(), previous->endPosition())),
-                              SelectionChangeType::collapseSelection, QStringLiteral("userInteraction"));
-}
-
 void DeleteUpstreamAtBeginningOfParagraphCommand::execute(EditContext& context, CommandExecutor& executor) {
   MutableDocument& document = context.document();
   const auto* paragraph = dynamic_cast<const ParagraphNode*>(node_.get());
@@ -240,28 +221,25 @@ void DeleteUpstreamAtBeginningOfParagraphCommand::execute(EditContext& context, 
 }
 
 EditCommandPtr handleCombineParagraphsRequest(Editor&, const EditRequest& request) {
-  const auto* r = requestAs<CombineParagraphsRequest>(request);
-  return r ? std::make_shared<CombineParagraphsCommand>(r->firstNodeId, r->secondNodeId) : nullptr;
+  return commandFrom<CombineParagraphsCommand>(request, &CombineParagraphsRequest::firstNodeId,
+                                               &CombineParagraphsRequest::secondNodeId);
 }
 
 EditCommandPtr handleChangeParagraphBlockTypeRequest(Editor&, const EditRequest& request) {
-  const auto* r = requestAs<ChangeParagraphBlockTypeRequest>(request);
-  return r ? std::make_shared<ChangeParagraphBlockTypeCommand>(r->nodeId, r->blockType) : nullptr;
+  return commandFrom<ChangeParagraphBlockTypeCommand>(request, &ChangeParagraphBlockTypeRequest::nodeId,
+                                                      &ChangeParagraphBlockTypeRequest::blockType);
 }
 
 EditCommandPtr handleIndentParagraphRequest(Editor&, const EditRequest& request) {
-  const auto* r = requestAs<IndentParagraphRequest>(request);
-  return r ? std::make_shared<IndentParagraphCommand>(r->nodeId) : nullptr;
+  return commandFrom<IndentParagraphCommand>(request, &IndentParagraphRequest::nodeId);
 }
 
 EditCommandPtr handleUnIndentParagraphRequest(Editor&, const EditRequest& request) {
-  const auto* r = requestAs<UnIndentParagraphRequest>(request);
-  return r ? std::make_shared<UnIndentParagraphCommand>(r->nodeId) : nullptr;
+  return commandFrom<UnIndentParagraphCommand>(request, &UnIndentParagraphRequest::nodeId);
 }
 
 EditCommandPtr handleConvertTextNodeToParagraphRequest(Editor&, const EditRequest& request) {
-  const auto* r = requestAs<ConvertTextNodeToParagraphRequest>(request);
-  return r ? std::make_shared<ConvertTextNodeToParagraphCommand>(r->nodeId) : nullptr;
+  return commandFrom<ConvertTextNodeToParagraphCommand>(request, &ConvertTextNodeToParagraphRequest::nodeId);
 }
 
 EditCommandPtr handleInsertSoftNewlineAtCaretRequest(Editor&, const EditRequest& request) {
@@ -269,9 +247,8 @@ EditCommandPtr handleInsertSoftNewlineAtCaretRequest(Editor&, const EditRequest&
 }
 
 EditCommandPtr handleDeleteUpstreamAtBeginningOfParagraphRequest(Editor&, const EditRequest& request) {
-  const auto* r = requestAs<DeleteUpstreamAtBeginningOfNodeRequest>(request);
-  if (!r || !dynamic_cast<const ParagraphNode*>(r->node.get())) return nullptr;
-  return std::make_shared<DeleteUpstreamAtBeginningOfParagraphCommand>(r->node);
+  const auto* r = upstreamAtBeginningOf<ParagraphNode>(request);
+  return r ? std::make_shared<DeleteUpstreamAtBeginningOfParagraphCommand>(r->node) : nullptr;
 }
 
 }  // namespace tellwick::editor

@@ -151,14 +151,8 @@ class DeleteUpstreamAtBeginningOfParagraphCommand final : public EditCommand {
   std::optional<bool> visualSelectionSupported_;
 };
 
-// Moves the caret to the end of the node before the caret's node; nothing
-// without a selection or a node before.
-void moveCaretToEndOfPrecedingNode(EditContext& context, CommandExecutor& executor);
 // The upstream node of `node`, passing over blocks that may not be deleted.
 NodePtr upstreamNodeSkippingKeptBlocks(const MutableDocument& document, const DocumentNode& node);
-// Whether the layout under "layout" shows `nodeId` with visual selection;
-// true without a layout or a component (the caret moves, nothing is deleted).
-bool layoutSupportsVisualSelection(EditContext& context, const QString& nodeId);
 
 EditCommandPtr handleCombineParagraphsRequest(Editor& editor, const EditRequest& request);
 EditCommandPtr handleChangeParagraphBlockTypeRequest(Editor& editor, const EditRequest& request);

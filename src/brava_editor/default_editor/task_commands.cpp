@@ -86,24 +86,20 @@ void SetTaskIndentCommand::execute(EditContext& context, CommandExecutor& execut
 }
 
 EditCommandPtr handleIndentTaskRequest(Editor&, const EditRequest& request) {
-  const auto* r = requestAs<IndentTaskRequest>(request);
-  return r ? std::make_shared<IndentTaskCommand>(r->nodeId) : nullptr;
+  return commandFrom<IndentTaskCommand>(request, &IndentTaskRequest::nodeId);
 }
 
 EditCommandPtr handleUnIndentTaskRequest(Editor&, const EditRequest& request) {
-  const auto* r = requestAs<UnIndentTaskRequest>(request);
-  return r ? std::make_shared<UnIndentTaskCommand>(r->nodeId) : nullptr;
+  return commandFrom<UnIndentTaskCommand>(request, &UnIndentTaskRequest::nodeId);
 }
 
 EditCommandPtr handleSetTaskIndentRequest(Editor&, const EditRequest& request) {
-  const auto* r = requestAs<SetTaskIndentRequest>(request);
-  return r ? std::make_shared<SetTaskIndentCommand>(r->nodeId, r->indent) : nullptr;
+  return commandFrom<SetTaskIndentCommand>(request, &SetTaskIndentRequest::nodeId, &SetTaskIndentRequest::indent);
 }
 
 EditCommandPtr handleDeleteUpstreamAtBeginningOfTaskRequest(Editor&, const EditRequest& request) {
-  const auto* r = requestAs<DeleteUpstreamAtBeginningOfNodeRequest>(request);
-  if (!r || !dynamic_cast<const TaskNode*>(r->node.get())) return nullptr;
-  return std::make_shared<ConvertTaskToParagraphCommand>(r->node->id(), r->node->copyMetadata());
+  const auto* r = upstreamAtBeginningOf<TaskNode>(request);
+  return r ? std::make_shared<ConvertTaskToParagraphCommand>(r->node->id(), r->node->copyMetadata()) : nullptr;
 }
 
 }  // namespace tellwick::editor

@@ -9,13 +9,16 @@
 #include "features/import/screenplay_blocks.h"
 #include "platform/xml/xml_element_tree.h"
 #include "support/outside_programs.h"
+#include "features/import/import_read.h"
 
 namespace tellwick::importing {
 namespace {
 
+using ::tellwick::testing::previewOf;
+
 ImportPreview fdxPreview(const char* file) {
   const QString name = QString::fromLatin1(file);
-  return FdxParser().parse(importFixture(QStringLiteral("fdx/") + name), name);
+  return previewOf(FdxParser().parse(importFixture(QStringLiteral("fdx/") + name), name));
 }
 
 std::string fdxBlocks(const char* file) {
@@ -126,8 +129,8 @@ TEST(FdxImport, ScenesAndWarnings) {
   }
   // Script notes are not read, and the preview counts them.
   EXPECT_NE(fdxWarnings(fdxPreview("writer_dialogue_kinds.fdx")).find("0 1 script note(s) not imported;"), std::string::npos);
-  EXPECT_EQ(fdxPreview("bom.fdx"), FdxParser().parse(importFixture(QStringLiteral("fdx/two_scenes.fdx")),
-                                                     QStringLiteral("bom.fdx")));
+  EXPECT_EQ(fdxPreview("bom.fdx"), previewOf(FdxParser().parse(importFixture(QStringLiteral("fdx/two_scenes.fdx")),
+                                                     QStringLiteral("bom.fdx"))));
   EXPECT_EQ(fdxPreview("utf16.fdx").metadata.author, QString::fromUtf8("Ana Ru\u00edz"));
   EXPECT_EQ(fdxPreview("latin1.fdx").metadata.title, QString::fromUtf8("Caf\u00e9 Harbor"));
   EXPECT_EQ(fdxPreview("no_content.fdx").metadata.author, QStringLiteral("Ana Ruiz"));
@@ -138,7 +141,7 @@ TEST(FdxImport, ScenesAndWarnings) {
   EXPECT_EQ(plain.chapters[0].content, QStringLiteral("Just action.\nANA\nAnd dialogue."));
   EXPECT_EQ(plain.chapters[0].wordCount, 5);
   EXPECT_EQ(plain.metadata.title, QStringLiteral("Pilot"));
-  EXPECT_EQ(FdxParser().parse(importFixture(QStringLiteral("fdx/no_headings.fdx")), QStringLiteral(".fdx"))
+  EXPECT_EQ(previewOf(FdxParser().parse(importFixture(QStringLiteral("fdx/no_headings.fdx")), QStringLiteral(".fdx")))
                 .chapters.at(0)
                 .title,
             QStringLiteral(".fdx"));
@@ -177,7 +180,7 @@ TEST(FdxImport, TitlePagesFillTheTitlePageFields) {
     const QString xml = QStringLiteral("<FinalDraft><Content><Paragraph Type=\"Scene Heading\"><Text>INT. A</Text>"
                                        "</Paragraph></Content><TitlePage><Content>%1</Content></TitlePage></FinalDraft>")
                             .arg(c.page);
-    const ImportPreview preview = FdxParser().parseString(xml, QStringLiteral("night.fdx"));
+    const ImportPreview preview = previewOf(FdxParser().parseString(xml, QStringLiteral("night.fdx")));
     ASSERT_TRUE(preview.titlePage.has_value());
     EXPECT_EQ(*preview.titlePage, c.fields);
     EXPECT_EQ(preview.metadata.author, QStringLiteral("Ana Ruiz"));
@@ -208,7 +211,7 @@ TEST(FdxImport, BrokenXmlGivesOneError) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const ImportPreview preview = FdxParser().parse(c.bytes, QStringLiteral("broken.fdx"));
+    const ImportPreview preview = previewOf(FdxParser().parse(c.bytes, QStringLiteral("broken.fdx")));
     EXPECT_TRUE(preview.chapters.empty());
     ASSERT_EQ(preview.warnings.size(), 1u);
     EXPECT_EQ(preview.warnings[0].level, ImportWarningLevel::error);
@@ -223,7 +226,7 @@ TEST(FdxImport, ManyParagraphsEndInAPreview) {
   QString xml = QStringLiteral("<FinalDraft><Content><Paragraph Type=\"Scene Heading\"><Text>INT. A</Text></Paragraph>");
   const QString line = QStringLiteral("<Paragraph Type=\"Dialogue\"><Text>Words.</Text></Paragraph>");
   xml += line.repeated(60000) + QStringLiteral("</Content></FinalDraft>");
-  const ImportPreview preview = FdxParser().parseString(xml, QStringLiteral("long.fdx"));
+  const ImportPreview preview = previewOf(FdxParser().parseString(xml, QStringLiteral("long.fdx")));
   ASSERT_EQ(preview.chapters.size(), 1u);
   EXPECT_EQ(preview.chapters[0].wordCount, 60002);  // the heading's two words with them
   EXPECT_EQ(preview.chapters[0].content.indexOf(QStringLiteral("characterName")), -1);

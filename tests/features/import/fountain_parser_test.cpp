@@ -7,9 +7,12 @@
 #include "features/import/data/parsers/screenplay_scenes.h"
 #include "features/import/ecma_pattern_check.h"
 #include "features/import/screenplay_blocks.h"
+#include "features/import/import_read.h"
 
 namespace tellwick::importing {
 namespace {
+
+using ::tellwick::testing::previewOf;
 
 struct ClassifierCase {
   const char* name;
@@ -112,10 +115,10 @@ TEST(FountainImport, EmphasisSpansStayWhereTheMarkersWere) {
 }
 
 TEST(FountainImport, ScenesAreDocumentJson) {
-  const ImportPreview preview = FountainParser().parseString(
+  const ImportPreview preview = previewOf(FountainParser().parseString(
       QStringLiteral("Title: The Harbor\nAuthor: Anonymous\n\nINT. HOUSE - DAY\nThe **rain**.\n\nBOB\nHi.\n\n"
                      "===\n\nEXT. SEA - NIGHT\nINT. EMPTY\n"),
-      QStringLiteral("harbor.fountain"));
+      QStringLiteral("harbor.fountain")));
   EXPECT_EQ(preview.format, ImportFormat::fountain);
   EXPECT_EQ(preview.metadata.title, QStringLiteral("The Harbor"));
   EXPECT_EQ(preview.metadata.author, QStringLiteral("Anonymous"));
@@ -157,7 +160,7 @@ TEST(FountainImport, WithoutHeadingsTheWholeSourceIsOneScene) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const ImportPreview preview = FountainParser().parseString(c.text, QStringLiteral("pilot.fountain"));
+    const ImportPreview preview = previewOf(FountainParser().parseString(c.text, QStringLiteral("pilot.fountain")));
     ASSERT_EQ(preview.chapters.size(), 1u);
     EXPECT_EQ(preview.chapters[0].id, QStringLiteral("fountain_0"));
     EXPECT_EQ(preview.chapters[0].title, QStringLiteral("pilot"));
@@ -172,35 +175,35 @@ TEST(FountainImport, WithoutHeadingsTheWholeSourceIsOneScene) {
 
 TEST(FountainImport, DecodingNeverFails) {
   const QByteArray plain = importFixture(QStringLiteral("fountain/byte_order_mark.fountain")).mid(3);
-  EXPECT_EQ(FountainParser().parse("\xEF\xBB\xBF" + plain, QStringLiteral("a.fountain")),
-            FountainParser().parse(plain, QStringLiteral("a.fountain")));
-  EXPECT_EQ(FountainParser().parse(plain, QStringLiteral("a.fountain")).metadata.title, QStringLiteral("With a mark"));
+  EXPECT_EQ(previewOf(FountainParser().parse("\xEF\xBB\xBF" + plain, QStringLiteral("a.fountain"))),
+            previewOf(FountainParser().parse(plain, QStringLiteral("a.fountain"))));
+  EXPECT_EQ(previewOf(FountainParser().parse(plain, QStringLiteral("a.fountain"))).metadata.title, QStringLiteral("With a mark"));
 
   // Bytes that are not UTF-8, with no mark to say otherwise: the legacy
   // Windows code page, and the preview says so.
   const ImportPreview legacy =
-      FountainParser().parse(importFixture(QStringLiteral("fountain/invalid_utf8.fountain")), QStringLiteral("b.fountain"));
+      previewOf(FountainParser().parse(importFixture(QStringLiteral("fountain/invalid_utf8.fountain")), QStringLiteral("b.fountain")));
   ASSERT_EQ(legacy.chapters.size(), 1u);
   EXPECT_EQ(legacy.chapters[0].title, QString::fromUtf8("INT. CAF\u00c9 - DAY"));
   EXPECT_NE(legacy.chapters[0].content.indexOf(QString::fromUtf8("Caf\u00e9 au lait \u00ff\u00fe broken.")), -1);
   ASSERT_FALSE(legacy.warnings.empty());
   EXPECT_EQ(legacy.warnings[0], windows1252Warning());
   // Valid UTF-8 is never read again another way; a mark keeps damaged bytes UTF-8.
-  const ImportPreview utf8 = FountainParser().parse(QByteArray("INT. CAF\xc3\x89 - \xe2\x80\x9c" "DAY\xe2\x80\x9d\n"), QStringLiteral("c.fountain"));
+  const ImportPreview utf8 = previewOf(FountainParser().parse(QByteArray("INT. CAF\xc3\x89 - \xe2\x80\x9c" "DAY\xe2\x80\x9d\n"), QStringLiteral("c.fountain")));
   EXPECT_EQ(utf8.chapters[0].title, QString::fromUtf8("INT. CAF\u00c9 - \u201cDAY\u201d"));
   EXPECT_TRUE(utf8.warnings.empty());
-  const ImportPreview marked = FountainParser().parse(QByteArray("\xEF\xBB\xBFINT. CAF\xc9\n"), QStringLiteral("d.fountain"));
+  const ImportPreview marked = previewOf(FountainParser().parse(QByteArray("\xEF\xBB\xBFINT. CAF\xc9\n"), QStringLiteral("d.fountain")));
   EXPECT_EQ(marked.chapters[0].title, QString::fromUtf8("INT. CAF\uFFFD"));
   EXPECT_TRUE(marked.warnings.empty());
 }
 
 TEST(FountainImport, TitlePageDualPairsBoneyardAndShotsReachTheScript) {
-  const ImportPreview preview = FountainParser().parseString(
+  const ImportPreview preview = previewOf(FountainParser().parseString(
       QStringLiteral("Title: The Harbor\nCredit: Written by\nAuthor: Ana Ruiz\nDraft date: 3 May\nContact:\n"
                      "    12 Quay St\n    Portmere\nFormat: pilot\n\n"
                      "INT. GARAGE - NIGHT\n\n/* An older opening\nwe cut. */\n\n.CLOSE ON THE LAMP\n\n"
                      "BRICK\nScrew it.\n\nSTEEL ^\nScrew it twice.\n\nThey shake hands.\n"),
-      QStringLiteral("garage.fountain"));
+      QStringLiteral("garage.fountain")));
   EXPECT_EQ(preview.metadata.title, QStringLiteral("The Harbor"));
   EXPECT_EQ(preview.metadata.author, QStringLiteral("Ana Ruiz"));
   ASSERT_TRUE(preview.titlePage.has_value());
@@ -232,11 +235,11 @@ TEST(FountainImport, TitlePageDualPairsBoneyardAndShotsReachTheScript) {
 // Sections give the binder its folders (or title the one scene they head);
 // synopses fill the summaries; neither, nor a boneyard, reaches the script.
 TEST(FountainImport, SectionsSynopsesAndNumbersLeaveTheScript) {
-  const ImportPreview preview = FountainParser().parseString(
+  const ImportPreview preview = previewOf(FountainParser().parseString(
       QStringLiteral("# ACT ONE\n= Ana leaves home.\n\n## Departure\n\nINT. HALL - DAY #1#\n= She packs.\n\n"
                      "Ana packs.\n\nEXT. ROAD - DAY #2A#\n\nShe walks.\n\n# ACT TWO\n\nINT. INN - NIGHT\n\n"
                      "/* cut\nscene */\n\nShe sleeps.\n"),
-      QStringLiteral("road.fountain"));
+      QStringLiteral("road.fountain")));
   ASSERT_EQ(preview.chapters.size(), 2u);
   const DetectedChapter& one = preview.chapters[0];
   EXPECT_EQ(one.title, QStringLiteral("ACT ONE"));
@@ -284,7 +287,7 @@ TEST(FountainImport, TheSampleFiles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     const QString name = QString::fromLatin1(c.file) + QStringLiteral(".fountain");
-    const ImportPreview preview = FountainParser().parse(importFixture(QStringLiteral("fountain/") + name), name);
+    const ImportPreview preview = previewOf(FountainParser().parse(importFixture(QStringLiteral("fountain/") + name), name));
     QStringList titles;
     for (const DetectedChapter& chapter : preview.chapters) titles << chapter.title;
     EXPECT_EQ(titles.join(QStringLiteral(" | ")).toStdString(), c.titles);
@@ -294,8 +297,8 @@ TEST(FountainImport, TheSampleFiles) {
         QString::fromUtf8(importFixture(QStringLiteral("fountain/%1.fountain").arg(QLatin1String(file))))));
   };
   EXPECT_EQ(blocksOf("title_page").substr(0, 23), "titlePage 'The Harbor';");
-  const ImportPreview harbor = FountainParser().parse(importFixture(QStringLiteral("fountain/title_page.fountain")),
-                                                      QStringLiteral("title_page.fountain"));
+  const ImportPreview harbor = previewOf(FountainParser().parse(importFixture(QStringLiteral("fountain/title_page.fountain")),
+                                                      QStringLiteral("title_page.fountain")));
   EXPECT_EQ(harbor.metadata.author, QStringLiteral("Anonymous"));
   EXPECT_NE(blocksOf("cues").find("action 'THE VERY LONG NAME OF A CHARACTER WHO NEVER STOPS T'"), std::string::npos);
   EXPECT_NE(blocksOf("cues").find("action 'THE END'; blankLine"), std::string::npos);
@@ -312,8 +315,8 @@ TEST(FountainImport, TheSampleFiles) {
             "dualDialogueEnd; blankLine; lyric 'Row, row'; lyric 'your boat'; blankLine; centered 'THE END'; "
             "blankLine; pageBreak; blankLine; shot 'CLOSE ON THE MAP'; blankLine; tocMarker 'ACT TWO'; blankLine; "
             "sceneHeading 'INT. INN - NIGHT'; blankLine; action 'She sleeps.'; blankLine");
-  const ImportPreview road = FountainParser().parse(importFixture(QStringLiteral("fountain/public_syntax.fountain")),
-                                                    QStringLiteral("public_syntax.fountain"));
+  const ImportPreview road = previewOf(FountainParser().parse(importFixture(QStringLiteral("fountain/public_syntax.fountain")),
+                                                    QStringLiteral("public_syntax.fountain")));
   ASSERT_TRUE(road.titlePage.has_value());
   const OrderedTexts page = {{"title", "THE LONG ROAD\na pilot"}, {"creditLine", "Written by"},
                              {"authors", "Ana Ruiz"},          {"sourceMaterial", "a story by Bo Lind"},
@@ -335,7 +338,7 @@ TEST(FountainImport, LinesOfSeveralMegabytes) {
 
   const QString cue = QStringLiteral("(").repeated(3000000) + QStringLiteral("BOB");
   const ImportPreview preview =
-      FountainParser().parseString(QStringLiteral("INT. A\n\n") + cue + QStringLiteral("\nHi.\n"), QStringLiteral("a.fountain"));
+      previewOf(FountainParser().parseString(QStringLiteral("INT. A\n\n") + cue + QStringLiteral("\nHi.\n"), QStringLiteral("a.fountain")));
   ASSERT_EQ(preview.chapters.size(), 1u);
   EXPECT_EQ(preview.chapters[0].wordCount, 4);  // the heading's two words with the cue's
 }

@@ -166,12 +166,12 @@ TEST_F(ImportBlocTest, TogglingFlipsOnlyThatItemAndTwiceRestoresThePreview) {
 TEST_F(ImportBlocTest, AReadersNoneAndItsErrorGiveTheirTexts) {
   struct Case {
     const char* name;
-    ReaderOutcome outcome;
+    ImportRead outcome;
     QString expected;
   };
   const std::vector<Case> cases = {
-      {"none", std::monostate{}, QStringLiteral("Failed to parse file. It may be corrupt or password-protected.")},
-      {"error", ReaderFailure{QStringLiteral("unexpected end")}, QStringLiteral("Error parsing file: unexpected end")},
+      {"none", std::optional<ImportPreview>(), QStringLiteral("Failed to parse file. It may be corrupt or password-protected.")},
+      {"error", fail(ImportReadError{QStringLiteral("unexpected end")}), QStringLiteral("Error parsing file: unexpected end")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -186,7 +186,7 @@ TEST_F(ImportBlocTest, AReadersNoneAndItsErrorGiveTheirTexts) {
     EXPECT_EQ(bloc().state().selectedFileName, QStringLiteral("x.md"));
   }
   // A reader that throws reads as an error too.
-  makeBloc({{ImportFormat::markdown, [](const ReaderInput&) -> ReaderOutcome { throw std::runtime_error("bad zip"); }}});
+  makeBloc({{ImportFormat::markdown, [](const ReaderInput&) -> ImportRead { throw std::runtime_error("bad zip"); }}});
   bloc().add(SelectImportFormat(ImportFormat::markdown));
   willPick({file(QStringLiteral("x.md"), QByteArray("text"))});
   bloc().add(PickFile());
@@ -202,14 +202,14 @@ TEST_F(ImportBlocTest, CancelPreviewStopsASlowReadKeepsTheSelectionAndDropsItsLa
   ImportPreview late;
   late.fileName = QStringLiteral("late");
   late.chapters = {item(QStringLiteral("x"))};
-  makeBloc({{ImportFormat::markdown, [=](const ReaderInput& input) -> ReaderOutcome {
+  makeBloc({{ImportFormat::markdown, [=](const ReaderInput& input) -> ImportRead {
                input.progress(50, 100);
                while (!release->load()) {
                  if (input.cancelled->load()) sawCancel->store(true);
                  QThread::msleep(1);
                }
                returned->store(true);
-               return late;
+               return std::optional(late);
              }}});
   std::vector<ImportReadProgress> progress;
   Subscription listening = bloc().readProgress().listen([&](const ImportReadProgress& p) { progress.push_back(p); });

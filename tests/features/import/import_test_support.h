@@ -35,8 +35,11 @@ class ScriptedPicker : public ImportFilePicker {
 };
 
 // A reader that always gives the same outcome.
-inline ImportReaderEntry fixedReader(ImportFormat format, ReaderOutcome outcome) {
+inline ImportReaderEntry fixedReader(ImportFormat format, ImportRead outcome) {
   return {format, [outcome](const ReaderInput&) { return outcome; }};
+}
+inline ImportReaderEntry fixedReader(ImportFormat format, const ImportPreview& preview) {
+  return fixedReader(format, ImportRead(std::optional(preview)));
 }
 
 class ImportFixture : public tellwick::testing::DatabaseTest {

@@ -21,9 +21,12 @@
 #include "platform/zip/zip_writer.h"
 #include "support/outside_programs.h"
 #include "support/test_support.h"
+#include "features/import/import_read.h"
 
 namespace tellwick::importing {
 namespace {
+
+using ::tellwick::testing::previewOf;
 
 using binder::DocumentEntity;
 using exporting::CompileSettings;
@@ -98,12 +101,12 @@ TEST_F(ImportedCompileTest, ImportedScriptsCompileWithHeadingsPairsAndTitlePages
   } cases[] = {
       // A title page, a boneyard, a shot and a dual pair.
       {"Fountain",
-       FountainParser().parse(importFixture(QStringLiteral("fountain/title_pair_boneyard_shot.fountain")),
-                              QStringLiteral("harbor.fountain")),
+       previewOf(FountainParser().parse(importFixture(QStringLiteral("fountain/title_pair_boneyard_shot.fountain")),
+                              QStringLiteral("harbor.fountain"))),
        "The Harbor"},
       // A title page laid out by hand and a dual exchange.
       {"Final Draft",
-       FdxParser().parse(importFixture(QStringLiteral("fdx/title_page_dual.fdx")), QStringLiteral("shift.fdx")),
+       previewOf(FdxParser().parse(importFixture(QStringLiteral("fdx/title_page_dual.fdx")), QStringLiteral("shift.fdx"))),
        "NIGHT SHIFT"},
   };
   for (const Case& c : cases) {
@@ -198,8 +201,8 @@ TEST_F(ImportedCompileTest, ABundleCompilesItsTextAndLeavesItsResearchOut) {
 }
 
 TEST_F(ImportedCompileTest, LegacyEncodedMarkdownCompilesWithItsAccents) {
-  const ImportPreview preview = MarkdownParser().parse(QByteArray("# Caf\xe9 Ruin\n\nThe sign read \x93open\x94.\n"),
-                                                       QStringLiteral("notes.md"));
+  const ImportPreview preview = previewOf(MarkdownParser().parse(QByteArray("# Caf\xe9 Ruin\n\nThe sign read \x93open\x94.\n"),
+                                                       QStringLiteral("notes.md")));
   const QString pdf = compile(preview, QStringLiteral("novel"), ExportFormat::pdf);
   EXPECT_TRUE(pdf.contains(QString::fromUtf8("Caf\u00e9 Ruin"))) << pdf.toStdString();
   EXPECT_TRUE(pdf.contains(QString::fromUtf8("\u201copen\u201d"))) << pdf.toStdString();

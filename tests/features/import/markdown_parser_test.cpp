@@ -1,6 +1,7 @@
 #include "features/import/data/parsers/markdown_parser.h"
 
 #include "features/import/data/parsers/import_text.h"
+#include "features/import/import_read.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 
 namespace tellwick::importing {
 namespace {
+
+using ::tellwick::testing::previewOf;
 
 QByteArray fixture(const QString& name) {
   QFile file(QStringLiteral(":/fixtures/markdown/") + name);
@@ -30,7 +33,7 @@ std::string outline(const std::vector<DetectedChapter>& items) {
 const QString kNoHeadings = QStringLiteral("No headings detected — entire file imported as a single chapter.");
 
 TEST(MarkdownImport, TheFixtureNovel) {
-  const ImportPreview preview = MarkdownParser().parse(fixture("harbor_novel.md"), QStringLiteral("harbor_novel.md"));
+  const ImportPreview preview = previewOf(MarkdownParser().parse(fixture("harbor_novel.md"), QStringLiteral("harbor_novel.md")));
   EXPECT_EQ(preview.format, ImportFormat::markdown);
   EXPECT_EQ(preview.fileName, QStringLiteral("harbor_novel.md"));
   EXPECT_EQ(outline(preview.chapters),
@@ -50,8 +53,8 @@ TEST(MarkdownImport, TheFixtureNovel) {
   EXPECT_EQ(preview.frontMatterJson,
             QStringLiteral(R"({"title":"The Harbor","author":["Ann","Bob"],"year":2024,"draft":true})"));
 
-  const ImportPreview small = MarkdownParser().parse(
-      QByteArray("---\ntitle: \"The Harbor\"\nauthor: [Ann, Bob]\n---\n# One\n"), QStringLiteral("h.md"));
+  const ImportPreview small = previewOf(MarkdownParser().parse(
+      QByteArray("---\ntitle: \"The Harbor\"\nauthor: [Ann, Bob]\n---\n# One\n"), QStringLiteral("h.md")));
   EXPECT_EQ(small.frontMatterJson, QStringLiteral(R"({"title":"The Harbor","author":["Ann","Bob"]})"));
 }
 
@@ -88,7 +91,7 @@ TEST(MarkdownImport, SplittingAtHeadings) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const ImportPreview preview = MarkdownParser().parse(QByteArray(c.text), QStringLiteral("f.md"));
+    const ImportPreview preview = previewOf(MarkdownParser().parse(QByteArray(c.text), QStringLiteral("f.md")));
     EXPECT_EQ(outline(preview.chapters), c.outline);
     const bool warned = !preview.warnings.empty() && preview.warnings.front().message == kNoHeadings;
     EXPECT_EQ(warned, c.noHeadingsWarning);
@@ -99,8 +102,8 @@ TEST(MarkdownImport, SplittingAtHeadings) {
 }
 
 TEST(MarkdownImport, ContentsKeepTheirMarkdownAndChaptersOnlyTheirOwnText) {
-  const ImportPreview preview = MarkdownParser().parse(
-      QByteArray("# A\n\nText *A*.\n\n## S1\n\nText B.\n\n```\ncode\n```\n## S2\nText C.\n"), QStringLiteral("f.md"));
+  const ImportPreview preview = previewOf(MarkdownParser().parse(
+      QByteArray("# A\n\nText *A*.\n\n## S1\n\nText B.\n\n```\ncode\n```\n## S2\nText C.\n"), QStringLiteral("f.md")));
   ASSERT_EQ(preview.chapters.size(), 1u);
   const DetectedChapter& chapter = preview.chapters[0];
   EXPECT_EQ(chapter.content, QStringLiteral("Text *A*."));
@@ -116,7 +119,7 @@ TEST(MarkdownImport, TheQuartoFixture) {
   const QByteArray bytes = fixture("survey_methods.qmd");
   for (const QString& name : {QStringLiteral("survey_methods.qmd"), QStringLiteral("survey_methods.md")}) {
     SCOPED_TRACE(name.toStdString());
-    const ImportPreview preview = MarkdownParser().parse(bytes, name);
+    const ImportPreview preview = previewOf(MarkdownParser().parse(bytes, name));
     EXPECT_EQ(outline(preview.chapters), "md_0 Methods [31] {sc_0 Results [18]}");
     EXPECT_EQ(preview.flavorLabel, QStringLiteral("Quarto"));
     ASSERT_EQ(preview.warnings.size(), 1u);
@@ -126,29 +129,29 @@ TEST(MarkdownImport, TheQuartoFixture) {
     EXPECT_EQ(preview.metadata.title, QStringLiteral("Harbor Survey Methods"));
   }
   // Quarto by its front matter's format only: no elements in the body, so no warning.
-  const ImportPreview formatOnly = MarkdownParser().parse(
-      QByteArray("---\nformat:\n  html:\n    toc: true\n---\n# A\ntext"), QStringLiteral("a.md"));
+  const ImportPreview formatOnly = previewOf(MarkdownParser().parse(
+      QByteArray("---\nformat:\n  html:\n    toc: true\n---\n# A\ntext"), QStringLiteral("a.md")));
   EXPECT_EQ(formatOnly.flavorLabel, QStringLiteral("Quarto"));
   EXPECT_TRUE(formatOnly.warnings.empty());
 }
 
 TEST(MarkdownImport, BadInputReadsWithoutFailing) {
   const MarkdownParser parser;
-  ImportPreview preview = parser.parse(fixture("broken_bytes.md"), QStringLiteral("broken_bytes.md"));
+  ImportPreview preview = previewOf(parser.parse(fixture("broken_bytes.md"), QStringLiteral("broken_bytes.md")));
   ASSERT_EQ(preview.chapters.size(), 1u);
   // Not UTF-8 and without a mark: read as Windows-1252, and the preview says so.
   EXPECT_EQ(preview.chapters[0].title, QString::fromUtf8("Caf\u00e9 Ruin"));
   EXPECT_EQ(preview.chapters[0].content, QString::fromUtf8("The sign read \u00f0\u0178 half a smile."));
   EXPECT_NE(std::find(preview.warnings.begin(), preview.warnings.end(), windows1252Warning()), preview.warnings.end());
 
-  preview = parser.parse(fixture("windows_notes.md"), QStringLiteral("windows_notes.md"));
+  preview = previewOf(parser.parse(fixture("windows_notes.md"), QStringLiteral("windows_notes.md")));
   EXPECT_EQ(outline(preview.chapters), "md_0 First [2] {sc_0 Part [2]}");
   EXPECT_EQ(preview.metadata.title, QStringLiteral("Windows Notes"));
   EXPECT_EQ(preview.metadata.author, QStringLiteral("Dana"));
   EXPECT_EQ(preview.frontMatterJson, QStringLiteral(R"({"title":"Windows Notes","author":"Dana"})"));
 
   // Never closed: the dashes and the keys are text of a first chapter.
-  preview = parser.parse(fixture("unclosed_front_matter.md"), QStringLiteral("unclosed_front_matter.md"));
+  preview = previewOf(parser.parse(fixture("unclosed_front_matter.md"), QStringLiteral("unclosed_front_matter.md")));
   EXPECT_EQ(outline(preview.chapters), "md_0 unclosed_front_matter [6]; md_1 The Only Chapter [10]");
   EXPECT_EQ(preview.chapters[0].content, QStringLiteral("---\ntitle: Never closed\nauthor: Nobody"));
   EXPECT_FALSE(preview.frontMatter.has_value());
@@ -157,29 +160,29 @@ TEST(MarkdownImport, BadInputReadsWithoutFailing) {
   // UTF-16 with its mark, as some editors save.
   QByteArray utf16("\xFF\xFE", 2);
   for (const char c : QByteArray("---\ntitle: Wide\n---\n# One\ntext")) utf16 += QByteArray(1, c) + QByteArray(1, '\0');
-  preview = parser.parse(utf16, QStringLiteral("wide.md"));
+  preview = previewOf(parser.parse(utf16, QStringLiteral("wide.md")));
   EXPECT_EQ(outline(preview.chapters), "md_0 One [1]");
   EXPECT_EQ(preview.metadata.title, QStringLiteral("Wide"));
 
   // A file name that is only an extension, and a front matter title that is not a text.
-  preview = parser.parse(QByteArray("---\ntitle: 1984\n---\nWords here."), QStringLiteral(".md"));
+  preview = previewOf(parser.parse(QByteArray("---\ntitle: 1984\n---\nWords here."), QStringLiteral(".md")));
   EXPECT_EQ(outline(preview.chapters), "md_0 .md [2]");
   EXPECT_EQ(preview.metadata.title, QStringLiteral(".md"));
   EXPECT_EQ(preview.warnings.front().message, kNoHeadings);
 
   // A multi-megabyte line after a heading marker and white space.
   const QByteArray longLine = "#" + QByteArray(3'000'000, ' ') + "x\xE2\x80\xA8y";
-  preview = parser.parse(longLine, QStringLiteral("long.md"));
+  preview = previewOf(parser.parse(longLine, QStringLiteral("long.md")));
   ASSERT_EQ(preview.chapters.size(), 1u);
   EXPECT_EQ(preview.chapters[0].title, QStringLiteral("long"));
 }
 
 TEST(MarkdownImport, SeveralFilesInNaturalOrder) {
-  const ImportPreview preview = MarkdownParser().parseMultiple({
+  const ImportPreview preview = previewOf(MarkdownParser().parseMultiple({
       {fixture("10.md"), QStringLiteral("10.md")},
       {fixture("9.md"), QStringLiteral("9.md")},
       {fixture("1.md"), QStringLiteral("1.md")},
-  });
+  }));
   EXPECT_EQ(outline(preview.chapters), "md_0 1 [5]; md_1 9 [7]; md_2 10 [8]");
   EXPECT_EQ(preview.fileName, QStringLiteral("3 files"));
   ASSERT_EQ(preview.warnings.size(), 1u);
@@ -194,8 +197,8 @@ TEST(MarkdownImport, SeveralFilesInNaturalOrder) {
   EXPECT_FALSE(preview.frontMatterJson.has_value());
   EXPECT_EQ(preview.flavorLabel, QStringLiteral("Markdown"));
 
-  const ImportPreview quarto = MarkdownParser().parseMultiple(
-      {{QByteArray("a"), QStringLiteral("a.md")}, {QByteArray(), QStringLiteral("b.qmd")}});
+  const ImportPreview quarto = previewOf(MarkdownParser().parseMultiple(
+      {{QByteArray("a"), QStringLiteral("a.md")}, {QByteArray(), QStringLiteral("b.qmd")}}));
   EXPECT_EQ(quarto.flavorLabel, QStringLiteral("Quarto"));
   EXPECT_EQ(outline(quarto.chapters), "md_0 a [1]; md_1 b [0]");
 }

@@ -13,9 +13,12 @@
 #include "features/import/data/parsers/fountain_parser.h"
 #include "features/import/screenplay_blocks.h"
 #include "platform/xml/xml_element_tree.h"
+#include "features/import/import_read.h"
 
 namespace tellwick::importing {
 namespace {
+
+using ::tellwick::testing::previewOf;
 
 using exporting::ExportBlock;
 using T = exporting::ExportBlockType;
@@ -85,7 +88,7 @@ void expectScenesSurviveTheEditor(const ImportPreview& preview, const std::vecto
 
 TEST(ScreenplayRoundTrip, FountainScenesKeepTheirBlockTypesThroughTheEditor) {
   const QByteArray bytes = importFixture(QStringLiteral("fountain/title_page.fountain"));
-  const ImportPreview preview = FountainParser().parse(bytes, QStringLiteral("title_page.fountain"));
+  const ImportPreview preview = previewOf(FountainParser().parse(bytes, QStringLiteral("title_page.fountain")));
   const auto stageOne = FountainParser::parseToBlocks(QString::fromUtf8(bytes));
   ASSERT_EQ(preview.chapters.size(), 2u);
   expectScenesSurviveTheEditor(preview, stageOne);
@@ -106,7 +109,7 @@ TEST(ScreenplayRoundTrip, FinalDraftScenesKeepTheirBlockTypesThroughTheEditor) {
   for (const char* file : {"two_scenes.fdx", "dual_dialogue.fdx", "styles.fdx"}) {
     SCOPED_TRACE(file);
     const QByteArray bytes = importFixture(QStringLiteral("fdx/") + QLatin1String(file));
-    expectScenesSurviveTheEditor(FdxParser().parse(bytes, QLatin1String(file)), fdxStageOne(QString::fromUtf8(bytes)));
+    expectScenesSurviveTheEditor(previewOf(FdxParser().parse(bytes, QLatin1String(file))), fdxStageOne(QString::fromUtf8(bytes)));
   }
 }
 
@@ -155,7 +158,7 @@ TEST(ScreenplayRoundTrip, WhatOurFinalDraftWriterWritesReadsBack) {
   // Headings keep the number the writer gave them.
   const auto numbered = exporting::ExportFdx().generate({b(T::sceneHeading, "INT. A"), b(T::sceneHeading, "INT. B")}, true);
   ASSERT_TRUE(numbered.ok());
-  const ImportPreview preview = FdxParser().parseString(*numbered, QStringLiteral("a.fdx"));
+  const ImportPreview preview = previewOf(FdxParser().parseString(*numbered, QStringLiteral("a.fdx")));
   ASSERT_EQ(preview.chapters.size(), 2u);
   EXPECT_EQ(preview.chapters[1].title, QStringLiteral("2. INT. B"));
 }

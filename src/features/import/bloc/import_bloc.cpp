@@ -126,9 +126,9 @@ struct ImportBloc::ReadRun {
 };
 
 struct ImportBloc::ReaderFinished final : ImportEvent {
-  ReaderFinished(int id, ReaderOutcome outcome) : id(id), outcome(std::move(outcome)) {}
+  ReaderFinished(int id, ImportRead outcome) : id(id), outcome(std::move(outcome)) {}
   int id;
-  ReaderOutcome outcome;
+  ImportRead outcome;
 };
 
 ImportBloc::ImportBloc(ImportBlocServices services) : Bloc(ImportState{}), services_(std::move(services)) {
@@ -287,11 +287,11 @@ void ImportBloc::startRead(Emitter<ImportState>& out, std::vector<ImportFile> fi
         },
         Qt::QueuedConnection);
   };
-  QFuture<ReaderOutcome> worker = QtConcurrent::run(
+  QFuture<ImportRead> worker = QtConcurrent::run(
       [read = entry->read, input = std::move(input)] { return runImportReader(read, input); });
   const int id = run->id;
   // Dropped with the bloc; a closed bloc ignores the event.
-  (void)continueIn(context(), std::move(worker), [this, id](ReaderOutcome outcome) {
+  (void)continueIn(context(), std::move(worker), [this, id](ImportRead outcome) {
     add(ReaderFinished(id, std::move(outcome)));
   });
 }
@@ -301,11 +301,11 @@ void ImportBloc::finishRead(const ReaderFinished& event, Emitter<ImportState>& o
   const bool multiple = read_->multiple;
   progress_.add({read_->fileName, 100});
   read_.reset();
-  if (const auto* preview = std::get_if<ImportPreview>(&event.outcome)) {
-    out(state().copyWith({.step = ImportStep::preview, .preview = *preview, .isLoading = false}));
-  } else if (const auto* failure = std::get_if<ReaderFailure>(&event.outcome)) {
+  if (!event.outcome) {
     const QString prefix = multiple ? QStringLiteral("Error parsing files: ") : QStringLiteral("Error parsing file: ");
-    out(state().copyWith({.errorMessage = prefix + failure->message, .isLoading = false}));
+    out(state().copyWith({.errorMessage = prefix + event.outcome.error().message, .isLoading = false}));
+  } else if (const std::optional<ImportPreview>& preview = event.outcome.value()) {
+    out(state().copyWith({.step = ImportStep::preview, .preview = *preview, .isLoading = false}));
   } else {
     out(state().copyWith({.errorMessage = kParseFailedText, .isLoading = false}));
   }

@@ -18,59 +18,37 @@ qint64 readerInputBytes(const ReaderInput& input) {
   return total;
 }
 
-ReaderOutcome readMarkdown(const ReaderInput& input) {
-  if (input.files.empty()) return std::monostate{};
+ImportRead readMarkdown(const ReaderInput& input) {
+  if (input.files.empty()) return std::optional<ImportPreview>();
   const qint64 total = readerInputBytes(input);
   if (input.progress) input.progress(0, total);
   const MarkdownParser parser;
-  ImportPreview preview =
+  ImportRead read =
       input.multiple ? parser.parseMultiple(input.files) : parser.parse(input.files.front().bytes, input.files.front().name);
   if (input.progress) input.progress(total, total);
-  return preview;
+  return read;
 }
 
-ReaderOutcome readDocx(const ReaderInput& input) {
-  if (input.files.empty()) return std::monostate{};
-  const ImportFile& file = input.files.front();
-  if (input.progress) input.progress(0, file.bytes.size());
-  auto read = DocxParser().parse(file.bytes, file.name);
-  if (input.progress) input.progress(file.bytes.size(), file.bytes.size());
-  if (!read) return ReaderFailure{read.error().message};
-  if (!read.value()) return std::monostate{};
-  return std::move(*read.value());
-}
-
-ReaderOutcome readScrivener(const ReaderInput& input) {
-  if (input.files.empty()) return std::monostate{};
-  const ImportFile& file = input.files.front();
-  if (input.progress) input.progress(0, file.bytes.size());
-  auto read = ScrivenerParser().parse(file.bytes, file.name);
-  if (input.progress) input.progress(file.bytes.size(), file.bytes.size());
-  if (!read) return ReaderFailure{read.error().message};
-  if (!read.value()) return std::monostate{};
-  return std::move(*read.value());
-}
-
-// The script readers always give a preview; a file they cannot read says so in its warnings.
+// The readers of one file, its bytes the progress's units.
 template <class Parser>
-ReaderOutcome readScript(const ReaderInput& input) {
-  if (input.files.empty()) return std::monostate{};
+ImportRead readFile(const ReaderInput& input) {
+  if (input.files.empty()) return std::optional<ImportPreview>();
   const ImportFile& file = input.files.front();
   if (input.progress) input.progress(0, file.bytes.size());
-  ImportPreview preview = Parser().parse(file.bytes, file.name);
+  ImportRead read = Parser().parse(file.bytes, file.name);
   if (input.progress) input.progress(file.bytes.size(), file.bytes.size());
-  return preview;
+  return read;
 }
 
 }  // namespace
 
 const std::vector<ImportReaderEntry>& importReaders() {
   static const std::vector<ImportReaderEntry> readers = {
-      {ImportFormat::docx, &readDocx},
-      {ImportFormat::scrivener, &readScrivener},
+      {ImportFormat::docx, &readFile<DocxParser>},
+      {ImportFormat::scrivener, &readFile<ScrivenerParser>},
       {ImportFormat::markdown, &readMarkdown},
-      {ImportFormat::fountain, &readScript<FountainParser>},
-      {ImportFormat::fdx, &readScript<FdxParser>},
+      {ImportFormat::fountain, &readFile<FountainParser>},
+      {ImportFormat::fdx, &readFile<FdxParser>},
   };
   return readers;
 }
@@ -82,13 +60,13 @@ const ImportReaderEntry* findImportReader(const std::vector<ImportReaderEntry>& 
   return nullptr;
 }
 
-ReaderOutcome runImportReader(const ReaderFunction& read, const ReaderInput& input) {
+ImportRead runImportReader(const ReaderFunction& read, const ReaderInput& input) {
   try {
     return read(input);
   } catch (const std::exception& e) {
-    return ReaderFailure{QString::fromUtf8(e.what())};
+    return fail(ImportReadError{QString::fromUtf8(e.what())});
   } catch (...) {
-    return ReaderFailure{QStringLiteral("unknown error")};
+    return fail(ImportReadError{QStringLiteral("unknown error")});
   }
 }
 

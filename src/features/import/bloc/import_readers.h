@@ -10,7 +10,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <variant>
 #include <vector>
 
 #include "features/import/domain/entities/import_entities.h"
@@ -25,15 +24,7 @@ struct ReaderInput {
   std::function<void(qint64 done, qint64 total)> progress;
 };
 
-// What a reader run gives: a preview, nothing (the file cannot be read), or
-// the failure's short description.
-struct ReaderFailure {
-  QString message;
-  bool operator==(const ReaderFailure&) const = default;
-};
-using ReaderOutcome = std::variant<ImportPreview, std::monostate, ReaderFailure>;
-
-using ReaderFunction = std::function<ReaderOutcome(const ReaderInput&)>;
+using ReaderFunction = std::function<ImportRead(const ReaderInput&)>;
 
 struct ImportReaderEntry {
   ImportFormat format;
@@ -46,6 +37,6 @@ const std::vector<ImportReaderEntry>& importReaders();
 const ImportReaderEntry* findImportReader(const std::vector<ImportReaderEntry>& readers, ImportFormat format);
 
 // Runs a reader and turns anything it throws into a failure.
-ReaderOutcome runImportReader(const ReaderFunction& read, const ReaderInput& input);
+ImportRead runImportReader(const ReaderFunction& read, const ReaderInput& input);
 
 }  // namespace tellwick::importing

@@ -157,6 +157,24 @@ struct ChatFlight : std::enable_shared_from_this<ChatFlight> {
 
 }  // namespace
 
+std::optional<AiProviderError> accessOrRateFailure(const AiHttpReply& reply, const AiStatusTexts& texts) {
+  if (auto text = texts.access(reply.status)) return AiProviderError::service(*text);
+  if (reply.status == 429) return AiProviderError::service(AiRetryHelper::rateLimitMessage(reply.headers));
+  return std::nullopt;
+}
+
+AiProviderError statusFailure(const AiHttpReply& reply, const AiStatusTexts& texts, const QByteArray* body) {
+  if (auto failure = accessOrRateFailure(reply, texts)) return std::move(*failure);
+  return AiProviderError::service(texts.status(reply.status, body));
+}
+
+std::function<std::optional<AiProviderError>(const AiHttpReply& head)> headFailureOf(AiStatusTexts texts) {
+  return [texts](const AiHttpReply& head) -> std::optional<AiProviderError> {
+    if (head.status == 200) return std::nullopt;
+    return statusFailure(head, texts, nullptr);
+  };
+}
+
 std::optional<AiProviderError> transportFailure(const AiHttpReply& reply, const QString& connectionText) {
   switch (reply.transport) {
     case AiTransport::answered: return std::nullopt;

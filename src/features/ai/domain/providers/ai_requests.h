@@ -48,6 +48,21 @@ Stream<QString> openChatStream(const std::shared_ptr<TimerSource>& timers, const
 // the latter with `connectionText` when one is given.
 std::optional<AiProviderError> transportFailure(const AiHttpReply& reply, const QString& connectionText = {});
 
+// How a keyed service's failing statuses read: 401 and 403 its own texts,
+// 429 the wait the reply asks for, any other its status text.
+struct AiStatusTexts {
+  std::optional<QString> (*access)(int status);
+  QString (*status)(int status, const QByteArray* body);
+};
+
+// The 401, 403 or 429 failure of a reply, or none.
+std::optional<AiProviderError> accessOrRateFailure(const AiHttpReply& reply, const AiStatusTexts& texts);
+// The failure a reply stands for, its body read when `body` is given (the
+// body of a failed stream is not).
+AiProviderError statusFailure(const AiHttpReply& reply, const AiStatusTexts& texts, const QByteArray* body);
+// A stream plan's `failureOf` for a keyed service.
+std::function<std::optional<AiProviderError>(const AiHttpReply& head)> headFailureOf(AiStatusTexts texts);
+
 // A connection test that lists the models: it fails exactly when the list fails.
 AiOutcome<void> succeedsWhenListed(const AiOutcome<QStringList>& models);
 

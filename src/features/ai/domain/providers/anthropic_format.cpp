@@ -1,7 +1,5 @@
 #include "features/ai/domain/providers/anthropic_format.h"
 
-#include <set>
-
 #include "features/ai/domain/providers/ai_format.h"
 #include "platform/json/json.h"
 
@@ -42,9 +40,7 @@ Json chatBody(const QString& model, const std::vector<ChatMessage>& messages, co
   if (temperature) body["temperature"] = *temperature;
   Json list = Json::array();
   for (const ChatMessage& message : messages) {
-    if (message.role == ChatRole::system || message.role == ChatRole::toolResult) continue;
-    if (message.role == ChatRole::assistant && message.content.empty() && message.toolCalls) continue;
-    list.push_back(roleAndContent(message));
+    if (message.role != ChatRole::system && isPlainChatTurn(message)) list.push_back(roleAndContent(message));
   }
   body["messages"] = std::move(list);
   return body;
@@ -57,9 +53,6 @@ Json toolChatBody(const QString& model, const std::vector<ChatMessage>& messages
   body["max_tokens"] = 4096;
   body["system"] = systemBlock(systemPrompt);
   Json list = Json::array();
-  // A result that answers no earlier call is refused by the service, and a
-  // reloaded chat holds such results (its calls are not stored).
-  std::set<std::string> askedIds;
   Json results = Json::array();  // the run of tool results being gathered
   auto closeRun = [&] {
     if (results.empty()) return;
@@ -68,10 +61,10 @@ Json toolChatBody(const QString& model, const std::vector<ChatMessage>& messages
     user["content"] = std::exchange(results, Json::array());
     list.push_back(std::move(user));
   };
-  for (const ChatMessage& message : messages) {
+  for (const ChatMessage* turn : answeredTurns(messages)) {
+    const ChatMessage& message = *turn;
     if (message.role == ChatRole::system) continue;
     if (message.role == ChatRole::toolResult) {
-      if (!message.toolCallId || !askedIds.count(*message.toolCallId)) continue;
       Json block = Json::object();
       block["type"] = "tool_result";
       block["tool_use_id"] = *message.toolCallId;
@@ -89,7 +82,6 @@ Json toolChatBody(const QString& model, const std::vector<ChatMessage>& messages
         content.push_back(std::move(text));
       }
       for (const AiToolCall& call : *message.toolCalls) {
-        askedIds.insert(call.id);
         Json use = Json::object();
         use["type"] = "tool_use";
         use["id"] = call.id;
@@ -141,11 +133,7 @@ bool isEndOfMessage(const QString& line) {
 std::optional<QString> chunkOfLine(const QString& line) {
   const std::optional<Json> event = sseEventObject(line);
   if (!event || jsonString(*event, "type") != QLatin1String("content_block_delta")) return std::nullopt;
-  const Json* delta = jsonFind(*event, "delta");
-  if (!delta || !delta->is_object()) return std::nullopt;
-  const Json* text = jsonFind(*delta, "text");
-  if (!text || !text->is_string()) return std::nullopt;
-  return toQString(text->get_ref<const std::string&>());
+  return textMember(jsonFind(*event, "delta"), "text");
 }
 
 Result<AiToolResponse, AiProviderError> parseToolReply(const QByteArray& body,
@@ -174,11 +162,7 @@ Result<AiToolResponse, AiProviderError> parseToolReply(const QByteArray& body,
   return response;
 }
 
-std::optional<QString> accessMessage(int status) {
-  if (status == 401) return QStringLiteral("Invalid API key. Check your Anthropic API key in Settings.");
-  if (status == 403) return QStringLiteral("Access denied. Your API key may not have permission for this model.");
-  return std::nullopt;
-}
+std::optional<QString> accessMessage(int status) { return keyAccessText(status, QStringLiteral("Anthropic")); }
 
 QString friendlyStatusMessage(int status, const QByteArray* body) {
   static const ServiceMessageRules rules{
@@ -186,9 +170,8 @@ QString friendlyStatusMessage(int status, const QByteArray* body) {
       {QStringLiteral("credit"), QStringLiteral("billing")},
       QStringLiteral("Your Anthropic account may have billing issues. Check your Anthropic dashboard.")};
   if (auto text = serviceErrorText(body, rules)) return *text;
+  if (auto text = commonStatusText(status)) return *text;
   switch (status) {
-    case 400: return QStringLiteral("Request error (400). Check your API key and selected model.");
-    case 404: return QStringLiteral("The selected model was not found. Check the model name or try a different model.");
     case 529: return QStringLiteral("The Anthropic API is temporarily overloaded. Please try again in a moment.");
     default: return QStringLiteral("Anthropic API error (%1). Please try again.").arg(status);
   }

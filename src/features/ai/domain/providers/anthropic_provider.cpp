@@ -3,7 +3,6 @@
 #include <QPromise>
 
 #include "features/ai/domain/providers/ai_requests.h"
-#include "features/ai/domain/providers/ai_retry_helper.h"
 #include "features/ai/domain/providers/anthropic_format.h"
 #include "platform/json/json.h"
 #include "platform/time/timer_source.h"
@@ -12,11 +11,7 @@ namespace tellwick::ai {
 
 namespace {
 
-std::optional<AiProviderError> anthropicSharedFailure(const AiHttpReply& reply) {
-  if (auto text = anthropic::accessMessage(reply.status)) return AiProviderError::service(*text);
-  if (reply.status == 429) return AiProviderError::service(AiRetryHelper::rateLimitMessage(reply.headers));
-  return std::nullopt;
-}
+const AiStatusTexts kAnthropicTexts{&anthropic::accessMessage, &anthropic::friendlyStatusMessage};
 
 }  // namespace
 
@@ -48,11 +43,7 @@ Stream<QString> AnthropicProvider::chat(const std::vector<ChatMessage>& messages
   plan.request = request(
       QByteArray::fromStdString(dumpJson(anthropic::chatBody(model_, messages, systemPrompt, options.temperature))),
       kAiStreamHeadTimeoutMs);
-  plan.failureOf = [](const AiHttpReply& head) -> std::optional<AiProviderError> {
-    if (head.status == 200) return std::nullopt;
-    if (auto failure = anthropicSharedFailure(head)) return failure;
-    return AiProviderError::service(anthropic::friendlyStatusMessage(head.status, nullptr));
-  };
+  plan.failureOf = headFailureOf(kAnthropicTexts);
   plan.chunksOf = [](const QString& line, const std::function<void(const QString&)>& emitChunk) {
     if (auto chunk = anthropic::chunkOfLine(line)) emitChunk(*chunk);
   };
@@ -69,8 +60,7 @@ AiOutcome<AiToolResponse> AnthropicProvider::chatWithTools(const std::vector<Cha
       timers_, network_, request(body, kAiToolChatTimeoutMs),
       [tools](const AiHttpReply& reply) -> Result<AiToolResponse, AiProviderError> {
         if (reply.status == 200) return anthropic::parseToolReply(reply.body, tools);
-        if (auto failure = anthropicSharedFailure(reply)) return fail(std::move(*failure));
-        return fail(AiProviderError::service(anthropic::friendlyStatusMessage(reply.status, &reply.body)));
+        return fail(statusFailure(reply, kAnthropicTexts, &reply.body));
       });
 }
 

@@ -38,8 +38,7 @@ Json GeminiMessageFormatter::systemInstruction(const QString& systemPrompt) {
 Json GeminiMessageFormatter::formatStreamingContents(const std::vector<ChatMessage>& messages) {
   Json contents = Json::array();
   for (const ChatMessage& message : messages) {
-    if (message.role == ChatRole::system || message.role == ChatRole::toolResult) continue;
-    if (message.role == ChatRole::assistant && message.content.empty() && message.toolCalls) continue;
+    if (message.role == ChatRole::system || !isPlainChatTurn(message)) continue;
     contents.push_back(geminiEntry(geminiRole(message.role), Json::array({textPart(message.content)})));
   }
   return contents;
@@ -47,16 +46,15 @@ Json GeminiMessageFormatter::formatStreamingContents(const std::vector<ChatMessa
 
 Json GeminiMessageFormatter::formatToolContents(const std::vector<ChatMessage>& messages) {
   Json contents = Json::array();
-  std::set<std::string> askedIds;
   Json responses = Json::array();
   auto closeRun = [&] {
     if (responses.empty()) return;
     contents.push_back(geminiEntry("function", std::exchange(responses, Json::array())));
   };
-  for (const ChatMessage& message : messages) {
+  for (const ChatMessage* turn : answeredTurns(messages)) {
+    const ChatMessage& message = *turn;
     if (message.role == ChatRole::system) continue;
     if (message.role == ChatRole::toolResult) {
-      if (!message.toolCallId || !askedIds.count(*message.toolCallId)) continue;
       Json result = Json::object();
       result["result"] = message.content;
       Json response = Json::object();
@@ -72,7 +70,6 @@ Json GeminiMessageFormatter::formatToolContents(const std::vector<ChatMessage>& 
       Json parts = Json::array();
       if (!message.content.empty()) parts.push_back(textPart(message.content));
       for (const AiToolCall& call : *message.toolCalls) {
-        askedIds.insert(call.id);
         Json functionCall = Json::object();
         functionCall["name"] = call.name;
         functionCall["args"] = call.arguments;
@@ -185,9 +182,7 @@ std::optional<QString> GeminiMessageFormatter::chunkOfLine(const QString& line) 
   if (!candidates || !candidates->is_array() || candidates->empty()) return std::nullopt;
   const Json* parts = jsonFind(jsonObject((*candidates)[0], "content"), "parts");
   if (!parts || !parts->is_array() || parts->empty()) return std::nullopt;
-  const Json* text = jsonFind((*parts)[0], "text");
-  if (!text || !text->is_string()) return std::nullopt;
-  return toQString(text->get_ref<const std::string&>());
+  return textMember(&(*parts)[0], "text");
 }
 
 Result<AiToolResponse, AiProviderError> GeminiMessageFormatter::parseGeminiParts(
@@ -266,6 +261,16 @@ QString GeminiMessageFormatter::friendlyBlockMessage(const QString& reason) {
   return QStringLiteral("The AI could not complete this request (%1). Try rephrasing your prompt.").arg(reason);
 }
 
+std::optional<QString> GeminiMessageFormatter::accessMessage(int status) {
+  if (status == 401) return QStringLiteral("Invalid API key. Check your Google AI API key in Settings.");
+  if (status == 403) {
+    return QStringLiteral(
+        "Access denied. Verify your API key is valid and the Generative Language API is enabled in your Google Cloud "
+        "project.");
+  }
+  return std::nullopt;
+}
+
 QString GeminiMessageFormatter::friendlyStatusMessage(int status, const QByteArray* body) {
   if (body && !body->isEmpty()) {
     const QByteArray lower = body->toLower();
@@ -277,10 +282,7 @@ QString GeminiMessageFormatter::friendlyStatusMessage(int status, const QByteArr
       return QStringLiteral("The selected model is not available. Check the model name or try a different model.");
     }
   }
-  if (status == 400) return QStringLiteral("Request error (400). Check your API key and selected model.");
-  if (status == 404) {
-    return QStringLiteral("The selected model was not found. Check the model name or try a different model.");
-  }
+  if (auto text = commonStatusText(status)) return *text;
   return QStringLiteral("Gemini API error (%1). Please try again.").arg(status);
 }
 

@@ -59,6 +59,7 @@ class GeminiMessageFormatter {
   static QString friendlyFinishMessage(const QString& reason);
   static QString friendlyBlockMessage(const QString& reason);
   // The body only picks one of the fixed texts; its own words are never shown.
+  static std::optional<QString> accessMessage(int status);  // 401, 403
   static QString friendlyStatusMessage(int status, const QByteArray* body);
 };
 

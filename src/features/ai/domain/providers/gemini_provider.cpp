@@ -1,7 +1,6 @@
 #include "features/ai/domain/providers/gemini_provider.h"
 
 #include "features/ai/domain/providers/ai_requests.h"
-#include "features/ai/domain/providers/ai_retry_helper.h"
 #include "platform/json/json.h"
 #include "platform/time/timer_source.h"
 
@@ -9,18 +8,7 @@ namespace tellwick::ai {
 
 namespace {
 
-std::optional<AiProviderError> geminiSharedFailure(const AiHttpReply& reply) {
-  if (reply.status == 401) {
-    return AiProviderError::service(QStringLiteral("Invalid API key. Check your Google AI API key in Settings."));
-  }
-  if (reply.status == 403) {
-    return AiProviderError::service(QStringLiteral(
-        "Access denied. Verify your API key is valid and the Generative Language API is enabled in your Google Cloud "
-        "project."));
-  }
-  if (reply.status == 429) return AiProviderError::service(AiRetryHelper::rateLimitMessage(reply.headers));
-  return std::nullopt;
-}
+const AiStatusTexts kGeminiTexts{&GeminiMessageFormatter::accessMessage, &GeminiMessageFormatter::friendlyStatusMessage};
 
 }  // namespace
 
@@ -58,11 +46,7 @@ Stream<QString> GeminiProvider::chat(const std::vector<ChatMessage>& messages, c
   plan.request = request("POST", modelPath(":streamGenerateContent?alt=sse"), kAiStreamHeadTimeoutMs);
   plan.request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
   plan.request.body = QByteArray::fromStdString(dumpJson(body));
-  plan.failureOf = [](const AiHttpReply& head) -> std::optional<AiProviderError> {
-    if (head.status == 200) return std::nullopt;
-    if (auto failure = geminiSharedFailure(head)) return failure;
-    return AiProviderError::service(GeminiMessageFormatter::friendlyStatusMessage(head.status, nullptr));
-  };
+  plan.failureOf = headFailureOf(kGeminiTexts);
   plan.chunksOf = [](const QString& line, const std::function<void(const QString&)>& emitChunk) {
     if (auto chunk = GeminiMessageFormatter::chunkOfLine(line)) emitChunk(*chunk);
   };
@@ -83,8 +67,7 @@ AiOutcome<AiToolResponse> GeminiProvider::chatWithTools(const std::vector<ChatMe
         if (reply.status == 200) {
           return GeminiMessageFormatter::parseToolReply(reply.body, QStringLiteral("gemini"), tools, clock->nowUs());
         }
-        if (auto failure = geminiSharedFailure(reply)) return fail(std::move(*failure));
-        return fail(AiProviderError::service(GeminiMessageFormatter::friendlyStatusMessage(reply.status, &reply.body)));
+        return fail(statusFailure(reply, kGeminiTexts, &reply.body));
       });
 }
 
@@ -92,7 +75,7 @@ AiOutcome<QStringList> GeminiProvider::listModels() {
   return sendWhole<QStringList>(
       timers_, network_, request("GET", QStringLiteral("/v1beta/models"), kAiModelListTimeoutMs),
       [](const AiHttpReply& reply) -> Result<QStringList, AiProviderError> {
-        if (reply.status == 401 || reply.status == 403) return fail(*geminiSharedFailure(reply));
+        if (reply.status == 401 || reply.status == 403) return fail(*accessOrRateFailure(reply, kGeminiTexts));
         auto parsed = parseJson(reply.body);
         const Json* models = parsed.ok() ? jsonFind(parsed.value(), "models") : nullptr;
         if (!models || !models->is_array()) {

@@ -34,11 +34,7 @@ std::optional<QString> chunkOfLine(const QString& line) {
   if (line.isEmpty()) return std::nullopt;
   auto parsed = parseJson(line);
   if (!parsed.ok() || !parsed.value().is_object()) return std::nullopt;
-  const Json* message = jsonFind(parsed.value(), "message");
-  if (!message || !message->is_object()) return std::nullopt;
-  const Json* content = jsonFind(*message, "content");
-  if (!content || !content->is_string()) return std::nullopt;
-  return toQString(content->get_ref<const std::string&>());
+  return textMember(jsonFind(parsed.value(), "message"), "content");
 }
 
 bool isDoneLine(const QString& line) {

@@ -1,7 +1,6 @@
 #include "features/ai/domain/providers/openai_format.h"
 
 #include <algorithm>
-#include <set>
 
 #include "platform/json/json.h"
 
@@ -25,8 +24,6 @@ Json plainMessage(const ChatMessage& message) {
   return out;
 }
 
-bool hasToolCallList(const ChatMessage& message) { return message.toolCalls.has_value(); }
-
 AiProviderError parseFailure() { return AiProviderError::parse(); }
 
 }  // namespace
@@ -40,10 +37,7 @@ Json chatBody(const QString& model, const std::vector<ChatMessage>& messages, co
   Json list = Json::array();
   list.push_back(systemMessage(systemPrompt));
   for (const ChatMessage& message : messages) {
-    if (message.role == ChatRole::toolResult) continue;
-    // A turn that only asked for tools has nothing to say in plain chat.
-    if (message.role == ChatRole::assistant && message.content.empty() && hasToolCallList(message)) continue;
-    list.push_back(plainMessage(message));
+    if (isPlainChatTurn(message)) list.push_back(plainMessage(message));
   }
   body["messages"] = std::move(list);
   return body;
@@ -55,12 +49,9 @@ Json toolChatBody(const QString& model, const std::vector<ChatMessage>& messages
   body["model"] = toStdString(model);
   Json list = Json::array();
   list.push_back(systemMessage(systemPrompt));
-  // The service refuses a tool result that answers no earlier call, as a
-  // reloaded conversation holds (its calls are not stored): those are left out.
-  std::set<std::string> askedIds;
-  for (const ChatMessage& message : messages) {
+  for (const ChatMessage* turn : answeredTurns(messages)) {
+    const ChatMessage& message = *turn;
     if (message.role == ChatRole::toolResult) {
-      if (!message.toolCallId || !askedIds.count(*message.toolCallId)) continue;
       Json out = Json::object();
       out["role"] = "tool";
       out["tool_call_id"] = *message.toolCallId;
@@ -74,7 +65,6 @@ Json toolChatBody(const QString& model, const std::vector<ChatMessage>& messages
       out["content"] = message.content;
       Json calls = Json::array();
       for (const AiToolCall& call : *message.toolCalls) {
-        askedIds.insert(call.id);
         Json function = Json::object();
         function["name"] = call.name;
         function["arguments"] = dumpJson(call.arguments);
@@ -114,11 +104,7 @@ std::optional<QString> chunkOfLine(const QString& line) {
   if (!event) return std::nullopt;
   const Json* choices = jsonFind(*event, "choices");
   if (!choices || !choices->is_array() || choices->empty()) return std::nullopt;
-  const Json* delta = jsonFind((*choices)[0], "delta");
-  if (!delta || !delta->is_object()) return std::nullopt;
-  const Json* content = jsonFind(*delta, "content");
-  if (!content || !content->is_string()) return std::nullopt;
-  return toQString(content->get_ref<const std::string&>());
+  return textMember(jsonFind((*choices)[0], "delta"), "content");
 }
 
 Result<AiToolResponse, AiProviderError> parseToolReply(const QByteArray& body,
@@ -176,11 +162,7 @@ Result<QStringList, AiProviderError> parseModelList(const QByteArray& body) {
   return ids;
 }
 
-std::optional<QString> accessMessage(int status) {
-  if (status == 401) return QStringLiteral("Invalid API key. Check your OpenAI API key in Settings.");
-  if (status == 403) return QStringLiteral("Access denied. Your API key may not have permission for this model.");
-  return std::nullopt;
-}
+std::optional<QString> accessMessage(int status) { return keyAccessText(status, QStringLiteral("OpenAI")); }
 
 QString friendlyStatusMessage(int status, const QByteArray* body) {
   static const ServiceMessageRules rules{
@@ -188,10 +170,7 @@ QString friendlyStatusMessage(int status, const QByteArray* body) {
       {QStringLiteral("billing"), QStringLiteral("quota")},
       QStringLiteral("Your OpenAI account may have billing issues. Check your OpenAI dashboard.")};
   if (auto text = serviceErrorText(body, rules)) return *text;
-  if (status == 400) return QStringLiteral("Request error (400). Check your API key and selected model.");
-  if (status == 404) {
-    return QStringLiteral("The selected model was not found. Check the model name or try a different model.");
-  }
+  if (auto text = commonStatusText(status)) return *text;
   return QStringLiteral("OpenAI API error (%1). Please try again.").arg(status);
 }
 

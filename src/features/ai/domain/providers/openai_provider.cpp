@@ -1,7 +1,6 @@
 #include "features/ai/domain/providers/openai_provider.h"
 
 #include "features/ai/domain/providers/ai_requests.h"
-#include "features/ai/domain/providers/ai_retry_helper.h"
 #include "features/ai/domain/providers/openai_format.h"
 #include "platform/json/json.h"
 #include "platform/time/timer_source.h"
@@ -12,12 +11,7 @@ namespace {
 
 QByteArray bodyOf(const Json& json) { return QByteArray::fromStdString(dumpJson(json)); }
 
-// 401, 403 and 429 read the same for every request.
-std::optional<AiProviderError> sharedFailure(const AiHttpReply& reply) {
-  if (auto text = openai::accessMessage(reply.status)) return AiProviderError::service(*text);
-  if (reply.status == 429) return AiProviderError::service(AiRetryHelper::rateLimitMessage(reply.headers));
-  return std::nullopt;
-}
+const AiStatusTexts kOpenAiTexts{&openai::accessMessage, &openai::friendlyStatusMessage};
 
 }  // namespace
 
@@ -46,12 +40,7 @@ Stream<QString> OpenAiProvider::chat(const std::vector<ChatMessage>& messages, c
   plan.request = request("POST", QStringLiteral("/v1/chat/completions"), kAiStreamHeadTimeoutMs);
   plan.request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
   plan.request.body = bodyOf(openai::chatBody(model_, messages, systemPrompt, options.temperature));
-  plan.failureOf = [](const AiHttpReply& head) -> std::optional<AiProviderError> {
-    if (head.status == 200) return std::nullopt;
-    if (auto failure = sharedFailure(head)) return failure;
-    // The body of a failed stream is not read.
-    return AiProviderError::service(openai::friendlyStatusMessage(head.status, nullptr));
-  };
+  plan.failureOf = headFailureOf(kOpenAiTexts);
   plan.chunksOf = [](const QString& line, const std::function<void(const QString&)>& emitChunk) {
     if (auto chunk = openai::chunkOfLine(line)) emitChunk(*chunk);
   };
@@ -68,8 +57,7 @@ AiOutcome<AiToolResponse> OpenAiProvider::chatWithTools(const std::vector<ChatMe
   return sendWhole<AiToolResponse>(
       timers_, network_, sent, [tools](const AiHttpReply& reply) -> Result<AiToolResponse, AiProviderError> {
         if (reply.status == 200) return openai::parseToolReply(reply.body, tools);
-        if (auto failure = sharedFailure(reply)) return fail(std::move(*failure));
-        return fail(AiProviderError::service(openai::friendlyStatusMessage(reply.status, &reply.body)));
+        return fail(statusFailure(reply, kOpenAiTexts, &reply.body));
       });
 }
 

@@ -65,7 +65,7 @@ class DocxParser {
 
   // None when the bytes are not a readable, unprotected document package; an
   // error when the archive or one of its parts passes a limit of the readers.
-  [[nodiscard]] Result<std::optional<ImportPreview>, ImportReadError> parse(const QByteArray& bytes,
+  [[nodiscard]] ImportRead parse(const QByteArray& bytes,
                                                                             const QString& fileName);
 
   // Filled by the style read: style id to heading level 1–6.

@@ -262,11 +262,19 @@ std::vector<ExportBlock> FdxParser::parseToBlocks(const XmlElement& root, std::v
   return blocks;
 }
 
-ImportPreview FdxParser::parse(const QByteArray& bytes, const QString& fileName) const {
-  return parseString(decodeFdx(bytes), fileName);
+ImportRead FdxParser::parse(const QByteArray& bytes, const QString& fileName) const {
+  return std::optional(previewOf(bytes, fileName));
 }
 
-ImportPreview FdxParser::parseString(const QString& text, const QString& fileName) const {
+ImportRead FdxParser::parseString(const QString& text, const QString& fileName) const {
+  return std::optional(previewOfText(text, fileName));
+}
+
+ImportPreview FdxParser::previewOf(const QByteArray& bytes, const QString& fileName) const {
+  return previewOfText(decodeFdx(bytes), fileName);
+}
+
+ImportPreview FdxParser::previewOfText(const QString& text, const QString& fileName) const {
   ImportPreview preview;
   preview.format = ImportFormat::fdx;
   preview.fileName = fileName;

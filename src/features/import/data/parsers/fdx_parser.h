@@ -24,13 +24,18 @@ class FdxParser {
  public:
   // UTF-16 after its byte-order mark; otherwise strict UTF-8 (a leading
   // byte-order mark skipped), and Latin-1 when the bytes are not UTF-8.
-  ImportPreview parse(const QByteArray& bytes, const QString& fileName) const;
-  ImportPreview parseString(const QString& text, const QString& fileName) const;
+  // Always a preview: what cannot be read is said in its warnings.
+  ImportRead parse(const QByteArray& bytes, const QString& fileName) const;
+  ImportRead parseString(const QString& text, const QString& fileName) const;
 
   // The first stage alone, on a document's root element; a missing main
   // Content adds its warning.
   static std::vector<exporting::ExportBlock> parseToBlocks(const xml::XmlElement& root,
                                                            std::vector<ImportWarning>& warnings);
+
+ private:
+  ImportPreview previewOf(const QByteArray& bytes, const QString& fileName) const;
+  ImportPreview previewOfText(const QString& text, const QString& fileName) const;
 };
 
 }  // namespace tellwick::importing

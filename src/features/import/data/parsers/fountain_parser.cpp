@@ -408,14 +408,22 @@ std::vector<ExportBlock> FountainParser::parseToBlocks(const QString& text) {
   return blocks;
 }
 
-ImportPreview FountainParser::parse(const QByteArray& bytes, const QString& fileName) const {
+ImportRead FountainParser::parse(const QByteArray& bytes, const QString& fileName) const {
+  return std::optional(previewOf(bytes, fileName));
+}
+
+ImportRead FountainParser::parseString(const QString& text, const QString& fileName) const {
+  return std::optional(previewOfText(text, fileName));
+}
+
+ImportPreview FountainParser::previewOf(const QByteArray& bytes, const QString& fileName) const {
   const DecodedImportText decoded = decodeImportTextWithFallback(bytes);
-  ImportPreview preview = parseString(decoded.text, fileName);
+  ImportPreview preview = previewOfText(decoded.text, fileName);
   if (decoded.fallback) preview.warnings.insert(preview.warnings.begin(), windows1252Warning());
   return preview;
 }
 
-ImportPreview FountainParser::parseString(const QString& text, const QString& fileName) const {
+ImportPreview FountainParser::previewOfText(const QString& text, const QString& fileName) const {
   ImportPreview preview;
   preview.format = ImportFormat::fountain;
   preview.fileName = fileName;

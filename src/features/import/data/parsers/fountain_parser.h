@@ -19,8 +19,9 @@ class FountainParser {
  public:
   // UTF-8, malformed sequences as U+FFFD (UTF-16 after its byte-order mark);
   // a leading byte-order mark skipped.
-  ImportPreview parse(const QByteArray& bytes, const QString& fileName) const;
-  ImportPreview parseString(const QString& text, const QString& fileName) const;
+  // Always a preview: what cannot be read is said in its warnings.
+  ImportRead parse(const QByteArray& bytes, const QString& fileName) const;
+  ImportRead parseString(const QString& text, const QString& fileName) const;
 
   // The first stage alone: the text's script blocks, in order.
   static std::vector<exporting::ExportBlock> parseToBlocks(const QString& text);
@@ -36,6 +37,10 @@ class FountainParser {
   static bool isSceneHeadingLine(const QString& trimmed);
   static bool isTransitionLine(const QString& trimmed);
   static bool isCharacterLine(const QString& trimmed);
+
+ private:
+  ImportPreview previewOf(const QByteArray& bytes, const QString& fileName) const;
+  ImportPreview previewOfText(const QString& text, const QString& fileName) const;
 };
 
 }  // namespace tellwick::importing

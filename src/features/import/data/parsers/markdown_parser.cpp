@@ -181,7 +181,15 @@ int MarkdownParser::naturalCompare(const QString& a, const QString& b) {
   return orderSign(a.size() - b.size());
 }
 
-ImportPreview MarkdownParser::parse(const QByteArray& bytes, const QString& fileName) const {
+ImportRead MarkdownParser::parse(const QByteArray& bytes, const QString& fileName) const {
+  return std::optional(previewOf(bytes, fileName));
+}
+
+ImportRead MarkdownParser::parseMultiple(const std::vector<ImportFile>& files) const {
+  return std::optional(previewOfFiles(files));
+}
+
+ImportPreview MarkdownParser::previewOf(const QByteArray& bytes, const QString& fileName) const {
   const DecodedImportText decoded = decodeImportTextWithFallback(bytes);
   const QString& text = decoded.text;
   const exporting::MarkdownFlavor flavor = codec_.detectFlavor(fileName, text);
@@ -215,7 +223,7 @@ ImportPreview MarkdownParser::parse(const QByteArray& bytes, const QString& file
   return preview;
 }
 
-ImportPreview MarkdownParser::parseMultiple(const std::vector<ImportFile>& files) const {
+ImportPreview MarkdownParser::previewOfFiles(const std::vector<ImportFile>& files) const {
   std::vector<const ImportFile*> sorted;
   sorted.reserve(files.size());
   for (const ImportFile& file : files) sorted.push_back(&file);

@@ -18,14 +18,18 @@ namespace tellwick::importing {
 
 class MarkdownParser {
  public:
-  ImportPreview parse(const QByteArray& bytes, const QString& fileName) const;
-  ImportPreview parseMultiple(const std::vector<ImportFile>& files) const;
+  // Always a preview.
+  ImportRead parse(const QByteArray& bytes, const QString& fileName) const;
+  ImportRead parseMultiple(const std::vector<ImportFile>& files) const;
 
   // Below 0 when `a` sorts first: digit runs that fit 64 bits compare as
   // numbers, everything else lower-cased by code unit, then the shorter name first.
   static int naturalCompare(const QString& a, const QString& b);
 
  private:
+  ImportPreview previewOf(const QByteArray& bytes, const QString& fileName) const;
+  ImportPreview previewOfFiles(const std::vector<ImportFile>& files) const;
+
   MarkdownCodec codec_;
 };
 

@@ -58,7 +58,7 @@ class ScrivenerParser {
 
   // None when the bytes are not a readable project; an error when the archive
   // passes one of the ZIP reader's limits.
-  [[nodiscard]] Result<std::optional<ImportPreview>, ImportReadError> parse(const QByteArray& bytes,
+  [[nodiscard]] ImportRead parse(const QByteArray& bytes,
                                                                             const QString& fileName) const;
 
  private:

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/result/result.h"
+
 namespace tellwick::importing {
 
 // In the order of the format cards, the pick buttons and the file filters.
@@ -113,6 +115,10 @@ struct ImportReadError {
 
   bool operator==(const ImportReadError&) const = default;
 };
+
+// What every reader gives: a preview; none when the file cannot be read (it
+// is not of the reader's kind, or corrupt); or the limit it passes.
+using ImportRead = Result<std::optional<ImportPreview>, ImportReadError>;
 
 struct ImportResult {
   QString projectId;

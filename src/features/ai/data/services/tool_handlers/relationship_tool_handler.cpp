@@ -134,8 +134,7 @@ std::optional<database::Relationship> RelationshipToolHandler::ownRelationship(c
 }
 
 bool RelationshipToolHandler::ownCharacter(const std::string& projectId, const std::string& id) const {
-  auto found = tooltext::orThrow(characters_->getCharacter(id));
-  return found && found->projectId == projectId;
+  return ofProject(projectId, [&] { return characters_->getCharacter(id); }).has_value();
 }
 
 QFuture<AiToolResult> RelationshipToolHandler::createRelationship(const AiToolCall& call,
