@@ -218,7 +218,7 @@ TEST(GrammarUnderlineTest, ANewListRepaintsItsRowsAndLooksLikeAWholePaint) {
     QString text;
   };
   const std::vector<Edit> edits = {
-      {"a line added above the waves", 1, text + QStringLiteral(" And more words, enough for a line more below it all.")},
+      {"lines added above the waves", 1, text + QLatin1Char(' ') + text},
       {"the line taken away again", 1, text},
       {"a letter in a paragraph without issues", 3, QStringLiteral("Paragraph 3, a short one now.")},
       {"the flagged paragraph itself", 4, QStringLiteral("Paragraph 4 is changed, and its waves wait for a new reply.")},
