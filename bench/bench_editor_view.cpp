@@ -242,19 +242,55 @@ ViewSession* underlinedSession() {
   return underlinedHeld.get();
 }
 
+// Each iteration types one letter into the book with the layer and one into
+// the same book without it, in alternating order, so both meet the same load:
+// two separate cases had differed by the machine's drift between them.
 void BM_keystroke_underlines(benchmark::State& state) {
+  auto* plain = viewSession();
   auto* s = underlinedSession();
-  if (!s) return state.SkipWithError("no manuscript: run ./dev bench");
-  const QString id = middleId(*s);
-  static const QString original = textOf(*s, id);
-  for (int i = 0; i < 10000 && textOf(*s, id) != original && !s->editor.history().empty(); ++i) s->editor.undo();
-  s->caretAtEndOf(id);
-  QApplication::processEvents();
-  timed(state, [&] {
-    const int before = s->view->view().passes();
-    QTest::keyClick(s->view.get(), Qt::Key_A);
-    s->untilPainted(before);
-  });
+  if (!s || !plain) return state.SkipWithError("no manuscript: run ./dev bench");
+  // Each repetition types into the paragraphs as they were.
+  static std::map<ViewSession*, QString> originals;
+  for (ViewSession* session : {plain, s}) {
+    const QString id = middleId(*session);
+    const QString& original = originals.try_emplace(session, textOf(*session, id)).first->second;
+    for (int i = 0; i < 10000 && textOf(*session, id) != original && !session->editor.history().empty(); ++i) {
+      session->editor.undo();
+    }
+    session->caretAtEndOf(id);
+  }
+  const auto focus = [](ViewSession* session) {
+    QApplication::setActiveWindow(session->view.get());
+    session->view->setFocus();
+    QApplication::processEvents();
+  };
+  const auto keystroke = [&](ViewSession* session) {
+    const auto start = std::chrono::steady_clock::now();
+    const int before = session->view->view().passes();
+    QTest::keyClick(session->view.get(), Qt::Key_A);
+    session->untilPainted(before);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  std::vector<double> on, off;
+  bool onFirst = true;
+  for (auto _ : state) {
+    double seconds = 0;
+    for (const bool layer : {onFirst, !onFirst}) {
+      ViewSession* session = layer ? s : plain;
+      focus(session);
+      const double taken = keystroke(session);
+      (layer ? on : off).push_back(taken);
+      if (layer) seconds = taken;
+    }
+    onFirst = !onFirst;
+    state.SetIterationTime(seconds);
+  }
+  std::sort(on.begin(), on.end());
+  std::sort(off.begin(), off.end());
+  if (!on.empty()) {
+    state.counters["on_ms"] = on[on.size() / 2] * 1000;
+    state.counters["off_ms"] = off[off.size() / 2] * 1000;
+  }
 }
 
 // A new list of 500 issues: the offset table of the book, then one screen of underlines painted.
@@ -832,9 +868,10 @@ class ViewRatioReporter final : public benchmark::ConsoleReporter {
       std::printf("keystroke_grammar  on %9.3f ms   off %9.3f ms   ratio %.2f (goal <= 1.05)\n", on, off,
                   off > 0 ? on / off : 0.0);
     }
-    if (medians_.count("keystroke") && medians_.count("keystroke_underlines")) {
-      const double off = medians_["keystroke"];
-      const double on = medians_["keystroke_underlines"];
+    if (counters_.count("keystroke_underlines.on_ms") && counters_.count("keystroke_underlines.off_ms")) {
+      // Interleaved in one case: each letter under the layer beside one without it.
+      const double off = counters_["keystroke_underlines.off_ms"];
+      const double on = counters_["keystroke_underlines.on_ms"];
       std::printf("keystroke_underlines 500 issues %9.3f ms   without the layer %9.3f ms   ratio %.2f (goal <= 1.10)\n",
                   on, off, off > 0 ? on / off : 0.0);
     }

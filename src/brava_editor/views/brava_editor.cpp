@@ -485,6 +485,29 @@ bool BravaEditor::claimsKey(const QKeyEvent& event) const {
   return false;
 }
 
+namespace {
+
+// The input method hears once per event of all it changed, at the event's end.
+class ImeUpdateBatch {
+ public:
+  explicit ImeUpdateBatch(const std::unique_ptr<BravaEditorImeInteractor>& ime)
+      : ime_(ime), client_(ime ? &ime->client() : nullptr) {
+    if (client_) client_->beginUpdateBatch();
+  }
+  ~ImeUpdateBatch() {
+    // A view rebuilt inside the event has another client, which began no batch.
+    if (client_ && ime_ && &ime_->client() == client_) client_->endUpdateBatch();
+  }
+  ImeUpdateBatch(const ImeUpdateBatch&) = delete;
+  ImeUpdateBatch& operator=(const ImeUpdateBatch&) = delete;
+
+ private:
+  const std::unique_ptr<BravaEditorImeInteractor>& ime_;
+  DocumentImeInputClient* client_;
+};
+
+}  // namespace
+
 bool BravaEditor::event(QEvent* event) {
   if (event->type() == QEvent::ShortcutOverride) {
     auto* key = static_cast<QKeyEvent*>(event);
@@ -497,6 +520,7 @@ bool BravaEditor::event(QEvent* event) {
 }
 
 void BravaEditor::handleKey(QKeyEvent* event) {
+  const ImeUpdateBatch batch(ime_);
   // Qt reports a modifier key's own event with the modifiers from before
   // it; the held state is the one after it.
   auto held = event->modifiers() & ~Qt::KeypadModifier;
@@ -553,6 +577,7 @@ QVariant BravaEditor::inputMethodQuery(Qt::InputMethodQuery query) const {
 
 void BravaEditor::inputMethodEvent(QInputMethodEvent* event) {
   if (ime_) {
+    const ImeUpdateBatch batch(ime_);
     settings_.editor->runGuarded(QStringLiteral("input method event"), [&] { ime_->inputMethodEvent(*event); });
     event->accept();
     return;

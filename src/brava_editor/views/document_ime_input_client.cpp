@@ -12,6 +12,7 @@
 
 #include <QInputMethodEvent>
 #include <typeinfo>
+#include <utility>
 
 namespace tellwick::editor {
 
@@ -134,15 +135,17 @@ void DocumentImeInputClient::sendDocumentToIme() {
   ScopedFlag sending(sendingToIme_);
   try {
     std::optional<DocumentImeSerializer> serializer;
+    std::optional<ImeValue> value;
     try {
       serializer.emplace(document_, *selection, composer_.composingRegionValue());
-      serializer->toTextEditingValue();
+      value = serializer->toTextEditingValue();
     } catch (const std::exception&) {
       // A composing region outside the selection's nodes is left out.
       serializer.emplace(document_, *selection, std::nullopt);
+      value = serializer->toTextEditingValue();
     }
     prefixLength_ = static_cast<int>(serializer->placeholderPrefix().size());
-    setEditingState(serializer->toTextEditingValue());
+    setEditingState(*value);
   } catch (const std::exception& e) {
     imeClientLog().warning(QStringLiteral("[DocumentImeInputClient] - The document could not be serialized for the IME: ") +
                            QString::fromUtf8(typeid(e).name()));
@@ -165,14 +168,28 @@ void DocumentImeInputClient::setEditingState(const ImeValue& value) {
                                          "change, but the IME may have: ") +
                           value.toString());
     }
-    if (isAttached_()) platform_().update(Qt::ImQueryAll);
+    updatePlatform(Qt::ImQueryAll);
   }
   value_ = value;
   valueOnPlatform_ = value;
 }
 
 void DocumentImeInputClient::reportGeometry() {
-  if (isAttached_()) platform_().update(Qt::ImCursorRectangle | Qt::ImAnchorRectangle | Qt::ImInputItemClipRectangle);
+  updatePlatform(Qt::ImCursorRectangle | Qt::ImAnchorRectangle | Qt::ImInputItemClipRectangle);
+}
+
+void DocumentImeInputClient::updatePlatform(Qt::InputMethodQueries queries) {
+  if (batchDepth_ > 0) {
+    batched_ |= queries;
+    return;
+  }
+  if (isAttached_()) platform_().update(queries);
+}
+
+void DocumentImeInputClient::endUpdateBatch() {
+  if (batchDepth_ == 0 || --batchDepth_ > 0) return;
+  const Qt::InputMethodQueries queries = std::exchange(batched_, Qt::InputMethodQueries());
+  if (queries) updatePlatform(queries);
 }
 
 int DocumentImeInputClient::toCommitted(int offset) const {

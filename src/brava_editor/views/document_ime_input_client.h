@@ -61,6 +61,10 @@ class DocumentImeInputClient {
   void sendDocumentToIme();
   // The caret or the viewport moved: the input method asks for its rectangles again.
   void reportGeometry();
+  // Inside one event the platform hears once, at its end, of all that changed
+  // (a letter moves the caret, changes the text and the geometry).
+  void beginUpdateBatch() { ++batchDepth_; }
+  void endUpdateBatch();
 
   const ImeValue& currentTextEditingValue() const { return value_; }
   // None (no iOS controls): the floating cursor's reports are ignored.
@@ -75,6 +79,7 @@ class DocumentImeInputClient {
   // Qt's positions: committed text, no prefix, no preedit.
   QString committedText() const;
   int toCommitted(int imeOffset) const;
+  void updatePlatform(Qt::InputMethodQueries queries);
 
   MutableDocument& document_;
   MutableDocumentComposer& composer_;
@@ -92,6 +97,8 @@ class DocumentImeInputClient {
   bool suggestions_ = true;
   FloatingCursorController* floatingCursor_ = nullptr;
   bool floatingCursorActive_ = false;
+  int batchDepth_ = 0;
+  Qt::InputMethodQueries batched_;
 };
 
 class DeltaTextInputClientDecorator {

@@ -900,6 +900,20 @@ TEST(BravaEditorImeTest, TheInputMethodReadsTheTextAndTheCaretWhereTheyAre) {
   f.caret("b", 3);
   f.caret("b", 3);
   EXPECT_EQ(im.platform->count("update all"), 1);
+  // One event, one update: a letter or a commit changes the text, the caret
+  // and its rectangle, and the input method hears of them together (of the
+  // rectangles alone after a commit, whose text it already has).
+  const std::vector<std::pair<const char*, std::function<void()>>> events{
+      {"a letter key", [&] { QTest::keyClick(f.view.get(), Qt::Key_X); }},
+      {"a commit", [&] { sendCommit(f.view.get(), QStringLiteral("好")); }},
+  };
+  for (const auto& [name, send] : events) {
+    SCOPED_TRACE(name);
+    im.platform->calls.clear();
+    send();
+    EXPECT_EQ(im.platform->count("update all") + im.platform->count("update geometry"), 1);
+  }
+  EXPECT_EQ(f.textOf("b"), QStringLiteral("twox好 你words"));
 }
 
 TEST(BravaEditorImeTest, TheViewEndsAboveTheSoftwareKeyboardAndKeepsTheCaretInSight) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "brava_editor/core/document.h"
+#include "brava_editor/core/edit_event.h"
 #include "brava_editor/core/horizontal_rule_node.h"
 #include "brava_editor/core/paragraph_node.h"
 #include "brava_editor/views/document_host_window.h"
@@ -191,6 +192,48 @@ TEST(GrammarUnderlineTest, ANewListRepaintsItsRowsAndLooksLikeAWholePaint) {
     EXPECT_LT(painted.area, column.width() * column.height() / 4);
     viewport->repaint();
     EXPECT_TRUE(shown == onScreen());
+  }
+
+  // Edits keep the line boxes measured in the paragraphs they do not touch:
+  // those only move with their paragraph's top. What is on screen after each
+  // is what a new window measuring everything afresh draws.
+  data->setIssues({at(2, 10, 4, GrammarCategory::style), at(4, 40, 80, GrammarCategory::spelling), at(6, 3, 20)}, map);
+  settle();
+  const auto freshScreen = [&] {
+    auto freshLayer = std::make_shared<GrammarUnderlineOverlay>(*document, data);
+    DocumentHostWindow fresh(document, defaultStylesheet(), {freshLayer});
+    fresh.resize(window.size());
+    fresh.show();
+    EXPECT_TRUE(testing::waitUntil([&] { return !fresh.layout().hasPendingLayout(); }));
+    settle();
+    fresh.view().viewport()->repaint();
+    return QGuiApplication::primaryScreen()->grabWindow(fresh.winId(), column.x(), column.y(), column.width(), column.height())
+        .toImage();
+  };
+  const QString text = QStringLiteral("Paragraph 1 has words a checker could flag, and enough of them to run onto a second "
+                                      "line of the window, where a long span wraps.");
+  struct Edit {
+    const char* name;
+    int node;
+    QString text;
+  };
+  const std::vector<Edit> edits = {
+      {"lines added above the waves", 1, text + QLatin1Char(' ') + text},
+      {"the line taken away again", 1, text},
+      {"a letter in a paragraph without issues", 3, QStringLiteral("Paragraph 3, a short one now.")},
+      {"the flagged paragraph itself", 4, QStringLiteral("Paragraph 4 is changed, and its waves wait for a new reply.")},
+  };
+  for (const Edit& e : edits) {
+    SCOPED_TRACE(e.name);
+    const QString id = QStringLiteral("p%1").arg(e.node);
+    document->replaceNodeById(id, ParagraphNode::make(id, SpannedText(e.text)));
+    document->onTransactionEnd({DocumentEdit::of(std::make_shared<NodeChangeEvent>(id))});
+    ASSERT_TRUE(testing::waitUntil([&] { return !window.layout().hasPendingLayout(); }));
+    settle();
+    const QImage shown = onScreen();
+    EXPECT_TRUE(shown == freshScreen());
+    window.activateWindow();
+    settle();
   }
 }
 

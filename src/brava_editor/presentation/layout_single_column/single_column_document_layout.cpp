@@ -262,6 +262,7 @@ bool SingleColumnDocumentLayout::ensureLaidOut(int index) const {
     height += entry.component->size().height();
   }
   ++layoutsDone_;
+  entry.revision = ++revisions_;
   const bool wasLaidOut = entry.laidOut;
   entry.laidOut = true;
   entry.stale = false;
@@ -452,6 +453,15 @@ std::optional<QRectF> SingleColumnDocumentLayout::componentBounds(const QString&
   if (index < 0) return std::nullopt;
   ensureLaidOut(index);
   return boundsAt(index);
+}
+
+std::optional<SingleColumnDocumentLayout::Placement> SingleColumnDocumentLayout::componentPlacement(
+    const QString& nodeId) const {
+  requireLayout();
+  const int index = indexOfNode(nodeId);
+  if (index < 0) return std::nullopt;
+  ensureLaidOut(index);
+  return Placement{boundsAt(index), entries_[static_cast<std::size_t>(index)].revision};
 }
 
 SingleColumnDocumentLayout::Registered SingleColumnDocumentLayout::registeredComponent(const QString& nodeId) const {

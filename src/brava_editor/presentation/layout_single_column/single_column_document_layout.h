@@ -91,6 +91,14 @@ class SingleColumnDocumentLayout final : public DocumentLayout {
   // The bounds of a node's component in layout coordinates (laid out
   // first); none without a component.
   std::optional<QRectF> componentBounds(const QString& nodeId) const;
+  // The bounds as componentBounds, and a number that changes whenever the
+  // component is laid out again (its lines may have moved within it): what
+  // was measured inside it at one revision only moves with its top.
+  struct Placement {
+    QRectF bounds;
+    quint64 revision = 0;
+  };
+  std::optional<Placement> componentPlacement(const QString& nodeId) const;
   LayoutComponent* layoutComponent(const QString& nodeId) const;
   // Every hosted component made so far (see `LayoutComponent::isHosted`)
   // with its bounds in layout coordinates; lays nothing out.
@@ -123,6 +131,7 @@ class SingleColumnDocumentLayout final : public DocumentLayout {
     bool laidOut = false;
     bool stale = true;  // the view model or width changed since the last update
     bool mayHoldShaping = false;  // listed in `shapedIds_`
+    quint64 revision = 0;         // new at each layout of the component
   };
 
   void requireLayout() const;
@@ -157,6 +166,7 @@ class SingleColumnDocumentLayout final : public DocumentLayout {
   mutable std::vector<QString> shapedIds_;
   mutable int topsDirtyFrom_ = 0;
   mutable int layoutsDone_ = 0;
+  mutable quint64 revisions_ = 0;
   mutable bool insideCatchUp_ = false;
   double width_ = -1;
   double viewportTop_ = 0;

@@ -88,9 +88,11 @@ GrammarUnderlineOverlay::~GrammarUnderlineOverlay() { QObject::disconnect(connec
 
 void GrammarUnderlineOverlay::computeLayout(const editor::DocumentLayout* layout, const QSizeF& size) {
   DocumentLayoutLayer::computeLayout(layout, size);
+  // Called after every change of the document's geometry. The column tells
+  // which components were laid out again, so the boxes of the others stay
+  // (a keystroke measures nothing anew); any other layout measures again.
+  if (layout != laidOut_ || !dynamic_cast<const editor::SingleColumnDocumentLayout*>(layout)) lineBoxes_.clear();
   laidOut_ = layout;
-  // Called after every change of the document's geometry: measured lines may have moved.
-  lineBoxes_.clear();
 }
 
 const std::vector<QRectF>& GrammarUnderlineOverlay::lineBoxesOf(const editor::DocumentLayout& layout,
@@ -98,13 +100,31 @@ const std::vector<QRectF>& GrammarUnderlineOverlay::lineBoxesOf(const editor::Do
   // Kept while the geometry stays, so a new list measures only the spans it adds.
   constexpr std::size_t kMostKept = 4096;
   const LineBoxesKey key{span.node.get(), span.start, span.end};
+  const auto* column = dynamic_cast<const editor::SingleColumnDocumentLayout*>(&layout);
+  const auto placement = column ? column->componentPlacement(span.nodeId) : std::nullopt;
   auto found = lineBoxes_.find(key);
-  if (found != lineBoxes_.end()) return found->second.boxes;
-  if (lineBoxes_.size() >= kMostKept) lineBoxes_.clear();
+  if (found != lineBoxes_.end()) {
+    MeasuredSpan& kept = found->second;
+    if (!placement) return kept.boxes;
+    if (placement->revision == kept.revision) {
+      const double moved = placement->bounds.top() - kept.top;
+      if (moved != 0) {
+        for (QRectF& box : kept.boxes) box.translate(0, moved);
+        kept.top = placement->bounds.top();
+      }
+      return kept.boxes;
+    }
+  } else if (lineBoxes_.size() >= kMostKept) {
+    lineBoxes_.clear();
+  }
   // The node is held with its boxes, so its address names no other node meanwhile.
   MeasuredSpan& measured = lineBoxes_[key];
   measured.node = span.node;
   measured.boxes = editor::selectionLineBoxes(layout, span.nodeId, span.start, span.end);
+  if (placement) {
+    measured.revision = placement->revision;
+    measured.top = placement->bounds.top();
+  }
   return measured.boxes;
 }
 

@@ -107,6 +107,10 @@ class GrammarUnderlineOverlay final : public editor::DocumentLayoutLayer {
   struct MeasuredSpan {
     editor::NodePtr node;
     std::vector<QRectF> boxes;
+    // Of the node's component when measured: while it is not laid out
+    // again, its lines only move with its top (an edit above, a line added).
+    quint64 revision = 0;
+    double top = 0;
   };
   mutable std::map<LineBoxesKey, MeasuredSpan> lineBoxes_;
 };
