@@ -61,16 +61,19 @@ class TimedSecureStore final : public SecureStore {
   QFuture<WriteResult> remove(const std::string& key) override { return timed(inner_->remove(key)); }
 
   static inline int trips = 0;
+  static inline int inFlight = 0;
   static inline double waited = 0;  // ms
 
  private:
   template <class R>
   QFuture<R> timed(QFuture<R> answer) {
     ++trips;
+    ++inFlight;
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
     return answer.then([clock](R value) {
       waited += double(clock->nsecsElapsed()) / 1e6;
+      --inFlight;
       return value;
     });
   }
@@ -88,6 +91,14 @@ std::unique_ptr<database::AppDatabase> openLibrary(const QString& folder) {
   const QString file = QDir(folder).filePath(QStringLiteral("tellwick_powersync.db"));
   service.dbPathProvider = [file] { return file; };
   if (!waitFor(service.initializeLocalOnly())) return nullptr;
+  // The open may still be writing the key's raw form to the key store; a
+  // process that ended first would find the old form and move again at
+  // every start, which a writer's start does once.
+  QElapsedTimer bound;
+  bound.start();
+  while (TimedSecureStore::inFlight > 0 && bound.elapsed() < 10000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+  }
   auto handle = service.database();
   if (!handle) return nullptr;
   return database::AppDatabase::powersync((*handle)->connection(), *handle);
