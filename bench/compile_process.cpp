@@ -30,6 +30,7 @@
 #include "features/export/domain/usecases/compile/compile_run.h"
 #include "features/export/domain/usecases/export_manuscript_writers.h"
 #include "novel_manuscript.h"
+#include "platform/pdf/pdf_document.h"
 #include "platform/secure/keychain_secure_store.h"
 
 namespace {
@@ -49,17 +50,55 @@ int failed(const char* what) {
   return 1;
 }
 
+// The key store, counting its round trips and the time until each answer.
+class TimedSecureStore final : public SecureStore {
+ public:
+  explicit TimedSecureStore(std::shared_ptr<SecureStore> inner) : inner_(std::move(inner)) {}
+  QFuture<ReadResult> read(const std::string& key) override { return timed(inner_->read(key)); }
+  QFuture<WriteResult> write(const std::string& key, const std::string& value) override {
+    return timed(inner_->write(key, value));
+  }
+  QFuture<WriteResult> remove(const std::string& key) override { return timed(inner_->remove(key)); }
+
+  static inline int trips = 0;
+  static inline int inFlight = 0;
+  static inline double waited = 0;  // ms
+
+ private:
+  template <class R>
+  QFuture<R> timed(QFuture<R> answer) {
+    ++trips;
+    ++inFlight;
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    return answer.then([clock](R value) {
+      waited += double(clock->nsecsElapsed()) / 1e6;
+      --inFlight;
+      return value;
+    });
+  }
+  std::shared_ptr<SecureStore> inner_;
+};
+
 // The library at `folder`, opened as a start opens it: the key from the key
 // store (made and stored there when the library is new).
 std::unique_ptr<database::AppDatabase> openLibrary(const QString& folder) {
   auto& service = sync::SyncService::instance();
-  auto store = std::make_shared<KeychainSecureStore>(QStringLiteral("tellwick-bench"));
+  auto store = std::make_shared<TimedSecureStore>(std::make_shared<KeychainSecureStore>(QStringLiteral("tellwick-bench")));
   service.bindEncryptionBootstrapper(std::make_shared<security::LocalDatabaseEncryptionBootstrapper>(
       std::make_shared<security::DatabaseEncryptionKeyManager>(store)));
   service.configureEncryptedDatabaseFactory();
   const QString file = QDir(folder).filePath(QStringLiteral("tellwick_powersync.db"));
   service.dbPathProvider = [file] { return file; };
   if (!waitFor(service.initializeLocalOnly())) return nullptr;
+  // The open may still be writing the key's raw form to the key store; a
+  // process that ended first would find the old form and move again at
+  // every start, which a writer's start does once.
+  QElapsedTimer bound;
+  bound.start();
+  while (TimedSecureStore::inFlight > 0 && bound.elapsed() < 10000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+  }
   auto handle = service.database();
   if (!handle) return nullptr;
   return database::AppDatabase::powersync((*handle)->connection(), *handle);
@@ -89,23 +128,34 @@ int seed(const QString& folder) {
 }
 
 // With TELLWICK_COMPILE_PROCESS_TIMES set, each step's time goes to stderr.
-void step(QElapsedTimer& clock, const char* what) {
+bool timesShown() {
   static const bool shown = qEnvironmentVariableIsSet("TELLWICK_COMPILE_PROCESS_TIMES");
-  if (shown) std::fprintf(stderr, "%s: %lld ms\n", what, static_cast<long long>(clock.restart()));
+  return shown;
+}
+void shownTime(const char* what, double ms) {
+  if (timesShown()) std::fprintf(stderr, "%s: %.1f ms\n", what, ms);
+}
+void step(QElapsedTimer& clock, const char* what) {
+  shownTime(what, double(clock.nsecsElapsed()) / 1e6);
+  clock.restart();
 }
 
 int compile(const QString& folder, const QString& formatName, const QString& out) {
   QElapsedTimer clock;
   clock.start();
   auto db = openLibrary(folder);
-  step(clock, "open");
+  const double opened = double(clock.nsecsElapsed()) / 1e6;
+  clock.restart();
+  shownTime("key store (round trips until answered)", TimedSecureStore::waited);
+  if (timesShown()) std::fprintf(stderr, "key store round trips: %d\n", TimedSecureStore::trips);
+  shownTime("library open (less the key store)", opened - TimedSecureStore::waited);
   if (!db) return failed("the library did not open (is a key store running?)");
   auto rows = database::DocumentOperations(*db).getDocumentsByProject(kProjectId);
   if (!rows || rows->empty()) return failed("the project has no documents (run seed first)");
   std::vector<binder::DocumentEntity> documents;
   documents.reserve(rows->size());
   for (const auto& row : *rows) documents.push_back(binder::DocumentEntity::fromEntry(row));
-  step(clock, "read");
+  step(clock, "rows read");
 
   exporting::CompileSettings settings =
       exporting::initialCompileSettings(QStringLiteral("The Tide"), QStringLiteral("novel"), documents);
@@ -122,8 +172,21 @@ int compile(const QString& folder, const QString& formatName, const QString& out
   exporting::TextManuscriptWriters writers(
       order, [](const std::string& content) { return editor::DocumentSerializer::toMarkdown(content, true); });
   exporting::IOFileSaver saver(out);
-  const exporting::CompileOutcome outcome = exporting::runCompile(job, writers, saver, [](const QString&, double) {});
-  step(clock, "compile and save");
+  step(clock, "settings");
+  double produced = 0;
+  const exporting::CompileOutcome outcome =
+      exporting::runCompile(job, writers, saver, [&clock, &produced](const QString&, double) {
+        produced = double(clock.nsecsElapsed()) / 1e6;
+        clock.restart();
+      });
+  const pdf::PdfSaveTimes pdfTimes = pdf::lastPdfSaveTimes();
+  const double pdfSave = pdfTimes.layout + pdfTimes.paint + pdfTimes.pageStart + pdfTimes.finish;
+  shownTime("blocks and page elements", produced - pdfSave);
+  shownTime("layout (pagination, line breaking, shaping)", pdfTimes.layout);
+  shownTime("painting", pdfTimes.paint);
+  shownTime("page starts (compressing the page before)", pdfTimes.pageStart);
+  shownTime("document end (fonts, cross-reference)", pdfTimes.finish);
+  step(clock, "file save");
   if (!outcome.saved || !outcome.saved->success) return failed("the compile did not save its file");
   std::printf("%s\n", qPrintable(outcome.saved->filePath.value_or(QString())));
   return 0;
@@ -132,7 +195,10 @@ int compile(const QString& folder, const QString& formatName, const QString& out
 }  // namespace
 
 int main(int argc, char** argv) {
+  QElapsedTimer start;
+  start.start();
   QGuiApplication app(argc, argv);  // the PDF writer shapes text with Qt Gui
+  shownTime("Qt start", double(start.nsecsElapsed()) / 1e6);
   const QStringList args = app.arguments();
   int status = 2;
   if (args.size() == 3 && args[1] == QLatin1String("seed")) {
@@ -142,6 +208,9 @@ int main(int argc, char** argv) {
   } else {
     std::fprintf(stderr, "usage: compile_process seed <folder> | compile <folder> <pdf|docx|epub> <output folder>\n");
   }
+  QElapsedTimer end;
+  end.start();
   sync::SyncService::resetForTesting();
+  shownTime("close", double(end.nsecsElapsed()) / 1e6);
   return status;
 }

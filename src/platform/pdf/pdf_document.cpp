@@ -1,6 +1,7 @@
 #include "platform/pdf/pdf_document.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -14,6 +15,23 @@
 namespace tellwick::pdf {
 
 namespace {
+
+thread_local PdfSaveTimes pdfSaveTimes;
+
+// Adds the time since the last call to one phase of pdfSaveTimes.
+class PdfPhaseClock {
+ public:
+  PdfPhaseClock() { clock_.start(); }
+  void add(double& phase) {
+    const qint64 now = clock_.nsecsElapsed();
+    phase += double(now - last_) / 1e6;
+    last_ = now;
+  }
+
+ private:
+  QElapsedTimer clock_;
+  qint64 last_ = 0;
+};
 
 // Consecutive pages on which a flow's context did not change before the
 // flow gives up on the rest (logged): no input makes a flow loop.
@@ -67,6 +85,28 @@ class PdfPagePainter {
   }
 
   bool startPage(const PdfPageFormat& format, int flowIndex) {
+    phases_.add(pdfSaveTimes.paint);
+    const bool ok = openPage(format, flowIndex);
+    phases_.add(pdfSaveTimes.pageStart);
+    return ok;
+  }
+
+  bool finish() {
+    phases_.add(pdfSaveTimes.paint);
+    const bool ok = closeDocument();
+    phases_.add(pdfSaveTimes.finish);
+    return ok;
+  }
+
+  // Time since the last phase went to laying out.
+  void laidOut() { phases_.add(pdfSaveTimes.layout); }
+
+  QPainter& painter() { return painter_; }
+  int pageIndex() const { return pageIndex_ - 1; }
+  int pagesSoFar() const { return pageIndex_; }
+
+ private:
+  bool openPage(const PdfPageFormat& format, int flowIndex) {
     if (began_) painter_.restore();
     writer_.setPageLayout(pdfDocumentPageLayout(format));
     if (!began_) {
@@ -82,17 +122,13 @@ class PdfPagePainter {
     return true;
   }
 
-  bool finish() {
+  bool closeDocument() {
     if (!began_) return true;
     painter_.restore();
     return painter_.end();
   }
 
-  QPainter& painter() { return painter_; }
-  int pageIndex() const { return pageIndex_ - 1; }
-  int pagesSoFar() const { return pageIndex_; }
-
- private:
+  PdfPhaseClock phases_;
   QPdfWriter& writer_;
   PdfLayoutReport& report_;
   QPainter painter_;
@@ -137,8 +173,11 @@ PdfDocument::~PdfDocument() = default;
 void PdfDocument::addPage(PdfPage page) { pages_.emplace_back(std::move(page)); }
 void PdfDocument::addMultiPage(PdfMultiPage flow) { pages_.emplace_back(std::move(flow)); }
 
+PdfSaveTimes lastPdfSaveTimes() { return pdfSaveTimes; }
+
 Result<QByteArray, PdfError> PdfDocument::save(const CancelToken& cancel) {
   report_.clear();
+  pdfSaveTimes = {};
   if (cancel.isCancelled()) return fail(pdfDocumentCancelled());
   QBuffer buffer;
   buffer.open(QIODevice::WriteOnly);
@@ -161,6 +200,7 @@ Result<QByteArray, PdfError> PdfDocument::save(const CancelToken& cancel) {
           const PdfLayoutContext layout{page.theme, f.availableHeight(), true};
           single->content->layout(layout, PdfBoxConstraints::loose(f.availableWidth(), f.availableHeight()));
           single->content->setOffset(QPointF(f.marginLeft, f.marginTop));
+          pages.laidOut();
           PdfCanvas canvas(pages.painter());
           PdfPaintContext paint{&pages.painter(), &canvas, page.theme, pages.pageIndex(), &report_};
           paintChild(paint, *single->content);
@@ -201,6 +241,7 @@ Result<QByteArray, PdfError> PdfDocument::save(const CancelToken& cancel) {
         if (pending) body.restoreContext(*pending);
         const PdfLayoutContext bodyLayout{page.theme, bodyHeight, true};
         body.layout(bodyLayout, {0, f.availableWidth(), 0, bodyHeight});
+        pages.laidOut();
 
         pdfDocumentPaintBackground(pages, page);
         PdfCanvas canvas(pages.painter());

@@ -66,6 +66,17 @@ struct PdfDocumentInfo {
   std::optional<QString> author;
 };
 
+// Where the last save() on this thread spent its time (ms), for the
+// compile's benchmark: laying out, painting, starting pages (the writer
+// compresses the previous page's stream then) and the end (fonts, xref).
+struct PdfSaveTimes {
+  double layout = 0;
+  double paint = 0;
+  double pageStart = 0;
+  double finish = 0;
+};
+PdfSaveTimes lastPdfSaveTimes();
+
 class PdfDocument {
  public:
   explicit PdfDocument(PdfDocumentInfo info = {}, std::optional<PdfTextTheme> theme = std::nullopt);

@@ -125,6 +125,9 @@ void PdfRichText::breakLines(double lineWidth, bool wrap) {
     option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     option.setTextDirection(para.text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     para.layout->setTextOption(option);
+    // Without the cache endLayout() drops the shaped glyphs and painting
+    // itemizes and shapes every line again.
+    para.layout->setCacheEnabled(true);
     const bool plain = para.runs.size() == 1 && !base.isUnderlined();
     if (!plain) {
       QList<QTextLayout::FormatRange> formats;
