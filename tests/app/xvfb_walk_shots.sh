@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# A writer's walk over the timeline (Tracks and Spreadsheet), the templates
-# and the quick switcher in the real binary, in both looks and at 1280 x 800
+# A writer's walk over the timeline (Tracks and Spreadsheet), the templates,
+# the editor (its binder's tags, collections and bookmarks) and the quick
+# switcher in the real binary, in both looks and at 1280 x 800
 # and 1920 x 1080: one picture per screen, look and size
 # (walk-<screen>-<look>-<width>.png), to look at by eye.
 # Usage: tests/app/xvfb_walk_shots.sh [build-dir] [screenshot-dir]
@@ -28,7 +29,7 @@ for look in ${XVFB_LOOKS:-light dark}; do
     xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$look\"}"
     TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" writing novel >"$data/seed.txt" || fail "the seed tool failed"
     project=$(sed -n 's/^project=//p' "$data/seed.txt")
-    for screen in ${WALK_SCREENS:-timeline templates}; do
+    for screen in ${WALK_SCREENS:-timeline templates editor}; do
       export TELLWICK_TEST_START_ROUTE=/app/project/$project/$screen
       start_app "$data"
       app_win=$(wait_window "$app_pid")
@@ -45,9 +46,10 @@ for look in ${XVFB_LOOKS:-light dark}; do
         xdotool key Down Down Down Return
         wait_settled "$scratch/after.png"
         shot timeline-sheet
-      else
+      elif [ "$screen" = editor ]; then
+        # The quick switcher over the editor, with a name typed.
         read -r x y w h < <(window_geometry)
-        xdotool mousemove --sync $((x + 400)) $((y + 120)) click 1
+        xdotool mousemove --sync $((x + w / 2)) $((y + h / 2)) click 1
         xdotool key ctrl+o
         wait_settled "$scratch/after.png"
         xdotool type --delay 30 "Ele"
