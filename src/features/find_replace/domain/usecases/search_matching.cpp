@@ -333,33 +333,34 @@ DocumentMatching matchDocuments(const std::vector<SearchableDocument>& documents
     makeFirstContexts(out.results, kEagerContexts);
     return out;
   }
+  // Each batch matches into its own slot, and the slots are moved into the
+  // answer: a mapped-and-reduced run would copy every batch's results once.
   struct Batch {
     std::size_t from = 0;
     std::size_t to = 0;
+    DocumentMatching matched;
   };
   std::vector<Batch> batches;
   const qsizetype share = std::max<qsizetype>(total / (static_cast<qsizetype>(threads) * 4), 1);
   qsizetype inBatch = 0;
-  Batch current;
+  std::size_t batchFrom = 0;
   for (std::size_t i = 0; i < documents.size(); ++i) {
     inBatch += documents[i].text.size();
     if (inBatch >= share) {
-      current.to = i + 1;
-      batches.push_back(current);
-      current.from = i + 1;
+      batches.push_back({batchFrom, i + 1, {}});
+      batchFrom = i + 1;
       inBatch = 0;
     }
   }
-  if (current.from < documents.size()) batches.push_back({current.from, documents.size()});
-  QList<DocumentMatching> parts = QtConcurrent::blockingMapped<QList<DocumentMatching>>(
-      batches, [&](const Batch& b) { return matchRange(b.from, b.to); });
+  if (batchFrom < documents.size()) batches.push_back({batchFrom, documents.size(), {}});
+  QtConcurrent::blockingMap(batches, [&](Batch& b) { b.matched = matchRange(b.from, b.to); });
   DocumentMatching out;
   std::size_t count = 0;
-  for (const DocumentMatching& part : parts) count += part.results.size();
+  for (const Batch& b : batches) count += b.matched.results.size();
   out.results.reserve(count);
-  for (DocumentMatching& part : parts) {
-    out.documentsOverLimit += part.documentsOverLimit;
-    for (DocumentSearchResults& r : part.results) out.results.push_back(std::move(r));
+  for (Batch& b : batches) {
+    out.documentsOverLimit += b.matched.documentsOverLimit;
+    for (DocumentSearchResults& r : b.matched.results) out.results.push_back(std::move(r));
   }
   makeFirstContexts(out.results, kEagerContexts);
   return out;
