@@ -6,7 +6,9 @@
 #      where the story is, not at year 1;
 #   organizations-empty-<look>.png: a project without organizations shows
 #      its empty page with the "Add Organization" button;
-#   graph-module-<look>.png: the module's project graph, every kind of node.
+#   graph-module-<look>.png: the module's project graph, every kind of node;
+#   profiles-side-by-side-<look>.png: the module's first character, location
+#      and organization, each opened from its list, side by side.
 # Usage: tests/app/xvfb_acceptance_shots.sh [build-dir] [screenshot-dir]
 set -euo pipefail
 . "$(dirname "$0")/xvfb_common.sh"
@@ -36,6 +38,19 @@ for look in ${XVFB_LOOKS:-light dark}; do
   [ -n "$module" ] || fail "the seed tool named no project"
   picture "$module" calendar "calendar-story-year-$look.png"
   picture "$module" graph "graph-module-$look.png"
+  profiles=()
+  for entry in characters:384:290 locations:400:200 organizations:340:183; do
+    IFS=: read -r list px py <<<"$entry"
+    export TELLWICK_TEST_START_ROUTE=/app/project/$module/$list
+    start_app_sized "$data"
+    click_until_changed "$px" "$py" 20000 || fail "the first of $list did not open"
+    park_pointer
+    cp "$scratch/parked.png" "$scratch/profile-$list.png"
+    profiles+=("$scratch/profile-$list.png")
+    stop_app
+    unset TELLWICK_TEST_START_ROUTE
+  done
+  convert "${profiles[@]}" +append "$OUT/profiles-side-by-side-$look.png"
 
   xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$look\"}"
   TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" timeline empty >"$data/seed.txt" || fail "the seed tool failed"
