@@ -3,7 +3,9 @@
 # the editor (its binder's tags, collections and bookmarks) and the quick
 # switcher in the real binary, in both looks and at 1280 x 800
 # and 1920 x 1080: one picture per screen, look and size
-# (walk-<screen>-<look>-<width>.png), to look at by eye.
+# (walk-<screen>-<look>-<width>.png), to look at by eye. The switcher's
+# picture is taken after Ctrl+O over the editor with no document open; the
+# switcher does not open there yet, so that picture shows the editor.
 # Usage: tests/app/xvfb_walk_shots.sh [build-dir] [screenshot-dir]
 set -euo pipefail
 . "$(dirname "$0")/xvfb_common.sh"
