@@ -126,6 +126,37 @@ TEST(SearchPatternTest, AsciiQueriesCompareAsTheirPatternsMatch) {
   EXPECT_FALSE(asciiLiteralOf("", kPlain));
 }
 
+// One- and two-letter queries, the ones with the most matches, over a long
+// text of letters in both cases, runs of one letter, units one bit apart
+// from each other ("[" and "{", "@" and "`") and non-ASCII: the comparison
+// gives the engine's matches at every offset, in every mode.
+TEST(SearchPatternTest, ShortAsciiQueriesOverALongTextCompareAsTheirPatternsMatch) {
+  const QString units = QString::fromUtf8("kKaAtThH eE[{@`_9\n\u212a\u00e9.");
+  QString text;
+  unsigned state = 7;
+  for (int i = 0; i < 3000; ++i) {
+    state = state * 1103515245u + 12345u;
+    text += units.at(static_cast<qsizetype>((state >> 16) % units.size()));
+  }
+  text += QStringLiteral("kkkkaaaaKAKAkakakaa");
+  const QString queries[] = {"k", "K", "a", " ", "[", "{", "@", "`", "_", "ka", "KA", "aa", "kk", "th", "e[",
+                             "[{", "@`", "a ", " k", "9k", "hE"};
+  for (const QString& query : queries) {
+    for (const SearchOptions options : {kPlain, kCase, kWord, SearchOptions{.caseSensitive = true, .wholeWord = true}}) {
+      SCOPED_TRACE(query.toStdString() + (options.caseSensitive ? " case" : "") + (options.wholeWord ? " word" : ""));
+      const auto literal = asciiLiteralOf(query, options);
+      ASSERT_TRUE(literal);
+      // Every offset of the text's start, so each start falls at each place of a block.
+      for (int from = 0; from < 9; ++from) {
+        const QString shifted = text.mid(from);
+        Spans compared;
+        for (const TextMatch& m : findAsciiLiteral(*literal, shifted)) compared.emplace_back(m.start, m.length);
+        ASSERT_EQ(std::optional(compared), spansOf(query, options, shifted)) << from;
+      }
+    }
+  }
+}
+
 // Documents matched through the comparison give the engine's results, and
 // text that is not well-formed is left to the engine.
 TEST(SearchMatchingTest, AsciiComparisonGivesTheEnginesResults) {

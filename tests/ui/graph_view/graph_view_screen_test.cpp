@@ -449,6 +449,25 @@ TEST_F(GraphViewScreenTest, PanelsShowStatusFiltersAndTheSelectedNodesConnection
   EXPECT_EQ(loaded().focusDepth, 2);
 }
 
+// The panel's width holds every kind's name beside its icon and switch.
+TEST_F(GraphViewScreenTest, EveryKindsNameFitsTheFilterPanel) {
+  open();
+  GraphFilterPanel* panel = screen->filterPanel();
+  for (const GraphNodeType type : {GraphNodeType::document, GraphNodeType::character, GraphNodeType::location,
+                                   GraphNodeType::tag, GraphNodeType::plotline, GraphNodeType::timelineEvent,
+                                   GraphNodeType::organization}) {
+    SwitchRow* row = panel->typeToggle(type);
+    ASSERT_NE(row, nullptr);
+    const QLabel* title = nullptr;
+    for (const QLabel* label : row->findChildren<QLabel*>()) {
+      if (label->text() == row->title()) title = label;
+    }
+    ASSERT_NE(title, nullptr) << row->title().toStdString();
+    EXPECT_GE(title->width(), title->sizeHint().width()) << row->title().toStdString();
+    EXPECT_LE(row->geometry().right(), row->parentWidget()->width()) << row->title().toStdString();
+  }
+}
+
 TEST_F(GraphViewScreenTest, HelpShowsTheTutorialOnEveryPress) {
   open();
   for (int i = 0; i < 2; ++i) {

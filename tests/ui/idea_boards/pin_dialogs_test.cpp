@@ -1,5 +1,11 @@
 #include "features/idea_boards/presentation/dialogs/pin_editor_dialog.h"
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTimer>
+
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -8,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "core/theme/app_theme.h"
+#include "features/idea_boards/presentation/screens/board_detail_screen.h"
 
 namespace tellwick::idea_boards {
 namespace {
@@ -69,6 +76,38 @@ TEST(PinDialogsTest, NameDialogReturnsTheTextUntrimmed) {
   TextInputDialog ok("Rename Board", "Board name", "Old", AppTheme::lightTheme());
   ok.okButton()->click();
   EXPECT_EQ(ok.result(), std::optional<QString>("Old"));
+}
+
+// Without a picker of its own, "+" opens the app's file dialog over the
+// window, at a size whose columns show whole, and the picture chosen in it
+// becomes the pin's image.
+TEST(PinDialogsTest, TheImagePickerOpensAtAReadableSizeAndTakesTheChosenPicture) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QImage picture(40, 30, QImage::Format_RGB32);
+  picture.fill(Qt::darkCyan);
+  const QString path = dir.filePath("harbour.png");
+  ASSERT_TRUE(picture.save(path));
+  QWidget window;
+  window.resize(1280, 800);
+  window.show();
+  QSize shownAt;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog || dialog->objectName() != "addPinFileDialog") return;
+    poll.stop();
+    shownAt = dialog->size();
+    dialog->selectFile(path);
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  poll.start(5);
+  const auto picked = showAddPinDialog(&window, {});
+  EXPECT_GE(shownAt.width(), 700);
+  EXPECT_GE(shownAt.height(), 440);
+  ASSERT_TRUE(picked);
+  ASSERT_TRUE(picked->imageBase64);
+  EXPECT_FALSE(picked->imageBase64->empty());
 }
 
 }  // namespace

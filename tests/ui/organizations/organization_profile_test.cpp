@@ -180,6 +180,22 @@ TEST_F(OrganizationProfileTest, AddOrganizationStoresANewOneAndOpensItsProfileFr
   EXPECT_EQ(shown.pageTitle()->text(), "New Organization");
 }
 
+// The empty page's hint wraps to as many lines as it needs at any width: none is cut.
+TEST_F(OrganizationProfileTest, TheEmptyPagesHintShowsAllItsLines) {
+  for (const int width : {1280 - 240, 1920 - 240, 420}) {
+    OrganizationProfileWrapper& page = open(std::nullopt, width);
+    QApplication::processEvents();
+    QLabel* hint = nullptr;
+    for (QLabel* label : page.findChildren<QLabel*>()) {
+      if (label->text().startsWith("Create an organization")) hint = label;
+    }
+    ASSERT_NE(hint, nullptr);
+    ASSERT_TRUE(hint->isVisible());
+    EXPECT_GE(hint->height(), hint->heightForWidth(hint->width())) << width;
+    EXPECT_GE(hint->height(), 2 * hint->fontMetrics().lineSpacing() - 1) << width;
+  }
+}
+
 TEST_F(OrganizationProfileTest, AFailedLoadShowsTheErrorPage) {
   tabletop_ = std::nullopt;
   OrganizationProfileWrapper& page = open(QStringLiteral("a"));

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QImage>
 #include <QPainter>
+#include <QScrollBar>
 #include <cmath>
 #include <set>
 
@@ -300,6 +301,69 @@ TEST_F(TimelineCanvasDrag, ButtonsMenusAndDropsWorkZoomedOutAndIn) {
     drag(card.center() + QPointF(0, 25), host.canvas->dropZoneRect(1, 0).center());
     EXPECT_THAT(host.calls, ElementsAre("delete:b1", "edit:b1", "reorder:b1:0"));
   }
+}
+
+// The event titles of the sample projects, each on a card that also shows
+// the linked-document and connection marks (the narrowest title line).
+TEST(TimelineCanvasCards, SampleTitlesFitTheirTwoLinesInAWideWindow) {
+  const std::vector<std::string> titles = {
+      "Cape Sorrow Lighthouse Completed", "Arthur Daltrey Vanishes", "Elena Leaves Falmere",
+      "Storm Damages Lighthouse",         "Elena Returns to Falmere", "The Discovery",
+      "Founding of Thornhaven",           "The Disappearances Begin", "The Cult Arrives",
+      "First Disappearance",              "The Heroes Arrive"};
+  TimelineCanvasInput input;
+  for (std::size_t i = 0; i < titles.size(); ++i) {
+    TimelineEventEntity e = timelineEvent("e" + std::to_string(i), "m");
+    e.title = titles[i];
+    e.linkedDocumentId = "doc";
+    e.connections = {{"e0", "then"}};
+    input.events.push_back(e);
+  }
+  input.plotlines = {{"m", "Main", "#3F51B5"}};
+  for (const ThemeData& theme : {AppTheme::lightTheme(), AppTheme::darkTheme()}) {
+    CanvasHost host(1920, 1080, theme);
+    host.canvas->setWindowWidth(1920);
+    host.canvas->setTimeline(input);
+    ASSERT_EQ(host.canvas->tracks().size(), 1u);
+    for (const TimelineEventCard& card : host.canvas->tracks()[0].cards()) {
+      EXPECT_FALSE(card.titleCut()) << card.event().title;
+    }
+    // A narrower window keeps the narrower cards, and a title too long for them is cut.
+    host.canvas->setWindowWidth(1280);
+    EXPECT_LT(host.canvas->cardWidth(), 200);
+    EXPECT_TRUE(host.canvas->tracks()[0].cards()[0].titleCut());
+  }
+}
+
+TEST(TimelineCanvasTracks, TracksPastTheViewportShowAScrollBarThatPans) {
+  CanvasHost host(1000, 700);
+  host.canvas->setTimeline(threeTracks());  // widest track: 5 cards, about 1,200 px
+  QScrollBar* bar = host.canvas->horizontalScrollBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->isVisibleTo(host.canvas.get()));
+  EXPECT_FALSE(host.canvas->verticalScrollBar()->isVisibleTo(host.canvas.get()));
+  EXPECT_EQ(bar->geometry().bottom(), host.canvas->height() - 1);
+  EXPECT_EQ(bar->maximum(), static_cast<int>(std::ceil(host.canvas->canvasWidth())) - 1000);
+
+  bar->setValue(bar->maximum());
+  EXPECT_DOUBLE_EQ(host.canvas->offset().x(), -bar->maximum());
+  // A pan with the pointer moves the bar with it.
+  host.canvas->setView(1.0, QPointF(-50, 0));
+  EXPECT_EQ(bar->value(), 50);
+  // Zoomed out until the tracks fit, the bar goes.
+  host.canvas->setView(0.5, QPointF(0, 0));
+  EXPECT_FALSE(bar->isVisibleTo(host.canvas.get()));
+
+  // Many tracks run past the bottom: the other bar shows.
+  TimelineCanvasInput tall;
+  for (int t = 0; t < 12; ++t) {
+    const std::string plotline = "p" + std::to_string(t);
+    tall.events.push_back(timelineEvent("t" + std::to_string(t), plotline));
+    tall.plotlines.push_back({plotline, "Track " + std::to_string(t), "#3F51B5"});
+  }
+  host.canvas->setTimeline(tall);
+  host.canvas->setView(1.0, QPointF(0, 0));
+  EXPECT_TRUE(host.canvas->verticalScrollBar()->isVisibleTo(host.canvas.get()));
 }
 
 }  // namespace

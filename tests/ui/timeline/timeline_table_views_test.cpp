@@ -15,6 +15,9 @@
 
 #include <gmock/gmock.h>
 
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
 #include <functional>
 
 #include "core/theme/app_theme.h"
@@ -336,6 +339,40 @@ TEST_F(TimelineTableViewsTest, HeaderPressesTurnOrChangeTheSortAndCellsReadAsWri
 }
 
 // --- filter panel ---
+
+// As the screen does: the sheet waits behind another page of a stack while
+// the window opens and grows, is filled, then shown. The table takes the
+// whole area, every row in view.
+TEST_F(TimelineTableViewsTest, TheSheetFillsItsAreaWhenShownAfterTheWindowGrew) {
+  TimelineSpreadsheetInput input;
+  for (int i = 0; i < 6; ++i) input.events.push_back(dated("e" + std::to_string(i), 1900 + i, i));
+  window_ = std::make_unique<QWidget>();
+  auto* column = new QVBoxLayout(window_.get());
+  auto* pages = new QStackedWidget(window_.get());
+  column->addWidget(pages);
+  auto* other = new QWidget(pages);
+  auto* sheet = new TimelineSpreadsheetView(AppTheme::darkTheme(), [](const TimelineEventEntity&) {}, pages);
+  pages->addWidget(other);
+  pages->addWidget(sheet);
+  window_->resize(800, 600);
+  window_->show();
+  QApplication::processEvents();
+  for (const QSize size : {QSize(1280, 800), QSize(1900, 1000)}) {
+    pages->setCurrentWidget(other);
+    window_->resize(size);
+    QApplication::processEvents();
+    sheet->setInput(input);
+    pages->setCurrentWidget(sheet);
+    QApplication::processEvents();
+    QTableView* table = sheet->table();
+    const QWidget* area = table->parentWidget();
+    ASSERT_NE(area, nullptr);
+    EXPECT_GE(table->width(), area->width() - 1) << size.width();
+    EXPECT_GE(table->height(), area->height() - 1) << size.width();
+    EXPECT_GE(table->viewport()->height(), 6 * table->rowHeight(0)) << size.width();
+    input.events.push_back(dated("more" + std::to_string(size.width()), 2000));
+  }
+}
 
 TEST(TimelineYearBound, ParsesWholeNumbersOnly) {
   struct Case {

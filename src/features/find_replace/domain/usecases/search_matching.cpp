@@ -8,6 +8,10 @@
 #include <array>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/text/ecma_pattern.h"
 
 namespace tellwick::find_replace {
@@ -138,39 +142,60 @@ std::vector<TextMatch> scanAsciiLiteral(const AsciiLiteral& literal, QStringView
     const char16_t u = literal.needle.at(k).unicode();
     needle[static_cast<std::size_t>(k)] = folded ? asciiLowered(u) : u;
   }
-  const char16_t first = needle[0];
-  const char16_t firstOther = folded && first >= 'a' && first <= 'z' ? static_cast<char16_t>(first - 32) : first;
   const char16_t* t = reinterpret_cast<const char16_t*>(text.utf16());
   const auto wordAt = [&](qsizetype i) { return i >= 0 && i < size && findIsAsciiWordChar(QChar(t[i])); };
   const qsizetype last = size - n;
-  // The next place of each case of the first character, found by the
-  // library's vectorised search (-1: none left).
-  qsizetype nextFirst = -2;
-  qsizetype nextOther = first == firstOther ? -1 : -2;
-  const auto candidate = [&](qsizetype from) -> qsizetype {
-    if (nextFirst != -1 && nextFirst < from) nextFirst = text.indexOf(QChar(first), from);
-    if (nextOther != -1 && nextOther < from) nextOther = text.indexOf(QChar(firstOther), from);
-    if (nextFirst < 0) return nextOther;
-    if (nextOther < 0) return nextFirst;
-    return std::min(nextFirst, nextOther);
+  // Without case sensitivity a letter's two cases differ only in bit 0x20,
+  // and no other unit sets to the same value with it.
+  const auto foldBit = [folded](char16_t lowered) -> char16_t {
+    return folded && lowered >= 'a' && lowered <= 'z' ? 0x20 : 0;
+  };
+  const char16_t first = needle[0];
+  const char16_t firstBit = foldBit(first);
+  const char16_t end = needle[static_cast<std::size_t>(n - 1)];
+  const char16_t endBit = foldBit(end);
+  qsizetype allowed = 0;  // matches do not overlap: the next one starts here or later
+  // Whether a match starts at `i` (its first and last units already agree).
+  const auto matchesAt = [&](qsizetype i) {
+    for (qsizetype k = 1; k + 1 < n; ++k) {
+      const char16_t u = folded ? asciiLowered(t[i + k]) : t[i + k];
+      if (u != needle[static_cast<std::size_t>(k)]) return false;
+    }
+    return !literal.wholeWord || (wordAt(i - 1) != wordAt(i) && wordAt(i + n - 1) != wordAt(i + n));
+  };
+  // Whether the scan ends after a candidate at `i`.
+  const auto take = [&](qsizetype i) {
+    if (i < allowed || !matchesAt(i)) return false;
+    out.push_back({static_cast<int>(i), static_cast<int>(n)});
+    allowed = i + n;
+    return firstOnly;
   };
   qsizetype i = 0;
-  while (i <= last) {
-    i = candidate(i);
-    if (i < 0 || i > last) break;
-    bool same = true;
-    for (qsizetype k = 1; k < n && same; ++k) {
-      const char16_t u = folded ? asciiLowered(t[i + k]) : t[i + k];
-      same = u == needle[static_cast<std::size_t>(k)];
+#if defined(__SSE2__)
+  // Eight starts at a time: the units where the first and the last of the
+  // needle would fall are compared together, so only the rare starts where
+  // both agree are looked at one by one.
+  const __m128i firstWanted = _mm_set1_epi16(static_cast<short>(first));
+  const __m128i firstFold = _mm_set1_epi16(static_cast<short>(firstBit));
+  const __m128i endWanted = _mm_set1_epi16(static_cast<short>(end));
+  const __m128i endFold = _mm_set1_epi16(static_cast<short>(endBit));
+  for (; i + 8 <= last + 1; i += 8) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i + n - 1));
+    const __m128i both = _mm_and_si128(_mm_cmpeq_epi16(_mm_or_si128(a, firstFold), firstWanted),
+                                       _mm_cmpeq_epi16(_mm_or_si128(b, endFold), endWanted));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(both));
+    while (mask != 0) {
+      const unsigned k = static_cast<unsigned>(__builtin_ctz(mask)) / 2;
+      mask &= ~(3u << (k * 2));
+      if (take(i + k)) return out;
     }
-    if (same && literal.wholeWord) same = wordAt(i - 1) != wordAt(i) && wordAt(i + n - 1) != wordAt(i + n);
-    if (!same) {
-      ++i;
-      continue;
-    }
-    out.push_back({static_cast<int>(i), static_cast<int>(n)});
-    if (firstOnly) break;
-    i += n;
+  }
+#endif
+  for (; i <= last; ++i) {
+    if (static_cast<char16_t>(t[i] | firstBit) != first) continue;
+    if (static_cast<char16_t>(t[i + n - 1] | endBit) != end) continue;
+    if (take(i)) return out;
   }
   return out;
 }
@@ -308,33 +333,34 @@ DocumentMatching matchDocuments(const std::vector<SearchableDocument>& documents
     makeFirstContexts(out.results, kEagerContexts);
     return out;
   }
+  // Each batch matches into its own slot, and the slots are moved into the
+  // answer: a mapped-and-reduced run would copy every batch's results once.
   struct Batch {
     std::size_t from = 0;
     std::size_t to = 0;
+    DocumentMatching matched;
   };
   std::vector<Batch> batches;
   const qsizetype share = std::max<qsizetype>(total / (static_cast<qsizetype>(threads) * 4), 1);
   qsizetype inBatch = 0;
-  Batch current;
+  std::size_t batchFrom = 0;
   for (std::size_t i = 0; i < documents.size(); ++i) {
     inBatch += documents[i].text.size();
     if (inBatch >= share) {
-      current.to = i + 1;
-      batches.push_back(current);
-      current.from = i + 1;
+      batches.push_back({batchFrom, i + 1, {}});
+      batchFrom = i + 1;
       inBatch = 0;
     }
   }
-  if (current.from < documents.size()) batches.push_back({current.from, documents.size()});
-  QList<DocumentMatching> parts = QtConcurrent::blockingMapped<QList<DocumentMatching>>(
-      batches, [&](const Batch& b) { return matchRange(b.from, b.to); });
+  if (batchFrom < documents.size()) batches.push_back({batchFrom, documents.size(), {}});
+  QtConcurrent::blockingMap(batches, [&](Batch& b) { b.matched = matchRange(b.from, b.to); });
   DocumentMatching out;
   std::size_t count = 0;
-  for (const DocumentMatching& part : parts) count += part.results.size();
+  for (const Batch& b : batches) count += b.matched.results.size();
   out.results.reserve(count);
-  for (DocumentMatching& part : parts) {
-    out.documentsOverLimit += part.documentsOverLimit;
-    for (DocumentSearchResults& r : part.results) out.results.push_back(std::move(r));
+  for (Batch& b : batches) {
+    out.documentsOverLimit += b.matched.documentsOverLimit;
+    for (DocumentSearchResults& r : b.matched.results) out.results.push_back(std::move(r));
   }
   makeFirstContexts(out.results, kEagerContexts);
   return out;

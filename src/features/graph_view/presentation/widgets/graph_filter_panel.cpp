@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QBoxLayout>
 #include <QScrollArea>
 #include <QSizePolicy>
 #include <QVBoxLayout>
@@ -125,6 +126,12 @@ GraphFilterPanel::GraphFilterPanel(std::shared_ptr<GraphBloc> bloc, std::shared_
   for (const TypeRow& row : kTypeRows) {
     auto* toggle = new SwitchRow(QString::fromUtf8(row.label), {}, QString::fromUtf8(row.icon), true, content_);
     toggle->setObjectName(QStringLiteral("graphShow_") + QString::fromUtf8(enumName(row.type)));
+    // The panel's own margins stand around the rows: with the row's too,
+    // "Timeline Events" and "Organizations" were cut at the panel's width.
+    if (auto* rowLayout = qobject_cast<QBoxLayout*>(toggle->layout())) {
+      rowLayout->setContentsMargins(0, 2, 0, 2);
+      rowLayout->setSpacing(12);
+    }
     connect(toggle, &SwitchRow::toggled, this, [this, type = row.type](bool on) { sendFilters(showChange(type, on)); });
     types_.push_back(toggle);
     column->addWidget(toggle);

@@ -59,10 +59,18 @@ std::optional<AddPinResult> showAddPinDialog(QWidget* context,
   if (pickFile) {
     path = pickFile(context);
   } else {
-    const QString chosen = QFileDialog::getOpenFileName(
-        context, QStringLiteral("Add Item"), QString(),
-        QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.webp *.bmp)"));
-    if (!chosen.isEmpty()) path = chosen;
+    // The app's own dialog in its look (the platform's native one where the
+    // platform offers it), at a size whose columns show whole: the default
+    // is about 400 px wide, its name, size and date columns cut.
+    QFileDialog dialog(context, QStringLiteral("Add Item"), QString(),
+                       QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.webp *.bmp)"));
+    dialog.setObjectName(QStringLiteral("addPinFileDialog"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    const QWidget* window = context ? context->window() : nullptr;
+    const QSize room = window ? window->size() - QSize(48, 48) : QSize(760, 480);
+    dialog.resize(QSize(760, 480).boundedTo(room).expandedTo(QSize(360, 320)));
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) path = dialog.selectedFiles().constFirst();
   }
   if (!path) return std::nullopt;
   AddPinResult result;

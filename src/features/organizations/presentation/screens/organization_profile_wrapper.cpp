@@ -78,7 +78,13 @@ OrganizationProfileWrapper::OrganizationProfileWrapper(QString projectId, std::o
   hint->setWordWrap(true);
   hint->setMaximumWidth(420);
   projects::styleLabel(hint, theme_.textTheme.bodyMedium, s.onSurfaceVariant);
-  emptyColumn->addWidget(hint, 0, Qt::AlignHCenter);
+  // Centred by stretches, not by an alignment: a box honours a wrapped
+  // label's height for its width only for an item without one.
+  auto* hintRow = new QHBoxLayout;
+  hintRow->addStretch(1);
+  hintRow->addWidget(hint, 4);
+  hintRow->addStretch(1);
+  emptyColumn->addLayout(hintRow);
   emptyColumn->addSpacing(24);
   add_ = projects::dialogButton(QStringLiteral("Add Organization"), projects::ButtonLook::filled, theme_, emptyState_,
                                 "add");

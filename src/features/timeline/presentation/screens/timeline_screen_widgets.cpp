@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
+#include <QStyle>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
@@ -275,13 +277,16 @@ QRect TimelineNodeAccessible::rect() const {
 
 }  // namespace
 
-double cardWidthForZoom(TimelineZoomLevel level) {
+double cardWidthForZoom(TimelineZoomLevel level, double windowWidth) {
+  // Two title lines beside the card's two buttons hold about 22 characters
+  // at 180; a wide window has the room for two of 20 or more.
+  const double factor = windowWidth >= 1600 ? 1.6 : 1.0;
   switch (level) {
-    case TimelineZoomLevel::actOverview: return 120;
-    case TimelineZoomLevel::chapterLevel: return 180;
-    case TimelineZoomLevel::sceneDetail: return 260;
+    case TimelineZoomLevel::actOverview: return 120 * factor;
+    case TimelineZoomLevel::chapterLevel: return 180 * factor;
+    case TimelineZoomLevel::sceneDetail: return 260 * factor;
   }
-  return 180;
+  return 180 * factor;
 }
 
 QString zoomLevelLabel(TimelineZoomLevel level) {
@@ -328,6 +333,46 @@ TimelineTracksCanvas::TimelineTracksCanvas(ThemeData theme, TimelineCanvasCallba
     QAction* chosen = menu.exec(at);
     return chosen ? chosen->data().toString() : QString();
   };
+  horizontal_ = new QScrollBar(Qt::Horizontal, this);
+  vertical_ = new QScrollBar(Qt::Vertical, this);
+  for (QScrollBar* bar : {horizontal_, vertical_}) {
+    bar->hide();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+      if (syncingBars_) return;
+      QPointF moved = offset_;
+      (bar == horizontal_ ? moved.rx() : moved.ry()) = -value;
+      offset_ = clampedOffset(moved, scale_);
+      update();
+    });
+  }
+  horizontal_->setAccessibleName(QStringLiteral("Scroll the tracks sideways"));
+  vertical_->setAccessibleName(QStringLiteral("Scroll the tracks up and down"));
+}
+
+void TimelineTracksCanvas::syncScrollBars() {
+  if (!horizontal_ || syncingBars_) return;
+  syncingBars_ = true;
+  const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+  const double contentW = canvasWidth_ * scale_;
+  const double contentH = canvasHeight_ * scale_;
+  bool showH = contentW > width() + 0.5;
+  const bool showV = contentH > height() - (showH ? extent : 0) + 0.5;
+  showH = contentW > width() - (showV ? extent : 0) + 0.5;
+  const int viewW = width() - (showV ? extent : 0);
+  const int viewH = height() - (showH ? extent : 0);
+  const auto put = [](QScrollBar* bar, bool shown, double content, int view, double offset) {
+    bar->setVisible(shown);
+    if (!shown) return;
+    bar->setRange(0, std::max(0, static_cast<int>(std::ceil(content)) - view));
+    bar->setPageStep(std::max(1, view));
+    bar->setSingleStep(std::max(1, view / 10));
+    bar->setValue(static_cast<int>(std::lround(-offset)));
+  };
+  put(horizontal_, showH, contentW, viewW, offset_.x());
+  put(vertical_, showV, contentH, viewH, offset_.y());
+  if (showH) horizontal_->setGeometry(0, height() - extent, viewW, extent);
+  if (showV) vertical_->setGeometry(width() - extent, 0, extent, viewH);
+  syncingBars_ = false;
 }
 
 TimelineTracksCanvas::~TimelineTracksCanvas() { accessibleCache().drop(this); }
@@ -364,7 +409,6 @@ void TimelineTracksCanvas::rebuild() {
   drag_.reset();
   pressed_.reset();
   zoomLevel_ = input_.zoomLevel;
-  cardWidth_ = cardWidthForZoom(zoomLevel_);
   calendarsById_.clear();
   for (const calendar::CalendarSystemEntity& c : input_.calendars) calendarsById_.emplace(c.id, c);
 
@@ -392,6 +436,7 @@ void TimelineTracksCanvas::rebuildGeometry() {
   const double windowWidth = windowWidth_ ? *windowWidth_ : (width() > 0 ? width() : 1000);
   builtForWidth_ = windowWidth;
   labelWidth_ = responsiveTrackLabelWidth(windowWidth);
+  cardWidth_ = cardWidthForZoom(zoomLevel_, windowWidth);
   const ColorScheme& scheme = theme_.colorScheme;
 
   std::unordered_map<std::string, Argb> plotlineColors;
@@ -445,6 +490,7 @@ void TimelineTracksCanvas::rebuildGeometry() {
                                                              std::move(eventColors), scheme.primary, scheme.surface);
   }
   offset_ = clampedOffset(offset_, scale_);
+  syncScrollBars();
   update();
 }
 
@@ -511,6 +557,7 @@ QPointF TimelineTracksCanvas::clampedOffset(QPointF offset, double scale) const 
 void TimelineTracksCanvas::setView(double scale, QPointF offset) {
   scale_ = std::clamp(scale, kMinScale, kMaxScale);
   offset_ = clampedOffset(offset, scale_);
+  syncScrollBars();
   update();
 }
 
@@ -520,6 +567,7 @@ void TimelineTracksCanvas::resizeEvent(QResizeEvent* event) {
     accessibleCache().drop(this);
     rebuildGeometry();
   }
+  syncScrollBars();
 }
 
 void TimelineTracksCanvas::paintHeader(QPainter& painter) const {
@@ -619,7 +667,8 @@ void TimelineTracksCanvas::mouseMoveEvent(QMouseEvent* event) {
     const QPointF delta = event->position() - *panFrom_;
     panFrom_ = event->position();
     offset_ = clampedOffset(offset_ + delta, scale_);
-    update();
+    syncScrollBars();
+  update();
     return;
   }
   if (!drag_) return;
@@ -758,6 +807,7 @@ void TimelineTracksCanvas::wheelEvent(QWheelEvent* event) {
   const QPointF under = toCanvas(event->position());
   scale_ = next;
   offset_ = clampedOffset(event->position() - under * scale_, scale_);
+  syncScrollBars();
   update();
   event->accept();
 }

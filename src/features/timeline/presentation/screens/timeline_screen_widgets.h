@@ -27,13 +27,16 @@
 #include "features/timeline/presentation/widgets/timeline_track.h"
 
 class QMenu;
+class QScrollBar;
 
 namespace tellwick::timeline {
 
 class EventConnectionsPainter;
 
 // The geometry of the canvas, as plain functions of its inputs.
-double cardWidthForZoom(TimelineZoomLevel level);
+// A wide window (1600 px and more) gets wider cards, so the titles a writer
+// gives events fit their two lines there.
+double cardWidthForZoom(TimelineZoomLevel level, double windowWidth = 0);
 QString zoomLevelLabel(TimelineZoomLevel level);
 // The window's width × 0.16 × the text scale (held to 1 … 1.35), held to 88 … 180.
 double responsiveTrackLabelWidth(double windowWidth, double textScale = 1.0);
@@ -112,6 +115,9 @@ class TimelineTracksCanvas : public QWidget {
   QString accessibleName() const;
   static QString accessibleHint();
   QString scaleHeaderLabel() const { return zoomLevelLabel(zoomLevel_); }
+  // Shown while the tracks run past the viewport that way; moving one pans the canvas.
+  QScrollBar* horizontalScrollBar() const { return horizontal_; }
+  QScrollBar* verticalScrollBar() const { return vertical_; }
 
   // The viewer: widget = offset + scale × canvas.
   double scale() const { return scale_; }
@@ -176,6 +182,8 @@ class TimelineTracksCanvas : public QWidget {
   void openMenu(std::size_t track, std::size_t index, const QPoint& globalPos);
   QPointF clampedOffset(QPointF offset, double scale) const;
   void paintHeader(QPainter& painter) const;
+  // Puts the scroll bars' ranges, values and visibility to the view.
+  void syncScrollBars();
 
   ThemeData theme_;
   TimelineCanvasCallbacks callbacks_;
@@ -207,6 +215,9 @@ class TimelineTracksCanvas : public QWidget {
   double zoneWidth_ = TimelineTrack::kDropZoneIdle;
   QVariantAnimation zoneAnimation_;
   MenuRunner menuRunner_;
+  QScrollBar* horizontal_ = nullptr;
+  QScrollBar* vertical_ = nullptr;
+  bool syncingBars_ = false;
 };
 
 }  // namespace tellwick::timeline

@@ -210,6 +210,12 @@ TimelineEventCard::TimelineEventCard(TimelineEventEntity event, double width,
 }
 
 TimelineEventCard::~TimelineEventCard() = default;
+
+bool TimelineEventCard::titleCut() const {
+  QString whole = QString::fromStdString(event_.title);
+  whole.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  return layout().title && layout().title->text() != whole;
+}
 TimelineEventCard::TimelineEventCard(TimelineEventCard&&) noexcept = default;
 TimelineEventCard& TimelineEventCard::operator=(TimelineEventCard&&) noexcept = default;
 

@@ -91,6 +91,8 @@ class TimelineEventCard {
 
   // The date line: the story date, the calendar's date, or both.
   QString dateText() const { return dateText_; }
+  // Whether the title needs more than its two lines and is shown cut.
+  bool titleCut() const;
   QString accessibleName() const;
   // "Story date …. Duration …. Linked to binder document. 2 connections".
   QString semanticDetails() const;

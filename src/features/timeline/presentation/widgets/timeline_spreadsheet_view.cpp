@@ -366,7 +366,9 @@ TimelineSpreadsheetView::TimelineSpreadsheetView(ThemeData theme,
     if (section >= 0 && section < kSheetColumns) onSort(static_cast<TimelineSortColumn>(section), true);
   });
   hint_ = new HorizontalScrollHint(table_, 24, false, std::nullopt, frame_);
-  hint_->installEventFilter(this);
+  // The viewport's own resize: the hint's arrives before the hint lays its
+  // viewport out, and a table placed then keeps the old, smaller size.
+  hint_->viewport()->installEventFilter(this);
   frameColumn->addWidget(hint_);
   stack_->addWidget(empty_);
   stack_->addWidget(frame_);
@@ -472,7 +474,7 @@ void TimelineSpreadsheetView::resizeEvent(QResizeEvent* event) {
 }
 
 bool TimelineSpreadsheetView::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == hint_ && event->type() == QEvent::Resize) placeTable();
+  if (watched == hint_->viewport() && event->type() == QEvent::Resize) placeTable();
   return QWidget::eventFilter(watched, event);
 }
 
