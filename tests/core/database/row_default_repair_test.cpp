@@ -193,6 +193,34 @@ TEST_F(RowDefaultRepairTest, NothingToMendIssuesOnlyTheCount) {
   EXPECT_THAT(statements_, Contains(HasSubstr("SELECT COUNT(*) AS cnt FROM projects WHERE")));
 }
 
+// The count at every open reads a partial index of the rows to mend, never
+// the whole table, and a row that needs mending is still found through it.
+TEST_F(RowDefaultRepairTest, TheCountsReadOnlyAnIndexOfTheRowsToMend) {
+  exec(kDocuments);
+  exec(kProjects);
+  exec("INSERT INTO projects VALUES ('p', 'T', 'novel', 0, 'active', 'c', 'u')");
+  statements_.clear();
+  ASSERT_TRUE(repairProjectsTableDefaults(*db_));
+  ASSERT_TRUE(repairDocumentsTableDefaults(*db_));
+  for (const char* table : {"projects", "documents"}) {
+    SCOPED_TRACE(table);
+    const std::string prefix = std::string("SELECT COUNT(*) AS cnt FROM ") + table + " WHERE";
+    const auto counted = std::find_if(statements_.begin(), statements_.end(),
+                                      [&](const std::string& s) { return s.rfind(prefix, 0) == 0; });
+    ASSERT_NE(counted, statements_.end());
+    auto plan = connection_->select("EXPLAIN QUERY PLAN " + *counted);
+    ASSERT_TRUE(plan);
+    std::string details;
+    for (const sql::Row& step : plan.value()) details += step["detail"].asText() + "\n";
+    EXPECT_THAT(details, HasSubstr(std::string("tellwick_") + table + "_to_mend_"));
+    EXPECT_THAT(details, Not(HasSubstr("SCAN " + std::string(table) + "\n")));
+  }
+  // A row broken after the index was made is in it, and is mended.
+  exec("UPDATE projects SET status = NULL WHERE id = 'p'");
+  ASSERT_TRUE(repairProjectsTableDefaults(*db_));
+  EXPECT_EQ(row("SELECT status FROM projects WHERE id = 'p'")["status"].asText(), "active");
+}
+
 TEST_F(RowDefaultRepairTest, ProjectsGetTheirDefaults) {
   exec(kProjects);
   exec(

@@ -3,6 +3,7 @@
 #include <QTimeZone>
 
 #include "core/theme/app_theme.h"
+#include "core/theme/color_style.h"
 #include "core/widgets/elided_label.h"
 #include "features/projects/presentation/notebook_lines_background.h"
 #include "features/projects/presentation/project_card.h"
@@ -161,6 +162,29 @@ TEST_F(ProjectCardTest, ShowsProgressStatusAndTheMenuOfItsState) {
     EXPECT_EQ(items[2].text, c.thirdEntry);
     EXPECT_EQ(items[3].text, "Add to Series...");
     EXPECT_EQ(items[4].text, "Delete");
+  }
+}
+
+// The badge is styled only where it shows, so a card that becomes archived,
+// and an archived card in a new look, must still get the badge's colours.
+TEST_F(ProjectCardTest, TheArchivedBadgeTakesTheLookWheneverItShows) {
+  ProjectCard card(project(ProjectStatus::active, std::nullopt, 0), std::nullopt, {}, AppTheme::lightTheme());
+  EXPECT_FALSE(card.archivedChip()->isVisibleTo(&card));
+  struct Step {
+    const char* name;
+    ThemeData theme;
+  };
+  const Step steps[] = {{"archived in the light look", AppTheme::lightTheme()},
+                        {"then the dark look", AppTheme::darkTheme()}};
+  card.setProject(project(ProjectStatus::archived, std::nullopt, 0), std::nullopt);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    card.setTheme(step.theme);
+    const ColorScheme scheme = resolvedScheme(step.theme);
+    EXPECT_TRUE(card.archivedChip()->isVisibleTo(&card));
+    const QString sheet = card.archivedChip()->styleSheet();
+    EXPECT_TRUE(sheet.contains(cssColor(scheme.surfaceContainerHighest))) << sheet.toStdString();
+    EXPECT_TRUE(sheet.contains(cssColor(scheme.onSurfaceVariant))) << sheet.toStdString();
   }
 }
 

@@ -113,6 +113,15 @@ Result<void, DatabaseError> mend(AppDatabase& db, const char* table, const std::
   return {};
 }
 
+// The partial index of a table's rows that need mending. Its name carries
+// the condition's columns: another set makes another index.
+std::string mendIndexStatement(const std::string& table, const std::string& condition) {
+  std::uint32_t hash = 2166136261u;
+  for (unsigned char c : condition) hash = (hash ^ c) * 16777619u;
+  return "CREATE INDEX IF NOT EXISTS tellwick_" + table + "_to_mend_" + std::to_string(hash) + " ON " + table +
+         "(id) WHERE " + condition;
+}
+
 }  // namespace
 
 Result<void, DatabaseError> repairProjectsTableDefaults(AppDatabase& db) {
@@ -121,7 +130,13 @@ Result<void, DatabaseError> repairProjectsTableDefaults(AppDatabase& db) {
   if (!exists) return fail(exists.error());
   if (!exists.value()) return {};
   const std::vector<Rule> rules(std::begin(kProjectRules), std::end(kProjectRules));
-  auto broken = count(connection, "SELECT COUNT(*) AS cnt FROM projects WHERE " + joined(rules));
+  const std::string condition = joined(rules);
+  // As for documents below: the count at every open (and every load of the
+  // home) reads a partial index of the rows to mend, not every project row.
+  if (auto columns = tableColumns(connection, "projects"); columns && columns.value().contains("id")) {
+    if (auto made = runRepairStatement(connection, mendIndexStatement("projects", condition)); !made) return made;
+  }
+  auto broken = count(connection, "SELECT COUNT(*) AS cnt FROM projects WHERE " + condition);
   if (!broken) return fail(broken.error());
   if (broken.value() == 0) return {};
   LocalOnlyWriteScope localOnly(db.localOnlyWrites());
@@ -182,14 +197,7 @@ Result<void, DatabaseError> repairDocumentsTableDefaults(AppDatabase& db) {
   // every open reads that index instead of every document's whole text.
   // Its name carries the condition's columns: another set makes another index.
   if (present.contains("id")) {
-    std::string name = "tellwick_documents_to_mend";
-    std::uint32_t hash = 2166136261u;
-    for (unsigned char c : condition) hash = (hash ^ c) * 16777619u;
-    name += "_" + std::to_string(hash);
-    if (auto made = runRepairStatement(connection, "CREATE INDEX IF NOT EXISTS " + name + " ON documents(id) WHERE " + condition);
-        !made) {
-      return made;
-    }
+    if (auto made = runRepairStatement(connection, mendIndexStatement("documents", condition)); !made) return made;
   }
   auto broken = count(connection, "SELECT COUNT(*) AS cnt FROM documents WHERE " + condition);
   if (!broken) return fail(broken.error());

@@ -299,9 +299,13 @@ void ProjectCard::applyColors() {
   type_->setFont(homeFont(t.textTheme.labelMedium, 600));
   setForeground(type_, accent_);
   archived_->setFont(homeFont(t.textTheme.labelSmall, 600));
-  archived_->setStyleSheet(QStringLiteral("QLabel { background-color: %1; color: %2; border-radius: 4px; "
-                                          "padding: 0px 6px; }")
-                               .arg(cssColor(s.surfaceContainerHighest), cssColor(s.onSurfaceVariant)));
+  // The badge's style sheet only where it shows: a style sheet on a widget
+  // is the costliest part of a new card, and most cards are not archived.
+  if (project_.status == ProjectStatus::archived) {
+    archived_->setStyleSheet(QStringLiteral("QLabel { background-color: %1; color: %2; border-radius: 4px; "
+                                            "padding: 0px 6px; }")
+                                 .arg(cssColor(s.surfaceContainerHighest), cssColor(s.onSurfaceVariant)));
+  }
   seriesIcon_->setColor(s.primary);
   series_->setFont(homeFont(t.textTheme.labelMedium, 500));
   series_->setTextColor(s.primary);

@@ -136,7 +136,9 @@ HomeCardBase* UnifiedProjectGrid::widgetFor(const HomeGridItem& item) {
   }
   if (isNew && slot) {
     slot->installEventFilter(this);
-    slot->setTheme(theme_);
+    // A card built in this look already shows it: a second pass over its
+    // widgets cost each new card as much again.
+    if (!(slot->theme() == theme_)) slot->setTheme(theme_);
   }
   return slot;
 }
