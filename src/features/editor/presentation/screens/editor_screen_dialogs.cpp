@@ -39,7 +39,10 @@
 #include "features/editor/presentation/panels/focus_mode_overlay.h"
 #include <QStackedWidget>
 #include "features/editor/presentation/screens/controllers/track_changes_controller.h"
+#include "features/editor/presentation/screens/controllers/split_view_controller.h"
+#include "features/editor/presentation/screens/controllers/navigation_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
+#include "features/editor/presentation/screens/controllers/quick_insert_controller.h"
 #include "features/editor/presentation/widgets/manage_styles_dialog/manage_styles_dialog.h"
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/settings/bloc/font_cubit.h"
@@ -257,7 +260,7 @@ void EditorScreen::onNamedStylesChanged() {
 }
 
 void EditorScreen::showManageStylesDialog() {
-  collapseQuickInsertFab();
+  if (quickInsert_) quickInsert_->collapseFab();
   if (!services_.namedStyles) return;
   // Only a list really read opens the dialog: saving an empty stand-in would remove every style.
   auto styles = services_.namedStyles->getStyles(projectId_);
@@ -366,7 +369,7 @@ void EditorScreen::showDocumentSwitcher() {
   documentSwitcher_->show(
       window(), appBar_->titleArea(), [bloc] { return &bloc->state(); }, current, theme_,
       [this, alive](const std::string& id) {
-        if (!alive.expired()) navigateToDocument(id);
+        if (!alive.expired()) navigation_->navigateToDocument(id);
       });
 }
 
@@ -396,7 +399,7 @@ void EditorScreen::showBinderSheet() {
     };
   };
   binder::BinderTreeInputs inputs = binderTreeBaseInputs();
-  inputs.onDocumentSelected = closing([this](const std::string& id) { navigateToDocument(id); });
+  inputs.onDocumentSelected = closing([this](const std::string& id) { navigation_->navigateToDocument(id); });
   inputs.onDocumentCreated = inputs.onDocumentSelected;
   inputs.onReadThrough = closing([this](const std::string& id) {
     if (services_.enterReadThrough) services_.enterReadThrough(id);
@@ -490,7 +493,7 @@ void EditorScreen::showSaveAsTemplateDialog() {
 void EditorScreen::toggleCoEditing() {
   const editing::EditorLoaded* loaded = editorBloc_->loaded();
   if (!loaded) return;
-  collapseQuickInsertFab();
+  if (quickInsert_) quickInsert_->collapseFab();
   if (services_.coEditingActive && services_.coEditingActive()) {
     if (services_.endCoEditing) services_.endCoEditing();
     return;
@@ -541,8 +544,7 @@ void EditorScreen::showQuickReferencePicker() {
       services_.openQuickReference(read.document->content, read.document->id, QString::fromStdString(read.document->title));
       return;
     }
-    ensureQuickReferenceOverlay();
-    quickReferenceCubit().openPanel(read.document->content, read.document->id, QString::fromStdString(read.document->title));
+    split_->openQuickReferencePanel(read.document->content, read.document->id, QString::fromStdString(read.document->title));
   });
 }
 
