@@ -216,6 +216,7 @@ class FindController;
 class QuickSwitcherController;
 class WritingGoalsController;
 class ReviewController;
+class DialogsController;
 class NavigationController;
 class BinderController;
 class SplitViewController;
@@ -678,20 +679,17 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   void onEntityRefClicked(const EntityRefAttribution& attribution);
   void onEntityRefActivated(const EntityRefAttribution& attribution);
   void dismissEntityRefPopover();
-  EntityRefPopoverHost& entityRefPopovers() { return *entityRefPopovers_; }
-  const std::optional<QPoint>& lastPointerDownPosition() const { return lastPointerDownPosition_; }
   void showManageStylesDialog();
-  editing::NamedStylesCubit* namedStylesCubit() const { return namedStylesCubit_.get(); }
   void showAddCommentDialog();
   void scrollToComment(const QString& commentId);
   // The chip of a loaded change (a change not loaded shows its id's chip alone).
   void showTrackChangeActions(const std::string& changeId);
   void showTrackChangeActions(const collaboration::TrackedChangeEntity& change);
   void dismissTrackChangeActions();
-  TrackChangeActionsHost& trackChangeActions() { return *trackChangeActions_; }
   void showDocumentSwitcher();
   void dismissDocumentSwitcher();
-  DocumentSwitcherHost& documentSwitcher() { return *documentSwitcher_; }
+  // The pop-overs' hosts and what the dialogs remember between them.
+  DialogsController& dialogs() const { return *dialogs_; }
   void showBinderSheet();
   void showProjectFontPicker();
   void showDocumentFontPicker();
@@ -709,20 +707,11 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   void completeDialogInputs(BravaEditorWidgetInputs& in);
   void completeDialogToolbarCallbacks(EditorToolbarCallbacks& cb);
   void onNamedStylesChanged();
-  std::unique_ptr<EntityRefPopoverHost> entityRefPopovers_;
-  std::unique_ptr<TrackChangeActionsHost> trackChangeActions_;
-  std::unique_ptr<DocumentSwitcherHost> documentSwitcher_;
+  std::unique_ptr<DialogsController> dialogs_;
   void completeDialogAppBarInputs(EditorAppBarInputs& in);
   // The project, open document, project type and layout, shared by the binder pane and sheet.
   binder::BinderTreeInputs binderTreeBaseInputs() const;
   QString currentWritingFont() const;
-  std::optional<DocumentSelection> lastSelection_;
-  std::optional<QString> lastSelectionDocumentId_;  // the document it was made in
-  std::optional<QPoint> lastPointerDownPosition_;
-  std::unique_ptr<QObject> pressRecorder_;
-  std::shared_ptr<editing::NamedStylesCubit> namedStylesCubit_;
-  NamedStyleList namedStyleList_;
-  Subscription namedStylesSubscription_;
 
   // Reading: focus mode's window, the reading guide and read-through (editor_screen_reading.cpp).
  public:
