@@ -30,6 +30,7 @@
 #include "features/editor/presentation/panels/editor_app_bar.h"
 #include "features/editor/presentation/panels/editor_page_container.h"
 #include "features/editor/presentation/panels/editor_panels_layout.h"
+#include "features/editor/presentation/screens/controllers/review_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/side_panels/annotations_panel.h"
 #include "features/editor/presentation/side_panels/dialogue_stats_panel.h"
@@ -231,7 +232,7 @@ TEST_F(EditorFrameTest, TheBarReadsTheScreensHoldersWhenTheMenuOpensAndThePinsAt
   };
   const Case cases[] = {
       {"reading_guide", [this] { readingGuide->setMode(settings::ReadingGuideMode::highlight); }},
-      {"revision_mode", [&s] { s.revisionModeCubit().toggleRevisionMode(); }},
+      {"revision_mode", [&s] { s.review().revisionModeCubit().toggleRevisionMode(); }},
   };
   pinned->setPinnedActions({"reading_guide", "revision_mode"});
   settle();

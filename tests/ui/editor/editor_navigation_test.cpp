@@ -32,6 +32,10 @@
 #include "features/editor/fake_editor_timers.h"
 #include "features/editor/editor_test_support.h"
 #include "features/editor/presentation/panels/split_editor_manager.h"
+#include "features/editor/presentation/screens/controllers/navigation_controller.h"
+#include "features/editor/presentation/screens/controllers/review_controller.h"
+#include "features/editor/presentation/screens/controllers/quick_insert_controller.h"
+#include "features/editor/presentation/screens/controllers/split_view_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/settings/bloc/reading_guide_settings_cubit.h"
@@ -261,7 +265,7 @@ TEST_F(EditorNavigationTest, DocumentsOpenWhereTheyBelong) {
     routes.clear();
     const QString typed = QStringLiteral(" edit%1").arg(++n);
     type(typed);
-    screen->navigateToDocument(c.id);
+    screen->navigation().navigateToDocument(c.id);
     settle();
     if (c.route) {
       ASSERT_EQ(routes.size(), 1u);
@@ -315,7 +319,7 @@ TEST_F(EditorNavigationTest, ReadThroughReadsFoldersRootAndSelections) {
     return out;
   };
   // A document's own children are not read; a sub-folder's are.
-  screen->navigateToDocument("F");
+  screen->navigation().navigateToDocument("F");
   EXPECT_EQ(ids(), (std::vector<std::string>{"f1", "s1", "s2"}));
   EXPECT_EQ(screen->readThroughTitle(), "F");
   EXPECT_EQ(shown.back(), ids());
@@ -345,7 +349,7 @@ TEST_F(EditorNavigationTest, ReadThroughReadsFoldersRootAndSelections) {
 
 TEST_F(EditorNavigationTest, AnEmptyFolderReadsAsEmptyOnTheScreen) {
   open(QStringLiteral("d"));
-  screen->navigateToDocument("E");
+  screen->navigation().navigateToDocument("E");
   settle();
   ASSERT_TRUE(screen->isReadThroughMode());
   ReadThroughView* view = screen->readThroughView();
@@ -433,13 +437,13 @@ TEST_F(EditorNavigationTest, QuickInsertOpensForTheProjectAndAFailedInsertIsRepo
     throw std::runtime_error("no such node");
   };
   LogCapture log;
-  screen->onQuickInsertItemSelected(failing);
+  screen->quickInsert().choose(failing);
   EXPECT_EQ(screen->lastNotice(), "Could not insert the block. Please try again.");
   EXPECT_TRUE(log.contains("EditorScreen.onQuickInsertItemSelected error: no such node"));
   EXPECT_FALSE(cubitOf()->state().isMenuOpen);
 
   const int nodes = view.document().nodeCount();
-  screen->onQuickInsertItemSelected(*registry->items()[0]);
+  screen->quickInsert().choose(*registry->items()[0]);
   settle();
   EXPECT_EQ(view.document().nodeCount(), nodes + 1);
 }
@@ -558,7 +562,7 @@ TEST_F(EditorNavigationTest, InertAndUnknownMenuEntriesChangeNothing) {
                        screen->isSmartTypeInProse(), screen->showsAiChat(), screen->showsSceneNumbers(),
                        screen->sceneNumberGutterData().enabled(), screen->editorBloc().loaded()->focusModeEnabled,
                        ModalLayer::openOver(screen.get()) != nullptr, {}, screen->writingLayoutType(), routes.size()};
-      for (int i = 0; i < kEditorPanelCount; ++i) f.panels[std::size_t(i)] = screen->isPanelShown(EditorPanel(i));
+      for (int i = 0; i < kEditorPanelCount; ++i) f.panels[std::size_t(i)] = screen->isPanelOpen(EditorPanel(i));
       return f;
     };
     const NavScreenFacts before = facts();
@@ -597,7 +601,7 @@ std::map<std::string, std::string> navMenuFacts(EditorScreen& s, const std::vect
   f["route"] = routes.empty() ? "" : routes.back().name.toStdString();
   for (int i = 0; i < kEditorPanelCount; ++i) {
     const auto panel = EditorPanel(i);
-    f[std::string("flag:") + panelNames[i]] = flag(s.isPanelShown(panel));
+    f[std::string("flag:") + panelNames[i]] = flag(s.isPanelOpen(panel));
     QWidget* view = s.panelsLayout() ? s.panelsLayout()->panelView(panel) : nullptr;
     f[std::string("shown:") + panelNames[i]] = flag(view && view->isVisible());
   }
@@ -609,8 +613,8 @@ std::map<std::string, std::string> navMenuFacts(EditorScreen& s, const std::vect
   }
   f["dialog"] = dialogs;
   f["guide"] = std::to_string(int(guide.state().settings.mode));
-  f["revision"] = flag(s.revisionModeCubit().state().isActive);
-  f["soloReview"] = s.soloReviewCubit().state().index() == 0 ? "idle" : "started";
+  f["revision"] = flag(s.review().revisionModeCubit().state().isActive);
+  f["soloReview"] = s.review().soloReviewCubit().state().index() == 0 ? "idle" : "started";
   f["styleAnalysis"] = flag(s.isStyleAnalysisShown());
   f["notice"] = s.lastNotice().toStdString();
   f["checks"] = checks;
@@ -783,7 +787,7 @@ TEST_F(EditorNavigationTest, WorkingMenuEntriesHaveTheirEffect) {
   screen->handleMenuAction("bionic_preview");
   EXPECT_TRUE(screen->isBionicPreview());
   screen->handleMenuAction("comments");
-  EXPECT_TRUE(screen->isPanelShown(EditorPanel::comments));
+  EXPECT_TRUE(screen->isPanelOpen(EditorPanel::comments));
 
   for (const char* id : {"export_nav", "export"}) {
     routes.clear();
@@ -915,12 +919,12 @@ TEST_F(EditorNavigationTest, DocumentPanelsWaitForADocument) {
     };
     for (const char* id : {"cross_ref", "scene_nav", "dialogue_stats"}) screen->handleMenuAction(id);
     EXPECT_EQ(sheets, 0);
-    EXPECT_FALSE(screen->isPanelShown(EditorPanel::crossReferences));
-    EXPECT_FALSE(screen->isPanelShown(EditorPanel::sceneNavigator));
-    EXPECT_FALSE(screen->isPanelShown(EditorPanel::dialogueStats));
+    EXPECT_FALSE(screen->isPanelOpen(EditorPanel::crossReferences));
+    EXPECT_FALSE(screen->isPanelOpen(EditorPanel::sceneNavigator));
+    EXPECT_FALSE(screen->isPanelOpen(EditorPanel::dialogueStats));
     // Bookmarks wait with their flag on a wide window.
     screen->handleMenuAction("bookmarks");
-    EXPECT_TRUE(screen->isPanelShown(EditorPanel::bookmarks));
+    EXPECT_TRUE(screen->isPanelOpen(EditorPanel::bookmarks));
     // Comments open in a sheet on a narrow window, also without a document.
     screen->handleMenuAction("comments");
     EXPECT_EQ(sheets, width < 900 ? 1 : 0);
@@ -1002,10 +1006,10 @@ TEST_F(EditorNavigationTest, TheSecondPaneTakesTheProjectFontAndTheDesignPreview
   ASSERT_EQ(screen->editorView()->inputs().fontFamily, "Courier Prime");
   screen->openInSecondaryPane("s1");
   ASSERT_TRUE(tellwick::testing::waitUntil([&] {
-    return screen->splitEditor() && screen->splitEditor()->secondaryController().state();
+    return screen->split().manager() && screen->split().manager()->secondaryController().state();
   }));
   const auto second = [&]() -> const BravaEditorWidgetInputs& {
-    return screen->splitEditor()->secondaryController().state()->inputs();
+    return screen->split().manager()->secondaryController().state()->inputs();
   };
   EXPECT_EQ(second().fontFamily, "Lora");
   EXPECT_TRUE(second().designTheme.has_value());

@@ -50,6 +50,7 @@
 #include "features/editor/presentation/dialogs/document_properties_dialog.h"
 #include "features/editor/presentation/dialogs/link_dialog.h"
 #include "features/editor/presentation/panels/editor_panels_layout.h"
+#include "features/editor/presentation/screens/controllers/dialogs_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/widgets/manage_styles_dialog/manage_styles_dialog.h"
 #include "features/editor/presentation/widgets/style_picker/style_picker.h"
@@ -412,18 +413,18 @@ TEST_F(EditorScreenDialogsTest, EntityReferencesOpenUnderThePointerAndGoToTheirP
   open();
   // Reached by the keyboard before any press: no pop-over.
   screen->onEntityRefClicked(EntityRefAttribution("npc", "npc_kara_voss"));
-  EXPECT_FALSE(screen->entityRefPopovers().current());
+  EXPECT_FALSE(screen->dialogs().entityRefPopovers().current());
 
   clickAt("p0", 6);
-  ASSERT_TRUE(screen->lastPointerDownPosition());
-  EntityRefPopover* popover = screen->entityRefPopovers().current();
+  ASSERT_TRUE(screen->dialogs().lastPointerDownPosition());
+  EntityRefPopover* popover = screen->dialogs().entityRefPopovers().current();
   ASSERT_TRUE(popover);
   EXPECT_EQ(popover->displayText(), "Kara");
-  const QPoint press = screen->window()->mapFromGlobal(*screen->lastPointerDownPosition());
+  const QPoint press = screen->window()->mapFromGlobal(*screen->dialogs().lastPointerDownPosition());
   EXPECT_EQ(popover->pos(), entityRefPopoverOrigin(press, screen->window()->size()));
   popover->openButton()->click();
   settle();
-  EXPECT_FALSE(screen->entityRefPopovers().current());
+  EXPECT_FALSE(screen->dialogs().entityRefPopovers().current());
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0], std::pair(EntityRefNavigationTarget::characterProfile, QStringLiteral("c1")));
 
@@ -433,8 +434,8 @@ TEST_F(EditorScreenDialogsTest, EntityReferencesOpenUnderThePointerAndGoToTheirP
   EXPECT_EQ(lastSnack(), "Entity not found: npc npc_x");
 
   clickAt("p0", 6);
-  ASSERT_TRUE(screen->entityRefPopovers().current());
-  screen->entityRefPopovers().current()->removeButton()->click();
+  ASSERT_TRUE(screen->dialogs().entityRefPopovers().current());
+  screen->dialogs().entityRefPopovers().current()->removeButton()->click();
   settle();
   EXPECT_FALSE(screen->editorView()->getFormattingState().entityRef);
   EXPECT_EQ(screen->controller().getPlainText()->left(15), "Meet Kara today");
@@ -444,16 +445,16 @@ TEST_F(EditorScreenDialogsTest, EntityReferencesOpenUnderThePointerAndGoToTheirP
   settle();
   ASSERT_TRUE(screen->isFocusModeShown());
   clickAt("p1", 2);
-  const QPoint before = *screen->lastPointerDownPosition();
+  const QPoint before = *screen->dialogs().lastPointerDownPosition();
   clickAt("p1", 6);
-  EXPECT_NE(*screen->lastPointerDownPosition(), before);
-  EXPECT_TRUE(screen->entityRefPopovers().current());
+  EXPECT_NE(*screen->dialogs().lastPointerDownPosition(), before);
+  EXPECT_TRUE(screen->dialogs().entityRefPopovers().current());
 }
 
 TEST_F(EditorScreenDialogsTest, NamedStylesFollowTheStoreIntoTheToolbar) {
   styles->stored = {dialogsParagraphStyle("s1", "Verse")};
   open();
-  ASSERT_TRUE(screen->namedStylesCubit());
+  ASSERT_TRUE(screen->dialogs().namedStylesCubit());
   ASSERT_EQ(screen->toolbar()->stylePicker()->paragraphStyles().size(), 1u);
   EXPECT_EQ(screen->editorView()->inputs().namedStyles->size(), 1u);
 
@@ -577,23 +578,23 @@ TEST_F(EditorScreenDialogsTest, GoingToACommentPutsTheCaretOnItsAnchor) {
 TEST_F(EditorScreenDialogsTest, TrackedChangeActionsDecideOnceOrCloseWithout) {
   open();
   screen->showTrackChangeActions("t1");
-  TrackChangeActionsPopup* popup = screen->trackChangeActions().current();
+  TrackChangeActionsPopup* popup = screen->dialogs().trackChangeActions().current();
   ASSERT_TRUE(popup);
   EXPECT_EQ(popup->accessibleName(), "Track change actions");
   const QPoint corner = popup->mapTo(screen->window(), QPoint());
   EXPECT_EQ(corner, QPoint(screen->window()->width() / 2 - 80, screen->window()->height() / 2 - 24));
   popup->acceptButton()->click();
   settle();
-  EXPECT_FALSE(screen->trackChangeActions().current());
+  EXPECT_FALSE(screen->dialogs().trackChangeActions().current());
 
   screen->showTrackChangeActions("t2");
   screen->showTrackChangeActions("t3");  // replaces
-  screen->trackChangeActions().current()->rejectButton()->click();
+  screen->dialogs().trackChangeActions().current()->rejectButton()->click();
   settle();
   screen->showTrackChangeActions("t4");
-  QTest::keyClick(screen->trackChangeActions().current(), Qt::Key_Escape);
+  QTest::keyClick(screen->dialogs().trackChangeActions().current(), Qt::Key_Escape);
   settle();
-  EXPECT_FALSE(screen->trackChangeActions().current());
+  EXPECT_FALSE(screen->dialogs().trackChangeActions().current());
   EXPECT_EQ(decisions, QStringList({"accept t1", "reject t3"}));
   screen->dismissTrackChangeActions();  // nothing shown: harmless
 }
@@ -801,12 +802,12 @@ TEST_F(EditorScreenDialogsTest, DocumentSwitcherAndBinderSheet) {
   open();
   ASSERT_TRUE(testing::waitUntil([&] { return std::holds_alternative<binder::BinderLoaded>(binderBloc->state()); }));
   screen->appBar()->inputs().onShowDocumentSwitcher();
-  DocumentSwitcherPopover* first = screen->documentSwitcher().current();
+  DocumentSwitcherPopover* first = screen->dialogs().documentSwitcher().current();
   ASSERT_TRUE(first);
   screen->showDocumentSwitcher();
   settle();
-  ASSERT_TRUE(screen->documentSwitcher().current());
-  EXPECT_NE(screen->documentSwitcher().current(), first);
+  ASSERT_TRUE(screen->dialogs().documentSwitcher().current());
+  EXPECT_NE(screen->dialogs().documentSwitcher().current(), first);
 
   screen->appBar()->inputs().onShowBinderSheet();
   auto* tree = openDialog<binder::BinderTree>();

@@ -18,6 +18,7 @@
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/editor_test_support.h"
 #include "features/editor/fake_editor_timers.h"
+#include "features/editor/presentation/screens/controllers/quick_insert_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/view/brava_editor_widget.h"
 #include "features/projects/data/repositories/project_repository.h"
@@ -87,9 +88,9 @@ class EditorScreenQuickInsertTest : public testing::DatabaseTest {
     return *static_cast<quick_insert::QuickInsertHolderAdapter&>(*quick->holder).cubit();
   }
   quick_insert::SlashCommandOverlay* menu() {
-    return dynamic_cast<quick_insert::SlashCommandOverlay*>(screen->quickInsertMenu());
+    return dynamic_cast<quick_insert::SlashCommandOverlay*>(screen->quickInsert().menu());
   }
-  quick_insert::QuickInsertFab* fab() { return dynamic_cast<quick_insert::QuickInsertFab*>(screen->quickInsertFab()); }
+  quick_insert::QuickInsertFab* fab() { return dynamic_cast<quick_insert::QuickInsertFab*>(screen->quickInsert().fab()); }
   quick_insert::SlashCommandOverlay* pressCtrlSlash() {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Slash, Qt::ControlModifier);
     settle();
@@ -122,7 +123,7 @@ TEST_F(EditorScreenQuickInsertTest, TheMenuInsertsAndGivesTheKeyboardBack) {
   EXPECT_EQ(QAccessible::queryAccessibleInterface(opened->shownEntries().front())->text(QAccessible::Name),
             "Heading 1, shortcut /h1");
   // Asked again while open, nothing new opens.
-  screen->openQuickInsertMenu();
+  screen->quickInsert().openMenu();
   pressCtrlSlash();
   EXPECT_EQ(menu(), opened);
 
@@ -136,7 +137,7 @@ TEST_F(EditorScreenQuickInsertTest, TheMenuInsertsAndGivesTheKeyboardBack) {
   QTest::keyClick(opened->filterField(), Qt::Key_Return);
   settle();
   EXPECT_FALSE(menu());
-  EXPECT_FALSE(screen->quickInsertMenuLayer());
+  EXPECT_FALSE(screen->quickInsert().menuLayer());
   EXPECT_NE(json().find("header1"), std::string::npos) << json();
   EXPECT_TRUE(editorHasFocus());
 
@@ -173,13 +174,13 @@ TEST_F(EditorScreenQuickInsertTest, AnInsertThatAskedGivesTheKeyboardBack) {
 TEST_F(EditorScreenQuickInsertTest, TheLayerTakesPressesBesideThePanel) {
   quick_insert::SlashCommandOverlay* opened = pressCtrlSlash();
   ASSERT_TRUE(opened);
-  ASSERT_TRUE(screen->quickInsertMenuLayer());
+  ASSERT_TRUE(screen->quickInsert().menuLayer());
   // A press on the panel keeps it open.
   clickWindowAt(opened->mapTo(screen.get(), QPoint(opened->width() / 2, opened->height() - 8)));
   ASSERT_EQ(menu(), opened);
   // Beside it: closed, and the page below saw nothing (the caret stays).
   const auto caret = view().composer().selection();
-  QWidget* layer = screen->quickInsertMenuLayer();
+  QWidget* layer = screen->quickInsert().menuLayer();
   clickWindowAt(layer->mapTo(screen.get(), QPoint(layer->width() / 2, layer->height() - 40)));
   EXPECT_FALSE(menu());
   EXPECT_FALSE(cubit().state().isMenuOpen);

@@ -26,6 +26,8 @@
 #include "features/editor/fake_editor_timers.h"
 #include "features/editor/editor_test_support.h"
 #include "features/editor/presentation/panels/editor_app_bar.h"
+#include "features/editor/presentation/screens/controllers/review_controller.h"
+#include "features/editor/presentation/screens/controllers/quick_insert_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/screens/editor_quick_insert.h"
 #include "features/editor/presentation/screens/editor_writing_checks.h"
@@ -144,11 +146,11 @@ std::string reviewDocument(const std::string& heading, const std::string& line) 
 TEST_F(EditorScreenReviewTest, RevisionModeStampsTheCaretParagraphOnce) {
   addDocument(reviewDocument("Title", "The dog slept."));
   open();
-  EXPECT_TRUE(screen->revisionToolbar()->isHidden());
+  EXPECT_TRUE(screen->review().revisionToolbar()->isHidden());
   screen->handleMenuAction("revision_mode");
-  screen->revisionModeCubit().createNewRevision();
-  EXPECT_FALSE(screen->revisionToolbar()->isHidden());
-  EXPECT_EQ(screen->revisionToolbar()->dotColor(), editing::revisionColor("#FDCFE8"));
+  screen->review().revisionModeCubit().createNewRevision();
+  EXPECT_FALSE(screen->review().revisionToolbar()->isHidden());
+  EXPECT_EQ(screen->review().revisionToolbar()->dotColor(), editing::revisionColor("#FDCFE8"));
 
   typeAt("p", 3, " old");
   typeAt("p", 7, " black");
@@ -161,7 +163,7 @@ TEST_F(EditorScreenReviewTest, RevisionModeStampsTheCaretParagraphOnce) {
 
   // Off, nothing is stamped; the heading is no paragraph and never is.
   screen->handleMenuAction("revision_mode");
-  EXPECT_TRUE(screen->revisionToolbar()->isHidden());
+  EXPECT_TRUE(screen->review().revisionToolbar()->isHidden());
 }
 
 TEST_F(EditorScreenReviewTest, SoloReviewReplacesTheAreaAndAppliesAsOneUndoableEdit) {
@@ -171,13 +173,13 @@ TEST_F(EditorScreenReviewTest, SoloReviewReplacesTheAreaAndAppliesAsOneUndoableE
   const std::string before = json();
 
   screen->handleMenuAction("solo_review");
-  EXPECT_EQ(static_cast<QStackedWidget*>(screen->editorArea())->currentWidget(), screen->soloReviewOverlay());
-  screen->soloReviewCubit().rejectAll();
-  screen->soloReviewOverlay()->applyAndExit();
+  EXPECT_EQ(static_cast<QStackedWidget*>(screen->editorArea())->currentWidget(), screen->review().soloReviewOverlay());
+  screen->review().soloReviewCubit().rejectAll();
+  screen->review().soloReviewOverlay()->applyAndExit();
   settle();
 
   EXPECT_EQ(screen->lastNotice(), "Changes applied");
-  EXPECT_NE(static_cast<QStackedWidget*>(screen->editorArea())->currentWidget(), screen->soloReviewOverlay());
+  EXPECT_NE(static_cast<QStackedWidget*>(screen->editorArea())->currentWidget(), screen->review().soloReviewOverlay());
   EXPECT_EQ(DocumentSerializer::documentToPlainText(view().document()), "Title\nThe old dog slept.");
   EXPECT_EQ(screen->editorBloc().loaded()->currentContent, json());
   const auto stored = snapshots->getSnapshots("d1").value();
@@ -221,9 +223,9 @@ TEST_F(EditorScreenReviewTest, ADocumentJustOpenedHasItsBaseSoTheFirstChangeCanB
   settle();
   screen->handleMenuAction("solo_review");
   settle();
-  EXPECT_EQ(static_cast<QStackedWidget*>(screen->editorArea())->currentWidget(), screen->soloReviewOverlay());
-  EXPECT_TRUE(std::holds_alternative<editing::SoloReviewActive>(screen->soloReviewCubit().state()));
-  screen->soloReviewOverlay()->discardAndExit();
+  EXPECT_EQ(static_cast<QStackedWidget*>(screen->editorArea())->currentWidget(), screen->review().soloReviewOverlay());
+  EXPECT_TRUE(std::holds_alternative<editing::SoloReviewActive>(screen->review().soloReviewCubit().state()));
+  screen->review().soloReviewOverlay()->discardAndExit();
   settle();
 
   // Opened again in the same session: no second base.
@@ -244,26 +246,26 @@ TEST_F(EditorScreenReviewTest, SoloReviewAcceptedOrExitedKeepsTheTextAndAChangeM
     bool apply;
   };
   const std::vector<Case> cases = {
-      {"accept all, then apply", [&] { screen->soloReviewCubit().acceptAll(); }, true},
+      {"accept all, then apply", [&] { screen->review().soloReviewCubit().acceptAll(); }, true},
       {"exit without deciding", [] {}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     screen->handleMenuAction("solo_review");
-    ASSERT_EQ(area->currentWidget(), screen->soloReviewOverlay());
+    ASSERT_EQ(area->currentWidget(), screen->review().soloReviewOverlay());
     c.decide();
-    c.apply ? screen->soloReviewOverlay()->applyAndExit() : screen->soloReviewOverlay()->discardAndExit();
+    c.apply ? screen->review().soloReviewOverlay()->applyAndExit() : screen->review().soloReviewOverlay()->discardAndExit();
     settle();
-    EXPECT_NE(area->currentWidget(), screen->soloReviewOverlay());
+    EXPECT_NE(area->currentWidget(), screen->review().soloReviewOverlay());
     EXPECT_EQ(json(), before);
   }
 
   // Typing after the review started: applying changes nothing and says why.
   screen->handleMenuAction("solo_review");
-  screen->soloReviewCubit().rejectAll();
+  screen->review().soloReviewCubit().rejectAll();
   typeAt("p", 0, "A");
   const std::string typed = json();
-  screen->soloReviewOverlay()->applyAndExit();
+  screen->review().soloReviewOverlay()->applyAndExit();
   settle();
   EXPECT_EQ(screen->lastNotice(), "The document changed during the review. Start it again.");
   EXPECT_EQ(json(), typed);
@@ -486,16 +488,16 @@ TEST_F(EditorScreenReviewTest, QuickInsertMenuClosesBeforeTheInsertAndTheScrimTa
   };
   addDocument(reviewDocument("Title", "The dog slept."));
   open();
-  EXPECT_FALSE(screen->quickInsertFab());
+  EXPECT_FALSE(screen->quickInsert().fab());
 
   // Closing a closed menu asks nothing.
-  screen->closeQuickInsertMenu();
+  screen->quickInsert().closeMenu();
   EXPECT_TRUE(holder->calls.isEmpty());
 
-  screen->openQuickInsertMenu();
+  screen->quickInsert().openMenu();
   EXPECT_EQ(holder->calls, QStringList{"open general prose qob"});
-  ASSERT_TRUE(screen->quickInsertMenu());
-  EXPECT_EQ(screen->quickInsertMenu()->y(), 8);
+  ASSERT_TRUE(screen->quickInsert().menu());
+  EXPECT_EQ(screen->quickInsert().menu()->y(), 8);
   QuickInsertItem item;
   item.id = "scene";
   item.label = "Scene";
@@ -507,21 +509,21 @@ TEST_F(EditorScreenReviewTest, QuickInsertMenuClosesBeforeTheInsertAndTheScrimTa
   chooseFromMenu(item);
   EXPECT_EQ(order, QStringList{"insert"});
   settle();
-  EXPECT_FALSE(screen->quickInsertMenu());
+  EXPECT_FALSE(screen->quickInsert().menu());
 
   // A registered default shows the button; expanded, a press on the scrim
   // collapses it and leaves the caret where it was.
   screen.reset();
   defaults = {item};
   open();
-  ASSERT_TRUE(screen->quickInsertFab());
+  ASSERT_TRUE(screen->quickInsert().fab());
   const auto caret = view().composer().selection();
   holder->toggleFab();
-  ASSERT_TRUE(screen->quickInsertScrim());
-  QTest::mouseClick(screen->quickInsertScrim(), Qt::LeftButton, {}, QPoint(40, 40));
+  ASSERT_TRUE(screen->quickInsert().scrim());
+  QTest::mouseClick(screen->quickInsert().scrim(), Qt::LeftButton, {}, QPoint(40, 40));
   settle();
   EXPECT_FALSE(holder->expanded);
-  EXPECT_FALSE(screen->quickInsertScrim());
+  EXPECT_FALSE(screen->quickInsert().scrim());
   EXPECT_EQ(view().composer().selection(), caret);
 
   // Ctrl+/ in the editor opens the menu.
@@ -529,20 +531,20 @@ TEST_F(EditorScreenReviewTest, QuickInsertMenuClosesBeforeTheInsertAndTheScrimTa
   QTest::keyClick(view().editorView(), Qt::Key_Slash, Qt::ControlModifier);
   EXPECT_EQ(holder->calls, QStringList{"open general prose qob"});
   settle();
-  ASSERT_TRUE(screen->quickInsertMenu());
-  EXPECT_TRUE(screen->quickInsertMenu()->isVisible());
+  ASSERT_TRUE(screen->quickInsert().menu());
+  EXPECT_TRUE(screen->quickInsert().menu()->isVisible());
 
   // With the split view open neither the button nor the menu is drawn; closed, they are back.
   screen->handleMenuAction("split_view");
   settle();
-  ASSERT_TRUE(screen->isSplitViewOn());
-  EXPECT_FALSE(screen->quickInsertFab()->isVisible());
-  EXPECT_FALSE(screen->quickInsertMenu()->isVisible());
+  ASSERT_TRUE(screen->isSplitView());
+  EXPECT_FALSE(screen->quickInsert().fab()->isVisible());
+  EXPECT_FALSE(screen->quickInsert().menu()->isVisible());
   screen->handleMenuAction("split_view");
   settle();
-  ASSERT_FALSE(screen->isSplitViewOn());
-  EXPECT_TRUE(screen->quickInsertFab()->isVisible());
-  EXPECT_TRUE(screen->quickInsertMenu()->isVisible());
+  ASSERT_FALSE(screen->isSplitView());
+  EXPECT_TRUE(screen->quickInsert().fab()->isVisible());
+  EXPECT_TRUE(screen->quickInsert().menu()->isVisible());
 }
 
 }  // namespace

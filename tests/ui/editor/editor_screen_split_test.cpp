@@ -29,6 +29,7 @@
 #include "features/editor/presentation/panels/editor_app_bar.h"
 #include "features/editor/presentation/panels/smart_type_overlay.h"
 #include "features/editor/presentation/panels/split_editor_manager.h"
+#include "features/editor/presentation/screens/controllers/split_view_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/widgets/quick_reference_overlay.h"
 #include "platform/prefs/in_memory_preference_store.h"
@@ -106,7 +107,7 @@ class EditorScreenSplitTest : public testing::DatabaseTest {
   void pickInRightPane(const QString& documentId) {
     screen->handleMenuAction("split_view");
     settle();
-    SplitEditorManager* split = screen->splitEditor();
+    SplitEditorManager* split = screen->split().manager();
     ASSERT_TRUE(split);
     ASSERT_EQ(split->contentKind(), "empty");
     auto* choose = split->contentView()->findChild<QPushButton*>("chooseSecondaryDocument");
@@ -129,7 +130,7 @@ class EditorScreenSplitTest : public testing::DatabaseTest {
     }));
     settle();
   }
-  BravaEditorWidget* rightEditor() const { return screen->splitEditor()->secondaryController().state(); }
+  BravaEditorWidget* rightEditor() const { return screen->split().manager()->secondaryController().state(); }
   // The keyboard focus into an editor view, as a click would put it there.
   QWidget* focusInto(BravaEditorWidget* view) {
     if (window) QApplication::setActiveWindow(window.get());
@@ -219,9 +220,9 @@ TEST_F(EditorScreenSplitTest, SplitViewOpensBesideAndSavesOnClose) {
   QWidget* primaryView = screen->editorView();
   ASSERT_TRUE(primaryView);
   screen->openInSplitView("d2");
-  ASSERT_TRUE(screen->isSplitViewOn());
+  ASSERT_TRUE(screen->isSplitView());
   settle();
-  SplitEditorManager* split = screen->splitEditor();
+  SplitEditorManager* split = screen->split().manager();
   EXPECT_TRUE(split->view()->primaryPane()->isAncestorOf(primaryView));
   EXPECT_EQ(split->state().secondaryDocumentId, "d2");
   ASSERT_EQ(split->contentKind(), "editable");
@@ -233,34 +234,34 @@ TEST_F(EditorScreenSplitTest, SplitViewOpensBesideAndSavesOnClose) {
   // The close button, as the writer would.
   split->view()->closeButton()->click();
   settle();
-  EXPECT_FALSE(screen->isSplitViewOn());
+  EXPECT_FALSE(screen->isSplitView());
   EXPECT_NE(stored("d2").find("other side"), std::string::npos);
   EXPECT_FALSE(aiEdits->editorFor("d2"));
   // The screen's own view is back where it was.
   EXPECT_TRUE(screen->editorView() == primaryView && primaryView->isVisibleTo(screen.get()));
 
   // After a switch of the screen's document, that one is the refused one.
-  screen->toggleSplitView();
+  screen->toggleSplit();
   screen->changeRoute("p1", QStringLiteral("d2"), std::nullopt);
   settle();
-  EXPECT_FALSE(screen->splitEditor()->loadSecondaryDocument("d2"));
-  EXPECT_TRUE(screen->splitEditor()->loadSecondaryDocument("d1"));
+  EXPECT_FALSE(screen->split().manager()->loadSecondaryDocument("d2"));
+  EXPECT_TRUE(screen->split().manager()->loadSecondaryDocument("d1"));
   settle();
 
   // The second pane's document opened in the first: its words are kept and the second pane lets it go.
-  BravaEditorWidget* right = screen->splitEditor()->secondaryController().state();
+  BravaEditorWidget* right = screen->split().manager()->secondaryController().state();
   ASSERT_TRUE(right);
   right->editor().execute(std::make_shared<InsertTextRequest>(DocumentPosition::text("p0", 0), "Kept "));
   screen->changeRoute("p1", QStringLiteral("d1"), std::nullopt);
   settle();
-  EXPECT_FALSE(screen->splitEditor()->state().secondaryDocumentId);
+  EXPECT_FALSE(screen->split().manager()->state().secondaryDocumentId);
   EXPECT_NE(stored("d1").find("Kept "), std::string::npos);
 }
 
 TEST_F(EditorScreenSplitTest, BothPanesTypedInAreSavedByTheirOwnKeysAndOnMinimising) {
   openInWindow();
   pickInRightPane("d2");
-  SplitEditorManager* split = screen->splitEditor();
+  SplitEditorManager* split = screen->split().manager();
   ASSERT_EQ(split->contentKind(), "editable");
   BravaEditorWidget* right = rightEditor();
   BravaEditorWidget* left = screen->editorView();
@@ -328,7 +329,7 @@ TEST_F(EditorScreenSplitTest, CtrlBFormatsTheFocusedPaneAndTheToolbarTheScreensO
 TEST_F(EditorScreenSplitTest, AResearchDocumentIsOnlyReadAndTheKeysActOnTheScreensOwn) {
   openInWindow();
   pickInRightPane("notes");
-  SplitEditorManager* split = screen->splitEditor();
+  SplitEditorManager* split = screen->split().manager();
   ASSERT_EQ(split->contentKind(), "readOnly");
   EXPECT_EQ(split->headerBadge()->text(), "Read-only");
   auto* reader = split->contentView()->findChild<BravaEditorWidget*>();
@@ -359,7 +360,7 @@ TEST_F(EditorScreenSplitTest, AResearchDocumentIsOnlyReadAndTheKeysActOnTheScree
   EXPECT_EQ(screen->activePane(), editing::ActivePane::primary);
   screen->handleMenuAction("split_view");
   settle();
-  ASSERT_TRUE(screen->isSplitView() && screen->splitEditor());
+  ASSERT_TRUE(screen->isSplitView() && screen->split().manager());
   EXPECT_EQ(screen->activePane(), editing::ActivePane::primary);
 
   // Closing gives the keyboard focus back to the screen's editor.
@@ -368,10 +369,10 @@ TEST_F(EditorScreenSplitTest, AResearchDocumentIsOnlyReadAndTheKeysActOnTheScree
   elsewhere->setFocus();
   settle();
   ASSERT_TRUE(elsewhere->hasFocus());
-  screen->splitEditor()->view()->closeButton()->click();
+  screen->split().manager()->view()->closeButton()->click();
   settle();
   EXPECT_FALSE(screen->isSplitView());
-  EXPECT_FALSE(screen->splitEditor());
+  EXPECT_FALSE(screen->split().manager());
   ASSERT_TRUE(QApplication::focusWidget());
   EXPECT_TRUE(screen->editorView()->isAncestorOf(QApplication::focusWidget()));
 }
@@ -402,7 +403,7 @@ TEST_F(EditorScreenSplitTest, TheSuggestionCardTakesKeysOnlyFromTheScreensOwnEdi
   ASSERT_TRUE(screen->smartTypeOverlay());
   ASSERT_TRUE(screen->smartTypeOverlay()->isVisible());
   // Down in the second editor is that editor's own.
-  BravaEditorWidget* secondary = screen->splitEditor()->secondaryController().state();
+  BravaEditorWidget* secondary = screen->split().manager()->secondaryController().state();
   ASSERT_TRUE(secondary && secondary->editorView());
   secondary->editorView()->setFocus();
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
@@ -414,10 +415,10 @@ TEST_F(EditorScreenSplitTest, TheSuggestionCardTakesKeysOnlyFromTheScreensOwnEdi
 
 TEST_F(EditorScreenSplitTest, QuickReferenceOverTheEditorWritesToTheRow) {
   open();
-  screen->openQuickReference("sheet");
-  screen->openQuickReference("d2");
-  screen->openQuickReference("d1");
-  editing::QuickReferenceOverlay* overlay = screen->quickReferenceOverlay();
+  screen->split().openQuickReference("sheet");
+  screen->split().openQuickReference("d2");
+  screen->split().openQuickReference("d1");
+  editing::QuickReferenceOverlay* overlay = screen->split().quickReferenceOverlay();
   ASSERT_TRUE(overlay);
   EXPECT_EQ(overlay->panelCount(), 3);
   EXPECT_TRUE(overlay->isVisible());

@@ -1,4 +1,5 @@
 #include "features/editor/presentation/screens/editor_screen.h"
+#include "features/editor/presentation/screens/controllers/binder_controller.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
@@ -584,7 +585,7 @@ TEST_F(EditorScreenTest, FocusModeMovesTheOneViewAndBack) {
 
 TEST_F(EditorScreenTest, NarrowWindowsPutTheBinderInADrawer) {
   open(std::nullopt, std::nullopt, 1280);
-  screen->setBinderWidth(320);
+  screen->binder().setWidth(320);
   EXPECT_FALSE(screen->isBinderInDrawer());
   screen->resize(899, 800);
   settle();
@@ -624,21 +625,21 @@ TEST_F(EditorScreenTest, ResizeHandleKeysDragAndSlider) {
   };
   for (const Case& c : {Case{392, Qt::Key_Right, 400}, Case{280, Qt::Key_Left, 256}, Case{280, Qt::Key_Home, 200},
                         Case{280, Qt::Key_End, 400}, Case{210, Qt::Key_Left, 200}, Case{280, Qt::Key_A, 280}}) {
-    screen->setBinderWidth(c.from);
+    screen->binder().setWidth(c.from);
     QTest::keyClick(handle, Qt::Key(c.key));
-    EXPECT_EQ(screen->binderWidth(), c.to) << c.from << " key " << c.key;
+    EXPECT_EQ(screen->binder().width(), c.to) << c.from << " key " << c.key;
   }
-  screen->setBinderWidth(280);
+  screen->binder().setWidth(280);
   QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(12, 100));
   QTest::mouseMove(handle, QPoint(12 + 500, 100));
   QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(12 + 500, 100));
-  EXPECT_EQ(screen->binderWidth(), 400);
+  EXPECT_EQ(screen->binder().width(), 400);
   QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(12, 100));
   QTest::mouseMove(handle, QPoint(12 - 900, 100));
   QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(12 - 900, 100));
-  EXPECT_EQ(screen->binderWidth(), 200);
+  EXPECT_EQ(screen->binder().width(), 200);
 
-  screen->setBinderWidth(280);
+  screen->binder().setWidth(280);
   QAccessibleInterface* slider = QAccessible::queryAccessibleInterface(handle);
   ASSERT_TRUE(slider);
   EXPECT_EQ(slider->role(), QAccessible::Slider);
@@ -648,7 +649,7 @@ TEST_F(EditorScreenTest, ResizeHandleKeysDragAndSlider) {
   ASSERT_TRUE(slider->valueInterface());
   EXPECT_EQ(slider->valueInterface()->currentValue().toDouble(), 280);
   slider->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
-  EXPECT_EQ(screen->binderWidth(), 304);
+  EXPECT_EQ(screen->binder().width(), 304);
   EXPECT_EQ(BinderResizeHandle::widthText(280.5), "281 pixels wide");
 }
 
@@ -674,10 +675,10 @@ TEST_F(EditorScreenTest, RouteScrollGoesToTheHeadingAheadOfAnOrdinaryParagraph) 
   EXPECT_EQ(screen->controller().composer()->selection()->extent(), DocumentPosition::text("h2", 0));
 
   // A heading of another document opens it at that heading.
-  screen->onHeadingTapped("d1", "Part One");
+  screen->binder().onHeadingTapped("d1", "Part One");
   EXPECT_EQ(visited, QStringList{"/app/project/p1/editor/document/d1?scrollToNodeId=Part%20One"});
   // Only an ordinary paragraph matches: the caret goes there.
-  screen->onHeadingTapped("d3", "text");
+  screen->binder().onHeadingTapped("d3", "text");
   EXPECT_EQ(screen->controller().composer()->selection()->extent(), DocumentPosition::text("b", 0));
 }
 
@@ -728,7 +729,7 @@ TEST_F(EditorScreenTest, HeadingSectionsMoveAsOneEdit) {
     open(QStringLiteral("m"));
     MutableDocument& document = screen->editorView()->document();
     const V before = nodeTexts(document);
-    screen->reorderHeadingSection(c.source, c.sourceOccurrence, c.target, c.targetOccurrence, c.after);
+    screen->binder().reorderHeadingSection(c.source, c.sourceOccurrence, c.target, c.targetOccurrence, c.after);
     settle();
     EXPECT_EQ(nodeTexts(document), c.expected);
     if (c.expected != before) {
@@ -814,7 +815,7 @@ TEST_F(EditorScreenTest, ScreenplayScenesMoveWithEverythingUpToTheNextScene) {
               R"({"layoutPresetId":"screenplay"})");
   open(QStringLiteral("s"));
   ASSERT_EQ(screen->writingLayoutType(), exporting::WritingLayoutType::screenplay);
-  screen->reorderHeadingSection("INT. ROOM", 0, "EXT. ROAD", 0, true);
+  screen->binder().reorderHeadingSection("INT. ROOM", 0, "EXT. ROAD", 0, true);
   settle();
   EXPECT_EQ(nodeTexts(screen->editorView()->document()),
             (std::vector<QString>{"EXT. ROAD", "Rain.", "INT. ROOM", "Kara waits."}));

@@ -20,6 +20,7 @@
 #include "features/editor/editor_test_support.h"
 #include "features/editor/fake_editor_timers.h"
 #include "features/editor/presentation/screens/controllers/track_changes_controller.h"
+#include "features/editor/presentation/screens/controllers/dialogs_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "platform/prefs/in_memory_preference_store.h"
 #include "support/test_support.h"
@@ -190,23 +191,23 @@ TEST_F(EditorScreenTrackChangesTest, APressOnAMarkOffersItsChipAndTheDecisionIsS
   open();
   // A press beside the marks reaches the editor: the caret moves, no chip.
   click(boxes("p1", 0, 2).front().center());
-  EXPECT_FALSE(screen->trackChangeActions().current());
+  EXPECT_FALSE(screen->dialogs().trackChangeActions().current());
 
   click(boxes("p1", 7, 12).front().center());
-  TrackChangeActionsPopup* popup = screen->trackChangeActions().current();
+  TrackChangeActionsPopup* popup = screen->dialogs().trackChangeActions().current();
   ASSERT_TRUE(popup);
   EXPECT_EQ(popup->chip()->authorLabel()->text(), "Rosa");
   // Escape leaves it undecided.
   QTest::keyClick(popup, Qt::Key_Escape);
   settle();
-  EXPECT_FALSE(screen->trackChangeActions().current());
+  EXPECT_FALSE(screen->dialogs().trackChangeActions().current());
   EXPECT_EQ(text("p1"), "It was very late.");
 
   click(boxes("p1", 7, 12).front().center());
-  ASSERT_TRUE(screen->trackChangeActions().current());
-  QTest::mouseClick(screen->trackChangeActions().current()->acceptButton(), Qt::LeftButton);
+  ASSERT_TRUE(screen->dialogs().trackChangeActions().current());
+  QTest::mouseClick(screen->dialogs().trackChangeActions().current()->acceptButton(), Qt::LeftButton);
   settle();
-  EXPECT_FALSE(screen->trackChangeActions().current());
+  EXPECT_FALSE(screen->dialogs().trackChangeActions().current());
   // A decision is the change's status: it is written and the mark goes at once, the text stays.
   EXPECT_EQ(text("p1"), "It was very late.");
   EXPECT_EQ(screen->trackChanges().bloc()->state().pendingCount(), 1u);

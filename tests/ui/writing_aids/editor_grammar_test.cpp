@@ -223,7 +223,7 @@ TEST_F(EditorGrammarTest, TheStyleReportShowsBesideThePageOrInASheet) {
   EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("editorPanelSheet")), nullptr);
   beside->findChild<QAbstractButton*>(QStringLiteral("styleReportClose"))->click();
   ASSERT_TRUE(testing::waitUntil([&] { return shownPanel() == nullptr; }));
-  EXPECT_FALSE(screen->isPanelShown(EditorPanel::styleAnalysis));
+  EXPECT_FALSE(screen->isPanelOpen(EditorPanel::styleAnalysis));
 
   // Narrow: the sheet follows the analysis to its report; Escape closes it.
   screen->resize(560, 700);

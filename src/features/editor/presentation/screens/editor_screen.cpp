@@ -1,4 +1,7 @@
 #include "features/editor/presentation/screens/editor_screen.h"
+#include "features/editor/presentation/screens/controllers/binder_controller.h"
+#include "features/editor/presentation/screens/controllers/navigation_controller.h"
+#include "features/editor/presentation/screens/controllers/quick_insert_controller.h"
 #include "features/editor/presentation/screens/controllers/sync_notices_controller.h"
 #include "features/editor/presentation/screens/controllers/reading_guide_controller.h"
 #include "features/editor/presentation/screens/controllers/ai_chat_controller.h"
@@ -105,6 +108,8 @@ EditorScreen::EditorScreen(QString projectId, std::optional<QString> documentId,
   editorBloc_ = services_.createEditorBloc ? services_.createEditorBloc() : nullptr;
   if (!editorBloc_) throw std::logic_error("EditorScreen needs an editor holder");
   binderBloc_ = services_.binderBloc;
+  initBinder();
+  initNavigation();
   // Before the layout, which takes the chat's panel source.
   initAiChat();
   loadProjectType();
@@ -178,7 +183,6 @@ EditorScreen::~EditorScreen() {
   dyslexiaSubscription_.cancel();
   fontSubscription_.cancel();
   pinnedSubscription_.cancel();
-  reorderSubscription_.cancel();
   tearDownDialogs();
   trackChanges().close();
   closeReview();
@@ -218,7 +222,7 @@ void EditorScreen::buildLayout() {
   auto* paneColumn = new QVBoxLayout(binderPane_);
   paneColumn->setContentsMargins(0, 0, 1, 0);
   row->addWidget(binderPane_);
-  resizeHandle_ = new BinderResizeHandle(*this, bodyRow_);
+  resizeHandle_ = new BinderResizeHandle(*binder_, bodyRow_);
   row->addWidget(resizeHandle_);
   panels_ = new EditorPanelsLayout(theme_, services_.neighbours, bodyRow_);
   row->addWidget(panels_, 1);
@@ -394,7 +398,7 @@ void EditorScreen::placeBinder() {
       static_cast<QHBoxLayout*>(bodyRow_->layout())->insertWidget(0, binderPane_);
     }
   }
-  binderPane_->setFixedWidth(drawer ? kDrawerWidth : int(std::lround(binderWidth_)));
+  binderPane_->setFixedWidth(drawer ? kDrawerWidth : int(std::lround(binder_->width())));
 }
 
 void EditorScreen::refreshLayout() {
@@ -507,12 +511,12 @@ void EditorScreen::onLoaded(const editing::EditorLoaded& loaded) {
     pendingScrollToNodeId_.reset();
     std::weak_ptr<const int> alive = alive_;
     QTimer::singleShot(0, this, [this, alive, target] {
-      if (!alive.expired()) scrollToHeading(target);
+      if (!alive.expired()) binder_->scrollToHeading(target);
     });
   }
   if (newDocument) {
     lastLoadedDocumentId_ = loaded.document.id;
-    checkCompendiumRedirect(loaded.document);
+    navigation_->redirectIfElsewhere(loaded.document);
     if (services_.autoSnapshots) {
       std::weak_ptr<const int> alive = alive_;
       services_.autoSnapshots->start(loaded.document.id, [this, alive]() -> std::string {
@@ -607,13 +611,7 @@ void EditorScreen::ensureEditorView(const editing::EditorLoaded& loaded) {
     // again once the view has moved its text, one turn later.
     std::weak_ptr<const int> alive = alive_;
     editorView_->scrollController().addScrollChangeListener(QStringLiteral("quickInsertButton"), [this, alive] {
-      if (alive.expired() || !quickInsertFab_ || quickInsertPlacePending_) return;
-      quickInsertPlacePending_ = true;
-      QTimer::singleShot(0, this, [this, alive] {
-        if (alive.expired()) return;
-        quickInsertPlacePending_ = false;
-        if (quickInsertFab_) placeQuickInsertLayers();
-      });
+      if (!alive.expired() && quickInsert_) quickInsert_->viewScrolled();
     });
     controller_.attach(editorView_);
     page_->setChild(editorView_);
@@ -635,7 +633,7 @@ BravaEditorWidgetInputs EditorScreen::editorInputs(const editing::EditorLoaded& 
     if (alive.expired()) return;
     editorBloc_->add(editing::UpdateSelectionEvent(text));
     // The button steps aside from the caret.
-    if (quickInsertFab_) placeQuickInsertLayers();
+    if (quickInsert_) quickInsert_->caretMoved();
   };
   in.onFormattingChanged = [this, alive](const FormattingState& state) {
     if (!alive.expired()) onFormattingChanged(state);
@@ -690,7 +688,7 @@ BravaEditorWidgetInputs EditorScreen::editorInputs(const editing::EditorLoaded& 
 
 void EditorScreen::applyFocusMode(bool on) {
   if (on == isFocusModeShown()) return;
-  followFocusModeWithQuickInsert(on);
+  if (quickInsert_) quickInsert_->followFocusMode(on);
   QWidget* view = editorView_;
   if (on) {
     if (view) page_->setChild(nullptr);
@@ -1025,22 +1023,22 @@ void EditorScreen::buildBinderWhenInShell() {
   inputs.onDocumentSelected = [this, alive](const std::string& id) {
     if (alive.expired()) return;
     if (isDrawerOpen()) closeDrawer();
-    navigateToDocument(id);
+    navigation_->navigateToDocument(id);
   };
   // A document made in the binder opens at once.
   inputs.onDocumentCreated = [this, alive](const std::string& id) {
-    if (!alive.expired()) navigateToDocument(id);
+    if (!alive.expired()) navigation_->navigateToDocument(id);
   };
   inputs.onEscape = [this, alive] {
     if (!alive.expired()) controller_.requestFocus();
   };
   inputs.onHeadingTap = [this, alive](const std::string& documentId, const QString&, const QString& text) {
-    if (!alive.expired()) onHeadingTapped(QString::fromStdString(documentId), text);
+    if (!alive.expired()) binder_->onHeadingTapped(QString::fromStdString(documentId), text);
   };
   inputs.activeHeadingNotifier = activeHeadingText_;
   inputs.onReorderHeadingSection = [this, alive](const QString& draggedText, int draggedOccurrence,
                                                  const QString& targetText, int targetOccurrence, bool insertAfter) {
-    if (!alive.expired()) reorderHeadingSection(draggedText, draggedOccurrence, targetText, targetOccurrence, insertAfter);
+    if (!alive.expired()) binder_->reorderHeadingSection(draggedText, draggedOccurrence, targetText, targetOccurrence, insertAfter);
   };
   if (services_.completeBinderInputs) services_.completeBinderInputs(inputs);
   completeReadingBinderInputs(inputs);

@@ -33,6 +33,7 @@
 #include "features/editor/presentation/panels/editor_neighbours.h"
 #include "features/editor/presentation/panels/editor_panels_layout.h"
 #include "features/editor/presentation/panels/editor_toolbar.h"
+#include "features/editor/presentation/screens/controllers/menu_controller.h"
 #include "features/editor/presentation/screens/editor_screen_hooks.h"
 #include "features/editor/data/editor_action_registry.h"
 #include "features/editor/presentation/controllers/editor_keyboard_handler.h"
@@ -214,6 +215,14 @@ class TrackChangesController;
 class FindController;
 class QuickSwitcherController;
 class WritingGoalsController;
+class ReviewController;
+class DialogsController;
+class NavigationController;
+class BinderController;
+class SplitViewController;
+struct SplitEditorInputs;
+struct SplitEditorServices;
+class QuickInsertController;
 
 // What the stat block edit is given: where to open the dialog, the screen
 // that owns the editor (the edit is dropped once it is gone), the block, and
@@ -338,9 +347,6 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   Q_OBJECT
 
  public:
-  static constexpr double kMinBinderWidth = 200;
-  static constexpr double kMaxBinderWidth = 400;
-  static constexpr double kBinderStep = 24;
   static constexpr int kDrawerWidth = 280;
 
   EditorScreen(QString projectId, std::optional<QString> documentId, std::optional<QString> scrollToNodeId,
@@ -382,10 +388,8 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   void openNextDocument();
   void placeCaretOnLoad();
   void closeDrawer();
-  double binderWidth() const { return binderWidth_; }
-  void setBinderWidth(double width);
-  void adjustBinderWidth(double delta);
-  bool handleBinderResizeKey(int key);
+  // The binder pane's width and heading navigation.
+  BinderController& binder() const { return *binder_; }
   BinderResizeHandle* resizeHandle() const { return resizeHandle_; }
   QWidget* binderPane() const { return binderPane_; }
   binder::BinderTree* binderTree() const;
@@ -402,12 +406,6 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   int editorAreaBuilds() const { return editorAreaBuilds_; }
   int editorViewBuilds() const { return editorViewBuilds_; }
   exporting::WritingLayoutType writingLayoutType() const { return writingLayoutType_; }
-
-  // Heading outline and sections.
-  void onHeadingTapped(const QString& documentId, const QString& headingText);
-  void scrollToHeading(const QString& text);
-  void reorderHeadingSection(const QString& sourceText, int sourceOccurrence, const QString& targetText,
-                             int targetOccurrence, bool insertAfter);
 
   // Formatting bridge.
   void setWritingLayoutType(exporting::WritingLayoutType type);
@@ -455,7 +453,8 @@ class EditorScreen : public QWidget, public router::RoutedPage {
 
   // Binder pane.
   void placeBinder();
-  void selectAndScrollToNode(const QString& nodeId);
+  void initBinder();
+  void binderWidthChanged();
 
   // Formatting bridge.
   EditorToolbarCallbacks toolbarCallbacks();
@@ -503,13 +502,13 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   Subscription fontSubscription_;
   Subscription textInputSubscription_;
   Subscription pinnedSubscription_;
-  Subscription reorderSubscription_;
   // Each new skipped upload as an error bar.
   void watchSyncNotifications();
   std::unique_ptr<SyncNoticesController> syncNotices_;
 
   bool showBinder_ = true;
-  double binderWidth_ = 280;
+  std::unique_ptr<BinderController> binder_;
+  std::unique_ptr<NavigationController> navigation_;
   bool drawerOpen_ = false;
   exporting::WritingLayoutType writingLayoutType_ = exporting::WritingLayoutType::prose;
   QString annotationColorKey_ = QStringLiteral("yellow");
@@ -573,10 +572,8 @@ class EditorScreen : public QWidget, public router::RoutedPage {
  public:
   EditorScreenHooks& hooks() { return hooks_; }
   EditorKeyboardHandler& keyboardHandler() { return *keyboardHandler_; }
-  // Opens a document where it belongs: read-through for a folder, the screen of its own for a
-  // character, location, organization, research document or compendium entry, else the editor.
-  void navigateToDocument(const std::string& documentId);
-  void checkCompendiumRedirect(const binder::DocumentEntity& document);
+  // Where a chosen document opens (a folder, a mirrored kind, a research document, a compendium entry).
+  NavigationController& navigation() const { return *navigation_; }
   void loadProjectType();
   void loadProjectEntities();
   void loadSmartTypeNames();
@@ -626,15 +623,15 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   const std::vector<characters::CharacterEntity>& projectCharacters() const;
   const std::vector<locations::LocationEntity>& projectLocations() const;
   bool isAiConfigured() const { return isAiConfigured_; }
-  bool showsAiChat() const { return panelFlags_[std::size_t(EditorPanel::aiChat)]; }
+  bool showsAiChat() const { return menu_.isPanelOpen(EditorPanel::aiChat); }
   bool isDesignPreviewEnabled() const { return designPreviewEnabled_; }
   const workspace::DesignTheme* designTheme() const;
   editing::ActivePane activePane() const { return activePane_; }
+  // The one fact of the split: the manager follows it through the split hooks.
   bool isSplitView() const { return isSplitView_; }
   bool isReadThroughMode() const { return isReadThroughMode_; }
   const std::vector<binder::DocumentEntity>& readThroughDocuments() const { return readThroughDocuments_; }
   const std::optional<QString>& readThroughTitle() const { return readThroughTitle_; }
-  bool isPanelShown(EditorPanel panel) const { return panelFlags_[std::size_t(panel)]; }
   bool isBionicPreview() const { return bionicPreview_; }
   bool isSmartTypeInProse() const { return smartTypeInProse_; }
 
@@ -645,7 +642,7 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   void setUpKeysAndContext();
   bool handleScreenKey(QKeyEvent* event, bool dryRun);
   void goNamed(const char* routeName, const QMap<QString, QString>& parameters = {});
-  void goToMirror(binder::DocumentType type, const std::string& documentId);
+  void initNavigation();
   void afterFrame(std::function<void()> action);
   void flipPanel(EditorPanel panel);
   void applyPanelFlags(EditorPanelsInputs& inputs) const;
@@ -671,7 +668,8 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   bool isReadThroughMode_ = false;
   std::vector<binder::DocumentEntity> readThroughDocuments_;
   std::optional<QString> readThroughTitle_;
-  std::array<bool, kEditorPanelCount> panelFlags_{};
+  // The side panels' flags the menu flips.
+  MenuController menu_;
   bool bionicPreview_ = false;
 
   // Dialogs, references and launchers (editor_screen_dialogs.cpp).
@@ -681,20 +679,17 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   void onEntityRefClicked(const EntityRefAttribution& attribution);
   void onEntityRefActivated(const EntityRefAttribution& attribution);
   void dismissEntityRefPopover();
-  EntityRefPopoverHost& entityRefPopovers() { return *entityRefPopovers_; }
-  const std::optional<QPoint>& lastPointerDownPosition() const { return lastPointerDownPosition_; }
   void showManageStylesDialog();
-  editing::NamedStylesCubit* namedStylesCubit() const { return namedStylesCubit_.get(); }
   void showAddCommentDialog();
   void scrollToComment(const QString& commentId);
   // The chip of a loaded change (a change not loaded shows its id's chip alone).
   void showTrackChangeActions(const std::string& changeId);
   void showTrackChangeActions(const collaboration::TrackedChangeEntity& change);
   void dismissTrackChangeActions();
-  TrackChangeActionsHost& trackChangeActions() { return *trackChangeActions_; }
   void showDocumentSwitcher();
   void dismissDocumentSwitcher();
-  DocumentSwitcherHost& documentSwitcher() { return *documentSwitcher_; }
+  // The pop-overs' hosts and what the dialogs remember between them.
+  DialogsController& dialogs() const { return *dialogs_; }
   void showBinderSheet();
   void showProjectFontPicker();
   void showDocumentFontPicker();
@@ -712,20 +707,11 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   void completeDialogInputs(BravaEditorWidgetInputs& in);
   void completeDialogToolbarCallbacks(EditorToolbarCallbacks& cb);
   void onNamedStylesChanged();
-  std::unique_ptr<EntityRefPopoverHost> entityRefPopovers_;
-  std::unique_ptr<TrackChangeActionsHost> trackChangeActions_;
-  std::unique_ptr<DocumentSwitcherHost> documentSwitcher_;
+  std::unique_ptr<DialogsController> dialogs_;
   void completeDialogAppBarInputs(EditorAppBarInputs& in);
   // The project, open document, project type and layout, shared by the binder pane and sheet.
   binder::BinderTreeInputs binderTreeBaseInputs() const;
   QString currentWritingFont() const;
-  std::optional<DocumentSelection> lastSelection_;
-  std::optional<QString> lastSelectionDocumentId_;  // the document it was made in
-  std::optional<QPoint> lastPointerDownPosition_;
-  std::unique_ptr<QObject> pressRecorder_;
-  std::shared_ptr<editing::NamedStylesCubit> namedStylesCubit_;
-  NamedStyleList namedStyleList_;
-  Subscription namedStylesSubscription_;
 
   // Reading: focus mode's window, the reading guide and read-through (editor_screen_reading.cpp).
  public:
@@ -762,7 +748,7 @@ class EditorScreen : public QWidget, public router::RoutedPage {
  public:
   EditorPanelsLayout* panelsLayout() const { return panels_; }
   // The side panels' flags; the bar and the layout follow them (none beside the page when compact).
-  bool isPanelOpen(EditorPanel panel) const { return panelFlags_[std::size_t(panel)]; }
+  bool isPanelOpen(EditorPanel panel) const { return menu_.isPanelOpen(panel); }
   void setPanelOpen(EditorPanel panel, bool open);
 
  private:
@@ -778,27 +764,16 @@ class EditorScreen : public QWidget, public router::RoutedPage {
 
   // Review, revisions and writing checks (editor_screen_review.cpp, editor_screen_checks.cpp).
  public:
-  editing::SoloReviewCubit& soloReviewCubit() const { return *soloReview_; }
-  editing::RevisionModeCubit& revisionModeCubit() const { return *revisionMode_; }
-  editing::SoloReviewOverlay* soloReviewOverlay() const { return soloReviewOverlay_; }
-  editing::RevisionToolbar* revisionToolbar() const { return revisionToolbar_; }
-  bool isStyleAnalysisShown() const { return styleAnalysisShown_; }
+  ReviewController& review() const { return *review_; }
   // Quick insert (editor_screen_quick_insert.cpp): the keyboard opens and closes the menu.
-  void openQuickInsertMenu();
-  void closeQuickInsertMenu();
-  std::optional<QuickInsertContext> buildQuickInsertContext();
-  void onQuickInsertItemSelected(const QuickInsertItem& item);
-  QWidget* quickInsertMenu() const { return quickInsertMenu_; }
-  QWidget* quickInsertMenuLayer() const { return quickInsertMenuLayer_; }
-  QWidget* quickInsertScrim() const { return quickInsertScrim_; }
-  QWidget* quickInsertFab() const { return quickInsertFab_; }
+  QuickInsertController& quickInsert() const { return *quickInsert_; }
+  bool isStyleAnalysisShown() const { return styleAnalysisShown_; }
   // The editor view's bionic preview ("bionic_preview" while bionic reading is on), or null.
   QWidget* bionicPreviewOverlay() const;
 
  private:
   void buildReview();
   void closeReview();
-  void startSoloReview();
   void completeReviewInputs(BravaEditorWidgetInputs& in);
   void setBionicPreview(bool on);
   void runConsistencyCheck();
@@ -811,35 +786,10 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   void attachGrammar();
   // One change of the content: the grammar check's wait starts again.
   void grammarContentChanged();
-  void collapseQuickInsertFab();
-  void followFocusModeWithQuickInsert(bool on);
-  void keepFocusInPage();
   void buildQuickInsert();
-  projects::ProjectType quickInsertProjectType() const;
-  std::optional<quick_insert::StatBlockSystem> quickInsertMenuSystem() const;
-  void refreshQuickInsertLayers();
-  void placeQuickInsertLayers();
-  // Whether the caret lies under the folded quick insert button.
-  bool caretUnderQuickInsertFab() const;
-  // The main editor's text column's right edge in the editor area, once laid out.
-  std::optional<int> quickInsertTextColumnRight() const;
-  // Stamps the caret's paragraph with the active revision, once.
-  void applyRevisionMark();
-  std::shared_ptr<editing::SoloReviewCubit> soloReview_;
-  std::shared_ptr<editing::RevisionModeCubit> revisionMode_;
-  editing::SoloReviewOverlay* soloReviewOverlay_ = nullptr;
-  editing::RevisionToolbar* revisionToolbar_ = nullptr;
-  Subscription soloReviewSubscription_;
-  Subscription revisionSubscription_;
-  bool revisionTutorialAsked_ = false;
+  std::unique_ptr<ReviewController> review_;
+  std::unique_ptr<QuickInsertController> quickInsert_;
   bool styleAnalysisShown_ = false;
-  QPointer<QWidget> quickInsertMenu_;
-  QPointer<QWidget> quickInsertMenuLayer_;
-  QPointer<QWidget> quickInsertScrim_;
-  QPointer<QWidget> quickInsertFab_;
-  bool quickInsertPlacePending_ = false;
-  // The dialogs insert actions ask through, over this screen.
-  std::shared_ptr<quick_insert::QuickInsertPrompts> quickInsertPrompts_;
 
   // Split view and quick reference panels (editor_screen_split.cpp).
  public:
@@ -850,27 +800,22 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   };
   // Unset parts come from the service locator when it holds them.
   void setSplitScreenServices(SplitScreenServices services);
-  void toggleSplitView();
-  bool isSplitViewOn() const { return splitEditor_ != nullptr; }
   // Beside the current document ("Document already open in the primary pane" for it).
   void openInSplitView(const QString& documentId);
-  void closeSplitView();
-  SplitEditorManager* splitEditor() const { return splitEditor_; }
-  void openQuickReference(const QString& documentId);
-  editing::QuickReferenceOverlay* quickReferenceOverlay() const { return quickReferenceOverlay_; }
-  editing::QuickReferenceCubit& quickReferenceCubit();
+  SplitViewController& split() const { return *split_; }
 
  private:
   SplitScreenServices& splitScreenServices();
-  void refreshDocumentsInPanes();
-  void ensureQuickReferenceOverlay();
+  // The manager behind the split flag: made when the flag turns on, let go when it turns off.
+  void buildSplitManager();
+  void releaseSplitManager();
+  // What the screen gives each new manager.
+  SplitEditorServices splitEditorServices();
+  SplitEditorInputs splitEditorInputs();
   // Fills the screen's split-view hooks with the manager's side.
   void initSplit();
   std::optional<SplitScreenServices> splitScreenServices_;
-  SplitEditorManager* splitEditor_ = nullptr;
-  Subscription splitPrimaryWatch_;
-  std::shared_ptr<editing::QuickReferenceCubit> quickReferenceCubit_;
-  editing::QuickReferenceOverlay* quickReferenceOverlay_ = nullptr;
+  std::unique_ptr<SplitViewController> split_;
 
   // Document panels (comments, annotations, scenes, dialogue statistics) and the highlight layers.
   // Shows or hides one of them beside the page, its view made on first show.
@@ -938,9 +883,9 @@ class BinderResizeHandle : public QWidget {
  public:
   static constexpr int kWidth = 24;
 
-  explicit BinderResizeHandle(EditorScreen& screen, QWidget* parent = nullptr);
+  explicit BinderResizeHandle(BinderController& binder, QWidget* parent = nullptr);
 
-  EditorScreen& screen() const { return screen_; }
+  BinderController& binder() const { return binder_; }
   // "280 pixels wide", rounded half away from zero, not clamped.
   static QString widthText(double width);
   QString valueText() const;
@@ -956,7 +901,7 @@ class BinderResizeHandle : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
-  EditorScreen& screen_;
+  BinderController& binder_;
   std::optional<double> dragX_;
 };
 

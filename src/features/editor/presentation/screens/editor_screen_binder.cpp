@@ -1,5 +1,5 @@
-// The editor screen's binder pane: its width and resize handle, heading
-// taps that scroll the page, and heading sections moved by a drop.
+// The editor screen's binder pane: the resize handle over the binder's
+// width, and what a change of that width redraws.
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -8,24 +8,15 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 
 #include <cmath>
 
-#include "brava_editor/core/document_selection.h"
-#include "brava_editor/core/paragraph_node.h"
-#include "brava_editor/default_editor/deletion_commands.h"
-#include "brava_editor/default_editor/node_commands.h"
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/binder/presentation/binder_tree.h"
-#include "features/binder/domain/services/heading_sections.h"
 #include "features/editor/bloc/editor_bloc.h"
+#include "features/editor/presentation/screens/controllers/binder_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
-#include "core/router/app_router.h"
 #include "core/theme/current_theme.h"
-#include "platform/log/debug_log.h"
-
-#include <QUrl>
 
 namespace tellwick::editor {
 
@@ -59,15 +50,15 @@ class BinderResizeAccessible : public QAccessibleWidget, public QAccessibleValue
     return {QAccessibleActionInterface::increaseAction(), QAccessibleActionInterface::decreaseAction()};
   }
   void doAction(const QString& name) override {
-    if (name == QAccessibleActionInterface::increaseAction()) handle()->screen().adjustBinderWidth(EditorScreen::kBinderStep);
-    if (name == QAccessibleActionInterface::decreaseAction()) handle()->screen().adjustBinderWidth(-EditorScreen::kBinderStep);
+    if (name == QAccessibleActionInterface::increaseAction()) handle()->binder().adjustWidth(BinderController::kStep);
+    if (name == QAccessibleActionInterface::decreaseAction()) handle()->binder().adjustWidth(-BinderController::kStep);
   }
 
-  QVariant currentValue() const override { return handle()->screen().binderWidth(); }
-  void setCurrentValue(const QVariant& value) override { handle()->screen().setBinderWidth(value.toDouble()); }
-  QVariant maximumValue() const override { return EditorScreen::kMaxBinderWidth; }
-  QVariant minimumValue() const override { return EditorScreen::kMinBinderWidth; }
-  QVariant minimumStepSize() const override { return EditorScreen::kBinderStep; }
+  QVariant currentValue() const override { return handle()->binder().width(); }
+  void setCurrentValue(const QVariant& value) override { handle()->binder().setWidth(value.toDouble()); }
+  QVariant maximumValue() const override { return BinderController::kMaxWidth; }
+  QVariant minimumValue() const override { return BinderController::kMinWidth; }
+  QVariant minimumStepSize() const override { return BinderController::kStep; }
 };
 
 QAccessibleInterface* binderResizeAccessibleFactory(const QString& className, QObject* object) {
@@ -77,47 +68,34 @@ QAccessibleInterface* binderResizeAccessibleFactory(const QString& className, QO
   return nullptr;
 }
 
-bool headingParagraph(const ParagraphNode& paragraph) {
-  const auto* named = dynamic_cast<const NamedTextAttribution*>(
-      paragraph.getMetadataValue(QStringLiteral("blockType")).asAttribution());
-  if (named && (named->name() == QLatin1String("header1") || named->name() == QLatin1String("header2") ||
-                named->name() == QLatin1String("header3"))) {
-    return true;
-  }
-  const auto blockType = paragraph.getMetadataValue(QStringLiteral("exportBlockType"));  // outlives the pointer into it
-  const QString* kind = blockType.asString();
-  return kind && *kind == QLatin1String("sceneHeading");
-}
-
 }  // namespace
+
+void EditorScreen::initBinder() {
+  binder_ = std::make_unique<BinderController>(BinderController::Inputs{
+      .projectId = projectId_,
+      .controller = &controller_,
+      .editorBloc = editorBloc_,
+      .binderBloc = [this] { return binderBloc_; },
+      .documentId = [this] { return documentId_; },
+      .layout = [this] { return writingLayoutType_; },
+      .go = [this](const QString& location) { goTo(location); },
+      .widthChanged = [this] { binderWidthChanged(); },
+      .owner = this,
+  });
+}
 
 // ---- Width ----
 
-void EditorScreen::setBinderWidth(double width) {
-  const double clamped = std::clamp(width, kMinBinderWidth, kMaxBinderWidth);
-  if (clamped == binderWidth_) return;
-  binderWidth_ = clamped;
+void EditorScreen::binderWidthChanged() {
   refreshLayout();
   if (resizeHandle_) {
-    QAccessibleValueChangeEvent changed(resizeHandle_, binderWidth_);
+    QAccessibleValueChangeEvent changed(resizeHandle_, binder_->width());
     QAccessible::updateAccessibility(&changed);
     resizeHandle_->update();
   }
 }
 
-void EditorScreen::adjustBinderWidth(double delta) { setBinderWidth(binderWidth_ + delta); }
-
-bool EditorScreen::handleBinderResizeKey(int key) {
-  switch (key) {
-    case Qt::Key_Left: adjustBinderWidth(-kBinderStep); return true;
-    case Qt::Key_Right: adjustBinderWidth(kBinderStep); return true;
-    case Qt::Key_Home: setBinderWidth(kMinBinderWidth); return true;
-    case Qt::Key_End: setBinderWidth(kMaxBinderWidth); return true;
-    default: return false;
-  }
-}
-
-BinderResizeHandle::BinderResizeHandle(EditorScreen& screen, QWidget* parent) : QWidget(parent), screen_(screen) {
+BinderResizeHandle::BinderResizeHandle(BinderController& binder, QWidget* parent) : QWidget(parent), binder_(binder) {
   static const bool installed = [] {
     QAccessible::installFactory(binderResizeAccessibleFactory);
     return true;
@@ -135,12 +113,12 @@ QString BinderResizeHandle::widthText(double width) {
   return QString::number(qint64(std::llround(width))) + QStringLiteral(" pixels wide");
 }
 
-QString BinderResizeHandle::valueText() const { return widthText(screen_.binderWidth()); }
-QString BinderResizeHandle::increasedText() const { return widthText(screen_.binderWidth() + EditorScreen::kBinderStep); }
-QString BinderResizeHandle::decreasedText() const { return widthText(screen_.binderWidth() - EditorScreen::kBinderStep); }
+QString BinderResizeHandle::valueText() const { return widthText(binder_.width()); }
+QString BinderResizeHandle::increasedText() const { return widthText(binder_.width() + BinderController::kStep); }
+QString BinderResizeHandle::decreasedText() const { return widthText(binder_.width() - BinderController::kStep); }
 
 void BinderResizeHandle::keyPressEvent(QKeyEvent* event) {
-  if (!event->isAutoRepeat() && screen_.handleBinderResizeKey(event->key())) {
+  if (!event->isAutoRepeat() && binder_.handleResizeKey(event->key())) {
     event->accept();
     return;
   }
@@ -167,7 +145,7 @@ void BinderResizeHandle::mousePressEvent(QMouseEvent* event) {
 void BinderResizeHandle::mouseMoveEvent(QMouseEvent* event) {
   if (!dragX_) return;
   const double x = event->globalPosition().x();
-  screen_.adjustBinderWidth(x - *dragX_);
+  binder_.adjustWidth(x - *dragX_);
   dragX_ = x;
 }
 
@@ -183,115 +161,6 @@ void BinderResizeHandle::paintEvent(QPaintEvent*) {
   p.setPen(focused ? QPen(theme.colorScheme.onPrimary, 1.5) : Qt::NoPen);
   p.setBrush(focused ? theme.colorScheme.primary : theme.colorScheme.outlineVariant);
   p.drawRoundedRect(bar, 4, 4);
-}
-
-// ---- Heading navigation ----
-
-void EditorScreen::onHeadingTapped(const QString& documentId, const QString& headingText) {
-  logDebug(QStringLiteral("[HeadingNav] onHeadingTap: doc=%1, textLength=%2, currentDoc=%3")
-               .arg(documentId)
-               .arg(headingText.size())
-               .arg(documentId_.value_or(QString())));
-  if (documentId_ && documentId == *documentId_) {
-    scrollToHeading(headingText);
-    return;
-  }
-  goTo(QStringLiteral("/app/project/") + encodePathSegment(projectId_) + QStringLiteral("/editor/document/") +
-       encodePathSegment(documentId) + QStringLiteral("?scrollToNodeId=") +
-       QString::fromUtf8(QUrl::toPercentEncoding(headingText)));
-}
-
-void EditorScreen::scrollToHeading(const QString& text) {
-  MutableDocument* document = controller_.document();
-  MutableDocumentComposer* composer = controller_.composer();
-  logDebug(QStringLiteral("[HeadingNav] _scrollToHeading: textLength=%1, doc=%2, composer=%3")
-               .arg(text.size())
-               .arg(document ? QStringLiteral("true") : QStringLiteral("false"),
-                    composer ? QStringLiteral("true") : QStringLiteral("false")));
-  if (!document || !composer) return;
-  const QString wanted = text.trimmed();
-  std::optional<QString> firstMatch;
-  for (const NodePtr& node : document->nodes()) {
-    const auto* paragraph = dynamic_cast<const ParagraphNode*>(node.get());
-    if (!paragraph || paragraph->text().plainText().trimmed() != wanted) continue;
-    if (headingParagraph(*paragraph)) {
-      selectAndScrollToNode(paragraph->id());
-      return;
-    }
-    if (!firstMatch) firstMatch = paragraph->id();
-  }
-  if (firstMatch) selectAndScrollToNode(*firstMatch);
-}
-
-void EditorScreen::selectAndScrollToNode(const QString& nodeId) {
-  MutableDocumentComposer* composer = controller_.composer();
-  if (!composer) return;
-  composer->setSelectionWithReason(DocumentSelection::collapsed(DocumentPosition::text(nodeId, 0)),
-                                   QStringLiteral("binderHeadingNav"));
-  controller_.scrollToNode(nodeId);
-}
-
-void EditorScreen::reorderHeadingSection(const QString& sourceText, int sourceOccurrence, const QString& targetText,
-                                         int targetOccurrence, bool insertAfter) {
-  MutableDocument* document = controller_.document();
-  Editor* editor = controller_.editor();
-  if (!document || !editor) return;
-  const bool script = writingLayoutType_ != exporting::WritingLayoutType::prose;
-  const auto source = binder::findSectionByHeadingText(*document, sourceText, script, sourceOccurrence);
-  const auto target = binder::findSectionByHeadingText(*document, targetText, script, targetOccurrence);
-  if (!source || !target) return;
-  const int n = source->endIndex - source->headingIndex + 1;
-  const int count = document->nodeCount();
-  if (count < n) return;
-  const auto within = [](const binder::SectionRange& inner, const binder::SectionRange& outer) {
-    return inner.headingIndex >= outer.headingIndex && inner.endIndex <= outer.endIndex;
-  };
-  if (within(*target, *source) || within(*source, *target)) return;
-
-  std::vector<NodePtr> copies;
-  for (int i = source->headingIndex; i <= source->endIndex; ++i) copies.push_back(binder::cloneDocumentNode(document->getNodeAt(i)));
-  // In prose the moved heading takes the level of the heading it lands on.
-  if (!script && source->level != target->level) {
-    if (const auto paragraph = std::dynamic_pointer_cast<const ParagraphNode>(copies.front())) {
-      MetadataMap metadata = paragraph->copyMetadata();
-      metadata.set(QStringLiteral("blockType"),
-                   MetadataValue(NamedTextAttribution::make(target->level == 1 ? QStringLiteral("header3")
-                                                                               : QStringLiteral("header2"))));
-      copies.front() = ParagraphNode::make(paragraph->id(), paragraph->text(), paragraph->indent(), metadata);
-    }
-  }
-  EditRequests requests;
-  for (int i = source->endIndex; i >= source->headingIndex; --i) {
-    requests.push_back(std::make_shared<DeleteNodeRequest>(document->getNodeAt(i)->id()));
-  }
-  int k = 0;
-  if (source->headingIndex < target->headingIndex) {
-    k = insertAfter ? target->endIndex - n + 1 : target->headingIndex - n;
-  } else {
-    k = insertAfter ? target->endIndex + 1 : target->headingIndex;
-  }
-  k = std::clamp(k, 0, count - n);
-  for (int m = 0; m < int(copies.size()); ++m) requests.push_back(std::make_shared<InsertNodeAtIndexRequest>(k + m, copies[m]));
-  editor->execute(requests);
-  controller_.flushContent();
-  editorBloc_->add(editing::SaveDocumentEvent());
-  // Once the move is stored, the binder's heading list is built again from it.
-  std::weak_ptr<const int> alive = alive_;
-  const auto reloadWhenSaved = [this, alive](const editing::EditorState& state) {
-    const auto* loaded = std::get_if<editing::EditorLoaded>(&state);
-    if (alive.expired() || !loaded || loaded->isSaving || loaded->hasUnsavedChanges) return false;
-    if (binderBloc_) binderBloc_->add(binder::LoadBinderEvent(projectId_.toStdString()));
-    return true;
-  };
-  if (!reloadWhenSaved(editorBloc_->state())) {
-    reorderSubscription_ = editorBloc_->stream().listen([this, reloadWhenSaved](const editing::EditorState& state) {
-      if (reloadWhenSaved(state)) QTimer::singleShot(0, this, [this] { reorderSubscription_.cancel(); });
-    });
-  }
-  const QString movedId = copies.front()->id();
-  QTimer::singleShot(0, this, [this, alive, movedId] {
-    if (!alive.expired()) controller_.scrollToNode(movedId);
-  });
 }
 
 }  // namespace tellwick::editor

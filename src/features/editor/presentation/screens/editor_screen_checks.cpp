@@ -13,6 +13,7 @@
 #include "features/documents/domain/usecases/document_serialization.h"
 #include "features/editor/presentation/screens/editor_quick_insert.h"
 #include "features/editor/presentation/screens/editor_screen.h"
+#include "features/editor/presentation/screens/controllers/quick_insert_controller.h"
 #include "features/editor/presentation/screens/editor_writing_checks.h"
 #include "features/editor/presentation/view/brava_editor_widget.h"
 #include "core/widgets/modal_layer.h"
@@ -25,13 +26,9 @@
 
 namespace tellwick::editor {
 
-void EditorScreen::collapseQuickInsertFab() {
-  if (services_.quickInsert && services_.quickInsert->holder) services_.quickInsert->holder->collapseFab();
-}
-
 void EditorScreen::runConsistencyCheck() {
   const std::shared_ptr<EditorWritingChecks> checks = services_.writingChecks;
-  collapseQuickInsertFab();
+  if (quickInsert_) quickInsert_->collapseFab();
   if (!editorBloc_->loaded() || !checks || !checks->chooseProvider) return;
   continueIn(this, checks->chooseProvider(),
              [this, checks](QFuture<Result<std::shared_ptr<ai::AiProvider>, QString>> chosen) {
@@ -93,7 +90,7 @@ void EditorScreen::reportConsistencyFailure(const QString& error) {
 
 void EditorScreen::runStyleAnalysis() {
   const std::shared_ptr<EditorWritingChecks> checks = services_.writingChecks;
-  collapseQuickInsertFab();
+  if (quickInsert_) quickInsert_->collapseFab();
   const editing::EditorLoaded* loaded = editorBloc_->loaded();
   if (!loaded || !checks || !checks->analyzeStyle) return;
   // The content is document JSON even for an empty page: judge by its text.

@@ -39,7 +39,11 @@
 #include "features/editor/presentation/panels/focus_mode_overlay.h"
 #include <QStackedWidget>
 #include "features/editor/presentation/screens/controllers/track_changes_controller.h"
+#include "features/editor/presentation/screens/controllers/split_view_controller.h"
+#include "features/editor/presentation/screens/controllers/dialogs_controller.h"
+#include "features/editor/presentation/screens/controllers/navigation_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
+#include "features/editor/presentation/screens/controllers/quick_insert_controller.h"
 #include "features/editor/presentation/widgets/manage_styles_dialog/manage_styles_dialog.h"
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/settings/bloc/font_cubit.h"
@@ -64,49 +68,15 @@ void refocusPageLater(EditorScreen* screen) {
   });
 }
 
-// Remembers where the last press inside the editor area (or the focus-mode
-// page, which holds the view then) was, before the view under it handles the
-// press: the entity-reference pop-over opens there.
-class EditorAreaPressRecorder : public QObject {
- public:
-  EditorAreaPressRecorder(QWidget* area, QWidget* focusPage, std::function<void(QPoint)> record)
-      : area_(area), focusPage_(focusPage), record_(std::move(record)) {
-    qApp->installEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
-      auto* widget = static_cast<QWidget*>(watched);
-      for (QWidget* root : {area_.data(), focusPage_.data()}) {
-        if (root && (widget == root || root->isAncestorOf(widget))) {
-          record_(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
-          break;
-        }
-      }
-    }
-    return false;
-  }
-
- private:
-  QPointer<QWidget> area_;
-  QPointer<QWidget> focusPage_;
-  std::function<void(QPoint)> record_;
-};
-
 }  // namespace
 
 void EditorScreen::setUpDialogs() {
-  entityRefPopovers_ = std::make_unique<EntityRefPopoverHost>();
-  trackChangeActions_ = std::make_unique<TrackChangeActionsHost>();
-  documentSwitcher_ = std::make_unique<DocumentSwitcherHost>();
-  pressRecorder_ = std::make_unique<EditorAreaPressRecorder>(area_, focusOverlay_.data(),
-                                                             [this](QPoint at) { lastPointerDownPosition_ = at; });
-  if (services_.namedStyles) {
-    namedStylesCubit_ = std::make_shared<editing::NamedStylesCubit>(*services_.namedStyles);
-    namedStylesSubscription_ = namedStylesCubit_->stream().listen([this](const auto&) { onNamedStylesChanged(); });
-    namedStylesCubit_->load(projectId_);
-  }
+  dialogs_ = std::make_unique<DialogsController>(DialogsController::Inputs{
+      .projectId = projectId_,
+      .namedStyles = services_.namedStyles,
+      .namedStylesChanged = [this] { onNamedStylesChanged(); },
+  });
+  dialogs_->setUp(area_, focusOverlay_.data());
   // The other device's version of this document, kept before this device's
   // waiting change replaces it (last write wins): the writer is told and can open it.
   std::weak_ptr<const int> replacedAlive = alive_;
@@ -138,12 +108,7 @@ void EditorScreen::setUpDialogs() {
 
 void EditorScreen::tearDownDialogs() {
   replacedVersionsSubscription_.cancel();
-  dismissEntityRefPopover();
-  dismissTrackChangeActions();
-  dismissDocumentSwitcher();
-  pressRecorder_.reset();
-  namedStylesSubscription_.cancel();
-  if (namedStylesCubit_) namedStylesCubit_->close();
+  dialogs_->tearDown();
 }
 
 void EditorScreen::completeDialogInputs(BravaEditorWidgetInputs& in) {
@@ -154,7 +119,7 @@ void EditorScreen::completeDialogInputs(BravaEditorWidgetInputs& in) {
   in.onEntityRefActivated = [this, alive](const EntityRefAttribution& attribution) {
     if (!alive.expired()) onEntityRefActivated(attribution);
   };
-  in.namedStyles = namedStyleList_;
+  in.namedStyles = dialogs_->namedStyleList();
   in.onEditBlockNode = [this, alive](const QString& nodeId, QWidget* context) {
     if (!alive.expired()) editBlockNodeById(nodeId, context);
   };
@@ -166,8 +131,7 @@ void EditorScreen::completeDialogInputs(BravaEditorWidgetInputs& in) {
     if (report) report(text);
     if (alive.expired() || text.isEmpty()) return;
     if (MutableDocumentComposer* composer = controller_.composer(); composer && composer->selection()) {
-      lastSelection_ = composer->selection();
-      lastSelectionDocumentId_ = documentId_;
+      dialogs_->rememberSelection(*composer->selection(), documentId_);
     }
   };
 }
@@ -217,8 +181,8 @@ void EditorScreen::onEntityRefClicked(const EntityRefAttribution& attribution) {
   dismissEntityRefPopover();
   const QString text = controller_.getEntityRefDisplayText().value_or(attribution.entityId());
   std::weak_ptr<const int> alive = alive_;
-  entityRefPopovers_->show(
-      window(), lastPointerDownPosition_, attribution, text,
+  dialogs_->entityRefPopovers().show(
+      window(), dialogs_->lastPointerDownPosition(), attribution, text,
       [this, alive, attribution] {
         if (!alive.expired()) onEntityRefActivated(attribution);
       },
@@ -228,7 +192,7 @@ void EditorScreen::onEntityRefClicked(const EntityRefAttribution& attribution) {
 }
 
 void EditorScreen::dismissEntityRefPopover() {
-  if (entityRefPopovers_) entityRefPopovers_->dismiss();
+  if (dialogs_) dialogs_->dismissEntityRefPopover();
 }
 
 void EditorScreen::onEntityRefActivated(const EntityRefAttribution& attribution) {
@@ -249,15 +213,14 @@ void EditorScreen::onEntityRefActivated(const EntityRefAttribution& attribution)
 // ---- Named styles ----
 
 void EditorScreen::onNamedStylesChanged() {
-  namedStyleList_ = std::make_shared<const std::vector<StyleDefinition>>(namedStylesCubit_->state());
   EditorToolbarState state = toolbar_->state();
-  state.namedStyles = *namedStyleList_;
+  state.namedStyles = *dialogs_->namedStyleList();
   toolbar_->setState(state);
   if (const editing::EditorLoaded* loaded = editorBloc_->loaded(); loaded && editorView_) ensureEditorView(*loaded);
 }
 
 void EditorScreen::showManageStylesDialog() {
-  collapseQuickInsertFab();
+  if (quickInsert_) quickInsert_->collapseFab();
   if (!services_.namedStyles) return;
   // Only a list really read opens the dialog: saving an empty stand-in would remove every style.
   auto styles = services_.namedStyles->getStyles(projectId_);
@@ -271,7 +234,7 @@ void EditorScreen::showManageStylesDialog() {
       theme_, projectId_, std::move(styles.value()),
       [this, alive](const std::vector<StyleDefinition>& edited) {
         if (alive.expired() || !services_.namedStyles->replaceAll(projectId_, edited)) return false;
-        if (namedStylesCubit_) namedStylesCubit_->load(projectId_);
+        dialogs_->reloadNamedStyles();
         return true;
       },
       this);
@@ -286,7 +249,9 @@ void EditorScreen::showAddCommentDialog() {
   if (!view) return;
   std::optional<DocumentSelection> selection = view->composer().selection();
   // A selection remembered in another document is no anchor here.
-  if ((!selection || selection->isCollapsed()) && lastSelectionDocumentId_ == documentId_) selection = lastSelection_;
+  if (!selection || selection->isCollapsed()) {
+    if (const std::optional<DocumentSelection> remembered = dialogs_->selectionFor(documentId_)) selection = remembered;
+  }
   if (!selection || selection->isCollapsed()) {
     lastNotice_ = QStringLiteral("Highlight the text you want to comment on, then try again");
     showAppSnackBar(this, lastNotice_, SnackBarLevel::info, std::chrono::seconds(3));
@@ -346,12 +311,12 @@ void EditorScreen::showTrackChangeActions(const collaboration::TrackedChangeEnti
       if (!alive.expired()) trackChanges().decide(id, status);
     };
   };
-  trackChangeActions_->show(window(), change, decision(collaboration::ChangeStatus::accepted),
+  dialogs_->trackChangeActions().show(window(), change, decision(collaboration::ChangeStatus::accepted),
                             decision(collaboration::ChangeStatus::rejected));
 }
 
 void EditorScreen::dismissTrackChangeActions() {
-  if (trackChangeActions_) trackChangeActions_->dismiss();
+  if (dialogs_) dialogs_->dismissTrackChangeActions();
 }
 
 // ---- Switchers ----
@@ -363,15 +328,15 @@ void EditorScreen::showDocumentSwitcher() {
   if (documentId_) current = documentId_->toStdString();
   std::weak_ptr<const int> alive = alive_;
   // A binder still loading shows an empty list; the host closes a switcher already open.
-  documentSwitcher_->show(
+  dialogs_->documentSwitcher().show(
       window(), appBar_->titleArea(), [bloc] { return &bloc->state(); }, current, theme_,
       [this, alive](const std::string& id) {
-        if (!alive.expired()) navigateToDocument(id);
+        if (!alive.expired()) navigation_->navigateToDocument(id);
       });
 }
 
 void EditorScreen::dismissDocumentSwitcher() {
-  if (documentSwitcher_) documentSwitcher_->dismiss();
+  if (dialogs_) dialogs_->dismissDocumentSwitcher();
 }
 
 binder::BinderTreeInputs EditorScreen::binderTreeBaseInputs() const {
@@ -396,7 +361,7 @@ void EditorScreen::showBinderSheet() {
     };
   };
   binder::BinderTreeInputs inputs = binderTreeBaseInputs();
-  inputs.onDocumentSelected = closing([this](const std::string& id) { navigateToDocument(id); });
+  inputs.onDocumentSelected = closing([this](const std::string& id) { navigation_->navigateToDocument(id); });
   inputs.onDocumentCreated = inputs.onDocumentSelected;
   inputs.onReadThrough = closing([this](const std::string& id) {
     if (services_.enterReadThrough) services_.enterReadThrough(id);
@@ -490,7 +455,7 @@ void EditorScreen::showSaveAsTemplateDialog() {
 void EditorScreen::toggleCoEditing() {
   const editing::EditorLoaded* loaded = editorBloc_->loaded();
   if (!loaded) return;
-  collapseQuickInsertFab();
+  if (quickInsert_) quickInsert_->collapseFab();
   if (services_.coEditingActive && services_.coEditingActive()) {
     if (services_.endCoEditing) services_.endCoEditing();
     return;
@@ -541,8 +506,7 @@ void EditorScreen::showQuickReferencePicker() {
       services_.openQuickReference(read.document->content, read.document->id, QString::fromStdString(read.document->title));
       return;
     }
-    ensureQuickReferenceOverlay();
-    quickReferenceCubit().openPanel(read.document->content, read.document->id, QString::fromStdString(read.document->title));
+    split_->openQuickReferencePanel(read.document->content, read.document->id, QString::fromStdString(read.document->title));
   });
 }
 

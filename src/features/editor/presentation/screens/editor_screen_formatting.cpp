@@ -16,6 +16,7 @@
 #include "features/editor/presentation/panels/smart_type_overlay.h"
 #include "features/editor/presentation/screens/controllers/ai_chat_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
+#include "features/editor/presentation/screens/controllers/review_controller.h"
 #include "platform/json/json.h"
 
 namespace tellwick::editor {
@@ -77,7 +78,7 @@ void EditorScreen::onContentChanged(const std::string& content) {
   editorBloc_->add(editing::UpdateContentEvent(content, controller_.getPlainText()));
   if (services_.coEditingContentChanged) services_.coEditingContentChanged();
   grammarContentChanged();
-  applyRevisionMark();
+  if (review_) review_->stampCaretParagraph();
   refreshSceneNumbers();
   aiChat_->contentChanged();
 }

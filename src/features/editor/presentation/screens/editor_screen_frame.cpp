@@ -8,7 +8,9 @@
 #include "features/editor/bloc/revision_mode_cubit.h"
 #include "features/editor/presentation/panels/document_switcher_popover.h"
 #include "features/editor/presentation/panels/editor_app_bar.h"
+#include "features/editor/presentation/screens/controllers/navigation_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
+#include "features/editor/presentation/screens/controllers/review_controller.h"
 #include "features/settings/bloc/dyslexia_settings_cubit.h"
 #include "features/scratchpad/bloc/scratchpad_binder_conversion.h"
 #include "features/settings/bloc/reading_guide_settings_cubit.h"
@@ -21,7 +23,7 @@ void EditorScreen::completeFrameInputs(EditorAppBarInputs& in) {
   in.neighbours = services_.neighbours;
   in.presence = services_.presence;
   in.readingGuide = services_.readingGuide;
-  in.revisionMode = revisionMode_;
+  in.revisionMode = review_ ? review_->revisionMode() : nullptr;
   // Read when the menu opens, from the holder the comments panel shows.
   in.unresolvedCommentCount = [this] {
     const comments::CommentsCubit* holder = screenComments();
@@ -34,8 +36,8 @@ void EditorScreen::completeFrameInputs(EditorAppBarInputs& in) {
   if (services_.readingGuide && !frameReadingGuideSubscription_.active()) {
     frameReadingGuideSubscription_ = services_.readingGuide->stream().listen([this](const auto&) { refreshAppBar(); });
   }
-  if (revisionMode_ && !frameRevisionSubscription_.active()) {
-    frameRevisionSubscription_ = revisionMode_->stream().listen([this](const auto&) { refreshAppBar(); });
+  if (review_ && review_->revisionMode() && !frameRevisionSubscription_.active()) {
+    frameRevisionSubscription_ = review_->revisionMode()->stream().listen([this](const auto&) { refreshAppBar(); });
   }
 }
 
@@ -58,7 +60,7 @@ void EditorScreen::openAiSettings(std::function<void()> whenBack) {
 
 void EditorScreen::setPanelOpen(EditorPanel panel, bool open) {
   if (isPanelOpen(panel) == open) return;
-  panelFlags_[std::size_t(panel)] = open;
+  menu_.setPanelOpen(panel, open);
   // The chat's panel is made by its slot; closed, it lets go of it.
   if (panel == EditorPanel::aiChat) {
     if (!open) releaseAiChatPanel();
@@ -97,7 +99,7 @@ void EditorScreen::refreshPanels() {
   };
   std::weak_ptr<const int> alive = alive_;
   panels.onNavigateToDocument = [this, alive](const std::string& id) {
-    if (!alive.expired()) navigateToDocument(id);
+    if (!alive.expired()) navigation_->navigateToDocument(id);
   };
   panels_->setInputs(std::move(panels));
 }

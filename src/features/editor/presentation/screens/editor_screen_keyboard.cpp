@@ -15,6 +15,7 @@
 #include "features/binder/presentation/binder_tree_list.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/presentation/view/brava_editor_widget.h"
+#include "features/editor/presentation/screens/controllers/navigation_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 
 namespace tellwick::editor {
@@ -112,7 +113,7 @@ void EditorScreen::openNextDocument() {
   const std::string open = documentId_ ? documentId_->toStdString() : std::string();
   auto at = std::find(order.begin(), order.end(), open);
   const std::string& next = at == order.end() || std::next(at) == order.end() ? order.front() : *std::next(at);
-  if (next != open) navigateToDocument(next);
+  if (next != open) navigation_->navigateToDocument(next);
 }
 
 bool EditorScreen::handleScreenKey(QKeyEvent* event, bool dryRun) {

@@ -71,22 +71,12 @@ class EditorPanelSheetBody : public QWidget {
 }  // namespace
 
 void EditorScreen::flipPanel(EditorPanel panel) {
-  panelFlags_[std::size_t(panel)] = !panelFlags_[std::size_t(panel)];
+  menu_.flipPanel(panel);
   refreshLayout();
 }
 
 void EditorScreen::applyPanelFlags(EditorPanelsInputs& inputs) const {
-  const bool document = documentId_.has_value();
-  for (int i = 0; i < kEditorPanelCount; ++i) {
-    const auto panel = EditorPanel(i);
-    bool shown = panelFlags_[std::size_t(i)];
-    // These follow the open document; without one their flags wait.
-    if (panel == EditorPanel::crossReferences || panel == EditorPanel::bookmarks ||
-        panel == EditorPanel::sceneNavigator || panel == EditorPanel::dialogueStats) {
-      shown = shown && document;
-    }
-    inputs.setShown(panel, shown);
-  }
+  menu_.applyTo(inputs, documentId_.has_value());
   inputs.aiConfigured = isAiConfigured_;
 }
 
@@ -112,11 +102,7 @@ QSet<QString> EditorScreen::absentActions() const {
       {"share", bool(hooks_.showShareDialog)},
       {"export_ymra", bool(hooks_.showYmraExport)},
   };
-  QSet<QString> absent;
-  for (const auto& [id, built] : actions) {
-    if (!built) absent.insert(QString::fromLatin1(id));
-  }
-  return absent;
+  return MenuController::absentActions(actions);
 }
 
 void EditorScreen::applyAppBarFlags(EditorAppBarInputs& in) {
@@ -129,14 +115,14 @@ void EditorScreen::applyAppBarFlags(EditorAppBarInputs& in) {
     }
   };
   in.isSplitView = isSplitView_;
-  in.showAnnotationsPanel = isPanelShown(EditorPanel::annotations);
-  in.showComments = isPanelShown(EditorPanel::comments);
-  in.showScratchpad = isPanelShown(EditorPanel::scratchpad);
-  in.showCrossReferences = isPanelShown(EditorPanel::crossReferences);
-  in.showBookmarks = isPanelShown(EditorPanel::bookmarks);
-  in.showSceneNavigator = isPanelShown(EditorPanel::sceneNavigator);
-  in.showDialogueStats = isPanelShown(EditorPanel::dialogueStats);
-  in.showStyleAnalysis = isPanelShown(EditorPanel::styleAnalysis);
+  in.showAnnotationsPanel = isPanelOpen(EditorPanel::annotations);
+  in.showComments = isPanelOpen(EditorPanel::comments);
+  in.showScratchpad = isPanelOpen(EditorPanel::scratchpad);
+  in.showCrossReferences = isPanelOpen(EditorPanel::crossReferences);
+  in.showBookmarks = isPanelOpen(EditorPanel::bookmarks);
+  in.showSceneNavigator = isPanelOpen(EditorPanel::sceneNavigator);
+  in.showDialogueStats = isPanelOpen(EditorPanel::dialogueStats);
+  in.showStyleAnalysis = isPanelOpen(EditorPanel::styleAnalysis);
   in.showAiChat = showsAiChat();
   in.isAiConfigured = isAiConfigured_;
   in.isReadThrough = isReadThroughMode_;

@@ -20,6 +20,8 @@
 #include "features/editor/presentation/panels/editor_app_bar.h"
 #include "features/editor/presentation/panels/split_editor_manager.h"
 #include "features/editor/presentation/screens/controllers/ai_chat_controller.h"
+#include "features/editor/presentation/screens/controllers/navigation_controller.h"
+#include "features/editor/presentation/screens/controllers/split_view_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 
 #include "platform/state/continue_in.h"
@@ -33,10 +35,6 @@
 namespace tellwick::editor {
 
 namespace {
-
-bool navigationIsLegacyFaction(const binder::DocumentEntity& document) {
-  return ttrpg::isLegacyFactionMetadata(document.metadata);
-}
 
 const std::vector<characters::CharacterEntity>& navigationNoCharacters() {
   static const std::vector<characters::CharacterEntity> none;
@@ -81,118 +79,33 @@ const std::vector<locations::LocationEntity>& EditorScreen::projectLocations() c
 
 const workspace::DesignTheme* EditorScreen::designTheme() const { return designTheme_.get(); }
 
+void EditorScreen::initNavigation() {
+  navigation_ = std::make_unique<NavigationController>(NavigationController::Inputs{
+      .projectId = projectId_,
+      .binderState = [this]() -> const binder::BinderState* { return binderBloc_ ? &binderBloc_->state() : nullptr; },
+      .database = services_.database,
+      .goNamed =
+          [this](const QString& routeName, const QMap<QString, QString>& parameters) {
+            if (services_.goNamed) {
+              services_.goNamed(routeName, parameters);
+            } else if (router::Router* r = appRouter()) {
+              r->goNamed(routeName, parameters);
+            }
+          },
+      .saveFirst = [this] { saveOnLifecycleChange(); },
+      .readThrough = [this](const std::string& folderId) { enterReadThroughMode(folderId); },
+      .isReadThrough = [this] { return isReadThroughMode_; },
+      .leaveReadThrough = [this] { exitReadThroughMode(); },
+      .afterFrame = [this](std::function<void()> action) { afterFrame(std::move(action)); },
+      .log = [this](const QString& message) { log(message); },
+  });
+}
+
 void EditorScreen::goNamed(const char* routeName, const QMap<QString, QString>& parameters) {
-  QMap<QString, QString> all = parameters;
-  all.insert(QStringLiteral("projectId"), projectId_);
-  if (services_.goNamed) {
-    services_.goNamed(QLatin1String(routeName), all);
-  } else if (router::Router* r = appRouter()) {
-    r->goNamed(QLatin1String(routeName), all);
-  }
+  navigation_->goNamed(routeName, parameters);
 }
 
 // ---- Opening a document ----
-
-void EditorScreen::navigateToDocument(const std::string& documentId) {
-  const QString id = QString::fromStdString(documentId);
-  log(QStringLiteral("EditorScreen::navigateToDocument: document %1").arg(id));
-  const auto* binder = binderBloc_ ? std::get_if<binder::BinderLoaded>(&binderBloc_->state()) : nullptr;
-  if (binder) {
-    const binder::DocumentEntity* document = binder->findDocument(documentId);
-    if (!document) {
-      log(QStringLiteral("doc found=false"));
-    } else {
-      // Ids and kinds only: titles and names stay out of the log.
-      QStringList keys;
-      if (document->metadata && document->metadata->is_object()) {
-        for (auto it = document->metadata->begin(); it != document->metadata->end(); ++it) {
-          keys << QString::fromStdString(it.key());
-        }
-      }
-      log(QStringLiteral("doc found=true type=%1 metadataKeys=[%2] isFolder=%3")
-              .arg(QString::fromStdString(binder::documentTypeName(document->documentType)), keys.join(QLatin1Char(',')),
-                   document->isFolder ? QStringLiteral("true") : QStringLiteral("false")));
-      using binder::DocumentType;
-      if (document->isFolder) {
-        enterReadThroughMode(documentId);
-        return;
-      }
-      switch (document->documentType) {
-        case DocumentType::character:
-        case DocumentType::location:
-        case DocumentType::organization:
-          saveOnLifecycleChange();
-          goToMirror(document->documentType, documentId);
-          return;
-        case DocumentType::research:
-          saveOnLifecycleChange();
-          goNamed(routes::researchViewer, {{QStringLiteral("documentId"), id}});
-          return;
-        default:
-          break;
-      }
-      const auto compendium = ttrpg::CompendiumDocumentMetadata::tryParse(document->metadata);
-      log(QStringLiteral("compendiumMeta parsed=%1").arg(compendium ? QStringLiteral("true") : QStringLiteral("false")));
-      if (compendium) {
-        saveOnLifecycleChange();
-        goNamed(routes::compendiumProfile, {{QStringLiteral("documentId"), id}});
-        return;
-      }
-      if (navigationIsLegacyFaction(*document)) {
-        saveOnLifecycleChange();
-        goToMirror(DocumentType::organization, documentId);
-        return;
-      }
-    }
-  }
-  if (isReadThroughMode_) exitReadThroughMode();
-  log(QStringLiteral("FALLTHROUGH to prose editor for docId=%1").arg(id));
-  // The route change switches documents and saves the one that was open.
-  goNamed(routes::projectEditorDoc, {{QStringLiteral("documentId"), id}});
-}
-
-void EditorScreen::goToMirror(binder::DocumentType type, const std::string& documentId) {
-  // A failed look-up (rows duplicated by sync) opens the list, as no row does.
-  std::optional<std::string> mirrorId;
-  if (services_.database) {
-    database::CommentOperations mirrors(*services_.database);
-    if (type == binder::DocumentType::character) {
-      if (auto row = mirrors.getCharacterByDocumentId(documentId); row.ok() && row.value()) mirrorId = row.value()->id;
-    } else if (type == binder::DocumentType::location) {
-      if (auto row = mirrors.getLocationByDocumentId(documentId); row.ok() && row.value()) mirrorId = row.value()->id;
-    } else if (auto row = mirrors.getOrganizationByDocumentId(documentId); row.ok() && row.value()) {
-      mirrorId = row.value()->id;
-    }
-  }
-  const char* list = type == binder::DocumentType::character ? routes::characters
-                     : type == binder::DocumentType::location ? routes::locations
-                                                              : routes::organizations;
-  const char* profile = type == binder::DocumentType::character ? routes::characterProfile
-                        : type == binder::DocumentType::location ? routes::locationProfile
-                                                                 : routes::organizationProfile;
-  const char* parameter = type == binder::DocumentType::character ? "characterId"
-                          : type == binder::DocumentType::location ? "locationId"
-                                                                   : "organizationId";
-  if (mirrorId) {
-    goNamed(profile, {{QLatin1String(parameter), QString::fromStdString(*mirrorId)}});
-  } else {
-    goNamed(list);
-  }
-}
-
-void EditorScreen::checkCompendiumRedirect(const binder::DocumentEntity& document) {
-  const std::string id = document.id;
-  if (const auto compendium = ttrpg::CompendiumDocumentMetadata::tryParse(document.metadata)) {
-    log(QStringLiteral("EditorScreen: compendium doc detected (%1), redirecting to profile")
-            .arg(QString::fromStdString(std::string(ttrpg::compendiumTypeEntityType(compendium->ymraEntityType)))));
-    afterFrame([this, id] { goNamed(routes::compendiumProfile, {{QStringLiteral("documentId"), QString::fromStdString(id)}}); });
-    return;
-  }
-  if (navigationIsLegacyFaction(document)) {
-    log(QStringLiteral("EditorScreen: legacy faction doc detected, redirecting"));
-    afterFrame([this, id] { goToMirror(binder::DocumentType::organization, id); });
-  }
-}
 
 // ---- Project context ----
 
@@ -297,15 +210,15 @@ void EditorScreen::toggleDesignPreview() {
     designPreviewEnabled_ = true;
   }
   if (const editing::EditorLoaded* loaded = editorBloc_->loaded(); loaded && editorView_) ensureEditorView(*loaded);
-  if (splitEditor_) splitEditor_->setDesignTheme(designTheme_ ? std::optional(*designTheme_) : std::nullopt);
+  if (split_->manager()) split_->manager()->setDesignTheme(designTheme_ ? std::optional(*designTheme_) : std::nullopt);
   refreshToolbar();
 }
 
 void EditorScreen::onAiChatToggle() {
   if (hooks_.collapseQuickInsertButton) hooks_.collapseQuickInsertButton();
   if (!isCompactLayout()) {
-    bool& shown = panelFlags_[std::size_t(EditorPanel::aiChat)];
-    shown = isAiConfigured_ ? !shown : true;
+    const bool shown = isAiConfigured_ ? !menu_.isPanelOpen(EditorPanel::aiChat) : true;
+    menu_.setPanelOpen(EditorPanel::aiChat, shown);
     if (!shown) releaseAiChatPanel();
     refreshLayout();
     return;

@@ -2,6 +2,7 @@
 // window unless it is up already; a choice dismisses it first, then opens
 // the document, character, location or board.
 
+#include "features/editor/presentation/screens/controllers/navigation_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 
 #include "core/router/route_names.h"
@@ -29,7 +30,7 @@ void EditorScreen::initQuickSwitcher() {
 void EditorScreen::openQuickSwitcherResult(const quick_switcher::QuickSwitcherResult& chosen) {
   const QString id = QString::fromStdString(chosen.id);
   switch (chosen.type) {
-    case quick_switcher::QuickSwitcherResultType::document: navigateToDocument(chosen.id); return;
+    case quick_switcher::QuickSwitcherResultType::document: navigation_->navigateToDocument(chosen.id); return;
     case quick_switcher::QuickSwitcherResultType::character:
       goNamed(routes::characterProfile, {{QStringLiteral("characterId"), id}});
       return;

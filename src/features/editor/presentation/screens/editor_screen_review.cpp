@@ -17,6 +17,8 @@
 #include "features/editor/domain/usecases/block_node_requests.h"
 #include "features/documents/domain/usecases/document_serialization.h"
 #include "features/editor/presentation/screens/editor_screen.h"
+#include "features/editor/presentation/screens/controllers/quick_insert_controller.h"
+#include "features/editor/presentation/screens/controllers/review_controller.h"
 #include "features/editor/presentation/view/bionic_views.h"
 #include "features/editor/presentation/view/brava_editor_widget.h"
 #include "features/settings/bloc/dyslexia_settings_cubit.h"
@@ -30,83 +32,47 @@
 namespace tellwick::editor {
 
 void EditorScreen::buildReview() {
-  soloReview_ = std::make_shared<editing::SoloReviewCubit>(services_.snapshots);
-  revisionMode_ = std::make_shared<editing::RevisionModeCubit>();
-
-  soloReviewOverlay_ = new editing::SoloReviewOverlay(
-      soloReview_,
-      [this](const editing::SoloReviewActive& review, const QString& resolved) {
-        if (!editorView_ || !documentId_) {
-          return editing::SoloReviewApplyResult{false, true, editing::kSoloReviewDocumentChanged};
-        }
-        return editing::applySoloReview(editorView_->editor(), services_.snapshots.get(), documentId_->toStdString(),
-                                        review, resolved);
-      },
-      [this](const QString& message, bool isWarning) {
-        lastNotice_ = message;
-        showAppSnackBar(this, message, isWarning ? SnackBarLevel::warning : SnackBarLevel::success);
-      },
-      area_);
-  area_->addWidget(soloReviewOverlay_);
-  QPointer<EditorScreen> self(this);
-  soloReviewSubscription_ = soloReview_->stream().listen([self](const editing::SoloReviewState& state) {
-    if (!self) return;
-    // Any state but idle shows the review in place of the editor.
-    if (!std::holds_alternative<editing::SoloReviewIdle>(state)) {
-      self->area_->setCurrentWidget(self->soloReviewOverlay_);
-    } else if (self->area_->currentWidget() == self->soloReviewOverlay_) {
-      self->area_->setCurrentWidget(self->column_);
-      if (self->editorView_) self->editorView_->requestFocus();
-    }
+  review_ = std::make_unique<ReviewController>(ReviewController::Inputs{
+      .snapshots = services_.snapshots,
+      .view = [this]() -> BravaEditorWidget* { return editorView_; },
+      .documentId = [this] { return documentId_; },
+      .canStart = [this] { return std::holds_alternative<editing::EditorLoaded>(editorBloc_->state()); },
+      .notice =
+          [this](const QString& message, bool isWarning) {
+            lastNotice_ = message;
+            showAppSnackBar(this, message, isWarning ? SnackBarLevel::warning : SnackBarLevel::success);
+          },
+      .showRevisionHelp = [this] { tutorials::showTutorial(this, tutorials::TutorialId::revisionMode); },
+      .showTutorialIfNeeded =
+          [this](const QString& id) {
+            if (services_.showTutorialIfNeeded) services_.showTutorialIfNeeded(this, id);
+          },
+      .returnFocus =
+          [this] {
+            if (editorView_) editorView_->requestFocus();
+          },
+      .owner = this,
   });
-
-  revisionToolbar_ = new editing::RevisionToolbar(
-      revisionMode_, [this] { tutorials::showTutorial(this, tutorials::TutorialId::revisionMode); }, column_);
-  if (auto* slot = column_->findChild<QWidget*>(QStringLiteral("revisionToolbarSlot"))) {
-    slot->setMinimumHeight(0);
-    slot->setMaximumHeight(QWIDGETSIZE_MAX);
-    auto* layout = new QVBoxLayout(slot);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(revisionToolbar_);
-  }
-  revisionSubscription_ = revisionMode_->stream().listen([self](const editing::RevisionModeState& state) {
-    // The strip's first-visit tutorial, once it is first shown.
-    if (self && state.isActive && self->services_.showTutorialIfNeeded && !self->revisionTutorialAsked_) {
-      self->revisionTutorialAsked_ = true;
-      self->services_.showTutorialIfNeeded(self, QStringLiteral("revisionMode"));
-    }
-  });
+  review_->build(area_, column_);
   buildQuickInsert();
 
   // What the screen's keys and menu reach here.
-  hooks_.startSoloReview = [this](const std::string&, const std::string&) { startSoloReview(); };
-  hooks_.toggleRevisionMode = [this] { revisionMode_->toggleRevisionMode(); };
+  hooks_.startSoloReview = [this](const std::string&, const std::string&) { review_->start(); };
+  hooks_.toggleRevisionMode = [this] { review_->toggleRevisionMode(); };
   hooks_.runConsistencyCheck = [this] { runConsistencyCheck(); };
   hooks_.runStyleAnalysis = [this] { runStyleAnalysis(); };
   hooks_.toggleGrammarWithDisclosure = [this] { toggleGrammarWithDisclosure(); };
   // Escape closes the open menu, or else folds the expanded button.
-  hooks_.isQuickInsertOpen = [this] {
-    const std::shared_ptr<EditorQuickInsert>& quick = services_.quickInsert;
-    return quick && quick->holder && (quick->holder->isMenuOpen() || quick->holder->isFabExpanded());
-  };
-  hooks_.openQuickInsertMenu = [this] { openQuickInsertMenu(); };
-  hooks_.closeQuickInsertMenu = [this] {
-    if (services_.quickInsert && services_.quickInsert->holder && !services_.quickInsert->holder->isMenuOpen()) {
-      collapseQuickInsertFab();
-      return;
-    }
-    closeQuickInsertMenu();
-  };
-  hooks_.collapseQuickInsertButton = [this] { collapseQuickInsertFab(); };
+  hooks_.isQuickInsertOpen = [this] { return quickInsert_->isOpen(); };
+  hooks_.openQuickInsertMenu = [this] { quickInsert_->openMenu(); };
+  hooks_.closeQuickInsertMenu = [this] { quickInsert_->escape(); };
+  hooks_.collapseQuickInsertButton = [this] { quickInsert_->collapseFab(); };
   // The menu flips the flag; the view follows it.
   hooks_.bionicPreviewChanged = [this](bool on) { setBionicPreview(on); };
 }
 
 void EditorScreen::closeReview() {
-  soloReviewSubscription_.cancel();
-  revisionSubscription_.cancel();
-  if (soloReview_) soloReview_->close();
-  if (revisionMode_) revisionMode_->close();
+  if (review_) review_->close();
 }
 
 void EditorScreen::completeReviewInputs(BravaEditorWidgetInputs& in) {
@@ -127,38 +93,6 @@ void EditorScreen::setBionicPreview(bool on) {
 
 QWidget* EditorScreen::bionicPreviewOverlay() const {
   return editorView_ ? dynamic_cast<editing::BionicPreviewOverlay*>(editorView_->shownView()) : nullptr;
-}
-
-void EditorScreen::startSoloReview() {
-  if (!editorView_ || !documentId_ || !std::holds_alternative<editing::EditorLoaded>(editorBloc_->state())) return;
-  // The document as the editor holds it now, so the apply can check it is unchanged.
-  soloReview_->startReview(DocumentSerializer::toJson(editorView_->document()), documentId_->toStdString());
-}
-
-void EditorScreen::applyRevisionMark() {
-  const editing::RevisionModeState& state = revisionMode_->state();
-  if (!state.isActive || !state.activeRevisionIndex || !editorView_) return;
-  const auto& selection = editorView_->composer().selection();
-  if (!selection) return;
-  const auto paragraph =
-      std::dynamic_pointer_cast<const ParagraphNode>(editorView_->document().getNodeById(selection->extent().nodeId()));
-  if (!paragraph) return;
-  const MetadataValue stamp(*state.activeRevisionIndex);
-  if (const MetadataValue* current = paragraph->metadata().find(QStringLiteral("revisionIndex")); current && *current == stamp) {
-    return;
-  }
-  // Not from inside the change report itself: the stamp is its own edit.
-  QPointer<BravaEditorWidget> view(editorView_);
-  const QString nodeId = paragraph->id();
-  QTimer::singleShot(0, this, [view, nodeId, stamp] {
-    if (!view) return;
-    const auto node = std::dynamic_pointer_cast<const ParagraphNode>(view->document().getNodeById(nodeId));
-    if (!node) return;
-    if (const MetadataValue* current = node->metadata().find(QStringLiteral("revisionIndex")); current && *current == stamp) {
-      return;
-    }
-    view->editor().execute(std::make_shared<SetParagraphMetadataRequest>(nodeId, QStringLiteral("revisionIndex"), stamp));
-  });
 }
 
 }  // namespace tellwick::editor

@@ -20,6 +20,7 @@
 #include "features/editor/bloc/quick_reference_cubit.h"
 #include "features/editor/presentation/panels/editor_page_container.h"
 #include "features/editor/presentation/panels/split_editor_manager.h"
+#include "features/editor/presentation/screens/controllers/split_view_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/widgets/quick_reference_overlay.h"
 #include "features/research/data/research_file_storage.h"
@@ -30,25 +31,6 @@ namespace tellwick::editor {
 
 namespace {
 
-// Keeps the quick-reference layer over the whole editor stack.
-class QuickReferenceLayerFit : public QObject {
- public:
-  QuickReferenceLayerFit(QWidget* stack, QWidget* layer) : QObject(layer), stack_(stack), layer_(layer) {
-    stack->installEventFilter(this);
-    layer->setGeometry(stack->rect());
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == stack_ && event->type() == QEvent::Resize) layer_->setGeometry(stack_->rect());
-    return false;
-  }
-
- private:
-  QWidget* stack_;
-  QWidget* layer_;
-};
-
 template <class T>
 std::shared_ptr<T> splitLocated() {
   return getIt.isRegistered<T>() ? getIt.get<T>() : nullptr;
@@ -57,20 +39,38 @@ std::shared_ptr<T> splitLocated() {
 }  // namespace
 
 void EditorScreen::initSplit() {
+  split_ = std::make_unique<SplitViewController>(SplitViewController::Inputs{
+      .editorServices = [this] { return splitEditorServices(); },
+      .editorInputs = [this] { return splitEditorInputs(); },
+      .primaryBloc = editorBloc_,
+      .primaryDocumentId = [this] { return documentId_; },
+      .database = [this] { return splitScreenServices().database; },
+      .theme = [this] { return theme_; },
+      .raiseOverlays =
+          [this] {
+            if (smartTypeOverlay_) smartTypeOverlay_->raise();
+          },
+      .focusPrimary =
+          [this] {
+            if (editorView_) editorView_->setFocus(Qt::OtherFocusReason);
+          },
+      .notice = [this](const QString& message, SnackBarLevel level) { showAppSnackBar(this, message, level); },
+  });
+  split_->build(editorStack_, page_);
   // The screen keeps the split flag and the active pane; the manager is the view behind them.
   hooks_.splitViewChanged = [this](bool on) {
-    if (on && !splitEditor_) toggleSplitView();
-    if (!on) closeSplitView();
+    if (on) buildSplitManager();
+    if (!on) releaseSplitManager();
   };
   // A read-only or research document has no controller: the keys then act on the screen's own editor.
   hooks_.secondaryController = [this]() -> EditorController* {
-    return splitEditor_ && splitEditor_->isSecondaryEditable() && splitEditor_->secondaryEditor()
-               ? &splitEditor_->secondaryController()
-               : nullptr;
+    SplitEditorManager* manager = split_->manager();
+    return manager && manager->isSecondaryEditable() && manager->secondaryEditor() ? &manager->secondaryController()
+                                                                                    : nullptr;
   };
-  hooks_.saveSecondaryPane = [this] { return splitEditor_ && splitEditor_->saveSecondary(); };
+  hooks_.saveSecondaryPane = [this] { return split_->manager() && split_->manager()->saveSecondary(); };
   hooks_.loadSecondaryDocument = [this](const std::string& documentId) {
-    if (splitEditor_) splitEditor_->loadSecondaryDocument(QString::fromStdString(documentId));
+    if (split_->manager()) split_->manager()->loadSecondaryDocument(QString::fromStdString(documentId));
   };
 }
 
@@ -100,11 +100,11 @@ void EditorScreen::registerPrimaryForAiEdits(const std::optional<QString>& docum
   if (next) edits->registerEditor(editorBloc_, *next);
 }
 
-void EditorScreen::toggleSplitView() {
-  if (splitEditor_) {
-    closeSplitView();
-    return;
-  }
+void EditorScreen::buildSplitManager() { split_->show(); }
+
+void EditorScreen::releaseSplitManager() { split_->release(); }
+
+SplitEditorServices EditorScreen::splitEditorServices() {
   SplitScreenServices& shared = splitScreenServices();
   SplitEditorServices services;
   services.database = shared.database;
@@ -119,12 +119,14 @@ void EditorScreen::toggleSplitView() {
   services.notify = [this, alive](const QString& message) {
     if (!alive.expired()) showAppSnackBar(this, message, SnackBarLevel::info);
   };
+  return services;
+}
+
+SplitEditorInputs EditorScreen::splitEditorInputs() {
+  std::weak_ptr<const int> alive = alive_;
   SplitEditorInputs inputs;
   inputs.projectId = projectId_;
   inputs.primaryDocumentId = documentId_.value_or(QString());
-  auto* stack = static_cast<QStackedLayout*>(editorStack_->layout());
-  stack->removeWidget(page_);
-  inputs.primaryView = page_;
   inputs.onClose = [this, alive] {
     // Later: the close button is still inside its own signal.
     QTimer::singleShot(0, this, [this, alive] {
@@ -145,128 +147,9 @@ void EditorScreen::toggleSplitView() {
     inputs.primaryEntityHighlight = loaded->entityHighlightEnabled;
   }
   inputs.theme = theme_;
-  splitEditor_ = new SplitEditorManager(std::move(inputs), std::move(services), editorStack_);
-  stack->addWidget(splitEditor_);
-  stack->setCurrentWidget(splitEditor_);
-  page_->show();
-  connect(splitEditor_, &SplitEditorManager::secondaryDocumentChanged, this, [this] { refreshDocumentsInPanes(); });
-  // A new document in the primary pane: the secondary pane refuses it from now on, and lets it go
-  // if it shows it already (two editors on one row would overwrite each other's words).
-  splitPrimaryWatch_ = editorBloc_->stream().listen([this, alive](const editing::EditorState&) {
-    if (alive.expired() || !splitEditor_) return;
-    const QString primary = documentId_.value_or(QString());
-    splitEditor_->setPrimaryDocumentId(primary);
-    if (!primary.isEmpty() && splitEditor_->state().secondaryDocumentId == primary) {
-      splitEditor_->clearSecondaryDocument();
-    }
-    refreshDocumentsInPanes();
-  });
-  if (quickReferenceOverlay_) quickReferenceOverlay_->raise();
-  refreshDocumentsInPanes();
+  return inputs;
 }
 
 void EditorScreen::openInSplitView(const QString& documentId) { openInSecondaryPane(documentId.toStdString()); }
-
-void EditorScreen::closeSplitView() {
-  if (!splitEditor_) return;
-  SplitEditorManager* closing = std::exchange(splitEditor_, nullptr);
-  splitPrimaryWatch_.cancel();
-  auto* stack = static_cast<QStackedLayout*>(editorStack_->layout());
-  QWidget* primary = closing->releasePrimary();
-  stack->removeWidget(closing);
-  closing->hide();
-  if (primary) {
-    primary->setParent(editorStack_);
-    stack->insertWidget(0, primary);
-    stack->setCurrentWidget(primary);
-    primary->show();
-  }
-  if (smartTypeOverlay_) smartTypeOverlay_->raise();
-  if (quickReferenceOverlay_) quickReferenceOverlay_->raise();
-  // The secondary document's save finishes before the pane goes.
-  QPointer<SplitEditorManager> pending(closing);
-  closing->clearSecondaryDocument([pending] {
-    if (pending) pending->deleteLater();
-  });
-  refreshDocumentsInPanes();
-  if (editorView_) editorView_->setFocus(Qt::OtherFocusReason);
-}
-
-void EditorScreen::refreshDocumentsInPanes() {
-  if (!quickReferenceOverlay_) return;
-  std::set<std::string> ids;
-  if (documentId_) ids.insert(documentId_->toStdString());
-  if (splitEditor_ && splitEditor_->state().secondaryDocumentId) {
-    ids.insert(splitEditor_->state().secondaryDocumentId->toStdString());
-  }
-  quickReferenceOverlay_->setDocumentsInPanes(std::move(ids));
-}
-
-// ---- Quick reference ----
-
-editing::QuickReferenceCubit& EditorScreen::quickReferenceCubit() {
-  if (!quickReferenceCubit_) quickReferenceCubit_ = std::make_shared<editing::QuickReferenceCubit>();
-  return *quickReferenceCubit_;
-}
-
-void EditorScreen::ensureQuickReferenceOverlay() {
-  if (quickReferenceOverlay_) return;
-  quickReferenceCubit();
-  database::AppDatabase* db = splitScreenServices().database;
-  editing::QuickReferenceServices services;
-  if (db) services.write = editing::quickReferenceDatabaseWriter(*db);
-  std::weak_ptr<const int> alive = alive_;
-  services.onWriteFailed = [this, alive](const QString& message) {
-    if (!alive.expired()) showAppSnackBar(this, message, SnackBarLevel::error);
-  };
-  // Only the kinds the split editor edits.
-  services.canEdit = [db](const std::string& id) {
-    if (!db) return false;
-    auto row = database::DocumentOperations(*db).getDocumentById(id);
-    return row.ok() && row.value() && SplitEditorManager::isEditableInSecondaryPane(row.value()->documentType);
-  };
-  auto theme = std::make_shared<const ThemeData>(theme_);
-  auto factory = [theme](const editing::QuickReferenceDescriptor& d, QWidget* parent,
-                         std::function<void(const std::string&)> changed) {
-    // The view keeps the edited text across the switch between reading and editing.
-    auto latest = std::make_shared<std::string>(d.content);
-    BravaEditorWidgetInputs in;
-    in.content = d.content;
-    in.fontSize = 14;
-    in.readOnly = !d.isEditable;
-    in.entityHighlightEnabled = true;
-    in.theme = theme;
-    in.onContentChanged = [latest, changed](const std::string& content) {
-      *latest = content;
-      if (changed) changed(content);
-    };
-    auto* view = new BravaEditorWidget(std::move(in), parent);
-    view->setObjectName(QStringLiteral("qr_") + QString::fromStdString(d.id));
-    QPointer<BravaEditorWidget> shown(view);
-    return editing::QuickReferenceContent{view, [shown, latest](bool editable) {
-                                            if (!shown || shown->inputs().readOnly == !editable) return;
-                                            BravaEditorWidgetInputs next = shown->inputs();
-                                            next.content = *latest;
-                                            next.readOnly = !editable;
-                                            shown->setInputs(std::move(next));
-                                          }};
-  };
-  quickReferenceOverlay_ = new editing::QuickReferenceOverlay(quickReferenceCubit_, factory, services, editorStack_);
-  quickReferenceOverlay_->setObjectName(QStringLiteral("quickReferenceOverlay"));
-  new QuickReferenceLayerFit(editorStack_, quickReferenceOverlay_);
-  refreshDocumentsInPanes();
-}
-
-void EditorScreen::openQuickReference(const QString& documentId) {
-  database::AppDatabase* db = splitScreenServices().database;
-  auto row = db ? database::DocumentOperations(*db).getDocumentById(documentId.toStdString())
-                : Result<std::optional<database::DocumentEntry>, database::DatabaseError>(std::nullopt);
-  if (!row.ok() || !row.value()) {
-    showAppSnackBar(this, QStringLiteral("Document not found — it may have been deleted"), SnackBarLevel::warning);
-    return;
-  }
-  ensureQuickReferenceOverlay();
-  quickReferenceCubit_->openPanel(row.value()->content, row.value()->id, QString::fromStdString(row.value()->title));
-}
 
 }  // namespace tellwick::editor

@@ -1,0 +1,26 @@
+#include "features/editor/presentation/screens/controllers/menu_controller.h"
+
+namespace tellwick::editor {
+
+void MenuController::applyTo(EditorPanelsInputs& inputs, bool documentOpen) const {
+  for (int i = 0; i < kEditorPanelCount; ++i) {
+    const auto panel = EditorPanel(i);
+    bool shown = panelFlags_[std::size_t(i)];
+    // These follow the open document; without one their flags wait.
+    if (panel == EditorPanel::crossReferences || panel == EditorPanel::bookmarks ||
+        panel == EditorPanel::sceneNavigator || panel == EditorPanel::dialogueStats) {
+      shown = shown && documentOpen;
+    }
+    inputs.setShown(panel, shown);
+  }
+}
+
+QSet<QString> MenuController::absentActions(std::span<const ActionPart> parts) {
+  QSet<QString> absent;
+  for (const auto& [id, built] : parts) {
+    if (!built) absent.insert(QString::fromLatin1(id));
+  }
+  return absent;
+}
+
+}  // namespace tellwick::editor

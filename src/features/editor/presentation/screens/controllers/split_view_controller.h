@@ -1,0 +1,93 @@
+#pragma once
+
+// The screen's split view (a second document beside the first) and its
+// floating quick-reference panels.
+// Contract: `show` makes the manager once, moving the screen's page into
+// its first pane; `release` lets it go, puts the page back first in the
+// editor stack and gives the view the keys, the second pane's save finishing
+// before the manager is deleted. While shown, a new document in the primary
+// holder is refused by the second pane from now on, and let go by it when it
+// shows that one already. The quick-reference panels sit over the whole
+// stack; they know the documents of both panes. `openQuickReference` opens
+// a stored document's panel, or says the document is not found. The
+// controller reads what the manager and the panels need through `editorServices`,
+// `editorInputs` and `database`, and reaches nothing else.
+
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QString>
+
+#include "core/theme/theme_data.h"
+#include "core/utils/app_snack_bar.h"
+#include "features/editor/presentation/panels/split_editor_manager.h"
+#include "platform/stream/stream.h"
+
+class QWidget;
+
+namespace tellwick::database {
+class AppDatabase;
+}
+
+namespace tellwick::editing {
+class EditorBloc;
+class QuickReferenceCubit;
+class QuickReferenceOverlay;
+}  // namespace tellwick::editing
+
+namespace tellwick::editor {
+
+class SplitViewController {
+ public:
+  struct Inputs {
+    // Fresh for each manager; the controller adds nothing of its own to the services.
+    std::function<SplitEditorServices()> editorServices;
+    // The screen's side of the inputs; the controller sets the primary view.
+    std::function<SplitEditorInputs()> editorInputs;
+    std::shared_ptr<editing::EditorBloc> primaryBloc;
+    std::function<std::optional<QString>()> primaryDocumentId;
+    std::function<database::AppDatabase*()> database;
+    std::function<ThemeData()> theme;
+    // After the page is back: the layers that sit over it are raised again.
+    std::function<void()> raiseOverlays;
+    // The page's view takes the keys.
+    std::function<void()> focusPrimary;
+    std::function<void(const QString& message, SnackBarLevel level)> notice;
+  };
+
+  explicit SplitViewController(Inputs inputs);
+  ~SplitViewController();
+  SplitViewController(const SplitViewController&) = delete;
+  SplitViewController& operator=(const SplitViewController&) = delete;
+
+  // The stack the page sits in, and the page.
+  void build(QWidget* editorStack, QWidget* page);
+  void show();
+  void release();
+  SplitEditorManager* manager() const { return manager_; }
+
+  void openQuickReference(const QString& documentId);
+  // A document the screen read already.
+  void openQuickReferencePanel(const std::string& content, const std::string& documentId, const QString& title);
+  editing::QuickReferenceOverlay* quickReferenceOverlay() const { return quickReferenceOverlay_; }
+  editing::QuickReferenceCubit& quickReferenceCubit();
+  void raiseQuickReference();
+
+ private:
+  void refreshDocumentsInPanes();
+  void ensureQuickReferenceOverlay();
+
+  Inputs inputs_;
+  QPointer<QWidget> editorStack_;
+  QPointer<QWidget> page_;
+  SplitEditorManager* manager_ = nullptr;
+  Subscription primaryWatch_;
+  std::shared_ptr<editing::QuickReferenceCubit> quickReferenceCubit_;
+  QPointer<editing::QuickReferenceOverlay> quickReferenceOverlay_;
+  std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
+};
+
+}  // namespace tellwick::editor

@@ -1,0 +1,87 @@
+// The binder's side of the screen without the screen: the pane's width and
+// its handle's keys, and where a heading tap puts the caret or goes.
+
+#include <gtest/gtest.h>
+
+#include "brava_editor/core/document_composer.h"
+#include "features/editor/presentation/controllers/editor_controller.h"
+#include "features/editor/presentation/screens/controllers/binder_controller.h"
+#include "features/editor/presentation/view/brava_editor_widget.h"
+
+namespace tellwick::editor {
+namespace {
+
+TEST(BinderControllerTest, TheWidthStaysInItsBoundsAndOnlyAChangeIsTold) {
+  int changes = 0;
+  BinderController binder(BinderController::Inputs{.widthChanged = [&] { ++changes; }});
+  EXPECT_EQ(binder.width(), 280);
+  struct Case {
+    double from;
+    int key;
+    bool handled;
+    double to;
+  };
+  const Case cases[] = {
+      {280, Qt::Key_Left, true, 256}, {280, Qt::Key_Right, true, 304}, {210, Qt::Key_Left, true, 200},
+      {390, Qt::Key_Right, true, 400}, {200, Qt::Key_Left, true, 200}, {280, Qt::Key_Home, true, 200},
+      {280, Qt::Key_End, true, 400},   {280, Qt::Key_Up, false, 280},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.from << " key " << c.key);
+    binder.setWidth(c.from);
+    changes = 0;
+    EXPECT_EQ(binder.handleResizeKey(c.key), c.handled);
+    EXPECT_EQ(binder.width(), c.to);
+    EXPECT_EQ(changes, c.to == c.from ? 0 : 1);
+  }
+  binder.setWidth(1000);
+  EXPECT_EQ(binder.width(), 400);
+  binder.setWidth(-5);
+  EXPECT_EQ(binder.width(), 200);
+}
+
+TEST(BinderControllerTest, AHeadingTapPutsTheCaretOnTheHeadingOrGoesToItsDocument) {
+  BravaEditorWidgetInputs in;
+  in.content = R"({"version":1,"nodes":[)"
+               R"({"type":"paragraph","id":"a","text":{"text":"Act Two","spans":[]}},)"
+               R"({"type":"paragraph","id":"b","text":{"text":"plain","spans":[]}},)"
+               R"({"type":"paragraph","id":"h","customBlockType":"header2","text":{"text":"Act Two","spans":[]}}]})";
+  BravaEditorWidget view(in);
+  EditorController controller;
+  controller.attach(&view);
+  QStringList visited;
+  BinderController binder(BinderController::Inputs{
+      .projectId = QStringLiteral("p1"),
+      .controller = &controller,
+      .documentId = [] { return std::optional<QString>(QStringLiteral("d1")); },
+      .go = [&](const QString& location) { visited << location; },
+  });
+  struct Case {
+    const char* document;
+    const char* heading;
+    const char* caretNode;  // null: the document is not this one
+  };
+  const Case cases[] = {
+      {"d1", "Act Two", "h"},  // the heading ahead of the ordinary paragraph of that text
+      {"d1", " plain ", "b"},  // only an ordinary paragraph matches
+      {"d2", "Act Two", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.heading);
+    visited.clear();
+    binder.onHeadingTapped(QString::fromUtf8(c.document), QString::fromUtf8(c.heading));
+    if (c.caretNode) {
+      EXPECT_TRUE(visited.isEmpty());
+      ASSERT_TRUE(controller.composer()->selection());
+      EXPECT_EQ(controller.composer()->selection()->extent(), DocumentPosition::text(QString::fromUtf8(c.caretNode), 0));
+    } else {
+      EXPECT_EQ(visited, QStringList{"/app/project/p1/editor/document/d2?scrollToNodeId=Act%20Two"});
+    }
+  }
+  // No heading of that text: the caret stays.
+  binder.onHeadingTapped(QStringLiteral("d1"), QStringLiteral("Nowhere"));
+  EXPECT_EQ(controller.composer()->selection()->extent(), DocumentPosition::text("b", 0));
+}
+
+}  // namespace
+}  // namespace tellwick::editor

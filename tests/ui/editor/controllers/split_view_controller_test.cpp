@@ -1,0 +1,158 @@
+// The split view without the screen: the page moves into the manager's first
+// pane and back, the manager is made once, the second pane lets go of the
+// primary's new document, and the quick reference says a missing document.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QStackedLayout>
+
+#include "core/database/operations/document_operations.h"
+#include "core/database/table_test_support.h"
+#include "features/editor/bloc/editor_bloc.h"
+#include "features/editor/bloc/quick_reference_cubit.h"
+#include "features/editor/editor_test_support.h"
+#include "features/editor/fake_editor_timers.h"
+#include "features/editor/presentation/screens/controllers/split_view_controller.h"
+#include "features/editor/presentation/widgets/quick_reference_overlay.h"
+#include "platform/prefs/in_memory_preference_store.h"
+
+namespace tellwick::editor {
+namespace {
+
+class SplitViewControllerTest : public testing::DatabaseTest {
+ protected:
+  void SetUp() override {
+    DatabaseTest::SetUp();
+    for (const database::TableBase* table : db().allTables()) createTable(*table);
+    for (const char* id : {"d1", "d2"}) {
+      database::DocumentsTableCompanion c;
+      c.id = id;
+      c.projectId = "p1";
+      c.title = id;
+      c.content = editing::storedParagraphDocument(std::string("text of ") + id);
+      c.documentType = "scene";
+      ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(c).ok());
+    }
+    primary = std::make_shared<editing::EditorBloc>(editing::testEditorBlocServices(db(), prefs, timers));
+    stack = new QWidget(&window);
+    new QStackedLayout(stack);
+    page = new QLabel(QStringLiteral("page"), stack);
+    static_cast<QStackedLayout*>(stack->layout())->addWidget(page);
+    window.resize(1000, 700);
+    window.show();
+  }
+  void TearDown() override {
+    controller.reset();
+    primary->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    DatabaseTest::TearDown();
+  }
+  void make() {
+    controller = std::make_unique<SplitViewController>(SplitViewController::Inputs{
+        .editorServices =
+            [this] {
+              SplitEditorServices services;
+              services.database = &db();
+              services.createEditorBloc = [this] {
+                return std::make_shared<editing::EditorBloc>(editing::testEditorBlocServices(db(), prefs, timers));
+              };
+              services.timers = timers;
+              return services;
+            },
+        .editorInputs =
+            [this] {
+              SplitEditorInputs inputs;
+              inputs.projectId = "p1";
+              inputs.primaryDocumentId = primaryId.value_or(QString());
+              return inputs;
+            },
+        .primaryBloc = primary,
+        .primaryDocumentId = [this] { return primaryId; },
+        .database = [this] { return &db(); },
+        .focusPrimary = [this] { ++focuses; },
+        .notice = [this](const QString& message, SnackBarLevel level) { notices.push_back({message, level}); },
+    });
+    controller->build(stack, page);
+  }
+  static void settle() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  }
+  QStackedLayout& layout() { return *static_cast<QStackedLayout*>(stack->layout()); }
+
+  std::shared_ptr<editing::FakeEditorTimers> timers = std::make_shared<editing::FakeEditorTimers>();
+  std::shared_ptr<InMemoryPreferenceStore> prefs = std::make_shared<InMemoryPreferenceStore>();
+  std::shared_ptr<editing::EditorBloc> primary;
+  QWidget window;
+  QWidget* stack = nullptr;
+  QWidget* page = nullptr;
+  std::optional<QString> primaryId = QStringLiteral("d1");
+  int focuses = 0;
+  std::vector<std::pair<QString, SnackBarLevel>> notices;
+  std::unique_ptr<SplitViewController> controller;
+};
+
+TEST_F(SplitViewControllerTest, ThePageMovesIntoTheManagerAndBackOnce) {
+  make();
+  controller->release();  // nothing shown: nothing happens
+  EXPECT_EQ(focuses, 0);
+  controller->show();
+  SplitEditorManager* manager = controller->manager();
+  ASSERT_NE(manager, nullptr);
+  controller->show();
+  EXPECT_EQ(controller->manager(), manager);
+  EXPECT_EQ(layout().currentWidget(), manager);
+  EXPECT_TRUE(manager->isAncestorOf(page));
+  EXPECT_TRUE(page->isVisibleTo(&window));
+
+  controller->release();
+  EXPECT_EQ(controller->manager(), nullptr);
+  EXPECT_EQ(layout().widget(0), page);
+  EXPECT_EQ(layout().currentWidget(), page);
+  EXPECT_EQ(page->parentWidget(), stack);
+  EXPECT_TRUE(page->isVisibleTo(&window));
+  EXPECT_EQ(focuses, 1);
+  controller->release();
+  EXPECT_EQ(focuses, 1);
+}
+
+TEST_F(SplitViewControllerTest, TheSecondPaneLetsGoOfThePrimarysNewDocument) {
+  make();
+  controller->show();
+  ASSERT_TRUE(controller->manager()->loadSecondaryDocument(QStringLiteral("d2")));
+  settle();
+  ASSERT_EQ(controller->manager()->state().secondaryDocumentId, QStringLiteral("d2"));
+  primaryId = QStringLiteral("d2");
+  primary->add(editing::LoadDocumentEvent("d2"));
+  settle();
+  EXPECT_FALSE(controller->manager()->state().secondaryDocumentId);
+  EXPECT_FALSE(controller->manager()->loadSecondaryDocument(QStringLiteral("d2")));
+}
+
+TEST_F(SplitViewControllerTest, TheQuickReferenceOpensAStoredDocumentOrSaysItIsMissing) {
+  make();
+  struct Case {
+    const char* id;
+    bool found;
+  };
+  for (const Case c : {Case{"gone", false}, Case{"d2", true}}) {
+    SCOPED_TRACE(c.id);
+    notices.clear();
+    controller->openQuickReference(QString::fromUtf8(c.id));
+    if (c.found) {
+      EXPECT_TRUE(notices.empty());
+      ASSERT_NE(controller->quickReferenceOverlay(), nullptr);
+      EXPECT_EQ(controller->quickReferenceOverlay()->parentWidget(), stack);
+      EXPECT_EQ(controller->quickReferenceCubit().state().panels.size(), 1u);
+    } else {
+      ASSERT_EQ(notices.size(), 1u);
+      EXPECT_EQ(notices[0].first, QStringLiteral("Document not found — it may have been deleted"));
+      EXPECT_EQ(notices[0].second, SnackBarLevel::warning);
+      EXPECT_EQ(controller->quickReferenceOverlay(), nullptr);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tellwick::editor
