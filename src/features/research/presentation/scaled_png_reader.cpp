@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 #include <array>
+#include <bit>
 #include <csetjmp>
 #include <cstring>
 #include <cstdint>
@@ -37,6 +38,14 @@ struct Scaler {
   std::vector<std::uint32_t> columnStart;  // the first source column of each output column, and the width
   std::vector<std::uint32_t> columnCount;
   bool alpha = false;
+  // Palette and gray rows under 8 bits stay packed as libpng gives them (its
+  // unpacking, on the one reading thread, was most of a scan's decode): the
+  // summing threads look each index up here, premultiplied where there is alpha.
+  struct Entry {
+    std::uint32_t r = 0, g = 0, b = 0, a = 255;
+  };
+  std::array<Entry, 256> palette{};
+  int indexBits = 0;  // 0: rows of `channels` bytes a pixel
 
   // A run of output columns, summed by a thread of its own.
   struct Part {
@@ -194,6 +203,10 @@ struct Scaler {
 
   // Adds one source row to the part: each output column sums its own run of source columns in registers.
   void add(Part& part, const png_byte* pixels) {
+    if (indexBits != 0) {
+      addIndexed(part, pixels);
+      return;
+    }
     std::uint32_t* d = part.sums.data();
     const std::uint32_t* start = columnStart.data();
     for (int x = part.from; x < part.to; ++x, d += 4) {
@@ -232,6 +245,87 @@ struct Scaler {
     }
     ++part.rowsSummed;
   }
+
+  void addIndexed(Part& part, const png_byte* pixels) {
+    std::uint32_t* d = part.sums.data();
+    const std::uint32_t* start = columnStart.data();
+    if (indexBits == 1) {
+      // Two entries: a run's sum follows from how many of its bits are set.
+      const Entry& off = palette[0];
+      const Entry& on = palette[1];
+      for (int x = part.from; x < part.to; ++x, d += 4) {
+        const std::uint32_t s = start[x], e = start[x + 1];
+        std::uint32_t ones = 0;
+        for (std::uint32_t i = s; i < e;) {
+          const std::uint32_t bit = i & 7;
+          const std::uint32_t take = std::min<std::uint32_t>(8 - bit, e - i);
+          const unsigned mask = (0xFFu >> bit) & ~(0xFFu >> (bit + take));
+          ones += std::uint32_t(std::popcount(unsigned(pixels[i >> 3]) & mask));
+          i += take;
+        }
+        const std::uint32_t zeros = e - s - ones;
+        d[0] += zeros * off.r + ones * on.r;
+        d[1] += zeros * off.g + ones * on.g;
+        d[2] += zeros * off.b + ones * on.b;
+        d[3] += (zeros * off.a + ones * on.a) * 255;
+      }
+    } else {
+      const unsigned bits = unsigned(indexBits);
+      const unsigned mask = (1u << bits) - 1;
+      for (int x = part.from; x < part.to; ++x, d += 4) {
+        std::uint32_t r = 0, g = 0, b = 0, a = 0;
+        for (std::uint32_t i = start[x]; i < start[x + 1]; ++i) {
+          const std::uint32_t at = i * bits;
+          const Entry& entry = palette[(unsigned(pixels[at >> 3]) >> (8 - bits - (at & 7))) & mask];
+          r += entry.r;
+          g += entry.g;
+          b += entry.b;
+          a += entry.a;
+        }
+        d[0] += r;
+        d[1] += g;
+        d[2] += b;
+        d[3] += a * 255;
+      }
+    }
+    ++part.rowsSummed;
+  }
+
+  // The entries of a palette or low-bit gray picture, with its transparency.
+  bool readPalette(png_structp png, png_infop info, int colorType, int bitDepth) {
+    png_bytep trans = nullptr;
+    int transCount = 0;
+    png_color_16p transColor = nullptr;
+    const bool hasTrans = png_get_valid(png, info, PNG_INFO_tRNS) != 0 &&
+                          png_get_tRNS(png, info, &trans, &transCount, &transColor) != 0;
+    const int entries = 1 << bitDepth;
+    std::array<std::array<std::uint32_t, 4>, 256> plain{};
+    if (colorType == PNG_COLOR_TYPE_PALETTE) {
+      png_colorp colors = nullptr;
+      int count = 0;
+      if (png_get_PLTE(png, info, &colors, &count) == 0 || count <= 0) return false;
+      for (int i = 0; i < entries; ++i) {
+        // An index past the palette reads as black, as libpng's expansion gives it.
+        if (i < count) plain[std::size_t(i)] = {colors[i].red, colors[i].green, colors[i].blue, 255};
+        else plain[std::size_t(i)] = {0, 0, 0, 255};
+        if (hasTrans && trans && i < transCount) plain[std::size_t(i)][3] = trans[i];
+      }
+    } else {
+      for (int i = 0; i < entries; ++i) {
+        const std::uint32_t v = std::uint32_t(i * 255 / (entries - 1));
+        plain[std::size_t(i)] = {v, v, v, 255};
+        if (hasTrans && transColor && transColor->gray == i) plain[std::size_t(i)][3] = 0;
+      }
+    }
+    alpha = false;
+    for (int i = 0; i < entries; ++i) alpha = alpha || plain[std::size_t(i)][3] != 255;
+    for (int i = 0; i < entries; ++i) {
+      const auto& [r, g, b, a] = plain[std::size_t(i)];
+      palette[std::size_t(i)] = alpha ? Entry{r * a, g * a, b * a, a} : Entry{r, g, b, 255};
+    }
+    indexBits = bitDepth;
+    return true;
+  }
 };
 
 // Plain locals only from here on: an error jumps back into this frame.
@@ -249,12 +343,21 @@ bool decode(png_structp png, png_infop info, QFile* file, QSize bound, int alloc
   const png_uint_32 width = png_get_image_width(png, info);
   const png_uint_32 height = png_get_image_height(png, info);
   const bool interlaced = png_get_interlace_type(png, info) == PNG_INTERLACE_ADAM7;
-  png_set_expand(png);
-  png_set_strip_16(png);
+  const int colorType = png_get_color_type(png, info);
+  const int bitDepth = png_get_bit_depth(png, info);
+  const bool indexed = colorType == PNG_COLOR_TYPE_PALETTE || (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8);
+  if (indexed) {
+    if (!scaler.readPalette(png, info, colorType, bitDepth)) return false;
+  } else {
+    png_set_expand(png);
+    png_set_strip_16(png);
+  }
+  // Larger reads of the compressed stream.
+  png_set_compression_buffer_size(png, 256 * 1024);
   png_read_update_info(png, info);
   const int channels = png_get_channels(png, info);
   if (width == 0 || height == 0 || channels < 1 || channels > 4) return false;
-  scaler.alpha = channels == 2 || channels == 4;
+  if (!indexed) scaler.alpha = channels == 2 || channels == 4;
 
   // Interlaced rows come pass by pass: the last pass holds every odd row whole.
   const png_uint_32 sourceHeight = interlaced ? PNG_PASS_ROWS(height, 6) : height;
