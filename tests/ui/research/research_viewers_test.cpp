@@ -314,8 +314,9 @@ TEST_F(ResearchViewersTest, PackedPaletteAndGreyRowsDecodeAsQtsReaderDoes) {
     const QImage whole = QImageReader(path).read().convertToFormat(QImage::Format_ARGB32);
     ASSERT_FALSE(whole.isNull());
     const int srcRows = c.interlaced ? height / 2 : height;
-    for (const int side : {250, 640}) {
-      if (c.interlaced && side != 250) continue;
+    // 12 px: boxes of about 84 x 85 pixels, past the 1-bit masks' eight bytes and the table of box colours.
+    for (const int side : {250, 640, 12}) {
+      if (c.interlaced && side == 640) continue;
       const QImage ours = readScaledPng(path, QSize(side, side), 256);
       ASSERT_EQ(ours.width(), side);
       const int tw = ours.width(), th = ours.height();
