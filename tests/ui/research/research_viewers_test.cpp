@@ -40,8 +40,10 @@ class ResearchViewersTest : public ::testing::Test {
     image.save(&buffer, "PNG");
     return bytes;
   }
-  // An 8-bit grey PNG written by hand: `rows` are the filtered scan lines as the file stores them.
-  static QByteArray greyPng(quint32 width, quint32 height, bool interlaced, const QByteArray& rows) {
+  // A PNG written by hand: `rows` are the filtered scan lines as the file
+  // stores them; `before` are chunks that go ahead of the picture data.
+  static QByteArray handPng(quint32 width, quint32 height, int bitDepth, int colorType, bool interlaced,
+                            const QByteArray& rows, const QList<QPair<QByteArray, QByteArray>>& before = {}) {
     const auto chunk = [](const char* type, const QByteArray& data) {
       QByteArray out;
       const auto be = [&out](quint32 v) {
@@ -57,13 +59,42 @@ class ResearchViewersTest : public ::testing::Test {
     for (quint32 v : {width, height}) {
       for (int shift = 24; shift >= 0; shift -= 8) header.append(char((v >> shift) & 0xFF));
     }
-    header += QByteArray("\x08\x00\x00\x00", 4);
+    header += char(bitDepth);
+    header += char(colorType);
+    header += QByteArray("\x00\x00", 2);
     header += char(interlaced ? 1 : 0);
     uLongf packed = compressBound(uLong(rows.size()));
     QByteArray idat(qsizetype(packed), Qt::Uninitialized);
     compress(reinterpret_cast<Bytef*>(idat.data()), &packed, reinterpret_cast<const Bytef*>(rows.constData()), uLong(rows.size()));
     idat.resize(qsizetype(packed));
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", idat) + chunk("IEND", {});
+    QByteArray out = QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header);
+    for (const auto& [type, data] : before) out += chunk(type.constData(), data);
+    return out + chunk("IDAT", idat) + chunk("IEND", {});
+  }
+  // An 8-bit grey PNG written by hand.
+  static QByteArray greyPng(quint32 width, quint32 height, bool interlaced, const QByteArray& rows) {
+    return handPng(width, height, 8, 0, interlaced, rows);
+  }
+  // The largest channel difference between our row-by-row decode within `bound` and Qt's reader scaled smoothly to it.
+  static int worstDifferenceFromQt(const QString& path, QSize bound, QSize expected) {
+    const QImage ours = readScaledPng(path, bound, 256);
+    EXPECT_EQ(ours.size(), expected);
+    if (ours.size() != expected) return 255;
+    const QImage theirs = QImageReader(path)
+                              .read()
+                              .convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                              .scaled(ours.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                              .convertToFormat(ours.format());
+    int worst = 0;
+    for (int y = 0; y < ours.height(); ++y) {
+      for (int x = 0; x < ours.width(); ++x) {
+        const QRgb a = ours.pixel(x, y);
+        const QRgb b = theirs.pixel(x, y);
+        worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                          std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+      }
+    }
+    return worst;
   }
   static QByteArray pdf(int pages) {
     QByteArray bytes;
@@ -207,24 +238,113 @@ TEST_F(ResearchViewersTest, ARowByRowDecodeEqualsQtsReaderScaledTheSameWay) {
       }
     }
     const QString path = file(alpha ? QStringLiteral("boxes-alpha.png") : QStringLiteral("boxes.png"), png(source));
-    const QImage ours = readScaledPng(path, QSize(256, 256), 256);
-    ASSERT_EQ(ours.size(), QSize(256, 192));
-    const QImage theirs = QImageReader(path)
-                              .read()
-                              .convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                              .scaled(ours.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                              .convertToFormat(ours.format());
-    int worst = 0;
-    for (int y = 0; y < ours.height(); ++y) {
-      for (int x = 0; x < ours.width(); ++x) {
-        const QRgb a = ours.pixel(x, y);
-        const QRgb b = theirs.pixel(x, y);
-        worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                          std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+    // Rounding alone: a box a column or a row off moves a channel by 7 or more.
+    EXPECT_LE(worstDifferenceFromQt(path, QSize(256, 256), QSize(256, 192)), 3);
+  }
+}
+
+// Palette and low-bit grey rows are summed packed, each index looked up: the
+// same picture as Qt's reader gives, transparency included, also past 8 bits
+// of runs (an uneven 1,000 px wide scale) and interlaced.
+TEST_F(ResearchViewersTest, PackedPaletteAndGreyRowsDecodeAsQtsReaderDoes) {
+  struct Case {
+    const char* name;
+    int bitDepth;
+    int colorType;  // 0 grey, 3 palette
+    bool transparency;
+    bool interlaced;
+  };
+  const Case cases[] = {
+      {"1-bit grey", 1, 0, false, false}, {"1-bit grey interlaced", 1, 0, false, true},
+      {"2-bit grey, one level clear", 2, 0, true, false}, {"4-bit grey", 4, 0, false, false},
+      {"1-bit palette", 1, 3, false, false}, {"2-bit palette, clear entries", 2, 3, true, false},
+      {"4-bit palette", 4, 3, false, false}, {"8-bit palette, clear entries", 8, 3, true, false},
+      {"8-bit palette interlaced", 8, 3, false, true},
+  };
+  const int width = 1000, height = 768;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int entries = 1 << c.bitDepth;
+    const auto index = [entries](int x, int y) { return ((x / 3 + y / 5) ^ (x * y >> 6) ^ (x + 2 * y)) % entries; };
+    // One packed, filter-less scan line of the columns x0, x0 + step, ... of row y.
+    const auto line = [&](int y, int x0, int step) {
+      QByteArray out(1, '\0');
+      int bits = 0;
+      unsigned byte = 0;
+      for (int x = x0; x < width; x += step) {
+        byte = (byte << c.bitDepth) | unsigned(index(x, y));
+        bits += c.bitDepth;
+        if (bits == 8) {
+          out += char(byte);
+          bits = 0;
+          byte = 0;
+        }
+      }
+      if (bits) out += char(byte << (8 - bits));
+      return out;
+    };
+    QByteArray rows;
+    if (c.interlaced) {
+      const int starts[7][4] = {{0, 8, 0, 8}, {4, 8, 0, 8}, {0, 4, 4, 8}, {2, 4, 0, 4}, {0, 2, 2, 4}, {1, 2, 0, 2}, {0, 1, 1, 2}};
+      for (const auto& [x0, dx, y0, dy] : starts) {
+        if (x0 >= width) continue;
+        for (int y = y0; y < height; y += dy) rows += line(y, x0, dx);
+      }
+    } else {
+      for (int y = 0; y < height; ++y) rows += line(y, 0, 1);
+    }
+    QList<QPair<QByteArray, QByteArray>> before;
+    if (c.colorType == 3) {
+      QByteArray plte;
+      for (int i = 0; i < entries; ++i) for (const int v : {i * 37, 255 - i * 11, i * i * 5}) plte += char(v & 0xFF);
+      before.append({"PLTE", plte});
+      if (c.transparency) {
+        QByteArray trns;
+        for (int i = 0; i < entries; ++i) trns += char(i % 3 == 0 ? 255 : i * 29 % 256);
+        before.append({"tRNS", trns});
+      }
+    } else if (c.transparency) {
+      before.append({"tRNS", QByteArray("\x00\x01", 2)});
+    }
+    const QString path = file(QStringLiteral("packed.png"), handPng(width, height, c.bitDepth, c.colorType, c.interlaced, rows, before));
+    // 1,000 -> 250 is four whole columns a pixel; an interlaced picture has only its odd rows summed.
+    if (!c.interlaced) {
+      EXPECT_LE(worstDifferenceFromQt(path, QSize(250, 250), QSize(250, 192)), 3);
+    }
+    const QImage whole = QImageReader(path).read().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(whole.isNull());
+    const int srcRows = c.interlaced ? height / 2 : height;
+    // 12 px: boxes of about 84 x 85 pixels, past the 1-bit masks' eight bytes and the table of box colours.
+    for (const int side : {250, 640, 12}) {
+      if (c.interlaced && side == 640) continue;
+      const QImage ours = readScaledPng(path, QSize(side, side), 256);
+      ASSERT_EQ(ours.width(), side);
+      const int tw = ours.width(), th = ours.height();
+      // An output pixel is the mean of its box of source pixels: a few, against that mean.
+      for (const auto& [ox, oy] : {std::pair{0, 0}, std::pair{tw / 2 + 1, th / 3}, std::pair{tw - 1, th - 1}, std::pair{tw / 7, th - 2}}) {
+        const int sx0 = (ox * width + tw - 1) / tw, sx1 = ((ox + 1) * width + tw - 1) / tw;
+        const int sy0 = (oy * srcRows + th - 1) / th, sy1 = ((oy + 1) * srcRows + th - 1) / th;
+        double r = 0, g = 0, b = 0, a = 0;
+        for (int sy = sy0; sy < sy1; ++sy) {
+          const int y = c.interlaced ? 2 * sy + 1 : sy;
+          for (int x = sx0; x < sx1; ++x) {
+            const QRgb p = whole.pixel(x, y);
+            r += qRed(p) * qAlpha(p);
+            g += qGreen(p) * qAlpha(p);
+            b += qBlue(p) * qAlpha(p);
+            a += qAlpha(p);
+          }
+        }
+        const double n = double(sx1 - sx0) * (sy1 - sy0);
+        ASSERT_GT(n, 0);
+        // The output is premultiplied, as pixel() gives it.
+        const QRgb got = ours.pixel(ox, oy);
+        EXPECT_NEAR(qAlpha(got), a / n, 1.0) << side << ": " << ox << "," << oy;
+        EXPECT_NEAR(qRed(got), r / n / 255.0, 1.0) << side << ": " << ox << "," << oy;
+        EXPECT_NEAR(qGreen(got), g / n / 255.0, 1.0) << side << ": " << ox << "," << oy;
+        EXPECT_NEAR(qBlue(got), b / n / 255.0, 1.0) << side << ": " << ox << "," << oy;
       }
     }
-    // Rounding alone: a box a column or a row off moves a channel by 7 or more.
-    EXPECT_LE(worst, 3);
   }
 }
 

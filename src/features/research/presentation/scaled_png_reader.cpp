@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 #include <array>
+#include <bit>
 #include <csetjmp>
 #include <cstring>
 #include <cstdint>
@@ -37,6 +38,50 @@ struct Scaler {
   std::vector<std::uint32_t> columnStart;  // the first source column of each output column, and the width
   std::vector<std::uint32_t> columnCount;
   bool alpha = false;
+  // Palette and gray rows under 8 bits stay packed as libpng gives them (its
+  // unpacking, on the one reading thread, was most of a scan's decode): the
+  // summing threads look each index up here, premultiplied where there is alpha.
+  struct Entry {
+    std::uint32_t r = 0, g = 0, b = 0, a = 255;
+  };
+  std::array<Entry, 256> palette{};
+  int indexBits = 0;  // 0: rows of `channels` bytes a pixel
+  // 1-bit rows: each output column's bits in the big-endian eight bytes from its first byte (0: a run too long for that).
+  std::vector<std::uint64_t> bitMask;
+  // 1-bit rows: the colour of a box of `total` pixels, `on` of them set, at total * (bitTotalMax + 1) + on.
+  std::vector<QRgb> bitColours;
+  std::uint32_t bitTotalMax = 0;
+
+  void makeBitColours(std::uint32_t totalMax) {
+    bitTotalMax = totalMax;
+    bitColours.assign(std::size_t(totalMax + 1) * (totalMax + 1), 0);
+    const Entry& p0 = palette[0];
+    const Entry& p1 = palette[1];
+    for (std::uint32_t total = 1; total <= totalMax; ++total) {
+      // The same rounding as the sums of other pictures.
+      const std::uint64_t n = std::uint64_t(total) * (alpha ? 255 : 1);
+      const std::uint64_t m = ((1ull << 32) + n - 1) / n;
+      const auto avg = [m](std::uint32_t v) { return std::min<std::uint32_t>(255, std::uint32_t((v * m + (1ull << 31)) >> 32)); };
+      for (std::uint32_t on = 0; on <= total; ++on) {
+        const std::uint32_t off = total - on;
+        bitColours[std::size_t(total) * (totalMax + 1) + on] = (alpha ? avg((off * p0.a + on * p1.a) * 255) << 24 : 0xFF000000u) |
+                                                 avg(off * p0.r + on * p1.r) << 16 | avg(off * p0.g + on * p1.g) << 8 |
+                                                 avg(off * p0.b + on * p1.b);
+      }
+    }
+  }
+
+  static std::uint64_t byteSwapped(std::uint64_t v) {
+    if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(v);
+    return v;
+  }
+  // Without a popcount instruction in the baseline, the library call was a fifth of the summing.
+  static std::uint32_t bitCount(std::uint64_t v) {
+    v = v - ((v >> 1) & 0x5555555555555555ull);
+    v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return std::uint32_t((v * 0x0101010101010101ull) >> 56);
+  }
 
   // A run of output columns, summed by a thread of its own.
   struct Part {
@@ -80,7 +125,8 @@ struct Scaler {
   png_byte* batchRow(int batch, int k) { return batches[std::size_t(batch)].rows.data() + std::size_t(k) * rowBytes; }
 
   void startSumming(int threads) {
-    for (Batch& batch : batches) batch.rows.resize(rowBytes * kBatchRows);
+    // Eight bytes past the last row: the 1-bit masks read a whole word.
+    for (Batch& batch : batches) batch.rows.resize(rowBytes * kBatchRows + 8);
     const int width = image.width();
     threads = std::clamp(threads, 1, std::max(1, width / 256));
     parts.resize(std::size_t(threads));
@@ -160,6 +206,21 @@ struct Scaler {
     for (int x = part.from; x < part.to; ++x, s += 4) {
       const std::uint64_t m = scale[std::size_t(x - part.from)];
       const auto avg = [m](std::uint32_t v) { return std::min<std::uint32_t>(255, std::uint32_t((v * m + (1ull << 31)) >> 32)); };
+      if (indexBits == 1) {
+        // One count of set bits per column: the box's colour follows from it and the box's size.
+        const std::uint32_t total = columnCount[std::size_t(x)] * part.rowsSummed;
+        if (total <= bitTotalMax && s[0] <= total) {
+          line[x] = bitColours[std::size_t(total) * (bitTotalMax + 1) + s[0]];
+          continue;
+        }
+        const std::uint32_t on = s[0];
+        const std::uint32_t off = total - std::min(on, total);
+        const Entry& p0 = palette[0];
+        const Entry& p1 = palette[1];
+        line[x] = (alpha ? avg((off * p0.a + on * p1.a) * 255) << 24 : 0xFF000000u) | avg(off * p0.r + on * p1.r) << 16 |
+                  avg(off * p0.g + on * p1.g) << 8 | avg(off * p0.b + on * p1.b);
+        continue;
+      }
       line[x] = (alpha ? avg(s[3]) << 24 : 0xFF000000u) | avg(s[0]) << 16 | avg(s[1]) << 8 | avg(s[2]);
     }
     std::fill(part.sums.begin(), part.sums.end(), 0);
@@ -194,6 +255,10 @@ struct Scaler {
 
   // Adds one source row to the part: each output column sums its own run of source columns in registers.
   void add(Part& part, const png_byte* pixels) {
+    if (indexBits != 0) {
+      addIndexed(part, pixels);
+      return;
+    }
     std::uint32_t* d = part.sums.data();
     const std::uint32_t* start = columnStart.data();
     for (int x = part.from; x < part.to; ++x, d += 4) {
@@ -232,6 +297,81 @@ struct Scaler {
     }
     ++part.rowsSummed;
   }
+
+  void addIndexed(Part& part, const png_byte* pixels) {
+    std::uint32_t* d = part.sums.data();
+    const std::uint32_t* start = columnStart.data();
+    if (indexBits == 1) {
+      // Only the set bits are counted, each column's run through a mask over eight bytes where it fits.
+      for (int x = part.from; x < part.to; ++x, d += 4) {
+        const std::uint64_t mask = bitMask[std::size_t(x)];
+        std::uint32_t ones = 0;
+        if (mask != 0) {
+          std::uint64_t word = 0;
+          std::memcpy(&word, pixels + (start[x] >> 3), 8);
+          ones = bitCount(byteSwapped(word) & mask);
+        } else {
+          for (std::uint32_t i = start[x]; i < start[x + 1]; ++i) ones += (pixels[i >> 3] >> (7 - (i & 7))) & 1u;
+        }
+        d[0] += ones;
+      }
+    } else {
+      const unsigned bits = unsigned(indexBits);
+      const unsigned mask = (1u << bits) - 1;
+      for (int x = part.from; x < part.to; ++x, d += 4) {
+        std::uint32_t r = 0, g = 0, b = 0, a = 0;
+        for (std::uint32_t i = start[x]; i < start[x + 1]; ++i) {
+          const std::uint32_t at = i * bits;
+          const Entry& entry = palette[(unsigned(pixels[at >> 3]) >> (8 - bits - (at & 7))) & mask];
+          r += entry.r;
+          g += entry.g;
+          b += entry.b;
+          a += entry.a;
+        }
+        d[0] += r;
+        d[1] += g;
+        d[2] += b;
+        d[3] += a * 255;
+      }
+    }
+    ++part.rowsSummed;
+  }
+
+  // The entries of a palette or low-bit gray picture, with its transparency.
+  bool readPalette(png_structp png, png_infop info, int colorType, int bitDepth) {
+    png_bytep trans = nullptr;
+    int transCount = 0;
+    png_color_16p transColor = nullptr;
+    const bool hasTrans = png_get_valid(png, info, PNG_INFO_tRNS) != 0 &&
+                          png_get_tRNS(png, info, &trans, &transCount, &transColor) != 0;
+    const int entries = 1 << bitDepth;
+    std::array<std::array<std::uint32_t, 4>, 256> plain{};
+    if (colorType == PNG_COLOR_TYPE_PALETTE) {
+      png_colorp colors = nullptr;
+      int count = 0;
+      if (png_get_PLTE(png, info, &colors, &count) == 0 || count <= 0) return false;
+      for (int i = 0; i < entries; ++i) {
+        // An index past the palette reads as black, as libpng's expansion gives it.
+        if (i < count) plain[std::size_t(i)] = {colors[i].red, colors[i].green, colors[i].blue, 255};
+        else plain[std::size_t(i)] = {0, 0, 0, 255};
+        if (hasTrans && trans && i < transCount) plain[std::size_t(i)][3] = trans[i];
+      }
+    } else {
+      for (int i = 0; i < entries; ++i) {
+        const std::uint32_t v = std::uint32_t(i * 255 / (entries - 1));
+        plain[std::size_t(i)] = {v, v, v, 255};
+        if (hasTrans && transColor && transColor->gray == i) plain[std::size_t(i)][3] = 0;
+      }
+    }
+    alpha = false;
+    for (int i = 0; i < entries; ++i) alpha = alpha || plain[std::size_t(i)][3] != 255;
+    for (int i = 0; i < entries; ++i) {
+      const auto& [r, g, b, a] = plain[std::size_t(i)];
+      palette[std::size_t(i)] = alpha ? Entry{r * a, g * a, b * a, a} : Entry{r, g, b, 255};
+    }
+    indexBits = bitDepth;
+    return true;
+  }
 };
 
 // Plain locals only from here on: an error jumps back into this frame.
@@ -249,12 +389,21 @@ bool decode(png_structp png, png_infop info, QFile* file, QSize bound, int alloc
   const png_uint_32 width = png_get_image_width(png, info);
   const png_uint_32 height = png_get_image_height(png, info);
   const bool interlaced = png_get_interlace_type(png, info) == PNG_INTERLACE_ADAM7;
-  png_set_expand(png);
-  png_set_strip_16(png);
+  const int colorType = png_get_color_type(png, info);
+  const int bitDepth = png_get_bit_depth(png, info);
+  const bool indexed = colorType == PNG_COLOR_TYPE_PALETTE || (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8);
+  if (indexed) {
+    if (!scaler.readPalette(png, info, colorType, bitDepth)) return false;
+  } else {
+    png_set_expand(png);
+    png_set_strip_16(png);
+  }
+  // Larger reads of the compressed stream.
+  png_set_compression_buffer_size(png, 256 * 1024);
   png_read_update_info(png, info);
   const int channels = png_get_channels(png, info);
   if (width == 0 || height == 0 || channels < 1 || channels > 4) return false;
-  scaler.alpha = channels == 2 || channels == 4;
+  if (!indexed) scaler.alpha = channels == 2 || channels == 4;
 
   // Interlaced rows come pass by pass: the last pass holds every odd row whole.
   const png_uint_32 sourceHeight = interlaced ? PNG_PASS_ROWS(height, 6) : height;
@@ -281,9 +430,20 @@ bool decode(png_structp png, png_infop info, QFile* file, QSize bound, int alloc
     scaler.columnCount[std::size_t(x)] = scaler.columnStart[std::size_t(x) + 1] - scaler.columnStart[std::size_t(x)];
   }
   // The sums stay within 32 bits: at most 255 x 255 per source pixel.
+  if (scaler.indexBits == 1) {
+    scaler.bitMask.assign(std::size_t(target.width()), 0);
+    for (int x = 0; x < target.width(); ++x) {
+      const std::uint32_t first = scaler.columnStart[std::size_t(x)] & 7;
+      const std::uint32_t run = scaler.columnCount[std::size_t(x)];
+      if (run == 0 || first + run > 64) continue;
+      scaler.bitMask[std::size_t(x)] = (~0ull >> first) & ~(first + run == 64 ? 0ull : ~0ull >> (first + run));
+    }
+  }
   const std::uint64_t columnsPerPixel = (width + std::uint64_t(target.width()) - 1) / std::uint64_t(target.width());
   const std::uint64_t rowsPerPixel = (sourceHeight + std::uint64_t(std::max(1, target.height())) - 1) / std::uint64_t(std::max(1, target.height()));
   if (columnsPerPixel * rowsPerPixel * 255 * 255 >= (1ull << 32)) return false;
+  // Boxes of a few hundred pixels at most get their colours from a table; larger ones are computed.
+  if (scaler.indexBits == 1 && columnsPerPixel * rowsPerPixel <= 256) scaler.makeBitColours(std::uint32_t(columnsPerPixel * rowsPerPixel));
 
   if (interlaced) {
     for (int pass = 0; pass < 6; ++pass) {
