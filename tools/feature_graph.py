@@ -34,8 +34,10 @@ def read_graph(build):
                        stdout=subprocess.DEVNULL)
         text = open(dot, encoding="utf-8").read()
     names = dict(re.findall(r'"(node\d+)" \[ label = "([^"]+)"', text))
-    # A feature's layer libraries (cmake/tellwick.cmake) are drawn as the feature.
+    # A feature's layer libraries (cmake/tellwick.cmake) are drawn as the feature;
+    # a label names a library's aliases on lines of their own.
     for node, name in names.items():
+        name = names[node] = name.split("\\n")[0]
         m = LAYER.match(name)
         if m and m.group(1) in FEATURES_WITH_LAYERS:
             names[node] = "tellwick_" + m.group(1)
