@@ -187,10 +187,21 @@ function(tellwick_library)
   _tellwick_unity(${ARG_NAME})
 endfunction()
 
-# A feature's libraries: tellwick_<feature> holds every folder of
-# features/<feature> but presentation (model code, no widgets);
-# tellwick_<feature>_ui (UI) holds its presentation folder (Qt Widgets) and
-# uses the feature's model library when there is one (declare that first).
+# A feature's libraries, one per layer (docs/ARCHITECTURE.md):
+#   tellwick_<feature>_domain  its domain folder: Qt Core, the Core-only
+#                              libraries and the domains of what it uses;
+#   tellwick_<feature>_data    its data folder: the domain and the DEPS (the SQL layer);
+#   tellwick_<feature>_bloc    its bloc folder: the data layer and the DEPS;
+#   tellwick_<feature>_ui (UI) its presentation folder: the model and Qt Widgets.
+# The top model layer that exists is named tellwick_<feature> too, which is
+# what the others link; a layer with no folder has no library. A domain links
+# more only for a crossing tools/layer_exceptions.txt still lists
+# (TELLWICK_CROSSINGS_<feature>_domain, and _data for a data file reaching
+# up; written from that list at configure).
+# Folders beside the layers count as the layer the check says
+# (TELLWICK_LAYER_OF_<feature>/<folder>), others as the bloc.
+set(TELLWICK_DOMAIN_LIBRARIES tellwick_platform tellwick_editor_core tellwick_zip tellwick_core_export tellwick_ttrpg)
+
 function(tellwick_feature feature)
   cmake_parse_arguments(ARG "UI" "" "DEPS" ${ARGN})
   set(root ${CMAKE_CURRENT_SOURCE_DIR}/features/${feature})
@@ -203,13 +214,61 @@ function(tellwick_feature feature)
     return()
   endif()
   file(GLOB parts LIST_DIRECTORIES true RELATIVE ${root} CONFIGURE_DEPENDS ${root}/*)
-  set(dirs)
+  set(domain_dirs)
+  set(data_dirs)
+  set(bloc_dirs)
   foreach(part IN LISTS parts)
-    if(IS_DIRECTORY ${root}/${part} AND NOT part STREQUAL "presentation")
-      list(APPEND dirs ${root}/${part})
+    if(NOT IS_DIRECTORY ${root}/${part} OR part STREQUAL "presentation")
+      continue()
+    endif()
+    if(part MATCHES "^(domain|data|bloc)$")
+      set(layer ${part})
+    elseif(DEFINED TELLWICK_LAYER_OF_${feature}/${part})
+      set(layer ${TELLWICK_LAYER_OF_${feature}/${part}})
+    else()
+      set(layer bloc)
+    endif()
+    list(APPEND ${layer}_dirs ${root}/${part})
+  endforeach()
+  set(top)
+  foreach(layer IN ITEMS domain data bloc)
+    if(${layer}_dirs)
+      set(top ${layer})
     endif()
   endforeach()
-  tellwick_library(NAME tellwick_${feature} PCH core DIRS ${dirs} DEPS ${ARG_DEPS})
+  if(NOT top)
+    set(top domain)
+  endif()
+  set(below)
+  foreach(layer IN ITEMS domain data bloc)
+    if(NOT ${layer}_dirs AND NOT layer STREQUAL top)
+      continue()
+    endif()
+    if(layer STREQUAL top)
+      set(name tellwick_${feature})
+    else()
+      set(name tellwick_${feature}_${layer})
+    endif()
+    if(layer STREQUAL "domain")
+      set(deps Qt6::Core tellwick_platform ${TELLWICK_CROSSINGS_${feature}_domain})
+      foreach(dep IN LISTS ARG_DEPS)
+        if(dep IN_LIST TELLWICK_DOMAIN_LIBRARIES)
+          list(APPEND deps ${dep})
+        elseif(TARGET ${dep}_domain)
+          list(APPEND deps ${dep}_domain)
+        endif()
+      endforeach()
+    elseif(layer STREQUAL "data")
+      set(deps ${below} ${ARG_DEPS} ${TELLWICK_CROSSINGS_${feature}_data})
+    else()
+      set(deps ${below} ${ARG_DEPS})
+    endif()
+    tellwick_library(NAME ${name} PCH core DIRS ${${layer}_dirs} DEPS ${deps})
+    if(layer STREQUAL top)
+      add_library(tellwick_${feature}_${layer} ALIAS ${name})
+    endif()
+    set(below ${name})
+  endforeach()
 endfunction()
 
 function(tellwick_test)

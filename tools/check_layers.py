@@ -2,16 +2,34 @@
 """Refuses an include that crosses a feature's layers the wrong way.
 
 Inside src/features/<feature>/ the layers run domain -> data -> bloc ->
-presentation: a file includes only its own layer and those before it, of
-its own feature or another. Domain code is Qt Core only, so it includes
-neither the SQL layer nor the database. Every library shares the src/
-include root, so without this the compiler would accept any of them.
+presentation, and each is a library of its own (cmake/tellwick.cmake):
 
-Usage: check_layers.py SRC_DIR EXCEPTIONS [STAMP]. Prints each refused
-include as file:line: rule and exits 1 if there is one; writes STAMP when
-clean. EXCEPTIONS lists the crossings still to mend, one "file include" a
-line: each is let through until it is mended, and a line that no longer
-matches an include fails the check, so the list only shrinks.
+  1. A file includes only its own layer and those before it, of its own
+     feature or another.
+  2. Domain code is Qt Core only: besides the domain layers it includes Qt
+     Core (and Qt Concurrent) and the Core-only libraries below the features
+     (DOMAIN_LIBRARIES), so neither the SQL layer nor the database, Qt Gui or
+     a library that needs it.
+  3. A feature's domain, data and bloc code reach another feature only
+     through its domain or a seam it publishes: a data or bloc header of
+     another feature is refused unless SEAMS lists it.
+
+Every library shares the src/ include root, so without this the compiler
+would accept most of these.
+
+Usage:
+  check_layers.py SRC_DIR EXCEPTIONS SEAMS QT_INCLUDE_ROOT [STAMP]
+    Prints each refused include as file:line: rule and exits 1 if there is
+    one; writes STAMP when clean.
+  check_layers.py --links SRC_DIR EXCEPTIONS QT_INCLUDE_ROOT OUT
+    Writes a CMake file naming the layer of each folder beside the four, and
+    per feature what its domain and data libraries link for the crossings
+    still listed (a listed crossing still has to link).
+
+EXCEPTIONS lists the crossings still to mend, one "file include" a line:
+each is let through until it is mended, and a line that no longer matches
+an include fails the check, so the list only shrinks. SEAMS lists the
+headers a feature publishes to the others' model code, one a line.
 """
 import os
 import re
@@ -22,9 +40,25 @@ RANK = {"domain": 0, "data": 1, "bloc": 2, "presentation": 3}
 OTHER = {("plotting", "utils"): "domain",
          ("writing_aids", "grammar"): "data",
          ("writing_aids", "style_analysis"): "domain"}
-# What domain code may not include beyond the features' upper layers.
-DOMAIN_REFUSED = ("platform/sql/", "core/database/")
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+# The libraries below the features that domain code may use: Qt Core and
+# plain C++ only (tellwick_platform's folders, the editor's document model,
+# ZIP archives, saving a finished file).
+DOMAIN_LIBRARIES = tuple(f"platform/{d}/" for d in (
+    "result", "stream", "state", "di", "log", "time", "json", "paths", "prefs", "secure", "text",
+    "process", "xml", "zip")) + ("brava_editor/core/", "core/export/")
+# What a domain library links for a listed crossing into a library below the features.
+LIBRARY_TARGETS = {"platform/sql/": "tellwick_sql", "core/database/": "tellwick_database",
+                   "platform/pdf/": "tellwick_pdf", "platform/fonts/": "tellwick_fonts",
+                   "platform/net/": "tellwick_net", "platform/image/": "tellwick_image",
+                   "core/typesetting/": "tellwick_typesetting", "core/theme/": "tellwick_theme",
+                   "core/errors/": "tellwick_core_data", "core/sync/": "tellwick_core_data",
+                   "core/security/": "tellwick_core_data", "core/backend/": "tellwick_backend",
+                   "brava_editor/default_editor/": "tellwick_editor_default",
+                   # Header only: nothing to link.
+                   "core/theme/app_theme_mode.h": ""}
+# The Qt modules domain code may use.
+CORE_MODULES = ("QtCore", "QtConcurrent")
+INCLUDE = re.compile(r'^\s*#\s*include\s*("([^"]+)"|<(Q[A-Za-z0-9_]*(?:/[A-Za-z0-9_.]+)?)>)')
 
 
 def layer_of(parts):
@@ -37,9 +71,32 @@ def layer_of(parts):
     return feature, OTHER.get((feature, folder))
 
 
-def check(src):
+class QtModules:
+    """Finds the Qt module a <QName> or <QtModule/QName> include comes from."""
+
+    def __init__(self, root):
+        self.root = root
+        self.modules = sorted(d for d in os.listdir(root) if os.path.isdir(os.path.join(root, d))) \
+            if root and os.path.isdir(root) else []
+        self.cache = {}
+
+    def module(self, name):
+        if "/" in name:
+            return name.split("/")[0]
+        if name not in self.cache:
+            found = None
+            for module in CORE_MODULES + tuple(self.modules):
+                if os.path.isfile(os.path.join(self.root, module, name)):
+                    found = module
+                    break
+            self.cache[name] = found
+        return self.cache[name]
+
+
+def check(src, qt, seams):
     faults = []
-    for root, _, files in os.walk(os.path.join(src, "features")):
+    for root, dirs, files in os.walk(os.path.join(src, "features")):
+        dirs.sort()
         for name in sorted(files):
             if not name.endswith((".h", ".cpp")):
                 continue
@@ -55,37 +112,101 @@ def check(src):
                     m = INCLUDE.match(line)
                     if not m:
                         continue
-                    target = m.group(1)
-                    if layer == "domain" and target.startswith(DOMAIN_REFUSED):
-                        faults.append((shown, target, f"{shown}:{number}: a domain file may not include "
-                                      f"the SQL layer or the database ({target})"))
+                    where = f"{shown}:{number}"
+                    if m.group(3):
+                        target = f"<{m.group(3)}>"
+                        module = qt.module(m.group(3))
+                        if layer == "domain" and module and module not in CORE_MODULES:
+                            faults.append((shown, target, f"{where}: a domain file may use only Qt Core, "
+                                          f"not {module} ({target})"))
                         continue
+                    target = m.group(2)
                     theirs = layer_of(target.split("/"))
                     if theirs is None or theirs[1] is None:
+                        if layer == "domain" and "/" in target and not target.startswith("features/"):
+                            if target.startswith(("platform/sql/", "core/database/")):
+                                faults.append((shown, target, f"{where}: a domain file may not include "
+                                              f"the SQL layer or the database ({target})"))
+                            elif not target.startswith(DOMAIN_LIBRARIES):
+                                faults.append((shown, target, f"{where}: a domain file may include only "
+                                              f"the Qt Core libraries below the features ({target})"))
                         continue
                     if RANK[theirs[1]] > RANK[layer]:
                         whose = "its own feature's" if theirs[0] == feature else f"the {theirs[0]} feature's"
-                        faults.append((shown, target, f"{shown}:{number}: a {layer} file may not include "
+                        faults.append((shown, target, f"{where}: a {layer} file may not include "
                                       f"{whose} {theirs[1]} layer ({target})"))
+                    elif (theirs[0] != feature and theirs[1] != "domain" and layer != "presentation"
+                          and target not in seams):
+                        faults.append((shown, target, f"{where}: a {layer} file reaches the {theirs[0]} "
+                                      f"feature only through its domain or a seam it publishes, not its "
+                                      f"{theirs[1]} layer ({target})"))
     return faults
 
 
-def read_exceptions(path):
-    allowed = set()
+def read_list(path, fields):
+    entries = set()
     with open(path, encoding="utf-8") as f:
         for line in f:
-            line = line.strip()
-            if line and not line.startswith("#"):
-                file, include = line.split()
-                allowed.add((file, include))
-    return allowed
+            line = line.split("#", 1)[0].strip()
+            if line:
+                entries.add(tuple(line.split()[:fields]) if fields > 1 else line.split()[0])
+    return entries
+
+
+def links(src, exceptions, qt, out):
+    """What each feature's domain and data libraries link for their listed crossings."""
+    needed = {}
+    for file, include in sorted(exceptions):
+        parts = file.split("/")[1:]
+        own = layer_of(parts)
+        if own is None or own[1] not in ("domain", "data"):
+            continue
+        feature, layer = own
+        target = None
+        if include.startswith("<"):
+            module = qt.module(include[1:-1])
+            if module and module not in CORE_MODULES:
+                target = "Qt6::" + module[2:]
+        else:
+            theirs = layer_of(include.split("/"))
+            if theirs and theirs[1] and theirs[0] != feature and layer == "data":
+                # A data library links the feature's DEPS already.
+                continue
+            if theirs and theirs[1]:
+                target = f"tellwick_{feature}_{theirs[1]}" if theirs[0] == feature else f"tellwick_{theirs[0]}"
+            else:
+                target = next((LIBRARY_TARGETS[prefix] for prefix in sorted(LIBRARY_TARGETS, key=len, reverse=True)
+                               if include.startswith(prefix)), None)
+        if target is None:
+            print(f"{file}: no library is known for {include}", file=sys.stderr)
+            return 1
+        key = f"{feature}_{layer}"
+        needed.setdefault(key, [])
+        if target and target not in needed[key]:
+            needed[key].append(target)
+    text = "# Written by tools/check_layers.py --links from tools/layer_exceptions.txt.\n"
+    for (feature, folder), layer in sorted(OTHER.items()):
+        text += f"set(TELLWICK_LAYER_OF_{feature}/{folder} {layer})\n"
+    for key in sorted(needed):
+        text += f"set(TELLWICK_CROSSINGS_{key} {' '.join(needed[key])})\n"
+    old = open(out, encoding="utf-8").read() if os.path.exists(out) else None
+    if old != text:
+        with open(out, "w", encoding="utf-8") as f:
+            f.write(text)
+    return 0
 
 
 def main():
-    src, exceptions = sys.argv[1], sys.argv[2]
-    allowed = read_exceptions(exceptions)
-    found = check(src)
-    faults = [message for file, include, message in found if (file, include) not in allowed]
+    if sys.argv[1] == "--links":
+        src, exceptions, qt_root, out = sys.argv[2:6]
+        return links(src, read_list(exceptions, 2), QtModules(qt_root), out)
+    src, exceptions, seams_file, qt_root = sys.argv[1:5]
+    allowed = read_list(exceptions, 2)
+    seams = read_list(seams_file, 1)
+    faults = [f"{seams_file}: \"{seam}\" is no header" for seam in sorted(seams)
+              if not os.path.isfile(os.path.join(src, seam))]
+    found = check(src, QtModules(qt_root), seams)
+    faults += [message for file, include, message in found if (file, include) not in allowed]
     seen = {(file, include) for file, include, _ in found}
     faults += [f"{exceptions}: \"{file} {include}\" is mended: take it off the list"
                for file, include in sorted(allowed - seen)]
@@ -93,10 +214,11 @@ def main():
         print(fault, file=sys.stderr)
     if faults:
         print("layer check failed: a feature's layers run domain -> data -> bloc -> presentation, "
-              "and domain code includes neither the SQL layer nor the database", file=sys.stderr)
+              "domain code uses only Qt Core, and other features are reached through their domain "
+              "or a seam (docs/ARCHITECTURE.md)", file=sys.stderr)
         return 1
-    if len(sys.argv) > 3:
-        with open(sys.argv[3], "w") as f:
+    if len(sys.argv) > 5:
+        with open(sys.argv[5], "w") as f:
             f.write("layers hold\n")
     return 0
 

@@ -21,6 +21,10 @@ import tempfile
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # Build helpers that are targets but not parts of the application.
 IGNORED = re.compile(r"^tellwick_(pch_\w+|test_support|qt_test|seed)$")
+LAYER = re.compile(r"^tellwick_(\w+?)_(domain|data|bloc)$")
+FEATURES = os.path.join(ROOT, "src", "features")
+# tellwick_feature makes a library of each layer; tellwick_ttrpg_data is a library of its own.
+FEATURES_WITH_LAYERS = set(os.listdir(FEATURES)) - {"ttrpg"} if os.path.isdir(FEATURES) else set()
 
 
 def read_graph(build):
@@ -30,11 +34,18 @@ def read_graph(build):
                        stdout=subprocess.DEVNULL)
         text = open(dot, encoding="utf-8").read()
     names = dict(re.findall(r'"(node\d+)" \[ label = "([^"]+)"', text))
+    # A feature's layer libraries (cmake/tellwick.cmake) are drawn as the feature;
+    # a label names a library's aliases on lines of their own.
+    for node, name in names.items():
+        name = names[node] = name.split("\\n")[0]
+        m = LAYER.match(name)
+        if m and m.group(1) in FEATURES_WITH_LAYERS:
+            names[node] = "tellwick_" + m.group(1)
     nodes = {n for n in names.values() if n.startswith("tellwick_") and not IGNORED.match(n)
              and n != "tellwick"}
     edges = set()
     for a, b in re.findall(r'"(node\d+)" -> "(node\d+)"', text):
-        if names.get(a) in nodes and names.get(b) in nodes:
+        if names.get(a) in nodes and names.get(b) in nodes and names[a] != names[b]:
             edges.add((names[a], names[b]))
     return nodes, edges
 

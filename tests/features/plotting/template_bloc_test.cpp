@@ -10,7 +10,7 @@
 #include "features/plotting/bloc/template_bloc.h"
 #include "features/plotting/data/templates/templates.h"
 #include "features/projects/data/repositories/project_repository.h"
-#include "features/projects/domain/services/story_template_scaffold_service.h"
+#include "features/projects/data/services/story_template_scaffold_service.h"
 #include "platform/json/json.h"
 #include "support/test_support.h"
 

@@ -9,7 +9,7 @@
 #include "brava_editor/core/paragraph_node.h"
 #include "features/documents/domain/usecases/document_serialization.h"
 #include "features/projects/data/templates/document_format_template.h"
-#include "features/projects/domain/services/project_scaffold_service.h"
+#include "features/projects/data/services/project_scaffold_service.h"
 
 namespace tellwick::projects {
 namespace {

@@ -20,7 +20,7 @@
 #include "features/plotting/presentation/widgets/templates/beat_preview.h"
 #include "features/plotting/presentation/widgets/templates/template_card.h"
 #include "features/projects/data/repositories/project_repository.h"
-#include "features/projects/domain/services/story_template_scaffold_service.h"
+#include "features/projects/data/services/story_template_scaffold_service.h"
 #include "platform/json/json.h"
 #include "support/test_support.h"
 

@@ -5,12 +5,12 @@
 #include <utility>
 
 #include "features/plotting/data/templates/templates.h"
-#include "features/projects/domain/services/story_template_scaffold_service.h"
+#include "features/projects/data/services/story_template_scaffold_service.h"
 #include "features/projects/bloc/project_list_rules.h"
 #include "features/projects/bloc/tabletop_auto_theme.h"
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/projects/data/templates/document_format_template.h"
-#include "features/projects/domain/services/project_scaffold_service.h"
+#include "features/projects/data/services/project_scaffold_service.h"
 #include "features/series/data/repositories/series_repository.h"
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"

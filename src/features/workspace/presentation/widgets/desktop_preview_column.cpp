@@ -11,7 +11,7 @@
 #include "core/widgets/form_controls.h"
 #include "core/widgets/loading_spinner.h"
 #include "features/page_layout/data/repositories/layout_repository.h"
-#include "features/workspace/domain/usecases/page_promotion_service.h"
+#include "features/workspace/presentation/page_promotion_service.h"
 #include "features/workspace/presentation/cubit/design_theme_cubit.h"
 #include "features/workspace/presentation/widgets/design_preview_viewer.h"
 #include "features/workspace/presentation/widgets/page_customization_overlay.h"

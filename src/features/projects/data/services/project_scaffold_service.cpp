@@ -1,4 +1,4 @@
-#include "features/projects/domain/services/project_scaffold_service.h"
+#include "features/projects/data/services/project_scaffold_service.h"
 
 #include "core/database/app_database.h"
 #include "core/database/operations/document_operations.h"

@@ -1,4 +1,4 @@
-#include "features/projects/domain/services/story_template_scaffold_service.h"
+#include "features/projects/data/services/story_template_scaffold_service.h"
 
 #include <algorithm>
 #include <map>
