@@ -33,6 +33,7 @@
 #include "features/characters/data/repositories/character_repository_impl.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "platform/time/timer_source.h"
+#include "features/editor/presentation/screens/controllers/quick_insert_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/view/brava_editor_widget.h"
 #include "features/locations/data/repositories/location_repository.h"
@@ -162,7 +163,7 @@ struct QuickInsertBench {
   }
 
   quick_insert::SlashCommandOverlay* menu() const {
-    return dynamic_cast<quick_insert::SlashCommandOverlay*>(screen->quickInsertMenu());
+    return dynamic_cast<quick_insert::SlashCommandOverlay*>(screen->quickInsert().menu());
   }
   void pressCtrlSlash() {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Slash, Qt::ControlModifier, QStringLiteral("/"));
@@ -278,7 +279,7 @@ void BM_ChapterHeadingInsert(benchmark::State& state) {
   editor::BravaEditorWidget* view = bench.screen->editorView();
   for (auto _ : state) {
     const int before = view->document().nodeCount();
-    bench.screen->onQuickInsertItemSelected(*heading);
+    bench.screen->quickInsert().choose(*heading);
     view->editorView()->repaint();
     // An insert that did nothing would time a no-op: the caret must stand in
     // a new "Chapter N" heading.
