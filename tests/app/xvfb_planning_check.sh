@@ -301,7 +301,7 @@ if wanted graph; then
   debug_shot "graph-opened-light.png"
   # The filter panel's search field, below the seven kinds.
   read -r x y w h < <(window_geometry)
-  xdotool mousemove --sync $((x + ${SEARCH_X:-380})) $((y + ${SEARCH_Y:-554})) click 1
+  xdotool mousemove --sync $((x + ${SEARCH_X:-380})) $((y + ${SEARCH_Y:-526})) click 1
   sleep 0.3
   xdotool type --delay 30 "Storm Breaks"
   # Still from here on: the simulation moves the node no further.
