@@ -61,13 +61,11 @@ inline bool sameShade(QRgb a, QRgb b) {
 inline ::testing::AssertionResult paintedAsAFullRepaint(BravaEditor& editor) {
   QWidget* viewport = editor.view().viewport();
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
-  // A scroll into view is animated, a frame a tick: compare once it has ended
-  // (on a busy machine its ticks come far apart).
-  if (ScrollPosition* position = editor.view().scrollPosition()) {
-    for (int round = 0; round < 400 && position->isAnimating(); ++round) {
-      QThread::msleep(5);
-      QApplication::processEvents();
-    }
+  // A scroll into view is animated, a frame a tick: it is taken to its end at
+  // once, so the compare never falls between two of its frames.
+  if (ScrollPosition* position = editor.view().scrollPosition(); position && position->isAnimating()) {
+    position->animateTo(position->destinationPixels(), 0, QEasingCurve());
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
   }
   // Frames the changes asked for may still be due on a timer (a busy machine
   // runs them later): take the store once it stops changing. A repaint that
