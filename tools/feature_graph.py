@@ -20,7 +20,8 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # Build helpers that are targets but not parts of the application.
-IGNORED = re.compile(r"^tellwick_(pch_\w+|test_support|qt_test|seed)$")
+IGNORED = re.compile(r"^tellwick_(pch_\w+|test_support|qt_test|seed|module_world|sync_peer|schema_dump"
+                     r"|fuzz_file_runner|\w+_resources_\d+)$")
 LAYER = re.compile(r"^tellwick_(\w+?)_(domain|data|bloc)$")
 FEATURES = os.path.join(ROOT, "src", "features")
 # tellwick_feature makes a library of each layer; tellwick_ttrpg_data is a library of its own.
