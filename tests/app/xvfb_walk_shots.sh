@@ -7,7 +7,8 @@
 # "Manage Tags" of the binder's header (walk-tags-*), the binder's
 # Collections opened (walk-collections-*), a chapter opened from the binder
 # with the Bookmarks panel (walk-bookmarks-*), then Ctrl+O in its text and a
-# name typed (walk-switcher-*). Controls are found by their accessible names
+# name typed (walk-switcher-*); before the chapter, Ctrl+O after a click on
+# the editor's empty page (walk-switcher-empty-*). Controls are found by their accessible names
 # where AT-SPI is at hand, else at their places at 1280 x 800.
 # Usage: tests/app/xvfb_walk_shots.sh [build-dir] [screenshot-dir]
 set -euo pipefail
@@ -67,6 +68,15 @@ for look in ${XVFB_LOOKS:-light dark}; do
         # Its header has risen over the opened list.
         read -r px py < <(named_point "COLLECTIONS" 316 $((h - 89)))
         click_until_changed "$px" "$py" 500 || fail "Collections did not close"
+        # The quick switcher over the empty page, then closed with Escape.
+        xdotool mousemove --sync $((x + w / 2 + 120)) $((y + h / 2 + 80)) click 1
+        xdotool key ctrl+o
+        wait_settled "$scratch/after.png"
+        xdotool type --delay 30 "Ros"
+        wait_settled "$scratch/after.png"
+        shot switcher-empty
+        xdotool key Escape
+        wait_settled "$scratch/after.png"
         # A chapter from the binder, then the Bookmarks panel beside it.
         read -r px py < <(named_point "Chapter 2: Old Faces" 391 564)
         click_until_changed "$px" "$py" 20000 || fail "the chapter did not open"
