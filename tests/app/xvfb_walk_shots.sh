@@ -4,8 +4,9 @@
 # quick switcher in the real binary, in both looks and at 1280 x 800
 # and 1920 x 1080: one picture per screen, look and size
 # (walk-<screen>-<look>-<width>.png), to look at by eye. Over the editor:
-# "Manage Tags" of the binder's header (walk-tags-*), the binder's
-# Collections opened (walk-collections-*), a chapter opened from the binder
+# "Manage Tags" of the binder's header (walk-tags-*) and its "Create Tag"
+# (walk-tags-create-*), the binder's Collections opened (walk-collections-*)
+# and a new collection's form (walk-collections-new-*), a chapter opened from the binder
 # with the Bookmarks panel (walk-bookmarks-*), then Ctrl+O in its text and a
 # name typed (walk-switcher-*); before the chapter, Ctrl+O after a click on
 # the editor's empty page (walk-switcher-empty-*). Controls are found by their accessible names
@@ -59,12 +60,24 @@ for look in ${XVFB_LOOKS:-light dark}; do
         read -r px py < <(named_point "Manage Tags" 497 167)
         click_until_changed "$px" "$py" 2000 || fail "Manage Tags opened nothing"
         shot tags
+        # Its "Create Tag" form over it; both closed with Escape.
+        read -r px py < <(named_point "Create Tag" 639 448)
+        click_until_changed "$px" "$py" 500 || fail "Create Tag opened nothing"
+        shot tags-create
+        xdotool key Escape
+        wait_settled "$scratch/after.png"
         xdotool key Escape
         wait_settled "$scratch/after.png"
         # The binder's Collections, opened at the foot of the tree.
         read -r px py < <(named_point "COLLECTIONS" 316 $((h - 40)))
         click_until_changed "$px" "$py" 500 || fail "Collections did not open"
         shot collections
+        # A new collection's form from the header's "+", closed with Escape.
+        read -r px py < <(named_point "New Collection" 498 $((h - 89)))
+        click_until_changed "$px" "$py" 2000 || fail "the new collection's form did not open"
+        shot collections-new
+        xdotool key Escape
+        wait_settled "$scratch/after.png"
         # Its header has risen over the opened list.
         read -r px py < <(named_point "COLLECTIONS" 316 $((h - 89)))
         click_until_changed "$px" "$py" 500 || fail "Collections did not close"
