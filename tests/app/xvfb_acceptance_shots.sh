@@ -8,8 +8,12 @@
 #      its empty page with the "Add Organization" button;
 #   graph-module-<look>.png: the module's project graph, every kind of node;
 #   profiles-side-by-side-<look>.png: the module's first character, location
-#      and organization, each opened from its list, side by side.
+#      and organization, each opened from its list, side by side;
+#   boards-after-four-adds-<look>.png: the planning project's empty board
+#      "Characters" after four pictures were added in a row with its "+" (the
+#      app's file dialog, a path typed): four pins, each in its own slot.
 # Usage: tests/app/xvfb_acceptance_shots.sh [build-dir] [screenshot-dir]
+#   XVFB_PARTS   the parts to run (default "module boards empty")
 set -euo pipefail
 . "$(dirname "$0")/xvfb_common.sh"
 xvfb_paths "$@"
@@ -31,7 +35,11 @@ picture() {
   unset TELLWICK_TEST_START_ROUTE
 }
 
+parts=" ${XVFB_PARTS:-module boards empty} "
+wanted() { [[ "$parts" == *" $1 "* ]]; }
+
 for look in ${XVFB_LOOKS:-light dark}; do
+  if wanted module; then
   xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$look\"}"
   TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" sample qob_full >"$data/seed.txt" || fail "the seed tool failed"
   module=$(sed -n 's/^project=//p' "$data/seed.txt")
@@ -51,10 +59,46 @@ for look in ${XVFB_LOOKS:-light dark}; do
     unset TELLWICK_TEST_START_ROUTE
   done
   convert "${profiles[@]}" +append "$OUT/profiles-side-by-side-$look.png"
+  fi
 
+  if wanted boards; then
+  xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$look\"}"
+  TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" planning >"$data/seed.txt" || fail "the seed tool failed"
+  planning=$(sed -n 's/^project=//p' "$data/seed.txt")
+  [ -n "$planning" ] || fail "the seed tool named no project"
+  export TELLWICK_TEST_START_ROUTE=/app/project/$planning/boards
+  start_app_sized "$data"
+  park_pointer
+  debug_shot "boards-list-$look.png"
+  # "Characters", the list's second card: the empty board.
+  click_until_changed "${EMPTY_BOARD_X:-632}" "${EMPTY_BOARD_Y:-300}" 5000 || fail "the empty board did not open"
+  park_pointer
+  debug_shot "board-empty-$look.png"
+  for n in 1 2 3 4; do
+    convert -size 320x200 "gradient:$(sed -n "${n}p" <<<$'#2a6f97-#a9d6e5\n#bc6c25-#fefae0\n#386641-#a7c957\n#6d597a-#e5d9f2')" \
+      "$scratch/pin-$n.png"
+    # "+", the board's picture button at the bottom right, opens the file dialog.
+    read -r x y w h < <(window_geometry)
+    click_until_changed $((w - ${ADD_FAB_RIGHT:-44})) $((h - ${ADD_FAB_BOTTOM:-44})) 20000 || fail "the file dialog did not open for pin $n"
+    xdotool type --delay 10 "$scratch/pin-$n.png"
+    xdotool key Return
+    wait_settled "$scratch/after.png"
+    debug_shot "board-add-$n-$look.png"
+  done
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/boards-after-four-adds-$look.png"
+  stop_app
+  unset TELLWICK_TEST_START_ROUTE
+  # The four new pins (no caption) stored at four different places.
+  added=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" boards "$planning" | grep '^|' | sort -u | wc -l)
+  [ "$added" = 4 ] || fail "the four added pins stand at $added places"
+  fi
+
+  if wanted empty; then
   xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$look\"}"
   TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" timeline empty >"$data/seed.txt" || fail "the seed tool failed"
   bare=$(sed -n 's/^project=//p' "$data/seed.txt")
   picture "$bare" organizations "organizations-empty-$look.png"
+  fi
 done
 echo "pictures in $OUT"

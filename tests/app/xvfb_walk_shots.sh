@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # A writer's walk over the timeline (Tracks and Spreadsheet), the templates,
-# the editor (its binder's tags, collections and bookmarks) and the quick
-# switcher in the real binary, in both looks and at 1280 x 800
+# the editor (its binder's tags and collections, its bookmarks panel) and the
+# quick switcher in the real binary, in both looks and at 1280 x 800
 # and 1920 x 1080: one picture per screen, look and size
-# (walk-<screen>-<look>-<width>.png), to look at by eye. The switcher's
-# picture is taken after Ctrl+O over the editor with no document open; the
-# switcher does not open there yet, so that picture shows the editor.
+# (walk-<screen>-<look>-<width>.png), to look at by eye. Over the editor:
+# "Manage Tags" of the binder's header (walk-tags-*) and its "Create Tag"
+# (walk-tags-create-*), the binder's Collections opened (walk-collections-*)
+# and a new collection's form (walk-collections-new-*), a chapter opened from the binder
+# with the Bookmarks panel (walk-bookmarks-*), then Ctrl+O in its text and a
+# name typed (walk-switcher-*); before the chapter, Ctrl+O after a click on
+# the editor's empty page (walk-switcher-empty-*). Controls are found by their accessible names
+# where AT-SPI is at hand, else at their places at 1280 x 800.
 # Usage: tests/app/xvfb_walk_shots.sh [build-dir] [screenshot-dir]
 set -euo pipefail
 . "$(dirname "$0")/xvfb_common.sh"
@@ -18,6 +23,7 @@ if [ -z "${TELLWICK_XVFB_INSIDE:-}" ]; then
     "$ROOT/tests/support/with_keyring.sh" "$0" "$@"
 fi
 xvfb_enter "$0" "$BUILD" "$OUT"
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 xvfb_start_wm || { echo "skipped: no window manager"; exit 77; }
 scratch=$(mktemp -d)
 made+=("$scratch")
@@ -49,8 +55,48 @@ for look in ${XVFB_LOOKS:-light dark}; do
         wait_settled "$scratch/after.png"
         shot timeline-sheet
       elif [ "$screen" = editor ]; then
-        # The quick switcher over the editor, with a name typed.
         read -r x y w h < <(window_geometry)
+        # The binder's tag manager, closed again with Escape.
+        read -r px py < <(named_point "Manage Tags" 497 167)
+        click_until_changed "$px" "$py" 2000 || fail "Manage Tags opened nothing"
+        shot tags
+        # Its "Create Tag" form over it; both closed with Escape.
+        read -r px py < <(named_point "Create Tag" 639 448)
+        click_until_changed "$px" "$py" 500 || fail "Create Tag opened nothing"
+        shot tags-create
+        xdotool key Escape
+        wait_settled "$scratch/after.png"
+        xdotool key Escape
+        wait_settled "$scratch/after.png"
+        # The binder's Collections, opened at the foot of the tree.
+        read -r px py < <(named_point "COLLECTIONS" 316 $((h - 40)))
+        click_until_changed "$px" "$py" 500 || fail "Collections did not open"
+        shot collections
+        # A new collection's form from the header's "+", closed with Escape.
+        read -r px py < <(named_point "New Collection" 498 $((h - 89)))
+        click_until_changed "$px" "$py" 2000 || fail "the new collection's form did not open"
+        shot collections-new
+        xdotool key Escape
+        wait_settled "$scratch/after.png"
+        # Its header has risen over the opened list.
+        read -r px py < <(named_point "COLLECTIONS" 316 $((h - 89)))
+        click_until_changed "$px" "$py" 500 || fail "Collections did not close"
+        # The quick switcher over the empty page, then closed with Escape.
+        xdotool mousemove --sync $((x + w / 2 + 120)) $((y + h / 2 + 80)) click 1
+        xdotool key ctrl+o
+        wait_settled "$scratch/after.png"
+        xdotool type --delay 30 "Ros"
+        wait_settled "$scratch/after.png"
+        shot switcher-empty
+        xdotool key Escape
+        wait_settled "$scratch/after.png"
+        # A chapter from the binder, then the Bookmarks panel beside it.
+        read -r px py < <(named_point "Chapter 2: Old Faces" 391 564)
+        click_until_changed "$px" "$py" 20000 || fail "the chapter did not open"
+        read -r px py < <(named_point "Bookmarks" $((w - 80)) 116)
+        click_until_changed "$px" "$py" 5000 || fail "Bookmarks did not open"
+        shot bookmarks
+        # The quick switcher over the chapter's text, with a name typed.
         xdotool mousemove --sync $((x + w / 2)) $((y + h / 2)) click 1
         xdotool key ctrl+o
         wait_settled "$scratch/after.png"

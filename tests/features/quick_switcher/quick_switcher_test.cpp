@@ -121,7 +121,7 @@ TEST_F(QuickSwitcherServiceTest, ABlankQueryListsEverythingButFoldersInTitleOrde
   const auto results = service->search(&binder, "p", QStringLiteral("   "));
   EXPECT_THAT(titles(results), ElementsAre(QStringLiteral("Harbour"), QStringLiteral("Plot ideas"),
                                            QStringLiteral("Zed"), QStringLiteral("alpha"), QStringLiteral("mara")));
-  EXPECT_EQ(results[0].subtitle, QStringLiteral("harbour"));
+  EXPECT_EQ(results[0].subtitle, QStringLiteral("Harbour"));  // capitalised as on the location pages
   EXPECT_EQ(results[1].subtitle, QStringLiteral("Idea Board"));
   EXPECT_EQ(results[2].subtitle, QStringLiteral("Scene"));
   EXPECT_EQ(results[4].subtitle, QStringLiteral("Protagonist"));

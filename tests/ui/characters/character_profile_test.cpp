@@ -26,6 +26,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/apply_theme.h"
 #include "core/utils/app_snack_bar.h"
+#include "core/widgets/profile_frame.h"
 #include "core/widgets/icon_button.h"
 #include "core/widgets/form_controls.h"
 #include "core/widgets/home_dialog.h"

@@ -86,7 +86,8 @@ class EditorScreenInputTest : public testing::DatabaseTest {
     if (metadata) c.metadata = *metadata;
     ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(c).ok());
   }
-  void open(const QString& documentId) {
+  // Without a document: the screen's empty page.
+  void open(const std::optional<QString>& documentId) {
     EditorScreenServices services;
     services.createEditorBloc = [this] {
       return std::make_shared<editing::EditorBloc>(editing::testEditorBlocServices(db(), prefs, timers, pending, true));
@@ -107,7 +108,7 @@ class EditorScreenInputTest : public testing::DatabaseTest {
     screen->show();
     QApplication::setActiveWindow(screen.get());
     settle();
-    ASSERT_TRUE(screen->editorView());
+    if (documentId) ASSERT_TRUE(screen->editorView());
   }
   static void settle() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
@@ -699,6 +700,31 @@ TEST_F(EditorScreenInputTest, CtrlOOpensOneQuickSwitcherAndAChoiceOrEscapeGivesT
   EXPECT_FALSE(screen->quickSwitcher().dialog());
   EXPECT_FALSE(switcher->state().isOpen);
   EXPECT_TRUE(focusInText());
+}
+
+// With no document open, a click on the empty page and Ctrl+O still open
+// the quick switcher: the page keeps the keys in the screen.
+TEST_F(EditorScreenInputTest, CtrlOOverTheEmptyPageOpensTheQuickSwitcher) {
+  withBinder();
+  switcher = std::make_shared<quick_switcher::QuickSwitcherCubit>(
+      std::make_shared<quick_switcher::QuickSwitcherService>(quick_switcher::QuickSwitcherService::EntitySources{}),
+      timers);
+  binder->add(binder::LoadBinderEvent("p1"));
+  open(std::nullopt);
+  ASSERT_EQ(screen->editorAreaView(), "noDocument");
+  QWidget* page = screen->noDocumentView();
+  // The focus elsewhere, as after a click on the window's navigation.
+  if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+  QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(page->width() / 2, 8));
+  settle();
+  ASSERT_TRUE(QApplication::focusWidget());
+  EXPECT_TRUE(screen->isAncestorOf(QApplication::focusWidget()));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
+  settle();
+  ASSERT_TRUE(screen->quickSwitcher().dialog());
+  QTest::keyClick(screen->quickSwitcher().dialog()->searchField(), Qt::Key_Escape);
+  settle();
+  EXPECT_FALSE(screen->quickSwitcher().dialog());
 }
 
 // Each key of the shortcuts dialog that the editor binds does what the

@@ -334,6 +334,8 @@ TEST_F(LocationsSectionTest, LinksConnectLocationsAndBoards) {
   ASSERT_TRUE(p.addConnectedLocation());
   QDialog* choose = dialog("addConnectionDialog");
   ASSERT_TRUE(choose);
+  // Its type printed as everywhere else, capitalised.
+  EXPECT_EQ(button<QToolButton>(choose, "River")->text(), "River\nOutdoor");
   button<QToolButton>(choose, "River")->click();
   EXPECT_THAT(p.workingCopy().connectedLocationIds, ElementsAre("deleted", "r"));
   EXPECT_THAT(p.connectionRows(), ElementsAre("Unknown location", "River\nOutdoor"));

@@ -142,6 +142,25 @@ TEST_F(BinderActionsTest, ASuggestedSectionTypeIsSetAndUndone) {
   EXPECT_FALSE(loaded()->pendingSuggestion) << "the panel takes the offer off the state";
 }
 
+// The multi-select tip wraps in a narrow binder instead of ending in "…".
+TEST_F(BinderActionsTest, TheSelectionTipShowsWholeAtEveryBinderWidth) {
+  binder::BinderSelectionBar* strip = panel->selectionBar();
+  for (const int width : {220, 280, 420}) {
+    SCOPED_TRACE(width);
+    panel->setGeometry(0, 0, width, 600);
+    settle();
+    QLabel* tip = strip->hintText();
+    EXPECT_EQ(tip->text(), "Tip: Ctrl+click to multi-select, Shift+click for range");
+    ASSERT_GT(tip->width(), 1);
+    // Every line of the text has room, in the label's width and height.
+    const QRect needed = tip->fontMetrics().boundingRect(QRect(0, 0, tip->contentsRect().width(), 10000),
+                                                         Qt::TextWordWrap, tip->text());
+    EXPECT_LE(needed.width(), tip->contentsRect().width());
+    EXPECT_LE(needed.height(), tip->contentsRect().height());
+    EXPECT_LE(tip->mapTo(panel, QPoint(tip->width(), 0)).x(), width);
+  }
+}
+
 TEST_F(BinderActionsTest, TheSelectionBarActsOnEverySelectedItem) {
   SnackBarRecorder recorder;
   binder::BinderSelectionBar* strip = panel->selectionBar();

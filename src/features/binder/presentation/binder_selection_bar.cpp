@@ -78,10 +78,13 @@ BinderSelectionBar::BinderSelectionBar(
   hintRow->setSpacing(6);
   auto* touch = new QLabel(hint_);
   touch->setPixmap(binderGlyphIcon(QStringLiteral("touch_app"), scheme.onSurfaceVariant, 14).pixmap(14, 14));
-  hintRow->addWidget(touch);
+  hintRow->addWidget(touch, 0, Qt::AlignTop);
   hintText_ = new QLabel(hint_);
   hintText_->setTextFormat(Qt::PlainText);
   hintText_->setMinimumWidth(1);
+  // Wrapped, not cut: at 1280 px the binder is narrower than the line.
+  hintText_->setWordWrap(true);
+  hintText_->setText(multiSelectHintText());
   projects::styleLabel(hintText_, theme_.textTheme.labelSmall, scheme.onSurfaceVariant);
   hintText_->setAccessibleName(multiSelectHintText());
   hintRow->addWidget(hintText_, 1);
@@ -126,7 +129,6 @@ BinderSelectionBar::BinderSelectionBar(
   for (QToolButton* b : {status_, label_, trash_, clear_}) barRow->addWidget(b);
   column->addWidget(bar_);
   bar_->hide();
-  elideHint();
 }
 
 void BinderSelectionBar::render(const BinderLoaded& state) {
@@ -140,19 +142,6 @@ void BinderSelectionBar::render(const BinderLoaded& state) {
   selectionBarSetTip(status_, QStringLiteral("Set status for ") + n + QStringLiteral(" documents"));
   selectionBarSetTip(label_, QStringLiteral("Set label for ") + n + QStringLiteral(" documents"));
   selectionBarSetTip(trash_, QStringLiteral("Move ") + n + QStringLiteral(" to trash"));
-}
-
-void BinderSelectionBar::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  elideHint();
-}
-
-void BinderSelectionBar::elideHint() {
-  const QString text = multiSelectHintText();
-  // The bar's own width less the hint's margins, icon and gap: the label has
-  // no width of its own yet when the bar first resizes.
-  const int room = std::max(1, width() - 12 - 12 - 14 - 6);
-  hintText_->setText(hintText_->fontMetrics().elidedText(text, Qt::ElideRight, room));
 }
 
 QMenu* BinderSelectionBar::showStatusMenu() {

@@ -51,12 +51,7 @@ class BinderSelectionBar : public QWidget {
   QMenu* showLabelMenu();
   void confirmBatchDelete();
 
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
  private:
-  void elideHint();
-
   BinderBloc& bloc_;
   ThemeData theme_;
   std::function<void(const std::vector<const DocumentEntity*>&)> onReadThroughSelection_;

@@ -7,6 +7,7 @@
 #include "features/characters/data/repositories/character_repository.h"
 #include "features/idea_boards/data/repositories/idea_board_repository.h"
 #include "features/locations/data/repositories/location_repository.h"
+#include "features/locations/domain/location_profile_rules.h"
 #include "features/quick_switcher/domain/fuzzy_score.h"
 
 namespace tellwick::quick_switcher {
@@ -89,7 +90,8 @@ void QuickSwitcherService::loadEntities(const std::string& projectId) {
     guarded([&] {
       if (auto rows = sources_.locations(projectId)) {
         for (const auto& l : rows.value()) {
-          add(l.id, l.name, QuickSwitcherResultType::location, QString::fromStdString(l.type));
+          // The type as the location pages print it ("Building", not "building").
+          add(l.id, l.name, QuickSwitcherResultType::location, locations::locationTypeLabel(l.type));
         }
       }
     });

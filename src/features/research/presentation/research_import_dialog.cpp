@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include "core/widgets/image_file_dialog.h"
 #include "core/utils/app_snack_bar.h"
 #include "features/research/presentation/research_drop.h"
 
@@ -20,11 +21,11 @@ std::optional<ResearchImportResult> researchImportResultFor(QWidget* context, co
 
 std::optional<ResearchImportResult> showResearchImportDialog(QWidget* context) {
   QPointer<QWidget> caller(context);
-  const QString path =
-      QFileDialog::getOpenFileName(context, QStringLiteral("Import Media"), QString(),
-                                   QStringLiteral("Research files (*.png *.jpg *.jpeg *.gif *.pdf *.txt *.md)"));
-  if (path.isEmpty()) return std::nullopt;
-  return researchImportResultFor(caller, path);
+  const std::optional<QString> path =
+      pickImageFile(context, QStringLiteral("Import Media"),
+                    QStringLiteral("Research files (*.png *.jpg *.jpeg *.gif *.pdf *.txt *.md)"));
+  if (!path) return std::nullopt;
+  return researchImportResultFor(caller, *path);
 }
 
 }  // namespace tellwick::research

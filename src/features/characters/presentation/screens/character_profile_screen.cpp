@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
-#include <QTabWidget>
 #include <QTimer>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -20,6 +19,7 @@
 #include "core/widgets/form_controls.h"
 #include "core/widgets/icon_button.h"
 #include "core/widgets/loading_spinner.h"
+#include "core/widgets/profile_frame.h"
 #include "features/characters/data/repositories/character_repository.h"
 #include "features/characters/presentation/screens/character_links_tab.h"
 #include "features/characters/presentation/screens/character_profile_tabs.h"
@@ -87,39 +87,27 @@ CharacterProfileScreen::CharacterProfileScreen(std::optional<CharacterEntity> st
   hooks.reportConflict = callbacks_.reportConflict;
   sync_ = std::make_unique<SyncConflictMixin>(this, QStringLiteral("characters"), std::move(hooks));
 
-  const ColorScheme& s = theme_.colorScheme;
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  auto* appBar = new QWidget(this);
-  appBar->setFixedHeight(64);
-  auto* bar = new QHBoxLayout(appBar);
-  bar->setContentsMargins(8, 0, 8, 0);
-  bar->setSpacing(8);
-  back_ = new IconButton(QStringLiteral("arrow_back"), false, QStringLiteral("Back"), theme_, appBar);
+  // The header, tabs and column the sibling profiles share.
+  tabs_ = new ProfileFrame(theme_, this);
+  tabs_->tabBar()->setObjectName(QStringLiteral("characterProfileTabs"));
+  back_ = tabs_->backButton();
   connect(back_, &QAbstractButton::clicked, this, [this] { requestLeave(callbacks_.close); });
-  bar->addWidget(back_);
-  title_ = new QLabel(appBar);
+  title_ = tabs_->title();
   title_->setObjectName(QStringLiteral("characterProfileTitle"));
-  title_->setTextFormat(Qt::PlainText);
-  projects::styleLabel(title_, theme_.textTheme.titleLarge, s.onSurface);
-  bar->addWidget(title_, 1);
-  help_ = new IconButton(QStringLiteral("help_outline"), false, QStringLiteral("Help"), theme_, appBar);
+  help_ = new IconButton(QStringLiteral("help_outline"), false, QStringLiteral("Help"), theme_, this);
   connect(help_, &QAbstractButton::clicked, this, [this] {
     if (callbacks_.showTutorial) callbacks_.showTutorial(this);
   });
-  bar->addWidget(help_);
-  delete_ = new IconButton(QStringLiteral("delete"), false, QStringLiteral("Delete character"), theme_, appBar);
+  tabs_->addAction(help_);
+  delete_ = new IconButton(QStringLiteral("delete"), false, QStringLiteral("Delete character"), theme_, this);
   connect(delete_, &QAbstractButton::clicked, this, &CharacterProfileScreen::confirmDelete);
-  bar->addWidget(delete_);
-  save_ = new IconButton(QStringLiteral("save"), false, QStringLiteral("Save character"), theme_, appBar);
+  tabs_->addAction(delete_);
+  save_ = new IconButton(QStringLiteral("save"), false, QStringLiteral("Save character"), theme_, this);
   connect(save_, &QAbstractButton::clicked, this, &CharacterProfileScreen::save);
-  bar->addWidget(save_);
-  column->addWidget(appBar);
-
-  tabs_ = new QTabWidget(this);
-  tabs_->setObjectName(QStringLiteral("characterProfileTabs"));
-  tabs_->setDocumentMode(true);
+  tabs_->addAction(save_);
   column->addWidget(tabs_, 1);
   rebuildTabs();
   refreshAppBar();

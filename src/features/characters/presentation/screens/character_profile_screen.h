@@ -24,10 +24,10 @@
 
 class QAbstractButton;
 class QLabel;
-class QTabWidget;
 
 namespace tellwick {
 class IconButton;
+class ProfileFrame;
 namespace projects {
 class ProjectRepository;
 }
@@ -77,7 +77,7 @@ class CharacterProfileScreen : public QWidget {
   // How often the tab pages were built from a stored version.
   int tabBuildCount() const { return tabBuilds_; }
 
-  QTabWidget* tabs() const { return tabs_; }
+  ProfileFrame* tabs() const { return tabs_; }
   QLabel* titleLabel() const { return title_; }
   IconButton* backButton() const { return back_; }
   IconButton* helpButton() const { return help_; }
@@ -113,7 +113,7 @@ class CharacterProfileScreen : public QWidget {
   IconButton* help_ = nullptr;
   IconButton* delete_ = nullptr;
   IconButton* save_ = nullptr;
-  QTabWidget* tabs_ = nullptr;
+  ProfileFrame* tabs_ = nullptr;
 };
 
 struct CharacterProfileServices {

@@ -11,10 +11,11 @@
 
 #include <charconv>
 
+#include "core/widgets/image_file_dialog.h"
 #include "core/utils/app_error_snack_bar.h"
 #include "core/utils/app_snack_bar.h"
-#include "core/widgets/constrained_body.h"
 #include "core/widgets/form_controls.h"
+#include "core/widgets/profile_frame.h"
 #include "features/characters/presentation/widgets/character_form.h"
 #include "features/characters/presentation/widgets/qob_character_section.h"
 #include "platform/log/debug_log.h"
@@ -35,18 +36,13 @@ QString joined(const std::vector<std::string>& items) {
   return parts.join(QStringLiteral(", "));
 }
 
-// A scrolling page whose column is at most 900 wide.
+// A scrolling page in the column the sibling profiles share.
 QVBoxLayout* scrollingPage(QWidget*& page, QWidget* parent) {
-  auto* scroll = new QScrollArea(parent);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(16, 16, 16, 16);
   column->setSpacing(16);
-  auto* body = new ConstrainedBody(content, 900);
-  scroll->setWidget(body);
-  page = scroll;
+  page = ProfileFrame::scrollingColumn(content, parent);
   return column;
 }
 
@@ -117,10 +113,8 @@ void pickAvatar(QPointer<AvatarTile> tile, const CharacterGetter& current, const
         if (picking.chooseFromGallery) {
           file = picking.chooseFromGallery(tile);
         } else {
-          const QString chosen = QFileDialog::getOpenFileName(
-              tile, QStringLiteral("Choose from Gallery"), QString(),
-              QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.bmp *.webp)"));
-          if (!chosen.isEmpty()) file = chosen;
+          file = pickImageFile(tile, QStringLiteral("Choose from Gallery"),
+                               QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.bmp *.webp)"));
         }
         if (tile) storePickedAvatar(tile, file, current, onUpdate, picking);
         return;

@@ -251,6 +251,7 @@ void EditorScreen::buildLayout() {
 
   noDocument_ = editorCentredColumn(
       area_, QStringLiteral("No document selected. Select a document from the binder, or create a new document to get started."));
+  noDocument_->setFocusPolicy(Qt::ClickFocus);  // a click on the empty page keeps the screen's keys (Ctrl+O)
   QColor faint = theme_.colorScheme.primary;
   faint.setAlphaF(0.3);
   noDocument_->layout()->addWidget(editorIconLabel(QStringLiteral("description"), 64, faint, noDocument_));

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 
+#include "core/widgets/image_file_dialog.h"
 #include "core/accessibility/keyboard_shortcuts_dialog.h"
 #include "core/utils/responsive.h"
 #include "core/widgets/icon_button.h"
@@ -59,18 +60,8 @@ std::optional<AddPinResult> showAddPinDialog(QWidget* context,
   if (pickFile) {
     path = pickFile(context);
   } else {
-    // The app's own dialog in its look (the platform's native one where the
-    // platform offers it), at a size whose columns show whole: the default
-    // is about 400 px wide, its name, size and date columns cut.
-    QFileDialog dialog(context, QStringLiteral("Add Item"), QString(),
-                       QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.webp *.bmp)"));
-    dialog.setObjectName(QStringLiteral("addPinFileDialog"));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    const QWidget* window = context ? context->window() : nullptr;
-    const QSize room = window ? window->size() - QSize(48, 48) : QSize(760, 480);
-    dialog.resize(QSize(760, 480).boundedTo(room).expandedTo(QSize(360, 320)));
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) path = dialog.selectedFiles().constFirst();
+    path = pickImageFile(context, QStringLiteral("Add Item"),
+                         QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.webp *.bmp)"), QStringLiteral("addPinFileDialog"));
   }
   if (!path) return std::nullopt;
   AddPinResult result;

@@ -21,6 +21,7 @@
 #include "core/widgets/constrained_body.h"
 #include "core/widgets/form_controls.h"
 #include "core/widgets/icon_button.h"
+#include "core/widgets/profile_frame.h"
 #include "core/widgets/suggestion_list.h"
 #include "features/idea_boards/data/repositories/idea_board_repository.h"
 #include "features/locations/domain/location_profile_rules.h"
@@ -243,55 +244,35 @@ LocationProfileScreen::LocationProfileScreen(LocationEntity location, LocationLi
   hooks.reportConflict = services_.reportConflict;
   sync_ = std::make_unique<SyncConflictMixin>(this, QLatin1String(kSyncTable), std::move(hooks));
   setAccessibleName(QStringLiteral("Location"));
-  const ColorScheme& s = theme_.colorScheme;
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  QHBoxLayout* bar = nullptr;
-  QWidget* appBar = locationAppBar(QString::fromStdString(location_.name), theme_, this, &title_, &bar);
-  auto* back = new IconButton(QStringLiteral("arrow_back"), false, QStringLiteral("Back"), theme_, appBar);
+  // The header, tabs and column the sibling profiles share.
+  frame_ = new ProfileFrame(theme_, this);
+  title_ = frame_->title();
+  title_->setText(QString::fromStdString(location_.name));
+  IconButton* back = frame_->backButton();
   back->setObjectName(QStringLiteral("locationBack"));
-  bar->insertWidget(0, back);
   // The route's pop asks this page again, and finds nothing left to lose.
   connect(back, &QAbstractButton::clicked, this, [this] { requestLeave(services_.leave); });
-  help_ = new IconButton(QStringLiteral("help_outline"), false, QStringLiteral("Help"), theme_, appBar);
+  help_ = new IconButton(QStringLiteral("help_outline"), false, QStringLiteral("Help"), theme_, this);
   connect(help_, &QAbstractButton::clicked, this, [this] {
     if (services_.showTutorial) services_.showTutorial(this);
   });
-  edit_ = new IconButton(QStringLiteral("edit"), false, QStringLiteral("Edit"), theme_, appBar);
+  edit_ = new IconButton(QStringLiteral("edit"), false, QStringLiteral("Edit"), theme_, this);
   edit_->setObjectName(QStringLiteral("locationEditToggle"));
   connect(edit_, &QAbstractButton::clicked, this, &LocationProfileScreen::toggleEdit);
-  bar->addWidget(help_);
-  bar->addWidget(edit_);
-  column->addWidget(appBar);
-
-  tabs_ = new QTabBar(this);
+  frame_->addAction(help_);
+  frame_->addAction(edit_);
+  tabs_ = frame_->tabBar();
   tabs_->setObjectName(QStringLiteral("locationTabs"));
-  tabs_->setDrawBase(false);
-  tabs_->setExpanding(false);
-  for (const char* label : {"Overview", "Details", "Gallery", "Links", "Cross-References"}) {
-    tabs_->addTab(QLatin1String(label));
-  }
-  tabs_->setFont(toFont(theme_.textTheme.titleSmall));
-  tabs_->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 10px 16px; color: %1; background: transparent;"
-                                      " border: none; border-bottom: 2px solid transparent; }"
-                                      "QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; }")
-                           .arg(s.onSurfaceVariant.name(), s.primary.name()));
-  column->addWidget(tabs_);
-  auto* divider = new QFrame(this);
-  divider->setFixedHeight(1);
-  divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(s.outlineVariant.name()));
-  column->addWidget(divider);
-
-  pages_ = new QStackedWidget(this);
-  pages_->addWidget(buildOverviewTab());
-  pages_->addWidget(buildDetailsTab());
-  pages_->addWidget(buildGalleryTab());
-  pages_->addWidget(buildLinksTab());
-  pages_->addWidget(buildConnectionsTab());
-  column->addWidget(pages_, 1);
-  connect(tabs_, &QTabBar::currentChanged, pages_, &QStackedWidget::setCurrentIndex);
+  frame_->addTab(buildOverviewTab(), QStringLiteral("Overview"));
+  frame_->addTab(buildDetailsTab(), QStringLiteral("Details"));
+  frame_->addTab(buildGalleryTab(), QStringLiteral("Gallery"));
+  frame_->addTab(buildLinksTab(), QStringLiteral("Links"));
+  frame_->addTab(buildConnectionsTab(), QStringLiteral("Cross-References"));
+  column->addWidget(frame_, 1);
 
   connect(images_.get(), &ImageCache::imageChanged, this, [this](const QString& url) {
     const std::string path = url.toStdString();
@@ -308,16 +289,7 @@ LocationProfileScreen::LocationProfileScreen(LocationEntity location, LocationLi
 
 LocationProfileScreen::~LocationProfileScreen() = default;
 
-QWidget* LocationProfileScreen::scrolling(QWidget* content) {
-  auto* body = new ConstrainedBody(content, 900);
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidget(body);
-  scroll->viewport()->setAutoFillBackground(false);
-  body->setAutoFillBackground(false);
-  return scroll;
-}
+QWidget* LocationProfileScreen::scrolling(QWidget* content) { return ProfileFrame::scrollingColumn(content, this); }
 
 QWidget* LocationProfileScreen::buildOverviewTab() {
   auto* content = new QWidget();
@@ -499,7 +471,7 @@ QWidget* LocationProfileScreen::buildConnectionsTab() {
   } else {
     column->addStretch(1);
   }
-  return new ConstrainedBody(content, 900, this);
+  return new ConstrainedBody(content, ProfileFrame::kColumnWidth, this);
 }
 
 void LocationProfileScreen::updateTabLabels() {
@@ -898,7 +870,7 @@ QWidget* LocationProfileScreen::addConnectedLocation() {
   const QPointer<LocationProfileScreen> self(this);
   for (const LocationEntity* candidate : candidates) {
     QToolButton* option = dialog->addChoice(locationTypeIcon(candidate->type), QString::fromStdString(candidate->name),
-                                            QString::fromStdString(candidate->type));
+                                            locationTypeLabel(candidate->type));
     const std::string id = candidate->id;
     connect(option, &QToolButton::clicked, dialog, [dialog, self, id] {
       dialog->accept();

@@ -31,6 +31,7 @@ class QVBoxLayout;
 
 namespace tellwick {
 class IconButton;
+class ProfileFrame;
 class ImageCache;
 class SuggestionList;
 }  // namespace tellwick
@@ -111,6 +112,7 @@ class LocationProfileScreen : public QWidget {
   SuggestionList* typeSuggestions() const { return suggestions_; }
   QWidget* typeHeader() const { return typeHeader_; }
   QTabBar* tabBar() const { return tabs_; }
+  ProfileFrame* frame() const { return frame_; }
   void showTab(int index);
   QLabel* titleLabel() const { return title_; }
   IconButton* editButton() const { return edit_; }
@@ -168,8 +170,8 @@ class LocationProfileScreen : public QWidget {
   QLabel* title_ = nullptr;
   IconButton* edit_ = nullptr;
   IconButton* help_ = nullptr;
+  ProfileFrame* frame_ = nullptr;
   QTabBar* tabs_ = nullptr;
-  QStackedWidget* pages_ = nullptr;
   std::array<LocationTextField*, 9> fields_{};
   QWidget* typeView_ = nullptr;
   QLabel* typeValue_ = nullptr;

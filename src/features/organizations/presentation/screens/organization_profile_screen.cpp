@@ -18,8 +18,8 @@
 #include "core/utils/app_snack_bar.h"
 #include "core/utils/responsive.h"
 #include "core/widgets/form_controls.h"
-#include "core/widgets/constrained_body.h"
 #include "core/widgets/icon_button.h"
+#include "core/widgets/profile_frame.h"
 #include "features/organizations/presentation/widgets/module_id_card.h"
 #include "features/organizations/presentation/widgets/qob_organization_section.h"
 #include "core/widgets/dialog_parts.h"
@@ -166,38 +166,29 @@ OrganizationProfileScreen::OrganizationProfileScreen(OrganizationEntity organiza
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  column->addWidget(buildAppBar());
+  // The header, tabs and column the sibling profiles share.
+  frame_ = new ProfileFrame(theme_, this);
+  buildAppBar();
+  tabs_ = frame_->tabBar();
+  tabs_->setObjectName(QStringLiteral("organizationTabs"));
+  pages_ = frame_->pages();
 
   const ColorScheme& s = theme_.colorScheme;
-  tabs_ = new QTabBar(this);
-  tabs_->setObjectName(QStringLiteral("organizationTabs"));
-  tabs_->setDrawBase(false);
-  tabs_->setDocumentMode(true);
-  tabs_->setFont(projects::homeFont(theme_.textTheme.titleSmall));
-  for (const TabLabels& t : kTabLabels) tabs_->addTab(projects::buttonLabel(QLatin1String(t.wide)));
-  tabs_->setStyleSheet(QStringLiteral("QTabBar::tab { background: transparent; color: %1; padding: 12px 16px;"
-                                      " border: none; border-bottom: 2px solid transparent; }"
-                                      "QTabBar::tab:selected { color: %2; border-bottom: 3px solid %2; }")
-                           .arg(s.onSurfaceVariant.name(), s.primary.name()));
-  column->addWidget(tabs_);
-
-  pages_ = new QStackedWidget(this);
-  pages_->addWidget(buildTab({Field::name, Field::fullName, Field::aliases}, true, true));
-  pages_->addWidget(buildTab({Field::hierarchy, Field::titlesAndRoles, Field::membership, Field::resources}, false,
-                             false));
-  pages_->addWidget(buildTab({Field::history, Field::culture, Field::philosophy, Field::secrets, Field::notes}, false,
-                             false));
+  const auto label = [](int i) { return projects::buttonLabel(QLatin1String(kTabLabels[i].wide)); };
+  frame_->addTab(buildTab({Field::name, Field::fullName, Field::aliases}, true, true), label(0));
+  frame_->addTab(buildTab({Field::hierarchy, Field::titlesAndRoles, Field::membership, Field::resources}, false,
+                          false),
+                 label(1));
+  frame_->addTab(buildTab({Field::history, Field::culture, Field::philosophy, Field::secrets, Field::notes}, false,
+                          false),
+                 label(2));
   {
-    auto* scroll = new QScrollArea(pages_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     linksContent_ = new QWidget;
     linksContent_->setObjectName(QStringLiteral("organizationLinks"));
     linksColumn_ = new QVBoxLayout(linksContent_);
     linksColumn_->setContentsMargins(16, 16, 16, 16);
     linksColumn_->setSpacing(8);
-    scroll->setWidget(new ConstrainedBody(linksContent_, 900));
-    pages_->addWidget(scroll);
+    frame_->addTab(ProfileFrame::scrollingColumn(linksContent_, pages_), label(3));
   }
   {
     QWidget* refs = services_.crossReferences ? services_.crossReferences(stored_.id, pages_) : nullptr;
@@ -207,10 +198,9 @@ OrganizationProfileScreen::OrganizationProfileScreen(OrganizationEntity organiza
       projects::styleLabel(none, theme_.textTheme.bodyMedium, s.onSurfaceVariant);
       refs = none;
     }
-    pages_->addWidget(refs);
+    frame_->addTab(refs, label(4));
   }
-  column->addWidget(pages_, 1);
-  connect(tabs_, &QTabBar::currentChanged, pages_, &QStackedWidget::setCurrentIndex);
+  column->addWidget(frame_, 1);
 
   initControllers();
   rebuildLinks();
@@ -220,33 +210,19 @@ OrganizationProfileScreen::OrganizationProfileScreen(OrganizationEntity organiza
 
 OrganizationProfileScreen::~OrganizationProfileScreen() = default;
 
-QWidget* OrganizationProfileScreen::buildAppBar() {
-  const ColorScheme& s = theme_.colorScheme;
-  auto* appBar = new QWidget(this);
-  appBar->setFixedHeight(64);
-  auto* bar = new QHBoxLayout(appBar);
-  bar->setContentsMargins(4, 0, 8, 0);
-  bar->setSpacing(4);
-  back_ = new IconButton(QStringLiteral("arrow_back"), false, QStringLiteral("Back"), theme_, appBar);
+void OrganizationProfileScreen::buildAppBar() {
+  back_ = frame_->backButton();
   back_->setObjectName(QStringLiteral("organizationBack"));
   connect(back_, &QAbstractButton::clicked, this, [this] { requestLeave(services_.onLeave); });
-  bar->addWidget(back_);
-  title_ = new QLabel(appBar);
+  title_ = frame_->title();
   title_->setObjectName(QStringLiteral("organizationTitle"));
-  projects::styleLabel(title_, theme_.textTheme.titleLarge, s.onSurface);
-  projects::markAccessibleHeading(title_);
-  bar->addWidget(title_, 1);
-  edit_ = new IconButton(QStringLiteral("edit"), false, QStringLiteral("Edit"), theme_, appBar);
+  edit_ = new IconButton(QStringLiteral("edit"), false, QStringLiteral("Edit"), theme_, this);
   edit_->setObjectName(QStringLiteral("organizationEdit"));
   connect(edit_, &QAbstractButton::clicked, this, &OrganizationProfileScreen::toggleEdit);
-  bar->addWidget(edit_);
-  return appBar;
+  frame_->addAction(edit_);
 }
 
 QWidget* OrganizationProfileScreen::buildTab(std::initializer_list<Field> fields, bool withType, bool withModule) {
-  auto* scroll = new QScrollArea(pages_);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(16, 16, 16, 16);
@@ -272,10 +248,7 @@ QWidget* OrganizationProfileScreen::buildTab(std::initializer_list<Field> fields
     column->addWidget(qobHost_);
   }
   column->addStretch(1);
-  // The column the sibling profiles centre.
-  auto* body = new ConstrainedBody(content, 900);
-  scroll->setWidget(body);
-  return scroll;
+  return ProfileFrame::scrollingColumn(content, pages_);
 }
 
 QWidget* OrganizationProfileScreen::buildFieldRow(Field field, QWidget* parent) {

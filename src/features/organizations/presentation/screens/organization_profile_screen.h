@@ -30,6 +30,7 @@ class QVBoxLayout;
 namespace tellwick {
 class DropDownField;
 class IconButton;
+class ProfileFrame;
 }  // namespace tellwick
 
 namespace tellwick::organizations {
@@ -99,6 +100,7 @@ class OrganizationProfileScreen : public QWidget {
   QAbstractButton* backButton() const;
   QLabel* titleLabel() const { return title_; }
   QTabBar* tabBar() const { return tabs_; }
+  ProfileFrame* frame() const { return frame_; }
   QStackedWidget* tabPages() const { return pages_; }
   QWidget* fieldEditor(Field field) const;
   // The view-mode row of a field; hidden while its text is empty.
@@ -114,7 +116,7 @@ class OrganizationProfileScreen : public QWidget {
  private:
   struct FieldRow;
 
-  QWidget* buildAppBar();
+  void buildAppBar();
   QWidget* buildTab(std::initializer_list<Field> fields, bool withType, bool withModule);
   QWidget* buildFieldRow(Field field, QWidget* parent);
   QWidget* buildTypeRow(QWidget* parent);
@@ -142,6 +144,7 @@ class OrganizationProfileScreen : public QWidget {
   std::vector<FieldRow> rows_;
   bool mobileLabels_ = false;
 
+  ProfileFrame* frame_ = nullptr;
   IconButton* back_ = nullptr;
   IconButton* edit_ = nullptr;
   QLabel* title_ = nullptr;

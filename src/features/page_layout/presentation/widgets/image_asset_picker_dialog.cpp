@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/widgets/image_file_dialog.h"
 #include "core/utils/app_error_snack_bar.h"
 #include "core/utils/app_snack_bar.h"
 #include "core/utils/responsive.h"
@@ -110,10 +111,7 @@ ImageAssetPickerServices defaultImageAssetPickerServices() {
     return std::move(*imported);
   };
   services.chooseFile = [](QWidget* parent) -> std::optional<QString> {
-    const QString path = QFileDialog::getOpenFileName(parent, QStringLiteral("Import Image"), QString(),
-                                                      QStringLiteral("Images (*.png *.jpg *.jpeg)"));
-    if (path.isEmpty()) return std::nullopt;
-    return path;
+    return pickImageFile(parent, QStringLiteral("Import Image"), QStringLiteral("Images (*.png *.jpg *.jpeg)"));
   };
   return services;
 }

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "core/widgets/image_file_dialog.h"
 #include "core/errors/error_sanitizer.h"
 #include "core/theme/current_theme.h"
 #include "core/theme/text_theme.h"
@@ -213,8 +214,8 @@ void ThemeImagePicker::pickImage() {
   QPointer<ThemeImagePicker> self(this);
   const QString path = services_.chooseFile
                            ? services_.chooseFile(this)
-                           : QFileDialog::getOpenFileName(this, QStringLiteral("Choose image"), {},
-                                                          QStringLiteral("Images (*.png *.jpg *.jpeg)"));
+                           : pickImageFile(this, QStringLiteral("Choose image"), QStringLiteral("Images (*.png *.jpg *.jpeg)"))
+                                 .value_or(QString());
   if (!self) return;
   if (path.isEmpty()) {
     setBusy(false);
