@@ -237,6 +237,11 @@ std::shared_ptr<PdfWidgetContext> PdfRichText::saveContext() {
   return c;
 }
 
+void PdfRichText::rewind() {
+  start_ = 0;
+  end_ = 0;
+}
+
 void PdfRichText::restoreContext(const PdfWidgetContext& context) {
   const auto* c = dynamic_cast<const PdfRichTextContext*>(&context);
   if (c) start_ = std::max(0, c->endLine);
