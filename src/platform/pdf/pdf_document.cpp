@@ -295,7 +295,10 @@ std::optional<PdfError> pdfDocumentRun(std::vector<PdfSource>& sources, size_t f
 // Below this many elements a document is saved on the calling thread alone:
 // starting threads and joining files would cost more than they save.
 constexpr size_t kPdfDocumentThreadedElements = 400;
-constexpr int kPdfDocumentMaxThreads = 8;
+// The toolkit takes one process-wide lock for the font of every script item
+// it shapes or draws (each word and space of a paragraph with formats), so
+// more threads mostly wait on each other.
+constexpr int kPdfDocumentMaxThreads = 4;
 
 // Consecutive runs of sources of about equal weight (elements), one a thread;
 // empty when one thread does.
@@ -349,8 +352,13 @@ void pdfDocumentPaintPart(std::vector<PdfSource>& sources, std::pair<size_t, siz
                           const PdfTextTheme& theme, const CancelToken& cancel, const QElapsedTimer& clock) {
   PdfDocumentPart& part = parts[index];
   bool countSet = false;
+  // The elements' layouts hold this thread's font engines: they go here.
+  const auto release = [&] {
+    for (size_t s = group.first; s < group.second; ++s) sources[s] = PdfPage{};
+  };
   const auto failed = [&](std::optional<PdfError> error) {
     part.error = std::move(error);
+    release();
     if (!countSet) part.counted.set_value(-1);
     part.nextStart.set_value(-1);
   };
@@ -395,8 +403,8 @@ void pdfDocumentPaintPart(std::vector<PdfSource>& sources, std::pair<size_t, siz
     painted = paint(trueFirst);
     if (error) return failed(error);
   }
+  release();
   part.nextStart.set_value(trueFirst + painted);
-  for (size_t s = group.first; s < group.second; ++s) sources[s] = PdfPage{};
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ class PdfDocument {
   const PdfLayoutReport& report() const { return report_; }
 
   // How many threads a save may use: 0 (the default) as many as the machine
-  // has cores (at most eight) for a document of some size, 1 the calling
+  // has cores (at most four) for a document of some size, 1 the calling
   // thread alone. On threads each run of pages is laid out and painted on a
   // thread of its own, which lets go of its elements when it is done; the
   // parts are joined into one file, the same pages as on one thread.
