@@ -375,6 +375,23 @@ TEST(PdfDocumentTest, ThreadsGiveTheSamePagesAsOneThread) {
   }
 }
 
+// Cancelled from a page's foot while every thread is at work, the save ends
+// with no bytes (no thread waits for ever on another).
+TEST(PdfDocumentTest, CancellingOnThreadsEndsTheSaveWithNoBytes) {
+  CancelToken cancel;
+  PdfDocument doc;
+  buildBook(doc, 6, false)->setThreads(3);
+  PdfMultiPage last = numberedFlow(6);
+  last.footer = [cancel](const PdfPageContext& page) {
+    if (page.flowIndex == 3) cancel.cancel();
+    return text(QStringLiteral("foot"));
+  };
+  doc.addMultiPage(std::move(last));
+  auto bytes = doc.save(cancel);
+  ASSERT_FALSE(bytes.ok());
+  EXPECT_EQ(bytes.error().code, PdfErrorCode::Cancelled);
+}
+
 TEST(PdfDocumentTest, JoinedFileHasOneTreeOfEveryPageAndItsOwnFonts) {
   // Three files of one writer, of 1, 2 and 3 pages, joined.
   std::vector<QByteArray> parts;
