@@ -182,6 +182,9 @@ int compile(const QString& folder, const QString& formatName, const QString& out
   const pdf::PdfSaveTimes pdfTimes = pdf::lastPdfSaveTimes();
   const double pdfSave = pdfTimes.layout + pdfTimes.paint + pdfTimes.pageStart + pdfTimes.finish;
   shownTime("blocks and page elements", produced - pdfSave);
+  // A save on threads overlaps its phases: its layout is the time until
+  // every run of pages was counted, its painting the rest until every run
+  // was written (the page starts with it), its end the join.
   shownTime("layout (pagination, line breaking, shaping)", pdfTimes.layout);
   shownTime("painting", pdfTimes.paint);
   shownTime("page starts (compressing the page before)", pdfTimes.pageStart);

@@ -406,6 +406,12 @@ std::shared_ptr<pdf::PdfWidgetContext> KnuthPlassRichText::saveContext() {
   return c;
 }
 
+void KnuthPlassRichText::rewind() {
+  context_ = KnuthPlassTextContext();
+  pendingDelegateContext_.reset();
+  if (delegate_) delegate_->rewind();
+}
+
 void KnuthPlassRichText::restoreContext(const pdf::PdfWidgetContext& context) {
   const auto* c = dynamic_cast<const KnuthPlassTextContext*>(&context);
   if (!c) return;

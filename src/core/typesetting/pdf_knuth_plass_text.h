@@ -47,6 +47,7 @@ class KnuthPlassRichText : public pdf::PdfSpanningElement {
   bool hasMoreContent() const override;
   std::shared_ptr<pdf::PdfWidgetContext> saveContext() override;
   void restoreContext(const pdf::PdfWidgetContext& context) override;
+  void rewind() override;
 
   // What the last justified layout placed, for diagnostics and tests.
   struct PlacedLine {

@@ -2,13 +2,16 @@
 
 // A PDF document: metadata, a default text theme, and pages added in order
 // (single pages and multi-page flows), saved to bytes in memory. Saving lays
-// every page out and paints it; it runs on whichever thread calls it.
+// every page out and paints it; it may be called on any thread, and a large
+// document spreads its runs of pages over threads of its own.
 
 #include <QByteArray>
 #include <QSizeF>
 #include <QString>
+#include <algorithm>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -98,11 +101,22 @@ class PdfDocument {
   // The layout of the last save().
   const PdfLayoutReport& report() const { return report_; }
 
+  // How many threads a save may use: 0 (the default) as many as the machine
+  // has cores (at most four) for a document of some size, 1 the calling
+  // thread alone. On threads each run of pages is laid out and painted on a
+  // thread of its own, which lets go of its elements when it is done; the
+  // parts are joined into one file, the same pages as on one thread.
+  void setThreads(int threads) { threads_ = std::max(0, threads); }
+
  private:
+  Result<QByteArray, PdfError> saveOnThreads(const std::vector<std::pair<size_t, size_t>>& groups,
+                                             const CancelToken& cancel);
+
   PdfDocumentInfo info_;
   PdfTextTheme theme_;
   std::vector<std::variant<PdfPage, PdfMultiPage>> pages_;
   PdfLayoutReport report_;
+  int threads_ = 0;
 };
 
 }  // namespace tellwick::pdf

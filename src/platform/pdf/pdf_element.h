@@ -98,6 +98,10 @@ class PdfSpanningElement : public PdfElement {
   virtual std::shared_ptr<PdfWidgetContext> saveContext() = 0;
   // Prepares the next layout to continue after `context`.
   virtual void restoreContext(const PdfWidgetContext& context) = 0;
+  // Forgets where earlier layouts stopped, its children's too: the next
+  // layout starts at the beginning, as on a fresh element (a save that lays
+  // a flow out once to count its pages, then again to paint it).
+  virtual void rewind() = 0;
 };
 
 // `element` as a spanning element that may span now, or null.

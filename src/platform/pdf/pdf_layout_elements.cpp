@@ -292,6 +292,18 @@ std::shared_ptr<PdfWidgetContext> PdfColumn::saveContext() {
   return c;
 }
 
+void PdfColumn::rewind() {
+  start_ = 0;
+  pendingChildContext_.reset();
+  placed_.clear();
+  next_ = 0;
+  partial_ = -1;
+  hasMore_ = false;
+  for (PdfFlexChild& child : children_) {
+    if (auto* spanning = dynamic_cast<PdfSpanningElement*>(child.element.get())) spanning->rewind();
+  }
+}
+
 void PdfColumn::restoreContext(const PdfWidgetContext& context) {
   const auto* c = dynamic_cast<const PdfColumnContext*>(&context);
   if (!c) return;
@@ -309,6 +321,10 @@ bool PdfSingleChild::hasMoreContent() const {
 std::shared_ptr<PdfWidgetContext> PdfSingleChild::saveContext() {
   auto* spanning = dynamic_cast<PdfSpanningElement*>(child_.get());
   return spanning ? spanning->saveContext() : std::make_shared<PdfColumnContext>();
+}
+
+void PdfSingleChild::rewind() {
+  if (auto* spanning = dynamic_cast<PdfSpanningElement*>(child_.get())) spanning->rewind();
 }
 
 void PdfSingleChild::restoreContext(const PdfWidgetContext& context) {
@@ -363,6 +379,11 @@ void PdfPadding::layout(const PdfLayoutContext& context, const PdfBoxConstraints
   const QSizeF inner = child_->box().size();
   const double bottom = hasMoreContent() ? 0 : p.bottom;
   setSize(constraints.constrain(QSizeF(inner.width() + p.horizontal(), p.top + inner.height() + bottom)));
+}
+
+void PdfPadding::rewind() {
+  continuing_ = false;
+  PdfSingleChild::rewind();
 }
 
 void PdfPadding::restoreContext(const PdfWidgetContext& context) {
@@ -566,6 +587,11 @@ void PdfKeepTogether::layout(const PdfLayoutContext& context, const PdfBoxConstr
 
 void PdfKeepTogether::paint(PdfPaintContext& context) {
   if (child_) paintChild(context, *child_);
+}
+
+void PdfKeepTogether::rewind() {
+  tallerThanPage_ = false;
+  PdfSingleChild::rewind();
 }
 
 bool PdfKeepTogether::canSpan() const {

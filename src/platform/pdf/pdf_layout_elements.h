@@ -79,6 +79,7 @@ class PdfColumn : public PdfSpanningElement {
   bool hasMoreContent() const override { return hasMore_; }
   std::shared_ptr<PdfWidgetContext> saveContext() override;
   void restoreContext(const PdfWidgetContext& context) override;
+  void rewind() override;
 
  private:
   struct Placed {
@@ -110,6 +111,7 @@ class PdfSingleChild : public PdfSpanningElement {
   bool hasMoreContent() const override;
   std::shared_ptr<PdfWidgetContext> saveContext() override;
   void restoreContext(const PdfWidgetContext& context) override;
+  void rewind() override;
 
  protected:
   PdfElementPtr child_;
@@ -130,6 +132,7 @@ class PdfPadding : public PdfSingleChild {
   void layout(const PdfLayoutContext& context, const PdfBoxConstraints& constraints) override;
   void paint(PdfPaintContext& context) override;
   void restoreContext(const PdfWidgetContext& context) override;
+  void rewind() override;
 
  private:
   PdfEdgeInsets padding_;
@@ -257,6 +260,7 @@ class PdfKeepTogether : public PdfSingleChild {
   void layout(const PdfLayoutContext& context, const PdfBoxConstraints& constraints) override;
   void paint(PdfPaintContext& context) override;
   bool canSpan() const override;
+  void rewind() override;
 
  private:
   bool canBreak_;

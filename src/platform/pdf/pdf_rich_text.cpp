@@ -119,7 +119,8 @@ void PdfRichText::breakLines(double lineWidth, bool wrap) {
       }
       return f;
     };
-    para.layout = std::make_unique<QTextLayout>(para.text, fontOf(base, 0, int(para.text.size())), pdfMeasureDevice());
+    const QFont paragraphFont = fontOf(base, 0, int(para.text.size()));
+    para.layout = std::make_unique<QTextLayout>(para.text, paragraphFont, pdfMeasureDevice());
     QTextOption option(align);
     option.setUseDesignMetrics(true);
     option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
@@ -130,12 +131,21 @@ void PdfRichText::breakLines(double lineWidth, bool wrap) {
     para.layout->setCacheEnabled(true);
     const bool plain = para.runs.size() == 1 && !base.isUnderlined();
     if (!plain) {
+      // A run in the paragraph's own font goes without a format: the toolkit
+      // then takes the layout's font as it is, where a format's font is
+      // resolved afresh for every word and space, under a lock all threads
+      // share. The pen gives the colour, so only where every run has one.
+      const QColor color = base.resolvedColor();
+      const bool oneColor = std::all_of(para.runs.begin(), para.runs.end(),
+                                        [&color](const Run& r) { return r.style.resolvedColor() == color; });
       QList<QTextLayout::FormatRange> formats;
       for (const Run& r : para.runs) {
+        const QFont runFont = fontOf(r.style, r.start, r.length);
+        if (oneColor && !r.style.isUnderlined() && runFont == paragraphFont) continue;
         QTextLayout::FormatRange range;
         range.start = r.start;
         range.length = r.length;
-        range.format.setFont(fontOf(r.style, r.start, r.length), QTextCharFormat::FontPropertiesAll);
+        range.format.setFont(runFont, QTextCharFormat::FontPropertiesAll);
         range.format.setForeground(r.style.resolvedColor());
         range.format.setFontUnderline(r.style.isUnderlined());
         formats << range;
@@ -235,6 +245,11 @@ std::shared_ptr<PdfWidgetContext> PdfRichText::saveContext() {
   c->startLine = start_;
   c->endLine = end_;
   return c;
+}
+
+void PdfRichText::rewind() {
+  start_ = 0;
+  end_ = 0;
 }
 
 void PdfRichText::restoreContext(const PdfWidgetContext& context) {

@@ -51,6 +51,7 @@ class PdfRichText : public PdfSpanningElement {
   bool hasMoreContent() const override;
   std::shared_ptr<PdfWidgetContext> saveContext() override;
   void restoreContext(const PdfWidgetContext& context) override;
+  void rewind() override;
 
   const PdfTextSpan& text() const { return text_; }
   const PdfRichTextOptions& options() const { return options_; }

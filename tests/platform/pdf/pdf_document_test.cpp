@@ -16,6 +16,7 @@
 
 #include "platform/fonts/font_registry.h"
 #include "platform/pdf/pdf_canvas.h"
+#include "platform/pdf/pdf_join.h"
 #include "platform/pdf/pdf_layout_elements.h"
 #include "platform/pdf/pdf_rich_text.h"
 #include "platform/pdf/pdf_tools.h"
@@ -288,6 +289,177 @@ QByteArray buildSample() {
   doc.addMultiPage(std::move(flow));
   auto bytes = doc.save();
   return bytes.ok() ? *bytes : QByteArray();
+}
+
+// A book of a title page and `chapters` flows of paragraphs that cross pages,
+// every head and foot naming its page; with `headFollowsParity` the head of
+// an odd page is two lines, so a run's page count depends on where it starts.
+PdfDocument* buildBook(PdfDocument& doc, int chapters, bool headFollowsParity) {
+  doc.addPage({PdfPageFormat::letter(), text(QStringLiteral("The Title Page"), 24)});
+  const QString words = QStringLiteral("The tide came in over the flats and the gulls rose from the mud. ").repeated(30);
+  for (int c = 0; c < chapters; ++c) {
+    PdfMultiPage flow;
+    flow.header = [headFollowsParity](const PdfPageContext& page) -> PdfElementPtr {
+      if (page.flowIndex == 0) return nullptr;
+      const bool tall = headFollowsParity && page.pageNumber % 2 == 1;
+      return text(tall ? QStringLiteral("Head %1\nSecond line of the head").arg(page.pageNumber)
+                       : QStringLiteral("Head %1").arg(page.pageNumber), 10);
+    };
+    flow.footer = [](const PdfPageContext& page) {
+      return std::make_shared<PdfCenter>(text(QStringLiteral("page-%1").arg(page.pageNumber), 10));
+    };
+    PdfElementPtr title = text(QStringLiteral("Chapter %1").arg(c + 1), 20);
+    title->setTag(QStringLiteral("chapter-%1").arg(c + 1));
+    flow.children.push_back(title);
+    // Chapters of different lengths, each paragraph spanning pages.
+    for (int p = 0; p < 2 + c % 3; ++p) {
+      auto paragraph = std::make_shared<PdfText>(QStringLiteral("%1.%2 ").arg(c + 1).arg(p + 1) + words,
+                                                 PdfTextStyle{}, PdfRichTextOptions{.overflow = PdfTextOverflow::span});
+      flow.children.push_back(std::make_shared<PdfPadding>(PdfEdgeInsets{0, 0, 0, 6}, paragraph));
+    }
+    doc.addMultiPage(std::move(flow));
+  }
+  return &doc;
+}
+
+TEST(PdfDocumentTest, ThreadsGiveTheSamePagesAsOneThread) {
+  struct Case {
+    const char* name;
+    int threads;
+    bool headFollowsParity;
+  };
+  const Case cases[] = {
+      {"two threads", 2, false},
+      {"five threads", 5, false},
+      {"three threads, counts that move with the first page", 3, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PdfDocument one({QStringLiteral("The Tide"), QStringLiteral("A. Writer")});
+    buildBook(one, 7, c.headFollowsParity)->setThreads(1);
+    PdfDocument many({QStringLiteral("The Tide"), QStringLiteral("A. Writer")});
+    buildBook(many, 7, c.headFollowsParity)->setThreads(c.threads);
+    const QByteArray a = save(one);
+    const QByteArray b = save(many);
+    ASSERT_FALSE(b.isEmpty());
+
+    ASSERT_EQ(one.report().pages().size(), many.report().pages().size());
+    ASSERT_GT(one.report().pages().size(), 8u);
+    for (size_t i = 0; i < one.report().pages().size(); ++i) {
+      EXPECT_EQ(one.report().pages()[i].number, many.report().pages()[i].number) << i;
+      EXPECT_EQ(one.report().pages()[i].flowIndex, many.report().pages()[i].flowIndex) << i;
+    }
+    ASSERT_EQ(one.report().placements().size(), many.report().placements().size());
+    for (size_t i = 0; i < one.report().placements().size(); ++i) {
+      const auto& x = one.report().placements()[i];
+      const auto& y = many.report().placements()[i];
+      EXPECT_EQ(x.tag, y.tag);
+      EXPECT_EQ(x.pageIndex, y.pageIndex) << x.tag.toStdString();
+      EXPECT_EQ(x.rect, y.rect) << x.tag.toStdString();
+    }
+
+    if (!testing::hasPdfTool(QStringLiteral("pdftotext"))) continue;
+    const int pages = int(one.report().pages().size());
+    const auto x = pdfPageText(a);
+    const auto y = pdfPageText(b);
+    ASSERT_TRUE(x && y);
+    // The text ends each page with a form feed.
+    const QStringList onOne = x->split(QLatin1Char('\f'));
+    const QStringList onMany = y->split(QLatin1Char('\f'));
+    ASSERT_EQ(onMany.size(), pages + 1);
+    ASSERT_EQ(onOne.size(), onMany.size());
+    for (int page = 1; page <= pages; ++page) {
+      EXPECT_EQ(onOne[page - 1], onMany[page - 1]) << "page " << page;
+      if (page > 1) EXPECT_TRUE(onMany[page - 1].contains(QStringLiteral("page-%1").arg(page))) << "page " << page;
+    }
+  }
+}
+
+// Cancelled from a page's foot while every thread is at work, the save ends
+// with no bytes (no thread waits for ever on another).
+TEST(PdfDocumentTest, CancellingOnThreadsEndsTheSaveWithNoBytes) {
+  CancelToken cancel;
+  PdfDocument doc;
+  buildBook(doc, 6, false)->setThreads(3);
+  PdfMultiPage last = numberedFlow(6);
+  last.footer = [cancel](const PdfPageContext& page) {
+    if (page.flowIndex == 3) cancel.cancel();
+    return text(QStringLiteral("foot"));
+  };
+  doc.addMultiPage(std::move(last));
+  auto bytes = doc.save(cancel);
+  ASSERT_FALSE(bytes.ok());
+  EXPECT_EQ(bytes.error().code, PdfErrorCode::Cancelled);
+}
+
+TEST(PdfDocumentTest, JoinedFileHasOneTreeOfEveryPageAndItsOwnFonts) {
+  // Three files of one writer, of 1, 2 and 3 pages, joined.
+  std::vector<QByteArray> parts;
+  for (int n = 1; n <= 3; ++n) {
+    PdfDocument doc({QStringLiteral("Part %1").arg(n), std::nullopt});
+    doc.addMultiPage(numberedFlow(n));
+    doc.setThreads(1);
+    parts.push_back(save(doc));
+  }
+  auto joined = joinPdfParts(parts);
+  ASSERT_TRUE(joined.ok()) << joined.error().detail.toStdString();
+  if (testing::hasPdfTool(QStringLiteral("qpdf"))) {
+    EXPECT_TRUE(runPdfTool(QStringLiteral("qpdf"), {QStringLiteral("--check")}, *joined).has_value());
+    const auto pages = runPdfTool(QStringLiteral("qpdf"), {QStringLiteral("--show-npages")}, *joined);
+    ASSERT_TRUE(pages);
+    EXPECT_EQ(pages->trimmed(), QStringLiteral("6"));
+  }
+  if (testing::hasPdfTool(QStringLiteral("pdfinfo"))) {
+    // The first part's document information stands for the whole.
+    const auto info = runPdfTool(QStringLiteral("pdfinfo"), {}, *joined);
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(info->contains(QStringLiteral("Part 1"))) << info->toStdString();
+  }
+  if (testing::hasPdfTool(QStringLiteral("pdftotext"))) {
+    const auto all = pdfPageText(*joined);
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->count(QLatin1Char('\f')), 6);
+    for (const char* expected : {"Body 1", "Body 3"}) EXPECT_TRUE(all->contains(QLatin1String(expected)));
+    // Page 4 opens the third part.
+    const auto fourth = pdfPageText(*joined, 4);
+    ASSERT_TRUE(fourth);
+    EXPECT_TRUE(fourth->contains(QStringLiteral("Body 1"))) << fourth->toStdString();
+  }
+  if (testing::hasPdfTool(QStringLiteral("pdffonts"))) {
+    const auto fonts = runPdfTool(QStringLiteral("pdffonts"), {}, *joined);
+    ASSERT_TRUE(fonts);
+    const QStringList lines = fonts->split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+    ASSERT_GE(lines.size(), 3) << fonts->toStdString();
+    QStringList names;
+    for (const QString& line : lines) {
+      const QStringList cols = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+      ASSERT_GE(cols.size(), 7);
+      EXPECT_EQ(cols[cols.size() - 5], QStringLiteral("yes")) << line.toStdString();
+    }
+  }
+  // Each part's subsets keep names of their own.
+  QStringList tags;
+  const QString all = QString::fromLatin1(*joined);
+  for (qsizetype at = all.indexOf(QStringLiteral("/FontName /")); at >= 0;
+       at = all.indexOf(QStringLiteral("/FontName /"), at + 1)) {
+    tags.push_back(all.mid(at + 11, 7));
+  }
+  ASSERT_EQ(tags.size(), 3);
+  tags.removeDuplicates();
+  EXPECT_EQ(tags.size(), 3);
+}
+
+TEST(PdfDocumentTest, JoiningRefusesWhatTheWriterDidNotWrite) {
+  PdfDocument doc;
+  doc.addMultiPage(numberedFlow(1));
+  const QByteArray good = save(doc);
+  const QByteArray cases[] = {QByteArray("not a pdf"), good.left(good.size() / 2),
+                              QByteArray(good).replace("/Kids", "/Kidz")};
+  for (const QByteArray& bad : cases) {
+    auto joined = joinPdfParts({good, bad});
+    ASSERT_FALSE(joined.ok());
+    EXPECT_EQ(joined.error().code, PdfErrorCode::WriteFailed);
+  }
 }
 
 TEST(PdfDocumentTest, WorkerThreadAndMainThreadGiveTheSameText) {

@@ -288,6 +288,7 @@ class StuckElement : public PdfSpanningElement {
   bool hasMoreContent() const override { return true; }
   std::shared_ptr<PdfWidgetContext> saveContext() override { return std::make_shared<Context>(); }
   void restoreContext(const PdfWidgetContext&) override {}
+  void rewind() override {}
 };
 
 TEST(PdfLayoutTest, FlowThatMakesNoProgressStopsAndSaysSo) {

@@ -4,7 +4,10 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
+#include <optional>
+#include <thread>
 #include <unordered_set>
 #include <variant>
 
@@ -60,6 +63,37 @@ bool compileRunIsSceneDocument(const DocumentEntity& d, SectionType type) {
 // The blocks of every document one after the other, notes numbered across
 // the book. With `sceneHeadings`, a scene document whose text has no scene
 // heading opens with its title as one.
+using SerializedDocument = std::optional<Result<std::vector<ExportBlock>, SerializeError>>;
+
+// Below this much stored text a book's documents are read on the calling
+// thread alone.
+constexpr std::size_t kCompileRunThreadedContent = 256 * 1024;
+constexpr unsigned kCompileRunReadThreads = 4;
+
+// Every document's stored text read into blocks; a long book's on a few
+// threads, since the documents share nothing and the serializer keeps no state.
+std::vector<SerializedDocument> compileRunReadDocuments(const std::vector<DocumentEntity>& documents,
+                                                        const DocumentToBlocksSerializer& serializer) {
+  std::vector<SerializedDocument> out(documents.size());
+  std::size_t content = 0;
+  for (const DocumentEntity& d : documents) content += d.content.size();
+  std::atomic<std::size_t> next{0};
+  const auto read = [&] {
+    for (std::size_t i = next++; i < documents.size(); i = next++) {
+      if (!documents[i].content.empty()) out[i] = serializer.serialize(documents[i].content);
+    }
+  };
+  const unsigned threads = content < kCompileRunThreadedContent || documents.size() < 2
+                               ? 1
+                               : std::min({kCompileRunReadThreads, std::max(1u, std::thread::hardware_concurrency()),
+                                           unsigned(documents.size())});
+  std::vector<std::thread> helpers;
+  for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(read);
+  read();
+  for (std::thread& helper : helpers) helper.join();
+  return out;
+}
+
 Result<DocumentBlocks, CompileReadError> serializeDocumentBlocks(const std::vector<DocumentEntity>& documents,
                                                                  const DocumentToBlocksSerializer& serializer,
                                                                  bool sceneHeadings) {
@@ -68,11 +102,12 @@ Result<DocumentBlocks, CompileReadError> serializeDocumentBlocks(const std::vect
   std::vector<SectionType> types;
   if (sceneHeadings) types = compileSectionTypes(documents);
   FootnoteNumbering notes;
+  std::vector<SerializedDocument> read = compileRunReadDocuments(documents, serializer);
   for (std::size_t i = 0; i < documents.size(); ++i) {
     const DocumentEntity& d = documents[i];
     std::vector<ExportBlock> blocks;
     if (!d.content.empty()) {
-      auto serialized = serializer.serialize(d.content);
+      auto& serialized = *read[i];
       if (!serialized) return fail(CompileReadError{compileRunTitle(d)});
       blocks = std::move(*serialized);
       notes.numberDocument(blocks);

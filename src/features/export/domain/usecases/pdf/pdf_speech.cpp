@@ -96,6 +96,14 @@ std::shared_ptr<pdf::PdfWidgetContext> PdfSpeech::saveContext() {
   return c;
 }
 
+void PdfSpeech::rewind() {
+  continued_ = false;
+  deferred_ = false;
+  showMore_ = false;
+  hasMore_ = false;
+  lines_->rewind();
+}
+
 void PdfSpeech::restoreContext(const pdf::PdfWidgetContext& context) {
   const auto* c = dynamic_cast<const PdfSpeechContext*>(&context);
   if (!c) return;

@@ -54,6 +54,7 @@ class PdfSpeech : public pdf::PdfSpanningElement {
   bool hasMoreContent() const override { return hasMore_; }
   std::shared_ptr<pdf::PdfWidgetContext> saveContext() override;
   void restoreContext(const pdf::PdfWidgetContext& context) override;
+  void rewind() override;
 
  private:
   PdfSpeechParts parts_;
