@@ -191,7 +191,7 @@ void TextComponent::layoutPiece(int start, double top, const std::vector<Run>& r
     const double box = std::max(natural, wanted);
     line.setPosition(QPointF(0, y + raise + (box - natural) / 2));
     lines_.push_back({lineStart, line.textLength(), y, box, line.naturalTextRect().x(), line.naturalTextWidth(), piece,
-                      pieceLine++});
+                      pieceLine++, (box - natural) / 2});
     y += box;
   }
   layout->endLayout();
@@ -475,7 +475,13 @@ void TextComponent::paint(QPainter& painter, const QPointF& origin, const QRectF
   // lines it draws.
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const Line& line = lines_[i];
-    if (line.top + line.height <= exposed.top() || line.top >= exposed.bottom()) continue;
+    // A repaint's rectangle is rounded out to whole pixels, so it reaches a
+    // fraction of a pixel into the lines beside the changed one: a line met
+    // only within its leading has no glyph there and is not drawn again. A
+    // pixel of slack covers glyphs that overhang the font's own box.
+    constexpr double kInkSlack = 1.0;
+    const double inset = std::max(0.0, line.leading - kInkSlack);
+    if (line.top + line.height - inset <= exposed.top() || line.top + inset >= exposed.bottom()) continue;
     // Nor beside it: the overlay bar's strip asks for a repaint on every
     // scroll frame. A line height of slack covers glyphs that overhang.
     const double right = values_.textAlign == TextAlignment::justify ? width_ : line.x + line.naturalWidth;
