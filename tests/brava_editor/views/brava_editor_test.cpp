@@ -185,10 +185,14 @@ TEST(BravaEditorTest, KeystrokesPaintWhatAWholeRepaintDraws) {
          for (int i = 0; i < 12; ++i) QTest::keyClick(f.view.get(), Qt::Key_Backspace);
        }},
       {"a letter at a ligature", "c", 9, [&] { QTest::keyClicks(f.view.get(), "i"); }},
+      {"words that add a line above other paragraphs", "c", 41,
+       [&] { QTest::keyClicks(f.view.get(), " and a few words more, so that it wraps"); }},
       {"a letter in right-to-left words", "d", 13, [&] { QTest::keyClicks(f.view.get(), "q"); }},
       {"paragraphs joined", "e", 0, [&] { QTest::keyClick(f.view.get(), Qt::Key_Backspace); }},
       // The lines around it reach to their boxes' edges with accents and descenders.
       {"a letter between lines of accents and descenders", "f", 70, [&] { QTest::keyClicks(f.view.get(), "y"); }},
+      {"words that add a line below the paragraph's first", "f", 150,
+       [&] { QTest::keyClicks(f.view.get(), " with more words"); }},
   };
   for (const Edit& edit : edits) {
     SCOPED_TRACE(edit.name);
