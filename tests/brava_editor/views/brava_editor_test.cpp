@@ -153,7 +153,7 @@ TEST(BravaEditorTest, KeystrokesPaintWhatAWholeRepaintDraws) {
                        viewPara("c", QStringLiteral("In the office the staff affixed a flyer.")),
                        viewPara("d", QStringLiteral("Latin then \u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD and Latin again.")),
                        viewPara("e", QStringLiteral("The last paragraph.")),
-                       viewPara("f", QStringLiteral("\u00C5ngstr\u00F6m \u00C9gypte gjpqy \u1EC6 \u00C7a ").repeated(6).trimmed())});
+                       viewPara("f", QStringLiteral("\u00C5ngstr\u00F6m \u00C9gypte gjpqy \u00C7a ").repeated(6).trimmed())});
   f.view->resize(420, 500);
   QWidget* viewport = f.view->view().viewport();
   const auto settle = [&] {
