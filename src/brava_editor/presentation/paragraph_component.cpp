@@ -30,7 +30,15 @@ QRectF ProxyTextComponent::placeText(const TextComponentValues& values, double w
   QRectF dirty = text_.update(values, textWidth).translated(origin);
   textOrigin_ = origin;
   size_ = QSizeF(width, text_.size().height() + 2 * inset);
-  if (moved || size_ != oldSize) dirty = dirty.united(QRectF(QPointF(0, 0), size_)).united(QRectF(QPointF(0, 0), oldSize));
+  if (moved || size_.width() != oldSize.width()) {
+    dirty = dirty.united(QRectF(QPointF(0, 0), size_)).united(QRectF(QPointF(0, 0), oldSize));
+  } else if (size_.height() != oldSize.height()) {
+    // Only the height changed: the text told which of its lines did, and
+    // the band between the two bottoms is new or gone.
+    const double shorter = std::min(size_.height(), oldSize.height());
+    const double taller = std::max(size_.height(), oldSize.height());
+    dirty = dirty.united(QRectF(0, shorter - inset, width, taller - shorter + inset));
+  }
   return dirty;
 }
 
@@ -52,8 +60,10 @@ QRectF BlockquoteComponent::update(const BlockquoteComponentViewModel& viewModel
   const bool decorationChanged = viewModel.backgroundColor != background_ || !(viewModel.borderRadius == radius_);
   background_ = viewModel.backgroundColor;
   radius_ = viewModel.borderRadius;
+  const QSizeF oldSize = size_;
   QRectF dirty = placeText(values, width, indent, kBlockquotePadding);
-  if (decorationChanged) dirty = QRectF(QPointF(0, 0), size_);
+  // The ground's rounded corners go with its bottom.
+  if (decorationChanged || size_ != oldSize) dirty = QRectF(QPointF(0, 0), size_).united(QRectF(QPointF(0, 0), oldSize));
   return dirty;
 }
 

@@ -191,7 +191,7 @@ void TextComponent::layoutPiece(int start, double top, const std::vector<Run>& r
     const double box = std::max(natural, wanted);
     line.setPosition(QPointF(0, y + raise + (box - natural) / 2));
     lines_.push_back({lineStart, line.textLength(), y, box, line.naturalTextRect().x(), line.naturalTextWidth(), piece,
-                      pieceLine++});
+                      pieceLine++, (box - natural) / 2});
     y += box;
   }
   layout->endLayout();
@@ -445,6 +445,18 @@ void TextComponent::refreshDecorations() {
   }
 }
 
+namespace {
+
+// Letters whose glyphs stay inside the font's ascent and descent.
+bool textComponentInkInFontBox(QStringView text) {
+  for (const QChar c : text) {
+    if (c.unicode() < 0x20 || c.unicode() >= 0x0180) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void TextComponent::paint(QPainter& painter, const QPointF& origin, const QRectF& exposed) const {
   if (lines_.empty() || exposed.isEmpty()) return;
   shape();
@@ -476,6 +488,15 @@ void TextComponent::paint(QPainter& painter, const QPointF& origin, const QRectF
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const Line& line = lines_[i];
     if (line.top + line.height <= exposed.top() || line.top >= exposed.bottom()) continue;
+    // A repaint's rectangle is rounded out and widened by a pixel, so it
+    // reaches into the lines beside the changed one. A line met only within
+    // its leading is not drawn again when its letters stay inside the font's
+    // box: Latin letters with at most one accent do; stacked marks and other
+    // scripts may overhang, and those lines are drawn.
+    if ((line.top + line.height - line.leading <= exposed.top() || line.top + line.leading >= exposed.bottom()) &&
+        textComponentInkInFontBox(QStringView(layoutText_).mid(line.start, line.length))) {
+      continue;
+    }
     // Nor beside it: the overlay bar's strip asks for a repaint on every
     // scroll frame. A line height of slack covers glyphs that overhang.
     const double right = values_.textAlign == TextAlignment::justify ? width_ : line.x + line.naturalWidth;

@@ -114,6 +114,8 @@ class TextComponent final : public DocumentComponent, public TextComposable {
     // The layout piece the line is in, and its index there.
     int piece = 0;
     int pieceLine = 0;
+    // The leading above and below the glyphs' box, inside the line box.
+    double leading = 0;
     QRectF rect() const { return QRectF(x, top, naturalWidth, height); }
   };
   // The text from `start` on, laid out; a piece's lines count up to the

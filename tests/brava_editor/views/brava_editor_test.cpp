@@ -152,7 +152,8 @@ TEST(BravaEditorTest, KeystrokesPaintWhatAWholeRepaintDraws) {
   EditorViewFixture f({viewPara("a", QStringLiteral("A short first paragraph.")), viewPara("b", longText.trimmed()),
                        viewPara("c", QStringLiteral("In the office the staff affixed a flyer.")),
                        viewPara("d", QStringLiteral("Latin then \u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD and Latin again.")),
-                       viewPara("e", QStringLiteral("The last paragraph."))});
+                       viewPara("e", QStringLiteral("The last paragraph.")),
+                       viewPara("f", QStringLiteral("\u00C5ngstr\u00F6m \u00C9gypte gjpqy \u00C7a ").repeated(6).trimmed())});
   f.view->resize(420, 500);
   QWidget* viewport = f.view->view().viewport();
   const auto settle = [&] {
@@ -184,8 +185,14 @@ TEST(BravaEditorTest, KeystrokesPaintWhatAWholeRepaintDraws) {
          for (int i = 0; i < 12; ++i) QTest::keyClick(f.view.get(), Qt::Key_Backspace);
        }},
       {"a letter at a ligature", "c", 9, [&] { QTest::keyClicks(f.view.get(), "i"); }},
+      {"words that add a line above other paragraphs", "c", 41,
+       [&] { QTest::keyClicks(f.view.get(), " and a few words more, so that it wraps"); }},
       {"a letter in right-to-left words", "d", 13, [&] { QTest::keyClicks(f.view.get(), "q"); }},
       {"paragraphs joined", "e", 0, [&] { QTest::keyClick(f.view.get(), Qt::Key_Backspace); }},
+      // The lines around it reach to their boxes' edges with accents and descenders.
+      {"a letter between lines of accents and descenders", "f", 70, [&] { QTest::keyClicks(f.view.get(), "y"); }},
+      {"words that add a line below the paragraph's first", "f", 150,
+       [&] { QTest::keyClicks(f.view.get(), " with more words"); }},
   };
   for (const Edit& edit : edits) {
     SCOPED_TRACE(edit.name);

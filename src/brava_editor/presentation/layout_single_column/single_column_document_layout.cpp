@@ -271,6 +271,7 @@ bool SingleColumnDocumentLayout::ensureLaidOut(int index) const {
   if (wasLaidOut && !dirty.isEmpty()) reportRepaint(dirty.translated(box.topLeft()));
   if (delta == 0) return false;
   const double topBefore = columnOrigin().y() + entry.top;
+  const double oldHeight = entry.height;
   entry.height = height;
   topsDirtyFrom_ = std::min(topsDirtyFrom_, index + 1);
   if (topBefore < viewportTop_) {
@@ -279,8 +280,12 @@ bool SingleColumnDocumentLayout::ensureLaidOut(int index) const {
     const_cast<SingleColumnDocumentLayout*>(this)->viewportTop_ += delta;
     if (onHeightChangedAboveViewport) onHeightChangedAboveViewport(delta);
   } else {
-    // Everything below moved.
-    reportRepaint(QRectF(0, box.top() - padding.top, width_, std::numeric_limits<double>::max() / 4));
+    // Everything below moved. A component laid out before told what changed
+    // in it: above the shorter of its two heights nothing else did.
+    const double outerTop = box.top() - padding.top;
+    const double from =
+        wasLaidOut && !dirty.isEmpty() ? outerTop + std::min(oldHeight, height) - padding.bottom : outerTop;
+    reportRepaint(QRectF(0, from, width_, std::numeric_limits<double>::max() / 4));
   }
   return true;
 }
