@@ -198,4 +198,10 @@ for dir in "$DEST"/*/; do
   fi
 done
 
+# Each .woff also in its plain form beside it (the same tables, inflated once
+# here): the application registers that one, in about half the time.
+woffs=()
+while IFS= read -r -d '' woff; do woffs+=("$woff"); done < <(find "$DEST" -name '*.woff' -print0 | sort -z)
+if [ "${#woffs[@]}" -gt 0 ]; then python3 "$ROOT/tools/woff_to_sfnt.py" "${woffs[@]}" || die "a .woff file could not be unpacked"; fi
+
 if [ "$CHANGED" -eq 0 ]; then say "all ${#KEEP[@]} families present"; fi

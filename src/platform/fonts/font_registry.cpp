@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
+#include <QSet>
 
 namespace tellwick::fonts {
 
@@ -24,6 +25,15 @@ FontRegistry::FontRegistry(const QString& fontsDir) {
   }
   // A fixed order keeps which file wins a clash between two files the same.
   paths.sort();
+  // A .woff with its plain form beside it (the same tables, which font setup
+  // writes) registers through that one: the toolkit inflates every table of a
+  // .woff at each start, which cost a start a third of its font time.
+  const QSet<QString> all(paths.cbegin(), paths.cend());
+  paths.removeIf([&all](const QString& path) {
+    if (!path.endsWith(QLatin1String(".woff"), Qt::CaseInsensitive)) return false;
+    const QString stem = path.chopped(5);
+    return all.contains(stem + QLatin1String(".ttf")) || all.contains(stem + QLatin1String(".otf"));
+  });
 
   for (const QString& path : paths) {
     const int id = QFontDatabase::addApplicationFont(path);

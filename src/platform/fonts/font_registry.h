@@ -19,8 +19,9 @@ namespace tellwick::fonts {
 class FontRegistry {
  public:
   // Registers the .ttf, .otf, .ttc, .woff and .woff2 files in `fontsDir` and
-  // its subfolders. A missing folder gives an empty registry; a file the
-  // toolkit rejects is skipped and listed in rejectedFiles().
+  // its subfolders; a NAME.woff beside a NAME.ttf or NAME.otf (its unpacked
+  // form) is left to that file. A missing folder gives an empty registry; a
+  // file the toolkit rejects is skipped and listed in rejectedFiles().
   explicit FontRegistry(const QString& fontsDir);
   ~FontRegistry();
   FontRegistry(const FontRegistry&) = delete;

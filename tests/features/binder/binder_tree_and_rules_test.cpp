@@ -142,6 +142,27 @@ TEST(BinderRulesTest, CompendiumEntriesAreToldByTheirMetadata) {
   }
 }
 
+// The load's rows are given up; the list is the one a copy of them makes.
+TEST(BinderRulesTest, RowsGivenUpMakeTheSameListWithoutTheCompendiumEntries) {
+  std::vector<database::DocumentEntry> rows(4);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    rows[i].id = "doc-" + std::to_string(i);
+    rows[i].projectId = "p";
+    rows[i].title = "A chapter title long enough to be stored outside the string " + std::to_string(i);
+    rows[i].sortOrder = static_cast<std::int64_t>(i);
+  }
+  rows[2].metadata = R"({"ymraEntityType":"spell"})";
+  rows[3].metadata = R"({"sectionType":"part"})";
+  const auto copied = binderDocumentsFrom(rows);
+  auto given = rows;
+  const auto moved = binderDocumentsFrom(std::move(given));
+  ASSERT_EQ(moved->size(), 3u);
+  EXPECT_TRUE(*moved == *copied);
+  EXPECT_EQ((*moved)[2].id, "doc-3");
+  EXPECT_EQ((*moved)[2].sectionType(), "part");
+  EXPECT_EQ((*moved)[0].title, rows[0].title);
+}
+
 TEST(BinderRulesTest, OnlyContentFieldsChangingIsNoNewState) {
   const auto before = listOf({{"a"}, {"b", "a", 1}});
   auto content = std::make_shared<DocumentList>(*before);

@@ -134,6 +134,37 @@ TEST(DocumentEntityRowTest, UnreadableColumnsTakeTheirFallbacks) {
   }
 }
 
+// The load hands its rows over: a row given up makes the same record as a
+// copied one, its parsed fields read before its texts move.
+TEST(DocumentEntityRowTest, ARowGivenUpMakesTheSameRecord) {
+  DocumentEntry row;
+  row.id = "d1";
+  row.projectId = "p";
+  row.parentId = "folder";
+  row.title = "Chapter One";
+  row.synopsis = "A long enough synopsis to live outside the string's own buffer";
+  row.documentType = "beat";
+  row.icon = "star";
+  row.colorLabel = "red";
+  row.status = "revised";
+  row.folderType = "lore";
+  row.metadata = R"({"sectionType":"part","fontFamily":"Lora"})";
+  row.sortOrder = 3;
+  row.wordCount = 120;
+  row.createdAt = DateTime::fromMillisecondsSinceEpoch(1000);
+  row.updatedAt = DateTime::fromMillisecondsSinceEpoch(2000);
+  const DocumentEntity copied = DocumentEntity::fromEntry(row);
+  DocumentEntry given = row;
+  const DocumentEntity moved = DocumentEntity::fromEntry(std::move(given));
+  EXPECT_TRUE(moved == copied);
+  EXPECT_EQ(moved.status, DocumentStatus::revised);
+  EXPECT_EQ(moved.statusText, "revised");
+  EXPECT_EQ(moved.documentType, DocumentType::beat);
+  EXPECT_EQ(moved.folderType, FolderType::lore);
+  EXPECT_EQ(moved.sectionType(), "part");
+  EXPECT_EQ(moved.synopsis, row.synopsis);
+}
+
 TEST(DocumentEntityRowTest, CopiesReplaceOnlyWhatIsGiven) {
   DocumentEntity base;
   base.id = "d";

@@ -3,11 +3,14 @@
 #include "platform/fonts/icon_font.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRawFont>
 #include <QTextLayout>
 #include <memory>
@@ -294,6 +297,55 @@ TEST_F(FontsDirTest, RegistryOfAFolderWithABrokenFileKeepsTheRest) {
   EXPECT_EQ(registry.rejectedFiles(), QStringList{broken.fileName()});
   EXPECT_EQ(registry.families(), QStringList{QStringLiteral("Lexend")});
   EXPECT_TRUE(FontRegistry(path(QStringLiteral("none"))).families().isEmpty());
+}
+
+TEST_F(FontsDirTest, AWoffBesideItsUnpackedFormRegistersThroughThatOne) {
+  const QString dir = path(QStringLiteral("fonts"));
+  QDir().mkpath(dir);
+  const QDir shipped(QDir(defaultFontsDir()).filePath(QStringLiteral("Lexend")));
+  for (const char* name : {"Lexend-Regular.woff", "Lexend-Regular.ttf", "Lexend-Bold.woff"}) {
+    ASSERT_TRUE(QFile::copy(shipped.filePath(QLatin1String(name)), dir + QLatin1Char('/') + QLatin1String(name)))
+        << name;
+  }
+
+  FontRegistry registry(dir);
+  // The bold face has no unpacked form here: its .woff registers itself.
+  EXPECT_EQ(registry.fontIds().size(), 2u);
+  EXPECT_EQ(registry.filesOf(QStringLiteral("Lexend")),
+            (QStringList{dir + QStringLiteral("/Lexend-Bold.woff"), dir + QStringLiteral("/Lexend-Regular.ttf")}));
+  EXPECT_TRUE(registry.rejectedFiles().isEmpty());
+}
+
+// Font setup writes each shipped .woff's tables out unpacked beside it, and
+// the registry takes that file instead: it must draw exactly as the .woff.
+TEST(ShippedFontsTest, EveryWoffHasAnUnpackedFormThatDrawsTheSame) {
+  const QString text = QStringLiteral("The quick brown fox \u2014 \u201c\u00c6r\u00f8\u201d 0123 fi fl &?!");
+  QDirIterator it(defaultFontsDir(), {QStringLiteral("*.woff")}, QDir::Files, QDirIterator::Subdirectories);
+  int checked = 0;
+  while (it.hasNext()) {
+    const QString woff = it.next();
+    SCOPED_TRACE(woff.toStdString());
+    const QString stem = woff.chopped(5);
+    const QString plain = QFile::exists(stem + QStringLiteral(".otf")) ? stem + QStringLiteral(".otf")
+                                                                      : stem + QStringLiteral(".ttf");
+    ASSERT_TRUE(QFile::exists(plain)) << "no unpacked form: run tools/fetch_fonts.sh";
+    const QRawFont a(woff, 32);
+    const QRawFont b(plain, 32);
+    ASSERT_TRUE(a.isValid());
+    ASSERT_TRUE(b.isValid());
+    EXPECT_EQ(a.familyName(), b.familyName());
+    EXPECT_EQ(a.styleName(), b.styleName());
+    EXPECT_EQ(a.weight(), b.weight());
+    EXPECT_EQ(a.style(), b.style());
+    EXPECT_EQ(a.ascent(), b.ascent());
+    EXPECT_EQ(a.descent(), b.descent());
+    const QList<quint32> glyphs = a.glyphIndexesForString(text);
+    ASSERT_EQ(glyphs, b.glyphIndexesForString(text));
+    EXPECT_EQ(a.advancesForGlyphIndexes(glyphs), b.advancesForGlyphIndexes(glyphs));
+    for (const quint32 glyph : glyphs) EXPECT_EQ(a.pathForGlyph(glyph), b.pathForGlyph(glyph)) << glyph;
+    ++checked;
+  }
+  EXPECT_GT(checked, 0) << "no .woff shipped under " << defaultFontsDir().toStdString();
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <algorithm>
+#include <numeric>
 #include <optional>
 #include <set>
 #include <utility>
@@ -281,6 +283,12 @@ Result<std::vector<DocumentEntry>, DatabaseError> mapRows(const DocumentsTableTa
 Query projectLive(const std::string& projectId) {
   return Query{.where = "project_id = ? AND is_deleted = 0", .args = {projectId}, .orderBy = kBySortOrderThenRow};
 }
+// The same rows by sort order alone, which the list's index gives as it
+// stands: the ties by rowid are put in order by the reader (in SQL they cost
+// a sort of every row of the project, a third of a first open's read).
+Query projectLiveBySortOrder(const std::string& projectId) {
+  return Query{.where = "project_id = ? AND is_deleted = 0", .args = {projectId}, .orderBy = "sort_order ASC"};
+}
 Query projectTrash(const std::string& projectId) {
   return Query{.where = "project_id = ? AND is_deleted = 1", .args = {projectId}, .orderBy = "deleted_at DESC"};
 }
@@ -351,11 +359,12 @@ class LiveProjectDocuments {
     std::vector<DocumentEntry> entries;
     rowIds.reserve(entries_.size());
     entries.reserve(entries_.size());
-    auto read = readEach(projectLive(projectId_), [&](std::int64_t rowId, DocumentEntry&& entry) {
+    auto read = readEach(projectLiveBySortOrder(projectId_), [&](std::int64_t rowId, DocumentEntry&& entry) {
       rowIds.push_back(rowId);
       entries.push_back(std::move(entry));
     });
     if (!read) return fail(read.error());
+    orderTiesByRowId(rowIds, entries);
     rowIds_ = std::move(rowIds);
     entries_ = std::move(entries);
     valid_ = true;
@@ -455,6 +464,29 @@ class LiveProjectDocuments {
   }
 
   bool belongs(const DocumentEntry& entry) const { return entry.projectId == projectId_ && !entry.isDeleted; }
+
+  // Rows read in sort order: each run of one sort order goes by rowid, as
+  // projectLive orders them.
+  static void orderTiesByRowId(std::vector<std::int64_t>& rowIds, std::vector<DocumentEntry>& entries) {
+    std::vector<std::size_t> order;
+    std::vector<DocumentEntry> moved;
+    for (std::size_t begin = 0; begin < entries.size();) {
+      std::size_t end = begin + 1;
+      while (end < entries.size() && entries[end].sortOrder == entries[begin].sortOrder) ++end;
+      const auto first = rowIds.begin() + static_cast<std::ptrdiff_t>(begin);
+      const auto last = rowIds.begin() + static_cast<std::ptrdiff_t>(end);
+      if (!std::is_sorted(first, last)) {
+        order.resize(end - begin);
+        std::iota(order.begin(), order.end(), begin);
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return rowIds[a] < rowIds[b]; });
+        moved.clear();
+        for (const std::size_t at : order) moved.push_back(std::move(entries[at]));
+        std::sort(first, last);
+        std::move(moved.begin(), moved.end(), entries.begin() + static_cast<std::ptrdiff_t>(begin));
+      }
+      begin = end;
+    }
+  }
 
   AppDatabase* db_;
   std::string projectId_;

@@ -258,7 +258,8 @@ void BinderBloc::onLoad(const LoadBinderEvent& e, Emit& emitter) {
   const auto read = [this, &e]() -> DbResult<std::shared_ptr<const DocumentList>> {
     auto rows = queries_->getDocumentsByProject(e.projectId);
     if (!rows) return fail(rows.error());
-    return binderDocumentsFrom(rows.value());
+    // The read's rows are the load's own: their texts move into the entities.
+    return binderDocumentsFrom(std::move(rows).value());
   };
   auto first = read();
   if (first) {

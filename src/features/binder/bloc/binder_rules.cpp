@@ -95,6 +95,15 @@ std::shared_ptr<const DocumentList> binderDocumentsFrom(const std::vector<databa
   return docs;
 }
 
+std::shared_ptr<const DocumentList> binderDocumentsFrom(std::vector<database::DocumentEntry>&& rows) {
+  auto docs = std::make_shared<DocumentList>();
+  docs->reserve(rows.size());
+  for (auto& row : rows) {
+    if (!isCompendiumEntry(row.metadata)) docs->push_back(DocumentEntity::fromEntry(std::move(row)));
+  }
+  return docs;
+}
+
 bool onlyContentFieldsChanged(const DocumentList& before, const DocumentList& after) {
   if (before.size() != after.size()) return false;
   for (std::size_t i = 0; i < before.size(); ++i) {

@@ -23,6 +23,8 @@ bool isCompendiumEntry(const std::optional<std::string>& metadataText);
 
 // The rows the binder shows, as entities, in order.
 std::shared_ptr<const DocumentList> binderDocumentsFrom(const std::vector<database::DocumentEntry>& rows);
+// The same from rows given up: their texts move into the entities.
+std::shared_ptr<const DocumentList> binderDocumentsFrom(std::vector<database::DocumentEntry>&& rows);
 
 // True when the lists differ only in content fields (content, counts,
 // version, other metadata keys, times), which never make a new binder state.

@@ -1,6 +1,7 @@
 #include "features/documents/domain/document_entity.h"
 
 #include <tuple>
+#include <utility>
 
 #include "core/database/tables/documents_table.h"
 #include "platform/json/json.h"
@@ -95,24 +96,29 @@ std::optional<Json> decodeDocumentMetadata(const std::optional<std::string>& tex
   return value;
 }
 
-DocumentEntity DocumentEntity::fromEntry(const database::DocumentEntry& row) {
+namespace {
+
+// Both forms of fromEntry: Row is a const row (its texts copied) or a row
+// given up (its texts moved).
+template <class Row>
+DocumentEntity entityFromEntry(Row&& row) {
   DocumentEntity e;
-  e.id = row.id;
-  e.projectId = row.projectId;
-  e.parentId = row.parentId;
-  e.title = row.title;
-  e.content = row.content;
-  e.synopsis = row.synopsis;
+  e.id = std::forward<Row>(row).id;
+  e.projectId = std::forward<Row>(row).projectId;
+  e.parentId = std::forward<Row>(row).parentId;
+  e.title = std::forward<Row>(row).title;
+  e.content = std::forward<Row>(row).content;
+  e.synopsis = std::forward<Row>(row).synopsis;
   e.documentType = documentTypeFromString(row.documentType);
-  e.icon = row.icon;
-  e.colorLabel = row.colorLabel;
+  e.icon = std::forward<Row>(row).icon;
+  e.colorLabel = std::forward<Row>(row).colorLabel;
   e.sortOrder = row.sortOrder;
   e.depth = row.depth;
   e.isExpanded = row.isExpanded;
   e.isFolder = row.isFolder;
   e.includeInCompile = row.includeInCompile;
   e.status = documentStatusFromString(row.status);
-  e.statusText = row.status;
+  e.statusText = std::forward<Row>(row).status;
   e.wordCount = row.wordCount;
   e.characterCount = row.characterCount;
   e.targetWordCount = row.targetWordCount;
@@ -124,6 +130,12 @@ DocumentEntity DocumentEntity::fromEntry(const database::DocumentEntry& row) {
   e.updatedAt = row.updatedAt.toLocal();
   return e;
 }
+
+}  // namespace
+
+DocumentEntity DocumentEntity::fromEntry(const database::DocumentEntry& row) { return entityFromEntry(row); }
+
+DocumentEntity DocumentEntity::fromEntry(database::DocumentEntry&& row) { return entityFromEntry(std::move(row)); }
 
 bool operator==(const DocumentEntity& a, const DocumentEntity& b) {
   const auto fields = [](const DocumentEntity& d) {

@@ -77,6 +77,8 @@ struct DocumentEntity {
   // The record of a row: the status, type and folder type read by their
   // parse rules, the metadata decoded leniently, times as local times.
   static DocumentEntity fromEntry(const database::DocumentEntry& row);
+  // The same, taking the row's texts instead of copying them.
+  static DocumentEntity fromEntry(database::DocumentEntry&& row);
 
   friend bool operator==(const DocumentEntity& a, const DocumentEntity& b);
   // Over the fields equality compares, in its order; equal records hash alike.

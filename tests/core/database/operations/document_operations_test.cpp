@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/database/operations/document_operations.h"
+#include "core/database/operations/project_document_list.h"
 #include "core/database/table_test_support.h"
 
 namespace tellwick::database {
@@ -279,6 +280,41 @@ TEST_F(DocumentOperationsTest, OutlineListsTheFullReadsRowsInItsOrder) {
   ASSERT_EQ(outline.value().size(), 3u);
   EXPECT_EQ(outline.value().back().id, "c");
   EXPECT_TRUE(ops().getDocumentOutline("none").value().empty());
+}
+
+// The list reads its rows in sort order from an index that orders ties by id;
+// ties must still come in rowid order, as every other read of the project has them.
+TEST_F(DocumentOperationsTest, TiesInSortOrderComeByRowIdWhateverTheIndexGives) {
+  ASSERT_TRUE(connection().execute(
+      "CREATE INDEX by_sort_then_id ON documents(project_id, is_deleted, sort_order, id)"));
+  struct Row {
+    const char* id;
+    std::int64_t sortOrder;
+  };
+  // Inserted (so rowid) in this order; "last" sorts after every tie.
+  const Row rows[] = {{"last", 9}, {"m", 0}, {"b", 0}, {"z", 0}, {"a", 0}, {"y", 4}, {"c", 4}, {"solo", 2}};
+  for (const Row& row : rows) {
+    auto c = DocumentsTableCompanion::insert(row.id, "p", row.id);
+    c.sortOrder = row.sortOrder;
+    ASSERT_TRUE(ops().insertDocument(c).ok()) << row.id;
+  }
+  const std::vector<std::string> expected{"m", "b", "z", "a", "solo", "y", "c", "last"};
+  const auto ids = [](const std::vector<DocumentEntry>& read) {
+    std::vector<std::string> out;
+    for (const DocumentEntry& d : read) out.push_back(d.id);
+    return out;
+  };
+  auto full = ops().getDocumentsByProject("p");
+  ASSERT_TRUE(full.ok());
+  EXPECT_EQ(ids(full.value()), expected);
+  for (const auto columns : {ProjectDocumentList::Columns::all, ProjectDocumentList::Columns::withoutContent}) {
+    ProjectDocumentList list(db(), "p", columns);
+    auto read = list.read();
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(ids(read.value()), expected);
+    EXPECT_EQ(read.value()[0].title, "m");  // each row's fields moved with it
+    EXPECT_EQ(read.value()[3].sortOrder, 0);
+  }
 }
 
 // The project watch keeps its list between changes and re-reads only the rows
