@@ -59,111 +59,37 @@ class QPushButton;
 class QStackedLayout;
 class QStackedWidget;
 
-namespace tellwick {
-class TimerSource;
-using EditorTimerSource = TimerSource;
-class PreferenceStore;
-}
-
-namespace tellwick::sync {
-class SyncNotificationCubit;
-}  // namespace tellwick::sync
-
+// The names EditorScreenServices declares come with its header.
 namespace tellwick::binder {
-class AutoSnapshotService;
-class BinderBloc;
-class SnapshotRepository;
 class BinderTree;
-class StatusLabelCubit;
-struct BinderTreeInputs;
 }
 
 namespace tellwick::ai {
-struct AiChatEvent;
-class AiBudgetCubit;
-class AiChatBloc;
-class AiConfigRepository;
 class AiProvider;
 }
 
-namespace tellwick::projects {
-class ProjectRepository;
-}
-
-namespace tellwick::tags {
-class TagsBloc;
-}
-
-namespace tellwick::collections {
-class CollectionsBloc;
-}
-
-namespace tellwick::settings {
-class DyslexiaSettingsCubit;
-class ReadingGuideSettingsCubit;
-}
-
-namespace tellwick {
-class FontCubit;
-}
-
 namespace tellwick::editing {
-class EditorBloc;
-class EditorDesignPreferences;
-class EntityRefResolver;
 class NamedStylesCubit;
-class NamedStylesRepository;
-class PinnedToolbarCubit;
 class QuickReferenceCubit;
 class QuickReferenceOverlay;
 class RevisionModeCubit;
 class RevisionToolbar;
 class SoloReviewCubit;
 class SoloReviewOverlay;
-enum class EntityRefNavigationTarget;
-}
-
-namespace tellwick::comments {
-class CommentsCubit;
-}
+}  // namespace tellwick::editing
 
 namespace tellwick::collaboration {
-class TrackChangesBloc;
 struct TrackedChangeEntity;
-}  // namespace tellwick::collaboration
-
-namespace tellwick::binder {
-class SnapshotRepository;
 }
 
 namespace tellwick {
 class ModalLayer;
 }
 
-namespace tellwick::ai {
-class AiEditCoordinator;
-}
-
-namespace tellwick::database {
-class AppDatabase;
-}
-
 namespace tellwick::workspace {
-class DesignThemeRepository;
 struct DesignTheme;
 }
 
-namespace tellwick::settings {
-class ReadingGuideSettingsCubit;
-}
-
-namespace tellwick::tutorials {
-class TutorialCubit;
-}
-
-namespace tellwick::characters {
-struct CharacterEntity;
-}
 namespace tellwick::locations {
 struct LocationEntity;
 }
@@ -173,9 +99,8 @@ class ResearchFileStorage;
 }
 
 namespace tellwick::comments {
-class CommentsCubit;
 class CommentHighlightData;
-}  // namespace tellwick::comments
+}
 
 namespace tellwick::quick_insert {
 struct QuickInsertContext;
@@ -184,15 +109,12 @@ class QuickInsertPrompts;
 }  // namespace tellwick::quick_insert
 
 namespace tellwick::quick_switcher {
-class QuickSwitcherCubit;
 struct QuickSwitcherResult;
-}  // namespace tellwick::quick_switcher
+}
 
 namespace tellwick::goals {
-class DailyGoalCubit;
 class DailyGoalStatusBar;
-class WritingSessionRecorder;
-}  // namespace tellwick::goals
+}
 
 namespace tellwick::editor {
 
@@ -203,12 +125,10 @@ struct EditorAppBarInputs;
 class EditorPageContainer;
 class FocusModeOverlay;
 class SmartTypeOverlay;
-struct EditorAppBarInputs;
-struct EditorQuickInsert;
-struct EditorWritingChecks;
 using quick_insert::QuickInsertContext;
 using quick_insert::QuickInsertItem;
 class SplitEditorManager;
+// The screen's controllers, each made and wired in the screen's sources.
 class SyncNoticesController;
 class ReadingGuideController;
 class AiChatController;
@@ -231,7 +151,6 @@ class FocusModeController;
 class ProjectContextController;
 class FormattingController;
 class KeyboardController;
-
 
 class EditorScreen : public QWidget, public router::RoutedPage {
   Q_OBJECT
@@ -300,10 +219,7 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   // Formatting bridge.
   void setWritingLayoutType(exporting::WritingLayoutType type);
   FormattingController& formatting() const { return *formatting_; }
-  void setSmartTypeInProse(bool on);
   const std::optional<SmartTypeContext>& smartTypeContext() const;
-  void acceptSmartTypeSuggestion(const QString& suggestion, bool moveOn = false);
-  void dismissSmartType();
   const QString& annotationColorKey() const;
   // The scene-number margin of script documents ("scene_numbers" in the menu).
   void toggleSceneNumbers();
@@ -584,8 +500,6 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   // Reading: focus mode's window, the reading guide and read-through (editor_screen_reading.cpp).
  public:
   void setFocusMode(bool on);
-  // The documents under a folder, depth first, folders replaced by their contents.
-  void enterReadThroughFolder(const std::string& folderId);
   // The current document's folder, or every top-level document ("Root"); leaves when on.
   bool isReadThrough() const;
   ReadThroughView* readThroughView() const;

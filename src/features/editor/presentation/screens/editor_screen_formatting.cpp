@@ -89,13 +89,8 @@ exporting::WritingLayoutType EditorScreen::layoutTypeForPreset(const std::option
 exporting::WritingLayoutType EditorScreen::writingLayoutType() const { return formatting_->layoutType(); }
 SmartTypeService& EditorScreen::smartTypeService() { return formatting_->smartTypeService(); }
 SmartTypeOverlay* EditorScreen::smartTypeOverlay() const { return formatting_->smartTypeOverlay(); }
-void EditorScreen::setSmartTypeInProse(bool on) { formatting_->setSmartTypeInProse(on); }
 bool EditorScreen::isSmartTypeInProse() const { return formatting_->isSmartTypeInProse(); }
 const std::optional<SmartTypeContext>& EditorScreen::smartTypeContext() const { return formatting_->smartTypeContext(); }
-void EditorScreen::acceptSmartTypeSuggestion(const QString& suggestion, bool moveOn) {
-  formatting_->acceptSmartTypeSuggestion(suggestion, moveOn);
-}
-void EditorScreen::dismissSmartType() { formatting_->dismissSmartType(); }
 const QString& EditorScreen::annotationColorKey() const { return formatting_->annotationColorKey(); }
 bool EditorScreen::showsSceneNumbers() const { return formatting_->showsSceneNumbers(); }
 const SceneNumberGutterData& EditorScreen::sceneNumberGutterData() const { return formatting_->sceneNumberData(); }

@@ -107,7 +107,6 @@ void EditorScreen::toggleReadThroughMode() {
   });
 }
 
-void EditorScreen::enterReadThroughFolder(const std::string& folderId) { readThroughMode_->enterFolder(folderId); }
 void EditorScreen::enterReadThroughMode(const std::string& folderId) { readThroughMode_->enterFolder(folderId); }
 void EditorScreen::enterReadThroughWithDocuments(std::vector<binder::DocumentEntity> documents) {
   readThroughMode_->enterWithDocuments(std::move(documents));
