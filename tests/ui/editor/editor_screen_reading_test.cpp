@@ -20,6 +20,7 @@
 #include "features/editor/presentation/panels/reading_guide_overlay.h"
 #include "features/editor/presentation/screens/controllers/reading_guide_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
+#include "features/editor/presentation/screens/controllers/read_through_controller.h"
 #include "features/settings/bloc/reading_guide_settings_cubit.h"
 #include "platform/prefs/in_memory_preference_store.h"
 #include "support/test_support.h"
@@ -127,7 +128,7 @@ TEST_F(EditorScreenReadingTest, ReadThroughTakesTheFolderOrTheTopLevelAndAHeadin
     EXPECT_EQ(screen->editorAreaView(), "editor");
   }
 
-  screen->enterReadThroughFolder("f");
+  screen->readThroughMode().enterFolder("f");
   QTest::mouseClick(screen->readThroughView()->heading(1), Qt::LeftButton, {}, QPoint(10, 8));
   EXPECT_FALSE(screen->isReadThrough());
   ASSERT_FALSE(visited.isEmpty());

@@ -1,4 +1,5 @@
 #include "features/editor/presentation/screens/editor_screen.h"
+#include "features/editor/presentation/screens/controllers/formatting_controller.h"
 #include "features/editor/presentation/screens/controllers/binder_controller.h"
 
 #include <QAccessible>
@@ -867,7 +868,7 @@ TEST_F(EditorScreenTest, ScreenplayNamesAreOfferedAndAcceptedAsPlainText) {
   ASSERT_TRUE(screen->smartTypeContext());
   EXPECT_EQ(screen->smartTypeContext()->suggestions.value(0), "KARA VOSS");
   ASSERT_TRUE(screen->smartTypeOverlay());
-  screen->acceptSmartTypeSuggestion("KARA VOSS");
+  screen->formatting().acceptSmartTypeSuggestion("KARA VOSS");
   settle();
   EXPECT_EQ(screen->editorView()->getPlainText(), "KARA VOSS");
   EXPECT_EQ(composer->selection()->extent(), DocumentPosition::text("c", 9));

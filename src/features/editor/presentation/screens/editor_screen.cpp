@@ -1,4 +1,10 @@
 #include "features/editor/presentation/screens/editor_screen.h"
+#include "features/editor/presentation/screens/controllers/formatting_controller.h"
+#include "features/editor/presentation/screens/controllers/keyboard_controller.h"
+#include "features/editor/presentation/screens/controllers/project_context_controller.h"
+#include "features/editor/presentation/screens/controllers/document_panels_controller.h"
+#include "features/editor/presentation/screens/controllers/focus_mode_controller.h"
+#include "features/editor/presentation/screens/controllers/read_through_controller.h"
 #include "features/editor/presentation/screens/controllers/binder_controller.h"
 #include "features/editor/presentation/screens/controllers/navigation_controller.h"
 #include "features/editor/presentation/screens/controllers/quick_insert_controller.h"
@@ -108,21 +114,24 @@ EditorScreen::EditorScreen(QString projectId, std::optional<QString> documentId,
   editorBloc_ = services_.createEditorBloc ? services_.createEditorBloc() : nullptr;
   if (!editorBloc_) throw std::logic_error("EditorScreen needs an editor holder");
   binderBloc_ = services_.binderBloc;
+  initFormatting();
   initBinder();
   initNavigation();
   // Before the layout, which takes the chat's panel source.
   initAiChat();
+  initProjectContext();
+  initReadingModes();
   loadProjectType();
   initFind();
   initQuickSwitcher();
+  initDocumentPanels();
   buildLayout();
   setUpDialogs();
   initSplit();
-  initDocumentPanels();
   initTrackChanges();
   initReading();
   buildReview();
-  attachGrammar();
+  initWritingChecks();
   buildBinderWhenInShell();
   setUpKeysAndContext();
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -434,10 +443,10 @@ void EditorScreen::refreshAppBar() {
   in.isCompactLayout = isCompactLayout();
   in.documentId = documentId_ ? std::optional(documentId_->toStdString()) : std::nullopt;
   in.isBinderVisible = showBinder_;
-  in.writingLayoutType = writingLayoutType_;
-  in.isSmartTypeInProse = smartTypeInProse_;
-  in.showSceneNumbers = showSceneNumbers_;
-  in.projectType = projectType_;
+  in.writingLayoutType = formatting_->layoutType();
+  in.isSmartTypeInProse = formatting_->isSmartTypeInProse();
+  in.showSceneNumbers = formatting_->showsSceneNumbers();
+  in.projectType = project_->type();
   // Pinned actions: none shown while the stored list is read.
   in.pinnedToolbar = services_.pinnedToolbar;
   in.pinnedActionIds = services_.pinnedToolbar && !services_.pinnedToolbar->state().isLoading
@@ -500,7 +509,7 @@ void EditorScreen::onEditorState(const editing::EditorState& state) {
   previousState_ = state;
   if (const auto* loaded = std::get_if<editing::EditorLoaded>(&state)) onLoaded(*loaded);
   refreshEditorArea(state);
-  if (isReadThroughMode_) refreshReadThrough();
+  if (readThroughMode_->isActive()) readThroughMode_->refresh();
   refreshAppBar();
   refreshToolbar();
 }
@@ -551,7 +560,7 @@ void EditorScreen::refreshEditorArea(const editing::EditorState& state) {
   if (key == areaKey_) {
     // Typing: only the focus-mode counts follow.
     if (const auto* loaded = std::get_if<editing::EditorLoaded>(&state); loaded && loaded->focusModeEnabled) {
-      focusOverlay_->setCounts(focusModeCounts(*loaded));
+      focusOverlay_->setCounts(focusMode_->counts(*loaded));
     }
     return;
   }
@@ -576,7 +585,7 @@ void EditorScreen::refreshEditorArea(const editing::EditorState& state) {
     area_->setCurrentWidget(column_);
     applyFocusMode(loaded->focusModeEnabled);
     if (loaded->focusModeEnabled) {
-      focusOverlay_->setCounts(focusModeCounts(*loaded));
+      focusOverlay_->setCounts(focusMode_->counts(*loaded));
     }
     placeCaretOnLoad();
   } else {
@@ -619,7 +628,7 @@ void EditorScreen::ensureEditorView(const editing::EditorLoaded& loaded) {
     return;
   }
   editorView_->setInputs(editorInputs(loaded));
-  if (isFocusModeShown()) placeEditorInFocusMode();
+  if (isFocusModeShown()) focusMode_->place();
 }
 
 BravaEditorWidgetInputs EditorScreen::editorInputs(const editing::EditorLoaded& loaded) {
@@ -637,25 +646,25 @@ BravaEditorWidgetInputs EditorScreen::editorInputs(const editing::EditorLoaded& 
     if (quickInsert_) quickInsert_->caretMoved();
   };
   in.onFormattingChanged = [this, alive](const FormattingState& state) {
-    if (!alive.expired()) onFormattingChanged(state);
+    if (!alive.expired()) formatting_->formattingChanged(state);
   };
   // The writing font: the document's, else the project's, else the application's.
   if (documentFontFamily_) {
     in.fontFamily = QString::fromStdString(*documentFontFamily_);
-  } else if (projectFontFamily_) {
-    in.fontFamily = projectFontFamily_;
+  } else if (project_->fontFamily()) {
+    in.fontFamily = project_->fontFamily();
   } else if (services_.fonts) {
     in.fontFamily = services_.fonts->state().writingFontFamily;
   }
   if (services_.dyslexia) in.dyslexiaSettings = services_.dyslexia->state().settings;
   page_->setTint(readingTint());
-  page_->setDesignTheme(designPreviewEnabled_ ? designTheme_.get() : nullptr);
+  page_->setDesignTheme(project_->shownDesign());
   in.typewriterModeEnabled = loaded.typewriterModeEnabled;
   in.typewriterSoundProfile = loaded.typewriterSoundProfile;
   in.typewriterBellEnabled = loaded.typewriterBellEnabled;
   in.typewriterSoundVolume = loaded.typewriterSoundVolume;
   in.entityHighlightEnabled = loaded.entityHighlightEnabled;
-  in.layoutType = writingLayoutType_;
+  in.layoutType = formatting_->layoutType();
   if (!viewTheme_ || !(*viewTheme_ == theme_)) viewTheme_ = std::make_shared<const ThemeData>(theme_);
   in.theme = viewTheme_;
   in.timers = services_.timers;
@@ -665,13 +674,9 @@ BravaEditorWidgetInputs EditorScreen::editorInputs(const editing::EditorLoaded& 
     const auto touch = services_.preferences->getString(kTouchProfilePreference.toStdString());
     if (touch.ok() && touch.value()) in.touchProfile = QString::fromStdString(*touch.value());
   }
-  if (!sceneNumberGutterBuilder_) {
-    sceneNumberGutterBuilder_ = std::make_shared<SceneNumberGutterEditorLayer>(
-        sceneNumberGutterData_, theme_.brightness() == Brightness::dark ? GutterBrightness::dark : GutterBrightness::light);
-  }
   in.extraLayers = documentLayers();
-  if (keyboardHandler_) in.appKeyActions = keyboardHandler_->editorKeyActions();
-  if (designPreviewEnabled_ && designTheme_) in.designTheme = *designTheme_;
+  if (keyboard_) in.appKeyActions = keyboard_->handler().editorKeyActions();
+  if (const workspace::DesignTheme* design = project_->shownDesign()) in.designTheme = *design;
   completeReviewInputs(in);
   completeDialogInputs(in);
   if (readingGuide_ && readingGuide_->wantsCursorLine()) {
@@ -693,12 +698,12 @@ void EditorScreen::applyFocusMode(bool on) {
   QWidget* view = editorView_;
   if (on) {
     if (view) page_->setChild(nullptr);
-    placeEditorInFocusMode();
+    focusMode_->place();
     modes_->setCurrentWidget(focusSlot_);
     focusOverlay_->setActive(true);
   } else {
     focusOverlay_->setActive(false);
-    if (takeEditorFromFocusMode()) page_->setChild(view);
+    if (focusMode_->take()) page_->setChild(view);
     modes_->setCurrentWidget(normal_);
   }
   refreshLayout();
@@ -723,16 +728,16 @@ void EditorScreen::refreshToolbar() {
   } else {
     state.counts = {};
   }
-  const FormattingState& f = formattingState_;
+  const FormattingState& f = formatting_->state();
   state.formatting = {.isBold = f.isBold, .isItalic = f.isItalic, .isUnderline = f.isUnderline,
                       .isStrikethrough = f.isStrikethrough, .isDualDialogue = f.isDualDialogue,
                       .hasAnnotation = f.hasAnnotation, .preserveFormatting = f.preserveFormatting,
                       .textAlign = f.textAlign, .blockType = f.blockType,
                       .exportBlockType = f.exportBlockType ? std::optional(exporting::exportBlockTypeFromString(*f.exportBlockType)) : std::nullopt,
                       .namedStyleId = f.namedStyleId};
-  state.layoutType = writingLayoutType_;
-  state.annotationColorKey = annotationColorKey_;
-  state.designPreviewEnabled = designPreviewEnabled_;
+  state.layoutType = formatting_->layoutType();
+  state.annotationColorKey = formatting_->annotationColorKey();
+  state.designPreviewEnabled = project_->isDesignPreviewEnabled();
   if (state.counts == toolbar_->state().counts && state.formatting == toolbar_->state().formatting &&
       state.designPreviewEnabled == toolbar_->state().designPreviewEnabled &&
       state.layoutType == toolbar_->state().layoutType && state.fontSize == toolbar_->state().fontSize &&
@@ -954,7 +959,7 @@ void EditorScreen::refreshTheme() {
   theme_ = std::move(next);
   page_->setTheme(theme_);
   appBar_->setTheme(theme_);
-  if (focusPage_) focusPage_->setTheme(theme_);
+  focusMode_->setTheme(theme_);
   focusOverlay_->setTheme(theme_);
   if (goals_) goals_->setTheme(theme_);
   // The binder draws its filter bar, tips, collections and footer when it is
@@ -981,7 +986,7 @@ void EditorScreen::refreshTheme() {
     trackChanges().placeToolbar(trackedChangesToolbarSlot());
   }
   // The gutter's shade follows the look too.
-  sceneNumberGutterBuilder_.reset();
+  formatting_->dropSceneNumberLayer();
   if (const editing::EditorLoaded* loaded = editorBloc_->isClosed() ? nullptr : editorBloc_->loaded();
       loaded && editorView_) {
     ensureEditorView(*loaded);
@@ -1004,7 +1009,7 @@ bool EditorScreen::eventFilter(QObject* watched, QEvent* event) {
     closeDrawer();
     return true;
   }
-  if (watched == editorStack_ && event->type() == QEvent::Resize && smartTypeOverlay_) showSmartType();
+  if (watched == editorStack_ && event->type() == QEvent::Resize && formatting_->smartTypeOverlay()) formatting_->showSmartType();
   return QWidget::eventFilter(watched, event);
 }
 

@@ -35,6 +35,7 @@
 #include "features/editor/presentation/panels/editor_toolbar.h"
 #include "features/editor/presentation/screens/controllers/menu_controller.h"
 #include "features/editor/presentation/screens/editor_screen_hooks.h"
+#include "features/editor/presentation/screens/editor_screen_services.h"
 #include "features/editor/data/editor_action_registry.h"
 #include "features/editor/presentation/controllers/editor_keyboard_handler.h"
 #include "features/quick_insert/domain/entities/stat_block_template.h"
@@ -58,111 +59,37 @@ class QPushButton;
 class QStackedLayout;
 class QStackedWidget;
 
-namespace tellwick {
-class TimerSource;
-using EditorTimerSource = TimerSource;
-class PreferenceStore;
-}
-
-namespace tellwick::sync {
-class SyncNotificationCubit;
-}  // namespace tellwick::sync
-
+// The names EditorScreenServices declares come with its header.
 namespace tellwick::binder {
-class AutoSnapshotService;
-class BinderBloc;
-class SnapshotRepository;
 class BinderTree;
-class StatusLabelCubit;
-struct BinderTreeInputs;
 }
 
 namespace tellwick::ai {
-struct AiChatEvent;
-class AiBudgetCubit;
-class AiChatBloc;
-class AiConfigRepository;
 class AiProvider;
 }
 
-namespace tellwick::projects {
-class ProjectRepository;
-}
-
-namespace tellwick::tags {
-class TagsBloc;
-}
-
-namespace tellwick::collections {
-class CollectionsBloc;
-}
-
-namespace tellwick::settings {
-class DyslexiaSettingsCubit;
-class ReadingGuideSettingsCubit;
-}
-
-namespace tellwick {
-class FontCubit;
-}
-
 namespace tellwick::editing {
-class EditorBloc;
-class EditorDesignPreferences;
-class EntityRefResolver;
 class NamedStylesCubit;
-class NamedStylesRepository;
-class PinnedToolbarCubit;
 class QuickReferenceCubit;
 class QuickReferenceOverlay;
 class RevisionModeCubit;
 class RevisionToolbar;
 class SoloReviewCubit;
 class SoloReviewOverlay;
-enum class EntityRefNavigationTarget;
-}
-
-namespace tellwick::comments {
-class CommentsCubit;
-}
+}  // namespace tellwick::editing
 
 namespace tellwick::collaboration {
-class TrackChangesBloc;
 struct TrackedChangeEntity;
-}  // namespace tellwick::collaboration
-
-namespace tellwick::binder {
-class SnapshotRepository;
 }
 
 namespace tellwick {
 class ModalLayer;
 }
 
-namespace tellwick::ai {
-class AiEditCoordinator;
-}
-
-namespace tellwick::database {
-class AppDatabase;
-}
-
 namespace tellwick::workspace {
-class DesignThemeRepository;
 struct DesignTheme;
 }
 
-namespace tellwick::settings {
-class ReadingGuideSettingsCubit;
-}
-
-namespace tellwick::tutorials {
-class TutorialCubit;
-}
-
-namespace tellwick::characters {
-struct CharacterEntity;
-}
 namespace tellwick::locations {
 struct LocationEntity;
 }
@@ -172,9 +99,8 @@ class ResearchFileStorage;
 }
 
 namespace tellwick::comments {
-class CommentsCubit;
 class CommentHighlightData;
-}  // namespace tellwick::comments
+}
 
 namespace tellwick::quick_insert {
 struct QuickInsertContext;
@@ -183,15 +109,12 @@ class QuickInsertPrompts;
 }  // namespace tellwick::quick_insert
 
 namespace tellwick::quick_switcher {
-class QuickSwitcherCubit;
 struct QuickSwitcherResult;
-}  // namespace tellwick::quick_switcher
+}
 
 namespace tellwick::goals {
-class DailyGoalCubit;
 class DailyGoalStatusBar;
-class WritingSessionRecorder;
-}  // namespace tellwick::goals
+}
 
 namespace tellwick::editor {
 
@@ -202,12 +125,10 @@ struct EditorAppBarInputs;
 class EditorPageContainer;
 class FocusModeOverlay;
 class SmartTypeOverlay;
-struct EditorAppBarInputs;
-struct EditorQuickInsert;
-struct EditorWritingChecks;
 using quick_insert::QuickInsertContext;
 using quick_insert::QuickInsertItem;
 class SplitEditorManager;
+// The screen's controllers, each made and wired in the screen's sources.
 class SyncNoticesController;
 class ReadingGuideController;
 class AiChatController;
@@ -223,125 +144,13 @@ class SplitViewController;
 struct SplitEditorInputs;
 struct SplitEditorServices;
 class QuickInsertController;
-
-// What the stat block edit is given: where to open the dialog, the screen
-// that owns the editor (the edit is dropped once it is gone), the block, and
-// the project's characters as the screen loaded them.
-struct StatBlockEditRequest {
-  QWidget* context = nullptr;
-  QObject* owner = nullptr;
-  Editor* editor = nullptr;
-  QString nodeId;
-  QString projectId;
-  std::shared_ptr<const std::vector<characters::CharacterEntity>> characters;
-};
-enum class StatBlockEditAnswer { unchanged, updated, characterNotUpdated };
-
-struct EditorScreenServices {
-  std::function<ThemeData()> theme;
-  // A fresh holder for the screen's pane.
-  std::function<std::shared_ptr<editing::EditorBloc>()> createEditorBloc;
-  // The project's binder; unset, the one hostBinder finds once the screen is placed (the project
-  // shell stands above the editor, so the composition root says how to find it).
-  binder::BinderBloc* binderBloc = nullptr;
-  binder::StatusLabelCubit* statusLabels = nullptr;
-  struct HostBinder {
-    binder::BinderBloc* bloc = nullptr;
-    binder::StatusLabelCubit* statusLabels = nullptr;
-    std::shared_ptr<tags::TagsBloc> tags;
-    std::shared_ptr<collections::CollectionsBloc> collections;
-  };
-  std::function<HostBinder(const QWidget* screen)> hostBinder;
-  std::shared_ptr<projects::ProjectRepository> projects;
-  std::shared_ptr<binder::AutoSnapshotService> autoSnapshots;
-  // Goes to an application location; unset, the application's router.
-  std::function<void(const QString&)> go;
-  // Fills in what the binder panel needs beyond the screen's own inputs (trash, research).
-  std::function<void(binder::BinderTreeInputs&)> completeBinderInputs;
-  std::shared_ptr<EditorTimerSource> timers;  // unset: Qt timers
-  // Where the assistant's edits find the screen's panes; unset, the locator's.
-  std::shared_ptr<ai::AiEditCoordinator> aiEdits;
-  // The application's reading and font settings (not closed by the screen); either may be unset.
-  std::shared_ptr<settings::DyslexiaSettingsCubit> dyslexia;
-  std::shared_ptr<FontCubit> fonts;
-  // The writer's pinned app-bar actions (the run's one holder, not closed by the screen); may be unset.
-  std::shared_ptr<editing::PinnedToolbarCubit> pinnedToolbar;
-  // Navigation and project context (each may be unset): the look-ups of mirrored documents and the
-  // planning lists, named routes (unset: the application's router), the design preview, whether the
-  // assistant can be used (unset: not), the reading guide.
-  database::AppDatabase* database = nullptr;
-  std::function<void(const QString& routeName, const QMap<QString, QString>& parameters)> goNamed;
-  // A fresh quick switcher for the screen (Ctrl+O); unset, the keys do nothing.
-  std::function<std::shared_ptr<quick_switcher::QuickSwitcherCubit>()> quickSwitcher;
-  std::shared_ptr<editing::EditorDesignPreferences> designPreferences;
-  std::shared_ptr<workspace::DesignThemeRepository> designThemes;
-  // Whether the assistant can be used: the writer's own provider is set up, or the hosted one is there.
-  std::function<QFuture<bool>()> isAiConfigured;
-  std::shared_ptr<settings::ReadingGuideSettingsCubit> readingGuide;
-  std::shared_ptr<tutorials::TutorialCubit> tutorials;
-  // Dialogs, references and launchers; an unset one leaves its entry doing nothing.
-  std::shared_ptr<editing::NamedStylesRepository> namedStyles;
-  std::shared_ptr<editing::EntityRefResolver> entityRefs;
-  // Opens an entity's page; unset, the application's router.
-  std::function<void(editing::EntityRefNavigationTarget, const QString& id)> openEntity;
-  std::shared_ptr<comments::CommentsCubit> comments;
-  std::shared_ptr<binder::SnapshotRepository> snapshots;
-  // A fresh holder of the open document's tracked changes; unset, no marks and no controls.
-  std::function<std::shared_ptr<collaboration::TrackChangesBloc>()> createTrackChangesBloc;
-  // Told of a tracked change's decision, by its id, after the screen made it; either may be unset.
-  std::function<void(const std::string& changeId)> acceptChange, rejectChange;
-  // Tools that arrive later; unset, their entries do nothing.
-  std::function<void(QWidget* context, const SaveAsTemplateArguments&)> showSaveAsTemplate;
-  std::function<std::optional<std::string>()> signedInUserId;
-  std::function<bool()> coEditingActive;  // active or connecting
-  std::function<void(MutableDocument&, const std::string& documentId, Editor&, const std::string& userId)> startCoEditing;
-  std::function<void()> endCoEditing;
-  // After every content change the view reports, for the co-editing session.
-  std::function<void()> coEditingContentChanged;
-  // Other writers' presence over the document, the topmost layer; unset, none.
-  BravaEditorLayerBuilderPtr presenceLayer;
-  // The sentence being read aloud, after the other highlights; unset, none.
-  BravaEditorLayerBuilderPtr readAloudLayer;
-  // The screen's presence holder, shown as avatars in the app bar; it goes with the screen.
-  std::shared_ptr<Cubit<collaboration::PresenceState>> presence;
-  std::function<EditorDocumentRead(const std::string& documentId)> readDocument;
-  std::function<void(const std::string& content, const std::string& documentId, const QString& title)> openQuickReference;
-  // Read-through of a folder, and of a chosen set of documents.
-  std::function<void(const std::string& folderId)> enterReadThrough;
-  std::function<void(const std::vector<binder::DocumentEntity>& documents)> enterReadThroughWithDocuments;
-  // Block cards' edit dialogs by block kind; a kind without one does nothing.
-  BlockEditDialogs blockEditDialogs;
-  // Copies a field-map block's new fields to its linked compendium entry;
-  // the block kind is its class's short name ("Item", "Quest").
-  std::function<void(const QString& entryId, const QString& blockKind, const BlockFields& fields)> syncToCompendium;
-  // The stat block dialog over a block; answers how the edit went.
-  std::function<void(const StatBlockEditRequest& request, std::function<void(StatBlockEditAnswer)> done)> editStatBlock;
-  // The frame's neighbours (find bar, grammar, side panels of other features); any may be unset.
-  EditorNeighbours neighbours;
-  // Review and revisions: the snapshot store solo review reads and writes, and
-  // the first-visit tutorials by id ("revisionMode"); either may be unset.
-  std::function<void(QWidget*, const QString&)> showTutorialIfNeeded;
-  // The writing checks' parts and the preference of the grammar notice; either may be unset.
-  std::shared_ptr<EditorWritingChecks> writingChecks;
-  std::shared_ptr<PreferenceStore> preferences;
-  // The quick-insert catalogue's holder and views; unset, no menu and no button.
-  std::shared_ptr<EditorQuickInsert> quickInsert;
-  // A fresh comments holder for the screen; unset, the comments panel is not offered.
-  std::function<std::shared_ptr<comments::CommentsCubit>()> createCommentsCubit;
-  // The run's uploads that could not be synced (the root's holder, not closed by the screen); may be unset.
-  std::shared_ptr<sync::SyncNotificationCubit> syncNotifications;
-  // A fresh chat holder for the screen, closed with it; unset, no chat panel.
-  std::function<std::shared_ptr<ai::AiChatBloc>()> createAiChatBloc;
-  // The run's hosted budget (the root's holder, not closed by the screen) and the AI configuration
-  // (the panel's width and first-use hint); either may be unset.
-  std::shared_ptr<ai::AiBudgetCubit> aiBudget;
-  std::shared_ptr<ai::AiConfigRepository> aiConfig;
-  // Where the chat events of the screen and its panels go; unset, the holder's queue.
-  std::function<void(std::shared_ptr<const ai::AiChatEvent>)> aiChatEvents;
-  // Today's goal under the page and the writing-session recorder, fresh for the screen; unset, neither.
-  std::function<std::shared_ptr<goals::DailyGoalCubit>()> createDailyGoalCubit;
-  std::function<std::unique_ptr<goals::WritingSessionRecorder>()> createSessionRecorder;
-};
+class WritingChecksController;
+class DocumentPanelsController;
+class ReadThroughController;
+class FocusModeController;
+class ProjectContextController;
+class FormattingController;
+class KeyboardController;
 
 class EditorScreen : public QWidget, public router::RoutedPage {
   Q_OBJECT
@@ -374,7 +183,7 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   editing::EditorBloc& editorBloc() const { return *editorBloc_; }
   EditorController& controller() { return controller_; }
   BravaEditorWidget* editorView() const { return editorView_; }
-  SmartTypeService& smartTypeService() { return smartTypeService_; }
+  SmartTypeService& smartTypeService();
   const QString& projectId() const { return projectId_; }
   const std::optional<QString>& documentId() const { return documentId_; }
 
@@ -402,22 +211,20 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   QWidget* errorView() const { return errorView_; }
   QLabel* errorLabel() const { return errorLabel_; }
   FocusModeOverlay* focusModeOverlay() const { return focusOverlay_; }
-  SmartTypeOverlay* smartTypeOverlay() const { return smartTypeOverlay_; }
+  SmartTypeOverlay* smartTypeOverlay() const;
   int editorAreaBuilds() const { return editorAreaBuilds_; }
   int editorViewBuilds() const { return editorViewBuilds_; }
-  exporting::WritingLayoutType writingLayoutType() const { return writingLayoutType_; }
+  exporting::WritingLayoutType writingLayoutType() const;
 
   // Formatting bridge.
   void setWritingLayoutType(exporting::WritingLayoutType type);
-  void setSmartTypeInProse(bool on) { smartTypeInProse_ = on; }
-  const std::optional<SmartTypeContext>& smartTypeContext() const { return smartTypeContext_; }
-  void acceptSmartTypeSuggestion(const QString& suggestion, bool moveOn = false);
-  void dismissSmartType();
-  const QString& annotationColorKey() const { return annotationColorKey_; }
+  FormattingController& formatting() const { return *formatting_; }
+  const std::optional<SmartTypeContext>& smartTypeContext() const;
+  const QString& annotationColorKey() const;
   // The scene-number margin of script documents ("scene_numbers" in the menu).
   void toggleSceneNumbers();
-  bool showsSceneNumbers() const { return showSceneNumbers_; }
-  const SceneNumberGutterData& sceneNumberGutterData() const { return *sceneNumberGutterData_; }
+  bool showsSceneNumbers() const;
+  const SceneNumberGutterData& sceneNumberGutterData() const;
   // The last warning the screen raised ("Couldn't save …").
   const QString& lastNotice() const { return lastNotice_; }
 
@@ -457,13 +264,10 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   void binderWidthChanged();
 
   // Formatting bridge.
+  void initFormatting();
   EditorToolbarCallbacks toolbarCallbacks();
   void onContentChanged(const std::string& content);
-  void onFormattingChanged(const FormattingState& state);
   void updateLayoutType(const binder::DocumentEntity& document);
-  void updateSmartTypeContext();
-  void refreshSceneNumbers();
-  void showSmartType();
 
   QString projectId_;
   std::optional<QString> documentId_;
@@ -510,25 +314,14 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   std::unique_ptr<BinderController> binder_;
   std::unique_ptr<NavigationController> navigation_;
   bool drawerOpen_ = false;
-  exporting::WritingLayoutType writingLayoutType_ = exporting::WritingLayoutType::prose;
-  QString annotationColorKey_ = QStringLiteral("yellow");
   QString lastNotice_;
-  FormattingState formattingState_;
   // The heading holding the caret; the binder marks its rows.
   std::shared_ptr<ValueNotifier<std::optional<QString>>> activeHeadingText_ =
       std::make_shared<ValueNotifier<std::optional<QString>>>();
   std::optional<QString> pendingScrollToNodeId_;
   std::optional<std::string> lastLoadedDocumentId_;
   std::optional<std::string> documentFontFamily_;
-  std::optional<QString> projectFontFamily_;
-  std::optional<projects::ProjectType> projectType_;
-  SmartTypeService smartTypeService_;
-  std::optional<SmartTypeContext> smartTypeContext_;
-  bool smartTypeInProse_ = false;
-  bool showSceneNumbers_ = false;
-  std::shared_ptr<SceneNumberGutterData> sceneNumberGutterData_ = std::make_shared<SceneNumberGutterData>();
-  BravaEditorLayerBuilderPtr sceneNumberGutterBuilder_;
-  std::optional<std::string> lastContentSeen_;
+  std::unique_ptr<FormattingController> formatting_;
   editing::EditorState previousState_;
   // What the editor area was last built for; a change of it rebuilds the area.
   struct AreaKey {
@@ -564,14 +357,14 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   EditorToolbar* toolbar_ = nullptr;
   QWidget* editorStack_ = nullptr;
   EditorPageContainer* page_ = nullptr;
-  SmartTypeOverlay* smartTypeOverlay_ = nullptr;
   QPointer<FocusModeOverlay> focusOverlay_;
   QPointer<QWidget> watchedWindow_;
   std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
   // ---- Keys, navigation, project context and menu actions (editor_screen_keyboard/_navigation/_menu.cpp) ----
  public:
   EditorScreenHooks& hooks() { return hooks_; }
-  EditorKeyboardHandler& keyboardHandler() { return *keyboardHandler_; }
+  KeyboardController& keyboard() const { return *keyboard_; }
+  EditorKeyboardHandler& keyboardHandler();
   // Where a chosen document opens (a folder, a mirrored kind, a research document, a compendium entry).
   NavigationController& navigation() const { return *navigation_; }
   void loadProjectType();
@@ -592,7 +385,6 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   void toggleReadThroughMode();
   void enterReadThroughMode(const std::string& folderId);
   void enterReadThroughWithDocuments(std::vector<binder::DocumentEntity> documents);
-  std::vector<binder::DocumentEntity> withStoredContent(std::vector<binder::DocumentEntity> documents) const;
   void exitReadThroughMode();
   // The menu's and pinned buttons' ids; unknown ids do nothing.
   void handleMenuAction(const QString& id);
@@ -616,24 +408,26 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   // The bookmarks or cross-reference panel of the neighbours for a compact window's sheet; null without one.
   QWidget* sourcedSheetPanel(EditorPanel panel, std::function<void()> closeSheet);
 
-  std::optional<projects::ProjectType> projectType() const { return projectType_; }
-  const std::optional<QString>& projectTitle() const { return projectTitle_; }
-  std::optional<quick_insert::StatBlockSystem> statBlockSystem() const { return statBlockSystem_; }
-  const std::optional<QString>& projectFontFamily() const { return projectFontFamily_; }
+  // The project beside the open document: its kind, title, font, entities, the assistant, the design.
+  ProjectContextController& project() const { return *project_; }
+  std::optional<projects::ProjectType> projectType() const;
+  const std::optional<QString>& projectTitle() const;
+  std::optional<quick_insert::StatBlockSystem> statBlockSystem() const;
+  const std::optional<QString>& projectFontFamily() const;
   const std::vector<characters::CharacterEntity>& projectCharacters() const;
   const std::vector<locations::LocationEntity>& projectLocations() const;
-  bool isAiConfigured() const { return isAiConfigured_; }
+  bool isAiConfigured() const;
   bool showsAiChat() const { return menu_.isPanelOpen(EditorPanel::aiChat); }
-  bool isDesignPreviewEnabled() const { return designPreviewEnabled_; }
+  bool isDesignPreviewEnabled() const;
   const workspace::DesignTheme* designTheme() const;
   editing::ActivePane activePane() const { return activePane_; }
   // The one fact of the split: the manager follows it through the split hooks.
   bool isSplitView() const { return isSplitView_; }
-  bool isReadThroughMode() const { return isReadThroughMode_; }
-  const std::vector<binder::DocumentEntity>& readThroughDocuments() const { return readThroughDocuments_; }
-  const std::optional<QString>& readThroughTitle() const { return readThroughTitle_; }
+  bool isReadThroughMode() const;
+  const std::vector<binder::DocumentEntity>& readThroughDocuments() const;
+  const std::optional<QString>& readThroughTitle() const;
   bool isBionicPreview() const { return bionicPreview_; }
-  bool isSmartTypeInProse() const { return smartTypeInProse_; }
+  bool isSmartTypeInProse() const;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -643,31 +437,21 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   bool handleScreenKey(QKeyEvent* event, bool dryRun);
   void goNamed(const char* routeName, const QMap<QString, QString>& parameters = {});
   void initNavigation();
+  void initProjectContext();
   void afterFrame(std::function<void()> action);
   void flipPanel(EditorPanel panel);
   void applyPanelFlags(EditorPanelsInputs& inputs) const;
   void applyAppBarFlags(EditorAppBarInputs& inputs);
   // The actions whose features this screen is not given (see EditorAppBarInputs::absentActions).
   QSet<QString> absentActions() const;
-  void enterReadThroughForCurrentDoc();
-  void refreshReadThrough();
 
   EditorScreenHooks hooks_;
-  std::unique_ptr<EditorKeyboardHandler> keyboardHandler_;
-  std::optional<QString> projectTitle_;
-  std::optional<quick_insert::StatBlockSystem> statBlockSystem_;
-  std::shared_ptr<const std::vector<characters::CharacterEntity>> projectCharacters_;
-  std::shared_ptr<const std::vector<locations::LocationEntity>> projectLocations_;
-  bool isAiConfigured_ = false;
-  bool designPreviewEnabled_ = false;
+  std::unique_ptr<KeyboardController> keyboard_;
+  std::unique_ptr<ProjectContextController> project_;
   bool firstRunTutorialAsked_ = false;
   bool caretOnLoad_ = false;  // a route opened a document: its text takes the caret
-  std::shared_ptr<const workspace::DesignTheme> designTheme_;
   editing::ActivePane activePane_ = editing::ActivePane::primary;
   bool isSplitView_ = false;
-  bool isReadThroughMode_ = false;
-  std::vector<binder::DocumentEntity> readThroughDocuments_;
-  std::optional<QString> readThroughTitle_;
   // The side panels' flags the menu flips.
   MenuController menu_;
   bool bionicPreview_ = false;
@@ -716,33 +500,26 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   // Reading: focus mode's window, the reading guide and read-through (editor_screen_reading.cpp).
  public:
   void setFocusMode(bool on);
-  // The documents under a folder, depth first, folders replaced by their contents.
-  void enterReadThroughFolder(const std::string& folderId);
   // The current document's folder, or every top-level document ("Root"); leaves when on.
-  bool isReadThrough() const { return isReadThroughMode_; }
-  ReadThroughView* readThroughView() const { return readThrough_; }
+  bool isReadThrough() const;
+  ReadThroughView* readThroughView() const;
   ReadingGuideController& readingGuide() const { return *readingGuide_; }
+  ReadThroughController& readThroughMode() const { return *readThroughMode_; }
+  FocusModeController& focusMode() const { return *focusMode_; }
   // The page focus mode frames the editor with, or null.
   EditorPageContainer* focusModePage() const;
 
  private:
   void initReading();
+  // Before the layout, whose bars read the modes.
+  void initReadingModes();
   void completeReadingBinderInputs(binder::BinderTreeInputs& inputs);
-  FocusModeCounts focusModeCounts(const editing::EditorLoaded& loaded) const;
   // The reading settings' paper colour while they are on, else none.
   std::optional<QColor> readingTint() const;
-  // The editor view into focus mode: on a page of its own while the design preview gives the
-  // page a colour or texture, else bare on the backdrop.
-  void placeEditorInFocusMode();
-  // Takes the view out of focus mode; true when it was there.
-  bool takeEditorFromFocusMode();
-  // The view for the request in place of the editor area, or none to give the area back.
-  void showReadThroughView(const EditorReadThroughRequest* request);
-  QPointer<ReadThroughView> readThrough_;
+  std::unique_ptr<ReadThroughController> readThroughMode_;
+  std::unique_ptr<FocusModeController> focusMode_;
   std::unique_ptr<ReadingGuideController> readingGuide_;
-  std::optional<CursorLineInfo> cursorLine_;
   QWidget* focusSlot_ = nullptr;
-  QPointer<EditorPageContainer> focusPage_;  // only while focus mode frames the editor
 
   // The editor's frame (editor_screen_frame.cpp): the app bar's reads, the document switcher.
  public:
@@ -754,8 +531,6 @@ class EditorScreen : public QWidget, public router::RoutedPage {
  private:
   void completeFrameInputs(EditorAppBarInputs& in);
   void refreshPanels();
-  // A comments panel card's tap: the caret to the comment's anchor, scrolled into view.
-  void revealComment(const std::string& commentId);
   // Pushes the AI settings page; `whenBack` runs once the writer is back on this page.
   void openAiSettings(std::function<void()> whenBack);
   // The pinned toggles of the reading guide and revision mode follow their holders.
@@ -767,7 +542,8 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   ReviewController& review() const { return *review_; }
   // Quick insert (editor_screen_quick_insert.cpp): the keyboard opens and closes the menu.
   QuickInsertController& quickInsert() const { return *quickInsert_; }
-  bool isStyleAnalysisShown() const { return styleAnalysisShown_; }
+  bool isStyleAnalysisShown() const;
+  WritingChecksController& writingChecks() const { return *checks_; }
   // The editor view's bionic preview ("bionic_preview" while bionic reading is on), or null.
   QWidget* bionicPreviewOverlay() const;
 
@@ -776,20 +552,11 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   void closeReview();
   void completeReviewInputs(BravaEditorWidgetInputs& in);
   void setBionicPreview(bool on);
-  void runConsistencyCheck();
-  void runConsistencyCheckWith(std::shared_ptr<ai::AiProvider> provider);
-  void reportConsistencyFailure(const QString& error);
-  void runStyleAnalysis();
-  void openStylePanel();
-  void toggleGrammarWithDisclosure();
-  // Hands the grammar check the way to the open document and the project's rules.
-  void attachGrammar();
-  // One change of the content: the grammar check's wait starts again.
-  void grammarContentChanged();
   void buildQuickInsert();
+  void initWritingChecks();
+  std::unique_ptr<WritingChecksController> checks_;
   std::unique_ptr<ReviewController> review_;
   std::unique_ptr<QuickInsertController> quickInsert_;
-  bool styleAnalysisShown_ = false;
 
   // Split view and quick reference panels (editor_screen_split.cpp).
  public:
@@ -818,16 +585,14 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   std::unique_ptr<SplitViewController> split_;
 
   // Document panels (comments, annotations, scenes, dialogue statistics) and the highlight layers.
-  // Shows or hides one of them beside the page, its view made on first show.
-  void setDocumentPanelShown(EditorPanel panel, bool on);
-  void toggleDocumentPanel(EditorPanel panel) { setDocumentPanelShown(panel, !isPanelOpen(panel)); }
-  // A new view of a document panel for the layout or, given the sheet's close, for a panel sheet.
-  QWidget* documentPanelView(EditorPanel panel, std::function<void()> closeSheet = {});
+ public:
+  DocumentPanelsController& documentPanels() const { return *documentPanels_; }
+
+ private:
   void initDocumentPanels();
-  // The screen's comments holder: the one it was given, else the panel's.
-  comments::CommentsCubit* screenComments() const;
   // The layers of every editor view of the screen, in paint order.
   std::vector<BravaEditorLayerBuilderPtr> documentLayers();
+  std::unique_ptr<DocumentPanelsController> documentPanels_;
 
   // Reviewers' tracked changes (editor_screen_track_changes.cpp); made on first use, as the
   // views' layers may ask for its marks before the screen starts it.
@@ -838,14 +603,6 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   void initTrackChanges();
   QWidget* trackedChangesToolbarSlot() const;
   std::unique_ptr<TrackChangesController> trackChanges_;
-  // After a change of document or writing layout.
-  void refreshDocumentPanels();
-  std::shared_ptr<comments::CommentHighlightData> commentHighlightData_;
-  std::shared_ptr<comments::CommentsCubit> commentsCubit_;
-  Subscription commentsSubscription_;
-  std::optional<std::string> commentsDocumentId_;
-  BravaEditorLayerBuilderPtr commentHighlightBuilder_;
-  BravaEditorLayerBuilderPtr annotationHighlightBuilder_;
 
   // The assistant's chat (editor_screen_ai_chat.cpp).
  public:

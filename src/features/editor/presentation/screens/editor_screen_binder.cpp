@@ -16,6 +16,7 @@
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/presentation/screens/controllers/binder_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
+#include "features/editor/presentation/screens/controllers/formatting_controller.h"
 #include "core/theme/current_theme.h"
 
 namespace tellwick::editor {
@@ -77,7 +78,7 @@ void EditorScreen::initBinder() {
       .editorBloc = editorBloc_,
       .binderBloc = [this] { return binderBloc_; },
       .documentId = [this] { return documentId_; },
-      .layout = [this] { return writingLayoutType_; },
+      .layout = [this] { return formatting_->layoutType(); },
       .go = [this](const QString& location) { goTo(location); },
       .widthChanged = [this] { binderWidthChanged(); },
       .owner = this,

@@ -42,7 +42,10 @@
 #include "features/editor/presentation/screens/controllers/split_view_controller.h"
 #include "features/editor/presentation/screens/controllers/dialogs_controller.h"
 #include "features/editor/presentation/screens/controllers/navigation_controller.h"
+#include "features/editor/presentation/screens/controllers/document_panels_controller.h"
+#include "features/editor/presentation/screens/controllers/project_context_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
+#include "features/editor/presentation/screens/controllers/formatting_controller.h"
 #include "features/editor/presentation/screens/controllers/quick_insert_controller.h"
 #include "features/editor/presentation/widgets/manage_styles_dialog/manage_styles_dialog.h"
 #include "features/projects/data/repositories/project_repository.h"
@@ -166,7 +169,7 @@ void EditorScreen::showEditPropertiesDialog() {
 void EditorScreen::showLinkDialog() {
   std::weak_ptr<const int> alive = alive_;
   editor::showLinkDialog(
-      this, formattingState_.linkUrl, theme_,
+      this, formatting_->state().linkUrl, theme_,
       [this, alive](const QString& url) {
         if (!alive.expired()) controller_.insertLink(url);
       },
@@ -271,14 +274,14 @@ void EditorScreen::showAddCommentDialog() {
     comment.body = body.toStdString();
     comment.authorName = "Author";
     comment.createdAt = DateTime::now();
-    if (comments::CommentsCubit* holder = screenComments()) holder->addComment(comment);
+    if (comments::CommentsCubit* holder = documentPanels_->comments()) holder->addComment(comment);
     // The panel shows the new comment.
     setPanelOpen(EditorPanel::comments, true);
   });
 }
 
 void EditorScreen::scrollToComment(const QString& commentId) {
-  comments::CommentsCubit* holder = screenComments();
+  comments::CommentsCubit* holder = documentPanels_->comments();
   if (!holder) return;
   const std::string id = commentId.toStdString();
   const auto& all = holder->state().comments;
@@ -343,8 +346,8 @@ binder::BinderTreeInputs EditorScreen::binderTreeBaseInputs() const {
   binder::BinderTreeInputs inputs;
   inputs.projectId = projectId_.toStdString();
   if (documentId_) inputs.selectedDocumentId = documentId_->toStdString();
-  inputs.projectType = projectType_;
-  inputs.layoutType = writingLayoutType_;
+  inputs.projectType = project_->type();
+  inputs.layoutType = formatting_->layoutType();
   return inputs;
 }
 
@@ -383,7 +386,7 @@ void EditorScreen::showBinderSheet() {
 // ---- Launchers ----
 
 QString EditorScreen::currentWritingFont() const {
-  if (projectFontFamily_) return *projectFontFamily_;
+  if (project_->fontFamily()) return *project_->fontFamily();
   return services_.fonts ? services_.fonts->state().writingFontFamily : QString();
 }
 
@@ -391,7 +394,7 @@ void EditorScreen::showProjectFontPicker() {
   std::weak_ptr<const int> alive = alive_;
   showFontPickerSheet(this, currentWritingFont(), [this, alive](const QString& family) {
     if (alive.expired()) return;
-    projectFontFamily_ = family;
+    project_->setFontFamily(family);
     if (const editing::EditorLoaded* loaded = editorBloc_->loaded(); loaded && editorView_) ensureEditorView(*loaded);
     if (!services_.projects) return;
     // Stored in the background; a failed write leaves the choice for this session.
@@ -550,7 +553,7 @@ void EditorScreen::editStatBlockById(const QString& nodeId, QWidget* context) {
   if (!document || !editor || !services_.editStatBlock) return;
   if (!std::dynamic_pointer_cast<const StatBlockNode>(document->getNodeById(nodeId))) return;
   std::weak_ptr<const int> alive = alive_;
-  StatBlockEditRequest request{context ? context : this, this, editor, nodeId, projectId_, projectCharacters_};
+  StatBlockEditRequest request{context ? context : this, this, editor, nodeId, projectId_, project_->characters()};
   services_.editStatBlock(request, [this, alive](StatBlockEditAnswer answer) {
     if (alive.expired()) return;
     refocusPageLater(this);

@@ -3,6 +3,7 @@
 // layer joins the editor views' layers.
 
 #include "features/editor/presentation/screens/controllers/find_controller.h"
+#include "features/editor/presentation/screens/controllers/keyboard_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 
 namespace tellwick::editor {
@@ -15,7 +16,7 @@ void EditorScreen::initFind() {
       .closed =
           [this] {
             afterFrame([this] {
-              if (EditorController* c = keyboardHandler_ ? keyboardHandler_->activeController() : &controller_) c->requestFocus();
+              if (EditorController* c = keyboard_ ? keyboard_->handler().activeController() : &controller_) c->requestFocus();
             });
           },
   });

@@ -9,6 +9,8 @@
 #include "features/editor/presentation/panels/document_switcher_popover.h"
 #include "features/editor/presentation/panels/editor_app_bar.h"
 #include "features/editor/presentation/screens/controllers/navigation_controller.h"
+#include "features/editor/presentation/screens/controllers/document_panels_controller.h"
+#include "features/editor/presentation/screens/controllers/project_context_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/screens/controllers/review_controller.h"
 #include "features/settings/bloc/dyslexia_settings_cubit.h"
@@ -26,7 +28,7 @@ void EditorScreen::completeFrameInputs(EditorAppBarInputs& in) {
   in.revisionMode = review_ ? review_->revisionMode() : nullptr;
   // Read when the menu opens, from the holder the comments panel shows.
   in.unresolvedCommentCount = [this] {
-    const comments::CommentsCubit* holder = screenComments();
+    const comments::CommentsCubit* holder = documentPanels_->comments();
     return holder ? holder->state().unresolvedCount() : 0;
   };
   in.onToggleCrossReferences = [this] {
@@ -79,7 +81,7 @@ void EditorScreen::refreshPanels() {
   for (EditorPanel panel : {EditorPanel::comments, EditorPanel::annotations, EditorPanel::sceneNavigator,
                             EditorPanel::dialogueStats}) {
     const bool open = isPanelOpen(panel);
-    if (open && !panels_->panelView(panel)) panels_->setPanelView(panel, documentPanelView(panel));
+    if (open && !panels_->panelView(panel)) panels_->setPanelView(panel, documentPanels_->view(panel));
     if (!open && panels_->panelView(panel)) panels_->setPanelView(panel, nullptr);
   }
   EditorPanelsInputs panels = panels_->inputs();
@@ -91,7 +93,7 @@ void EditorScreen::refreshPanels() {
   panels.onClose = [this](EditorPanel panel) { setPanelOpen(panel, false); };
   panels.openAiSettings = [this](std::function<void()> whenBack) { openAiSettings(std::move(whenBack)); };
   panels.onAiConfigurationChanged = [this] { checkAiConfigured(); };
-  panels.projectType = projectType_;
+  panels.projectType = project_->type();
   panels.onScratchpadConvert = [this, alive = std::weak_ptr<const int>(alive_)](
                                    const scratchpad::ConversionPreparation& item) {
     if (alive.expired()) return scratchpad::convertThroughBinder(nullptr, {}, item);

@@ -7,6 +7,7 @@
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/presentation/panels/focus_mode_overlay.h"
 #include "features/editor/presentation/screens/controllers/writing_goals_controller.h"
+#include "features/editor/presentation/screens/controllers/focus_mode_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 
 namespace tellwick::editor {
@@ -26,7 +27,7 @@ void EditorScreen::buildDailyGoal(QWidget* slot) {
       .goalChanged =
           [this] {
             const editing::EditorLoaded* loaded = editorBloc_->loaded();
-            if (loaded && loaded->focusModeEnabled) focusOverlay_->setCounts(focusModeCounts(*loaded));
+            if (loaded && loaded->focusModeEnabled) focusOverlay_->setCounts(focusMode_->counts(*loaded));
           },
   });
   goals_->build(slot, theme_);

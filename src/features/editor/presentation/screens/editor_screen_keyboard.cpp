@@ -1,12 +1,11 @@
-// The editor screen's keys: one handler sees what the focused view leaves
-// (claimed in ShortcutOverride, so no window shortcut runs first) and the
-// editor view hands it Tab in scripts, F11 and Escape before its own actions.
+// The editor screen's keys: the controller is handed what each key reaches
+// on the screen; the editor view hands it Tab in scripts, F11 and Escape
+// before its own actions.
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTimer>
 
-#include <algorithm>
 #include <functional>
 
 #include "core/router/route_names.h"
@@ -16,7 +15,9 @@
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/presentation/view/brava_editor_widget.h"
 #include "features/editor/presentation/screens/controllers/navigation_controller.h"
+#include "features/editor/presentation/screens/controllers/keyboard_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
+#include "features/editor/presentation/screens/controllers/formatting_controller.h"
 
 namespace tellwick::editor {
 
@@ -35,8 +36,8 @@ void EditorScreen::setUpKeysAndContext() {
     return active == &controller_ ? nullptr : active;
   };
   in.findBar = [this] { return hooks_.findBar; };
-  in.formattingState = [this] { return formattingState_; };
-  in.getWritingLayoutType = [this] { return writingLayoutType_; };
+  in.formattingState = [this] { return formatting_->state(); };
+  in.getWritingLayoutType = [this] { return formatting_->layoutType(); };
   const auto hook = [](const std::function<void()>* action) {
     return [action] {
       if (*action) (*action)();
@@ -81,10 +82,16 @@ void EditorScreen::setUpKeysAndContext() {
     if (showBinder_ && binderTree_) binderTree_->setFocus(Qt::ShortcutFocusReason);
     else if (editorView_ && editorView_->isVisible()) editorView_->setFocus(Qt::ShortcutFocusReason);
   };
-  in.onNextDocument = [this] { openNextDocument(); };
   in.onCompile = [this] { handleMenuAction(QStringLiteral("export")); };
   in.afterFrame = [this](std::function<void()> action) { afterFrame(std::move(action)); };
-  keyboardHandler_ = std::make_unique<EditorKeyboardHandler>(std::move(in));
+  keyboard_ = std::make_unique<KeyboardController>(KeyboardController::Inputs{
+      .keys = std::move(in),
+      .binder = [this]() -> const binder::BinderLoaded* {
+        return binderBloc_ ? std::get_if<binder::BinderLoaded>(&binderBloc_->state()) : nullptr;
+      },
+      .documentId = [this] { return documentId_; },
+      .openDocument = [this](const std::string& id) { navigation_->navigateToDocument(id); },
+  });
 
   loadProjectEntities();
   loadSmartTypeNames();
@@ -92,36 +99,11 @@ void EditorScreen::setUpKeysAndContext() {
   loadDesignThemeIfEnabled();
 }
 
-void EditorScreen::openNextDocument() {
-  const auto* binder = binderBloc_ ? std::get_if<binder::BinderLoaded>(&binderBloc_->state()) : nullptr;
-  if (!binder) return;
-  // The project's texts in manuscript order, folded folders included.
-  std::vector<std::string> order;
-  std::function<void(const binder::DocumentTree&)> walk = [&](const binder::DocumentTree& nodes) {
-    for (const auto& node : nodes) {
-      const binder::DocumentEntity& d = node->document();
-      using binder::DocumentType;
-      if (!d.isFolder && d.documentType != DocumentType::character && d.documentType != DocumentType::location &&
-          d.documentType != DocumentType::organization && d.documentType != DocumentType::research) {
-        order.push_back(d.id);
-      }
-      walk(node->children);
-    }
-  };
-  walk(binder->tree);
-  if (order.empty()) return;
-  const std::string open = documentId_ ? documentId_->toStdString() : std::string();
-  auto at = std::find(order.begin(), order.end(), open);
-  const std::string& next = at == order.end() || std::next(at) == order.end() ? order.front() : *std::next(at);
-  if (next != open) navigation_->navigateToDocument(next);
-}
+void EditorScreen::openNextDocument() { keyboard_->openNextDocument(); }
 
-bool EditorScreen::handleScreenKey(QKeyEvent* event, bool dryRun) {
-  if (!keyboardHandler_) return false;
-  const EditorKeyEvent key = EditorKeyEvent::fromQt(*event);
-  if (dryRun) return keyboardHandler_->wouldHandle(key);
-  return keyboardHandler_->handleKeyEvent(key) == KeyEventResult::handled;
-}
+bool EditorScreen::handleScreenKey(QKeyEvent* event, bool dryRun) { return keyboard_ && keyboard_->handle(event, dryRun); }
+
+EditorKeyboardHandler& EditorScreen::keyboardHandler() { return keyboard_->handler(); }
 
 void EditorScreen::keyPressEvent(QKeyEvent* event) {
   if (handleScreenKey(event, false)) {

@@ -19,7 +19,11 @@
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/presentation/panels/editor_app_bar.h"
+#include "features/editor/presentation/screens/controllers/read_through_controller.h"
+#include "features/editor/presentation/screens/controllers/project_context_controller.h"
+#include "features/editor/presentation/screens/controllers/keyboard_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
+#include "features/editor/presentation/screens/controllers/formatting_controller.h"
 #include "features/editor/presentation/screens/editor_writing_checks.h"
 #include "features/editor/presentation/view/brava_editor_widget.h"
 #include "features/scratchpad/bloc/scratchpad_binder_conversion.h"
@@ -77,7 +81,7 @@ void EditorScreen::flipPanel(EditorPanel panel) {
 
 void EditorScreen::applyPanelFlags(EditorPanelsInputs& inputs) const {
   menu_.applyTo(inputs, documentId_.has_value());
-  inputs.aiConfigured = isAiConfigured_;
+  inputs.aiConfigured = project_->isAiConfigured();
 }
 
 QSet<QString> EditorScreen::absentActions() const {
@@ -109,9 +113,9 @@ void EditorScreen::applyAppBarFlags(EditorAppBarInputs& in) {
   in.absentActions = absentActions();
   in.onToggleFindReplace = [this](bool open) {
     if (open) {
-      keyboardHandler_->closeFindBar();
+      keyboard_->handler().closeFindBar();
     } else {
-      keyboardHandler_->openFindBar();
+      keyboard_->handler().openFindBar();
     }
   };
   in.isSplitView = isSplitView_;
@@ -124,8 +128,8 @@ void EditorScreen::applyAppBarFlags(EditorAppBarInputs& in) {
   in.showDialogueStats = isPanelOpen(EditorPanel::dialogueStats);
   in.showStyleAnalysis = isPanelOpen(EditorPanel::styleAnalysis);
   in.showAiChat = showsAiChat();
-  in.isAiConfigured = isAiConfigured_;
-  in.isReadThrough = isReadThroughMode_;
+  in.isAiConfigured = project_->isAiConfigured();
+  in.isReadThrough = readThroughMode_->isActive();
   in.isBionicPreview = bionicPreview_;
 }
 
@@ -220,8 +224,8 @@ void EditorScreen::handleMenuAction(const QString& id) {
   } else if (id == QLatin1String("writing_mode_stagePlay")) {
     setWritingLayoutType(exporting::WritingLayoutType::stagePlay);
   } else if (id == QLatin1String("smart_type_prose")) {
-    smartTypeInProse_ = !smartTypeInProse_;
-    updateSmartTypeContext();
+    formatting_->setSmartTypeInProse(!formatting_->isSmartTypeInProse());
+    formatting_->updateSmartType();
     refreshAppBar();
   } else if (id == QLatin1String("edit_stat_block")) {
     run(hooks_.editStatBlockAtCursor);

@@ -5,7 +5,9 @@
 #include "core/utils/app_error_snack_bar.h"
 #include "features/editor/presentation/screens/controllers/quick_insert_controller.h"
 #include "features/editor/presentation/screens/editor_quick_insert.h"
+#include "features/editor/presentation/screens/controllers/project_context_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
+#include "features/editor/presentation/screens/controllers/formatting_controller.h"
 #include "features/editor/presentation/view/brava_editor_widget.h"
 
 namespace tellwick::editor {
@@ -20,11 +22,11 @@ void EditorScreen::buildQuickInsert() {
           [this] {
             return QuickInsertController::Project{
                 .projectId = projectId_,
-                .type = projectType_,
-                .layout = writingLayoutType_,
-                .statBlockSystem = statBlockSystem_,
-                .characters = projectCharacters_,
-                .locations = projectLocations_,
+                .type = project_->type(),
+                .layout = formatting_->layoutType(),
+                .statBlockSystem = project_->statBlockSystem(),
+                .characters = project_->characters(),
+                .locations = project_->locations(),
             };
           },
       .splitShown = [this] { return isSplitView(); },

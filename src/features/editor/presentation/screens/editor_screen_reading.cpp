@@ -9,7 +9,12 @@
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/presentation/panels/editor_page_container.h"
 #include "features/editor/presentation/panels/read_through_view.h"
+#include "core/router/route_names.h"
+#include "features/editor/presentation/screens/controllers/focus_mode_controller.h"
+#include "features/editor/presentation/screens/controllers/read_through_controller.h"
 #include "features/editor/presentation/screens/controllers/reading_guide_controller.h"
+#include "features/tutorials/presentation/show_tutorial.h"
+#include "features/editor/presentation/screens/controllers/project_context_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 
 #include "features/goals/bloc/daily_goal_cubit.h"
@@ -19,14 +24,42 @@
 
 namespace tellwick::editor {
 
-namespace {
-
-using settings::ReadingGuideMode;
-
-}  // namespace
+void EditorScreen::initReadingModes() {
+  readThroughMode_ = std::make_unique<ReadThroughController>(ReadThroughController::Inputs{
+      .binder = [this]() -> const binder::BinderLoaded* {
+        return binderBloc_ ? std::get_if<binder::BinderLoaded>(&binderBloc_->state()) : nullptr;
+      },
+      .loaded = [this] { return editorBloc_->loaded(); },
+      .storedContent = [this](const std::string& id) { return binderBloc_ ? binderBloc_->documentContent(id) : std::string(); },
+      .theme = [this] { return theme_; },
+      .area = [this] { return area_; },
+      .changed = [this] { refreshAppBar(); },
+      .areaGivenBack =
+          [this] {
+            areaKey_ = {};
+            refreshEditorArea(editorBloc_->state());
+          },
+      .openDocument =
+          [this](const std::string& documentId) {
+            goNamed(routes::projectEditorDoc, {{QStringLiteral("documentId"), QString::fromStdString(documentId)}});
+          },
+      .present =
+          [this](const EditorReadThroughRequest* request) {
+            if (hooks_.showReadThrough) hooks_.showReadThrough(request);
+          },
+  });
+  hooks_.showReadThrough = [this](const EditorReadThroughRequest* request) { readThroughMode_->show(request); };
+  focusMode_ = std::make_unique<FocusModeController>(FocusModeController::Inputs{
+      .view = [this]() -> QWidget* { return editorView_; },
+      .overlay = [this] { return focusOverlay_.data(); },
+      .theme = [this] { return theme_; },
+      .design = [this]() -> const workspace::DesignTheme* { return project_->shownDesign(); },
+      .tint = [this] { return readingTint(); },
+      .dailyGoal = [this] { return dailyGoal(); },
+  });
+}
 
 void EditorScreen::initReading() {
-  hooks_.showReadThrough = [this](const EditorReadThroughRequest* request) { showReadThroughView(request); };
   readingGuide_ = std::make_unique<ReadingGuideController>(ReadingGuideController::Inputs{
       .settings = services_.readingGuide,
       .controller = &controller_,
@@ -52,97 +85,39 @@ void EditorScreen::completeReadingBinderInputs(binder::BinderTreeInputs& inputs)
   };
 }
 
-// ---- Focus mode ----
-
 void EditorScreen::setFocusMode(bool on) {
   const editing::EditorLoaded* loaded = editorBloc_->loaded();
   if (loaded && loaded->focusModeEnabled != on) editorBloc_->add(editing::ToggleFocusModeEvent());
-}
-
-FocusModeCounts EditorScreen::focusModeCounts(const editing::EditorLoaded& loaded) const {
-  FocusModeCounts counts{.wordCount = loaded.wordCount, .sessionWordCount = loaded.sessionWordCount};
-  if (goals::DailyGoalCubit* daily = dailyGoal(); daily && daily->state().tracking()) {
-    const goals::DailyGoalState& goal = daily->state();
-    counts.goalTarget = int(goal.effectiveTargetDisplay());
-    counts.goalWordsWritten = int(goal.effectiveProgressDisplay());
-    counts.goalAchieved = goal.status == goals::DailyGoalStatus::achieved;
-  }
-  return counts;
 }
 
 std::optional<QColor> EditorScreen::readingTint() const {
   return services_.dyslexia ? readingPaperColor(services_.dyslexia->state().settings) : std::nullopt;
 }
 
-EditorPageContainer* EditorScreen::focusModePage() const { return focusPage_; }
+EditorPageContainer* EditorScreen::focusModePage() const { return focusMode_->page(); }
 
-void EditorScreen::placeEditorInFocusMode() {
-  QWidget* view = editorView_;
-  if (!view) return;
-  const workspace::DesignTheme* design = designPreviewEnabled_ ? designTheme_.get() : nullptr;
-  if (!EditorPageContainer::givesPageLook(design)) {
-    // A design without page colour or texture, or none: the editor alone on the backdrop.
-    if (focusPage_) {
-      focusPage_->setChild(nullptr);
-      delete focusPage_.data();
-    }
-    focusOverlay_->setContent(view);
+void EditorScreen::toggleReadThroughMode() {
+  if (readThroughMode_->isActive()) {
+    readThroughMode_->exit();
     return;
   }
-  if (!focusPage_) {
-    if (focusOverlay_->content() == view) focusOverlay_->setContent(nullptr);
-    focusPage_ = new EditorPageContainer(theme_);
-    focusOverlay_->setContent(focusPage_);
-  }
-  focusPage_->setTint(readingTint());
-  focusPage_->setDesignTheme(design);
-  focusPage_->setChild(view);
-  focusPage_->setFocusProxy(view);
+  readThroughMode_->enterForCurrentDocument();
+  afterFrame([this] {
+    if (services_.tutorials) tutorials::showTutorialIfNeeded(this, services_.tutorials, tutorials::TutorialId::readThrough);
+  });
 }
 
-bool EditorScreen::takeEditorFromFocusMode() {
-  QWidget* view = editorView_;
-  bool held = false;
-  if (focusPage_) {
-    held = view && focusPage_->child() == view;
-    focusPage_->setChild(nullptr);
-    if (focusOverlay_->content() == focusPage_) focusOverlay_->setContent(nullptr);
-    delete focusPage_.data();
-  }
-  if (view && focusOverlay_->content() == view) {
-    focusOverlay_->setContent(nullptr);
-    held = true;
-  }
-  return held;
+void EditorScreen::enterReadThroughMode(const std::string& folderId) { readThroughMode_->enterFolder(folderId); }
+void EditorScreen::enterReadThroughWithDocuments(std::vector<binder::DocumentEntity> documents) {
+  readThroughMode_->enterWithDocuments(std::move(documents));
 }
-
-// ---- Read-through ----
-
-void EditorScreen::enterReadThroughFolder(const std::string& folderId) { enterReadThroughMode(folderId); }
-
-void EditorScreen::showReadThroughView(const EditorReadThroughRequest* request) {
-  if (!request) {
-    if (!readThrough_) return;
-    area_->removeWidget(readThrough_);
-    readThrough_->deleteLater();
-    readThrough_ = nullptr;
-    // The editor area shows again what the holder's state asks for.
-    areaKey_ = {};
-    refreshEditorArea(editorBloc_->state());
-    return;
-  }
-  ReadThroughInputs inputs;
-  inputs.documents = request->documents;
-  inputs.scopeLabel = request->label;
-  inputs.fontSize = request->fontSize;
-  inputs.onOpenDocument = request->open;
-  if (!readThrough_) {
-    readThrough_ = new ReadThroughView(theme_, std::move(inputs), area_);
-    area_->addWidget(readThrough_);
-  } else {
-    readThrough_->setInputs(std::move(inputs));
-  }
-  area_->setCurrentWidget(readThrough_);
+void EditorScreen::exitReadThroughMode() { readThroughMode_->exit(); }
+bool EditorScreen::isReadThroughMode() const { return readThroughMode_->isActive(); }
+bool EditorScreen::isReadThrough() const { return readThroughMode_->isActive(); }
+ReadThroughView* EditorScreen::readThroughView() const { return readThroughMode_->view(); }
+const std::vector<binder::DocumentEntity>& EditorScreen::readThroughDocuments() const {
+  return readThroughMode_->documents();
 }
+const std::optional<QString>& EditorScreen::readThroughTitle() const { return readThroughMode_->title(); }
 
 }  // namespace tellwick::editor

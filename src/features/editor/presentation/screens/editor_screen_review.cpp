@@ -59,9 +59,6 @@ void EditorScreen::buildReview() {
   // What the screen's keys and menu reach here.
   hooks_.startSoloReview = [this](const std::string&, const std::string&) { review_->start(); };
   hooks_.toggleRevisionMode = [this] { review_->toggleRevisionMode(); };
-  hooks_.runConsistencyCheck = [this] { runConsistencyCheck(); };
-  hooks_.runStyleAnalysis = [this] { runStyleAnalysis(); };
-  hooks_.toggleGrammarWithDisclosure = [this] { toggleGrammarWithDisclosure(); };
   // Escape closes the open menu, or else folds the expanded button.
   hooks_.isQuickInsertOpen = [this] { return quickInsert_->isOpen(); };
   hooks_.openQuickInsertMenu = [this] { quickInsert_->openMenu(); };

@@ -21,7 +21,9 @@
 #include "features/editor/presentation/panels/editor_page_container.h"
 #include "features/editor/presentation/panels/split_editor_manager.h"
 #include "features/editor/presentation/screens/controllers/split_view_controller.h"
+#include "features/editor/presentation/screens/controllers/project_context_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
+#include "features/editor/presentation/screens/controllers/formatting_controller.h"
 #include "features/editor/presentation/widgets/quick_reference_overlay.h"
 #include "features/research/data/research_file_storage.h"
 #include "platform/di/service_locator.h"
@@ -48,7 +50,7 @@ void EditorScreen::initSplit() {
       .theme = [this] { return theme_; },
       .raiseOverlays =
           [this] {
-            if (smartTypeOverlay_) smartTypeOverlay_->raise();
+            if (SmartTypeOverlay* overlay = formatting_->smartTypeOverlay()) overlay->raise();
           },
       .focusPrimary =
           [this] {
@@ -137,12 +139,12 @@ SplitEditorInputs EditorScreen::splitEditorInputs() {
     if (!alive.expired()) onActivePaneChanged(pane);
   };
   // The project's font and the design preview; the primary document's own font is not the second one's.
-  inputs.fontFamily = projectFontFamily_;
+  inputs.fontFamily = project_->fontFamily();
   if (services_.preferences) {
     const auto touch = services_.preferences->getString(kTouchProfilePreference.toStdString());
     if (touch.ok() && touch.value()) inputs.touchProfile = QString::fromStdString(*touch.value());
   }
-  if (designPreviewEnabled_ && designTheme_) inputs.designTheme = *designTheme_;
+  if (const workspace::DesignTheme* design = project_->shownDesign()) inputs.designTheme = *design;
   if (const editing::EditorLoaded* loaded = editorBloc_->loaded()) {
     inputs.primaryEntityHighlight = loaded->entityHighlightEnabled;
   }
