@@ -15,10 +15,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QPainter>
+#include <QPdfDocument>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "app_library.h"
@@ -110,6 +114,45 @@ QStringList chapterNodeIds(const binder::DocumentEntity& chapter) {
   return ids;
 }
 
+// The preview's former rasteriser, drawn beside the printer chain's in the
+// same run: QtPdf's pages at the preview's resolution.
+class QtPdf final : public workspace::ThreadedPdfRasterizer::OpenPdf {
+ public:
+  static std::unique_ptr<QtPdf> open(const QByteArray& bytes) {
+    auto pdf = std::unique_ptr<QtPdf>(new QtPdf);
+    pdf->buffer_.setData(bytes);
+    pdf->buffer_.open(QIODevice::ReadOnly);
+    pdf->document_.load(&pdf->buffer_);
+    if (pdf->document_.status() != QPdfDocument::Status::Ready) return nullptr;
+    return pdf;
+  }
+  int pageCount() const override { return document_.pageCount(); }
+  QImage render(int pageIndex) override {
+    const QSizeF points = document_.pagePointSize(pageIndex);
+    const QSize pixels(static_cast<int>(std::lround(points.width() * workspace::kProofDpi / 72.0)),
+                       static_cast<int>(std::lround(points.height() * workspace::kProofDpi / 72.0)));
+    const QImage drawn = document_.render(pageIndex, pixels);
+    if (drawn.isNull()) return {};
+    // QtPdf leaves unpainted paper transparent: the preview shows it white.
+    QImage paper(drawn.size(), QImage::Format_RGB32);
+    paper.fill(Qt::white);
+    QPainter(&paper).drawImage(0, 0, drawn);
+    return paper;
+  }
+
+ private:
+  QtPdf() = default;
+  QBuffer buffer_;
+  QPdfDocument document_;
+};
+
+std::shared_ptr<workspace::PageRasterizer> qtPdfRasterizer() {
+  return std::make_shared<workspace::ThreadedPdfRasterizer>(
+      [](const QByteArray& bytes) -> std::unique_ptr<workspace::ThreadedPdfRasterizer::OpenPdf> {
+        return QtPdf::open(bytes);
+      });
+}
+
 // The book in a library, its theme and preview state holders as the design
 // workspace wires them.
 struct PreviewBook {
@@ -127,7 +170,8 @@ struct PreviewBook {
   int pageAsked = -1;
   std::string error;
 
-  explicit PreviewBook(bool laidOut) {
+  // `qtPdf`: pages drawn by QtPdf in place of the printer chain's rasteriser.
+  PreviewBook(bool laidOut, bool qtPdf) {
     bench::Manuscript& m = bench::manuscript();
     if (!m.error.isEmpty()) {
       error = m.error.toStdString();
@@ -182,7 +226,10 @@ struct PreviewBook {
     theme->load();
     preview = std::make_unique<DesignPreviewCubit>(
         QString::fromLatin1(kProjectId), compiler,
-        std::make_shared<workspace::TimeLimitedRasterizer>(std::make_shared<workspace::QtPdfRasterizer>(), timers), zero);
+        std::make_shared<workspace::TimeLimitedRasterizer>(
+            qtPdf ? qtPdfRasterizer() : std::make_shared<workspace::PopplerRasterizer>(),
+            timers),
+        zero);
     int generation = theme->state().previewGeneration;
     generations = theme->stream().listen([this, generation](const workspace::DesignThemeState& state) mutable {
       if (state.previewGeneration == generation) return;
@@ -278,18 +325,18 @@ struct PreviewBook {
   }
 };
 
-// Made on first use, released in main while the application still runs.
-std::unique_ptr<PreviewBook> plainBook;
-std::unique_ptr<PreviewBook> laidOutBook;
+// Made on first use, released in main while the application still runs:
+// [laid out][drawn by QtPdf].
+std::unique_ptr<PreviewBook> books[2][2];
 
-PreviewBook& book(bool laidOut) {
-  std::unique_ptr<PreviewBook>& held = laidOut ? laidOutBook : plainBook;
-  if (!held) held = std::make_unique<PreviewBook>(laidOut);
+PreviewBook& book(bool laidOut, bool qtPdf = false) {
+  std::unique_ptr<PreviewBook>& held = books[laidOut][qtPdf];
+  if (!held) held = std::make_unique<PreviewBook>(laidOut, qtPdf);
   return *held;
 }
 
 void BM_PreviewRefreshFirstPage(benchmark::State& state) {
-  PreviewBook& b = book(state.range(0) != 0);
+  PreviewBook& b = book(state.range(0) != 0, state.range(1) != 0);
   if (!b.error.empty()) {
     state.SkipWithError(b.error.c_str());
     return;
@@ -332,9 +379,10 @@ void BM_PreviewRefreshFirstPage(benchmark::State& state) {
   state.counters["ui_stall_goal_ms"] = 50;
 }
 BENCHMARK(BM_PreviewRefreshFirstPage)
-    ->ArgName("laid_out")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"laid_out", "qtpdf"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
@@ -343,7 +391,7 @@ BENCHMARK(BM_PreviewRefreshFirstPage)
 
 // Between two neighbouring pages whose surroundings are all drawn.
 void BM_PreviewPageFlipCacheHit(benchmark::State& state) {
-  PreviewBook& b = book(false);
+  PreviewBook& b = book(false, state.range(0) != 0);
   if (!b.error.empty()) {
     state.SkipWithError(b.error.c_str());
     return;
@@ -366,11 +414,11 @@ void BM_PreviewPageFlipCacheHit(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_PreviewPageFlipCacheHit)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PreviewPageFlipCacheHit)->ArgName("qtpdf")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // A jump to a page not drawn yet, until its picture is there.
 void BM_PreviewPageFlipCacheMiss(benchmark::State& state) {
-  PreviewBook& b = book(false);
+  PreviewBook& b = book(false, state.range(0) != 0);
   if (!b.error.empty()) {
     state.SkipWithError(b.error.c_str());
     return;
@@ -393,6 +441,9 @@ void BM_PreviewPageFlipCacheMiss(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PreviewPageFlipCacheMiss)
+    ->ArgName("qtpdf")
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20)
     ->Repetitions(3)
@@ -400,7 +451,7 @@ BENCHMARK(BM_PreviewPageFlipCacheMiss)
 
 // Every page of the book shown in turn; the growth of resident memory.
 void BM_PreviewResidentAfterEveryPage(benchmark::State& state) {
-  PreviewBook& b = book(false);
+  PreviewBook& b = book(false, state.range(0) != 0);
   if (!b.error.empty()) {
     state.SkipWithError(b.error.c_str());
     return;
@@ -428,7 +479,7 @@ void BM_PreviewResidentAfterEveryPage(benchmark::State& state) {
   state.counters["peak_resident_mb"] = peak;
   state.counters["growth_goal_mb"] = 150;
 }
-BENCHMARK(BM_PreviewResidentAfterEveryPage)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PreviewResidentAfterEveryPage)->ArgName("qtpdf")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
@@ -438,7 +489,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  plainBook.reset();
-  laidOutBook.reset();
+  for (auto& pair : books) {
+    for (auto& held : pair) held.reset();
+  }
   return 0;
 }
