@@ -15,14 +15,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QElapsedTimer>
-#include <QPainter>
-#include <QPdfDocument>
+#include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 
 #include "app_library.h"
@@ -38,6 +36,7 @@
 #include "features/workspace/presentation/cubit/design_preview_cubit.h"
 #include "features/workspace/presentation/cubit/design_theme_cubit.h"
 #include "novel_manuscript.h"
+#include "platform/pdf/pdf_rasterizer.h"
 #include "platform/json/json.h"
 #include "platform/prefs/in_memory_preference_store.h"
 #include "resident_memory.h"
@@ -114,44 +113,49 @@ QStringList chapterNodeIds(const binder::DocumentEntity& chapter) {
   return ids;
 }
 
-// The preview's former rasteriser, drawn beside the printer chain's in the
-// same run: QtPdf's pages at the preview's resolution.
-class QtPdf final : public workspace::ThreadedPdfRasterizer::OpenPdf {
+// The printer chain's rasteriser (the proof's) in the preview's place, drawn
+// beside QtPdf in the same run: one open document on a thread of its own.
+class PopplerPages final : public workspace::PageRasterizer {
  public:
-  static std::unique_ptr<QtPdf> open(const QByteArray& bytes) {
-    auto pdf = std::unique_ptr<QtPdf>(new QtPdf);
-    pdf->buffer_.setData(bytes);
-    pdf->buffer_.open(QIODevice::ReadOnly);
-    pdf->document_.load(&pdf->buffer_);
-    if (pdf->document_.status() != QPdfDocument::Status::Ready) return nullptr;
-    return pdf;
+  PopplerPages() {
+    worker_.moveToThread(&thread_);
+    thread_.start();
   }
-  int pageCount() const override { return document_.pageCount(); }
-  QImage render(int pageIndex) override {
-    const QSizeF points = document_.pagePointSize(pageIndex);
-    const QSize pixels(static_cast<int>(std::lround(points.width() * workspace::kProofDpi / 72.0)),
-                       static_cast<int>(std::lround(points.height() * workspace::kProofDpi / 72.0)));
-    const QImage drawn = document_.render(pageIndex, pixels);
-    if (drawn.isNull()) return {};
-    // QtPdf leaves unpainted paper transparent: the preview shows it white.
-    QImage paper(drawn.size(), QImage::Format_RGB32);
-    paper.fill(Qt::white);
-    QPainter(&paper).drawImage(0, 0, drawn);
-    return paper;
+  ~PopplerPages() override {
+    thread_.quit();
+    thread_.wait();
+  }
+  void renderPage(int pageIndex, const workspace::PdfBytes& pdf, Done done) override {
+    QPointer<QObject> context(&context_);
+    QMetaObject::invokeMethod(
+        &worker_,
+        [this, pageIndex, pdf, context, done = std::move(done)]() mutable {
+          workspace::ProofImagePtr image;
+          if (pdf && pdf != openBytes_) {
+            openBytes_ = pdf;
+            document_ = pdf::PdfRasterizer::open(*pdf);
+          }
+          if (document_ && pageIndex >= 0 && pageIndex < document_->pageCount()) {
+            QImage drawn = document_->render(pageIndex, workspace::kProofDpi);
+            if (!drawn.isNull()) {
+              image = std::make_shared<workspace::ProofImage>();
+              image->image = std::move(drawn);
+            }
+          }
+          if (!context) return;
+          QMetaObject::invokeMethod(
+              context.data(), [image, done = std::move(done)] { done(image); }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
   }
 
  private:
-  QtPdf() = default;
-  QBuffer buffer_;
-  QPdfDocument document_;
+  QThread thread_;
+  QObject worker_;
+  QObject context_;
+  workspace::PdfBytes openBytes_;  // both used on the worker thread only
+  std::unique_ptr<pdf::PdfRasterizer> document_;
 };
-
-std::shared_ptr<workspace::PageRasterizer> qtPdfRasterizer() {
-  return std::make_shared<workspace::ThreadedPdfRasterizer>(
-      [](const QByteArray& bytes) -> std::unique_ptr<workspace::ThreadedPdfRasterizer::OpenPdf> {
-        return QtPdf::open(bytes);
-      });
-}
 
 // The book in a library, its theme and preview state holders as the design
 // workspace wires them.
@@ -170,8 +174,9 @@ struct PreviewBook {
   int pageAsked = -1;
   std::string error;
 
-  // `qtPdf`: pages drawn by QtPdf in place of the printer chain's rasteriser.
-  PreviewBook(bool laidOut, bool qtPdf) {
+  // `poppler`: pages drawn by the printer chain's rasteriser (the proof's),
+  // measured beside the preview's own (QtPdf).
+  PreviewBook(bool laidOut, bool poppler) {
     bench::Manuscript& m = bench::manuscript();
     if (!m.error.isEmpty()) {
       error = m.error.toStdString();
@@ -227,7 +232,8 @@ struct PreviewBook {
     preview = std::make_unique<DesignPreviewCubit>(
         QString::fromLatin1(kProjectId), compiler,
         std::make_shared<workspace::TimeLimitedRasterizer>(
-            qtPdf ? qtPdfRasterizer() : std::make_shared<workspace::PopplerRasterizer>(),
+            poppler ? std::shared_ptr<workspace::PageRasterizer>(std::make_shared<PopplerPages>())
+                    : std::make_shared<workspace::QtPdfRasterizer>(),
             timers),
         zero);
     int generation = theme->state().previewGeneration;
@@ -326,12 +332,12 @@ struct PreviewBook {
 };
 
 // Made on first use, released in main while the application still runs:
-// [laid out][drawn by QtPdf].
+// [laid out][drawn by poppler].
 std::unique_ptr<PreviewBook> books[2][2];
 
-PreviewBook& book(bool laidOut, bool qtPdf = false) {
-  std::unique_ptr<PreviewBook>& held = books[laidOut][qtPdf];
-  if (!held) held = std::make_unique<PreviewBook>(laidOut, qtPdf);
+PreviewBook& book(bool laidOut, bool poppler = false) {
+  std::unique_ptr<PreviewBook>& held = books[laidOut][poppler];
+  if (!held) held = std::make_unique<PreviewBook>(laidOut, poppler);
   return *held;
 }
 
@@ -379,7 +385,7 @@ void BM_PreviewRefreshFirstPage(benchmark::State& state) {
   state.counters["ui_stall_goal_ms"] = 50;
 }
 BENCHMARK(BM_PreviewRefreshFirstPage)
-    ->ArgNames({"laid_out", "qtpdf"})
+    ->ArgNames({"laid_out", "poppler"})
     ->Args({0, 0})
     ->Args({0, 1})
     ->Args({1, 0})
@@ -414,7 +420,7 @@ void BM_PreviewPageFlipCacheHit(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_PreviewPageFlipCacheHit)->ArgName("qtpdf")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PreviewPageFlipCacheHit)->ArgName("poppler")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // A jump to a page not drawn yet, until its picture is there.
 void BM_PreviewPageFlipCacheMiss(benchmark::State& state) {
@@ -441,7 +447,7 @@ void BM_PreviewPageFlipCacheMiss(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PreviewPageFlipCacheMiss)
-    ->ArgName("qtpdf")
+    ->ArgName("poppler")
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
@@ -479,7 +485,7 @@ void BM_PreviewResidentAfterEveryPage(benchmark::State& state) {
   state.counters["peak_resident_mb"] = peak;
   state.counters["growth_goal_mb"] = 150;
 }
-BENCHMARK(BM_PreviewResidentAfterEveryPage)->ArgName("qtpdf")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PreviewResidentAfterEveryPage)->ArgName("poppler")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -84,7 +84,7 @@ void addDesignRoutes(RouteTable& table) {
       services.showTutorialIfNeeded = tutorialIfNeeded(scope, tutorials::TutorialId::designPanel);
     }
     if (registered<database::AppDatabase>() && registered<PreferenceStore>()) {
-      // The live preview: the real PDF compile of the book, pages drawn as the proof draws them.
+      // The live preview: the real PDF compile of the book, pages drawn by QtPdf.
       auto db = getIt.get<database::AppDatabase>();
       auto preferences = getIt.get<PreferenceStore>();
       std::shared_ptr<editing::NamedStylesRepository> styles;
@@ -142,7 +142,7 @@ void addDesignRoutes(RouteTable& table) {
         if (auto nav = AppRouterExtension::current()) nav->goToLayoutEditor(projectId, documentId);
       };
       services.rasterizer =
-          std::make_shared<workspace::TimeLimitedRasterizer>(std::make_shared<workspace::PopplerRasterizer>(), makeQtTimerSource());
+          std::make_shared<workspace::TimeLimitedRasterizer>(std::make_shared<workspace::QtPdfRasterizer>(), makeQtTimerSource());
       services.layouts = lookup<page_layout::LayoutRepository>();
 #ifdef TELLWICK_TEST_HOOKS
       // The real-binary checks read each compiled preview's PDF here.

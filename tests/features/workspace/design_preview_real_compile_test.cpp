@@ -72,7 +72,7 @@ TEST_F(DesignPreviewRealCompileTest, TheReadyPagesAreThePdfsPagesDrawnAt150Dpi) 
   compiler.compile = [service](const exporting::PreviewCompileBundle& b, CancelToken c) { return service->compile(b, c); };
   auto timers = std::make_shared<editing::FakeEditorTimers>();
   DesignPreviewCubit cubit("p1", compiler,
-                           std::make_shared<TimeLimitedRasterizer>(std::make_shared<PopplerRasterizer>(), timers), timers);
+                           std::make_shared<TimeLimitedRasterizer>(std::make_shared<QtPdfRasterizer>(), timers), timers);
   cubit.compileNow();
   ASSERT_TRUE(tellwick::testing::waitUntil(
       [&] { return !std::holds_alternative<DesignPreviewCompiling>(cubit.state()); }, 60000));

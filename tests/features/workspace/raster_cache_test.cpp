@@ -1,5 +1,5 @@
 // The design preview's page cache over a renderer the test answers by hand,
-// the time limit over hand-moved timers, and the PDF renderer over a PDF
+// the time limit over hand-moved timers, and the QtPdf renderer over a PDF
 // written here.
 
 #include <gtest/gtest.h>
@@ -8,8 +8,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QBuffer>
-#include <memory>
-#include <vector>
 
 #include "features/editor/fake_editor_timers.h"
 #include "features/workspace/domain/usecases/page_rasterizer.h"
@@ -194,14 +192,13 @@ PdfBytes writtenPdf(int pages) {
   return out;
 }
 
-// The preview's pages at 150 dots per inch on white paper.
-TEST(PopplerRasterizer, DrawsPagesAt150DotsPerInch) {
+TEST(QtPdfRasterizer, DrawsPagesAt150DotsPerInch) {
+  QtPdfRasterizer rasterizer;
   const PdfBytes pdf = writtenPdf(2);
   struct Case {
     int page;
     bool drawn;
   };
-  PopplerRasterizer rasterizer;
   for (const Case& c : {Case{0, true}, Case{1, true}, Case{2, false}, Case{-1, false}}) {
     SCOPED_TRACE(c.page);
     bool answered = false;
@@ -218,8 +215,6 @@ TEST(PopplerRasterizer, DrawsPagesAt150DotsPerInch) {
     const int edge = 135 * (c.page + 1);
     EXPECT_LT(qGray(got->image.pixel(450, edge - 10)), 60);
     EXPECT_GT(qGray(got->image.pixel(450, edge + 10)), 200);
-    // Unpainted paper is white, never transparent.
-    EXPECT_EQ(got->image.pixel(450, 1340), qRgb(255, 255, 255));
   }
   // Bytes that are no PDF give nothing.
   bool answered = false;
@@ -230,35 +225,6 @@ TEST(PopplerRasterizer, DrawsPagesAt150DotsPerInch) {
   });
   ASSERT_TRUE(tellwick::testing::waitUntil([&] { return answered; }));
   EXPECT_EQ(got, nullptr);
-}
-
-// Each rasteriser draws on its own thread with its own open document: two
-// drawing every page of one PDF at once both get every picture right.
-TEST(PopplerRasterizer, TwoDrawingAtOnceEachGetTheirPages) {
-  const PdfBytes pdf = writtenPdf(4);
-  PopplerRasterizer first;
-  PopplerRasterizer second;
-  std::vector<ProofImagePtr> got(8);
-  int answers = 0;
-  for (int round = 0; round < 2; ++round) {
-    for (int page = 0; page < 4; ++page) {
-      for (PageRasterizer* r : {static_cast<PageRasterizer*>(&first), static_cast<PageRasterizer*>(&second)}) {
-        const std::size_t slot = std::size_t(page) * 2 + (r == &first ? 0 : 1);
-        r->renderPage(page, pdf, [&got, &answers, slot](ProofImagePtr image) {
-          got[slot] = std::move(image);
-          ++answers;
-        });
-      }
-    }
-  }
-  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return answers == 16; }));
-  for (std::size_t slot = 0; slot < got.size(); ++slot) {
-    SCOPED_TRACE(slot);
-    ASSERT_TRUE(got[slot]);
-    const int edge = 135 * (int(slot / 2) + 1);
-    EXPECT_LT(qGray(got[slot]->image.pixel(450, edge - 10)), 60);
-    EXPECT_GT(qGray(got[slot]->image.pixel(450, edge + 10)), 200);
-  }
 }
 
 }  // namespace

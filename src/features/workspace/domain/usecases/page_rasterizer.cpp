@@ -1,10 +1,13 @@
 #include "features/workspace/domain/usecases/page_rasterizer.h"
 
+#include <QBuffer>
+#include <QPainter>
+#include <QPdfDocument>
 #include <QPointer>
 #include <QThread>
+#include <cmath>
 
 #include "platform/log/debug_log.h"
-#include "platform/pdf/pdf_rasterizer.h"
 
 namespace tellwick::workspace {
 
@@ -13,52 +16,68 @@ constexpr char kLogName[] = "PageRasterizer";
 }
 
 // Lives on the worker thread; keeps the open document of the last PDF.
-class ThreadedPdfRasterizer::Worker : public QObject {
+class QtPdfRasterizer::Worker : public QObject {
  public:
-  explicit Worker(Opener opener) : opener_(std::move(opener)) {}
-
   ProofImagePtr render(int pageIndex, const PdfBytes& pdf) {
     if (!pdf || pdf->isEmpty()) return nullptr;
     if (pdf != openBytes_) {
       document_.reset();
+      buffer_.reset();
       openBytes_ = pdf;
-      document_ = opener_(*pdf);
-      if (!document_) logDebug(kLogName, QStringLiteral("could not open a PDF of %1 bytes").arg(pdf->size()));
+      buffer_ = std::make_unique<QBuffer>();
+      buffer_->setData(*pdf);
+      buffer_->open(QIODevice::ReadOnly);
+      document_ = std::make_unique<QPdfDocument>();
+      document_->load(buffer_.get());
+      if (document_->status() != QPdfDocument::Status::Ready) {
+        logDebug(kLogName, QStringLiteral("could not open a PDF of %1 bytes").arg(pdf->size()));
+        document_.reset();
+      }
     }
     if (!document_ || pageIndex < 0 || pageIndex >= document_->pageCount()) return nullptr;
-    QImage drawn = document_->render(pageIndex);
+    const QSizeF points = document_->pagePointSize(pageIndex);
+    const QSize pixels(static_cast<int>(std::lround(points.width() * kProofDpi / 72.0)),
+                       static_cast<int>(std::lround(points.height() * kProofDpi / 72.0)));
+    const QImage drawn = document_->render(pageIndex, pixels);
     if (drawn.isNull()) return nullptr;
+    // QtPdf leaves unpainted paper transparent: the preview shows it white.
+    QImage paper(drawn.size(), QImage::Format_RGB32);
+    paper.fill(Qt::white);
+    {
+      QPainter painter(&paper);
+      painter.drawImage(0, 0, drawn);
+    }
     auto proof = std::make_shared<ProofImage>();
-    proof->image = std::move(drawn);
+    proof->image = std::move(paper);
     return proof;
   }
 
  private:
-  Opener opener_;
   PdfBytes openBytes_;
-  std::unique_ptr<OpenPdf> document_;
+  std::unique_ptr<QBuffer> buffer_;
+  std::unique_ptr<QPdfDocument> document_;
 };
 
-struct ThreadedPdfRasterizer::Impl {
+struct QtPdfRasterizer::Impl {
   QThread thread;
   Worker* worker = nullptr;
   QObject context;  // answers go through it, on the thread that made the rasterizer
 };
 
-ThreadedPdfRasterizer::ThreadedPdfRasterizer(Opener opener) : impl_(std::make_unique<Impl>()) {
+QtPdfRasterizer::QtPdfRasterizer() : impl_(std::make_unique<Impl>()) {
   impl_->thread.setObjectName(QStringLiteral("PageRasterizer"));
-  impl_->worker = new Worker(std::move(opener));
+  impl_->worker = new Worker;
   impl_->worker->moveToThread(&impl_->thread);
   QObject::connect(&impl_->thread, &QThread::finished, impl_->worker, &QObject::deleteLater);
   impl_->thread.start();
 }
 
-ThreadedPdfRasterizer::~ThreadedPdfRasterizer() {
+QtPdfRasterizer::~QtPdfRasterizer() {
   impl_->thread.quit();
   impl_->thread.wait();
 }
 
-void ThreadedPdfRasterizer::renderPage(int pageIndex, const PdfBytes& pdf, Done done) {
+void QtPdfRasterizer::renderPage(int pageIndex, const PdfBytes& pdf, Done done) {
   QPointer<QObject> context(&impl_->context);
   Worker* worker = impl_->worker;
   QMetaObject::invokeMethod(
@@ -71,27 +90,6 @@ void ThreadedPdfRasterizer::renderPage(int pageIndex, const PdfBytes& pdf, Done 
       },
       Qt::QueuedConnection);
 }
-
-namespace {
-
-class PopplerPdf final : public ThreadedPdfRasterizer::OpenPdf {
- public:
-  explicit PopplerPdf(std::unique_ptr<pdf::PdfRasterizer> document) : document_(std::move(document)) {}
-  int pageCount() const override { return document_->pageCount(); }
-  QImage render(int pageIndex) override { return document_->render(pageIndex, kProofDpi); }
-
- private:
-  std::unique_ptr<pdf::PdfRasterizer> document_;
-};
-
-}  // namespace
-
-PopplerRasterizer::PopplerRasterizer()
-    : ThreadedPdfRasterizer([](const QByteArray& bytes) -> std::unique_ptr<OpenPdf> {
-        std::unique_ptr<pdf::PdfRasterizer> document = pdf::PdfRasterizer::open(bytes);
-        if (!document) return nullptr;
-        return std::make_unique<PopplerPdf>(std::move(document));
-      }) {}
 
 TimeLimitedRasterizer::TimeLimitedRasterizer(std::shared_ptr<PageRasterizer> inner, std::shared_ptr<TimerSource> timers,
                                              int limitMs)

@@ -37,36 +37,18 @@ class PageRasterizer {
 // The preview's resolution: 150 dots per inch, so a point is 150/72 pixels.
 inline constexpr int kProofDpi = 150;
 
-// Draws pages on a worker thread of its own, opening each PDF once however
-// many of its pages are drawn; one open document, used by that thread only.
-class ThreadedPdfRasterizer : public PageRasterizer {
+// Draws pages with QtPdf on a worker thread of its own (QtPdf serialises its
+// calls anyway), opening each PDF once however many of its pages are drawn.
+class QtPdfRasterizer : public PageRasterizer {
  public:
-  ~ThreadedPdfRasterizer() override;
+  QtPdfRasterizer();
+  ~QtPdfRasterizer() override;
   void renderPage(int pageIndex, const PdfBytes& pdf, Done done) override;
-
-  // An open PDF on the worker thread.
-  class OpenPdf {
-   public:
-    virtual ~OpenPdf() = default;
-    virtual int pageCount() const = 0;
-    // The page at kProofDpi on white paper, or null.
-    virtual QImage render(int pageIndex) = 0;
-  };
-  using Opener = std::function<std::unique_ptr<OpenPdf>(const QByteArray& pdf)>;
-
-  explicit ThreadedPdfRasterizer(Opener opener);
 
  private:
   class Worker;
   struct Impl;
   std::unique_ptr<Impl> impl_;
-};
-
-// The pages as the printer chain's rasteriser (poppler) draws them, as the
-// layout proof does: the preview shows the book as it prints.
-class PopplerRasterizer final : public ThreadedPdfRasterizer {
- public:
-  PopplerRasterizer();
 };
 
 // Gives every request a time limit: a page not drawn in `limitMs` is
