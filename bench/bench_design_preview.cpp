@@ -16,6 +16,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -34,6 +36,7 @@
 #include "features/workspace/presentation/cubit/design_preview_cubit.h"
 #include "features/workspace/presentation/cubit/design_theme_cubit.h"
 #include "novel_manuscript.h"
+#include "platform/pdf/pdf_rasterizer.h"
 #include "platform/json/json.h"
 #include "platform/prefs/in_memory_preference_store.h"
 #include "resident_memory.h"
@@ -110,6 +113,50 @@ QStringList chapterNodeIds(const binder::DocumentEntity& chapter) {
   return ids;
 }
 
+// The printer chain's rasteriser (the proof's) in the preview's place, drawn
+// beside QtPdf in the same run: one open document on a thread of its own.
+class PopplerPages final : public workspace::PageRasterizer {
+ public:
+  PopplerPages() {
+    worker_.moveToThread(&thread_);
+    thread_.start();
+  }
+  ~PopplerPages() override {
+    thread_.quit();
+    thread_.wait();
+  }
+  void renderPage(int pageIndex, const workspace::PdfBytes& pdf, Done done) override {
+    QPointer<QObject> context(&context_);
+    QMetaObject::invokeMethod(
+        &worker_,
+        [this, pageIndex, pdf, context, done = std::move(done)]() mutable {
+          workspace::ProofImagePtr image;
+          if (pdf && pdf != openBytes_) {
+            openBytes_ = pdf;
+            document_ = pdf::PdfRasterizer::open(*pdf);
+          }
+          if (document_ && pageIndex >= 0 && pageIndex < document_->pageCount()) {
+            QImage drawn = document_->render(pageIndex, workspace::kProofDpi);
+            if (!drawn.isNull()) {
+              image = std::make_shared<workspace::ProofImage>();
+              image->image = std::move(drawn);
+            }
+          }
+          if (!context) return;
+          QMetaObject::invokeMethod(
+              context.data(), [image, done = std::move(done)] { done(image); }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+  }
+
+ private:
+  QThread thread_;
+  QObject worker_;
+  QObject context_;
+  workspace::PdfBytes openBytes_;  // both used on the worker thread only
+  std::unique_ptr<pdf::PdfRasterizer> document_;
+};
+
 // The book in a library, its theme and preview state holders as the design
 // workspace wires them.
 struct PreviewBook {
@@ -127,7 +174,9 @@ struct PreviewBook {
   int pageAsked = -1;
   std::string error;
 
-  explicit PreviewBook(bool laidOut) {
+  // `poppler`: pages drawn by the printer chain's rasteriser (the proof's),
+  // measured beside the preview's own (QtPdf).
+  PreviewBook(bool laidOut, bool poppler) {
     bench::Manuscript& m = bench::manuscript();
     if (!m.error.isEmpty()) {
       error = m.error.toStdString();
@@ -182,7 +231,11 @@ struct PreviewBook {
     theme->load();
     preview = std::make_unique<DesignPreviewCubit>(
         QString::fromLatin1(kProjectId), compiler,
-        std::make_shared<workspace::TimeLimitedRasterizer>(std::make_shared<workspace::QtPdfRasterizer>(), timers), zero);
+        std::make_shared<workspace::TimeLimitedRasterizer>(
+            poppler ? std::shared_ptr<workspace::PageRasterizer>(std::make_shared<PopplerPages>())
+                    : std::make_shared<workspace::QtPdfRasterizer>(),
+            timers),
+        zero);
     int generation = theme->state().previewGeneration;
     generations = theme->stream().listen([this, generation](const workspace::DesignThemeState& state) mutable {
       if (state.previewGeneration == generation) return;
@@ -278,18 +331,18 @@ struct PreviewBook {
   }
 };
 
-// Made on first use, released in main while the application still runs.
-std::unique_ptr<PreviewBook> plainBook;
-std::unique_ptr<PreviewBook> laidOutBook;
+// Made on first use, released in main while the application still runs:
+// [laid out][drawn by poppler].
+std::unique_ptr<PreviewBook> books[2][2];
 
-PreviewBook& book(bool laidOut) {
-  std::unique_ptr<PreviewBook>& held = laidOut ? laidOutBook : plainBook;
-  if (!held) held = std::make_unique<PreviewBook>(laidOut);
+PreviewBook& book(bool laidOut, bool poppler = false) {
+  std::unique_ptr<PreviewBook>& held = books[laidOut][poppler];
+  if (!held) held = std::make_unique<PreviewBook>(laidOut, poppler);
   return *held;
 }
 
 void BM_PreviewRefreshFirstPage(benchmark::State& state) {
-  PreviewBook& b = book(state.range(0) != 0);
+  PreviewBook& b = book(state.range(0) != 0, state.range(1) != 0);
   if (!b.error.empty()) {
     state.SkipWithError(b.error.c_str());
     return;
@@ -332,9 +385,10 @@ void BM_PreviewRefreshFirstPage(benchmark::State& state) {
   state.counters["ui_stall_goal_ms"] = 50;
 }
 BENCHMARK(BM_PreviewRefreshFirstPage)
-    ->ArgName("laid_out")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"laid_out", "poppler"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
@@ -343,7 +397,7 @@ BENCHMARK(BM_PreviewRefreshFirstPage)
 
 // Between two neighbouring pages whose surroundings are all drawn.
 void BM_PreviewPageFlipCacheHit(benchmark::State& state) {
-  PreviewBook& b = book(false);
+  PreviewBook& b = book(false, state.range(0) != 0);
   if (!b.error.empty()) {
     state.SkipWithError(b.error.c_str());
     return;
@@ -366,11 +420,11 @@ void BM_PreviewPageFlipCacheHit(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_PreviewPageFlipCacheHit)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PreviewPageFlipCacheHit)->ArgName("poppler")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // A jump to a page not drawn yet, until its picture is there.
 void BM_PreviewPageFlipCacheMiss(benchmark::State& state) {
-  PreviewBook& b = book(false);
+  PreviewBook& b = book(false, state.range(0) != 0);
   if (!b.error.empty()) {
     state.SkipWithError(b.error.c_str());
     return;
@@ -393,6 +447,9 @@ void BM_PreviewPageFlipCacheMiss(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PreviewPageFlipCacheMiss)
+    ->ArgName("poppler")
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20)
     ->Repetitions(3)
@@ -400,7 +457,7 @@ BENCHMARK(BM_PreviewPageFlipCacheMiss)
 
 // Every page of the book shown in turn; the growth of resident memory.
 void BM_PreviewResidentAfterEveryPage(benchmark::State& state) {
-  PreviewBook& b = book(false);
+  PreviewBook& b = book(false, state.range(0) != 0);
   if (!b.error.empty()) {
     state.SkipWithError(b.error.c_str());
     return;
@@ -428,7 +485,7 @@ void BM_PreviewResidentAfterEveryPage(benchmark::State& state) {
   state.counters["peak_resident_mb"] = peak;
   state.counters["growth_goal_mb"] = 150;
 }
-BENCHMARK(BM_PreviewResidentAfterEveryPage)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PreviewResidentAfterEveryPage)->ArgName("poppler")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
@@ -438,7 +495,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  plainBook.reset();
-  laidOutBook.reset();
+  for (auto& pair : books) {
+    for (auto& held : pair) held.reset();
+  }
   return 0;
 }

@@ -188,7 +188,7 @@ TEST_F(FlowTextPdfTest, TheProofOfAnAutomaticallyLaidPagePrintsTheDocumentsFirst
   ASSERT_TRUE(bare);
   EXPECT_EQ(testing::pdfText(write("bare.pdf", *bare)).trimmed(), QString());
 
-  // The sharp proof is the PDF as another rasteriser draws it.
+  // The sharp proof is the PDF as the printer chain's rasteriser draws it.
   const QString stem = file.chopped(4);
   const auto raster = testing::runOutsideProgram(
       QStringLiteral("pdftoppm"),
@@ -207,10 +207,10 @@ TEST_F(FlowTextPdfTest, TheProofOfAnAutomaticallyLaidPagePrintsTheDocumentsFirst
   bool ok = false;
   const double differing = QString::fromUtf8(compared->errors).trimmed().section(QLatin1Char(' '), 0, 0).toDouble(&ok);
   ASSERT_TRUE(ok) << compared->errors.toStdString();
-  // Two rasterisers shade glyph edges differently: a page full of text
-  // differs in about 4 % of its pixels for that alone (the bare page's
-  // frame and the line placement are checked exactly elsewhere).
-  EXPECT_LT(differing, 0.06 * 900 * 1350);
+  // The proof is drawn by the same renderer as the printer chain's, so the
+  // two match pixel for pixel; the bound only leaves room for a renderer
+  // release that shades a few glyph edges differently.
+  EXPECT_LT(differing, 0.001 * 900 * 1350);
 }
 
 }  // namespace

@@ -152,7 +152,7 @@ TEST_F(LayoutPdfTest, JustifiedLinesEndAtTheInnerRightEdge) {
   EXPECT_LT(edges.back(), innerRight - 0.5);
 }
 
-// The proof is the PDF as another rasteriser draws it.
+// The proof is the PDF as the printer chain's rasteriser draws it.
 TEST_F(LayoutPdfTest, TheSharpProofMatchesAnOutsideRasterOfThePdf) {
   for (const FixturePage& fixture : fixturePages()) {
     SCOPED_TRACE(fixture.name);
@@ -173,10 +173,9 @@ TEST_F(LayoutPdfTest, TheSharpProofMatchesAnOutsideRasterOfThePdf) {
     bool ok = false;
     const double differing = QString::fromUtf8(compared->errors).trimmed().section(QLatin1Char(' '), 0, 0).toDouble(&ok);
     ASSERT_TRUE(ok) << compared->errors.toStdString();
-    // Two rasterisers shade glyph edges differently: on the 300-word page
-    // that alone is about 5 % of the pixels (the words' placement is checked
-    // by the justified test and by the word comparison below, not here);
-    // every other page stays under 1 %.
+    // The proof is drawn by the printer chain's own renderer: every page,
+    // the 300-word one too, matches pixel for pixel (the bound only leaves
+    // room for a renderer release that shades a few glyph edges otherwise).
     if (QLatin1String(fixture.name) == QLatin1String("rotation")) {
       // The turned box in the proof too: 100 wide and 200 high about (200, 150), in points.
       const QImage& picture = proof->image();
@@ -190,14 +189,14 @@ TEST_F(LayoutPdfTest, TheSharpProofMatchesAnOutsideRasterOfThePdf) {
       EXPECT_FALSE(blueAt(120, 150));
       EXPECT_FALSE(blueAt(200, 45));
     }
-    const bool denseText = QLatin1String(fixture.name) == QLatin1String("justified");
-    EXPECT_LT(differing, (denseText ? 0.06 : 0.01) * 900 * 1350);
+    EXPECT_LT(differing, 0.001 * 900 * 1350);
   }
 }
 
-// What the pixel comparison above cannot tell apart: two rasterisers shade
-// and snap glyphs differently, while a misread word spacing or line position
-// moves words. The proof's reader and the outside one must place every word
+// What a pixel comparison cannot tell apart: two rasterisers shade and snap
+// glyphs differently, while a misread word spacing or line position moves
+// words. A second reader (QtPdf's, the research viewer's) and the outside
+// one must place every word
 // alike: the same words, each word's box centre inside the outside reader's
 // box, and one word's offset between the two readers the same wherever it
 // stands (their boxes differ only by glyph shape: ink against advance and

@@ -1,13 +1,10 @@
 #include "features/page_layout/domain/usecases/proof_renderer.h"
 
-#include <QPainter>
-#include <QPdfDocument>
 #include <QPromise>
-#include <QTemporaryFile>
 #include <QtConcurrent>
-#include <cmath>
 
 #include "platform/pdf/pdf_document.h"
+#include "platform/pdf/pdf_rasterizer.h"
 
 namespace tellwick::page_layout {
 
@@ -22,22 +19,10 @@ ProofRenderer::ProofRenderer(std::shared_ptr<TimerSource> timers, LayoutFontLoad
 
 ProofImagePtr ProofRenderer::rasterise(const QByteArray& pdfBytes, int pageIndex, int dpi) {
   if (pdfBytes.isEmpty() || pageIndex < 0) return nullptr;
-  // The rasteriser reads a file synchronously; a device would load in the background.
-  QTemporaryFile file;
-  if (!file.open() || file.write(pdfBytes) != pdfBytes.size() || !file.flush()) return nullptr;
-  QPdfDocument document;
-  if (document.load(file.fileName()) != QPdfDocument::Error::None) return nullptr;
-  if (pageIndex >= document.pageCount()) return nullptr;
-  const QSizeF points = document.pagePointSize(pageIndex);
-  const QSize pixels(qRound(points.width() * dpi / 72.0), qRound(points.height() * dpi / 72.0));
-  if (pixels.isEmpty()) return nullptr;
-  const QImage rendered = document.render(pageIndex, pixels);
-  if (rendered.isNull()) return nullptr;
-  // The rasteriser leaves unpainted paper transparent; the proof shows paper.
-  QImage paper(rendered.size(), QImage::Format_ARGB32_Premultiplied);
-  paper.fill(Qt::white);
-  QPainter(&paper).drawImage(0, 0, rendered);
-  return std::make_shared<ProofImage>(std::move(paper));
+  // Drawn as the printer chain's rasteriser draws the PDF, on white paper.
+  QImage page = pdf::rasterisePdfPage(pdfBytes, pageIndex, dpi);
+  if (page.isNull()) return nullptr;
+  return std::make_shared<ProofImage>(std::move(page));
 }
 
 QFuture<ProofImagePtr> ProofRenderer::withinLimit(QFuture<ProofImagePtr> work) {
