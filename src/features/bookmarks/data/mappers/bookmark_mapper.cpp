@@ -1,10 +1,10 @@
-#include "features/bookmarks/domain/entities/bookmark_entity.h"
+#include "features/bookmarks/data/mappers/bookmark_mapper.h"
 
 #include "core/database/tables/bookmarks_table.h"
 
 namespace tellwick::bookmarks {
 
-BookmarkEntity BookmarkEntity::fromEntry(const database::BookmarkEntry& row) {
+BookmarkEntity BookmarkMapper::fromEntry(const database::BookmarkEntry& row) {
   return BookmarkEntity{row.id, row.sourceDocId, row.targetDocId, row.label, row.createdAt.toLocal()};
 }
 
