@@ -10,7 +10,7 @@
 #include "features/ai/data/services/ai_session_service.h"
 #include "features/ai/data/services/ai_system_prompt_builder.h"
 #include "features/ai/data/services/ai_tool_executor.h"
-#include "features/ai/domain/providers/app_gemini_provider.h"
+#include "features/ai/data/providers/app_gemini_provider.h"
 #include "features/ai/domain/tools/ai_binder_document.h"
 #include "features/ai/domain/tools/ai_tool_registry.h"
 #include "platform/log/debug_log.h"

@@ -15,7 +15,7 @@
 #include <memory>
 #include <optional>
 
-#include "features/ai/domain/providers/ai_http.h"
+#include "features/ai/data/providers/ai_http.h"
 #include "features/ai/domain/providers/ai_provider.h"
 #include "platform/json/json_fwd.h"
 #include "platform/result/result.h"

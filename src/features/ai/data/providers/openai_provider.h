@@ -7,7 +7,7 @@
 #include <QString>
 #include <memory>
 
-#include "features/ai/domain/providers/ai_http.h"
+#include "features/ai/data/providers/ai_http.h"
 #include "features/ai/domain/providers/ai_provider.h"
 
 namespace tellwick {

@@ -1,4 +1,4 @@
-#include "features/ai/domain/providers/ai_requests.h"
+#include "features/ai/data/providers/ai_requests.h"
 
 #include <QFutureWatcher>
 #include <QTimer>

@@ -1,6 +1,6 @@
-#include "features/ai/domain/providers/gemini_provider.h"
+#include "features/ai/data/providers/gemini_provider.h"
 
-#include "features/ai/domain/providers/ai_requests.h"
+#include "features/ai/data/providers/ai_requests.h"
 #include "platform/json/json.h"
 #include "platform/time/timer_source.h"
 

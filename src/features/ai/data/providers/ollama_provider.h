@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "features/ai/domain/providers/ai_http.h"
+#include "features/ai/data/providers/ai_http.h"
 #include "features/ai/domain/providers/ai_provider.h"
 
 namespace tellwick {

@@ -1,10 +1,10 @@
-#include "features/ai/domain/providers/ollama_provider.h"
+#include "features/ai/data/providers/ollama_provider.h"
 
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QUrl>
 
-#include "features/ai/domain/providers/ai_requests.h"
+#include "features/ai/data/providers/ai_requests.h"
 #include "features/ai/domain/providers/ollama_format.h"
 #include "platform/json/json.h"
 #include "platform/time/timer_source.h"

@@ -1,8 +1,8 @@
-#include "features/ai/domain/providers/anthropic_provider.h"
+#include "features/ai/data/providers/anthropic_provider.h"
 
 #include <QPromise>
 
-#include "features/ai/domain/providers/ai_requests.h"
+#include "features/ai/data/providers/ai_requests.h"
 #include "features/ai/domain/providers/anthropic_format.h"
 #include "platform/json/json.h"
 #include "platform/time/timer_source.h"

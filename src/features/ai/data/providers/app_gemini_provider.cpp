@@ -1,9 +1,9 @@
-#include "features/ai/domain/providers/app_gemini_provider.h"
+#include "features/ai/data/providers/app_gemini_provider.h"
 
 #include <limits>
 
 #include "features/ai/domain/providers/ai_format.h"
-#include "features/ai/domain/providers/ai_requests.h"
+#include "features/ai/data/providers/ai_requests.h"
 #include "features/ai/domain/providers/gemini_message_formatter.h"
 #include "platform/json/json.h"
 #include "platform/time/timer_source.h"

@@ -10,9 +10,9 @@
 #include <memory>
 #include <optional>
 
-#include "features/ai/domain/providers/ai_http.h"
+#include "features/ai/data/providers/ai_http.h"
 #include "features/ai/domain/providers/ai_provider.h"
-#include "features/ai/domain/providers/ai_retry_helper.h"
+#include "features/ai/data/providers/ai_retry_helper.h"
 
 namespace tellwick::ai {
 

@@ -1,4 +1,4 @@
-#include "features/ai/domain/providers/ai_retry_helper.h"
+#include "features/ai/data/providers/ai_retry_helper.h"
 
 #include "platform/time/timer_source.h"
 

@@ -1,4 +1,4 @@
-#include "features/ai/domain/providers/ai_http.h"
+#include "features/ai/data/providers/ai_http.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>

@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "features/ai/domain/providers/ai_http.h"
+#include "features/ai/data/providers/ai_http.h"
 
 namespace tellwick {
 class TimerSource;

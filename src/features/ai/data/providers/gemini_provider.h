@@ -8,7 +8,7 @@
 #include <QString>
 #include <memory>
 
-#include "features/ai/domain/providers/ai_http.h"
+#include "features/ai/data/providers/ai_http.h"
 #include "features/ai/domain/providers/ai_provider.h"
 #include "features/ai/domain/providers/gemini_message_formatter.h"
 
