@@ -39,9 +39,7 @@ import sys
 
 RANK = {"domain": 0, "data": 1, "bloc": 2, "presentation": 3}
 # Folders beside the four layers, and the layer they count as.
-OTHER = {("plotting", "utils"): "domain",
-         ("writing_aids", "grammar"): "data",
-         ("writing_aids", "style_analysis"): "domain"}
+OTHER = {("plotting", "utils"): "domain"}
 # The libraries below the features that domain code may use: Qt Core and
 # plain C++ only (tellwick_platform's folders, the editor's document model,
 # ZIP archives, saving a finished file).

@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "features/writing_aids/grammar/grammar_issue.h"
+#include "features/writing_aids/domain/grammar_issue.h"
 #include "platform/result/result.h"
 
 class QNetworkAccessManager;

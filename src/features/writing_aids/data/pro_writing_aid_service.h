@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-#include "features/writing_aids/style_analysis/style_report.h"
+#include "features/writing_aids/domain/style_report.h"
 #include "platform/result/result.h"
 
 class QNetworkAccessManager;

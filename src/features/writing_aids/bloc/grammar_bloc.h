@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "features/writing_aids/grammar/document_text_map.h"
-#include "features/writing_aids/grammar/grammar_issue.h"
-#include "features/writing_aids/grammar/language_tool_service.h"
+#include "features/writing_aids/domain/document_text_map.h"
+#include "features/writing_aids/domain/grammar_issue.h"
+#include "features/writing_aids/data/language_tool_service.h"
 #include "platform/state/bloc.h"
 
 namespace tellwick {

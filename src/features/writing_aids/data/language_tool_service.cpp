@@ -1,4 +1,4 @@
-#include "features/writing_aids/grammar/language_tool_service.h"
+#include "features/writing_aids/data/language_tool_service.h"
 
 #include <QFutureWatcher>
 #include <QNetworkAccessManager>

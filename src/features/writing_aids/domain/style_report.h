@@ -12,7 +12,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "features/writing_aids/grammar/grammar_issue.h"
+#include "features/writing_aids/domain/grammar_issue.h"
 #include "platform/result/result.h"
 
 namespace tellwick::writing_aids {

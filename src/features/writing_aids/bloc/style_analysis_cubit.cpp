@@ -1,6 +1,6 @@
-#include "features/writing_aids/style_analysis/style_analysis_cubit.h"
+#include "features/writing_aids/bloc/style_analysis_cubit.h"
 
-#include "features/writing_aids/style_analysis/pro_writing_aid_service.h"
+#include "features/writing_aids/data/pro_writing_aid_service.h"
 #include "platform/state/continue_in.h"
 
 namespace tellwick::writing_aids {

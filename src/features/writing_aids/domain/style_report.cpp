@@ -1,4 +1,4 @@
-#include "features/writing_aids/style_analysis/style_report.h"
+#include "features/writing_aids/domain/style_report.h"
 
 #include <climits>
 #include <cstdint>

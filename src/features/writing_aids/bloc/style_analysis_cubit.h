@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "features/writing_aids/style_analysis/style_report.h"
+#include "features/writing_aids/domain/style_report.h"
 #include "platform/state/cubit.h"
 
 namespace tellwick::writing_aids {

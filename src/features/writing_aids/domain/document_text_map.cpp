@@ -1,4 +1,4 @@
-#include "features/writing_aids/grammar/document_text_map.h"
+#include "features/writing_aids/domain/document_text_map.h"
 
 #include <algorithm>
 

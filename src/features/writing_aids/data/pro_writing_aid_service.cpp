@@ -1,4 +1,4 @@
-#include "features/writing_aids/style_analysis/pro_writing_aid_service.h"
+#include "features/writing_aids/data/pro_writing_aid_service.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

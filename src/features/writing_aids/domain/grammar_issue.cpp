@@ -1,4 +1,4 @@
-#include "features/writing_aids/grammar/grammar_issue.h"
+#include "features/writing_aids/domain/grammar_issue.h"
 
 #include <climits>
 #include <cstdint>

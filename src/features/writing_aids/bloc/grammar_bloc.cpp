@@ -1,4 +1,4 @@
-#include "features/writing_aids/grammar/grammar_bloc.h"
+#include "features/writing_aids/bloc/grammar_bloc.h"
 
 #include <algorithm>
 
