@@ -8,7 +8,7 @@
 #include "features/ai/data/repositories/chat_history_repository.h"
 #include "features/ai/data/services/ai_context_service.h"
 #include "features/ai/data/services/ai_session_service.h"
-#include "features/ai/data/services/ai_system_prompt_builder.h"
+#include "features/ai/bloc/ai_system_prompt_builder.h"
 #include "features/ai/data/services/ai_tool_executor.h"
 #include "features/ai/data/providers/app_gemini_provider.h"
 #include "features/ai/domain/tools/ai_binder_document.h"

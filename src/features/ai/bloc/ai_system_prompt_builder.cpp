@@ -1,4 +1,4 @@
-#include "features/ai/data/services/ai_system_prompt_builder.h"
+#include "features/ai/bloc/ai_system_prompt_builder.h"
 
 #include <algorithm>
 #include <string_view>
