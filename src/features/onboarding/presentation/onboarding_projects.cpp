@@ -1,4 +1,4 @@
-#include "features/onboarding/bloc/onboarding_projects.h"
+#include "features/onboarding/presentation/onboarding_projects.h"
 
 #include <algorithm>
 
