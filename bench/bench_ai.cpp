@@ -28,7 +28,7 @@
 #include "features/ai/bloc/ai_chat_bloc.h"
 #include "features/ai/bloc/ai_chat_state.h"
 #include "features/ai/data/services/ai_context_service.h"
-#include "features/ai/data/services/ai_system_prompt_builder.h"
+#include "features/ai/bloc/ai_system_prompt_builder.h"
 #include "features/ai/data/services/ai_tool_executor.h"
 #include "features/characters/data/models/character_model.h"
 #include "features/characters/data/repositories/character_repository_impl.h"

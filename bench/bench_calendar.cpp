@@ -12,6 +12,7 @@
 
 #include "app_library.h"
 #include "core/database/tables/calendar_systems_table.h"
+#include "features/calendar/data/mappers/calendar_system_mapper.h"
 #include "features/calendar/data/presets/calendar_presets.h"
 #include "features/calendar/data/repositories/calendar_repository.h"
 #include "median_reporter.h"
@@ -84,7 +85,7 @@ void BM_CalendarDecodeRows(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<calendar::CalendarSystemEntity> read;
     read.reserve(rows.size());
-    for (const auto& row : rows) read.push_back(calendar::CalendarSystemEntity::fromEntry(row));
+    for (const auto& row : rows) read.push_back(calendar::CalendarSystemMapper::fromEntry(row));
     benchmark::DoNotOptimize(read);
   }
 }
@@ -98,7 +99,7 @@ void BM_CalendarReadThroughRepository(benchmark::State& state) {
     if (!library.error.empty()) return false;
     calendar::CalendarRepository repository(*library.db);
     for (const auto& row : storedRows()) {
-      if (!repository.createCalendarFromEntity(calendar::CalendarSystemEntity::fromEntry(row))) return false;
+      if (!repository.createCalendarFromEntity(calendar::CalendarSystemMapper::fromEntry(row))) return false;
     }
     return true;
   }();

@@ -37,7 +37,7 @@
 #include "brava_editor/presentation/component_builders.h"
 #include "brava_editor/views/brava_editor.h"
 #include "features/documents/domain/usecases/document_serialization.h"
-#include "features/writing_aids/grammar/grammar_bloc.h"
+#include "features/writing_aids/bloc/grammar_bloc.h"
 #include "features/writing_aids/presentation/grammar_underline_layer.h"
 #include "platform/prefs/in_memory_preference_store.h"
 #include "platform/time/timer_source.h"

@@ -10,6 +10,8 @@ presentation, and each is a library of its own (cmake/tellwick.cmake):
      Core (and Qt Concurrent) and the Core-only libraries below the features
      (DOMAIN_LIBRARIES), so neither the SQL layer nor the database, Qt Gui or
      a library that needs it.
+     A domain may include a header of another library below the features
+     whose includes, all the way down, are Qt Core only (CoreOnly).
   3. A feature's domain, data and bloc code reach another feature only
      through its domain or a seam it publishes: a data or bloc header of
      another feature is refused unless SEAMS lists it.
@@ -37,9 +39,7 @@ import sys
 
 RANK = {"domain": 0, "data": 1, "bloc": 2, "presentation": 3}
 # Folders beside the four layers, and the layer they count as.
-OTHER = {("plotting", "utils"): "domain",
-         ("writing_aids", "grammar"): "data",
-         ("writing_aids", "style_analysis"): "domain"}
+OTHER = {("plotting", "utils"): "domain"}
 # The libraries below the features that domain code may use: Qt Core and
 # plain C++ only (tellwick_platform's folders, the editor's document model,
 # ZIP archives, saving a finished file).
@@ -93,7 +93,47 @@ class QtModules:
         return self.cache[name]
 
 
+class CoreOnly:
+    """Whether a header below src/, outside the features, is Qt Core only all the
+    way down: every Qt include from Qt Core, every other include of ours a
+    DOMAIN_LIBRARIES header or Core only itself, never the SQL layer or the
+    database. A header not found is not."""
+
+    def __init__(self, src, qt):
+        self.src = src
+        self.qt = qt
+        self.cache = {}
+
+    def __call__(self, target):
+        if target.startswith(DOMAIN_LIBRARIES):
+            return True
+        if target.startswith(("platform/sql/", "core/database/", "features/")):
+            return False
+        if target not in self.cache:
+            self.cache[target] = False  # an include circle proves nothing
+            self.cache[target] = self._reads(target)
+        return self.cache[target]
+
+    def _reads(self, target):
+        path = os.path.join(self.src, target)
+        if not os.path.isfile(path):
+            return False
+        with open(path, encoding="utf-8", errors="replace") as f:
+            for line in f:
+                m = INCLUDE.match(line)
+                if not m:
+                    continue
+                if m.group(3):
+                    module = self.qt.module(m.group(3))
+                    if module and module not in CORE_MODULES:
+                        return False
+                elif "/" in m.group(2) and not self(m.group(2)):
+                    return False
+        return True
+
+
 def check(src, qt, seams):
+    core_only = CoreOnly(src, qt)
     faults = []
     for root, dirs, files in os.walk(os.path.join(src, "features")):
         dirs.sort()
@@ -127,7 +167,7 @@ def check(src, qt, seams):
                             if target.startswith(("platform/sql/", "core/database/")):
                                 faults.append((shown, target, f"{where}: a domain file may not include "
                                               f"the SQL layer or the database ({target})"))
-                            elif not target.startswith(DOMAIN_LIBRARIES):
+                            elif not core_only(target):
                                 faults.append((shown, target, f"{where}: a domain file may include only "
                                               f"the Qt Core libraries below the features ({target})"))
                         continue
@@ -184,6 +224,29 @@ def links(src, exceptions, qt, out):
         needed.setdefault(key, [])
         if target and target not in needed[key]:
             needed[key].append(target)
+    # A domain links the library of each Core-only header it includes.
+    core_only = CoreOnly(src, qt)
+    for root, dirs, files in os.walk(os.path.join(src, "features")):
+        dirs.sort()
+        for name in sorted(files):
+            own = layer_of(os.path.relpath(os.path.join(root, name), src).split(os.sep))
+            if not name.endswith((".h", ".cpp")) or own is None or own[1] != "domain":
+                continue
+            with open(os.path.join(root, name), encoding="utf-8", errors="replace") as f:
+                for line in f:
+                    m = INCLUDE.match(line)
+                    target = m.group(2) if m else None
+                    if (not target or "/" not in target or target.startswith(("features/",) + DOMAIN_LIBRARIES)
+                            or not core_only(target)):
+                        continue
+                    library = next((LIBRARY_TARGETS[prefix] for prefix in sorted(LIBRARY_TARGETS, key=len, reverse=True)
+                                    if target.startswith(prefix)), None)
+                    if library is None:
+                        print(f"{name}: no library is known for {target}", file=sys.stderr)
+                        return 1
+                    needed.setdefault(f"{own[0]}_domain", [])
+                    if library and library not in needed[f"{own[0]}_domain"]:
+                        needed[f"{own[0]}_domain"].append(library)
     text = "# Written by tools/check_layers.py --links from tools/layer_exceptions.txt.\n"
     for (feature, folder), layer in sorted(OTHER.items()):
         text += f"set(TELLWICK_LAYER_OF_{feature}/{folder} {layer})\n"

@@ -4,7 +4,7 @@
 #include <QPromise>
 
 #include "core/backend/supabase_service.h"
-#include "features/ai/domain/providers/app_gemini_provider.h"
+#include "features/ai/data/providers/app_gemini_provider.h"
 #include "platform/state/continue_in.h"
 
 namespace tellwick::app {

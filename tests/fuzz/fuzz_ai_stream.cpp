@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 #include "features/ai/domain/providers/anthropic_format.h"
-#include "features/ai/domain/providers/app_gemini_provider.h"
+#include "features/ai/data/providers/app_gemini_provider.h"
 #include "features/ai/domain/providers/gemini_message_formatter.h"
 #include "features/ai/domain/providers/ollama_format.h"
 #include "features/ai/domain/providers/openai_format.h"

@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "features/writing_aids/grammar/grammar_issue.h"
-#include "features/writing_aids/style_analysis/style_report.h"
+#include "features/writing_aids/domain/grammar_issue.h"
+#include "features/writing_aids/domain/style_report.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray body(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));

@@ -89,6 +89,33 @@ class CheckLayersTest(unittest.TestCase):
                     self.assertIn(f"src/{path}:2: {refusal}", result.stderr)
                     self.assertFalse(os.path.exists(os.path.join(root, "stamp")))
 
+    def test_a_library_header_passes_only_when_qt_core_all_the_way_down(self):
+        library = {
+            "platform/pdf/core_only.h": '#include <QString>\n#include "platform/pdf/inner.h"\n',
+            "platform/pdf/inner.h": '#include <QSizeF>\n#include <vector>\n#include "platform/result/result.h"\n',
+            "platform/pdf/gui.h": '#include <QString>\n#include "platform/pdf/inner_gui.h"\n',
+            "platform/pdf/inner_gui.h": '#include <QColor>\n',
+            "platform/pdf/on_sql.h": '#include "platform/sql/sql_database.h"\n',
+            "platform/pdf/circle_a.h": '#include "platform/pdf/circle_b.h"\n',
+            "platform/pdf/circle_b.h": '#include "platform/pdf/circle_a.h"\n#include <QImage>\n',
+            "core/database/tables/plain.h": '#include <QString>\n',
+        }
+        refusal = "a domain file may include only the Qt Core libraries below the features"
+        for include, expected in [("platform/pdf/core_only.h", None), ("platform/pdf/gui.h", refusal),
+                                  ("platform/pdf/on_sql.h", refusal), ("platform/pdf/circle_a.h", refusal),
+                                  ("platform/pdf/missing.h", refusal),
+                                  ("core/database/tables/plain.h",
+                                   "a domain file may not include the SQL layer or the database")]:
+            with self.subTest(include=include), tempfile.TemporaryDirectory() as root:
+                path = "features/a/domain/x.h"
+                src = make_tree(root, dict(library, **{path: f'#pragma once\n#include "{include}"\n'}))
+                result = run(root, src)
+                if expected is None:
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                else:
+                    self.assertEqual(result.returncode, 1)
+                    self.assertIn(f"src/{path}:2: {expected}", result.stderr)
+
     def test_a_listed_crossing_passes_and_a_mended_one_fails(self):
         with tempfile.TemporaryDirectory() as root:
             path = "features/a/domain/x.cpp"
@@ -131,6 +158,16 @@ class CheckLayersTest(unittest.TestCase):
             # A header-only crossing links nothing.
             self.assertIn("set(TELLWICK_CROSSINGS_d_domain )\n", text)
             self.assertIn("set(TELLWICK_LAYER_OF_plotting/utils domain)\n", text)
+
+    def test_a_domain_links_the_library_of_a_core_only_header(self):
+        with tempfile.TemporaryDirectory() as root:
+            src = make_tree(root, {"platform/pdf/pdf_error.h": "#include <QString>\n",
+                                   "features/e/domain/x.cpp": '#include "platform/pdf/pdf_error.h"\n'})
+            out = os.path.join(root, "links.cmake")
+            result = subprocess.run([sys.executable, CHECK, "--links", src, os.path.join(root, "exceptions.txt"),
+                                     QT_ROOT, out], capture_output=True, text=True)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertIn("set(TELLWICK_CROSSINGS_e_domain tellwick_pdf)\n", open(out).read())
 
     def test_an_unknown_library_stops_the_links(self):
         with tempfile.TemporaryDirectory() as root:

@@ -29,7 +29,7 @@
 #include "features/settings/presentation/widgets/seed_ttrpg_project_tile.h"
 #include "features/settings/presentation/widgets/seed_writing_project_tile.h"
 #include "features/writing_aids/presentation/grammar_style_settings.h"
-#include "features/writing_aids/style_analysis/pro_writing_aid_service.h"
+#include "features/writing_aids/data/pro_writing_aid_service.h"
 #include "platform/prefs/preference_store.h"
 #include "platform/sql/database.h"
 

@@ -61,10 +61,10 @@
 #include "features/templates/presentation/save_as_template_dialog.h"
 #include "features/ttrpg/data/services/compendium_link_service.h"
 #include "features/workspace/data/repositories/design_theme_repository.h"
-#include "features/writing_aids/grammar/grammar_bloc.h"
+#include "features/writing_aids/bloc/grammar_bloc.h"
 #include "features/writing_aids/presentation/grammar_checks.h"
 #include "features/writing_aids/presentation/style_analysis_checks.h"
-#include "features/writing_aids/style_analysis/style_analysis_cubit.h"
+#include "features/writing_aids/bloc/style_analysis_cubit.h"
 #include "platform/prefs/preference_store.h"
 
 namespace tellwick::app {

@@ -7,7 +7,6 @@
 // nothing shows as an empty box.
 
 #include <QByteArray>
-#include <QFont>
 #include <QRectF>
 #include <QString>
 #include <memory>
@@ -16,6 +15,8 @@
 #include "platform/pdf/pdf_error.h"
 #include "platform/result/result.h"
 
+// The toolkit font is Qt Gui: declared only, so that this header stays Qt Core.
+class QFont;
 class QPaintDevice;
 
 namespace tellwick::pdf {

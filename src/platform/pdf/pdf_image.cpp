@@ -1,6 +1,14 @@
 #include "platform/pdf/pdf_image.h"
 
+#include <QImage>
+
 namespace tellwick::pdf {
+
+PdfImage::PdfImage(QImage image) : image_(std::make_shared<const QImage>(std::move(image))) {}
+
+int PdfImage::width() const { return image_->width(); }
+int PdfImage::height() const { return image_->height(); }
+const QImage& PdfImage::image() const { return *image_; }
 
 Result<PdfImage, PdfError> PdfImage::decode(const QByteArray& bytes) {
   QImage image;

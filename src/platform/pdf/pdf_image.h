@@ -4,10 +4,14 @@
 // embeds one image object per decoded image however often it is drawn.
 
 #include <QByteArray>
-#include <QImage>
+#include <memory>
 
 #include "platform/pdf/pdf_error.h"
 #include "platform/result/result.h"
+
+// The decoded picture is Qt Gui: held behind a pointer, so that this header
+// stays Qt Core.
+class QImage;
 
 namespace tellwick::pdf {
 
@@ -18,13 +22,13 @@ class PdfImage {
   static Result<PdfImage, PdfError> fromImage(const QImage& image);
 
   // The pixel size, used as points.
-  int width() const { return image_.width(); }
-  int height() const { return image_.height(); }
-  const QImage& image() const { return image_; }
+  int width() const;
+  int height() const;
+  const QImage& image() const;
 
  private:
-  explicit PdfImage(QImage image) : image_(std::move(image)) {}
-  QImage image_;
+  explicit PdfImage(QImage image);
+  std::shared_ptr<const QImage> image_;
 };
 
 }  // namespace tellwick::pdf

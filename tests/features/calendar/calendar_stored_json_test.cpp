@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/database/tables/calendar_systems_table.h"
+#include "features/calendar/data/mappers/calendar_system_mapper.h"
 #include "features/calendar/data/presets/calendar_presets.h"
 
 namespace tellwick::calendar {
@@ -38,13 +39,13 @@ TEST(CalendarStoredJson, TextsKeepTheirKeyOrderAndReadBackToTheSameCalendar) {
   for (const CalendarPresetEntry& preset : CalendarPresets::all()) {
     SCOPED_TRACE(preset.name);
     const CalendarSystemEntity made = preset.create("id", "u", std::string("p"));
-    EXPECT_EQ(CalendarSystemEntity::fromEntry(rowOf(made)), made);
+    EXPECT_EQ(CalendarSystemMapper::fromEntry(rowOf(made)), made);
   }
   // Moons: absent and empty are different values.
   CalendarSystemEntity noMoons = g;
   noMoons.moons = std::vector<MoonDefinition>();
   EXPECT_EQ(noMoons.moonsJsonString(), "[]");
-  EXPECT_EQ(CalendarSystemEntity::fromEntry(rowOf(noMoons)).moons, std::vector<MoonDefinition>());
+  EXPECT_EQ(CalendarSystemMapper::fromEntry(rowOf(noMoons)).moons, std::vector<MoonDefinition>());
   EXPECT_EQ(g.copyWith({.moons = std::vector<MoonDefinition>()}).moons, std::vector<MoonDefinition>());
   EXPECT_TRUE(g.copyWith({.name = "Renamed"}).moons);
   EXPECT_EQ(g.copyWith({.name = "Renamed"}).id, "g");
@@ -91,7 +92,7 @@ TEST(CalendarStoredJson, DamagedTextsFallBackWithoutFailingTheRead) {
     database::CalendarSystemEntry row{.id = "c", .userId = "u", .name = "N", .monthsJson = c.months,
                                       .weekdaysJson = c.weekdays, .erasJson = c.eras, .hoursPerDay = 1000,
                                       .leapRulesJson = c.rules, .moonsJson = c.moons};
-    const CalendarSystemEntity read = CalendarSystemEntity::fromEntry(row);
+    const CalendarSystemEntity read = CalendarSystemMapper::fromEntry(row);
     EXPECT_EQ(read.months.size(), c.monthCount);
     EXPECT_EQ(read.weekdays.size(), c.weekdayCount);
     EXPECT_EQ(read.eras.size(), c.eraCount);
@@ -103,9 +104,9 @@ TEST(CalendarStoredJson, DamagedTextsFallBackWithoutFailingTheRead) {
   // An era without a direction is forward and writes both years as null.
   database::CalendarSystemEntry era{.id = "c", .userId = "u", .name = "N", .monthsJson = "[]", .weekdaysJson = "[]",
                                     .erasJson = R"([{"name":"Age","abbreviation":"A"}])", .leapRulesJson = "{}"};
-  const CalendarSystemEntity read = CalendarSystemEntity::fromEntry(era);
+  const CalendarSystemEntity read = CalendarSystemMapper::fromEntry(era);
   EXPECT_EQ(read.erasJsonString(), R"([{"name":"Age","abbreviation":"A","startYear":null,"endYear":null,"direction":"forward"}])");
-  const CalendarSystemEntity months = CalendarSystemEntity::fromEntry(database::CalendarSystemEntry{
+  const CalendarSystemEntity months = CalendarSystemMapper::fromEntry(database::CalendarSystemEntry{
       .monthsJson = R"([{"name":"A","abbreviation":"A","daysNormal":3}])", .leapRulesJson = "{}"});
   EXPECT_EQ(months.monthsJsonString(), R"([{"name":"A","abbreviation":"A","daysNormal":3,"daysLeap":3,"sortOrder":0}])");
 }

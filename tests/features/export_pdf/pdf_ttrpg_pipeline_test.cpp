@@ -50,7 +50,7 @@ TEST(PdfTtrpgPipeline, AccentOverride) {
 TEST(PdfTtrpgPipeline, KeepTogetherEstimate) {
   // Letter, 1-inch margins: usable (11 - 2) * 72 * 0.85 = 550.8; at 12 pt a
   // line of the estimate is 18 points (fields + description / 60 + list + 3 lines).
-  TtrpgCardData card{"T", {}, QColor(Qt::black), {}, {}, {}, {}};
+  TtrpgCardData card{"T", {}, QColor(Qt::black).rgba(), {}, {}, {}, {}};
   card.listSection = TtrpgListSection{"L", {}};
   for (int i = 0; i < 28; ++i) card.listSection->lines << QStringLiteral("x");
   EXPECT_TRUE(PdfTtrpgPipeline::cardMayBreak(card, ttrpgPreset()));  // 31 lines: 558 points

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+
 #include "features/export/domain/usecases/pdf/ttrpg_card_data.h"
 #include "platform/json/json.h"
 
@@ -9,7 +11,7 @@ namespace tellwick::export_pdf {
 
 void PrintTo(const TtrpgCardData& c, std::ostream* os) {
   *os << c.title.toStdString() << " | " << c.subtitle.value_or("<none>").toStdString() << " | "
-      << c.accent.name().toStdString() << " |";
+      << QColor::fromRgba(c.accent).name().toStdString() << " |";
   for (const auto& [l, v] : c.fields) *os << " " << l.toStdString() << "=" << v.toStdString();
   *os << " | " << c.description.value_or("<none>").toStdString() << " | ";
   if (c.listSection) *os << c.listSection->heading.toStdString() << ":" << c.listSection->lines.join("/").toStdString();
@@ -32,7 +34,7 @@ struct CardCase {
   TtrpgCardData expected;
 };
 
-QColor rgb(QRgb v) { return QColor(v); }
+std::uint32_t rgb(QRgb v) { return QColor(v).rgba(); }
 
 TEST(TtrpgCardData, CardsPerType) {
   const std::vector<CardCase> cases = {
@@ -129,8 +131,8 @@ TEST(TtrpgCardData, TextRules) {
   EXPECT_EQ(humanizeEntitySlug("red_dragon"), "Red Dragon");
   EXPECT_EQ(capitalize(""), "");
   EXPECT_EQ(capitalize("hP"), "HP");
-  EXPECT_EQ(itemRarityColor("MYTHIC"), QColor(QRgb(0xD32F2F)));
-  EXPECT_EQ(questTypeColor("Faction"), QColor(QRgb(0x1976D2)));
+  EXPECT_EQ(QColor::fromRgba(itemRarityColor("MYTHIC")), QColor(QRgb(0xD32F2F)));
+  EXPECT_EQ(QColor::fromRgba(questTypeColor("Faction")), QColor(QRgb(0x1976D2)));
   // Template variables: unchanged without a level 1 object or on bad JSON.
   const Json m = Json::parse(R"({"level_values":{"1":{"dmg":"2d8"}}})");
   EXPECT_EQ(resolveAbilityTemplateVars("Hit {dmg} and {Dmg}", m), "Hit 2d8 and 2d8");

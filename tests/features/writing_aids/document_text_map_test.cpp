@@ -8,7 +8,7 @@
 #include "brava_editor/core/list_item_node.h"
 #include "brava_editor/core/paragraph_node.h"
 #include "brava_editor/core/style_attributions.h"
-#include "features/writing_aids/grammar/document_text_map.h"
+#include "features/writing_aids/domain/document_text_map.h"
 
 namespace tellwick::writing_aids {
 namespace {

@@ -6,7 +6,7 @@
 #include "brava_editor/core/document.h"
 #include "brava_editor/core/paragraph_node.h"
 #include "features/editor/fake_editor_timers.h"
-#include "features/writing_aids/grammar/grammar_bloc.h"
+#include "features/writing_aids/bloc/grammar_bloc.h"
 #include "platform/prefs/in_memory_preference_store.h"
 #include "support/fake_language_tool.h"
 #include "support/test_support.h"

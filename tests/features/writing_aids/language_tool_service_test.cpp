@@ -6,7 +6,7 @@
 #include <QFuture>
 
 #include "features/editor/fake_editor_timers.h"
-#include "features/writing_aids/grammar/language_tool_service.h"
+#include "features/writing_aids/data/language_tool_service.h"
 #include "platform/prefs/in_memory_preference_store.h"
 #include "support/fake_language_tool.h"
 #include "support/test_support.h"

@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "features/writing_aids/style_analysis/pro_writing_aid_service.h"
-#include "features/writing_aids/style_analysis/style_analysis_cubit.h"
+#include "features/writing_aids/data/pro_writing_aid_service.h"
+#include "features/writing_aids/bloc/style_analysis_cubit.h"
 #include "platform/prefs/in_memory_preference_store.h"
 #include "platform/secure/in_memory_secure_store.h"
 #include "support/fake_pro_writing_aid.h"

@@ -5,7 +5,7 @@
 
 #include "core/widgets/icon_button.h"
 #include "features/collaboration/bloc/track_changes_bloc.h"
-#include "features/collaboration/domain/repositories/track_changes_repository.h"
+#include "features/collaboration/data/repositories/track_changes_repository.h"
 #include "features/collaboration/presentation/widgets/track_change_action_buttons.h"
 #include "features/collaboration/presentation/widgets/track_changes_toolbar.h"
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "features/ai/data/repositories/ai_config_repository.h"
-#include "features/ai/domain/providers/app_gemini_provider.h"
+#include "features/ai/data/providers/app_gemini_provider.h"
 #include "features/editor/presentation/screens/editor_consistency_provider.h"
 #include "platform/prefs/in_memory_preference_store.h"
 #include "platform/secure/in_memory_secure_store.h"

@@ -11,7 +11,7 @@
 
 #include "core/widgets/auto_scroll_expansion_tile.h"
 #include "features/writing_aids/presentation/style_report_panel.h"
-#include "features/writing_aids/style_analysis/pro_writing_aid_service.h"
+#include "features/writing_aids/data/pro_writing_aid_service.h"
 #include "platform/prefs/in_memory_preference_store.h"
 #include "platform/secure/in_memory_secure_store.h"
 #include "support/fake_pro_writing_aid.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "features/collaboration/domain/repositories/track_changes_repository.h"
+#include "features/collaboration/data/repositories/track_changes_repository.h"
 #include "platform/log/debug_log.h"
 
 namespace tellwick::collaboration {

@@ -8,6 +8,7 @@
 #include "core/database/app_database.h"
 #include "core/database/operations/stream_transform.h"
 #include "core/database/tables/share_links_table.h"
+#include "features/collaboration/data/mappers/share_link_mapper.h"
 
 namespace tellwick::collaboration {
 
@@ -18,7 +19,7 @@ constexpr char kLocalCreator[] = "local_user";
 std::vector<ShareLinkEntity> linksFromRows(const std::vector<database::ShareLinkEntry>& rows) {
   std::vector<ShareLinkEntity> out;
   out.reserve(rows.size());
-  for (const auto& row : rows) out.push_back(ShareLinkEntity::fromEntry(row));
+  for (const auto& row : rows) out.push_back(ShareLinkMapper::fromEntry(row));
   return out;
 }
 
@@ -89,7 +90,7 @@ Result<std::optional<ShareLinkEntity>, database::DatabaseError> ShareRepository:
       database::Query{.where = "token = ?", .args = {token}, .orderBy = "created_at ASC, id ASC", .limit = 1});
   if (!rows) return fail(rows.error());
   if (rows.value().empty()) return std::optional<ShareLinkEntity>();
-  auto link = ShareLinkEntity::fromEntry(rows.value().front());
+  auto link = ShareLinkMapper::fromEntry(rows.value().front());
   if (!link.isActiveAt(clock_())) return std::optional<ShareLinkEntity>();
   return std::optional<ShareLinkEntity>(std::move(link));
 }

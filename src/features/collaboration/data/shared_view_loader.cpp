@@ -8,6 +8,7 @@
 #include "core/database/operations/document_operations.h"
 #include "core/database/operations/project_operations.h"
 #include "core/database/tables/share_links_table.h"
+#include "features/collaboration/data/mappers/share_link_mapper.h"
 #include "features/collaboration/data/share_repository.h"
 #include "features/documents/domain/usecases/stored_document_content.h"
 
@@ -97,7 +98,7 @@ SharedView loadSharedView(ShareRepository& shares, database::AppDatabase& db, co
       auto rows = db.shareLinksTable().select(
           database::Query{.where = "token = ?", .args = {token}, .orderBy = "created_at ASC, id ASC", .limit = 1});
       if (!rows || rows.value().empty()) return invalid();
-      const ShareLinkEntity refused = ShareLinkEntity::fromEntry(rows.value().front());
+      const ShareLinkEntity refused = ShareLinkMapper::fromEntry(rows.value().front());
       if (refused.isRevoked) return refusedView(SharedViewError::revoked);
       if (refused.isExpiredAt(shares.now())) return refusedView(SharedViewError::expired);
       return invalid();

@@ -9,10 +9,6 @@
 
 #include "platform/time/date_time.h"
 
-namespace tellwick::database {
-struct ShareLinkEntry;
-}
-
 namespace tellwick::collaboration {
 
 enum class SharePermission { readOnly, readComment };
@@ -38,8 +34,6 @@ struct ShareLinkEntity {
   bool isActiveAt(const DateTime& now) const { return !isRevoked && !isExpiredAt(now); }
   bool isExpired() const { return isExpiredAt(DateTime::now()); }
   bool isActive() const { return isActiveAt(DateTime::now()); }
-
-  static ShareLinkEntity fromEntry(const database::ShareLinkEntry& row);
 
   friend bool operator==(const ShareLinkEntity&, const ShareLinkEntity&) = default;
 };

@@ -1,7 +1,5 @@
 #include "features/collaboration/domain/tracked_change_entity.h"
 
-#include "core/database/tables/tracked_changes_table.h"
-
 namespace tellwick::collaboration {
 
 std::string changeTypeText(ChangeType type) {
@@ -27,14 +25,6 @@ ChangeStatus changeStatusFromStored(std::string_view text) {
   if (text == "accepted") return ChangeStatus::accepted;
   if (text == "rejected") return ChangeStatus::rejected;
   return ChangeStatus::pending;
-}
-
-TrackedChangeEntity TrackedChangeEntity::fromRow(const database::TrackedChangeRow& row) {
-  return TrackedChangeEntity{row.id,       row.documentId, changeTypeFromStored(row.changeType),
-                             row.nodeId,   row.offset,     row.length,
-                             row.oldText,  row.newText,    row.authorId,
-                             row.authorName, row.revisionPass, changeStatusFromStored(row.status),
-                             row.createdAt};
 }
 
 }  // namespace tellwick::collaboration

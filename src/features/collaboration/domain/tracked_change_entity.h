@@ -11,10 +11,6 @@
 
 #include "platform/time/date_time.h"
 
-namespace tellwick::database {
-struct TrackedChangeRow;
-}
-
 namespace tellwick::collaboration {
 
 enum class ChangeType { insertion, deletion };
@@ -45,7 +41,6 @@ struct TrackedChangeEntity {
   ChangeStatus status = ChangeStatus::pending;
   DateTime createdAt{};
 
-  static TrackedChangeEntity fromRow(const database::TrackedChangeRow& row);
   TrackedChangeEntity copyWith(ChangeStatus newStatus) const {
     TrackedChangeEntity copy = *this;
     copy.status = newStatus;

@@ -12,6 +12,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/operations/comment_operations.h"
+#include "features/comments/data/comment_mapper.h"
 #include "platform/log/debug_log.h"
 #include "platform/sql/database.h"
 
@@ -181,7 +182,7 @@ Result<std::vector<CommentEntity>, DatabaseError> CommentRepositoryImpl::getComm
   std::vector<CommentEntity> merged;
   std::set<std::string> seen;
   for (const auto& row : local.value()) {
-    if (seen.insert(row.id).second) merged.push_back(CommentEntity::fromRow(row));
+    if (seen.insert(row.id).second) merged.push_back(CommentMapper::fromRow(row));
   }
   // A local comment wins over an outside one with its id.
   for (auto& outside : externalCommentsForDocument(documentId)) {
@@ -281,7 +282,7 @@ Stream<std::vector<CommentEntity>> CommentRepositoryImpl::watchCommentsForDocume
 }
 
 Result<CommentEntity, DatabaseError> CommentRepositoryImpl::addComment(const CommentEntity& comment) {
-  auto inserted = database::CommentOperations(*db_).insertComment(comment.toCompanion());
+  auto inserted = database::CommentOperations(*db_).insertComment(CommentMapper::toCompanion(comment));
   if (!inserted) return fail(inserted.error());
   return comment;
 }

@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 
-#include "core/database/tables/comments_table.h"
 #include "platform/time/date_time.h"
 
 namespace tellwick::comments {
@@ -29,12 +28,6 @@ struct CommentEntity {
 
   bool isResolved() const { return resolvedAt.has_value(); }
   bool isReply() const { return parentCommentId.has_value(); }
-
-  // Times become local values.
-  static CommentEntity fromRow(const database::CommentRow& row);
-  // The columns a new comment writes: optional ones only when present, the
-  // project left to the table.
-  database::CommentsCompanion toCompanion() const;
 
   friend bool operator==(const CommentEntity&, const CommentEntity&) = default;
 };

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/theme/theme_data.h"
-#include "features/onboarding/bloc/onboarding_projects.h"
+#include "features/onboarding/presentation/onboarding_projects.h"
 #include "features/projects/domain/project_entity.h"
 #include "platform/stream/stream.h"
 

@@ -6,7 +6,7 @@
 #include "core/utils/app_snack_bar.h"
 #include "features/editor/presentation/panels/editor_neighbours.h"
 #include "features/editor/presentation/screens/editor_writing_checks.h"
-#include "features/writing_aids/grammar/grammar_bloc.h"
+#include "features/writing_aids/bloc/grammar_bloc.h"
 #include "features/writing_aids/presentation/grammar_underline_layer.h"
 #include "platform/stream/stream.h"
 

@@ -9,10 +9,10 @@
 #include "core/utils/app_error_snack_bar.h"
 #include "core/utils/app_snack_bar.h"
 #include "features/settings/presentation/settings_widgets.h"
-#include "features/writing_aids/style_analysis/pro_writing_aid_service.h"
+#include "features/writing_aids/data/pro_writing_aid_service.h"
 #include "platform/state/continue_in.h"
-#include "features/writing_aids/grammar/grammar_bloc.h"
-#include "features/writing_aids/grammar/language_tool_service.h"
+#include "features/writing_aids/bloc/grammar_bloc.h"
+#include "features/writing_aids/data/language_tool_service.h"
 #include "platform/prefs/preference_store.h"
 
 namespace tellwick::writing_aids {

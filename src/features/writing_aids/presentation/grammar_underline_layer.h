@@ -19,8 +19,8 @@
 
 #include "brava_editor/presentation/content_layers.h"
 #include "brava_editor/views/brava_editor.h"
-#include "features/writing_aids/grammar/document_text_map.h"
-#include "features/writing_aids/grammar/grammar_issue.h"
+#include "features/writing_aids/domain/document_text_map.h"
+#include "features/writing_aids/domain/grammar_issue.h"
 
 namespace tellwick::editor {
 class MutableDocument;

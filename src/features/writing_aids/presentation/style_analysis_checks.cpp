@@ -2,9 +2,9 @@
 
 #include "features/editor/presentation/panels/editor_neighbours.h"
 #include "features/editor/presentation/screens/editor_writing_checks.h"
-#include "features/writing_aids/grammar/document_text_map.h"
+#include "features/writing_aids/domain/document_text_map.h"
 #include "features/writing_aids/presentation/style_report_panel.h"
-#include "features/writing_aids/style_analysis/style_analysis_cubit.h"
+#include "features/writing_aids/bloc/style_analysis_cubit.h"
 #include "platform/stream/stream.h"
 
 namespace tellwick::writing_aids {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/theme/theme_data.h"
-#include "features/writing_aids/style_analysis/style_analysis_cubit.h"
-#include "features/writing_aids/style_analysis/style_report.h"
+#include "features/writing_aids/bloc/style_analysis_cubit.h"
+#include "features/writing_aids/domain/style_report.h"
 #include "platform/stream/stream.h"
 
 class QLabel;

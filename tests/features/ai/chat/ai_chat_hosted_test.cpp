@@ -14,7 +14,7 @@
 #include "features/ai/bloc/scripted_provider.h"
 #include "features/ai/data/repositories/ai_config_repository.h"
 #include "features/ai/data/services/ai_tool_executor.h"
-#include "features/ai/domain/providers/app_gemini_provider.h"
+#include "features/ai/data/providers/app_gemini_provider.h"
 #include "features/ai/presentation/services/supabase_chat_backend.h"
 #include "features/editor/fake_editor_timers.h"
 #include "platform/prefs/in_memory_preference_store.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "features/ai/bloc/ai_chat_state.h"
-#include "features/ai/data/services/ai_system_prompt_builder.h"
+#include "features/ai/bloc/ai_system_prompt_builder.h"
 #include "features/ai/domain/tools/ai_tool_registry.h"
 
 namespace tellwick::ai {

@@ -5,7 +5,7 @@
 
 #include "features/ai/domain/providers/ai_origins.h"
 #include "features/ai/domain/providers/ai_provider.h"
-#include "features/ai/domain/providers/ai_retry_helper.h"
+#include "features/ai/data/providers/ai_retry_helper.h"
 #include "features/ai/domain/providers/anthropic_format.h"
 #include "features/ai/domain/providers/gemini_message_formatter.h"
 #include "features/ai/domain/providers/openai_format.h"

@@ -4,7 +4,7 @@
 #include <QJsonObject>
 
 #include "features/ai/domain/providers/anthropic_format.h"
-#include "features/ai/domain/providers/anthropic_provider.h"
+#include "features/ai/data/providers/anthropic_provider.h"
 #include "features/editor/fake_editor_timers.h"
 #include "platform/json/json.h"
 #include "support/test_server.h"

@@ -8,7 +8,7 @@
 #include <QPromise>
 
 #include "features/ai/bloc/ai_budget_cubit.h"
-#include "features/ai/domain/providers/app_gemini_provider.h"
+#include "features/ai/data/providers/app_gemini_provider.h"
 #include "features/editor/fake_editor_timers.h"
 #include "platform/json/json.h"
 #include "support/test_server.h"

@@ -3,10 +3,10 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-#include "features/ai/domain/providers/anthropic_provider.h"
-#include "features/ai/domain/providers/gemini_provider.h"
-#include "features/ai/domain/providers/ollama_provider.h"
-#include "features/ai/domain/providers/openai_provider.h"
+#include "features/ai/data/providers/anthropic_provider.h"
+#include "features/ai/data/providers/gemini_provider.h"
+#include "features/ai/data/providers/ollama_provider.h"
+#include "features/ai/data/providers/openai_provider.h"
 #include "features/editor/fake_editor_timers.h"
 #include "support/test_server.h"
 #include "support/test_support.h"

@@ -5,7 +5,7 @@
 #include <QRegularExpression>
 
 #include "features/ai/domain/providers/gemini_message_formatter.h"
-#include "features/ai/domain/providers/gemini_provider.h"
+#include "features/ai/data/providers/gemini_provider.h"
 #include "features/editor/fake_editor_timers.h"
 #include "platform/json/json.h"
 #include "support/test_server.h"

@@ -4,7 +4,7 @@
 #include <QJsonObject>
 #include <QTcpServer>
 
-#include "features/ai/domain/providers/ollama_provider.h"
+#include "features/ai/data/providers/ollama_provider.h"
 #include "features/editor/fake_editor_timers.h"
 #include "platform/json/json.h"
 #include "support/test_server.h"

@@ -7,7 +7,7 @@
 #include <QNetworkReply>
 #include <QTcpServer>
 
-#include "features/ai/domain/providers/openai_provider.h"
+#include "features/ai/data/providers/openai_provider.h"
 #include "features/editor/fake_editor_timers.h"
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"

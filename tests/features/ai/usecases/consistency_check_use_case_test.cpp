@@ -6,7 +6,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-#include "features/ai/domain/providers/app_gemini_provider.h"
+#include "features/ai/data/providers/app_gemini_provider.h"
 #include "features/ai/domain/usecases/consistency_check_use_case.h"
 #include "features/editor/fake_editor_timers.h"
 #include "platform/json/json.h"

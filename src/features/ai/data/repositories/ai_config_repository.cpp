@@ -1,9 +1,9 @@
 #include "features/ai/data/repositories/ai_config_repository.h"
 
-#include "features/ai/domain/providers/anthropic_provider.h"
-#include "features/ai/domain/providers/gemini_provider.h"
-#include "features/ai/domain/providers/ollama_provider.h"
-#include "features/ai/domain/providers/openai_provider.h"
+#include "features/ai/data/providers/anthropic_provider.h"
+#include "features/ai/data/providers/gemini_provider.h"
+#include "features/ai/data/providers/ollama_provider.h"
+#include "features/ai/data/providers/openai_provider.h"
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"
 #include "platform/prefs/preference_store.h"

@@ -14,7 +14,7 @@
 
 #include "features/ai/domain/models/ai_context_keys.h"
 #include "features/ai/domain/models/ai_tool_settings.h"
-#include "features/ai/domain/providers/ai_http.h"
+#include "features/ai/data/providers/ai_http.h"
 #include "features/ai/domain/providers/ai_origins.h"
 #include "platform/result/result.h"
 

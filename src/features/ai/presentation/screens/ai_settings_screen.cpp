@@ -29,7 +29,7 @@
 #include "features/ai/bloc/ai_budget_cubit.h"
 #include "features/ai/data/repositories/ai_config_repository.h"
 #include "features/ai/domain/models/instruction_preset.h"
-#include "features/ai/domain/providers/ollama_provider.h"
+#include "features/ai/data/providers/ollama_provider.h"
 #include "features/tutorials/presentation/tutorial_trigger.h"
 #include "platform/state/continue_in.h"
 #include "platform/time/timer_source.h"

@@ -8,6 +8,7 @@
 #include "core/database/operations/document_operations.h"
 #include "core/database/operations/stream_transform.h"
 #include "core/database/tables/bookmarks_table.h"
+#include "features/bookmarks/data/mappers/bookmark_mapper.h"
 
 namespace tellwick::bookmarks {
 
@@ -22,7 +23,7 @@ BookmarkError bookmarkDatabaseError(database::DatabaseError error) {
 std::vector<BookmarkEntity> bookmarksFromRows(const std::vector<database::BookmarkEntry>& rows) {
   std::vector<BookmarkEntity> out;
   out.reserve(rows.size());
-  for (const auto& row : rows) out.push_back(BookmarkEntity::fromEntry(row));
+  for (const auto& row : rows) out.push_back(BookmarkMapper::fromEntry(row));
   return out;
 }
 

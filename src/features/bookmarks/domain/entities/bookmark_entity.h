@@ -7,10 +7,6 @@
 
 #include "platform/time/date_time.h"
 
-namespace tellwick::database {
-struct BookmarkEntry;
-}
-
 namespace tellwick::bookmarks {
 
 struct BookmarkEntity {
@@ -19,9 +15,6 @@ struct BookmarkEntity {
   std::string targetDocId;
   std::string label;  // empty when there is none
   DateTime createdAt;  // local time
-
-  // The row's project id is not carried.
-  static BookmarkEntity fromEntry(const database::BookmarkEntry& row);
 
   friend bool operator==(const BookmarkEntity&, const BookmarkEntity&) = default;
 };

@@ -8,6 +8,7 @@
 #include "core/database/operations/stream_transform.h"
 #include "core/database/tables/calendar_systems_table.h"
 #include "core/database/tables/series_books_table.h"
+#include "features/calendar/data/mappers/calendar_system_mapper.h"
 
 namespace tellwick::calendar {
 namespace {
@@ -33,7 +34,7 @@ Query inSeries(const std::vector<std::string>& seriesIds, const std::string& ext
 std::vector<CalendarSystemEntity> calendarsOf(const CalendarRows& rows) {
   std::vector<CalendarSystemEntity> calendars;
   calendars.reserve(rows.size());
-  for (const CalendarSystemEntry& row : rows) calendars.push_back(CalendarSystemEntity::fromEntry(row));
+  for (const CalendarSystemEntry& row : rows) calendars.push_back(CalendarSystemMapper::fromEntry(row));
   return calendars;
 }
 
@@ -101,7 +102,7 @@ Result<std::optional<CalendarSystemEntity>, CalendarRepository::DatabaseError> C
   auto own = db_->calendarSystemsTable().select(
       Query{.where = "project_id = ? AND is_default = 1", .args = {projectId}, .limit = 1});
   if (!own) return fail(own.error());
-  if (!own.value().empty()) return std::optional(CalendarSystemEntity::fromEntry(own.value().front()));
+  if (!own.value().empty()) return std::optional(CalendarSystemMapper::fromEntry(own.value().front()));
   auto series = seriesIdsForProject(projectId);
   if (!series) return fail(series.error());
   if (series.value().empty()) return std::optional<CalendarSystemEntity>();
@@ -110,7 +111,7 @@ Result<std::optional<CalendarSystemEntity>, CalendarRepository::DatabaseError> C
   auto shared = db_->calendarSystemsTable().select(query);
   if (!shared) return fail(shared.error());
   if (shared.value().empty()) return std::optional<CalendarSystemEntity>();
-  return std::optional(CalendarSystemEntity::fromEntry(shared.value().front()));
+  return std::optional(CalendarSystemMapper::fromEntry(shared.value().front()));
 }
 
 Stream<std::vector<CalendarSystemEntity>> CalendarRepository::watchCalendars(const std::string& projectId) {
@@ -128,7 +129,7 @@ Stream<std::vector<CalendarSystemEntity>> CalendarRepository::watchCalendars(con
         for (const CalendarSystemEntry& row : rows) {
           const bool own = row.projectId && *row.projectId == projectId;
           const bool shared = row.seriesId && std::find(ids.begin(), ids.end(), *row.seriesId) != ids.end();
-          if (own || shared) seen.push_back(CalendarSystemEntity::fromEntry(row));
+          if (own || shared) seen.push_back(CalendarSystemMapper::fromEntry(row));
         }
         out.add(std::move(seen));
       });

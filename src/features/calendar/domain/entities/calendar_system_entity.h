@@ -19,10 +19,6 @@
 #include "features/calendar/domain/models/weekday_definition.h"
 #include "platform/time/date_time.h"
 
-namespace tellwick::database {
-struct CalendarSystemEntry;
-}
-
 namespace tellwick::calendar {
 
 struct CalendarSystemChanges {
@@ -55,9 +51,6 @@ struct CalendarSystemEntity {
   DateTime createdAt{};
   DateTime updatedAt{};
 
-  // Never fails: a list that does not read whole is empty, rules that do not
-  // read are no leap years, and moons that do not read are absent.
-  static CalendarSystemEntity fromEntry(const database::CalendarSystemEntry& row);
   CalendarSystemEntity copyWith(const CalendarSystemChanges& changes) const;
 
   // Compact JSON, keys in their fixed order.

@@ -1,6 +1,7 @@
 #include "features/collaboration/data/repositories/track_changes_repository_impl.h"
 
 #include "core/database/operations/stream_transform.h"
+#include "features/collaboration/data/mappers/tracked_change_mapper.h"
 
 namespace tellwick::collaboration {
 
@@ -9,7 +10,7 @@ namespace {
 std::vector<TrackedChangeEntity> changesFromRows(const std::vector<database::TrackedChangeRow>& rows) {
   std::vector<TrackedChangeEntity> changes;
   changes.reserve(rows.size());
-  for (const auto& row : rows) changes.push_back(TrackedChangeEntity::fromRow(row));
+  for (const auto& row : rows) changes.push_back(TrackedChangeMapper::fromRow(row));
   return changes;
 }
 

@@ -3,7 +3,7 @@
 // The tracked changes over the database's query group, row for record.
 
 #include "core/database/operations/tracked_change_operations.h"
-#include "features/collaboration/domain/repositories/track_changes_repository.h"
+#include "features/collaboration/data/repositories/track_changes_repository.h"
 
 namespace tellwick::collaboration {
 

@@ -8,6 +8,7 @@
 #include "core/database/operations/database_transaction.h"
 #include "core/database/operations/stream_transform.h"
 #include "core/database/tables/timeline_events_table.h"
+#include "features/timeline/data/mappers/timeline_event_mapper.h"
 
 namespace tellwick::timeline {
 namespace {
@@ -25,7 +26,7 @@ Query eventsOfProject(const std::string& projectId) {
 std::vector<TimelineEventEntity> eventsFromRows(const std::vector<TimelineEventEntry>& rows) {
   std::vector<TimelineEventEntity> events;
   events.reserve(rows.size());
-  for (const TimelineEventEntry& row : rows) events.push_back(TimelineEventEntity::fromEntry(row));
+  for (const TimelineEventEntry& row : rows) events.push_back(TimelineEventMapper::fromEntry(row));
   return TimelineRepository::sortEvents(std::move(events));
 }
 
@@ -97,7 +98,7 @@ Result<std::optional<TimelineEventEntity>, TimelineRepository::DatabaseError> Ti
   auto row = db_->timelineEventsTable().selectOne(Query{.where = "id = ?", .args = {eventId}, .limit = 1});
   if (!row) return fail(row.error());
   if (!row.value()) return std::optional<TimelineEventEntity>();
-  return std::optional<TimelineEventEntity>(TimelineEventEntity::fromEntry(*row.value()));
+  return std::optional<TimelineEventEntity>(TimelineEventMapper::fromEntry(*row.value()));
 }
 
 Result<TimelineEventEntity, TimelineRepository::DatabaseError> TimelineRepository::createEvent(
@@ -169,7 +170,7 @@ Result<void, TimelineRepository::DatabaseError> TimelineRepository::deleteEvent(
               .args = {found.value()->projectId, eventId, pattern, pattern}});
     if (!rows) return fail(rows.error());
     for (const TimelineEventEntry& row : rows.value()) {
-      const TimelineEventEntity other = TimelineEventEntity::fromEntry(row);
+      const TimelineEventEntity other = TimelineEventMapper::fromEntry(row);
       std::vector<TimelineConnection> kept;
       for (const TimelineConnection& connection : other.connections) {
         if (connection.targetId != eventId) kept.push_back(connection);

@@ -18,10 +18,6 @@
 #include "features/timeline/domain/entities/timeline_connection.h"
 #include "platform/time/date_time.h"
 
-namespace tellwick::database {
-struct TimelineEventEntry;
-}
-
 namespace tellwick::timeline {
 
 // Not given keeps a value; given as none clears it.
@@ -88,10 +84,6 @@ struct TimelineEventEntity {
   std::string connectedEventIdsJson() const;
   std::string connectionsJsonString() const;
   std::string metadataJsonString() const;
-
-  // Never fails: damaged JSON columns read as empty values, and connections
-  // fall back to the older id list.
-  static TimelineEventEntity fromEntry(const database::TimelineEventEntry& row);
 
   // id, projectId and both times always stay.
   TimelineEventEntity copyWith(const TimelineEventChanges& changes) const;

@@ -13,7 +13,7 @@
 #include "features/ai/data/services/tool_handlers/ai_tool_scope.h"
 #include "features/ai/data/services/tool_handlers/ai_tool_text.h"
 #include "features/ai/domain/models/ai_tool_session_context.h"
-#include "features/characters/data/repositories/character_repository_impl.h"
+#include "features/characters/data/repositories/character_repository.h"
 #include "features/locations/data/repositories/location_repository.h"
 #include "platform/sql/database.h"
 
@@ -48,7 +48,7 @@ Result<void, std::string> applyTextUpdates(const AiToolArguments& args, const st
 }  // namespace
 
 CharacterToolHandler::CharacterToolHandler(database::AppDatabase& db,
-                                           std::shared_ptr<characters::CharacterRepositoryImpl> characters,
+                                           std::shared_ptr<characters::CharacterRepository> characters,
                                            std::shared_ptr<locations::LocationRepositoryImpl> locations,
                                            AiToolSessionContext& session)
     : db_(&db), characters_(std::move(characters)), locations_(std::move(locations)), session_(session) {}

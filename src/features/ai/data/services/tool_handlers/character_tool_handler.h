@@ -18,7 +18,7 @@
 #include "platform/result/result.h"
 
 namespace tellwick::characters {
-class CharacterRepositoryImpl;
+class CharacterRepository;
 }
 namespace tellwick::locations {
 class LocationRepositoryImpl;
@@ -40,7 +40,7 @@ bool aiTwinChangedSince(database::AppDatabase& db, const std::optional<std::stri
 
 class CharacterToolHandler {
  public:
-  CharacterToolHandler(database::AppDatabase& db, std::shared_ptr<characters::CharacterRepositoryImpl> characters,
+  CharacterToolHandler(database::AppDatabase& db, std::shared_ptr<characters::CharacterRepository> characters,
                        std::shared_ptr<locations::LocationRepositoryImpl> locations, AiToolSessionContext& session);
 
   // The eight tools and the undo of "character" and "location" records.
@@ -81,7 +81,7 @@ class CharacterToolHandler {
   std::optional<locations::LocationEntity> ownLocation(const AiToolCallContext& context, const std::string& id);
 
   database::AppDatabase* db_;
-  std::shared_ptr<characters::CharacterRepositoryImpl> characters_;
+  std::shared_ptr<characters::CharacterRepository> characters_;
   std::shared_ptr<locations::LocationRepositoryImpl> locations_;
   AiToolSessionContext& session_;
 };

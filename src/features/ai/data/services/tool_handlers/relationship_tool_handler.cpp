@@ -14,7 +14,7 @@
 #include "features/ai/domain/models/ai_tool_session_context.h"
 #include "core/database/tables/relationships_table.h"
 #include "features/characters/domain/entities/relationship_entity.h"
-#include "features/characters/data/repositories/character_repository_impl.h"
+#include "features/characters/data/repositories/character_repository.h"
 #include "features/characters/data/repositories/relationship_repository.h"
 #include "features/cross_references/data/repositories/cross_reference_repository.h"
 
@@ -80,7 +80,7 @@ std::optional<AiScopedKind> referenceScopedKind(CrossReferenceEntityType type) {
 }  // namespace
 
 RelationshipToolHandler::RelationshipToolHandler(database::AppDatabase& db,
-                                                 std::shared_ptr<characters::CharacterRepositoryImpl> characters,
+                                                 std::shared_ptr<characters::CharacterRepository> characters,
                                                  std::shared_ptr<characters::RelationshipRepositoryImpl> relationships,
                                                  std::shared_ptr<cross_references::CrossReferenceRepository> references,
                                                  AiToolSessionContext& session)

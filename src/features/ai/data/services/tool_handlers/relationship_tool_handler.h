@@ -17,7 +17,7 @@
 #include "platform/json/json.h"
 
 namespace tellwick::characters {
-class CharacterRepositoryImpl;
+class CharacterRepository;
 class RelationshipRepositoryImpl;
 }  // namespace tellwick::characters
 namespace tellwick::cross_references {
@@ -34,7 +34,7 @@ struct AiToolSessionContext;
 
 class RelationshipToolHandler {
  public:
-  RelationshipToolHandler(database::AppDatabase& db, std::shared_ptr<characters::CharacterRepositoryImpl> characters,
+  RelationshipToolHandler(database::AppDatabase& db, std::shared_ptr<characters::CharacterRepository> characters,
                           std::shared_ptr<characters::RelationshipRepositoryImpl> relationships,
                           std::shared_ptr<cross_references::CrossReferenceRepository> references,
                           AiToolSessionContext& session);
@@ -61,7 +61,7 @@ class RelationshipToolHandler {
   bool ownCharacter(const std::string& projectId, const std::string& id) const;
 
   database::AppDatabase* db_;
-  std::shared_ptr<characters::CharacterRepositoryImpl> characters_;
+  std::shared_ptr<characters::CharacterRepository> characters_;
   std::shared_ptr<characters::RelationshipRepositoryImpl> relationships_;
   std::shared_ptr<cross_references::CrossReferenceRepository> references_;
   AiToolSessionContext& session_;

@@ -16,8 +16,8 @@
 #include "features/ai/domain/models/ai_tool_session_context.h"
 #include "features/binder/data/commands/update_section_type_command.h"
 #include "features/documents/domain/section_type.h"
-#include "features/plotting/data/repositories/plot_point_repository_impl.h"
-#include "features/plotting/data/repositories/plotline_repository_impl.h"
+#include "features/plotting/data/repositories/plot_point_repository.h"
+#include "features/plotting/data/repositories/plotline_repository.h"
 #include "features/timeline/data/repositories/timeline_repository.h"
 
 namespace tellwick::ai {
@@ -140,8 +140,8 @@ Result<std::optional<std::string>, std::string> checkedColor(const AiToolArgumen
 }  // namespace
 
 TimelineToolHandler::TimelineToolHandler(database::AppDatabase& db, std::shared_ptr<timeline::TimelineRepository> timeline,
-                                         std::shared_ptr<plotting::PlotlineRepositoryImpl> plotlines,
-                                         std::shared_ptr<plotting::PlotPointRepositoryImpl> plotPoints,
+                                         std::shared_ptr<plotting::PlotlineRepository> plotlines,
+                                         std::shared_ptr<plotting::PlotPointRepository> plotPoints,
                                          AiToolSessionContext& session)
     : db_(&db),
       timeline_(std::move(timeline)),

@@ -24,8 +24,8 @@ namespace tellwick::timeline {
 class TimelineRepository;
 }
 namespace tellwick::plotting {
-class PlotlineRepositoryImpl;
-class PlotPointRepositoryImpl;
+class PlotlineRepository;
+class PlotPointRepository;
 }  // namespace tellwick::plotting
 
 namespace tellwick::ai {
@@ -36,8 +36,8 @@ struct AiToolSessionContext;
 class TimelineToolHandler {
  public:
   TimelineToolHandler(database::AppDatabase& db, std::shared_ptr<timeline::TimelineRepository> timeline,
-                      std::shared_ptr<plotting::PlotlineRepositoryImpl> plotlines,
-                      std::shared_ptr<plotting::PlotPointRepositoryImpl> plotPoints, AiToolSessionContext& session);
+                      std::shared_ptr<plotting::PlotlineRepository> plotlines,
+                      std::shared_ptr<plotting::PlotPointRepository> plotPoints, AiToolSessionContext& session);
 
   // The eleven tools and the undo of "timeline_event", "plotline" and "plot_point" records.
   void registerWith(AiToolExecutor& executor);
@@ -75,8 +75,8 @@ class TimelineToolHandler {
 
   database::AppDatabase* db_;
   std::shared_ptr<timeline::TimelineRepository> timeline_;
-  std::shared_ptr<plotting::PlotlineRepositoryImpl> plotlines_;
-  std::shared_ptr<plotting::PlotPointRepositoryImpl> plotPoints_;
+  std::shared_ptr<plotting::PlotlineRepository> plotlines_;
+  std::shared_ptr<plotting::PlotPointRepository> plotPoints_;
   AiToolSessionContext& session_;
 };
 

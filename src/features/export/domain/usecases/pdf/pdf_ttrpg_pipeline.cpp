@@ -87,7 +87,7 @@ bool PdfTtrpgPipeline::cardMayBreak(const TtrpgCardData& card, const WritingLayo
 
 PdfElementPtr PdfTtrpgPipeline::renderTtrpgCard(const TtrpgCardData& card, const WritingLayoutPreset& preset) const {
   const double fs = preset.fontSize;
-  const QColor accent = resolveEntityAccent(card.accent);
+  const QColor accent = resolveEntityAccent(QColor::fromRgba(card.accent));
 
   std::vector<PdfElementPtr> head{ttrpgText(clean(card.title), {1.3 * fs, true, false, QColor(Qt::white)})};
   if (card.subtitle && !card.subtitle->isEmpty()) {

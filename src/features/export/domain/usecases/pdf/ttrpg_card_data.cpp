@@ -123,7 +123,7 @@ QString ttrpgSystemLabel(const QString& id) {
 
 TtrpgCardData ttrpgStatBlock(const ExportBlock& block) {
   const Json& m = block.metadata;
-  TtrpgCardData card{ttrpgDefaultTitle(block), ttrpgNonEmpty(m, "_system"), QColor(0xC6, 0x28, 0x28), {}, {}, {}, {}};
+  TtrpgCardData card{ttrpgDefaultTitle(block), ttrpgNonEmpty(m, "_system"), 0xFFC62828u, {}, {}, {}, {}};
   if (card.subtitle) card.subtitle = ttrpgSystemLabel(*card.subtitle);
   static const char* const abilities[] = {"STR", "DEX", "CON", "INT", "WIS", "CHA"};
   for (const char* key : abilities) ttrpgAddWhenNotEmpty(card, m, key, key);
@@ -144,7 +144,7 @@ TtrpgCardData ttrpgRandomTable(const ExportBlock& block) {
   const Json& m = block.metadata;
   QString title = ttrpgOr(m, "title", block.text);
   if (title.isEmpty()) title = QStringLiteral("Random Table");
-  TtrpgCardData card{title, ttrpgOr(m, "dieType", QStringLiteral("d6")), QColor(0x42, 0x42, 0x42), {}, {}, {}, {}};
+  TtrpgCardData card{title, ttrpgOr(m, "dieType", QStringLiteral("d6")), 0xFF424242u, {}, {}, {}, {}};
   // A row kept as its roll and result reads "1: A pearl", not as JSON.
   const auto row = [](const Json& e) {
     const QString roll = ttrpgEntry(e, "roll");
@@ -158,7 +158,7 @@ TtrpgCardData ttrpgRandomTable(const ExportBlock& block) {
 
 TtrpgCardData ttrpgRoomEntry(const ExportBlock& block) {
   const Json& m = block.metadata;
-  TtrpgCardData card{ttrpgOr(m, "roomName", block.text), {}, QColor(0x45, 0x5A, 0x64), {}, {}, {}, {}};
+  TtrpgCardData card{ttrpgOr(m, "roomName", block.text), {}, 0xFF455A64u, {}, {}, {}, {}};
   ttrpgAddWhenNotEmpty(card, m, "Monsters", "monsters");
   ttrpgAddWhenNotEmpty(card, m, "Treasure", "treasure");
   card.description = roomEntryBody(m);
@@ -166,7 +166,7 @@ TtrpgCardData ttrpgRoomEntry(const ExportBlock& block) {
 }
 
 TtrpgCardData ttrpgDmNote(const ExportBlock& block) {
-  return {ttrpgOr(block.metadata, "gmTitle", QStringLiteral("GM Note")), {}, QColor(0xFF, 0xA0, 0x00), {},
+  return {ttrpgOr(block.metadata, "gmTitle", QStringLiteral("GM Note")), {}, 0xFFFFA000u, {},
           block.text, {}, {}};
 }
 
@@ -188,7 +188,7 @@ TtrpgCardData ttrpgAbility(const ExportBlock& block) {
   const Json& m = block.metadata;
   TtrpgCardData card{ttrpgDefaultTitle(block),
                      ttrpgJoinNonEmpty({ttrpgOr(m, "usage_type"), ttrpgOr(m, "speed_type")}, QStringLiteral(", ")),
-                     QColor(0x7B, 0x1F, 0xA2), {}, {}, abilityLevelProgression(m), abilityRequirementsSummary(m)};
+                     0xFF7B1FA2u, {}, {}, abilityLevelProgression(m), abilityRequirementsSummary(m)};
   ttrpgAddWhenPresent(card, m, "Usage", "usage_type");
   ttrpgAddWhenPresent(card, m, "Speed", "speed_type");
   ttrpgAddWhenPresent(card, m, "Targets", "target_types");
@@ -213,7 +213,7 @@ TtrpgCardData ttrpgRecipe(const ExportBlock& block) {
   const auto difficulty = ttrpgNonEmpty(m, "difficulty");
   TtrpgCardData card{ttrpgDefaultTitle(block),
                      difficulty ? QStringLiteral("Difficulty: ") + *difficulty : QStringLiteral("Recipe"),
-                     QColor(0x5D, 0x40, 0x37), {}, ttrpgMetadataText(m, "description"), recipeIngredients(m), {}};
+                     0xFF5D4037u, {}, ttrpgMetadataText(m, "description"), recipeIngredients(m), {}};
   ttrpgAddWhenNotEmpty(card, m, "Category", "category");
   ttrpgAddWhenNotEmpty(card, m, "Time", "crafting_time");
   if (ttrpgNonEmpty(m, "skill_requirement")) card.fields.emplace_back("Skill", recipeSkillSummary(m));
@@ -227,7 +227,7 @@ TtrpgCardData ttrpgAffiliation(const ExportBlock& block) {
   const int change = ttrpgWholeNumber(ttrpgOr(m, "change", QStringLiteral("0")), 0);
   TtrpgCardData card{ttrpgOr(m, "affiliation_name", block.text),
                      ttrpgOr(m, "affiliation_type", QStringLiteral("Affiliation")),
-                     change < 0 ? QColor(0xD3, 0x2F, 0x2F) : QColor(0x38, 0x8E, 0x3C), {},
+                     change < 0 ? 0xFFD32F2Fu : 0xFF388E3Cu, {},
                      ttrpgMetadataText(m, "reason"), {}, {}};
   card.fields.emplace_back("Type", ttrpgOr(m, "affiliation_type"));
   card.fields.emplace_back("Change", (change >= 1 ? QStringLiteral("+") : QString()) + QString::number(change));
@@ -238,7 +238,7 @@ TtrpgCardData ttrpgSpell(const ExportBlock& block) {
   const Json& m = block.metadata;
   TtrpgCardData card{ttrpgDefaultTitle(block),
                      ttrpgJoinNonEmpty({ttrpgOr(m, "spell_level"), ttrpgOr(m, "category")}, QStringLiteral(" ")),
-                     QColor(0x30, 0x3F, 0x9F), {}, ttrpgMetadataText(m, "description"), {},
+                     0xFF303F9Fu, {}, ttrpgMetadataText(m, "description"), {},
                      ttrpgMetadataText(m, "scaling")};
   static const std::pair<const char*, const char*> fields[] = {
       {"Level", "spell_level"}, {"Category", "category"}, {"Casting", "casting_info"}, {"Components", "components"},
@@ -255,7 +255,7 @@ TtrpgCardData ttrpgHazard(const ExportBlock& block) {
                      ttrpgJoinNonEmpty({capitalize(ttrpgOr(m, "hazard_type")),
                                         level.isEmpty() ? QString() : QStringLiteral("Level ") + level},
                                        QStringLiteral(" ")),
-                     QColor(0xE6, 0x4A, 0x19), {}, hazardBodyText(m), {},
+                     0xFFE64A19u, {}, hazardBodyText(m), {},
                      counter ? std::optional<QString>(QStringLiteral("Countermeasures: ") + *counter) : std::nullopt};
   ttrpgAddWhenNotEmpty(card, m, "Type", "hazard_type", true);
   static const std::pair<const char*, const char*> fields[] = {
@@ -271,7 +271,7 @@ TtrpgCardData ttrpgFeat(const ExportBlock& block) {
                      ttrpgJoinNonEmpty({level.isEmpty() ? QString() : QStringLiteral("Level ") + level,
                                         ttrpgOr(m, "traits")},
                                        QStringLiteral(" - ")),
-                     QColor(0x38, 0x8E, 0x3C), {}, ttrpgMetadataText(m, "description"), {},
+                     0xFF388E3Cu, {}, ttrpgMetadataText(m, "description"), {},
                      ttrpgMetadataText(m, "special")};
   static const std::pair<const char*, const char*> fields[] = {
       {"Level", "feat_level"},   {"Traits", "traits"},          {"Action", "action_cost"},
@@ -450,25 +450,25 @@ QString capitalize(const QString& text) {
   return text.left(1).toUpper() + text.mid(1);
 }
 
-QColor itemRarityColor(const QString& rarity) {
-  static const std::vector<std::pair<QString, QRgb>> colors = {
+std::uint32_t itemRarityColor(const QString& rarity) {
+  static const std::vector<std::pair<QString, std::uint32_t>> colors = {
       {"mundane", 0x757575}, {"common", 0x37474F}, {"uncommon", 0x388E3C}, {"unusual", 0x1976D2},
       {"rare", 0x7B1FA2},    {"epic", 0xF57C00},   {"legendary", 0xFFA000}, {"mythic", 0xD32F2F}};
   const QString key = rarity.toLower();
   for (const auto& [name, rgb] : colors) {
-    if (name == key) return QColor(rgb);
+    if (name == key) return 0xFF000000u | rgb;
   }
-  return QColor(QRgb(0x424242));
+  return 0xFF424242u;
 }
 
-QColor questTypeColor(const QString& questType) {
-  static const std::vector<std::pair<QString, QRgb>> colors = {
+std::uint32_t questTypeColor(const QString& questType) {
+  static const std::vector<std::pair<QString, std::uint32_t>> colors = {
       {"main", 0xFFA000}, {"side", 0x546E7A}, {"faction", 0x1976D2}, {"personal", 0x388E3C}};
   const QString key = questType.toLower();
   for (const auto& [name, rgb] : colors) {
-    if (name == key) return QColor(rgb);
+    if (name == key) return 0xFF000000u | rgb;
   }
-  return QColor(QRgb(0x616161));
+  return 0xFF616161u;
 }
 
 }  // namespace tellwick::export_pdf

@@ -4,9 +4,9 @@
 // subtitle, accent, label/value rows, description, numbered list and footer.
 // Pure text rules, no drawing.
 
-#include <QColor>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -24,7 +24,7 @@ struct TtrpgListSection {
 struct TtrpgCardData {
   QString title;
   std::optional<QString> subtitle;
-  QColor accent;
+  std::uint32_t accent = 0xFF000000;  // ARGB, made a colour where the card is drawn
   std::vector<std::pair<QString, QString>> fields;
   std::optional<QString> description;
   std::optional<TtrpgListSection> listSection;
@@ -63,7 +63,8 @@ std::optional<QString> hazardBodyText(const Json& metadata);
 QString humanizeEntitySlug(const QString& id);
 QString capitalize(const QString& text);
 
-QColor itemRarityColor(const QString& rarity);
-QColor questTypeColor(const QString& questType);
+// Opaque ARGB values.
+std::uint32_t itemRarityColor(const QString& rarity);
+std::uint32_t questTypeColor(const QString& questType);
 
 }  // namespace tellwick::export_pdf

@@ -1,0 +1,175 @@
+#include "features/writing_aids/bloc/grammar_bloc.h"
+
+#include <algorithm>
+
+#include "brava_editor/core/document.h"
+#include "platform/prefs/preference_store.h"
+#include "platform/state/continue_in.h"
+#include "platform/time/timer_source.h"
+
+namespace tellwick::writing_aids {
+
+namespace {
+
+std::string ignoredKey(const std::string& projectId) { return kGrammarIgnoredPrefix + projectId; }
+
+}  // namespace
+
+QString GrammarBloc::messageFor(const LanguageToolException& error) {
+  if (error.kind == LanguageToolException::Kind::tooLong) {
+    return error.message + QLatin1Char(' ') + QString::fromLatin1(kTextTooLongSentence);
+  }
+  if (error.isServiceMessage()) return error.message;
+  return QString::fromLatin1(kGrammarFailedPrefix) + error.message;
+}
+
+GrammarBloc::GrammarBloc(std::shared_ptr<LanguageToolService> service, std::shared_ptr<PreferenceStore> preferences,
+                         std::shared_ptr<TimerSource> timers)
+    : Bloc(GrammarState{}),
+      service_(std::move(service)),
+      preferences_(std::move(preferences)),
+      timers_(timers ? std::move(timers) : makeQtTimerSource()) {
+  on<GrammarTextChanged>([this](const GrammarTextChanged&, Emitter<GrammarState>&) {
+    if (!state().isEnabled) return;
+    // One wait at a time: a new change starts it again.
+    wait_ = timers_->startSingleShot(kWaitMs, [this] {
+      if (!isClosed()) add(GrammarCheckRequested{});
+    });
+  });
+
+  onConcurrent<GrammarCheckRequested>(
+      [this](const GrammarCheckRequested&, Emitter<GrammarState>& emitter) { return onCheckRequested(emitter); });
+
+  on<GrammarToggled>([this](const GrammarToggled&, Emitter<GrammarState>& emitter) {
+    GrammarState next = state();
+    next.errorMessage.reset();
+    next.errorKind.reset();
+    if (!next.isEnabled) {
+      next.isEnabled = true;
+      emitter(std::move(next));
+      return;
+    }
+    wait_.reset();
+    abortPending();
+    next.isEnabled = false;
+    next.issues.clear();
+    next.checkedText.reset();
+    next.isChecking = false;
+    emitter(std::move(next));
+  });
+
+  on<GrammarLoadIgnoredRules>([this](const GrammarLoadIgnoredRules& event, Emitter<GrammarState>& emitter) {
+    GrammarState next = state();
+    next.projectId = event.projectId;
+    if (preferences_) {
+      const auto rules = preferences_->getStringList(ignoredKey(event.projectId));
+      const auto language = preferences_->getString(kGrammarLanguageKey);
+      const auto failed = [](const auto& read) {
+        return !read.ok() && read.error().kind != PreferenceErrorKind::typeMismatch;
+      };
+      if (!failed(rules) && !failed(language)) {
+        // A value of another type counts as absent.
+        next.ignoredRules.clear();
+        if (rules.ok() && rules.value()) {
+          for (const std::string& id : *rules.value()) next.ignoredRules.append(QString::fromStdString(id));
+        }
+        next.language = QStringLiteral("auto");
+        if (language.ok() && language.value() && !language.value()->empty()) {
+          next.language = QString::fromStdString(*language.value());
+        }
+      }
+    } else {
+      next.ignoredRules.clear();
+      next.language = QStringLiteral("auto");
+    }
+    emitter(std::move(next));
+  });
+
+  on<GrammarAcceptSuggestion>([this](const GrammarAcceptSuggestion& event, Emitter<GrammarState>& emitter) {
+    GrammarState next = state();
+    const auto found = std::find(next.issues.begin(), next.issues.end(), event.issue);
+    if (found == next.issues.end()) return;
+    next.issues.erase(found);
+    emitter(std::move(next));
+  });
+
+  on<GrammarIgnoreRule>([this](const GrammarIgnoreRule& event, Emitter<GrammarState>& emitter) {
+    GrammarState next = state();
+    if (event.ruleId.isEmpty() || next.ignoredRules.contains(event.ruleId)) return;
+    next.ignoredRules.append(event.ruleId);
+    std::erase_if(next.issues, [&](const GrammarIssue& issue) { return issue.ruleId == event.ruleId; });
+    if (preferences_ && next.projectId) {
+      std::vector<std::string> ids;
+      for (const QString& id : next.ignoredRules) ids.push_back(id.toStdString());
+      (void)preferences_->setStringList(ignoredKey(*next.projectId), std::move(ids));
+    }
+    // The rule's absence changes what a check of the same text answers.
+    lastSentText_.clear();
+    emitter(std::move(next));
+  });
+
+  on<GrammarLanguageChanged>([this](const GrammarLanguageChanged& event, Emitter<GrammarState>& emitter) {
+    GrammarState next = state();
+    const QString language = event.language.trimmed().isEmpty() ? QStringLiteral("auto") : event.language.trimmed();
+    if (language == next.language) return;
+    next.language = language;
+    if (preferences_) (void)preferences_->setString(kGrammarLanguageKey, language.toStdString());
+    lastSentText_.clear();
+    emitter(std::move(next));
+  });
+}
+
+GrammarBloc::~GrammarBloc() { close(); }
+
+void GrammarBloc::onClose() {
+  wait_.reset();
+  abortPending();
+}
+
+void GrammarBloc::abortPending() {
+  if (pending_.isValid() && !pending_.isFinished()) pending_.cancel();
+  pending_ = {};
+}
+
+QFuture<void> GrammarBloc::onCheckRequested(Emitter<GrammarState> emitter) {
+  wait_.reset();
+  const editor::MutableDocument* document = documentSource_ ? documentSource_() : nullptr;
+  if (!state().isEnabled || !document || !service_) return QtFuture::makeReadyFuture();
+  auto map = std::make_shared<const DocumentTextMap>(DocumentTextMap::build(*document));
+  // An empty page keeps the old issues; the text sent last is not sent again.
+  if (map->text().trimmed().isEmpty() || map->text() == lastSentText_) return QtFuture::makeReadyFuture();
+  lastSentText_ = map->text();
+  abortPending();
+  const std::uint64_t number = ++sentChecks_;
+
+  GrammarState checking = state();
+  checking.isChecking = true;
+  checking.errorMessage.reset();
+  checking.errorKind.reset();
+  emitter(std::move(checking));
+
+  pending_ = service_->check(map->text(), state().language, state().ignoredRules);
+  return continueIn(context(), pending_, [this, emitter, number, map](QFuture<GrammarCheckResult> done) {
+    // Aborted for a newer check, or switched off: nothing of it is applied.
+    if (done.isCanceled() || done.resultCount() == 0 || isClosed() || !state().isEnabled) return;
+    if (number < appliedCheck_) return;
+    appliedCheck_ = number;
+    const GrammarCheckResult& result = done.result();
+    GrammarState next = state();
+    next.isChecking = number < sentChecks_;
+    if (result.ok()) {
+      next.issues = result.value();
+      next.checkedText = map;
+      next.errorMessage.reset();
+      next.errorKind.reset();
+    } else {
+      // Sent again at the next pause, even unchanged.
+      if (lastSentText_ == map->text()) lastSentText_.clear();
+      next.errorMessage = messageFor(result.error());
+      next.errorKind = result.error().kind;
+    }
+    emitter(std::move(next));
+  });
+}
+
+}  // namespace tellwick::writing_aids
