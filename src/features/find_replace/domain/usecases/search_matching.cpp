@@ -130,12 +130,12 @@ namespace {
 
 char16_t asciiLowered(char16_t u) { return u >= 'A' && u <= 'Z' ? static_cast<char16_t>(u + 32) : u; }
 
-// The matches from the left, or only the first when `firstOnly`.
-std::vector<TextMatch> scanAsciiLiteral(const AsciiLiteral& literal, QStringView text, bool firstOnly) {
-  std::vector<TextMatch> out;
+// The matches from the left into `out` (emptied first), or only the first when `firstOnly`.
+void scanAsciiLiteralInto(const AsciiLiteral& literal, QStringView text, bool firstOnly, std::vector<TextMatch>& out) {
+  out.clear();
   const qsizetype n = literal.needle.size();
   const qsizetype size = text.size();
-  if (n == 0 || n > size) return out;
+  if (n == 0 || n > size) return;
   const bool folded = !literal.caseSensitive;
   std::u16string needle(static_cast<std::size_t>(n), u'\0');
   for (qsizetype k = 0; k < n; ++k) {
@@ -188,15 +188,20 @@ std::vector<TextMatch> scanAsciiLiteral(const AsciiLiteral& literal, QStringView
     while (mask != 0) {
       const unsigned k = static_cast<unsigned>(__builtin_ctz(mask)) / 2;
       mask &= ~(3u << (k * 2));
-      if (take(i + k)) return out;
+      if (take(i + k)) return;
     }
   }
 #endif
   for (; i <= last; ++i) {
     if (static_cast<char16_t>(t[i] | firstBit) != first) continue;
     if (static_cast<char16_t>(t[i + n - 1] | endBit) != end) continue;
-    if (take(i)) return out;
+    if (take(i)) return;
   }
+}
+
+std::vector<TextMatch> scanAsciiLiteral(const AsciiLiteral& literal, QStringView text, bool firstOnly) {
+  std::vector<TextMatch> out;
+  scanAsciiLiteralInto(literal, text, firstOnly, out);
   return out;
 }
 
@@ -263,19 +268,29 @@ enum class DocumentOutcome { matched, none, overLimit };
 DocumentOutcome matchDocument(const SearchableDocument& document, const QRegularExpression& pattern,
                               const AsciiLiteral* ascii, SearchResultSet& out) {
   // Text that is not well-formed goes to the engine, which decides what it matches.
-  const auto matches = ascii && wellFormed(document)
-                           ? std::optional(scanAsciiLiteral(*ascii, document.text, false))
-                           : exporting::findAllMatchSpans(pattern, document.text, document.validUtf16);
-  if (!matches) return DocumentOutcome::overLimit;
+  // The literal scan fills one list per thread, kept from document to document.
+  thread_local std::vector<TextMatch> scratch;
+  std::optional<std::vector<TextMatch>> engineMatches;
+  const std::vector<TextMatch>* matches = nullptr;
+  if (ascii && wellFormed(document)) {
+    scanAsciiLiteralInto(*ascii, document.text, false, scratch);
+    matches = &scratch;
+  } else {
+    engineMatches = exporting::findAllMatchSpans(pattern, document.text, document.validUtf16);
+    if (!engineMatches) return DocumentOutcome::overLimit;
+    matches = &*engineMatches;
+  }
   if (matches->empty()) return DocumentOutcome::none;
-  DocumentSearchResults entry{document.id, {}};
-  entry.results.reserve(matches->size());
+  DocumentSearchResults& entry = out.emplace_back();
+  entry.documentId = document.id;
+  entry.results.resize(matches->size());
   // Starts and ends only grow, so each match's line bounds are found from
   // the last ones: the text is walked once, forwards (the library's search
   // for a character is vectorised that way only), not once per match.
   const QStringView text(document.text);
   int lineStart = 0;                                      // after the last break before the match
   qsizetype nextBreak = text.indexOf(QLatin1Char('\n'));  // the first break not before lineStart (-1: none)
+  std::size_t k = 0;
   for (const TextMatch& m : *matches) {
     while (nextBreak >= 0 && nextBreak < m.start) {
       lineStart = static_cast<int>(nextBreak + 1);
@@ -285,9 +300,16 @@ DocumentOutcome matchDocument(const SearchableDocument& document, const QRegular
     // A pattern's match can hold a break: the line then ends at the first one after it.
     const qsizetype endBreak = nextBreak >= 0 && nextBreak < end ? text.indexOf(QLatin1Char('\n'), end) : nextBreak;
     const int lineEnd = endBreak < 0 ? static_cast<int>(text.size()) : static_cast<int>(endBreak);
-    entry.results.push_back(pendingResultInLine(document, m.start, m.length, lineStart, lineEnd));
+    // Filled in place: a result made aside and moved in costs its strings twice.
+    SearchResult& result = entry.results[k++];
+    result.documentId = document.id;
+    result.documentTitle = document.title;
+    result.matchStart = m.start;
+    result.matchLength = m.length;
+    result.pendingText = document.text;
+    result.lineStart = lineStart;
+    result.lineEnd = lineEnd;
   }
-  out.push_back(std::move(entry));
   return DocumentOutcome::matched;
 }
 
