@@ -333,24 +333,32 @@ void GraphViewScreen::fitToView() {
   }
   const QRectF box(low, high);
   mean /= static_cast<double>(positions.size());
-  const double w = std::max(canvas_->width() - 2 * kSpreadMargin, 1.0);
+  // The zoom controls and the legend stand over the canvas's left and right
+  // edges: the nodes keep clear of them.
+  const double leftMargin =
+      std::max(kSpreadMargin, static_cast<double>(controls_->sizeHint().width() + 2 * kOverlayInset) + 30);
+  const double rightMargin =
+      std::max(kSpreadMargin, static_cast<double>(legend_->sizeHint().width() + 2 * kOverlayInset) + 10);
+  const double w = std::max(canvas_->width() - leftMargin - rightMargin, 1.0);
   const double h = std::max(canvas_->height() - 2 * kSpreadMargin, 1.0);
   const double fit = std::min({1.0, box.width() > 1 ? w / box.width() : 1.0, box.height() > 1 ? h / box.height() : 1.0});
   const double scale = std::clamp(fit, kMinFitScale, 1.0);
   // The nodes' mean place at the centre, as the first fit has it, moved as
   // little as it takes to bring the whole box into view.
-  const auto offset = [scale](double size, double middle, double low, double high) {
-    const double margin = kSpreadMargin;
+  const auto offset = [scale](double size, double middle, double low, double high, double lowMargin,
+                               double highMargin) {
+    if ((high - low) * scale > size - lowMargin - highMargin) {
+      return (size + lowMargin - highMargin) / 2 - (low + high) / 2 * scale;
+    }
     double t = size / 2 - middle * scale;
-    if ((high - low) * scale > size - 2 * margin) return size / 2 - (low + high) / 2 * scale;
-    t = std::max(t, size - margin - high * scale);
-    t = std::min(t, margin - low * scale);
+    t = std::max(t, size - highMargin - high * scale);
+    t = std::min(t, lowMargin - low * scale);
     return t;
   };
   const double o = kGraphCanvasOrigin;
   QTransform t;
-  t.translate(offset(canvas_->width(), mean.x() + o, box.left() + o, box.right() + o),
-              offset(canvas_->height(), mean.y() + o, box.top() + o, box.bottom() + o));
+  t.translate(offset(canvas_->width(), mean.x() + o, box.left() + o, box.right() + o, leftMargin, rightMargin),
+              offset(canvas_->height(), mean.y() + o, box.top() + o, box.bottom() + o, kSpreadMargin, kSpreadMargin));
   t.scale(scale, scale);
   canvas_->setViewTransform(t);
 }
