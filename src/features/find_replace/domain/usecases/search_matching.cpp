@@ -215,49 +215,8 @@ std::vector<TextMatch> findAsciiLiteral(const AsciiLiteral& literal, QStringView
   return scanAsciiLiteral(literal, text, false);
 }
 
-namespace {
-
-// The result for a match whose line runs from lineStart to lineEnd (the
-// break after it, or the text's end), its context still to be made.
-SearchResult pendingResultInLine(const SearchableDocument& document, int start, int length, int lineStart,
-                                 int lineEnd) {
-  SearchResult result;
-  result.documentId = document.id;
-  result.documentTitle = document.title;
-  result.matchStart = start;
-  result.matchLength = length;
-  result.pendingText = document.text;
-  result.lineStart = lineStart;
-  result.lineEnd = lineEnd;
-  return result;
-}
-
-SearchResult searchResultInLine(const SearchableDocument& document, int start, int length, int lineStart,
-                                int lineEnd) {
-  SearchResult result = pendingResultInLine(document, start, length, lineStart, lineEnd);
-  result.makeContext();
-  return result;
-}
-
-// Makes the contexts of the first `count` results.
-void makeFirstContexts(SearchResultSet& results, std::size_t count) {
-  for (DocumentSearchResults& d : results) {
-    for (SearchResult& r : d.results) {
-      if (count == 0) return;
-      r.makeContext();
-      --count;
-    }
-  }
-}
-
-}  // namespace
-
 SearchResult makeSearchResult(const SearchableDocument& document, int start, int length) {
-  const QString& text = document.text;
-  const qsizetype before = start > 0 ? text.lastIndexOf(QLatin1Char('\n'), start - 1) : -1;
-  qsizetype after = text.indexOf(QLatin1Char('\n'), start + length);
-  if (after < 0) after = text.size();
-  return searchResultInLine(document, start, length, static_cast<int>(before + 1), static_cast<int>(after));
+  return SearchResult::over(document.id, document.title, document.text, start, length);
 }
 
 namespace {
@@ -283,33 +242,10 @@ DocumentOutcome matchDocument(const SearchableDocument& document, const QRegular
   if (matches->empty()) return DocumentOutcome::none;
   DocumentSearchResults& entry = out.emplace_back();
   entry.documentId = document.id;
-  entry.results.resize(matches->size());
-  // Starts and ends only grow, so each match's line bounds are found from
-  // the last ones: the text is walked once, forwards (the library's search
-  // for a character is vectorised that way only), not once per match.
-  const QStringView text(document.text);
-  int lineStart = 0;                                      // after the last break before the match
-  qsizetype nextBreak = text.indexOf(QLatin1Char('\n'));  // the first break not before lineStart (-1: none)
-  std::size_t k = 0;
-  for (const TextMatch& m : *matches) {
-    while (nextBreak >= 0 && nextBreak < m.start) {
-      lineStart = static_cast<int>(nextBreak + 1);
-      nextBreak = text.indexOf(QLatin1Char('\n'), nextBreak + 1);
-    }
-    const int end = m.start + m.length;
-    // A pattern's match can hold a break: the line then ends at the first one after it.
-    const qsizetype endBreak = nextBreak >= 0 && nextBreak < end ? text.indexOf(QLatin1Char('\n'), end) : nextBreak;
-    const int lineEnd = endBreak < 0 ? static_cast<int>(text.size()) : static_cast<int>(endBreak);
-    // Filled in place: a result made aside and moved in costs its strings twice.
-    SearchResult& result = entry.results[k++];
-    result.documentId = document.id;
-    result.documentTitle = document.title;
-    result.matchStart = m.start;
-    result.matchLength = m.length;
-    result.pendingText = document.text;
-    result.lineStart = lineStart;
-    result.lineEnd = lineEnd;
-  }
+  // One text shared by the document's results; their contexts are made when read.
+  auto source = std::make_shared<const SearchedText>(SearchedText{document.id, document.title, document.text});
+  entry.results.reserve(matches->size());
+  for (const TextMatch& m : *matches) entry.results.emplace_back(source, m.start, m.length);
   return DocumentOutcome::matched;
 }
 
@@ -351,9 +287,7 @@ DocumentMatching matchDocuments(const std::vector<SearchableDocument>& documents
   for (const SearchableDocument& d : documents) total += d.text.size();
   const int threads = QThreadPool::globalInstance()->maxThreadCount();
   if (threads < 2 || documents.size() < 2 || total < kParallelMatchChars) {
-    DocumentMatching out = matchRange(0, documents.size());
-    makeFirstContexts(out.results, kEagerContexts);
-    return out;
+    return matchRange(0, documents.size());
   }
   // Each batch matches into its own slot, and the slots are moved into the
   // answer: a mapped-and-reduced run would copy every batch's results once.
@@ -384,7 +318,6 @@ DocumentMatching matchDocuments(const std::vector<SearchableDocument>& documents
     out.documentsOverLimit += b.matched.documentsOverLimit;
     for (DocumentSearchResults& r : b.matched.results) out.results.push_back(std::move(r));
   }
-  makeFirstContexts(out.results, kEagerContexts);
   return out;
 }
 
@@ -404,8 +337,6 @@ LimitedDocumentMatching matchDocumentsUpTo(const std::vector<SearchableDocument>
     if (outcome == DocumentOutcome::matched) ++out.documentsWithMatches;
     if (outcome == DocumentOutcome::overLimit) ++out.documentsOverLimit;
   }
-  // A caller of the limited search shows what it took.
-  makeFirstContexts(out.results, taken);
   return out;
 }
 
