@@ -51,7 +51,7 @@ class DocumentSearchTest : public testing::SearchDatabaseTest {
     return result.ok() ? result.value() : SearchResultSet{};
   }
   bool replaceOne(const std::string& id, const SearchResult& r, const QString& replacement) {
-    auto result = awaitFuture(engine->replaceInDocument(id, r.matchStart, r.matchLength, r.matchedText(), replacement));
+    auto result = awaitFuture(engine->replaceInDocument(id, r.matchStart(), r.matchLength(), r.matchedText(), replacement));
     EXPECT_TRUE(result.ok());
     return result.ok() && result.value();
   }
@@ -77,7 +77,7 @@ TEST_F(DocumentSearchTest, FiftyDocumentsMatchInPlaceAndFiftyOneInTheWorker) {
     const SearchResultSet results = search("word");
     EXPECT_EQ(offThread.load(), count == 51);
     ASSERT_EQ(results.size(), static_cast<std::size_t>(count == 50 ? 50 : 101));
-    EXPECT_EQ(results.front().results.front().matchStart, 4);
+    EXPECT_EQ(results.front().results.front().matchStart(), 4);
     // A writer's regular expression always goes to the worker.
     offThread = false;
     EXPECT_FALSE(search("w.rd", {.useRegex = true}).empty());

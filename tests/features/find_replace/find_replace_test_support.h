@@ -107,7 +107,7 @@ struct Hit {
 inline std::vector<Hit> hitsOf(const SearchResultSet& set) {
   std::vector<Hit> hits;
   for (const DocumentSearchResults& d : set) {
-    for (const SearchResult& r : d.results) hits.push_back({r.documentId, r.matchStart, r.matchLength});
+    for (const SearchResult& r : d.results) hits.push_back({r.documentId(), r.matchStart(), r.matchLength()});
   }
   return hits;
 }

@@ -19,13 +19,9 @@ using testing::hitsOf;
 using tellwick::testing::waitUntil;
 
 SearchResult resultAt(const std::string& documentId, int start, const QString& word) {
-  SearchResult r;
-  r.documentId = documentId;
-  r.documentTitle = QString::fromStdString(documentId);
-  r.context = word;
-  r.matchStart = start;
-  r.matchLength = static_cast<int>(word.size());
-  return r;
+  // The match alone on its line.
+  return SearchResult::over(documentId, QString::fromStdString(documentId), QString(start, QLatin1Char('\n')) + word,
+                            start, static_cast<int>(word.size()));
 }
 
 // Answers each call when the test says so, in any order.
@@ -225,7 +221,7 @@ class ProjectSearchBlocTest : public testing::SearchDatabaseTest {
   // The result's replacement, then the search that follows it.
   void replace(const SearchResult& r, const QString& replacement) {
     const SearchResultSet before = bloc->state().resultsByDocument;
-    bloc->add(ProjectReplaceRequested(r.documentId, r.matchStart, r.matchLength, replacement));
+    bloc->add(ProjectReplaceRequested(r.documentId(), r.matchStart(), r.matchLength(), replacement));
     ASSERT_TRUE(waitUntil([&] { return hitsOf(bloc->state().resultsByDocument) != hitsOf(before); }));
     for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
   }
@@ -253,7 +249,7 @@ TEST_F(ProjectSearchBlocTest, AReplacementOfAnotherLengthIsFollowedByFreshPositi
   const std::vector<Hit> moved{{"d1", 10, 3}, {"d1", 18, 3}, {"d2", 4, 3}};
   EXPECT_TRUE(waitUntil([&] { return hitsOf(bloc->state().resultsByDocument) == moved; }));
   EXPECT_EQ(bloc->state().status, ProjectSearchStatus::done);
-  EXPECT_EQ(bloc->state().resultsByDocument[0].results[0].contextBefore, QStringLiteral("tiger and "));
+  EXPECT_EQ(bloc->state().resultsByDocument[0].results[0].contextBefore(), QStringLiteral("tiger and "));
   replace(bloc->state().resultsByDocument[0].results[1], QStringLiteral("ox"));
   EXPECT_EQ(textOf("d1"), QStringLiteral("tiger and cat and ox"));
 }

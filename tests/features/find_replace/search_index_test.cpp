@@ -2,7 +2,9 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <random>
+#include <tuple>
 
 #include "features/documents/domain/usecases/document_serialization.h"
 #include "features/find_replace/data/repositories/document_search_repository_impl.h"
@@ -154,8 +156,8 @@ TEST_F(SearchIndexTest, TheIndexNeverChangesAResultAfterAnyWriter) {
 
 // Common and short queries find thousands of matches in a project large
 // enough for the parallel match: the counts and every match equal the plain
-// scan's, the first results come with their contexts, and a later one's
-// context made when shown is the one the scan made at once.
+// scan's, and each context, made when it is read, is the one cut from the
+// match's whole line.
 TEST_F(SearchIndexTest, ManyMatchesEqualThePlainScanAndTheirContextsAreMadeWhenShown) {
   std::mt19937 random(11);
   static const char* const words[] = {"the", "kale", "Kathe", "o", "the,", "ka", "stoke", "thekla", "an"};
@@ -203,18 +205,27 @@ TEST_F(SearchIndexTest, ManyMatchesEqualThePlainScanAndTheirContextsAreMadeWhenS
       std::size_t n = 0;
       for (std::size_t d = 0; d < expected.size(); ++d) {
         for (std::size_t r = 0; r < expected[d].results.size(); ++r, ++n) {
-          SearchResult shown = found.value()[d].results[r];
-          EXPECT_EQ(shown.hasContext(), n < kEagerContexts) << n;
-          EXPECT_EQ(shown.matchedText(), expected[d].results[r].matchedText());
-          shown.makeContext();
+          // Each context is made from the shared text as the row reads it,
+          // and equals the one cut from the match's whole line.
+          const SearchResult& shown = found.value()[d].results[r];
           const SearchResult& e = expected[d].results[r];
-          ASSERT_EQ(std::tie(shown.context, shown.contextBefore, shown.contextAfter, shown.documentTitle),
-                    std::tie(e.context, e.contextBefore, e.contextAfter, e.documentTitle))
+          const QString& text = e.source()->text;
+          const int start = e.matchStart();
+          const int end = start + e.matchLength();
+          const qsizetype lineStart = start > 0 ? text.lastIndexOf(QLatin1Char('\n'), start - 1) + 1 : 0;
+          qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), end);
+          if (lineEnd < 0) lineEnd = text.size();
+          const qsizetype from = std::max<qsizetype>(lineStart, start - kSearchContextLength);
+          const qsizetype to = std::min<qsizetype>(lineEnd, end + kSearchContextLength);
+          EXPECT_EQ(shown.matchedText(), text.mid(start, e.matchLength()));
+          ASSERT_EQ(std::make_tuple(shown.context(), shown.contextBefore(), shown.contextAfter(), shown.documentTitle()),
+                    std::make_tuple(text.mid(from, to - from), text.mid(from, start - from), text.mid(end, to - end),
+                                    e.documentTitle()))
               << n;
         }
       }
       if (q.text == "o" || q.text == "ka") {
-        EXPECT_GT(n, 2 * kEagerContexts);
+        EXPECT_GT(n, 400u);
       }
     }
   }
@@ -226,7 +237,7 @@ TEST_F(SearchIndexTest, TheTextsKeptBetweenSearchesGiveWayToEveryWrite) {
   auto titleOf = [&](const QString& query) {
     auto found = awaitFuture(engine->searchProject("p1", query, {}));
     EXPECT_TRUE(found.ok());
-    return found.ok() && !found->empty() ? found->front().results.front().documentTitle : QString();
+    return found.ok() && !found->empty() ? found->front().results.front().documentTitle() : QString();
   };
   ASSERT_EQ(indexed("p1", "alpha", {}).size(), 1u);
   // Each write is seen by the very next search, before the loop runs again.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -180,7 +181,7 @@ TEST(SearchMatchingTest, AsciiComparisonGivesTheEnginesResults) {
     ASSERT_EQ(compared.results.size(), engine.results.size());
     for (std::size_t d = 0; d < engine.results.size(); ++d) {
       for (std::size_t r = 0; r < engine.results[d].results.size(); ++r) {
-        EXPECT_EQ(compared.results[d].results[r].context, engine.results[d].results[r].context);
+        EXPECT_EQ(compared.results[d].results[r].context(), engine.results[d].results[r].context());
       }
     }
     for (std::size_t limit : {std::size_t{0}, std::size_t{2}}) {
@@ -246,34 +247,40 @@ TEST(SearchContextTest, ContextsTakeAtMostSixtyCharactersOfTheMatchLine) {
   const SearchableDocument document{"d", "T", QStringLiteral("first line\n") + line + QStringLiteral("\nlast")};
   const int start = 11 + 100;
   const SearchResult mid = makeSearchResult(document, start, 3);
-  EXPECT_EQ(mid.contextBefore, QString(60, QLatin1Char('a')));
-  EXPECT_EQ(mid.contextAfter, QString(60, QLatin1Char('b')));
-  EXPECT_EQ(mid.context, mid.contextBefore + QStringLiteral("XYZ") + mid.contextAfter);
+  EXPECT_EQ(mid.contextBefore(), QString(60, QLatin1Char('a')));
+  EXPECT_EQ(mid.contextAfter(), QString(60, QLatin1Char('b')));
+  EXPECT_EQ(mid.context(), mid.contextBefore() + QStringLiteral("XYZ") + mid.contextAfter());
   EXPECT_EQ(mid.matchedText(), QStringLiteral("XYZ"));
 
   const SearchResult atLineStart = makeSearchResult(document, 11, 1);
-  EXPECT_EQ(atLineStart.contextBefore, QString());
-  EXPECT_EQ(atLineStart.contextAfter, QString(60, QLatin1Char('a')));
+  EXPECT_EQ(atLineStart.contextBefore(), QString());
+  EXPECT_EQ(atLineStart.contextAfter(), QString(60, QLatin1Char('a')));
 
   const SearchResult nearEnd = makeSearchResult(document, static_cast<int>(document.text.size()) - 2, 2);
-  EXPECT_EQ(nearEnd.contextBefore, QStringLiteral("la"));
-  EXPECT_EQ(nearEnd.contextAfter, QString());
+  EXPECT_EQ(nearEnd.contextBefore(), QStringLiteral("la"));
+  EXPECT_EQ(nearEnd.contextAfter(), QString());
 
   // A match that begins with the line break takes the line before it too.
   const SearchResult overBreak = makeSearchResult(document, 10, 2);
-  EXPECT_EQ(overBreak.contextBefore, QStringLiteral("first line"));
+  EXPECT_EQ(overBreak.contextBefore(), QStringLiteral("first line"));
   EXPECT_EQ(overBreak.matchedText(), QStringLiteral("\na"));
-  EXPECT_TRUE(overBreak.contextAfter.startsWith(QString(59, QLatin1Char('a'))));
+  EXPECT_TRUE(overBreak.contextAfter().startsWith(QString(59, QLatin1Char('a'))));
+
+  // Short lines on both sides: the context stops at the breaks within its 60 characters.
+  const SearchableDocument shortLines{"s", "S", QStringLiteral("ab\nxxXYZyy\ncd")};
+  const SearchResult between = makeSearchResult(shortLines, 5, 3);
+  EXPECT_EQ(std::make_tuple(between.contextBefore(), between.matchedText(), between.contextAfter(), between.context()),
+            std::make_tuple(QStringLiteral("xx"), QStringLiteral("XYZ"), QStringLiteral("yy"), QStringLiteral("xxXYZyy")));
 }
 
 TEST(SearchContextTest, ResultsCompareByDocumentAndPositionOnly) {
-  SearchResult a{"d", "One", "ctx", 4, 3, "c", "x", {}, 0, 0};
-  SearchResult b{"d", "Two", "other", 4, 3, "", "", {}, 0, 0};
+  const SearchResult a = SearchResult::over("d", "One", "one ctx", 4, 3);
+  const SearchResult b = SearchResult::over("d", "Two", "two other", 4, 3);
   EXPECT_EQ(a, b);
-  b.matchLength = 2;
-  EXPECT_FALSE(a == b);
-  a.contextBefore = "ctxx";  // the match no longer fits the context
-  EXPECT_EQ(a.matchedText(), QString());
+  EXPECT_FALSE(a == SearchResult::over("d", "Two", "two other", 4, 2));
+  EXPECT_FALSE(a == SearchResult::over("e", "One", "one ctx", 4, 3));
+  // A match past the end of its text (a stale one) has no matched text.
+  EXPECT_EQ(SearchResult::over("d", "One", "one", 2, 3).matchedText(), QString());
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "features/graph_view/bloc/graph_layout_cubit.h"
 
@@ -138,6 +140,43 @@ TEST(ForceSimulationTest, TheLayoutOfARingComesToRest) {
   while (simulation.tick(kFrame) && steps < 5000) ++steps;
   EXPECT_LT(steps, 5000);
   EXPECT_FALSE(simulation.isRunning());
+}
+
+TEST(ForceSimulationTest, SeparatePushesCloseNodesApartAndLeavesPinsAndFarNodes) {
+  struct Case {
+    const char* name;
+    std::vector<QPointF> places;
+    std::vector<bool> pinned;
+  };
+  const Case cases[] = {
+      {"all on one spot", std::vector<QPointF>(12, QPointF(5, 5)), std::vector<bool>(12, false)},
+      {"a clump in a row", {{0, 0}, {10, 0}, {20, 0}, {30, 1}, {40, 0}}, {false, false, false, false, false}},
+      {"a free node on a pin", {{0, 0}, {3, 4}}, {true, false}},
+      {"already apart", {{0, 0}, {100, 0}, {0, 100}}, {false, false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ForceSimulation sim;
+    std::vector<std::string> ids;
+    for (std::size_t i = 0; i < c.places.size(); ++i) ids.push_back("n" + std::to_string(i));
+    sim.initialize({}, ids);
+    for (std::size_t i = 0; i < c.places.size(); ++i) {
+      sim.pinNode(ids[i], c.places[i]);
+      if (!c.pinned[i]) sim.unpinNode(ids[i]);
+    }
+    EXPECT_TRUE(sim.separate(64));
+    const auto after = sim.positions();
+    for (std::size_t i = 0; i < after.size(); ++i) {
+      if (c.pinned[i]) EXPECT_EQ(after[i].second, c.places[i]) << i;
+      for (std::size_t j = i + 1; j < after.size(); ++j) {
+        EXPECT_GE(std::hypot(after[i].second.x() - after[j].second.x(), after[i].second.y() - after[j].second.y()), 63.9)
+            << i << " and " << j;
+      }
+    }
+    if (std::string(c.name) == "already apart") {
+      for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].second, c.places[i]);
+    }
+  }
 }
 
 TEST(GraphLayoutCubitTest, ChangesOneSettingAtATime) {

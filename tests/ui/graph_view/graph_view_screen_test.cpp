@@ -556,6 +556,101 @@ ProjectGraph storyWorld() {
   return ProjectGraph(std::move(nodes), std::move(edges));
 }
 
+// A module-sized graph: 90 nodes of every kind with labels of the lengths a
+// module's titles have, linked by a fixed pseudo-random draw.
+ProjectGraph ninetyNodes() {
+  static const char* const words[] = {"Crown", "Spider", "Vault", "Thornhaven", "Night", "Watch", "Captain",
+                                      "Brynn", "Poultice", "Sealed", "Cult", "Shadow", "Forge", "Emerald",
+                                      "Pendant", "Chapter", "Appendix", "Mayor", "Rumors", "Giant"};
+  const std::pair<GraphNodeType, int> kinds[] = {{GraphNodeType::document, 46}, {GraphNodeType::character, 14},
+                                                 {GraphNodeType::location, 12}, {GraphNodeType::timelineEvent, 8},
+                                                 {GraphNodeType::plotline, 5},   {GraphNodeType::organization, 5}};
+  std::vector<GraphNode> nodes;
+  std::uint32_t draw = 12345;
+  const auto next = [&draw] {
+    draw = draw * 1664525u + 1013904223u;
+    return draw >> 8;
+  };
+  for (const auto& [type, count] : kinds) {
+    for (int i = 0; i < count; ++i) {
+      std::string label = words[next() % 20];
+      for (int w = static_cast<int>(next() % 3); w > 0; --w) label += std::string(" ") + words[next() % 20];
+      nodes.push_back(node("n" + std::to_string(nodes.size()), type, label));
+    }
+  }
+  std::vector<GraphEdge> edges;
+  for (int i = 0; i < 110; ++i) {
+    const std::size_t a = next() % nodes.size(), b = next() % nodes.size();
+    if (a != b) edges.push_back(edge(nodes[a].id, nodes[b].id));
+  }
+  return ProjectGraph(std::move(nodes), std::move(edges));
+}
+
+// At rest the layout uses the canvas: nodes apart, the view filled, and the
+// labels drawn over nothing (the ones with no free place wait for a hover).
+TEST_F(GraphViewScreenTest, NinetyNodesSettleSpreadOverTheViewWithLabelsApart) {
+  assembler->graph = ninetyNodes();
+  open({1280, 800}, AppTheme::lightTheme());
+  for (int i = 0; i < 20000 && screen->simulation().isRunning(); ++i) screen->simulation().tick(1.0 / 60);
+  ASSERT_FALSE(screen->simulation().isRunning());
+  settle();
+  const auto at = places();
+  ASSERT_EQ(at.size(), 90u);
+  double closest = 1e9;
+  for (std::size_t i = 0; i < at.size(); ++i)
+    for (std::size_t j = i + 1; j < at.size(); ++j)
+      closest = std::min(closest, std::hypot(at[i].second.x() - at[j].second.x(), at[i].second.y() - at[j].second.y()));
+  EXPECT_GE(closest, 79.9);
+
+  // The nodes' box as the canvas shows it.
+  const QTransform view = canvas().viewTransform();
+  QRectF box;
+  for (const auto& [id, p] : at) {
+    const QPointF w = view.map(p + QPointF(kGraphCanvasOrigin, kGraphCanvasOrigin));
+    box = box.isNull() ? QRectF(w, QSizeF(0.001, 0.001)) : box.united(QRectF(w, QSizeF(0.001, 0.001)));
+  }
+  const QRectF shown(canvas().rect());
+  EXPECT_TRUE(shown.adjusted(-1, -1, 1, 1).contains(box)) << box.x() << "," << box.y() << " " << box.width() << "x"
+                                                          << box.height();
+  EXPECT_GE(box.width() * box.height(), 0.35 * shown.width() * shown.height());
+  EXPECT_GE(canvas().scale(), 0.65);
+
+  GraphPaintInput input;
+  input.graph = &assembler->graph;
+  for (const auto& [id, p] : at) input.positions.emplace(id, p + QPointF(kGraphCanvasOrigin, kGraphCanvasOrigin));
+  input.zoomScale = canvas().scale();
+  GraphPainter painter(input);
+  QImage image(canvas().size(), QImage::Format_ARGB32_Premultiplied);
+  {
+    QPainter p(&image);
+    p.setTransform(view);
+    painter.paint(p);
+  }
+  const auto& labels = painter.nodeLabelBoxes();
+  int overlaps = 0;
+  for (const auto& [id, label] : labels) {
+    for (const auto& [other, otherLabel] : labels) overlaps += id < other && label.intersects(otherLabel);
+    for (const auto& [other, p] : input.positions) {
+      overlaps += other != id && label.intersects(QRectF(p - QPointF(20, 20), QSizeF(40, 40)));
+    }
+  }
+  EXPECT_EQ(overlaps, 0);
+  EXPECT_GE(labels.size(), 60u) << canvas().scale();
+
+  // A label left out shows while its node is hovered.
+  std::string hidden;
+  for (const auto& [id, p] : at)
+    if (!labels.contains(id)) hidden = id;
+  if (!hidden.empty()) {
+    input.hoveredNodeId = hidden;
+    GraphPainter hovering(input);
+    QPainter p(&image);
+    p.setTransform(view);
+    hovering.paint(p);
+    EXPECT_TRUE(hovering.nodeLabelBoxes().contains(hidden));
+  }
+}
+
 // The screen in the light, dark and e-ink looks and a narrow window with a
 // node's details below, laid out to rest; written as pictures when
 // TELLWICK_SCREENSHOT_DIR names a folder.

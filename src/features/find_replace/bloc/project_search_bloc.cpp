@@ -32,7 +32,7 @@ SearchResultSet withoutResult(const SearchResultSet& results, const std::string&
     }
     DocumentSearchResults kept{d.documentId, {}};
     for (const SearchResult& r : d.results) {
-      if (r.matchStart != start || r.matchLength != length) kept.results.push_back(r);
+      if (r.matchStart() != start || r.matchLength() != length) kept.results.push_back(r);
     }
     if (!kept.results.empty()) out.push_back(std::move(kept));
   }
@@ -43,7 +43,7 @@ const SearchResult* findResult(const SearchResultSet& results, const std::string
   for (const DocumentSearchResults& d : results) {
     if (d.documentId != documentId) continue;
     for (const SearchResult& r : d.results) {
-      if (r.matchStart == start && r.matchLength == length) return &r;
+      if (r.matchStart() == start && r.matchLength() == length) return &r;
     }
   }
   return nullptr;

@@ -5,8 +5,10 @@ namespace tellwick::find_replace {
 namespace {
 
 bool sameResult(const SearchResult& a, const SearchResult& b) {
-  // Made or still pending, the contexts compare as the rows would show them.
-  return a == b && a.documentTitle == b.documentTitle && a.contextView() == b.contextView() &&
+  if (!(a == b)) return false;
+  if (a.source() == b.source()) return true;
+  // The contexts compare as the rows would show them.
+  return a.documentTitle() == b.documentTitle() && a.contextView() == b.contextView() &&
          a.contextBeforeLength() == b.contextBeforeLength();
 }
 

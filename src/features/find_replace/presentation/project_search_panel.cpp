@@ -263,7 +263,9 @@ class SearchResultRow final : public QAbstractButton {
     setObjectName(QStringLiteral("searchResultRow"));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    QString spoken = result.contextBefore + result.matchedText() + result.contextAfter;
+    const QString before = result.contextBefore();
+    const QString after = result.contextAfter();
+    QString spoken = before + result.matchedText() + after;
     spoken.replace(QLatin1Char('\n'), QLatin1Char(' '));
     setAccessibleName(QStringLiteral("Search match: ") + spoken.trimmed());
     setAccessibleDescription(replaceShown ? QStringLiteral("Press Enter to jump to this match. Replace button available.")
@@ -272,9 +274,9 @@ class SearchResultRow final : public QAbstractButton {
     row->setContentsMargins(44, 4, 8, 4);
     row->setSpacing(4);
     const QColor ink = theme.colorScheme.onSurface;
-    text_ = new HighlightedText({{result.contextBefore, false, {}, true},
+    text_ = new HighlightedText({{before, false, {}, true},
                                  {result.matchedText(), true, kMatchHighlight, false},
-                                 {result.contextAfter, false, {}, true}},
+                                 {after, false, {}, true}},
                                 searchMonospace(12), ink, 2, this);
     text_->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(text_, 1);
@@ -455,8 +457,7 @@ class SearchResultsList final : public QScrollArea {
       Group& g = groups_.back();
       while (nextResult_ < d.results.size() && made < kRowsPerBatch) {
         // Its context is made now that it is shown.
-        SearchResult r = d.results[nextResult_++];
-        r.makeContext();
+        const SearchResult r = d.results[nextResult_++];
         auto* row = new SearchResultRow(r, replaceShown_, theme_, g.rows);
         g.rowColumn->addWidget(row);
         connect(row, &QAbstractButton::clicked, this, [this, r] {
@@ -479,7 +480,7 @@ class SearchResultsList final : public QScrollArea {
   void addGroup(const DocumentSearchResults& d) {
     QWidget* content = widget();
     const QString title =
-        d.results.empty() ? QString::fromStdString(d.documentId) : d.results.front().documentTitle;
+        d.results.empty() ? QString::fromStdString(d.documentId) : d.results.front().documentTitle();
     Group g;
     g.header = new DocumentGroupHeader(title, static_cast<int>(d.results.size()), theme_, content);
     g.rows = new QWidget(content);
@@ -697,7 +698,7 @@ ProjectSearchPanel::ProjectSearchPanel(std::string projectId, std::shared_ptr<Pr
   column->addWidget(views_, 1);
 
   resultsView_->onTap = [this](const SearchResult& r) {
-    if (onResultTap_) onResultTap_(r.documentId, r.matchStart);
+    if (onResultTap_) onResultTap_(r.documentId(), r.matchStart());
   };
   resultsView_->onReplace = [this](const SearchResult& r) { confirmReplace(r); };
 
@@ -960,7 +961,7 @@ void ProjectSearchPanel::confirmReplace(const SearchResult& result) {
   auto* dialog = new StandaloneDialog(QStringLiteral("Confirm Replace"), theme_);
   dialog->setObjectName(QStringLiteral("confirmReplaceDialog"));
   const ColorScheme& s = theme_.colorScheme;
-  auto* document = new QLabel(QStringLiteral("Document: ") + result.documentTitle, dialog);
+  auto* document = new QLabel(QStringLiteral("Document: ") + result.documentTitle(), dialog);
   setLabelStyle(document, theme_.textTheme.bodyMedium, s.onSurfaceVariant);
   document->setWordWrap(true);
   dialog->column()->addWidget(document);
@@ -985,7 +986,7 @@ void ProjectSearchPanel::confirmReplace(const SearchResult& result) {
     // Answered after the panel went: nothing is sent.
     if (panel) {
       if (auto b = bloc.lock()) {
-        b->add(ProjectReplaceRequested(result.documentId, result.matchStart, result.matchLength, replacement));
+        b->add(ProjectReplaceRequested(result.documentId(), result.matchStart(), result.matchLength(), replacement));
       }
     }
     dialog->accept();

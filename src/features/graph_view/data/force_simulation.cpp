@@ -263,6 +263,67 @@ void ForceSimulation::spread(QPointF centre, double factor) {
   }
 }
 
+bool ForceSimulation::separate(double minDistance, int maxRounds) {
+  const std::size_t n = ids_.size();
+  if (n < 2 || !std::isfinite(minDistance) || minDistance <= 0) return true;
+  const double wanted = minDistance * minDistance;
+  // Pairs are looked for in a grid of cells as wide as the distance, so a
+  // round costs about the nodes' count, not its square.
+  const auto cellOf = [minDistance](double v) { return static_cast<std::int64_t>(std::floor(v / minDistance)); };
+  const auto key = [](std::int64_t x, std::int64_t y) { return (x << 32) ^ (y & 0xffffffff); };
+  std::unordered_map<std::int64_t, std::vector<std::size_t>> cells;
+  for (int round = 0; round < maxRounds; ++round) {
+    cells.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+      if (std::isfinite(x_[i]) && std::isfinite(y_[i])) cells[key(cellOf(x_[i]), cellOf(y_[i]))].push_back(i);
+    }
+    bool moved = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!std::isfinite(x_[i]) || !std::isfinite(y_[i])) continue;
+      const std::int64_t cx = cellOf(x_[i]), cy = cellOf(y_[i]);
+      for (std::int64_t gx = cx - 1; gx <= cx + 1; ++gx) {
+        for (std::int64_t gy = cy - 1; gy <= cy + 1; ++gy) {
+          const auto found = cells.find(key(gx, gy));
+          if (found == cells.end()) continue;
+          for (const std::size_t j : found->second) {
+            if (j <= i || (pinned_[i] && pinned_[j])) continue;
+            double dx = x_[j] - x_[i], dy = y_[j] - y_[i];
+            const double d2 = dx * dx + dy * dy;
+            if (d2 >= wanted) continue;
+            const double d = std::sqrt(d2);
+            if (d < 1e-6) {
+              // On top of each other: apart along a direction fixed by the pair.
+              const double a = static_cast<double>(i * 7919 + j) * 2.399963;
+              dx = std::cos(a);
+              dy = std::sin(a);
+            } else {
+              dx /= d;
+              dy /= d;
+            }
+            const double gap = minDistance - d + 0.01;
+            const double shareI = pinned_[i] ? 0 : (pinned_[j] ? 1 : 0.5);
+            const double shareJ = 1 - shareI;
+            x_[i] -= dx * gap * shareI;
+            y_[i] -= dy * gap * shareI;
+            x_[j] += dx * gap * shareJ;
+            y_[j] += dy * gap * shareJ;
+            moved = true;
+          }
+        }
+      }
+    }
+    if (!moved) return true;
+  }
+  // Whether the last round left a pair too close.
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = i + 1; j < n; ++j) {
+      if (pinned_[i] && pinned_[j]) continue;
+      const double dx = x_[j] - x_[i], dy = y_[j] - y_[i];
+      if (dx * dx + dy * dy < wanted * 0.999) return false;
+    }
+  return true;
+}
+
 void ForceSimulation::pinNode(const std::string& id, QPointF position) {
   const auto found = indexOf_.find(id);
   if (found == indexOf_.end()) return;

@@ -65,6 +65,10 @@ class ForceSimulation {
   // Free nodes moved away from (or towards) `centre` by `factor`; the
   // running flag and alpha stay as they are.
   void spread(QPointF centre, double factor);
+  // Pushes apart free nodes closer than `minDistance` (a pinned one stays and
+  // its neighbour moves the whole way), a few rounds at most: whether every
+  // pair with a free node is then that far apart.
+  bool separate(double minDistance, int maxRounds = 200);
 
   void pinNode(const std::string& id, QPointF position);
   void unpinNode(const std::string& id);

@@ -5,6 +5,8 @@
 // searchable text (its text nodes' texts, one per line, trimmed).
 
 #include <QString>
+#include <QStringView>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,39 +22,50 @@ struct SearchOptions {
 // Characters of context kept on each side of a match.
 inline constexpr int kSearchContextLength = 60;
 
-struct SearchResult {
+// The text one document gave a search, shared by all of that document's
+// results.
+struct SearchedText {
   std::string documentId;
-  QString documentTitle;  // at the time of the search
+  QString title;  // at the time of the search
+  QString text;   // the searchable text
+};
+
+// A common query finds a hundred thousand matches and a writer reads the
+// first few: a result is the match's place only, and its context is made
+// from the shared text when it is read (when its row is shown).
+class SearchResult {
+ public:
+  SearchResult() = default;
+  SearchResult(std::shared_ptr<const SearchedText> source, int matchStart, int matchLength)
+      : source_(std::move(source)), matchStart_(matchStart), matchLength_(matchLength) {}
+  // A result with a text of its own.
+  static SearchResult over(std::string documentId, QString title, QString text, int matchStart, int matchLength);
+
+  const std::string& documentId() const;
+  const QString& documentTitle() const;
+  int matchStart() const { return matchStart_; }
+  int matchLength() const { return matchLength_; }
+  const std::shared_ptr<const SearchedText>& source() const { return source_; }
+
   // The match's line from at most 60 characters before the match to at most
-  // 60 after it.
-  QString context;
-  int matchStart = 0;
-  int matchLength = 0;
-  QString contextBefore;
-  QString contextAfter;
-
-  // A common query finds tens of thousands of matches and a writer reads the
-  // first few: until makeContext(), the three context strings are empty and
-  // the document's text (shared, not copied) and the match's line
-  // (lineStart..lineEnd) stand for them.
-  QString pendingText;
-  int lineStart = 0;
-  int lineEnd = 0;
-
-  bool hasContext() const { return pendingText.isNull(); }
-  // Fills context, contextBefore and contextAfter from the pending text, and lets it go.
-  void makeContext();
-  // The context and the length of its part before the match, made or not.
+  // 60 after it, and its parts around the match.
   QStringView contextView() const;
   qsizetype contextBeforeLength() const;
-
-  // The matched characters as `context` holds them; empty when they do not fit.
+  QString context() const { return contextView().toString(); }
+  QString contextBefore() const;
+  QString contextAfter() const;
+  // The matched characters; empty when they lie beyond the text.
   QString matchedText() const;
 
   // Title and context take no part.
   friend bool operator==(const SearchResult& a, const SearchResult& b) {
-    return a.documentId == b.documentId && a.matchStart == b.matchStart && a.matchLength == b.matchLength;
+    return a.documentId() == b.documentId() && a.matchStart_ == b.matchStart_ && a.matchLength_ == b.matchLength_;
   }
+
+ private:
+  std::shared_ptr<const SearchedText> source_;
+  int matchStart_ = 0;
+  int matchLength_ = 0;
 };
 
 struct DocumentSearchResults {

@@ -130,12 +130,12 @@ namespace {
 
 char16_t asciiLowered(char16_t u) { return u >= 'A' && u <= 'Z' ? static_cast<char16_t>(u + 32) : u; }
 
-// The matches from the left, or only the first when `firstOnly`.
-std::vector<TextMatch> scanAsciiLiteral(const AsciiLiteral& literal, QStringView text, bool firstOnly) {
-  std::vector<TextMatch> out;
+// The matches from the left into `out` (emptied first), or only the first when `firstOnly`.
+void scanAsciiLiteralInto(const AsciiLiteral& literal, QStringView text, bool firstOnly, std::vector<TextMatch>& out) {
+  out.clear();
   const qsizetype n = literal.needle.size();
   const qsizetype size = text.size();
-  if (n == 0 || n > size) return out;
+  if (n == 0 || n > size) return;
   const bool folded = !literal.caseSensitive;
   std::u16string needle(static_cast<std::size_t>(n), u'\0');
   for (qsizetype k = 0; k < n; ++k) {
@@ -188,15 +188,20 @@ std::vector<TextMatch> scanAsciiLiteral(const AsciiLiteral& literal, QStringView
     while (mask != 0) {
       const unsigned k = static_cast<unsigned>(__builtin_ctz(mask)) / 2;
       mask &= ~(3u << (k * 2));
-      if (take(i + k)) return out;
+      if (take(i + k)) return;
     }
   }
 #endif
   for (; i <= last; ++i) {
     if (static_cast<char16_t>(t[i] | firstBit) != first) continue;
     if (static_cast<char16_t>(t[i + n - 1] | endBit) != end) continue;
-    if (take(i)) return out;
+    if (take(i)) return;
   }
+}
+
+std::vector<TextMatch> scanAsciiLiteral(const AsciiLiteral& literal, QStringView text, bool firstOnly) {
+  std::vector<TextMatch> out;
+  scanAsciiLiteralInto(literal, text, firstOnly, out);
   return out;
 }
 
@@ -210,49 +215,8 @@ std::vector<TextMatch> findAsciiLiteral(const AsciiLiteral& literal, QStringView
   return scanAsciiLiteral(literal, text, false);
 }
 
-namespace {
-
-// The result for a match whose line runs from lineStart to lineEnd (the
-// break after it, or the text's end), its context still to be made.
-SearchResult pendingResultInLine(const SearchableDocument& document, int start, int length, int lineStart,
-                                 int lineEnd) {
-  SearchResult result;
-  result.documentId = document.id;
-  result.documentTitle = document.title;
-  result.matchStart = start;
-  result.matchLength = length;
-  result.pendingText = document.text;
-  result.lineStart = lineStart;
-  result.lineEnd = lineEnd;
-  return result;
-}
-
-SearchResult searchResultInLine(const SearchableDocument& document, int start, int length, int lineStart,
-                                int lineEnd) {
-  SearchResult result = pendingResultInLine(document, start, length, lineStart, lineEnd);
-  result.makeContext();
-  return result;
-}
-
-// Makes the contexts of the first `count` results.
-void makeFirstContexts(SearchResultSet& results, std::size_t count) {
-  for (DocumentSearchResults& d : results) {
-    for (SearchResult& r : d.results) {
-      if (count == 0) return;
-      r.makeContext();
-      --count;
-    }
-  }
-}
-
-}  // namespace
-
 SearchResult makeSearchResult(const SearchableDocument& document, int start, int length) {
-  const QString& text = document.text;
-  const qsizetype before = start > 0 ? text.lastIndexOf(QLatin1Char('\n'), start - 1) : -1;
-  qsizetype after = text.indexOf(QLatin1Char('\n'), start + length);
-  if (after < 0) after = text.size();
-  return searchResultInLine(document, start, length, static_cast<int>(before + 1), static_cast<int>(after));
+  return SearchResult::over(document.id, document.title, document.text, start, length);
 }
 
 namespace {
@@ -263,31 +227,25 @@ enum class DocumentOutcome { matched, none, overLimit };
 DocumentOutcome matchDocument(const SearchableDocument& document, const QRegularExpression& pattern,
                               const AsciiLiteral* ascii, SearchResultSet& out) {
   // Text that is not well-formed goes to the engine, which decides what it matches.
-  const auto matches = ascii && wellFormed(document)
-                           ? std::optional(scanAsciiLiteral(*ascii, document.text, false))
-                           : exporting::findAllMatchSpans(pattern, document.text, document.validUtf16);
-  if (!matches) return DocumentOutcome::overLimit;
-  if (matches->empty()) return DocumentOutcome::none;
-  DocumentSearchResults entry{document.id, {}};
-  entry.results.reserve(matches->size());
-  // Starts and ends only grow, so each match's line bounds are found from
-  // the last ones: the text is walked once, forwards (the library's search
-  // for a character is vectorised that way only), not once per match.
-  const QStringView text(document.text);
-  int lineStart = 0;                                      // after the last break before the match
-  qsizetype nextBreak = text.indexOf(QLatin1Char('\n'));  // the first break not before lineStart (-1: none)
-  for (const TextMatch& m : *matches) {
-    while (nextBreak >= 0 && nextBreak < m.start) {
-      lineStart = static_cast<int>(nextBreak + 1);
-      nextBreak = text.indexOf(QLatin1Char('\n'), nextBreak + 1);
-    }
-    const int end = m.start + m.length;
-    // A pattern's match can hold a break: the line then ends at the first one after it.
-    const qsizetype endBreak = nextBreak >= 0 && nextBreak < end ? text.indexOf(QLatin1Char('\n'), end) : nextBreak;
-    const int lineEnd = endBreak < 0 ? static_cast<int>(text.size()) : static_cast<int>(endBreak);
-    entry.results.push_back(pendingResultInLine(document, m.start, m.length, lineStart, lineEnd));
+  // The literal scan fills one list per thread, kept from document to document.
+  thread_local std::vector<TextMatch> scratch;
+  std::optional<std::vector<TextMatch>> engineMatches;
+  const std::vector<TextMatch>* matches = nullptr;
+  if (ascii && wellFormed(document)) {
+    scanAsciiLiteralInto(*ascii, document.text, false, scratch);
+    matches = &scratch;
+  } else {
+    engineMatches = exporting::findAllMatchSpans(pattern, document.text, document.validUtf16);
+    if (!engineMatches) return DocumentOutcome::overLimit;
+    matches = &*engineMatches;
   }
-  out.push_back(std::move(entry));
+  if (matches->empty()) return DocumentOutcome::none;
+  DocumentSearchResults& entry = out.emplace_back();
+  entry.documentId = document.id;
+  // One text shared by the document's results; their contexts are made when read.
+  auto source = std::make_shared<const SearchedText>(SearchedText{document.id, document.title, document.text});
+  entry.results.reserve(matches->size());
+  for (const TextMatch& m : *matches) entry.results.emplace_back(source, m.start, m.length);
   return DocumentOutcome::matched;
 }
 
@@ -329,9 +287,7 @@ DocumentMatching matchDocuments(const std::vector<SearchableDocument>& documents
   for (const SearchableDocument& d : documents) total += d.text.size();
   const int threads = QThreadPool::globalInstance()->maxThreadCount();
   if (threads < 2 || documents.size() < 2 || total < kParallelMatchChars) {
-    DocumentMatching out = matchRange(0, documents.size());
-    makeFirstContexts(out.results, kEagerContexts);
-    return out;
+    return matchRange(0, documents.size());
   }
   // Each batch matches into its own slot, and the slots are moved into the
   // answer: a mapped-and-reduced run would copy every batch's results once.
@@ -362,7 +318,6 @@ DocumentMatching matchDocuments(const std::vector<SearchableDocument>& documents
     out.documentsOverLimit += b.matched.documentsOverLimit;
     for (DocumentSearchResults& r : b.matched.results) out.results.push_back(std::move(r));
   }
-  makeFirstContexts(out.results, kEagerContexts);
   return out;
 }
 
@@ -382,8 +337,6 @@ LimitedDocumentMatching matchDocumentsUpTo(const std::vector<SearchableDocument>
     if (outcome == DocumentOutcome::matched) ++out.documentsWithMatches;
     if (outcome == DocumentOutcome::overLimit) ++out.documentsOverLimit;
   }
-  // A caller of the limited search shows what it took.
-  makeFirstContexts(out.results, taken);
   return out;
 }
 

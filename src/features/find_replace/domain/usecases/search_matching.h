@@ -62,13 +62,8 @@ struct DocumentMatching {
   int documentsOverLimit = 0;  // counted as no match
 };
 
-// The result for the match start..start+length of `text`, with its context
-// from the match's lines.
+// The result for the match start..start+length of the document's text.
 SearchResult makeSearchResult(const SearchableDocument& document, int start, int length);
-
-// The results whose contexts matchDocuments makes before it answers (in
-// result order); the later ones make theirs when shown.
-inline constexpr std::size_t kEagerContexts = 200;
 
 // Past this many characters of text, matchDocuments works on every processor.
 inline constexpr qsizetype kParallelMatchChars = 256 * 1024;

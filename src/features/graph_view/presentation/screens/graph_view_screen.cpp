@@ -35,6 +35,11 @@ constexpr int kPanelWidth = 280;
 // The border the spread keeps free for nodes and labels, and its largest stretch.
 constexpr double kSpreadMargin = 70;
 constexpr double kMaxSpread = 3.0;
+// At rest no two nodes are closer than this (a node and room for a short
+// label between it and the next), and the first rest zooms out no further
+// than kMinFitScale to show them all (edge labels still show there).
+constexpr double kMinNodeGap = 80;
+constexpr double kMinFitScale = 0.65;
 constexpr int kOverlayInset = 12;
 
 }  // namespace
@@ -49,7 +54,10 @@ GraphViewScreen::GraphViewScreen(QString projectId, GraphViewScreenServices serv
   lastLayout_ = layout_->state();
   simulation_.setParams(lastLayout_.forceParams);
   restListener_ = simulation_.addListener([this] {
-    if (!simulation_.isRunning()) spreadToCanvas();
+    // Only a layout that ran and stopped by itself is fitted to the view.
+    const bool rested = ranLastStep_ && !simulation_.isRunning();
+    ranLastStep_ = simulation_.isRunning();
+    if (!simulation_.isRunning()) spreadToCanvas(rested);
   });
   const ColorScheme scheme = projects::schemeOf(theme_);
 
@@ -276,7 +284,7 @@ void GraphViewScreen::syncSimulation(const GraphLoaded& loaded) {
   });
 }
 
-void GraphViewScreen::spreadToCanvas() {
+void GraphViewScreen::spreadToCanvas(bool rested) {
   if (!canvas_ || canvas_->width() <= 0 || canvas_->height() <= 0) return;
   const auto positions = simulation_.positions();
   if (positions.size() < 2) return;
@@ -303,9 +311,56 @@ void GraphViewScreen::spreadToCanvas() {
                                   room(centre.x() - shown.left(), centre.x() - left),
                                   room(shown.bottom() - centre.y(), bottom - centre.y()),
                                   room(centre.y() - shown.top(), centre.y() - top), kMaxSpread});
-  if (factor < 1.05) return;
-  simulation_.spread(centre, factor);
+  if (factor >= 1.05) simulation_.spread(centre, factor);
+  // Spread alone keeps a clump a clump: the nodes still too close are
+  // pushed apart, and the first rest brings what that spread into view.
+  simulation_.separate(kMinNodeGap);
+  if (rested && !fittedAtRest_) {
+    fittedAtRest_ = true;
+    fitToView();
+  }
   canvas_->update();
+}
+
+void GraphViewScreen::fitToView() {
+  const auto positions = simulation_.positions();
+  if (positions.empty() || canvas_->width() <= 0 || canvas_->height() <= 0) return;
+  QPointF low = positions.front().second, high = low, mean;
+  for (const auto& [id, p] : positions) {
+    low = QPointF(std::min(low.x(), p.x()), std::min(low.y(), p.y()));
+    high = QPointF(std::max(high.x(), p.x()), std::max(high.y(), p.y()));
+    mean += p;
+  }
+  const QRectF box(low, high);
+  mean /= static_cast<double>(positions.size());
+  // The zoom controls and the legend stand over the canvas's left and right
+  // edges: the nodes keep clear of them.
+  const double leftMargin =
+      std::max(kSpreadMargin, static_cast<double>(controls_->sizeHint().width() + 2 * kOverlayInset) + 30);
+  const double rightMargin =
+      std::max(kSpreadMargin, static_cast<double>(legend_->sizeHint().width() + 2 * kOverlayInset) + 10);
+  const double w = std::max(canvas_->width() - leftMargin - rightMargin, 1.0);
+  const double h = std::max(canvas_->height() - 2 * kSpreadMargin, 1.0);
+  const double fit = std::min({1.0, box.width() > 1 ? w / box.width() : 1.0, box.height() > 1 ? h / box.height() : 1.0});
+  const double scale = std::clamp(fit, kMinFitScale, 1.0);
+  // The nodes' mean place at the centre, as the first fit has it, moved as
+  // little as it takes to bring the whole box into view.
+  const auto offset = [scale](double size, double middle, double low, double high, double lowMargin,
+                               double highMargin) {
+    if ((high - low) * scale > size - lowMargin - highMargin) {
+      return (size + lowMargin - highMargin) / 2 - (low + high) / 2 * scale;
+    }
+    double t = size / 2 - middle * scale;
+    t = std::max(t, size - highMargin - high * scale);
+    t = std::min(t, lowMargin - low * scale);
+    return t;
+  };
+  const double o = kGraphCanvasOrigin;
+  QTransform t;
+  t.translate(offset(canvas_->width(), mean.x() + o, box.left() + o, box.right() + o, leftMargin, rightMargin),
+              offset(canvas_->height(), mean.y() + o, box.top() + o, box.bottom() + o, kSpreadMargin, kSpreadMargin));
+  t.scale(scale, scale);
+  canvas_->setViewTransform(t);
 }
 
 void GraphViewScreen::showLayout(const GraphLayoutState& state) {

@@ -107,7 +107,13 @@ class GraphViewScreen : public QWidget {
   bool hasFittedViewport_ = false;
   int restListener_ = -1;
   // At rest, the free nodes spread over the canvas (never drawn closer).
-  void spreadToCanvas();
+  // `rested`: the layout stopped by itself at this step (the first such rest
+  // is fitted to the view).
+  void spreadToCanvas(bool rested);
+  bool ranLastStep_ = false;
+  // Scale (down to 0.65) and pan that show every node, at most scale 1.
+  void fitToView();
+  bool fittedAtRest_ = false;
   bool mobile_ = false;
   std::vector<std::string> syncedIds_;
   std::vector<SimulationLink> syncedLinks_;

@@ -97,6 +97,9 @@ QImage& GraphPaintCache::edgeLayer(QSize size) {
 
 namespace {
 
+// Half the square a node covers, outline and selection included.
+constexpr double kNodeExtent = 24;
+
 // Cache keys: a kind letter and the raw bytes of what tells pictures apart.
 template <typename... Parts>
 std::string spriteKey(char kind, const Parts&... parts) {
@@ -211,10 +214,18 @@ void GraphPainter::paint(QPainter& painter) const {
   if (input_.showEdgeLabels && drawsEdgeLabels(input_.zoomScale)) {
     for (const Shown& s : shown) paintEdgeLabel(strokes, toDevice, *s.edge, s.from, s.to);
   }
+  // The nodes' own places first, so no label covers a node drawn after it.
+  std::vector<std::pair<const GraphNode*, QPointF>> nodes;
   for (const GraphNode& node : input_.graph->nodes()) {
     const auto at = input_.positions.find(node.id);
-    if (at != input_.positions.end() && nodeArea.contains(at->second)) paintNode(strokes, toDevice, node, at->second);
+    if (at != input_.positions.end() && nodeArea.contains(at->second)) nodes.emplace_back(&node, at->second);
   }
+  if (drawsNodeLabels(input_.zoomScale)) {
+    for (const auto& [node, at] : nodes) {
+      reserve(QRectF(at - QPointF(kNodeExtent, kNodeExtent), QSizeF(2 * kNodeExtent, 2 * kNodeExtent)));
+    }
+  }
+  for (const auto& [node, at] : nodes) paintNode(strokes, toDevice, *node, at);
   rasterize(layer, strokes, input_.background.rgb());
   layer.setDevicePixelRatio(ratio);
   painter.save();
@@ -375,45 +386,68 @@ void GraphPainter::paintNode(RasterStrokes& strokes, const QTransform& device, c
       p.drawStaticText(QPointF(-size.width() / 2, -size.height() / 2), text);
     });
   });
-  const QPointF centre = labelCentre(at, r, size);
-  placeCentred(strokes, device, centre, label);
-  labelBoxes_[node.id] = QRectF(centre - QPointF(size.width() / 2, size.height() / 2), size);
+  const std::optional<QPointF> centre = labelCentre(at, r, size, selected || hovered);
+  if (!centre) return;
+  placeCentred(strokes, device, *centre, label);
+  labelBoxes_[node.id] = QRectF(*centre - QPointF(size.width() / 2, size.height() / 2), size);
   ++nodeLabels_;
 }
 
-QPointF GraphPainter::labelCentre(QPointF at, double r, QSizeF size) const {
-  constexpr double kCell = 160;
-  const auto key = [](int x, int y) { return (qint64(x) << 32) ^ qint64(std::uint32_t(y)); };
+namespace {
+
+constexpr double kLabelCell = 160;
+qint64 labelCellKey(int x, int y) { return (qint64(x) << 32) ^ qint64(std::uint32_t(y)); }
+
+}  // namespace
+
+void GraphPainter::reserve(const QRectF& box) const {
+  if (!std::isfinite(box.left()) || !std::isfinite(box.top()) || !std::isfinite(box.right()) ||
+      !std::isfinite(box.bottom())) {
+    return;
+  }
+  for (int x = int(std::floor(box.left() / kLabelCell)); x <= int(std::floor(box.right() / kLabelCell)); ++x)
+    for (int y = int(std::floor(box.top() / kLabelCell)); y <= int(std::floor(box.bottom() / kLabelCell)); ++y)
+      placedLabels_[labelCellKey(x, y)].push_back(box);
+}
+
+std::optional<QPointF> GraphPainter::labelCentre(QPointF at, double r, QSizeF size, bool always) const {
   const auto boxAt = [&](QPointF c) { return QRectF(c - QPointF(size.width() / 2, size.height() / 2), size); };
   const auto free = [&](const QRectF& box) {
-    const int x0 = int(std::floor(box.left() / kCell)), x1 = int(std::floor(box.right() / kCell));
-    const int y0 = int(std::floor(box.top() / kCell)), y1 = int(std::floor(box.bottom() / kCell));
+    const int x0 = int(std::floor(box.left() / kLabelCell)), x1 = int(std::floor(box.right() / kLabelCell));
+    const int y0 = int(std::floor(box.top() / kLabelCell)), y1 = int(std::floor(box.bottom() / kLabelCell));
     for (int x = x0; x <= x1; ++x)
       for (int y = y0; y <= y1; ++y) {
-        const auto found = placedLabels_.constFind(key(x, y));
+        const auto found = placedLabels_.constFind(labelCellKey(x, y));
         if (found == placedLabels_.cend()) continue;
         for (const QRectF& other : *found)
           if (other.intersects(box)) return false;
       }
     return true;
   };
-  // Below the node first, as always; then above, right and left.
-  const QPointF below(at.x(), at.y() + r + 4 + size.height() / 2);
-  const QPointF candidates[] = {below, QPointF(at.x(), at.y() - r - 4 - size.height() / 2),
-                                QPointF(at.x() + r + 6 + size.width() / 2, at.y()),
-                                QPointF(at.x() - r - 6 - size.width() / 2, at.y())};
-  QPointF chosen = below;
+  // Below the node first, as always; then above, right, left and the four
+  // corners beside them.
+  const double w = size.width() / 2, h = size.height() / 2;
+  const double under = at.y() + r + 4 + h, over = at.y() - r - 4 - h;
+  const double right = at.x() + r + 6 + w, left = at.x() - r - 6 - w;
+  const QPointF below(at.x(), under);
+  const QPointF candidates[] = {below,
+                                QPointF(at.x(), over),
+                                QPointF(right, at.y()),
+                                QPointF(left, at.y()),
+                                QPointF(at.x() + w - r, under),
+                                QPointF(at.x() - w + r, under),
+                                QPointF(at.x() + w - r, over),
+                                QPointF(at.x() - w + r, over)};
+  std::optional<QPointF> chosen;
   for (const QPointF& c : candidates) {
     if (free(boxAt(c))) {
       chosen = c;
       break;
     }
   }
-  const QRectF box = boxAt(chosen);
-  if (!std::isfinite(box.left()) || !std::isfinite(box.top())) return chosen;
-  for (int x = int(std::floor(box.left() / kCell)); x <= int(std::floor(box.right() / kCell)); ++x)
-    for (int y = int(std::floor(box.top() / kCell)); y <= int(std::floor(box.bottom() / kCell)); ++y)
-      placedLabels_[key(x, y)].push_back(box);
+  if (!chosen && !always) return std::nullopt;
+  if (!chosen) chosen = below;
+  reserve(boxAt(*chosen));
   return chosen;
 }
 

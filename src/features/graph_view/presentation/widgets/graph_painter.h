@@ -109,7 +109,8 @@ class GraphPainter {
   static bool drawsEdgeLabels(double zoom) { return zoom > 0.6; }
   // What the painter drew last (for checks).
   int nodeLabelsDrawn() const { return nodeLabels_; }
-  // Where each label was drawn this frame (its box in layout units), by node id.
+  // Where each label was drawn this frame (its box in layout units), by node
+  // id; a label with no free place is not drawn until its node is hovered.
   const std::unordered_map<std::string, QRectF>& nodeLabelBoxes() const { return labelBoxes_; }
   int edgeLabelsDrawn() const { return edgeLabels_; }
 
@@ -132,10 +133,13 @@ class GraphPainter {
   std::optional<QFontMetricsF> edgeMetrics_;
   mutable GraphPaintCache ownCache_;
   mutable int nodeLabels_ = 0;
-  // The node labels placed this frame, in layout units, bucketed on a grid:
-  // a label that would cover one goes above, right or left of its node.
+  // The nodes shown and the node labels placed this frame, in layout units,
+  // bucketed on a grid: a label that would cover one tries other places
+  // around its node, and is left out when none is free (unless its node is
+  // hovered or selected).
   mutable QHash<qint64, std::vector<QRectF>> placedLabels_;
-  QPointF labelCentre(QPointF at, double radius, QSizeF size) const;
+  void reserve(const QRectF& box) const;
+  std::optional<QPointF> labelCentre(QPointF at, double radius, QSizeF size, bool always) const;
   mutable int edgeLabels_ = 0;
   mutable std::unordered_map<std::string, QRectF> labelBoxes_;
 };

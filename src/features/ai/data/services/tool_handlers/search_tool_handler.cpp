@@ -68,12 +68,11 @@ std::string searchText(const std::string& query, const find_replace::LimitedSear
   for (const auto& document : found.results) {
     if (document.results.empty()) continue;
     add(QStringLiteral("## \"%1\" (%2)")
-            .arg(document.results.front().documentTitle, QString::fromStdString(document.documentId)));
-    for (find_replace::SearchResult match : document.results) {
-      match.makeContext();
+            .arg(document.results.front().documentTitle(), QString::fromStdString(document.documentId)));
+    for (const find_replace::SearchResult& match : document.results) {
       const QString matched = match.matchedText();
-      add(QStringLiteral("  - ...") + match.contextBefore + QStringLiteral("**") +
-          (matched.isEmpty() ? QStringLiteral("(match)") : matched) + QStringLiteral("**") + match.contextAfter +
+      add(QStringLiteral("  - ...") + match.contextBefore() + QStringLiteral("**") +
+          (matched.isEmpty() ? QStringLiteral("(match)") : matched) + QStringLiteral("**") + match.contextAfter() +
           QStringLiteral("..."));
       ++count;
     }
