@@ -104,8 +104,16 @@ if wanted compile; then
   wait_settled "$scratch/compile.png"
   walker walk compile 160 || fail "the keyboard walk of the compile studio failed"
   # On through the steps to the last, which offers the device preview.
-  for _ in 1 2 3; do atspi press "Continue" >/dev/null || fail "no Continue in the compile studio"; sleep 1; done
-  atspi press "Preview export on device" "Export Preview" >/dev/null || fail "the device preview did not open"
+  # A press while a step is still coming in can be lost under load: Continue
+  # until the last step offers the preview, a bounded number of times.
+  for _ in 1 2 3 4 5 6; do
+    atspi centre "Preview export on device" 4 >/dev/null && break
+    atspi press "Continue" >/dev/null || atspi centre "Preview export on device" 15 >/dev/null ||
+      fail "no Continue in the compile studio"
+  done
+  # The preview lays the book out before it shows: a generous bound under load.
+  atspi press "Preview export on device" >/dev/null || fail "no device preview button"
+  atspi centre "Export Preview" 90 >/dev/null || fail "the device preview did not open"
   wait_settled "$scratch/preview.png"
   walker walk preview 40 "Export Preview" || fail "Tab left the device preview"
   xdotool key Escape
