@@ -483,7 +483,7 @@ TEST_F(EditorNavigationTest, AiChatShowsTheSetUpHintUntilAProviderIsThere) {
   EXPECT_FALSE(screen->project().isAiConfigured());
   screen->handleMenuAction("ai_chat");
   screen->handleMenuAction("ai_chat");  // not configured: stays shown
-  EXPECT_TRUE(screen->showsAiChat());
+  EXPECT_TRUE(screen->menu().isPanelOpen(EditorPanel::aiChat));
   QWidget* hint = screen->panelsLayout()->aiNotConfiguredPanel();
   ASSERT_TRUE(hint);
   EXPECT_TRUE(hint->isVisible());
@@ -491,7 +491,7 @@ TEST_F(EditorNavigationTest, AiChatShowsTheSetUpHintUntilAProviderIsThere) {
   aiConfigured = true;
   screen->project().checkAiConfigured();
   screen->handleMenuAction("ai_chat");
-  EXPECT_FALSE(screen->showsAiChat());
+  EXPECT_FALSE(screen->menu().isPanelOpen(EditorPanel::aiChat));
 }
 
 TEST_F(EditorNavigationTest, OnANarrowWindowTheAiHintOpensInASheet) {
@@ -505,7 +505,7 @@ TEST_F(EditorNavigationTest, OnANarrowWindowTheAiHintOpensInASheet) {
   const int height = layer->panelGeometry().height();
   EXPECT_GE(height, 340);
   EXPECT_LE(height, 850);
-  EXPECT_FALSE(screen->showsAiChat());
+  EXPECT_FALSE(screen->menu().isPanelOpen(EditorPanel::aiChat));
   QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(5, 5));
   settle();
   EXPECT_FALSE(ModalLayer::openOver(screen.get()));
@@ -566,7 +566,7 @@ TEST_F(EditorNavigationTest, InertAndUnknownMenuEntriesChangeNothing) {
     open(QStringLiteral("d"), width, 1000);
     const auto facts = [&] {
       NavScreenFacts f{screen->split().isSplitView(), screen->readThroughMode().isActive(), screen->menu().isBionicPreview(),
-                       screen->formatting().isSmartTypeInProse(), screen->showsAiChat(), screen->formatting().showsSceneNumbers(),
+                       screen->formatting().isSmartTypeInProse(), screen->menu().isPanelOpen(EditorPanel::aiChat), screen->formatting().showsSceneNumbers(),
                        screen->formatting().sceneNumberData().enabled(), screen->editorBloc().loaded()->focusModeEnabled,
                        ModalLayer::openOver(screen.get()) != nullptr, {}, screen->formatting().layoutType(), routes.size()};
       for (int i = 0; i < kEditorPanelCount; ++i) f.panels[std::size_t(i)] = screen->isPanelOpen(EditorPanel(i));
@@ -595,7 +595,7 @@ std::map<std::string, std::string> navMenuFacts(EditorScreen& s, const std::vect
   f["readThrough"] = flag(s.readThroughMode().isActive());
   f["bionic"] = flag(s.menu().isBionicPreview());
   f["smartProse"] = flag(s.formatting().isSmartTypeInProse());
-  f["aiChat"] = flag(s.showsAiChat());
+  f["aiChat"] = flag(s.menu().isPanelOpen(EditorPanel::aiChat));
   f["sceneNumbers"] = flag(s.formatting().showsSceneNumbers());
   f["gutter"] = flag(s.formatting().sceneNumberData().enabled());
   const EditorLoaded* loaded = s.editorBloc().loaded();

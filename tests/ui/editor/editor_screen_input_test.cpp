@@ -397,7 +397,7 @@ TEST_F(EditorScreenInputTest, SidePanelsShareTheWidthTheTextLeavesAndTheChatClos
   ASSERT_TRUE(close);
   QTest::mouseClick(close, Qt::LeftButton);
   settle();
-  EXPECT_FALSE(screen->showsAiChat());
+  EXPECT_FALSE(screen->menu().isPanelOpen(EditorPanel::aiChat));
   EXPECT_FALSE(panels->shownWidget(EditorPanel::aiChat));
   fits(2);
   EXPECT_TRUE(screen->binderPane()->isVisible());

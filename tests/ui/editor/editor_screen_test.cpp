@@ -1010,7 +1010,7 @@ TEST_F(EditorScreenAiChatTest, TheChatSitsBesideThePageOnWideWindowsAndClosesWit
   panel->closeButton()->click();
   settle();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_FALSE(s.showsAiChat());
+  EXPECT_FALSE(s.menu().isPanelOpen(EditorPanel::aiChat));
   EXPECT_FALSE(guard) << "a closed chat keeps its panel";
   s.handleMenuAction("ai_chat");
   settle();

@@ -375,7 +375,6 @@ class EditorScreen : public QWidget, public router::RoutedPage {
 
   // The project beside the open document: its kind, title, font, entities, the assistant, the design.
   ProjectContextController& project() const { return *project_; }
-  bool showsAiChat() const { return menu_.isPanelOpen(EditorPanel::aiChat); }
   MenuController& menu() { return menu_; }
   const MenuController& menu() const { return menu_; }
 
