@@ -33,6 +33,7 @@
 #include "features/editor/data/repositories/editor_design_preferences.h"
 #include "features/editor/data/services/entity_ref_resolver.h"
 #include "features/editor/presentation/screens/editor_consistency_provider.h"
+#include "features/editor/presentation/screens/controllers/project_context_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/screens/editor_writing_checks.h"
 #include "features/goals/bloc/daily_goal_cubit.h"
@@ -316,7 +317,7 @@ void addEditorRoutes(RouteTable& table, std::function<projects::ShellServices()>
       screen->hooks().showKeyboardShortcuts = [screen] { showKeyboardShortcuts(screen); };
       // The title as the editor loaded it; none yet: the module's generic name.
       screen->hooks().showYmraExport = [screen] {
-        openYmraExport(screen, screen->projectId(), screen->projectTitle().value_or(QStringLiteral("TTRPG Module")));
+        openYmraExport(screen, screen->projectId(), screen->project().title().value_or(QStringLiteral("TTRPG Module")));
       };
       followCoEditing(screen, coEditing);
       if (readAloud) readAloud->attach(screen);

@@ -31,6 +31,7 @@
 #include "features/editor/presentation/panels/editor_page_container.h"
 #include "features/editor/presentation/panels/editor_panels_layout.h"
 #include "features/editor/presentation/screens/controllers/review_controller.h"
+#include "features/editor/presentation/screens/controllers/project_context_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/side_panels/annotations_panel.h"
 #include "features/editor/presentation/side_panels/dialogue_stats_panel.h"
@@ -221,7 +222,7 @@ TEST_F(EditorFrameTest, TheBarReadsTheScreensHoldersWhenTheMenuOpensAndThePinsAt
   EXPECT_EQ(frameMenuEntry(*s.appBar(), "comments")->label, "Comments (3)");
   EXPECT_EQ(frameMenuEntry(*s.appBar(), "ai_chat")->label, "AI Chat (not configured)");
   aiConfigured = true;
-  s.checkAiConfigured();
+  s.project().checkAiConfigured();
   EXPECT_EQ(frameMenuEntry(*s.appBar(), "ai_chat")->label, "AI Chat");
   EXPECT_EQ(s.appBar()->aiButton()->toolTip(), "AI Chat");
 
@@ -386,7 +387,7 @@ TEST_F(EditorFrameTest, TheCompactSheetShowsThePanelsOwnSetUpHint) {
   aiConfigured = true;
   ASSERT_TRUE(app->router().pop());
   settle();
-  EXPECT_TRUE(s.isAiConfigured());
+  EXPECT_TRUE(s.project().isAiConfigured());
   EXPECT_TRUE(s.appBar()->inputs().isAiConfigured);
 }
 

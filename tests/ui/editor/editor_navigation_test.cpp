@@ -36,6 +36,12 @@
 #include "features/editor/presentation/screens/controllers/review_controller.h"
 #include "features/editor/presentation/screens/controllers/quick_insert_controller.h"
 #include "features/editor/presentation/screens/controllers/split_view_controller.h"
+#include "features/editor/presentation/screens/controllers/project_context_controller.h"
+#include "features/editor/presentation/screens/controllers/binder_controller.h"
+#include "features/editor/presentation/screens/controllers/formatting_controller.h"
+#include "features/editor/presentation/screens/controllers/read_through_controller.h"
+#include "features/editor/presentation/screens/controllers/keyboard_controller.h"
+#include "features/editor/presentation/screens/controllers/writing_checks_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/settings/bloc/reading_guide_settings_cubit.h"
@@ -271,11 +277,11 @@ TEST_F(EditorNavigationTest, DocumentsOpenWhereTheyBelong) {
       ASSERT_EQ(routes.size(), 1u);
       EXPECT_EQ(routes[0], *c.route);
       if (c.route->name == "projectEditorDoc") {
-        EXPECT_FALSE(screen->isReadThroughMode());
+        EXPECT_FALSE(screen->readThroughMode().isActive());
       }
     } else {
       EXPECT_TRUE(routes.empty());
-      EXPECT_TRUE(screen->isReadThroughMode());
+      EXPECT_TRUE(screen->readThroughMode().isActive());
     }
     if (c.savesFirst) {
       EXPECT_NE(stored("d").find(typed.toStdString()), std::string::npos);
@@ -315,34 +321,34 @@ TEST_F(EditorNavigationTest, ReadThroughReadsFoldersRootAndSelections) {
   };
   const auto ids = [&] {
     std::vector<std::string> out;
-    for (const auto& document : screen->readThroughDocuments()) out.push_back(document.id);
+    for (const auto& document : screen->readThroughMode().documents()) out.push_back(document.id);
     return out;
   };
   // A document's own children are not read; a sub-folder's are.
   screen->navigation().navigateToDocument("F");
   EXPECT_EQ(ids(), (std::vector<std::string>{"f1", "s1", "s2"}));
-  EXPECT_EQ(screen->readThroughTitle(), "F");
+  EXPECT_EQ(screen->readThroughMode().title(), "F");
   EXPECT_EQ(shown.back(), ids());
 
   screen->handleMenuAction("read_through");  // on: off again
-  EXPECT_FALSE(screen->isReadThroughMode());
+  EXPECT_FALSE(screen->readThroughMode().isActive());
   EXPECT_TRUE(shown.back().empty());
   screen->handleMenuAction("read_through");
-  EXPECT_EQ(screen->readThroughTitle(), "Root");
+  EXPECT_EQ(screen->readThroughMode().title(), "Root");
   EXPECT_EQ(ids(), (std::vector<std::string>{"d", "c1", "c2", "l1", "o1", "r1", "l2", "o2"}));
 
-  screen->enterReadThroughWithDocuments({*std::get<binder::BinderLoaded>(binderBloc->state()).findDocument("s2")});
-  EXPECT_EQ(screen->readThroughTitle(), "Selection");
+  screen->readThroughMode().enterWithDocuments({*std::get<binder::BinderLoaded>(binderBloc->state()).findDocument("s2")});
+  EXPECT_EQ(screen->readThroughMode().title(), "Selection");
 
   // An unknown folder leaves the mode as it was.
-  screen->enterReadThroughMode("gone");
-  EXPECT_EQ(screen->readThroughTitle(), "Selection");
+  screen->readThroughMode().enterFolder("gone");
+  EXPECT_EQ(screen->readThroughMode().title(), "Selection");
 
   // Opening a document from the view leaves the mode and opens it.
   ASSERT_TRUE(openFromView);
   routes.clear();
   openFromView("s2");
-  EXPECT_FALSE(screen->isReadThroughMode());
+  EXPECT_FALSE(screen->readThroughMode().isActive());
   ASSERT_EQ(routes.size(), 1u);
   EXPECT_EQ(routes[0], (NavRoute{"projectEditorDoc", {{"documentId", "s2"}}}));
 }
@@ -351,8 +357,8 @@ TEST_F(EditorNavigationTest, AnEmptyFolderReadsAsEmptyOnTheScreen) {
   open(QStringLiteral("d"));
   screen->navigation().navigateToDocument("E");
   settle();
-  ASSERT_TRUE(screen->isReadThroughMode());
-  ReadThroughView* view = screen->readThroughView();
+  ASSERT_TRUE(screen->readThroughMode().isActive());
+  ReadThroughView* view = screen->readThroughMode().view();
   ASSERT_TRUE(view && view->isVisible());
   QStringList texts;
   for (QLabel* label : view->findChildren<QLabel*>()) {
@@ -365,32 +371,33 @@ TEST_F(EditorNavigationTest, AnEmptyFolderReadsAsEmptyOnTheScreen) {
 TEST_F(EditorNavigationTest, ProjectContextReachesTheEditor) {
   setProjectMetadata(R"({"ttrpgSystem":"nonsense","fontFamily":"Lora"})");
   open(QStringLiteral("d"));
-  EXPECT_EQ(screen->projectType(), projects::ProjectType::screenplay);
-  EXPECT_EQ(screen->projectTitle(), "Book");
-  EXPECT_EQ(screen->statBlockSystem(), std::nullopt);
-  EXPECT_EQ(screen->projectFontFamily(), "Lora");
+  EXPECT_EQ(screen->project().type(), projects::ProjectType::screenplay);
+  EXPECT_EQ(screen->project().title(), "Book");
+  EXPECT_EQ(screen->project().statBlockSystem(), std::nullopt);
+  EXPECT_EQ(screen->project().fontFamily(), "Lora");
   ASSERT_TRUE(screen->editorView());
   EXPECT_EQ(screen->editorView()->inputs().fontFamily, "Lora");
-  ASSERT_EQ(screen->projectCharacters().size(), 2u);
-  EXPECT_EQ(screen->projectLocations().size(), 1u);
+  ASSERT_TRUE(screen->project().characters() && screen->project().locations());
+  ASSERT_EQ(screen->project().characters()->size(), 2u);
+  EXPECT_EQ(screen->project().locations()->size(), 1u);
 
-  const auto cue = screen->smartTypeService().detectContext(0, QStringLiteral("characterName"), QString());
+  const auto cue = screen->formatting().smartTypeService().detectContext(0, QStringLiteral("characterName"), QString());
   ASSERT_TRUE(cue);
   EXPECT_EQ(cue->suggestions, QStringList({"ANN", "BOB"}));
-  const auto heading = screen->smartTypeService().detectContext(5, QStringLiteral("sceneHeading"), "INT. ");
+  const auto heading = screen->formatting().smartTypeService().detectContext(5, QStringLiteral("sceneHeading"), "INT. ");
   ASSERT_TRUE(heading);
   EXPECT_EQ(heading->suggestions, QStringList({"HARBOR"}));
 
   screen.reset();
   setProjectMetadata(R"({"ttrpgSystem":"pathfinder2e","fontFamily":3})");
   open(QStringLiteral("d"));
-  EXPECT_EQ(screen->statBlockSystem(), quick_insert::StatBlockSystem::pathfinder2e);
-  EXPECT_EQ(screen->projectFontFamily(), std::nullopt);
+  EXPECT_EQ(screen->project().statBlockSystem(), quick_insert::StatBlockSystem::pathfinder2e);
+  EXPECT_EQ(screen->project().fontFamily(), std::nullopt);
   // A value of the wrong kind stops the reading there.
   screen.reset();
   setProjectMetadata(R"({"ttrpgSystem":7,"fontFamily":"Lora"})");
   open(QStringLiteral("d"));
-  EXPECT_EQ(screen->projectFontFamily(), std::nullopt);
+  EXPECT_EQ(screen->project().fontFamily(), std::nullopt);
 }
 
 TEST_F(EditorNavigationTest, QuickInsertOpensForTheProjectAndAFailedInsertIsReported) {
@@ -410,7 +417,7 @@ TEST_F(EditorNavigationTest, QuickInsertOpensForTheProjectAndAFailedInsertIsRepo
   pressCtrlSlash();
   EXPECT_TRUE(cubitOf()->state().isMenuOpen);
   EXPECT_EQ(cubitOf()->state().projectType, projects::ProjectType::screenplay);
-  EXPECT_EQ(cubitOf()->state().layoutType, screen->writingLayoutType());
+  EXPECT_EQ(cubitOf()->state().layoutType, screen->formatting().layoutType());
   EXPECT_EQ(cubitOf()->statBlockSystem(), quick_insert::StatBlockSystem::pathfinder2e);
 
   // A tabletop project without a system speaks Quests of Brightmoor's words.
@@ -454,18 +461,18 @@ TEST_F(EditorNavigationTest, DesignPreviewNeedsATheme) {
   open(QStringLiteral("d"));
   screen->toggleDesignPreview();
   EXPECT_EQ(screen->lastNotice(), "Visit the Design tab to set up a theme first");
-  EXPECT_FALSE(screen->isDesignPreviewEnabled());
+  EXPECT_FALSE(screen->project().isDesignPreviewEnabled());
   EXPECT_FALSE(preview.isDesignPreviewEnabled(QString::fromStdString(project)));
 
   ASSERT_TRUE(designThemes->saveActiveTheme(project, workspace::DesignTheme{}).ok());
   screen->toggleDesignPreview();
-  EXPECT_TRUE(screen->isDesignPreviewEnabled());
+  EXPECT_TRUE(screen->project().isDesignPreviewEnabled());
   EXPECT_TRUE(preview.isDesignPreviewEnabled(QString::fromStdString(project)));
   EXPECT_TRUE(screen->editorView()->inputs().designTheme.has_value());
   // Reopening restores it.
   screen.reset();
   open(QStringLiteral("d"));
-  EXPECT_TRUE(screen->isDesignPreviewEnabled());
+  EXPECT_TRUE(screen->project().isDesignPreviewEnabled());
   screen->toggleDesignPreview();
   EXPECT_FALSE(screen->editorView()->inputs().designTheme.has_value());
   EXPECT_FALSE(preview.isDesignPreviewEnabled(QString::fromStdString(project)));
@@ -473,18 +480,18 @@ TEST_F(EditorNavigationTest, DesignPreviewNeedsATheme) {
 
 TEST_F(EditorNavigationTest, AiChatShowsTheSetUpHintUntilAProviderIsThere) {
   open(QStringLiteral("d"));
-  EXPECT_FALSE(screen->isAiConfigured());
+  EXPECT_FALSE(screen->project().isAiConfigured());
   screen->handleMenuAction("ai_chat");
   screen->handleMenuAction("ai_chat");  // not configured: stays shown
-  EXPECT_TRUE(screen->showsAiChat());
+  EXPECT_TRUE(screen->menu().isPanelOpen(EditorPanel::aiChat));
   QWidget* hint = screen->panelsLayout()->aiNotConfiguredPanel();
   ASSERT_TRUE(hint);
   EXPECT_TRUE(hint->isVisible());
 
   aiConfigured = true;
-  screen->checkAiConfigured();
+  screen->project().checkAiConfigured();
   screen->handleMenuAction("ai_chat");
-  EXPECT_FALSE(screen->showsAiChat());
+  EXPECT_FALSE(screen->menu().isPanelOpen(EditorPanel::aiChat));
 }
 
 TEST_F(EditorNavigationTest, OnANarrowWindowTheAiHintOpensInASheet) {
@@ -498,7 +505,7 @@ TEST_F(EditorNavigationTest, OnANarrowWindowTheAiHintOpensInASheet) {
   const int height = layer->panelGeometry().height();
   EXPECT_GE(height, 340);
   EXPECT_LE(height, 850);
-  EXPECT_FALSE(screen->showsAiChat());
+  EXPECT_FALSE(screen->menu().isPanelOpen(EditorPanel::aiChat));
   QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(5, 5));
   settle();
   EXPECT_FALSE(ModalLayer::openOver(screen.get()));
@@ -558,10 +565,10 @@ TEST_F(EditorNavigationTest, InertAndUnknownMenuEntriesChangeNothing) {
   for (const int width : {1280, 600}) {
     open(QStringLiteral("d"), width, 1000);
     const auto facts = [&] {
-      NavScreenFacts f{screen->isSplitView(), screen->isReadThroughMode(), screen->isBionicPreview(),
-                       screen->isSmartTypeInProse(), screen->showsAiChat(), screen->showsSceneNumbers(),
-                       screen->sceneNumberGutterData().enabled(), screen->editorBloc().loaded()->focusModeEnabled,
-                       ModalLayer::openOver(screen.get()) != nullptr, {}, screen->writingLayoutType(), routes.size()};
+      NavScreenFacts f{screen->split().isSplitView(), screen->readThroughMode().isActive(), screen->menu().isBionicPreview(),
+                       screen->formatting().isSmartTypeInProse(), screen->menu().isPanelOpen(EditorPanel::aiChat), screen->formatting().showsSceneNumbers(),
+                       screen->formatting().sceneNumberData().enabled(), screen->editorBloc().loaded()->focusModeEnabled,
+                       ModalLayer::openOver(screen.get()) != nullptr, {}, screen->formatting().layoutType(), routes.size()};
       for (int i = 0; i < kEditorPanelCount; ++i) f.panels[std::size_t(i)] = screen->isPanelOpen(EditorPanel(i));
       return f;
     };
@@ -584,17 +591,17 @@ std::map<std::string, std::string> navMenuFacts(EditorScreen& s, const std::vect
                                                             "bookmarks",   "sceneNav", "dialogueStats"};
   std::map<std::string, std::string> f;
   const auto flag = [](bool on) { return std::string(on ? "on" : "off"); };
-  f["split"] = flag(s.isSplitView());
-  f["readThrough"] = flag(s.isReadThroughMode());
-  f["bionic"] = flag(s.isBionicPreview());
-  f["smartProse"] = flag(s.isSmartTypeInProse());
-  f["aiChat"] = flag(s.showsAiChat());
-  f["sceneNumbers"] = flag(s.showsSceneNumbers());
-  f["gutter"] = flag(s.sceneNumberGutterData().enabled());
+  f["split"] = flag(s.split().isSplitView());
+  f["readThrough"] = flag(s.readThroughMode().isActive());
+  f["bionic"] = flag(s.menu().isBionicPreview());
+  f["smartProse"] = flag(s.formatting().isSmartTypeInProse());
+  f["aiChat"] = flag(s.menu().isPanelOpen(EditorPanel::aiChat));
+  f["sceneNumbers"] = flag(s.formatting().showsSceneNumbers());
+  f["gutter"] = flag(s.formatting().sceneNumberData().enabled());
   const EditorLoaded* loaded = s.editorBloc().loaded();
   f["focus"] = flag(loaded && loaded->focusModeEnabled);
   static const char* const layouts[] = {"prose", "screenplay", "stagePlay"};
-  f["layout"] = layouts[int(s.writingLayoutType())];
+  f["layout"] = layouts[int(s.formatting().layoutType())];
   const std::optional<Json>& metadata = loaded ? loaded->document.metadata : std::nullopt;
   const Json* preset = metadata ? jsonFind(*metadata, "layoutPresetId") : nullptr;
   f["preset"] = preset && preset->is_string() ? preset->get<std::string>() : "";
@@ -615,7 +622,7 @@ std::map<std::string, std::string> navMenuFacts(EditorScreen& s, const std::vect
   f["guide"] = std::to_string(int(guide.state().settings.mode));
   f["revision"] = flag(s.review().revisionModeCubit().state().isActive);
   f["soloReview"] = s.review().soloReviewCubit().state().index() == 0 ? "idle" : "started";
-  f["styleAnalysis"] = flag(s.isStyleAnalysisShown());
+  f["styleAnalysis"] = flag(s.writingChecks().styleAnalysisShown());
   f["notice"] = s.lastNotice().toStdString();
   f["checks"] = checks;
   return f;
@@ -743,20 +750,20 @@ TEST_F(EditorNavigationTest, WorkingMenuEntriesHaveTheirEffect) {
   screen->hooks().splitViewChanged = [&](bool on) { splitShown = on; };
 
   screen->handleMenuAction("split_view");
-  EXPECT_TRUE(screen->isSplitView());
+  EXPECT_TRUE(screen->split().isSplitView());
   EXPECT_TRUE(splitShown);
   EXPECT_TRUE(screen->appBar()->inputs().isSplitView);
 
   // Scene numbers fill the margin only in scripts and empty it when switched off.
   screen->handleMenuAction("writing_mode_prose");
   screen->handleMenuAction("scene_numbers");
-  EXPECT_FALSE(screen->sceneNumberGutterData().enabled());
-  EXPECT_TRUE(screen->showsSceneNumbers());
+  EXPECT_FALSE(screen->formatting().sceneNumberData().enabled());
+  EXPECT_TRUE(screen->formatting().showsSceneNumbers());
   screen->handleMenuAction("writing_mode_screenplay");
-  EXPECT_TRUE(screen->sceneNumberGutterData().enabled());
+  EXPECT_TRUE(screen->formatting().sceneNumberData().enabled());
   screen->handleMenuAction("scene_numbers");
-  EXPECT_FALSE(screen->sceneNumberGutterData().enabled());
-  EXPECT_TRUE(screen->sceneNumberGutterData().entries()->empty());
+  EXPECT_FALSE(screen->formatting().sceneNumberData().enabled());
+  EXPECT_TRUE(screen->formatting().sceneNumberData().entries()->empty());
 
   const auto preset = [&]() -> std::optional<std::string> {
     const auto& metadata = screen->editorBloc().loaded()->document.metadata;
@@ -783,9 +790,9 @@ TEST_F(EditorNavigationTest, WorkingMenuEntriesHaveTheirEffect) {
   settle();
 
   screen->handleMenuAction("smart_type_prose");
-  EXPECT_TRUE(screen->isSmartTypeInProse());
+  EXPECT_TRUE(screen->formatting().isSmartTypeInProse());
   screen->handleMenuAction("bionic_preview");
-  EXPECT_TRUE(screen->isBionicPreview());
+  EXPECT_TRUE(screen->menu().isBionicPreview());
   screen->handleMenuAction("comments");
   EXPECT_TRUE(screen->isPanelOpen(EditorPanel::comments));
 
@@ -839,7 +846,7 @@ TEST_F(EditorNavigationTest, PinnedButtonsRunTheirMenuEntries) {
   const auto& buttons = screen->appBar()->pinnedButtons();
   ASSERT_EQ(buttons.size(), 2u);
   buttons[0]->click();
-  EXPECT_TRUE(screen->isSplitView());
+  EXPECT_TRUE(screen->split().isSplitView());
   buttons[1]->click();
   settle();
   EXPECT_TRUE(screen->editorBloc().loaded()->focusModeEnabled);
@@ -850,7 +857,7 @@ TEST_F(EditorNavigationTest, ScratchpadItemBecomesABinderDocumentAndAnswersWithI
   open(QStringLiteral("d"));
   const scratchpad::ConversionPreparation item{QStringLiteral("Idea"), QStringLiteral("Body text"),
                                                QStringLiteral("Short"), scratchpad::ConversionTarget::note};
-  QFuture<scratchpad::ConversionOutcome> made = screen->convertScratchpadItem(item);
+  QFuture<scratchpad::ConversionOutcome> made = screen->binder().convertScratchpadItem(item);
   ASSERT_TRUE(tellwick::testing::waitUntil([&] { return made.isFinished(); }));
   ASSERT_TRUE(made.result().created());
   const std::string id = *made.result().documentId;
@@ -864,7 +871,7 @@ TEST_F(EditorNavigationTest, ScratchpadItemBecomesABinderDocumentAndAnswersWithI
   EXPECT_EQ(document->synopsis, "Short");
   EXPECT_FALSE(document->isFolder);
   binderBloc->close();
-  QFuture<scratchpad::ConversionOutcome> late = screen->convertScratchpadItem(item);
+  QFuture<scratchpad::ConversionOutcome> late = screen->binder().convertScratchpadItem(item);
   ASSERT_TRUE(late.isFinished());
   EXPECT_FALSE(late.result().created());
   EXPECT_EQ(late.result().error, "Failed to create document");
@@ -934,9 +941,9 @@ TEST_F(EditorNavigationTest, DocumentPanelsWaitForADocument) {
 
 TEST_F(EditorNavigationTest, SplitViewPanesAndTheirSaves) {
   open(QStringLiteral("d"));
-  screen->openInSecondaryPane("d");
+  screen->split().openBeside("d");
   EXPECT_EQ(screen->lastNotice(), "Document already open in the primary pane");
-  EXPECT_FALSE(screen->isSplitView());
+  EXPECT_FALSE(screen->split().isSplitView());
 
   std::vector<std::string> loaded;
   int secondarySaves = 0;
@@ -953,9 +960,9 @@ TEST_F(EditorNavigationTest, SplitViewPanesAndTheirSaves) {
     ++secondarySaves;
     return true;
   };
-  screen->openInSecondaryPane("s1");
+  screen->split().openBeside("s1");
   settle();
-  EXPECT_TRUE(screen->isSplitView());
+  EXPECT_TRUE(screen->split().isSplitView());
   EXPECT_EQ(loaded, std::vector<std::string>{"s1"});
 
   // From the bookmarks sheet: the open document keeps the sheet, another closes it.
@@ -967,28 +974,28 @@ TEST_F(EditorNavigationTest, SplitViewPanesAndTheirSaves) {
   EXPECT_EQ(closes, 1);
   EXPECT_EQ(loaded, (std::vector<std::string>{"s1", "s2"}));
 
-  screen->onActivePaneChanged(editing::ActivePane::secondary);
+  screen->split().activePaneChanged(editing::ActivePane::secondary);
   type(" main");
   const QKeyEvent save(QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier);
-  ASSERT_EQ(screen->keyboardHandler().handleKeyEvent(EditorKeyEvent::fromQt(save)), KeyEventResult::handled);
+  ASSERT_EQ(screen->keyboard().handler().handleKeyEvent(EditorKeyEvent::fromQt(save)), KeyEventResult::handled);
   EXPECT_EQ(secondarySaves, 1);
   EXPECT_EQ(stored("d").find(" main"), std::string::npos);
   // A read-only secondary document: the keys act on the main editor.
   editable = false;
-  EXPECT_EQ(screen->keyboardHandler().activeController(), &screen->controller());
-  screen->keyboardHandler().handleKeyEvent(EditorKeyEvent::fromQt(save));
+  EXPECT_EQ(screen->keyboard().handler().activeController(), &screen->controller());
+  screen->keyboard().handler().handleKeyEvent(EditorKeyEvent::fromQt(save));
   EXPECT_NE(stored("d").find(" main"), std::string::npos);
 
   // Switching off with the right pane active makes the left one active; closing gives the editor the focus.
   screen->handleMenuAction("split_view");
-  EXPECT_EQ(screen->activePane(), editing::ActivePane::primary);
+  EXPECT_EQ(screen->split().activePane(), editing::ActivePane::primary);
   screen->handleMenuAction("split_view");
-  EXPECT_EQ(screen->activePane(), editing::ActivePane::primary);
+  EXPECT_EQ(screen->split().activePane(), editing::ActivePane::primary);
   auto* elsewhere = new QLineEdit(screen.get());
   elsewhere->setFocus();
-  screen->closeSplit();
+  screen->split().close();
   settle();
-  EXPECT_FALSE(screen->isSplitView());
+  EXPECT_FALSE(screen->split().isSplitView());
   EXPECT_TRUE(screen->editorView()->isAncestorOf(QApplication::focusWidget()));
 }
 
@@ -1002,9 +1009,9 @@ TEST_F(EditorNavigationTest, TheSecondPaneTakesTheProjectFontAndTheDesignPreview
   open(QStringLiteral("d"));
   screen->setSplitScreenServices({.database = &db(), .aiEdits = nullptr, .researchFiles = nullptr});
   screen->toggleDesignPreview();
-  ASSERT_TRUE(screen->isDesignPreviewEnabled());
+  ASSERT_TRUE(screen->project().isDesignPreviewEnabled());
   ASSERT_EQ(screen->editorView()->inputs().fontFamily, "Courier Prime");
-  screen->openInSecondaryPane("s1");
+  screen->split().openBeside("s1");
   ASSERT_TRUE(tellwick::testing::waitUntil([&] {
     return screen->split().manager() && screen->split().manager()->secondaryController().state();
   }));

@@ -51,6 +51,8 @@
 #include "features/editor/presentation/dialogs/link_dialog.h"
 #include "features/editor/presentation/panels/editor_panels_layout.h"
 #include "features/editor/presentation/screens/controllers/dialogs_controller.h"
+#include "features/editor/presentation/screens/controllers/project_context_controller.h"
+#include "features/editor/presentation/screens/controllers/formatting_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/widgets/manage_styles_dialog/manage_styles_dialog.h"
 #include "features/editor/presentation/widgets/style_picker/style_picker.h"
@@ -832,7 +834,7 @@ TEST_F(EditorScreenDialogsTest, FontLaunchersStoreTheChoiceBesideTheMetadata) {
   // No project font: the sheet starts on the writing font.
   screen->handleMenuAction("project_font");
   EXPECT_EQ(pickFont(other), builtInFonts()[3].family);
-  EXPECT_EQ(screen->projectFontFamily(), other);
+  EXPECT_EQ(screen->project().fontFamily(), other);
   EXPECT_EQ(screen->editorView()->inputs().fontFamily, other);
   const auto project = projects::ProjectRepository(db()).getProjectById("p1");
   ASSERT_TRUE(project.ok() && project.value());
@@ -1038,7 +1040,7 @@ TEST_F(EditorScreenDialogsTest, DISABLED_ToolbarOnAScreenplayParagraph) {
     applyTheme(*qApp, theme);
     setAppSnackBarColorSchemeProvider([theme = theme] { return theme.colorScheme; });
     open("s1", theme);
-    ASSERT_EQ(screen->writingLayoutType(), exporting::WritingLayoutType::screenplay);
+    ASSERT_EQ(screen->formatting().layoutType(), exporting::WritingLayoutType::screenplay);
     screen->appBar()->inputs().onToggleBinder();  // the page and its toolbar across the window
     screen->editorView()->composer().setSelectionWithReason(
         DocumentSelection::collapsed(DocumentPosition::text("d", 10)), "test");

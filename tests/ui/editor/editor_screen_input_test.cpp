@@ -32,6 +32,8 @@
 #include "features/editor/presentation/panels/editor_toolbar.h"
 #include "features/editor/presentation/panels/smart_type_overlay.h"
 #include "features/editor/presentation/screens/controllers/quick_switcher_controller.h"
+#include "features/editor/presentation/screens/controllers/project_context_controller.h"
+#include "features/editor/presentation/screens/controllers/formatting_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/widgets/comment_highlight_overlay.h"
 #include "features/quick_switcher/bloc/quick_switcher_cubit.h"
@@ -241,18 +243,18 @@ TEST_F(EditorScreenInputTest, PressesDragsAndMultipleClicksSelectInTheEditor) {
 TEST_F(EditorScreenInputTest, TheSmartTypeKeyClaimGoesWithItsOverlayAndEnterReachesTheScript) {
   addDocument("s", inputDocument({inputParagraph("c", "ka", "characterName")}), R"({"layoutPresetId":"screenplay"})");
   open("s");
-  screen->smartTypeService().loadNames({"Kara Voss"}, {});
+  screen->formatting().smartTypeService().loadNames({"Kara Voss"}, {});
   const int claimsBefore = keyClaims();
   QWidget* focused = focusEditor();
   QTest::keyClick(focused, Qt::Key_Home);
   QTest::keyClick(focused, Qt::Key_End);
   settle();
-  ASSERT_TRUE(screen->smartTypeOverlay());
+  ASSERT_TRUE(screen->formatting().smartTypeOverlay());
   EXPECT_EQ(keyClaims(), claimsBefore + 1);
 
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
   settle();
-  EXPECT_FALSE(screen->smartTypeOverlay());
+  EXPECT_FALSE(screen->formatting().smartTypeOverlay());
   EXPECT_EQ(keyClaims(), claimsBefore);
   ASSERT_TRUE(focusInText());
 
@@ -271,7 +273,7 @@ TEST_F(EditorScreenInputTest, TheSmartTypeKeyClaimGoesWithItsOverlayAndEnterReac
 TEST_F(EditorScreenInputTest, SmartTypeEnterTakesTheNameOnToTheDialogueAndTabStaysInTheCue) {
   addDocument("s", inputDocument({inputParagraph("c", "ka", "characterName")}), R"({"layoutPresetId":"screenplay"})");
   open("s");
-  screen->smartTypeService().loadNames({"Kara Voss"}, {});
+  screen->formatting().smartTypeService().loadNames({"Kara Voss"}, {});
   MutableDocument& document = screen->editorView()->document();
   const auto typeOf = [&](int index) {
     const MetadataValue* type = document.getNodeAt(index)->metadata().find(QStringLiteral("exportBlockType"));
@@ -294,11 +296,11 @@ TEST_F(EditorScreenInputTest, SmartTypeEnterTakesTheNameOnToTheDialogueAndTabSta
     QTest::keyClick(focused, Qt::Key_Home);
     QTest::keyClick(focused, Qt::Key_End);
     settle();
-    ASSERT_TRUE(screen->smartTypeOverlay());
-    EXPECT_TRUE(screen->smartTypeOverlay()->enterMovesOn()) << "the footer says Enter goes on, Tab stays";
+    ASSERT_TRUE(screen->formatting().smartTypeOverlay());
+    EXPECT_TRUE(screen->formatting().smartTypeOverlay()->enterMovesOn()) << "the footer says Enter goes on, Tab stays";
     QTest::keyClick(QApplication::focusWidget(), c.key);
     settle();
-    EXPECT_FALSE(screen->smartTypeOverlay());
+    EXPECT_FALSE(screen->formatting().smartTypeOverlay());
     ASSERT_EQ(document.nodeCount(), c.nodes);
     EXPECT_EQ(static_cast<const TextNode&>(*document.getNodeAt(0)).text().textWithPlaceholders().toUpper(), "KARA VOSS");
     EXPECT_EQ(caretNode(), document.getNodeAt(c.inDialogue ? 1 : 0)->id());
@@ -395,7 +397,7 @@ TEST_F(EditorScreenInputTest, SidePanelsShareTheWidthTheTextLeavesAndTheChatClos
   ASSERT_TRUE(close);
   QTest::mouseClick(close, Qt::LeftButton);
   settle();
-  EXPECT_FALSE(screen->showsAiChat());
+  EXPECT_FALSE(screen->menu().isPanelOpen(EditorPanel::aiChat));
   EXPECT_FALSE(panels->shownWidget(EditorPanel::aiChat));
   fits(2);
   EXPECT_TRUE(screen->binderPane()->isVisible());
@@ -477,7 +479,7 @@ TEST_F(EditorScreenInputTest, TheTabletopDesignPreviewIsReadableInTheDarkLookAtT
   ASSERT_TRUE(screen->toolbar()->hiddenControls().empty());
   QTest::mouseClick(preview, Qt::LeftButton);
   settle();
-  ASSERT_TRUE(screen->isDesignPreviewEnabled());
+  ASSERT_TRUE(screen->project().isDesignPreviewEnabled());
   BravaEditorWidget* view = screen->editorView();
   const auto bodyStyle = [&] {
     const NodePtr node = view->document().getNodeById(QStringLiteral("p0"));

@@ -19,8 +19,9 @@
 #include "features/editor/presentation/panels/read_through_view.h"
 #include "features/editor/presentation/panels/reading_guide_overlay.h"
 #include "features/editor/presentation/screens/controllers/reading_guide_controller.h"
-#include "features/editor/presentation/screens/editor_screen.h"
+#include "features/editor/presentation/screens/controllers/focus_mode_controller.h"
 #include "features/editor/presentation/screens/controllers/read_through_controller.h"
+#include "features/editor/presentation/screens/editor_screen.h"
 #include "features/settings/bloc/reading_guide_settings_cubit.h"
 #include "platform/prefs/in_memory_preference_store.h"
 #include "support/test_support.h"
@@ -117,20 +118,20 @@ TEST_F(EditorScreenReadingTest, ReadThroughTakesTheFolderOrTheTopLevelAndAHeadin
     SCOPED_TRACE(c.name);
     open(c.document);
     screen->handleMenuAction(QStringLiteral("read_through"));
-    ASSERT_TRUE(screen->isReadThrough());
-    ASSERT_TRUE(screen->readThroughView());
-    EXPECT_TRUE(screen->readThroughView()->isVisible());
+    ASSERT_TRUE(screen->readThroughMode().isActive());
+    ASSERT_TRUE(screen->readThroughMode().view());
+    EXPECT_TRUE(screen->readThroughMode().view()->isVisible());
     EXPECT_TRUE(screen->appBar()->isVisible());
-    EXPECT_EQ(ids(*screen->readThroughView()), c.shown);
-    EXPECT_EQ(screen->readThroughView()->inputs().scopeLabel, c.label);
+    EXPECT_EQ(ids(*screen->readThroughMode().view()), c.shown);
+    EXPECT_EQ(screen->readThroughMode().view()->inputs().scopeLabel, c.label);
     screen->handleMenuAction(QStringLiteral("read_through"));
-    EXPECT_FALSE(screen->isReadThrough());
+    EXPECT_FALSE(screen->readThroughMode().isActive());
     EXPECT_EQ(screen->editorAreaView(), "editor");
   }
 
   screen->readThroughMode().enterFolder("f");
-  QTest::mouseClick(screen->readThroughView()->heading(1), Qt::LeftButton, {}, QPoint(10, 8));
-  EXPECT_FALSE(screen->isReadThrough());
+  QTest::mouseClick(screen->readThroughMode().view()->heading(1), Qt::LeftButton, {}, QPoint(10, 8));
+  EXPECT_FALSE(screen->readThroughMode().isActive());
   ASSERT_FALSE(visited.isEmpty());
   EXPECT_EQ(visited.last(), "projectEditorDoc:g1");
 }
@@ -203,7 +204,7 @@ TEST_F(EditorScreenReadingTest, FocusModeFramesTheEditorWhenTheDesignGivesThePag
     ASSERT_TRUE(tellwick::testing::waitUntil([&] { return screen->isFocusModeShown(); }));
     FocusModeOverlay* overlay = screen->focusModeOverlay();
     if (c.framed) {
-      EditorPageContainer* page = screen->focusModePage();
+      EditorPageContainer* page = screen->focusMode().page();
       ASSERT_TRUE(page);
       EXPECT_NE(page, normalPage);
       EXPECT_EQ(overlay->content(), page);
@@ -216,7 +217,7 @@ TEST_F(EditorScreenReadingTest, FocusModeFramesTheEditorWhenTheDesignGivesThePag
         EXPECT_FALSE(normalPage->texture().isNull());
       }
     } else {
-      EXPECT_FALSE(screen->focusModePage());
+      EXPECT_FALSE(screen->focusMode().page());
       EXPECT_EQ(overlay->content(), view);
     }
     EXPECT_TRUE(view->isVisible());
@@ -225,7 +226,7 @@ TEST_F(EditorScreenReadingTest, FocusModeFramesTheEditorWhenTheDesignGivesThePag
     QTest::keyClick(view, Qt::Key_Escape);
     ASSERT_TRUE(tellwick::testing::waitUntil([&] { return !screen->isFocusModeShown(); }));
     EXPECT_EQ(view->parentWidget(), normalPage);
-    EXPECT_FALSE(screen->focusModePage());
+    EXPECT_FALSE(screen->focusMode().page());
     EXPECT_EQ(overlay->content(), nullptr);
   }
 
@@ -236,10 +237,10 @@ TEST_F(EditorScreenReadingTest, FocusModeFramesTheEditorWhenTheDesignGivesThePag
   screen->setFocusMode(true);
   ASSERT_TRUE(tellwick::testing::waitUntil([&] { return screen->isFocusModeShown(); }));
   screen->toggleDesignPreview();
-  ASSERT_TRUE(screen->focusModePage());
-  EXPECT_EQ(screen->focusModePage()->child(), screen->editorView());
+  ASSERT_TRUE(screen->focusMode().page());
+  EXPECT_EQ(screen->focusMode().page()->child(), screen->editorView());
   screen->toggleDesignPreview();
-  EXPECT_FALSE(screen->focusModePage());
+  EXPECT_FALSE(screen->focusMode().page());
   EXPECT_EQ(screen->focusModeOverlay()->content(), screen->editorView());
   EXPECT_TRUE(screen->editorView()->isVisible());
 }

@@ -28,6 +28,7 @@
 #include "features/editor/presentation/panels/editor_app_bar.h"
 #include "features/editor/presentation/screens/controllers/review_controller.h"
 #include "features/editor/presentation/screens/controllers/quick_insert_controller.h"
+#include "features/editor/presentation/screens/controllers/writing_checks_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/screens/editor_quick_insert.h"
 #include "features/editor/presentation/screens/editor_writing_checks.h"
@@ -276,11 +277,11 @@ TEST_F(EditorScreenReviewTest, BionicPreviewOnlyWithBionicReadingOnAndItsCloseRe
   open();
   // Bionic reading off: the flag flips, the editor stays.
   screen->handleMenuAction("bionic_preview");
-  EXPECT_TRUE(screen->isBionicPreview());
+  EXPECT_TRUE(screen->menu().isBionicPreview());
   EXPECT_FALSE(screen->bionicPreviewOverlay());
   EXPECT_TRUE(view().editorView());
   screen->handleMenuAction("bionic_preview");
-  EXPECT_FALSE(screen->isBionicPreview());
+  EXPECT_FALSE(screen->menu().isBionicPreview());
 
   dyslexia->toggleEnabled(true);
   dyslexia->setBionicReading(settings::BionicReadingMode::strong);
@@ -294,7 +295,7 @@ TEST_F(EditorScreenReviewTest, BionicPreviewOnlyWithBionicReadingOnAndItsCloseRe
   EXPECT_EQ(preview->content()->entryCount(), 2);
   static_cast<QAbstractButton*>(preview->closeButton())->click();
   settle();
-  EXPECT_FALSE(screen->isBionicPreview());
+  EXPECT_FALSE(screen->menu().isBionicPreview());
   EXPECT_FALSE(screen->appBar()->inputs().isBionicPreview);
   EXPECT_FALSE(screen->bionicPreviewOverlay());
   ASSERT_TRUE(view().editorView());
@@ -418,12 +419,12 @@ TEST_F(EditorScreenReviewTest, StyleAnalysisSkipsAnEmptyPageAndKeepsItsPanel) {
   screen->handleMenuAction("style_analysis");
   EXPECT_EQ(screen->lastNotice(), "No content to analyze");
   EXPECT_TRUE(analysed.isEmpty());
-  EXPECT_FALSE(screen->isStyleAnalysisShown());
+  EXPECT_FALSE(screen->writingChecks().styleAnalysisShown());
 
   typeAt("p", 0, "Words");
   for (int i = 0; i < 2; ++i) screen->handleMenuAction("style_analysis");
   EXPECT_EQ(analysed.size(), 2);
-  EXPECT_TRUE(screen->isStyleAnalysisShown());
+  EXPECT_TRUE(screen->writingChecks().styleAnalysisShown());
 }
 
 TEST_F(EditorScreenReviewTest, GrammarAsksOnceBeforeTheFirstSwitchOn) {
@@ -537,12 +538,12 @@ TEST_F(EditorScreenReviewTest, QuickInsertMenuClosesBeforeTheInsertAndTheScrimTa
   // With the split view open neither the button nor the menu is drawn; closed, they are back.
   screen->handleMenuAction("split_view");
   settle();
-  ASSERT_TRUE(screen->isSplitView());
+  ASSERT_TRUE(screen->split().isSplitView());
   EXPECT_FALSE(screen->quickInsert().fab()->isVisible());
   EXPECT_FALSE(screen->quickInsert().menu()->isVisible());
   screen->handleMenuAction("split_view");
   settle();
-  ASSERT_FALSE(screen->isSplitView());
+  ASSERT_FALSE(screen->split().isSplitView());
   EXPECT_TRUE(screen->quickInsert().fab()->isVisible());
   EXPECT_TRUE(screen->quickInsert().menu()->isVisible());
 }

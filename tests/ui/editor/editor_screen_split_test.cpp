@@ -30,6 +30,8 @@
 #include "features/editor/presentation/panels/smart_type_overlay.h"
 #include "features/editor/presentation/panels/split_editor_manager.h"
 #include "features/editor/presentation/screens/controllers/split_view_controller.h"
+#include "features/editor/presentation/screens/controllers/formatting_controller.h"
+#include "features/editor/presentation/screens/controllers/keyboard_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/widgets/quick_reference_overlay.h"
 #include "platform/prefs/in_memory_preference_store.h"
@@ -219,8 +221,8 @@ TEST_F(EditorScreenSplitTest, SplitViewOpensBesideAndSavesOnClose) {
   open();
   QWidget* primaryView = screen->editorView();
   ASSERT_TRUE(primaryView);
-  screen->openInSplitView("d2");
-  ASSERT_TRUE(screen->isSplitView());
+  screen->split().openBeside("d2");
+  ASSERT_TRUE(screen->split().isSplitView());
   settle();
   SplitEditorManager* split = screen->split().manager();
   EXPECT_TRUE(split->view()->primaryPane()->isAncestorOf(primaryView));
@@ -234,14 +236,14 @@ TEST_F(EditorScreenSplitTest, SplitViewOpensBesideAndSavesOnClose) {
   // The close button, as the writer would.
   split->view()->closeButton()->click();
   settle();
-  EXPECT_FALSE(screen->isSplitView());
+  EXPECT_FALSE(screen->split().isSplitView());
   EXPECT_NE(stored("d2").find("other side"), std::string::npos);
   EXPECT_FALSE(aiEdits->editorFor("d2"));
   // The screen's own view is back where it was.
   EXPECT_TRUE(screen->editorView() == primaryView && primaryView->isVisibleTo(screen.get()));
 
   // After a switch of the screen's document, that one is the refused one.
-  screen->toggleSplit();
+  screen->split().toggle();
   screen->changeRoute("p1", QStringLiteral("d2"), std::nullopt);
   settle();
   EXPECT_FALSE(screen->split().manager()->loadSecondaryDocument("d2"));
@@ -268,16 +270,16 @@ TEST_F(EditorScreenSplitTest, BothPanesTypedInAreSavedByTheirOwnKeysAndOnMinimis
   ASSERT_TRUE(right && left && right != left);
 
   // The screen's own document is refused and the right pane keeps its document.
-  screen->openInSecondaryPane("d1");
+  screen->split().openBeside("d1");
   settle();
   EXPECT_EQ(screen->lastNotice(), "Document already open in the primary pane");
   EXPECT_EQ(split->state().secondaryDocumentId, "d2");
 
   // Both panes typed in: the autosave writes both rows.
   typeInto(right, " alpha");
-  EXPECT_EQ(screen->activePane(), editing::ActivePane::secondary);
+  EXPECT_EQ(screen->split().activePane(), editing::ActivePane::secondary);
   typeInto(left, " beta");
-  EXPECT_EQ(screen->activePane(), editing::ActivePane::primary);
+  EXPECT_EQ(screen->split().activePane(), editing::ActivePane::primary);
   timers->advance(1500);
   EXPECT_TRUE(storedHas("d2", "other alpha"));
   EXPECT_TRUE(storedHas("d1", "one two beta"));
@@ -317,7 +319,7 @@ TEST_F(EditorScreenSplitTest, CtrlBFormatsTheFocusedPaneAndTheToolbarTheScreensO
   EXPECT_FALSE(left->getFormattingState().isBold);
 
   // The right pane stays the active one; the toolbar still formats the left.
-  ASSERT_EQ(screen->activePane(), editing::ActivePane::secondary);
+  ASSERT_EQ(screen->split().activePane(), editing::ActivePane::secondary);
   QToolButton* bold = screen->toolbar()->button(QStringLiteral("Bold"));
   ASSERT_TRUE(bold);
   QTest::mouseClick(bold, Qt::LeftButton);
@@ -341,8 +343,8 @@ TEST_F(EditorScreenSplitTest, AResearchDocumentIsOnlyReadAndTheKeysActOnTheScree
   // The focus in the research pane: Ctrl+S saves the screen's document, Ctrl+B formats it.
   QWidget* focused = focusInto(reader);
   ASSERT_TRUE(focused && reader->isAncestorOf(focused));
-  EXPECT_EQ(screen->activePane(), editing::ActivePane::secondary);
-  EXPECT_EQ(screen->keyboardHandler().activeController(), &screen->controller());
+  EXPECT_EQ(screen->split().activePane(), editing::ActivePane::secondary);
+  EXPECT_EQ(screen->keyboard().handler().activeController(), &screen->controller());
   QTest::keyClick(focused, Qt::Key_S, Qt::ControlModifier);
   EXPECT_TRUE(storedHas("d1", "one two main"));
   EXPECT_EQ(stored("notes"), editing::storedParagraphDocument("tides"));
@@ -356,12 +358,12 @@ TEST_F(EditorScreenSplitTest, AResearchDocumentIsOnlyReadAndTheKeysActOnTheScree
   // Switching off with the right pane active makes the left one active, also when switched on again.
   screen->handleMenuAction("split_view");
   settle();
-  EXPECT_FALSE(screen->isSplitView());
-  EXPECT_EQ(screen->activePane(), editing::ActivePane::primary);
+  EXPECT_FALSE(screen->split().isSplitView());
+  EXPECT_EQ(screen->split().activePane(), editing::ActivePane::primary);
   screen->handleMenuAction("split_view");
   settle();
-  ASSERT_TRUE(screen->isSplitView() && screen->split().manager());
-  EXPECT_EQ(screen->activePane(), editing::ActivePane::primary);
+  ASSERT_TRUE(screen->split().isSplitView() && screen->split().manager());
+  EXPECT_EQ(screen->split().activePane(), editing::ActivePane::primary);
 
   // Closing gives the keyboard focus back to the screen's editor.
   auto* elsewhere = new QLineEdit(screen->appBar());
@@ -371,7 +373,7 @@ TEST_F(EditorScreenSplitTest, AResearchDocumentIsOnlyReadAndTheKeysActOnTheScree
   ASSERT_TRUE(elsewhere->hasFocus());
   screen->split().manager()->view()->closeButton()->click();
   settle();
-  EXPECT_FALSE(screen->isSplitView());
+  EXPECT_FALSE(screen->split().isSplitView());
   EXPECT_FALSE(screen->split().manager());
   ASSERT_TRUE(QApplication::focusWidget());
   EXPECT_TRUE(screen->editorView()->isAncestorOf(QApplication::focusWidget()));
@@ -390,8 +392,8 @@ TEST_F(EditorScreenSplitTest, TheSuggestionCardTakesKeysOnlyFromTheScreensOwnEdi
   open();
   screen->changeRoute("p1", QStringLiteral("script"), std::nullopt);
   settle();
-  screen->smartTypeService().loadNames({"Kara Voss", "Kai"}, {});
-  screen->openInSplitView("d2");
+  screen->formatting().smartTypeService().loadNames({"Kara Voss", "Kai"}, {});
+  screen->split().openBeside("d2");
   settle();
   QApplication::setActiveWindow(screen.get());
   MutableDocumentComposer* composer = screen->controller().composer();
@@ -400,17 +402,17 @@ TEST_F(EditorScreenSplitTest, TheSuggestionCardTakesKeysOnlyFromTheScreensOwnEdi
   settle();
   composer->setSelectionWithReason(DocumentSelection::collapsed(DocumentPosition::text("c", 2)), "test");
   settle();
-  ASSERT_TRUE(screen->smartTypeOverlay());
-  ASSERT_TRUE(screen->smartTypeOverlay()->isVisible());
+  ASSERT_TRUE(screen->formatting().smartTypeOverlay());
+  ASSERT_TRUE(screen->formatting().smartTypeOverlay()->isVisible());
   // Down in the second editor is that editor's own.
   BravaEditorWidget* secondary = screen->split().manager()->secondaryController().state();
   ASSERT_TRUE(secondary && secondary->editorView());
   secondary->editorView()->setFocus();
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-  EXPECT_EQ(screen->smartTypeOverlay()->highlighted(), 0);
+  EXPECT_EQ(screen->formatting().smartTypeOverlay()->highlighted(), 0);
   screen->editorView()->editorView()->setFocus();
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-  EXPECT_EQ(screen->smartTypeOverlay()->highlighted(), 1);
+  EXPECT_EQ(screen->formatting().smartTypeOverlay()->highlighted(), 1);
 }
 
 TEST_F(EditorScreenSplitTest, QuickReferenceOverTheEditorWritesToTheRow) {
@@ -434,7 +436,7 @@ TEST_F(EditorScreenSplitTest, QuickReferenceOverTheEditorWritesToTheRow) {
   view->editor().execute(std::make_shared<InsertTextRequest>(DocumentPosition::text("p0", 5), " notes"));
   view->flushContent();
   // Opening it in the split view writes the change and takes editing away.
-  screen->openInSplitView("d2");
+  screen->split().openBeside("d2");
   settle();
   EXPECT_NE(stored("d2").find("other notes"), std::string::npos);
   EXPECT_FALSE(overlay->panel("d2")->isEditable());

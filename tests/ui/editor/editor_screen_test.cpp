@@ -1,6 +1,7 @@
-#include "features/editor/presentation/screens/editor_screen.h"
+#include "features/editor/presentation/screens/controllers/project_context_controller.h"
 #include "features/editor/presentation/screens/controllers/formatting_controller.h"
 #include "features/editor/presentation/screens/controllers/binder_controller.h"
+#include "features/editor/presentation/screens/editor_screen.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
@@ -815,7 +816,7 @@ TEST_F(EditorScreenTest, ScreenplayScenesMoveWithEverythingUpToTheNextScene) {
                               editorParagraph("x2", "Rain.", nullptr, "action")}),
               R"({"layoutPresetId":"screenplay"})");
   open(QStringLiteral("s"));
-  ASSERT_EQ(screen->writingLayoutType(), exporting::WritingLayoutType::screenplay);
+  ASSERT_EQ(screen->formatting().layoutType(), exporting::WritingLayoutType::screenplay);
   screen->binder().reorderHeadingSection("INT. ROOM", 0, "EXT. ROAD", 0, true);
   settle();
   EXPECT_EQ(nodeTexts(screen->editorView()->document()),
@@ -830,18 +831,18 @@ TEST_F(EditorScreenTest, SceneNumbersFollowTheScriptAndLeaveWithProse) {
               R"({"layoutPresetId":"screenplay"})");
   open(QStringLiteral("s"));
   screen->toggleSceneNumbers();
-  EXPECT_TRUE(screen->sceneNumberGutterData().enabled());
-  EXPECT_EQ(screen->sceneNumberGutterData().entries()->size(), 2u);
+  EXPECT_TRUE(screen->formatting().sceneNumberData().enabled());
+  EXPECT_EQ(screen->formatting().sceneNumberData().entries()->size(), 2u);
   screen->setWritingLayoutType(exporting::WritingLayoutType::prose);
   settle();
-  EXPECT_FALSE(screen->showsSceneNumbers());
-  EXPECT_FALSE(screen->sceneNumberGutterData().enabled());
+  EXPECT_FALSE(screen->formatting().showsSceneNumbers());
+  EXPECT_FALSE(screen->formatting().sceneNumberData().enabled());
   ASSERT_TRUE(loaded());
   EXPECT_FALSE(loaded()->document.metadata && loaded()->document.metadata->contains("layoutPresetId"));
   // Back to a screenplay: the margin stays off.
   screen->setWritingLayoutType(exporting::WritingLayoutType::screenplay);
   settle();
-  EXPECT_FALSE(screen->showsSceneNumbers());
+  EXPECT_FALSE(screen->formatting().showsSceneNumbers());
   EXPECT_EQ(loaded()->document.metadata->value("layoutPresetId", ""), "screenplay");
 }
 
@@ -858,21 +859,21 @@ TEST_F(EditorScreenTest, ScreenplayNamesAreOfferedAndAcceptedAsPlainText) {
   addDocument("s", "Script", editorDocument({editorParagraph("c", "ka", nullptr, "characterName")}),
               R"({"layoutPresetId":"screenplay"})");
   open(QStringLiteral("s"));
-  screen->smartTypeService().loadNames({"Kara Voss"}, {});
+  screen->formatting().smartTypeService().loadNames({"Kara Voss"}, {});
   MutableDocumentComposer* composer = screen->controller().composer();
   ASSERT_TRUE(composer);
   composer->setSelectionWithReason(DocumentSelection::collapsed(DocumentPosition::text("c", 1)), "test");
   settle();
   composer->setSelectionWithReason(DocumentSelection::collapsed(DocumentPosition::text("c", 2)), "test");
   settle();
-  ASSERT_TRUE(screen->smartTypeContext());
-  EXPECT_EQ(screen->smartTypeContext()->suggestions.value(0), "KARA VOSS");
-  ASSERT_TRUE(screen->smartTypeOverlay());
+  ASSERT_TRUE(screen->formatting().smartTypeContext());
+  EXPECT_EQ(screen->formatting().smartTypeContext()->suggestions.value(0), "KARA VOSS");
+  ASSERT_TRUE(screen->formatting().smartTypeOverlay());
   screen->formatting().acceptSmartTypeSuggestion("KARA VOSS");
   settle();
   EXPECT_EQ(screen->editorView()->getPlainText(), "KARA VOSS");
   EXPECT_EQ(composer->selection()->extent(), DocumentPosition::text("c", 9));
-  EXPECT_FALSE(screen->smartTypeContext());
+  EXPECT_FALSE(screen->formatting().smartTypeContext());
 }
 
 TEST_F(EditorScreenTest, EachSkippedUploadShowsAnErrorBarWhoseDismissRemovesItsNotification) {
@@ -999,7 +1000,7 @@ TEST_F(EditorScreenAiChatTest, ToolsThatRanReloadTheBinder) {
 
 TEST_F(EditorScreenAiChatTest, TheChatSitsBesideThePageOnWideWindowsAndClosesWithItsOwnClose) {
   EditorScreen& s = openWithChat();
-  ASSERT_TRUE(s.isAiConfigured());
+  ASSERT_TRUE(s.project().isAiConfigured());
   s.handleMenuAction("ai_chat");
   settle();
   auto* panel = qobject_cast<ai::AiChatPanel*>(s.panelsLayout()->shownWidget(EditorPanel::aiChat));
@@ -1009,7 +1010,7 @@ TEST_F(EditorScreenAiChatTest, TheChatSitsBesideThePageOnWideWindowsAndClosesWit
   panel->closeButton()->click();
   settle();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_FALSE(s.showsAiChat());
+  EXPECT_FALSE(s.menu().isPanelOpen(EditorPanel::aiChat));
   EXPECT_FALSE(guard) << "a closed chat keeps its panel";
   s.handleMenuAction("ai_chat");
   settle();

@@ -107,5 +107,102 @@ TEST_F(AiChatControllerTest, WithoutAHolderThereIsNoChat) {
   EXPECT_FALSE(controller.panelView({}));
 }
 
+// The toggle's wiring recorded: what the flag became, what was let go, what a sheet showed.
+struct ToggleWorld {
+  bool configured = true, compact = false, shown = false;
+  std::vector<std::string> calls;
+  QWidget fallback, notConfigured;
+  bool hasFallback = true;
+  QWidget* sheet = nullptr;
+  int sheetCloses = 0;
+
+  void wire(AiChatController::Inputs& in) {
+    in.configured = [this] { return configured; };
+    in.compact = [this] { return compact; };
+    in.panelShown = [this] { return shown; };
+    in.setPanelShown = [this](bool on) {
+      shown = on;
+      calls.push_back(on ? "shown" : "hidden");
+    };
+    in.releasePanels = [this] { calls.push_back("released"); };
+    in.layoutChanged = [this] { calls.push_back("layout"); };
+    in.beforeToggle = [this] { calls.push_back("collapse"); };
+    in.showSheet = [this](const AiChatController::Inputs::SheetBuilder& builder) {
+      calls.push_back("sheet");
+      sheet = builder([this] { ++sheetCloses; });
+    };
+    in.fallbackPanel = [this](std::function<void()>) -> std::optional<QWidget*> {
+      if (!hasFallback) return std::nullopt;
+      return &fallback;
+    };
+    in.notConfigured = [this](std::function<void()>) { return &notConfigured; };
+  }
+};
+
+TEST_F(AiChatControllerTest, BesideThePageTheToggleFlipsTheFlagWhichStaysOnWhileNotConfigured) {
+  struct Case {
+    const char* name;
+    bool configured, shownBefore, shownAfter;
+    std::vector<std::string> calls;
+  };
+  const std::vector<Case> cases = {
+      {"configured, closed", true, false, true, {"collapse", "shown", "layout"}},
+      {"configured, open", true, true, false, {"collapse", "hidden", "released", "layout"}},
+      {"not configured, open", false, true, true, {"collapse", "shown", "layout"}},
+      {"not configured, closed", false, false, true, {"collapse", "shown", "layout"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ToggleWorld world;
+    world.configured = c.configured;
+    world.shown = c.shownBefore;
+    AiChatController::Inputs in = inputs();
+    world.wire(in);
+    AiChatController controller(std::move(in));
+    controller.toggle();
+    EXPECT_EQ(world.shown, c.shownAfter);
+    EXPECT_EQ(world.calls, c.calls);
+    EXPECT_EQ(world.sheet, nullptr);
+  }
+}
+
+TEST_F(AiChatControllerTest, InACompactWindowTheToggleOpensASheetWithTheRightContent) {
+  enum Content { ownPanel, fallback, notConfigured };
+  struct Case {
+    const char* name;
+    bool holder, configured, hasFallback;
+    Content content;
+  };
+  const std::vector<Case> cases = {
+      {"configured, a holder", true, true, true, ownPanel},
+      {"configured, no holder: the page's own", false, true, true, fallback},
+      {"configured, no holder and none of the page's", false, true, false, notConfigured},
+      {"not configured", true, false, true, notConfigured},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ToggleWorld world;
+    world.compact = true;
+    world.configured = c.configured;
+    world.hasFallback = c.hasFallback;
+    AiChatController::Inputs in = inputs(c.holder);
+    world.wire(in);
+    AiChatController controller(std::move(in));
+    controller.toggle();
+    EXPECT_EQ(world.calls, (std::vector<std::string>{"collapse", "sheet"}));
+    EXPECT_FALSE(world.shown);  // the flag is the wide window's
+    ASSERT_NE(world.sheet, nullptr);
+    switch (c.content) {
+      case ownPanel:
+        EXPECT_NE(world.sheet, &world.fallback);
+        EXPECT_NE(world.sheet, &world.notConfigured);
+        delete world.sheet;
+        break;
+      case fallback: EXPECT_EQ(world.sheet, &world.fallback); break;
+      case notConfigured: EXPECT_EQ(world.sheet, &world.notConfigured); break;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tellwick::editor

@@ -83,5 +83,20 @@ TEST(BinderControllerTest, AHeadingTapPutsTheCaretOnTheHeadingOrGoesToItsDocumen
   EXPECT_EQ(controller.composer()->selection()->extent(), DocumentPosition::text("b", 0));
 }
 
+TEST(BinderControllerTest, AScratchpadItemWithoutABinderAnswersWithTheFailureText) {
+  const scratchpad::ConversionPreparation item{QStringLiteral("Idea"), QStringLiteral("Body"), QStringLiteral("Short"),
+                                               scratchpad::ConversionTarget::note};
+  for (const bool given : {false, true}) {
+    SCOPED_TRACE(given ? "a binder that is not there" : "no binder input");
+    BinderController::Inputs in{.projectId = QStringLiteral("p1")};
+    if (given) in.binderBloc = [] { return static_cast<binder::BinderBloc*>(nullptr); };
+    BinderController binder(std::move(in));
+    QFuture<scratchpad::ConversionOutcome> made = binder.convertScratchpadItem(item);
+    ASSERT_TRUE(made.isFinished());
+    EXPECT_FALSE(made.result().created());
+    EXPECT_EQ(made.result().error, "Failed to create document");
+  }
+}
+
 }  // namespace
 }  // namespace tellwick::editor

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "features/editor/presentation/panels/editor_app_bar.h"
 #include "features/editor/presentation/screens/controllers/menu_controller.h"
 
 namespace tellwick::editor {
@@ -38,6 +39,42 @@ TEST(MenuControllerTest, ActionsWithoutTheirPartAreAbsent) {
   const MenuController::ActionPart parts[] = {{"find", true}, {"tts", false}, {"share", false}, {"grammar", true}};
   EXPECT_EQ(MenuController::absentActions(parts), (QSet<QString>{QStringLiteral("tts"), QStringLiteral("share")}));
   EXPECT_TRUE(MenuController::absentActions({}).isEmpty());
+}
+
+TEST(MenuControllerTest, TheAppBarShowsEachPanelsOwnFlagThePreviewAndTheScreensFacts) {
+  // Each panel the bar marks, with the bar's field for it.
+  const std::pair<EditorPanel, bool EditorAppBarInputs::*> marked[] = {
+      {EditorPanel::annotations, &EditorAppBarInputs::showAnnotationsPanel},
+      {EditorPanel::comments, &EditorAppBarInputs::showComments},
+      {EditorPanel::scratchpad, &EditorAppBarInputs::showScratchpad},
+      {EditorPanel::crossReferences, &EditorAppBarInputs::showCrossReferences},
+      {EditorPanel::bookmarks, &EditorAppBarInputs::showBookmarks},
+      {EditorPanel::sceneNavigator, &EditorAppBarInputs::showSceneNavigator},
+      {EditorPanel::dialogueStats, &EditorAppBarInputs::showDialogueStats},
+      {EditorPanel::styleAnalysis, &EditorAppBarInputs::showStyleAnalysis},
+      {EditorPanel::aiChat, &EditorAppBarInputs::showAiChat},
+  };
+  for (const auto& [open, field] : marked) {
+    SCOPED_TRACE(int(open));
+    MenuController menu;
+    menu.setPanelOpen(open, true);
+    EditorAppBarInputs in;
+    menu.applyTo(in, {});
+    for (const auto& [panel, other] : marked) EXPECT_EQ(in.*other, panel == open) << int(panel);
+    EXPECT_FALSE(in.isBionicPreview);
+  }
+  MenuController menu;
+  EXPECT_FALSE(menu.isBionicPreview());
+  menu.setBionicPreview(true);
+  const MenuController::AppBarFacts facts[] = {{true, false, false}, {false, true, false}, {false, false, true}};
+  for (const MenuController::AppBarFacts& f : facts) {
+    EditorAppBarInputs in;
+    menu.applyTo(in, f);
+    EXPECT_EQ(in.isSplitView, f.splitView);
+    EXPECT_EQ(in.isAiConfigured, f.aiConfigured);
+    EXPECT_EQ(in.isReadThrough, f.readThrough);
+    EXPECT_TRUE(in.isBionicPreview);
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "features/editor/bloc/quick_reference_cubit.h"
 #include "features/editor/editor_test_support.h"
 #include "features/editor/fake_editor_timers.h"
+#include "features/editor/presentation/controllers/editor_controller.h"
 #include "features/editor/presentation/screens/controllers/split_view_controller.h"
 #include "features/editor/presentation/widgets/quick_reference_overlay.h"
 #include "platform/prefs/in_memory_preference_store.h"
@@ -151,6 +152,111 @@ TEST_F(SplitViewControllerTest, TheQuickReferenceOpensAStoredDocumentOrSaysItIsM
       EXPECT_EQ(notices[0].second, SnackBarLevel::warning);
       EXPECT_EQ(controller->quickReferenceOverlay(), nullptr);
     }
+  }
+}
+
+// The split's flag and active pane with recorded hooks: no manager is made here.
+struct SplitFlagWorld {
+  EditorController primary, secondary;
+  bool secondaryEditable = true;
+  bool secondarySaves = true;
+  std::vector<std::string> calls;
+  std::vector<std::function<void()>> frames;
+  std::optional<QString> primaryId = QStringLiteral("d1");
+
+  SplitViewController::Inputs inputs() {
+    return {
+        .primaryDocumentId = [this] { return primaryId; },
+        .splitChanged = [this](bool on) { calls.push_back(on ? "split on" : "split off"); },
+        .flagChanged = [this] { calls.push_back("bar"); },
+        .clearSecondary = [this] { calls.push_back("clear"); },
+        .loadSecondary = [this](const std::string& id) { calls.push_back("load " + id); },
+        .saveSecondary =
+            [this] {
+              calls.push_back("save second");
+              return secondarySaves;
+            },
+        .secondaryController = [this] { return secondaryEditable ? &secondary : nullptr; },
+        .primaryController = &primary,
+        .savePrimary = [this] { calls.push_back("save first"); },
+        .requestPrimaryFocus = [this] { calls.push_back("focus"); },
+        .refused = [this](const QString& message) { calls.push_back("refused " + message.toStdString()); },
+        .afterFrame = [this](std::function<void()> action) { frames.push_back(std::move(action)); },
+    };
+  }
+  std::vector<std::string> takeCalls() {
+    for (auto pending = std::move(frames); auto& action : pending) action();
+    frames.clear();
+    return std::exchange(calls, {});
+  }
+};
+
+TEST(SplitViewFlagTest, TheFlagTellsTheHooksAndTheActivePaneFollowsIt) {
+  using editing::ActivePane;
+  using Calls = std::vector<std::string>;
+  SplitFlagWorld world;
+  SplitViewController split(world.inputs());
+  EXPECT_FALSE(split.isSplitView());
+  EXPECT_EQ(split.activePane(), ActivePane::primary);
+  EXPECT_EQ(split.manager(), nullptr);
+
+  split.activePaneChanged(ActivePane::secondary);  // no split: no second pane
+  EXPECT_EQ(split.activePane(), ActivePane::primary);
+  split.openBeside("d1");
+  EXPECT_EQ(world.takeCalls(), (Calls{"refused Document already open in the primary pane"}));
+  EXPECT_FALSE(split.isSplitView());
+
+  split.openBeside("d2");
+  EXPECT_TRUE(split.isSplitView());
+  EXPECT_EQ(world.calls, (Calls{"split on", "bar"}));  // the load waits for a frame
+  EXPECT_EQ(world.takeCalls(), (Calls{"split on", "bar", "load d2"}));
+  split.openBeside("d3");  // already split: only the load
+  EXPECT_EQ(world.takeCalls(), (Calls{"load d3"}));
+
+  split.activePaneChanged(ActivePane::secondary);
+  EXPECT_EQ(split.activePane(), ActivePane::secondary);
+  split.toggle();
+  EXPECT_FALSE(split.isSplitView());
+  EXPECT_EQ(split.activePane(), ActivePane::primary);
+  EXPECT_EQ(world.takeCalls(), (Calls{"split off", "bar"}));
+  split.toggle();
+  EXPECT_EQ(world.takeCalls(), (Calls{"split on", "bar"}));
+  split.activePaneChanged(ActivePane::secondary);
+  split.close();
+  EXPECT_FALSE(split.isSplitView());
+  EXPECT_EQ(split.activePane(), ActivePane::primary);
+  EXPECT_EQ(world.takeCalls(), (Calls{"clear", "split off", "bar", "focus"}));
+}
+
+TEST(SplitViewFlagTest, KeysAndSavesActOnTheActivePane) {
+  using editing::ActivePane;
+  using Calls = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    bool split, secondaryActive, editable, saves;
+    bool secondaryKeys;  // else the primary's, or none when the second pane cannot be edited
+    Calls saved;
+  };
+  const std::vector<Case> cases = {
+      {"no split", false, false, true, true, false, {"save first"}},
+      {"split, primary active", true, false, true, true, false, {"save first"}},
+      {"split, second active", true, true, true, true, true, {"save second"}},
+      {"second pane with nothing to save", true, true, true, false, true, {"save second", "save first"}},
+      {"second pane not editable", true, true, false, true, true, {"save second"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SplitFlagWorld world;
+    world.secondaryEditable = c.editable;
+    world.secondarySaves = c.saves;
+    SplitViewController split(world.inputs());
+    if (c.split) split.toggle();
+    if (c.secondaryActive) split.activePaneChanged(ActivePane::secondary);
+    world.takeCalls();
+    EditorController* expected = !c.secondaryKeys ? &world.primary : (c.editable ? &world.secondary : nullptr);
+    EXPECT_EQ(split.activeController(), expected);
+    split.saveActivePane();
+    EXPECT_EQ(world.takeCalls(), c.saved);
   }
 }
 

@@ -15,6 +15,7 @@
 #include "features/editor/presentation/screens/controllers/find_controller.h"
 #include "features/editor/presentation/screens/controllers/quick_switcher_controller.h"
 #include "features/editor/presentation/screens/controllers/writing_goals_controller.h"
+#include "features/editor/presentation/screens/controllers/document_memory_controller.h"
 
 #include "platform/prefs/preference_store.h"
 
@@ -115,13 +116,14 @@ EditorScreen::EditorScreen(QString projectId, std::optional<QString> documentId,
   if (!editorBloc_) throw std::logic_error("EditorScreen needs an editor holder");
   binderBloc_ = services_.binderBloc;
   initFormatting();
+  initDocumentMemory();
   initBinder();
   initNavigation();
   // Before the layout, which takes the chat's panel source.
   initAiChat();
   initProjectContext();
   initReadingModes();
-  loadProjectType();
+  project().loadProject();
   initFind();
   initQuickSwitcher();
   initDocumentPanels();
@@ -160,7 +162,7 @@ EditorScreen::EditorScreen(QString projectId, std::optional<QString> documentId,
   }
   // A project opened without a document goes back to the one last open in it.
   if (!documentId_) {
-    if (const std::optional<QString> last = rememberedDocumentId()) {
+    if (const std::optional<QString> last = memory_->rememberedDocumentId()) {
       documentId_ = last;
       QTimer::singleShot(0, this, [this, id = *last] {
         goTo(QStringLiteral("/app/project/") + encodePathSegment(projectId_) + QStringLiteral("/editor/document/") +
@@ -170,7 +172,7 @@ EditorScreen::EditorScreen(QString projectId, std::optional<QString> documentId,
   }
   if (documentId_) {
     caretOnLoad_ = true;
-    rememberDocument(*documentId_);
+    memory_->rememberDocument(*documentId_);
     editorBloc_->add(editing::LoadDocumentEvent(documentId_->toStdString()));
     registerPrimaryForAiEdits(documentId_);
   } else if (!std::holds_alternative<editing::EditorInitial>(editorBloc_->state())) {
@@ -183,7 +185,7 @@ EditorScreen::~EditorScreen() {
   auto& screens = editorScreenRegistry();
   screens.erase(std::remove(screens.begin(), screens.end(), this), screens.end());
   // Tear-down: the last edits are written before the holder closes (closing writes no content).
-  rememberCaret();
+  memory_->rememberCaret();
   saveOnLifecycleChange();
   registerPrimaryForAiEdits(std::nullopt);
   if (services_.autoSnapshots) services_.autoSnapshots->stop();
@@ -578,10 +580,7 @@ void EditorScreen::refreshEditorArea(const editing::EditorState& state) {
     applyFocusMode(false);
   } else if (const auto* loaded = std::get_if<editing::EditorLoaded>(&state)) {
     ensureEditorView(*loaded);
-    if (caretRestoredDocumentId_ != loaded->document.id) {
-      caretRestoredDocumentId_ = loaded->document.id;
-      restoreCaret(QString::fromStdString(loaded->document.id));
-    }
+    memory_->documentShown(loaded->document.id);
     area_->setCurrentWidget(column_);
     applyFocusMode(loaded->focusModeEnabled);
     if (loaded->focusModeEnabled) {
@@ -768,7 +767,7 @@ void EditorScreen::changeRoute(const QString& projectId, const std::optional<QSt
     return;
   }
   if (documentId == documentId_ && (!scrollToNodeId || scrollToNodeId == scrollToNodeId_)) return;
-  if (documentId != documentId_) rememberCaret();
+  if (documentId != documentId_) memory_->rememberCaret();
   const std::optional<QString> before = documentId_;
   documentId_ = documentId;
   scrollToNodeId_ = scrollToNodeId;
@@ -789,7 +788,7 @@ void EditorScreen::changeRoute(const QString& projectId, const std::optional<QSt
     refreshLayout();
     return;
   }
-  rememberDocument(*documentId);
+  memory_->rememberDocument(*documentId);
   openDocument(*documentId);
   // The kept side panels that follow the open document (bookmarks, cross references) take the new one.
   refreshPanels();
@@ -806,72 +805,39 @@ void EditorScreen::warnOfLeftUnsavedEdits() {
   showAppSnackBar(this, lastNotice_, SnackBarLevel::warning, std::chrono::seconds(8));
 }
 
-std::string EditorScreen::lastDocumentKey() const {
-  return "editor_last_document_" + projectId_.toStdString();
-}
-
-void EditorScreen::rememberDocument(const QString& documentId) {
-  if (!services_.preferences) return;
-  if (auto stored = services_.preferences->setString(lastDocumentKey(), documentId.toStdString()); !stored) {
-    log(QStringLiteral("the last open document could not be remembered"));
-  }
-}
-
-std::string EditorScreen::caretKey(const QString& documentId) {
-  return "editor_last_caret_" + documentId.toStdString();
-}
-
-void EditorScreen::rememberCaret() {
-  // Only the caret of the document the view shows: a switch in flight has
-  // not loaded the new one yet.
-  if (!services_.preferences || !editorView_ || !caretRestoredDocumentId_) return;
-  const editing::EditorLoaded* loaded = editorBloc_->loaded();
-  if (!loaded || loaded->document.id != *caretRestoredDocumentId_) return;
-  const std::optional<DocumentSelection>& selection = editorView_->composer().selection();
-  if (!selection) return;
-  const auto* text = selection->extent().nodePositionAs<TextNodePosition>();
-  if (!text) return;
-  const std::string value = selection->extent().nodeId().toStdString() + ' ' + std::to_string(text->offset());
-  if (!services_.preferences->setString(caretKey(QString::fromStdString(loaded->document.id)), value)) {
-    log(QStringLiteral("the caret of the open document could not be remembered"));
-  }
-}
-
-void EditorScreen::restoreCaret(const QString& documentId) {
-  if (!services_.preferences || !editorView_) return;
-  auto stored = services_.preferences->getString(caretKey(documentId));
-  if (!stored.ok() || !stored.value()) return;
-  const QString value = QString::fromStdString(*stored.value());
-  const qsizetype space = value.lastIndexOf(QLatin1Char(' '));
-  if (space <= 0) return;
-  bool number = false;
-  const int offset = value.mid(space + 1).toInt(&number);
-  if (!number || offset < 0) return;
-  // Once the view has laid the text out, and only if it still shows the
-  // document. A paragraph removed since (another device, a restore) leaves
-  // the caret where a fresh document puts it; text shortened since, at its end.
-  afterFrame([this, documentId, nodeId = value.left(space), offset] {
-    if (!editorView_ || caretRestoredDocumentId_ != documentId.toStdString()) return;
-    const NodePtr node = editorView_->document().getNodeById(nodeId);
-    const auto* text = dynamic_cast<const TextNode*>(node.get());
-    if (!text) return;
-    const int at = std::min(offset, int(text->text().plainText().size()));
-    editorView_->composer().setSelectionWithReason(DocumentSelection::collapsed(DocumentPosition::text(node->id(), at)),
-                                                   QStringLiteral("restoredCaret"));
-    controller_.scrollToNode(node->id());
+void EditorScreen::initDocumentMemory() {
+  memory_ = std::make_unique<DocumentMemoryController>(DocumentMemoryController::Inputs{
+      .projectId = projectId_,
+      .preferences = services_.preferences,
+      .readDocument = services_.readDocument,
+      .loadedDocumentId = [this]() -> std::optional<std::string> {
+        const editing::EditorLoaded* loaded = editorBloc_->loaded();
+        return loaded ? std::optional(loaded->document.id) : std::nullopt;
+      },
+      .caret = [this]() -> std::optional<DocumentMemoryController::Caret> {
+        if (!editorView_) return std::nullopt;
+        const std::optional<DocumentSelection>& selection = editorView_->composer().selection();
+        if (!selection) return std::nullopt;
+        const auto* text = selection->extent().nodePositionAs<TextNodePosition>();
+        if (!text) return std::nullopt;
+        return DocumentMemoryController::Caret{selection->extent().nodeId(), text->offset()};
+      },
+      .afterFrame = [this](std::function<void()> action) { afterFrame(std::move(action)); },
+      // A paragraph removed since (another device, a restore) leaves the caret where a fresh
+      // document puts it; text shortened since, at its end.
+      .placeCaret =
+          [this](const DocumentMemoryController::Caret& caret) {
+            if (!editorView_) return;
+            const NodePtr node = editorView_->document().getNodeById(caret.nodeId);
+            const auto* text = dynamic_cast<const TextNode*>(node.get());
+            if (!text) return;
+            const int at = std::min(caret.offset, int(text->text().plainText().size()));
+            editorView_->composer().setSelectionWithReason(
+                DocumentSelection::collapsed(DocumentPosition::text(node->id(), at)), QStringLiteral("restoredCaret"));
+            controller_.scrollToNode(node->id());
+          },
+      .log = [this](const QString& message) { log(message); },
   });
-}
-
-std::optional<QString> EditorScreen::rememberedDocumentId() const {
-  if (!services_.preferences || !services_.readDocument) return std::nullopt;
-  auto stored = services_.preferences->getString(lastDocumentKey());
-  if (!stored.ok() || !stored.value() || stored.value()->empty()) return std::nullopt;
-  // A document deleted since, or one of another project, is not reopened.
-  const EditorDocumentRead read = services_.readDocument(*stored.value());
-  if (read.failed || !read.document || read.document->projectId != projectId_.toStdString() || read.document->isFolder) {
-    return std::nullopt;
-  }
-  return QString::fromStdString(*stored.value());
 }
 
 void EditorScreen::openDocument(const QString& documentId) {

@@ -151,6 +151,7 @@ class FocusModeController;
 class ProjectContextController;
 class FormattingController;
 class KeyboardController;
+class DocumentMemoryController;
 
 class EditorScreen : public QWidget, public router::RoutedPage {
   Q_OBJECT
@@ -183,7 +184,6 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   editing::EditorBloc& editorBloc() const { return *editorBloc_; }
   EditorController& controller() { return controller_; }
   BravaEditorWidget* editorView() const { return editorView_; }
-  SmartTypeService& smartTypeService();
   const QString& projectId() const { return projectId_; }
   const std::optional<QString>& documentId() const { return documentId_; }
 
@@ -211,20 +211,14 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   QWidget* errorView() const { return errorView_; }
   QLabel* errorLabel() const { return errorLabel_; }
   FocusModeOverlay* focusModeOverlay() const { return focusOverlay_; }
-  SmartTypeOverlay* smartTypeOverlay() const;
   int editorAreaBuilds() const { return editorAreaBuilds_; }
   int editorViewBuilds() const { return editorViewBuilds_; }
-  exporting::WritingLayoutType writingLayoutType() const;
 
   // Formatting bridge.
   void setWritingLayoutType(exporting::WritingLayoutType type);
   FormattingController& formatting() const { return *formatting_; }
-  const std::optional<SmartTypeContext>& smartTypeContext() const;
-  const QString& annotationColorKey() const;
   // The scene-number margin of script documents ("scene_numbers" in the menu).
   void toggleSceneNumbers();
-  bool showsSceneNumbers() const;
-  const SceneNumberGutterData& sceneNumberGutterData() const;
   // The last warning the screen raised ("Couldn't save …").
   const QString& lastNotice() const { return lastNotice_; }
 
@@ -274,17 +268,9 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   // Writing goals: today's goal under the page and the session recorder.
   void buildDailyGoal(QWidget* slot);
   std::unique_ptr<WritingGoalsController> goals_;
-  // The document last open in the project, kept in the preferences and
-  // reopened when the project opens without one.
-  std::string lastDocumentKey() const;
-  void rememberDocument(const QString& documentId);
-  std::optional<QString> rememberedDocumentId() const;
-  // The caret of each document, kept in the preferences when the screen goes
-  // or shows another document, and put back when the document opens again.
-  static std::string caretKey(const QString& documentId);
-  void rememberCaret();
-  void restoreCaret(const QString& documentId);
-  std::optional<std::string> caretRestoredDocumentId_;  // the document the view's caret belongs to
+  // The document last open in the project and each document's caret.
+  void initDocumentMemory();
+  std::unique_ptr<DocumentMemoryController> memory_;
   std::optional<QString> scrollToNodeId_;
   EditorScreenServices services_;
   ThemeData theme_;
@@ -364,28 +350,11 @@ class EditorScreen : public QWidget, public router::RoutedPage {
  public:
   EditorScreenHooks& hooks() { return hooks_; }
   KeyboardController& keyboard() const { return *keyboard_; }
-  EditorKeyboardHandler& keyboardHandler();
   // Where a chosen document opens (a folder, a mirrored kind, a research document, a compendium entry).
   NavigationController& navigation() const { return *navigation_; }
-  void loadProjectType();
-  void loadProjectEntities();
   void loadSmartTypeNames();
-  void checkAiConfigured();
   void loadDesignThemeIfEnabled();
   void toggleDesignPreview();
-  void onAiChatToggle();
-  void onActivePaneChanged(editing::ActivePane pane);
-  void saveActivePane();
-  // Split view, screen side.
-  void toggleSplit();
-  void closeSplit();
-  void openInSecondaryPane(const std::string& documentId);
-  EditorController* activeSplitController();
-  // Read-through, screen side.
-  void toggleReadThroughMode();
-  void enterReadThroughMode(const std::string& folderId);
-  void enterReadThroughWithDocuments(std::vector<binder::DocumentEntity> documents);
-  void exitReadThroughMode();
   // The menu's and pinned buttons' ids; unknown ids do nothing.
   void handleMenuAction(const QString& id);
   // After a menu action: the keys go back to the text unless the action opened something of its own.
@@ -401,33 +370,13 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   // A bookmark opened from the bookmarks sheet: the open document is refused and the sheet stays;
   // another closes the sheet and opens in the split view's second pane.
   void openBookmarkFromSheet(const std::string& documentId, const std::function<void()>& closeSheet);
-  // A scratchpad item handed to the binder (which picks the parent for the
-  // type); the answer carries the new document's id, or the failure text
-  // when the binder fails or is not there to take it.
-  QFuture<scratchpad::ConversionOutcome> convertScratchpadItem(const scratchpad::ConversionPreparation& item);
   // The bookmarks or cross-reference panel of the neighbours for a compact window's sheet; null without one.
   QWidget* sourcedSheetPanel(EditorPanel panel, std::function<void()> closeSheet);
 
   // The project beside the open document: its kind, title, font, entities, the assistant, the design.
   ProjectContextController& project() const { return *project_; }
-  std::optional<projects::ProjectType> projectType() const;
-  const std::optional<QString>& projectTitle() const;
-  std::optional<quick_insert::StatBlockSystem> statBlockSystem() const;
-  const std::optional<QString>& projectFontFamily() const;
-  const std::vector<characters::CharacterEntity>& projectCharacters() const;
-  const std::vector<locations::LocationEntity>& projectLocations() const;
-  bool isAiConfigured() const;
-  bool showsAiChat() const { return menu_.isPanelOpen(EditorPanel::aiChat); }
-  bool isDesignPreviewEnabled() const;
-  const workspace::DesignTheme* designTheme() const;
-  editing::ActivePane activePane() const { return activePane_; }
-  // The one fact of the split: the manager follows it through the split hooks.
-  bool isSplitView() const { return isSplitView_; }
-  bool isReadThroughMode() const;
-  const std::vector<binder::DocumentEntity>& readThroughDocuments() const;
-  const std::optional<QString>& readThroughTitle() const;
-  bool isBionicPreview() const { return bionicPreview_; }
-  bool isSmartTypeInProse() const;
+  MenuController& menu() { return menu_; }
+  const MenuController& menu() const { return menu_; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -450,11 +399,8 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   std::unique_ptr<ProjectContextController> project_;
   bool firstRunTutorialAsked_ = false;
   bool caretOnLoad_ = false;  // a route opened a document: its text takes the caret
-  editing::ActivePane activePane_ = editing::ActivePane::primary;
-  bool isSplitView_ = false;
   // The side panels' flags the menu flips.
   MenuController menu_;
-  bool bionicPreview_ = false;
 
   // Dialogs, references and launchers (editor_screen_dialogs.cpp).
  public:
@@ -500,17 +446,14 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   // Reading: focus mode's window, the reading guide and read-through (editor_screen_reading.cpp).
  public:
   void setFocusMode(bool on);
-  // The current document's folder, or every top-level document ("Root"); leaves when on.
-  bool isReadThrough() const;
-  ReadThroughView* readThroughView() const;
   ReadingGuideController& readingGuide() const { return *readingGuide_; }
   ReadThroughController& readThroughMode() const { return *readThroughMode_; }
   FocusModeController& focusMode() const { return *focusMode_; }
-  // The page focus mode frames the editor with, or null.
-  EditorPageContainer* focusModePage() const;
 
  private:
   void initReading();
+  // The menu's read-through entry: leaves when on, else the current document's folder.
+  void toggleReadThroughMode();
   // Before the layout, whose bars read the modes.
   void initReadingModes();
   void completeReadingBinderInputs(binder::BinderTreeInputs& inputs);
@@ -542,7 +485,6 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   ReviewController& review() const { return *review_; }
   // Quick insert (editor_screen_quick_insert.cpp): the keyboard opens and closes the menu.
   QuickInsertController& quickInsert() const { return *quickInsert_; }
-  bool isStyleAnalysisShown() const;
   WritingChecksController& writingChecks() const { return *checks_; }
   // The editor view's bionic preview ("bionic_preview" while bionic reading is on), or null.
   QWidget* bionicPreviewOverlay() const;
@@ -567,8 +509,6 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   };
   // Unset parts come from the service locator when it holds them.
   void setSplitScreenServices(SplitScreenServices services);
-  // Beside the current document ("Document already open in the primary pane" for it).
-  void openInSplitView(const QString& documentId);
   SplitViewController& split() const { return *split_; }
 
  private:

@@ -10,6 +10,7 @@
 #include "features/documents/domain/usecases/document_serialization.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/presentation/screens/controllers/ai_chat_controller.h"
+#include "features/editor/presentation/screens/controllers/project_context_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 
 namespace tellwick::editor {
@@ -53,6 +54,22 @@ void EditorScreen::initAiChat() {
         return AiChatController::DocumentText{DocumentSerializer::documentToPlainText(*document).toStdString(),
                                               loaded->document.title};
       },
+      .configured = [this] { return project_->isAiConfigured(); },
+      .compact = [this] { return isCompactLayout(); },
+      .panelShown = [this] { return menu_.isPanelOpen(EditorPanel::aiChat); },
+      .setPanelShown = [this](bool shown) { menu_.setPanelOpen(EditorPanel::aiChat, shown); },
+      .releasePanels = [this] { releaseAiChatPanel(); },
+      .layoutChanged = [this] { refreshLayout(); },
+      .beforeToggle =
+          [this] {
+            if (hooks_.collapseQuickInsertButton) hooks_.collapseQuickInsertButton();
+          },
+      .showSheet = [this](AiChatController::Inputs::SheetBuilder builder) { showPanelSheet(builder); },
+      .fallbackPanel = [this](std::function<void()> close) -> std::optional<QWidget*> {
+        if (!hooks_.panelContent) return std::nullopt;
+        return hooks_.panelContent(EditorPanel::aiChat, std::move(close));
+      },
+      .notConfigured = [this](std::function<void()> close) { return buildAiNotConfiguredContent(std::move(close)); },
   });
   if (!aiChat_->available()) return;
   if (!services_.neighbours.aiChat) services_.neighbours.aiChat = std::make_shared<AiChatSidePanelSource>(this);

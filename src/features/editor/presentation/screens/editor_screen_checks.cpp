@@ -6,6 +6,7 @@
 #include "features/editor/presentation/panels/editor_panels_layout.h"
 #include "features/editor/presentation/screens/controllers/quick_insert_controller.h"
 #include "features/editor/presentation/screens/controllers/writing_checks_controller.h"
+#include "features/editor/presentation/screens/controllers/project_context_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/view/brava_editor_widget.h"
 
@@ -24,7 +25,7 @@ void EditorScreen::initWritingChecks() {
             if (quickInsert_) quickInsert_->collapseFab();
           },
       .openAiSettings = [this](std::function<void()> whenBack) { openAiSettings(std::move(whenBack)); },
-      .aiSettingsClosed = [this] { checkAiConfigured(); },
+      .aiSettingsClosed = [this] { project().checkAiConfigured(); },
       .notice = [this](const QString& text) { lastNotice_ = text; },
       .styleInSheet =
           [this] { return isCompactLayout() && hooks_.panelContent && services_.neighbours.styleAnalysis; },
@@ -51,7 +52,5 @@ void EditorScreen::initWritingChecks() {
   hooks_.toggleGrammarWithDisclosure = [this] { checks_->toggleGrammarWithDisclosure(); };
   checks_->attach(projectId_.toStdString());
 }
-
-bool EditorScreen::isStyleAnalysisShown() const { return checks_->styleAnalysisShown(); }
 
 }  // namespace tellwick::editor

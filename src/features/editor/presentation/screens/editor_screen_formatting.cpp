@@ -86,13 +86,5 @@ exporting::WritingLayoutType EditorScreen::layoutTypeForPreset(const std::option
   return FormattingController::layoutTypeForPreset(presetId);
 }
 
-exporting::WritingLayoutType EditorScreen::writingLayoutType() const { return formatting_->layoutType(); }
-SmartTypeService& EditorScreen::smartTypeService() { return formatting_->smartTypeService(); }
-SmartTypeOverlay* EditorScreen::smartTypeOverlay() const { return formatting_->smartTypeOverlay(); }
-bool EditorScreen::isSmartTypeInProse() const { return formatting_->isSmartTypeInProse(); }
-const std::optional<SmartTypeContext>& EditorScreen::smartTypeContext() const { return formatting_->smartTypeContext(); }
-const QString& EditorScreen::annotationColorKey() const { return formatting_->annotationColorKey(); }
-bool EditorScreen::showsSceneNumbers() const { return formatting_->showsSceneNumbers(); }
-const SceneNumberGutterData& EditorScreen::sceneNumberGutterData() const { return formatting_->sceneNumberData(); }
 
 }  // namespace tellwick::editor

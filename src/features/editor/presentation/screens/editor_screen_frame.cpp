@@ -11,6 +11,7 @@
 #include "features/editor/presentation/screens/controllers/navigation_controller.h"
 #include "features/editor/presentation/screens/controllers/document_panels_controller.h"
 #include "features/editor/presentation/screens/controllers/project_context_controller.h"
+#include "features/editor/presentation/screens/controllers/binder_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/screens/controllers/review_controller.h"
 #include "features/settings/bloc/dyslexia_settings_cubit.h"
@@ -92,12 +93,12 @@ void EditorScreen::refreshPanels() {
   panels.documentId = documentId_ ? std::optional(documentId_->toStdString()) : std::nullopt;
   panels.onClose = [this](EditorPanel panel) { setPanelOpen(panel, false); };
   panels.openAiSettings = [this](std::function<void()> whenBack) { openAiSettings(std::move(whenBack)); };
-  panels.onAiConfigurationChanged = [this] { checkAiConfigured(); };
+  panels.onAiConfigurationChanged = [this] { project().checkAiConfigured(); };
   panels.projectType = project_->type();
   panels.onScratchpadConvert = [this, alive = std::weak_ptr<const int>(alive_)](
                                    const scratchpad::ConversionPreparation& item) {
     if (alive.expired()) return scratchpad::convertThroughBinder(nullptr, {}, item);
-    return convertScratchpadItem(item);
+    return binder_->convertScratchpadItem(item);
   };
   std::weak_ptr<const int> alive = alive_;
   panels.onNavigateToDocument = [this, alive](const std::string& id) {

@@ -16,6 +16,8 @@
 #include "features/editor/presentation/view/brava_editor_widget.h"
 #include "features/editor/presentation/screens/controllers/navigation_controller.h"
 #include "features/editor/presentation/screens/controllers/keyboard_controller.h"
+#include "features/editor/presentation/screens/controllers/split_view_controller.h"
+#include "features/editor/presentation/screens/controllers/project_context_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/screens/controllers/formatting_controller.h"
 
@@ -32,7 +34,7 @@ void EditorScreen::setUpKeysAndContext() {
   EditorKeyboardInputs in;
   in.controller = &controller_;
   in.getActiveController = [this]() -> EditorController* {
-    EditorController* active = activeSplitController();
+    EditorController* active = split_ ? split_->activeController() : &controller_;
     return active == &controller_ ? nullptr : active;
   };
   in.findBar = [this] { return hooks_.findBar; };
@@ -61,7 +63,13 @@ void EditorScreen::setUpKeysAndContext() {
   in.onToggleFocusMode = [this] {
     if (!editorBloc_->isClosed()) editorBloc_->add(editing::ToggleFocusModeEvent());
   };
-  in.onSave = [this] { saveActivePane(); };
+  in.onSave = [this] {
+    if (split_) {
+      split_->saveActivePane();
+    } else {
+      saveMain();
+    }
+  };
   in.onProjectSearch = [this] { goNamed("search"); };
   in.onInsertLink = hook(&hooks_.showLinkDialog);
   in.onAddComment = [this] { handleMenuAction(QStringLiteral("add_comment")); };
@@ -93,17 +101,15 @@ void EditorScreen::setUpKeysAndContext() {
       .openDocument = [this](const std::string& id) { navigation_->navigateToDocument(id); },
   });
 
-  loadProjectEntities();
+  project().loadEntities();
   loadSmartTypeNames();
-  checkAiConfigured();
+  project().checkAiConfigured();
   loadDesignThemeIfEnabled();
 }
 
 void EditorScreen::openNextDocument() { keyboard_->openNextDocument(); }
 
 bool EditorScreen::handleScreenKey(QKeyEvent* event, bool dryRun) { return keyboard_ && keyboard_->handle(event, dryRun); }
-
-EditorKeyboardHandler& EditorScreen::keyboardHandler() { return keyboard_->handler(); }
 
 void EditorScreen::keyPressEvent(QKeyEvent* event) {
   if (handleScreenKey(event, false)) {

@@ -22,6 +22,9 @@
 #include "features/editor/presentation/screens/controllers/read_through_controller.h"
 #include "features/editor/presentation/screens/controllers/project_context_controller.h"
 #include "features/editor/presentation/screens/controllers/keyboard_controller.h"
+#include "features/editor/presentation/screens/controllers/split_view_controller.h"
+#include "features/editor/presentation/screens/controllers/ai_chat_controller.h"
+#include "features/editor/presentation/screens/controllers/menu_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/screens/controllers/formatting_controller.h"
 #include "features/editor/presentation/screens/editor_writing_checks.h"
@@ -118,19 +121,9 @@ void EditorScreen::applyAppBarFlags(EditorAppBarInputs& in) {
       keyboard_->handler().openFindBar();
     }
   };
-  in.isSplitView = isSplitView_;
-  in.showAnnotationsPanel = isPanelOpen(EditorPanel::annotations);
-  in.showComments = isPanelOpen(EditorPanel::comments);
-  in.showScratchpad = isPanelOpen(EditorPanel::scratchpad);
-  in.showCrossReferences = isPanelOpen(EditorPanel::crossReferences);
-  in.showBookmarks = isPanelOpen(EditorPanel::bookmarks);
-  in.showSceneNavigator = isPanelOpen(EditorPanel::sceneNavigator);
-  in.showDialogueStats = isPanelOpen(EditorPanel::dialogueStats);
-  in.showStyleAnalysis = isPanelOpen(EditorPanel::styleAnalysis);
-  in.showAiChat = showsAiChat();
-  in.isAiConfigured = project_->isAiConfigured();
-  in.isReadThrough = readThroughMode_->isActive();
-  in.isBionicPreview = bionicPreview_;
+  menu_.applyTo(in, {.splitView = split_ && split_->isSplitView(),
+                     .aiConfigured = project_->isAiConfigured(),
+                     .readThrough = readThroughMode_->isActive()});
 }
 
 void EditorScreen::handleMenuAction(const QString& id) {
@@ -157,10 +150,10 @@ void EditorScreen::handleMenuAction(const QString& id) {
   } else if (id == QLatin1String("read_through")) {
     toggleReadThroughMode();
   } else if (id == QLatin1String("split_view")) {
-    toggleSplit();
+    split_->toggle();
   } else if (id == QLatin1String("bionic_preview")) {
-    bionicPreview_ = !bionicPreview_;
-    if (hooks_.bionicPreviewChanged) hooks_.bionicPreviewChanged(bionicPreview_);
+    menu_.setBionicPreview(!menu_.isBionicPreview());
+    if (hooks_.bionicPreviewChanged) hooks_.bionicPreviewChanged(menu_.isBionicPreview());
     refreshAppBar();
   } else if (id == QLatin1String("quick_ref_panel")) {
     run(hooks_.showQuickReferencePicker);
@@ -177,7 +170,7 @@ void EditorScreen::handleMenuAction(const QString& id) {
   } else if (id == QLatin1String("consistency")) {
     run(hooks_.runConsistencyCheck);
   } else if (id == QLatin1String("ai_chat")) {
-    onAiChatToggle();
+    aiChat_->toggle();
   } else if (id == QLatin1String("scratchpad")) {
     panel(EditorPanel::scratchpad, false, true);
   } else if (id == QLatin1String("cross_ref")) {
@@ -280,16 +273,11 @@ void EditorScreen::showPanelSheet(const std::function<QWidget*(std::function<voi
 
 void EditorScreen::openBookmarkFromSheet(const std::string& documentId, const std::function<void()>& closeSheet) {
   if (documentId_ && documentId_->toStdString() == documentId) {
-    openInSecondaryPane(documentId);  // refused with its notice
+    split_->openBeside(documentId);  // refused with its notice
     return;
   }
   if (closeSheet) closeSheet();
-  openInSecondaryPane(documentId);
-}
-
-QFuture<scratchpad::ConversionOutcome> EditorScreen::convertScratchpadItem(
-    const scratchpad::ConversionPreparation& item) {
-  return scratchpad::convertThroughBinder(binderBloc_, projectId_.toStdString(), item);
+  split_->openBeside(documentId);
 }
 
 QWidget* EditorScreen::buildAiNotConfiguredContent(std::function<void()> close) {
@@ -299,7 +287,7 @@ QWidget* EditorScreen::buildAiNotConfiguredContent(std::function<void()> close) 
     if (alive.expired()) return;
     if (close) close();
     openAiSettings([this, alive] {
-      if (!alive.expired()) checkAiConfigured();
+      if (!alive.expired()) project().checkAiConfigured();
     });
   });
 }

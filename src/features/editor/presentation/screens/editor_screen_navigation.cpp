@@ -37,30 +37,6 @@
 
 namespace tellwick::editor {
 
-namespace {
-
-const std::vector<characters::CharacterEntity>& navigationNoCharacters() {
-  static const std::vector<characters::CharacterEntity> none;
-  return none;
-}
-
-const std::vector<locations::LocationEntity>& navigationNoLocations() {
-  static const std::vector<locations::LocationEntity> none;
-  return none;
-}
-
-}  // namespace
-
-const std::vector<characters::CharacterEntity>& EditorScreen::projectCharacters() const {
-  return project_->characters() ? *project_->characters() : navigationNoCharacters();
-}
-
-const std::vector<locations::LocationEntity>& EditorScreen::projectLocations() const {
-  return project_->locations() ? *project_->locations() : navigationNoLocations();
-}
-
-const workspace::DesignTheme* EditorScreen::designTheme() const { return project_->designTheme().get(); }
-
 void EditorScreen::initNavigation() {
   navigation_ = std::make_unique<NavigationController>(NavigationController::Inputs{
       .projectId = projectId_,
@@ -75,9 +51,9 @@ void EditorScreen::initNavigation() {
             }
           },
       .saveFirst = [this] { saveOnLifecycleChange(); },
-      .readThrough = [this](const std::string& folderId) { enterReadThroughMode(folderId); },
+      .readThrough = [this](const std::string& folderId) { readThroughMode().enterFolder(folderId); },
       .isReadThrough = [this] { return readThroughMode_->isActive(); },
-      .leaveReadThrough = [this] { exitReadThroughMode(); },
+      .leaveReadThrough = [this] { readThroughMode().exit(); },
       .afterFrame = [this](std::function<void()> action) { afterFrame(std::move(action)); },
       .log = [this](const QString& message) { log(message); },
   });
@@ -117,15 +93,9 @@ void EditorScreen::initProjectContext() {
   });
 }
 
-void EditorScreen::loadProjectType() { project_->loadProject(); }
-
-void EditorScreen::loadProjectEntities() { project_->loadEntities(); }
-
 void EditorScreen::loadSmartTypeNames() {
   if (const auto names = project_->smartTypeNames()) formatting_->smartTypeService().loadNames(names->first, names->second);
 }
-
-void EditorScreen::checkAiConfigured() { project_->checkAiConfigured(); }
 
 void EditorScreen::loadDesignThemeIfEnabled() {
   project_->loadDesignTheme();
@@ -139,86 +109,6 @@ void EditorScreen::toggleDesignPreview() {
   const workspace::DesignTheme* design = project_->shownDesign();
   if (split_->manager()) split_->manager()->setDesignTheme(design ? std::optional(*design) : std::nullopt);
   refreshToolbar();
-}
-
-std::optional<projects::ProjectType> EditorScreen::projectType() const { return project_->type(); }
-const std::optional<QString>& EditorScreen::projectTitle() const { return project_->title(); }
-std::optional<quick_insert::StatBlockSystem> EditorScreen::statBlockSystem() const { return project_->statBlockSystem(); }
-const std::optional<QString>& EditorScreen::projectFontFamily() const { return project_->fontFamily(); }
-bool EditorScreen::isAiConfigured() const { return project_->isAiConfigured(); }
-bool EditorScreen::isDesignPreviewEnabled() const { return project_->isDesignPreviewEnabled(); }
-
-void EditorScreen::onAiChatToggle() {
-  if (hooks_.collapseQuickInsertButton) hooks_.collapseQuickInsertButton();
-  if (!isCompactLayout()) {
-    const bool shown = project_->isAiConfigured() ? !menu_.isPanelOpen(EditorPanel::aiChat) : true;
-    menu_.setPanelOpen(EditorPanel::aiChat, shown);
-    if (!shown) releaseAiChatPanel();
-    refreshLayout();
-    return;
-  }
-  showPanelSheet([this](std::function<void()> close) -> QWidget* {
-    if (project_->isAiConfigured()) {
-      if (QWidget* panel = aiChat_->panelView(close)) return panel;
-      if (hooks_.panelContent) return hooks_.panelContent(EditorPanel::aiChat, std::move(close));
-    }
-    return buildAiNotConfiguredContent(std::move(close));
-  });
-}
-
-// ---- Panes ----
-
-void EditorScreen::onActivePaneChanged(editing::ActivePane pane) {
-  if (pane == activePane_) return;
-  // Without a split there is no second pane: a focus passing through the
-  // one being taken down does not make it the active one.
-  if (!isSplitView_ && pane == editing::ActivePane::secondary) return;
-  activePane_ = pane;
-}
-
-void EditorScreen::saveActivePane() {
-  if (activePane_ == editing::ActivePane::secondary && isSplitView_ && hooks_.saveSecondaryPane &&
-      hooks_.saveSecondaryPane()) {
-    return;
-  }
-  saveMain();
-}
-
-void EditorScreen::toggleSplit() {
-  isSplitView_ = !isSplitView_;
-  if (!isSplitView_) activePane_ = editing::ActivePane::primary;
-  if (hooks_.splitViewChanged) hooks_.splitViewChanged(isSplitView_);
-  refreshAppBar();
-}
-
-void EditorScreen::closeSplit() {
-  if (hooks_.clearSecondaryDocument) hooks_.clearSecondaryDocument();
-  isSplitView_ = false;
-  activePane_ = editing::ActivePane::primary;
-  if (hooks_.splitViewChanged) hooks_.splitViewChanged(false);
-  refreshAppBar();
-  afterFrame([this] { controller_.requestFocus(); });
-}
-
-void EditorScreen::openInSecondaryPane(const std::string& documentId) {
-  if (documentId_ && documentId_->toStdString() == documentId) {
-    lastNotice_ = QStringLiteral("Document already open in the primary pane");
-    showAppSnackBar(this, lastNotice_, SnackBarLevel::info);
-    return;
-  }
-  if (!isSplitView_) {
-    isSplitView_ = true;
-    if (hooks_.splitViewChanged) hooks_.splitViewChanged(true);
-    refreshAppBar();
-  }
-  afterFrame([this, documentId] {
-    if (hooks_.loadSecondaryDocument) hooks_.loadSecondaryDocument(documentId);
-  });
-}
-
-EditorController* EditorScreen::activeSplitController() {
-  if (activePane_ != editing::ActivePane::secondary || !isSplitView_) return &controller_;
-  return hooks_.secondaryController ? hooks_.secondaryController() : nullptr;
 }
 
 }  // namespace tellwick::editor

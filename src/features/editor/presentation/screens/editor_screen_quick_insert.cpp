@@ -6,6 +6,7 @@
 #include "features/editor/presentation/screens/controllers/quick_insert_controller.h"
 #include "features/editor/presentation/screens/editor_quick_insert.h"
 #include "features/editor/presentation/screens/controllers/project_context_controller.h"
+#include "features/editor/presentation/screens/controllers/split_view_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/screens/controllers/formatting_controller.h"
 #include "features/editor/presentation/view/brava_editor_widget.h"
@@ -29,7 +30,7 @@ void EditorScreen::buildQuickInsert() {
                 .locations = project_->locations(),
             };
           },
-      .splitShown = [this] { return isSplitView(); },
+      .splitShown = [this] { return split_ && split_->isSplitView(); },
       .focusModeShown = [this] { return isFocusModeShown(); },
       .insertFailed =
           [this](const QString&) {

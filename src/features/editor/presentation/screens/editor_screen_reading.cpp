@@ -75,13 +75,13 @@ void EditorScreen::initReading() {
 void EditorScreen::completeReadingBinderInputs(binder::BinderTreeInputs& inputs) {
   std::weak_ptr<const int> alive = alive_;
   inputs.onReadThrough = [this, alive](const std::string& folderId) {
-    if (!alive.expired()) enterReadThroughMode(folderId);
+    if (!alive.expired()) readThroughMode().enterFolder(folderId);
   };
   inputs.onReadThroughSelection = [this, alive](const std::vector<const binder::DocumentEntity*>& selected) {
     if (alive.expired() || selected.size() < 2) return;
     std::vector<binder::DocumentEntity> documents;
     for (const binder::DocumentEntity* d : selected) documents.push_back(*d);
-    enterReadThroughWithDocuments(std::move(documents));
+    readThroughMode().enterWithDocuments(std::move(documents));
   };
 }
 
@@ -94,8 +94,6 @@ std::optional<QColor> EditorScreen::readingTint() const {
   return services_.dyslexia ? readingPaperColor(services_.dyslexia->state().settings) : std::nullopt;
 }
 
-EditorPageContainer* EditorScreen::focusModePage() const { return focusMode_->page(); }
-
 void EditorScreen::toggleReadThroughMode() {
   if (readThroughMode_->isActive()) {
     readThroughMode_->exit();
@@ -107,17 +105,5 @@ void EditorScreen::toggleReadThroughMode() {
   });
 }
 
-void EditorScreen::enterReadThroughMode(const std::string& folderId) { readThroughMode_->enterFolder(folderId); }
-void EditorScreen::enterReadThroughWithDocuments(std::vector<binder::DocumentEntity> documents) {
-  readThroughMode_->enterWithDocuments(std::move(documents));
-}
-void EditorScreen::exitReadThroughMode() { readThroughMode_->exit(); }
-bool EditorScreen::isReadThroughMode() const { return readThroughMode_->isActive(); }
-bool EditorScreen::isReadThrough() const { return readThroughMode_->isActive(); }
-ReadThroughView* EditorScreen::readThroughView() const { return readThroughMode_->view(); }
-const std::vector<binder::DocumentEntity>& EditorScreen::readThroughDocuments() const {
-  return readThroughMode_->documents();
-}
-const std::optional<QString>& EditorScreen::readThroughTitle() const { return readThroughMode_->title(); }
 
 }  // namespace tellwick::editor

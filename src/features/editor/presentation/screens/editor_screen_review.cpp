@@ -16,6 +16,7 @@
 #include "features/editor/presentation/screens/editor_quick_insert.h"
 #include "features/editor/domain/usecases/block_node_requests.h"
 #include "features/documents/domain/usecases/document_serialization.h"
+#include "features/editor/presentation/screens/controllers/menu_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/screens/controllers/quick_insert_controller.h"
 #include "features/editor/presentation/screens/controllers/review_controller.h"
@@ -74,7 +75,7 @@ void EditorScreen::closeReview() {
 
 void EditorScreen::completeReviewInputs(BravaEditorWidgetInputs& in) {
   // The view shows the preview itself while bionic reading is on; its close clears the flag.
-  in.showBionicPreview = bionicPreview_;
+  in.showBionicPreview = menu_.isBionicPreview();
   std::weak_ptr<const int> alive = alive_;
   in.onBionicPreviewClosed = [this, alive] {
     if (!alive.expired()) setBionicPreview(false);
@@ -82,7 +83,7 @@ void EditorScreen::completeReviewInputs(BravaEditorWidgetInputs& in) {
 }
 
 void EditorScreen::setBionicPreview(bool on) {
-  bionicPreview_ = on;
+  menu_.setBionicPreview(on);
   if (const editing::EditorLoaded* loaded = editorBloc_->loaded(); loaded && editorView_) ensureEditorView(*loaded);
   refreshAppBar();
   if (!on && editorView_) editorView_->requestFocus();

@@ -57,6 +57,32 @@ void EditorScreen::initSplit() {
             if (editorView_) editorView_->setFocus(Qt::OtherFocusReason);
           },
       .notice = [this](const QString& message, SnackBarLevel level) { showAppSnackBar(this, message, level); },
+      .splitChanged =
+          [this](bool on) {
+            if (hooks_.splitViewChanged) hooks_.splitViewChanged(on);
+          },
+      .flagChanged = [this] { refreshAppBar(); },
+      .clearSecondary =
+          [this] {
+            if (hooks_.clearSecondaryDocument) hooks_.clearSecondaryDocument();
+          },
+      .loadSecondary =
+          [this](const std::string& documentId) {
+            if (hooks_.loadSecondaryDocument) hooks_.loadSecondaryDocument(documentId);
+          },
+      .saveSecondary = [this] { return hooks_.saveSecondaryPane && hooks_.saveSecondaryPane(); },
+      .secondaryController = [this]() -> EditorController* {
+        return hooks_.secondaryController ? hooks_.secondaryController() : nullptr;
+      },
+      .primaryController = &controller_,
+      .savePrimary = [this] { saveMain(); },
+      .requestPrimaryFocus = [this] { controller_.requestFocus(); },
+      .refused =
+          [this](const QString& message) {
+            lastNotice_ = message;
+            showAppSnackBar(this, lastNotice_, SnackBarLevel::info);
+          },
+      .afterFrame = [this](std::function<void()> action) { afterFrame(std::move(action)); },
   });
   split_->build(editorStack_, page_);
   // The screen keeps the split flag and the active pane; the manager is the view behind them.
@@ -132,11 +158,11 @@ SplitEditorInputs EditorScreen::splitEditorInputs() {
   inputs.onClose = [this, alive] {
     // Later: the close button is still inside its own signal.
     QTimer::singleShot(0, this, [this, alive] {
-      if (!alive.expired()) closeSplit();
+      if (!alive.expired()) split_->close();
     });
   };
   inputs.onActivePane = [this, alive](ActivePane pane) {
-    if (!alive.expired()) onActivePaneChanged(pane);
+    if (!alive.expired()) split_->activePaneChanged(pane);
   };
   // The project's font and the design preview; the primary document's own font is not the second one's.
   inputs.fontFamily = project_->fontFamily();
@@ -151,7 +177,5 @@ SplitEditorInputs EditorScreen::splitEditorInputs() {
   inputs.theme = theme_;
   return inputs;
 }
-
-void EditorScreen::openInSplitView(const QString& documentId) { openInSecondaryPane(documentId.toStdString()); }
 
 }  // namespace tellwick::editor

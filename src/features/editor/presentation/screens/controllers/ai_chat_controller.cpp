@@ -85,4 +85,28 @@ void AiChatController::close() {
   if (budgetFallback_) budgetFallback_->close();
 }
 
+void AiChatController::toggle() {
+  const Inputs& in = inputs_;
+  if (in.beforeToggle) in.beforeToggle();
+  const bool configured = in.configured && in.configured();
+  if (!in.compact || !in.compact()) {
+    const bool shown = configured ? !(in.panelShown && in.panelShown()) : true;
+    if (in.setPanelShown) in.setPanelShown(shown);
+    if (!shown && in.releasePanels) in.releasePanels();
+    if (in.layoutChanged) in.layoutChanged();
+    return;
+  }
+  if (!in.showSheet) return;
+  in.showSheet([this](std::function<void()> close) -> QWidget* {
+    const Inputs& now = inputs_;
+    if (now.configured && now.configured()) {
+      if (QWidget* panel = panelView(close)) return panel;
+      if (now.fallbackPanel) {
+        if (const std::optional<QWidget*> own = now.fallbackPanel(close)) return *own;
+      }
+    }
+    return now.notConfigured ? now.notConfigured(std::move(close)) : nullptr;
+  });
+}
+
 }  // namespace tellwick::editor

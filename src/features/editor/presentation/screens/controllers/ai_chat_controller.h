@@ -11,6 +11,11 @@
 // never after the holder closed. Each panel reads the hosted budget given, or
 // the controller's own. `close` removes every panel still shown (a sheet's
 // panel with its sheet) and closes the holder and the own budget.
+// `toggle` is the writer's chat entry: beside the page it flips the chat
+// panel's flag (always on while the assistant is not configured, so the panel
+// says how to set it up) and lets the panels go when it turns off; in a
+// compact window it opens a sheet with a new panel, or the page's own chat
+// content, or the "not configured" content.
 
 #include <QPointer>
 #include <QString>
@@ -59,6 +64,21 @@ class AiChatController {
     // The AI settings page; `whenBack` runs once the writer is back.
     std::function<void(std::function<void()> whenBack)> openSettings;
     std::function<std::optional<DocumentText>()> documentText;
+
+    // The toggle's wiring. A sheet's builder gets the sheet's close action.
+    using SheetBuilder = std::function<QWidget*(std::function<void()> close)>;
+    std::function<bool()> configured;
+    std::function<bool()> compact;
+    std::function<bool()> panelShown;
+    std::function<void(bool shown)> setPanelShown;
+    // The panels beside the page let go of their inputs; the next opening makes new ones.
+    std::function<void()> releasePanels;
+    std::function<void()> layoutChanged;
+    std::function<void()> beforeToggle;
+    std::function<void(SheetBuilder builder)> showSheet;
+    // The page's own chat content for a sheet; none: the page has none of its own.
+    std::function<std::optional<QWidget*>(std::function<void()> close)> fallbackPanel;
+    SheetBuilder notConfigured;
   };
 
   explicit AiChatController(Inputs inputs);
@@ -74,6 +94,7 @@ class AiChatController {
   // A new chat panel with `onClose` as its close action; null without an open holder.
   QWidget* panelView(std::function<void()> onClose);
   void close();
+  void toggle();
 
   ai::AiChatBloc* bloc() const { return bloc_.get(); }
 

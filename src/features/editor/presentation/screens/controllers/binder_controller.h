@@ -12,7 +12,10 @@
 // the heading to scroll to. A moved section lands before or after its target
 // (in prose taking the target's heading level), the document is saved, and
 // once stored the binder reloads its headings; a section dropped into
-// itself or its own parent does nothing.
+// itself or its own parent does nothing. A scratchpad item handed over
+// becomes a document the binder places by its type; the answer carries the
+// new document's id, or the failure text when the binder fails or is not
+// there to take it.
 
 #include <functional>
 #include <memory>
@@ -21,6 +24,7 @@
 #include <QString>
 
 #include "features/projects/domain/writing_layout_type.h"
+#include "features/scratchpad/bloc/scratchpad_binder_conversion.h"
 #include "platform/stream/stream.h"
 
 class QObject;
@@ -72,6 +76,7 @@ class BinderController {
   void selectAndScrollToNode(const QString& nodeId);
   void reorderHeadingSection(const QString& sourceText, int sourceOccurrence, const QString& targetText,
                              int targetOccurrence, bool insertAfter);
+  QFuture<scratchpad::ConversionOutcome> convertScratchpadItem(const scratchpad::ConversionPreparation& item) const;
 
  private:
   Inputs inputs_;

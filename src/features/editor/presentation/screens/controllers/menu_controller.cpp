@@ -1,5 +1,7 @@
 #include "features/editor/presentation/screens/controllers/menu_controller.h"
 
+#include "features/editor/presentation/panels/editor_app_bar.h"
+
 namespace tellwick::editor {
 
 void MenuController::applyTo(EditorPanelsInputs& inputs, bool documentOpen) const {
@@ -21,6 +23,22 @@ QSet<QString> MenuController::absentActions(std::span<const ActionPart> parts) {
     if (!built) absent.insert(QString::fromLatin1(id));
   }
   return absent;
+}
+
+void MenuController::applyTo(EditorAppBarInputs& in, const AppBarFacts& facts) const {
+  in.isSplitView = facts.splitView;
+  in.showAnnotationsPanel = isPanelOpen(EditorPanel::annotations);
+  in.showComments = isPanelOpen(EditorPanel::comments);
+  in.showScratchpad = isPanelOpen(EditorPanel::scratchpad);
+  in.showCrossReferences = isPanelOpen(EditorPanel::crossReferences);
+  in.showBookmarks = isPanelOpen(EditorPanel::bookmarks);
+  in.showSceneNavigator = isPanelOpen(EditorPanel::sceneNavigator);
+  in.showDialogueStats = isPanelOpen(EditorPanel::dialogueStats);
+  in.showStyleAnalysis = isPanelOpen(EditorPanel::styleAnalysis);
+  in.showAiChat = isPanelOpen(EditorPanel::aiChat);
+  in.isAiConfigured = facts.aiConfigured;
+  in.isReadThrough = facts.readThrough;
+  in.isBionicPreview = bionicPreview_;
 }
 
 }  // namespace tellwick::editor

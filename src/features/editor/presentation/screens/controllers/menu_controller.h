@@ -8,7 +8,9 @@
 // panels that follow the open document (cross-references, bookmarks, scene
 // navigator, dialogue statistics) shown only while a document is open, their
 // flags kept meanwhile. `absentActions` names every action whose part is
-// not given, so it has no button, entry or pinned place.
+// not given, so it has no button, entry or pinned place. The bionic preview
+// is off at first. `applyTo` gives the app bar the panels' flags, the
+// preview's, and the facts the screen holds elsewhere, as they stand.
 
 #include <QSet>
 #include <QString>
@@ -22,6 +24,8 @@
 
 namespace tellwick::editor {
 
+struct EditorAppBarInputs;
+
 class MenuController {
  public:
   // An action's id and whether its part is given.
@@ -33,8 +37,20 @@ class MenuController {
   void applyTo(EditorPanelsInputs& inputs, bool documentOpen) const;
   static QSet<QString> absentActions(std::span<const ActionPart> parts);
 
+  bool isBionicPreview() const { return bionicPreview_; }
+  void setBionicPreview(bool on) { bionicPreview_ = on; }
+
+  // What the app bar shows that other parts of the screen hold.
+  struct AppBarFacts {
+    bool splitView = false;
+    bool aiConfigured = false;
+    bool readThrough = false;
+  };
+  void applyTo(EditorAppBarInputs& inputs, const AppBarFacts& facts) const;
+
  private:
   std::array<bool, kEditorPanelCount> panelFlags_{};
+  bool bionicPreview_ = false;
 };
 
 }  // namespace tellwick::editor

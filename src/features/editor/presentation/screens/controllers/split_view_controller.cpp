@@ -188,4 +188,68 @@ void SplitViewController::openQuickReferencePanel(const std::string& content, co
   quickReferenceCubit_->openPanel(content, documentId, title);
 }
 
+void SplitViewController::later(std::function<void()> action) {
+  if (inputs_.afterFrame) {
+    inputs_.afterFrame(std::move(action));
+  } else {
+    action();
+  }
+}
+
+void SplitViewController::tellFlag() {
+  if (inputs_.splitChanged) inputs_.splitChanged(splitView_);
+  if (inputs_.flagChanged) inputs_.flagChanged();
+}
+
+void SplitViewController::toggle() {
+  splitView_ = !splitView_;
+  if (!splitView_) activePane_ = editing::ActivePane::primary;
+  tellFlag();
+}
+
+void SplitViewController::close() {
+  if (inputs_.clearSecondary) inputs_.clearSecondary();
+  splitView_ = false;
+  activePane_ = editing::ActivePane::primary;
+  tellFlag();
+  later([this] {
+    if (inputs_.requestPrimaryFocus) inputs_.requestPrimaryFocus();
+  });
+}
+
+void SplitViewController::openBeside(const std::string& documentId) {
+  const std::optional<QString> primary = inputs_.primaryDocumentId ? inputs_.primaryDocumentId() : std::nullopt;
+  if (primary && primary->toStdString() == documentId) {
+    if (inputs_.refused) inputs_.refused(QStringLiteral("Document already open in the primary pane"));
+    return;
+  }
+  if (!splitView_) {
+    splitView_ = true;
+    tellFlag();
+  }
+  later([this, documentId] {
+    if (inputs_.loadSecondary) inputs_.loadSecondary(documentId);
+  });
+}
+
+void SplitViewController::activePaneChanged(editing::ActivePane pane) {
+  if (pane == activePane_) return;
+  // Without a split there is no second pane: a focus passing through the
+  // one being taken down does not make it the active one.
+  if (!splitView_ && pane == editing::ActivePane::secondary) return;
+  activePane_ = pane;
+}
+
+void SplitViewController::saveActivePane() {
+  if (activePane_ == editing::ActivePane::secondary && splitView_ && inputs_.saveSecondary && inputs_.saveSecondary()) {
+    return;
+  }
+  if (inputs_.savePrimary) inputs_.savePrimary();
+}
+
+EditorController* SplitViewController::activeController() const {
+  if (activePane_ != editing::ActivePane::secondary || !splitView_) return inputs_.primaryController;
+  return inputs_.secondaryController ? inputs_.secondaryController() : nullptr;
+}
+
 }  // namespace tellwick::editor

@@ -12,6 +12,17 @@
 // a stored document's panel, or says the document is not found. The
 // controller reads what the manager and the panels need through `editorServices`,
 // `editorInputs` and `database`, and reaches nothing else.
+// The split's one fact is its flag, off at first, with the active pane
+// (primary at first, primary again whenever the flag turns off). `toggle`,
+// `close` and `openBeside` change the flag and tell `splitChanged` (the
+// manager follows it there), then `flagChanged`; `close` also clears the
+// second pane first and gives the page the keys after a frame. `openBeside`
+// refuses the primary pane's document ("Document already open in the primary
+// pane" through `refused`), else turns the split on and loads the document
+// into the second pane after a frame. A second pane is made active only
+// while the split is on. Keys and saves act on the active pane: the second
+// pane's controller (none when it cannot be edited) and its save, which,
+// when it has nothing to save, leaves the save to the primary pane.
 
 #include <QPointer>
 
@@ -23,6 +34,7 @@
 
 #include "core/theme/theme_data.h"
 #include "core/utils/app_snack_bar.h"
+#include "features/editor/data/editor_action_registry.h"
 #include "features/editor/presentation/panels/split_editor_manager.h"
 #include "platform/stream/stream.h"
 
@@ -40,6 +52,8 @@ class QuickReferenceOverlay;
 
 namespace tellwick::editor {
 
+class EditorController;
+
 class SplitViewController {
  public:
   struct Inputs {
@@ -56,6 +70,20 @@ class SplitViewController {
     // The page's view takes the keys.
     std::function<void()> focusPrimary;
     std::function<void(const QString& message, SnackBarLevel level)> notice;
+
+    // The flag's wiring (the screen's replaceable split hooks behind it).
+    std::function<void(bool on)> splitChanged;
+    std::function<void()> flagChanged;
+    std::function<void()> clearSecondary;
+    std::function<void(const std::string& documentId)> loadSecondary;
+    // True when the second pane saved.
+    std::function<bool()> saveSecondary;
+    std::function<EditorController*()> secondaryController;
+    EditorController* primaryController = nullptr;
+    std::function<void()> savePrimary;
+    std::function<void()> requestPrimaryFocus;
+    std::function<void(const QString& message)> refused;
+    std::function<void(std::function<void()>)> afterFrame;
   };
 
   explicit SplitViewController(Inputs inputs);
@@ -69,6 +97,16 @@ class SplitViewController {
   void release();
   SplitEditorManager* manager() const { return manager_; }
 
+  bool isSplitView() const { return splitView_; }
+  editing::ActivePane activePane() const { return activePane_; }
+  void toggle();
+  void close();
+  // Beside the current document.
+  void openBeside(const std::string& documentId);
+  void activePaneChanged(editing::ActivePane pane);
+  void saveActivePane();
+  EditorController* activeController() const;
+
   void openQuickReference(const QString& documentId);
   // A document the screen read already.
   void openQuickReferencePanel(const std::string& content, const std::string& documentId, const QString& title);
@@ -80,7 +118,12 @@ class SplitViewController {
   void refreshDocumentsInPanes();
   void ensureQuickReferenceOverlay();
 
+  void later(std::function<void()> action);
+  void tellFlag();
+
   Inputs inputs_;
+  bool splitView_ = false;
+  editing::ActivePane activePane_ = editing::ActivePane::primary;
   QPointer<QWidget> editorStack_;
   QPointer<QWidget> page_;
   SplitEditorManager* manager_ = nullptr;
