@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QGlyphRun>
 #include <QHash>
 #include <QPainter>
 #include <QTextLayout>
 
 #include "core/typesetting/knuth_plass.h"
+#include "platform/pdf/pdf_color_paint.h"
 
 namespace tellwick::typesetting {
 
@@ -52,6 +54,10 @@ struct KnuthPlassRichText::LayoutLine {
   double width = 0;
   bool isLastLine = false;
   double bandBottom = 0;  // once placed
+};
+
+struct KnuthPlassRichText::ShapedWords {
+  QHash<QString, QList<QGlyphRun>> byText;
 };
 
 void KnuthPlassTextContext::apply(const pdf::PdfWidgetContext& other) {
@@ -287,7 +293,7 @@ void KnuthPlassRichText::layout(const pdf::PdfLayoutContext& context, const pdf:
 }
 
 const QList<QGlyphRun>& KnuthPlassRichText::shapedWord(const MeasuredWord& word, const QFont& font) {
-  QHash<QString, QList<QGlyphRun>>& cache = shaped_[std::size_t(word.style)];
+  QHash<QString, QList<QGlyphRun>>& cache = shaped_[std::size_t(word.style)].byText;
   auto it = cache.find(word.text);
   if (it != cache.end()) return *it;
   // Shaped once per distinct word (glyph fallback included), with the
@@ -351,7 +357,7 @@ void KnuthPlassRichText::paint(pdf::PdfPaintContext& context) {
   QPainter& painter = canvas.painter();
   const int end = std::clamp(context_.endLine, 0, int(lines_.size()));
   int previousStyle = -1;
-  std::optional<QColor> lastColor;
+  std::optional<pdf::PdfColor> lastColor;
   // One toolkit font per style, set when the style changes: words without
   // letter spacing go straight to the painter.
   int fontStyle = -1;
@@ -366,10 +372,10 @@ void KnuthPlassRichText::paint(pdf::PdfPaintContext& context) {
     for (int k = line.from; k < line.to; ++k) {
       const MeasuredWord& w = words_[k];
       if (w.style != previousStyle) {
-        const QColor color = w.styleRef->resolvedColor();
+        const pdf::PdfColor color = w.styleRef->resolvedColor();
         if (!lastColor || *lastColor != color) {
           canvas.setFillColor(color);
-          painter.setPen(color);
+          painter.setPen(pdf::toQColor(color));
           lastColor = color;
         }
         previousStyle = w.style;
@@ -383,7 +389,7 @@ void KnuthPlassRichText::paint(pdf::PdfPaintContext& context) {
       }
       if (fontStyle != w.style) {
         fontOfStyle = w.font.qfont(w.fontSize);
-        painter.setPen(w.styleRef->resolvedColor());
+        painter.setPen(pdf::toQColor(w.styleRef->resolvedColor()));
         fontStyle = w.style;
       }
       for (const QGlyphRun& run : shapedWord(w, fontOfStyle)) painter.drawGlyphRun(at, run);

@@ -6,8 +6,6 @@
 // other alignment is the builder's own rich text. The element continues on
 // the next page when its overflow is `span`.
 
-#include <QGlyphRun>
-#include <QHash>
 #include <QList>
 #include <memory>
 #include <optional>
@@ -17,6 +15,9 @@
 #include "platform/pdf/pdf_font.h"
 #include "platform/pdf/pdf_rich_text.h"
 #include "platform/pdf/pdf_text_style.h"
+
+class QFont;
+class QGlyphRun;
 
 namespace tellwick::typesetting {
 
@@ -62,6 +63,7 @@ class KnuthPlassRichText : public pdf::PdfSpanningElement {
 
   struct MeasuredWord;
   struct LayoutLine;
+  struct ShapedWords;
 
  private:
   void collectWords(const pdf::PdfTextTheme& theme);
@@ -89,7 +91,7 @@ class KnuthPlassRichText : public pdf::PdfSpanningElement {
   double brokenWidth_ = -1;
   std::vector<LayoutLine> built_;
   std::vector<LayoutLine> lines_;  // placed
-  std::vector<QHash<QString, QList<QGlyphRun>>> shaped_;  // per style: each word's glyphs
+  std::vector<ShapedWords> shaped_;  // per style: each word's glyphs
 };
 
 }  // namespace tellwick::typesetting

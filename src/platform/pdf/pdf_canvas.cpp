@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/pdf/pdf_color_paint.h"
 #include "platform/pdf/pdf_font.h"
 #include "platform/pdf/pdf_geometry.h"
 #include "platform/pdf/pdf_image.h"
@@ -31,27 +32,27 @@ void PdfCanvas::restoreState() {
   painter_.restore();
 }
 
-void PdfCanvas::setFillColor(const QColor& color) { state_.fill = color; }
-void PdfCanvas::setStrokeColor(const QColor& color) { state_.stroke = color; }
+void PdfCanvas::setFillColor(PdfColor color) { state_.fill = color; }
+void PdfCanvas::setStrokeColor(PdfColor color) { state_.stroke = color; }
 void PdfCanvas::setLineWidth(double width) { state_.lineWidth = clampSize(width); }
 void PdfCanvas::setFillOpacity(double opacity) { state_.fillOpacity = pdfCanvasOpacity(opacity); }
 void PdfCanvas::setStrokeOpacity(double opacity) { state_.strokeOpacity = pdfCanvasOpacity(opacity); }
 
 void PdfCanvas::fillRect(const QRectF& rect) {
   painter_.setOpacity(state_.fillOpacity);
-  painter_.fillRect(rect, state_.fill);
+  painter_.fillRect(rect, toQColor(state_.fill));
 }
 
 void PdfCanvas::strokeRect(const QRectF& rect) {
   painter_.setOpacity(state_.strokeOpacity);
-  painter_.setPen(QPen(state_.stroke, state_.lineWidth));
+  painter_.setPen(QPen(toQColor(state_.stroke), state_.lineWidth));
   painter_.setBrush(Qt::NoBrush);
   painter_.drawRect(rect);
 }
 
 void PdfCanvas::drawLine(QPointF from, QPointF to) {
   painter_.setOpacity(state_.strokeOpacity);
-  painter_.setPen(QPen(state_.stroke, state_.lineWidth));
+  painter_.setPen(QPen(toQColor(state_.stroke), state_.lineWidth));
   painter_.drawLine(from, to);
 }
 
@@ -66,7 +67,7 @@ void PdfCanvas::drawString(const PdfFont& font, double size, const QString& text
   painter_.setOpacity(state_.fillOpacity);
   const QFont qfont = font.qfontFor(size, text);
   painter_.setFont(qfont);
-  painter_.setPen(state_.fill);
+  painter_.setPen(toQColor(state_.fill));
   if (charSpace == 0 || !std::isfinite(charSpace)) {
     painter_.drawText(baseline, text);
     return;

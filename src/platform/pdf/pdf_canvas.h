@@ -5,11 +5,12 @@
 // page's top-left corner for a background, the element's own for an
 // element), y growing downwards.
 
-#include <QColor>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
 #include <vector>
+
+#include "platform/pdf/pdf_color.h"
 
 class QPainter;
 
@@ -26,8 +27,8 @@ class PdfCanvas {
   void saveState();
   void restoreState();
 
-  void setFillColor(const QColor& color);
-  void setStrokeColor(const QColor& color);
+  void setFillColor(PdfColor color);
+  void setStrokeColor(PdfColor color);
   void setLineWidth(double width);
   // Opacities from 0 to 1: fills, text and images take the fill opacity,
   // lines the stroke opacity.
@@ -46,8 +47,8 @@ class PdfCanvas {
 
  private:
   struct State {
-    QColor fill = QColor(Qt::black);
-    QColor stroke = QColor(Qt::black);
+    PdfColor fill;
+    PdfColor stroke;
     double lineWidth = 1;
     double fillOpacity = 1;
     double strokeOpacity = 1;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/log/debug_log.h"
+#include "platform/pdf/pdf_color_paint.h"
 #include "platform/pdf/pdf_layout_report.h"
 
 namespace tellwick::pdf {
@@ -473,7 +474,7 @@ void PdfBox::paint(PdfPaintContext& context) {
   p.setRenderHint(QPainter::Antialiasing, true);
   if (decoration_.fill && decoration_.fill->alpha() > 0 && !r.isEmpty()) {
     p.setPen(Qt::NoPen);
-    p.setBrush(*decoration_.fill);
+    p.setBrush(toQColor(*decoration_.fill));
     p.drawPath(pdfBoxPath(r, decoration_.radii));
   }
   const bool uniform = b.left.width == b.top.width && b.left.width == b.right.width &&
@@ -482,7 +483,7 @@ void PdfBox::paint(PdfPaintContext& context) {
   if (uniform && clampSize(b.left.width) > 0) {
     const double w = b.left.width;
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(b.left.color, w));
+    p.setPen(QPen(toQColor(b.left.color), w));
     PdfCornerRadii inner = decoration_.radii;
     for (double* v : {&inner.topLeft, &inner.topRight, &inner.bottomRight, &inner.bottomLeft}) {
       *v = std::max(0.0, *v - w / 2);
@@ -492,7 +493,7 @@ void PdfBox::paint(PdfPaintContext& context) {
     // Uneven sides are drawn as bars along each edge, inside the box.
     p.setPen(Qt::NoPen);
     auto bar = [&](const PdfBorderSide& side, const QRectF& rect) {
-      if (clampSize(side.width) > 0) p.fillRect(rect, side.color);
+      if (clampSize(side.width) > 0) p.fillRect(rect, toQColor(side.color));
     };
     bar(b.left, QRectF(0, 0, std::min(b.left.width, r.width()), r.height()));
     bar(b.right, QRectF(r.width() - std::min(b.right.width, r.width()), 0, std::min(b.right.width, r.width()), r.height()));

@@ -3,9 +3,9 @@
 // Layout elements: rows and columns, centring, insets, boxes, stacks, images
 // and the keep-together wrapper.
 
-#include <QColor>
 #include <optional>
 
+#include "platform/pdf/pdf_color.h"
 #include "platform/pdf/pdf_element.h"
 #include "platform/pdf/pdf_image.h"
 
@@ -153,16 +153,16 @@ class PdfCenter : public PdfElement {
 
 struct PdfBorderSide {
   double width = 0;
-  QColor color = QColor(Qt::black);
+  PdfColor color;
 };
 
 struct PdfBorder {
   PdfBorderSide left, top, right, bottom;
-  static PdfBorder all(double width, QColor color) {
+  static PdfBorder all(double width, PdfColor color) {
     return {{width, color}, {width, color}, {width, color}, {width, color}};
   }
-  static PdfBorder leftOnly(double width, QColor color) { return {{width, color}, {}, {}, {}}; }
-  static PdfBorder topOnly(double width, QColor color) { return {{}, {width, color}, {}, {}}; }
+  static PdfBorder leftOnly(double width, PdfColor color) { return {{width, color}, {}, {}, {}}; }
+  static PdfBorder topOnly(double width, PdfColor color) { return {{}, {width, color}, {}, {}}; }
 };
 
 struct PdfCornerRadii {
@@ -173,7 +173,7 @@ struct PdfCornerRadii {
 };
 
 struct PdfBoxDecoration {
-  std::optional<QColor> fill;
+  std::optional<PdfColor> fill;
   PdfBorder border;
   PdfCornerRadii radii;
 };

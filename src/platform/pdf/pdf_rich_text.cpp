@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/pdf/pdf_color_paint.h"
+
 namespace tellwick::pdf {
 
 namespace {
@@ -135,7 +137,7 @@ void PdfRichText::breakLines(double lineWidth, bool wrap) {
       // then takes the layout's font as it is, where a format's font is
       // resolved afresh for every word and space, under a lock all threads
       // share. The pen gives the colour, so only where every run has one.
-      const QColor color = base.resolvedColor();
+      const PdfColor color = base.resolvedColor();
       const bool oneColor = std::all_of(para.runs.begin(), para.runs.end(),
                                         [&color](const Run& r) { return r.style.resolvedColor() == color; });
       QList<QTextLayout::FormatRange> formats;
@@ -146,7 +148,7 @@ void PdfRichText::breakLines(double lineWidth, bool wrap) {
         range.start = r.start;
         range.length = r.length;
         range.format.setFont(runFont, QTextCharFormat::FontPropertiesAll);
-        range.format.setForeground(r.style.resolvedColor());
+        range.format.setForeground(toQColor(r.style.resolvedColor()));
         range.format.setFontUnderline(r.style.isUnderlined());
         formats << range;
       }
@@ -232,7 +234,7 @@ void PdfRichText::paint(PdfPaintContext& context) {
     Paragraph& para = *paragraphs_[l.paragraph];
     const QTextLine line = para.layout->lineAt(l.index);
     const PdfTextStyle& style = para.styleAt(line.textStart());
-    painter.setPen(style.resolvedColor());
+    painter.setPen(toQColor(style.resolvedColor()));
     line.draw(&painter, QPointF(0, l.top + l.shift - line.y()));
   }
   painter.restore();

@@ -3,12 +3,12 @@
 // Text styles, the text theme of a document and the span tree of rich text.
 // A span's style inherits every value it leaves unset from its parent.
 
-#include <QColor>
 #include <QString>
 #include <functional>
 #include <optional>
 #include <vector>
 
+#include "platform/pdf/pdf_color.h"
 #include "platform/pdf/pdf_font.h"
 
 namespace tellwick::pdf {
@@ -23,7 +23,7 @@ struct PdfTextStyle {
   std::optional<bool> bold;
   std::optional<bool> italic;
   std::optional<bool> underline;
-  std::optional<QColor> color;
+  std::optional<PdfColor> color;
   std::optional<double> letterSpacing;  // points between characters
   std::optional<double> wordSpacing;    // a multiple of the natural space
   std::optional<double> lineSpacing;    // extra points between lines
@@ -39,7 +39,7 @@ struct PdfTextStyle {
   bool isBold() const { return bold.value_or(false); }
   bool isItalic() const { return italic.value_or(false); }
   bool isUnderlined() const { return underline.value_or(false); }
-  QColor resolvedColor() const { return color.value_or(QColor(Qt::black)); }
+  PdfColor resolvedColor() const { return color.value_or(PdfColor::black()); }
   double resolvedLetterSpacing() const;
   double resolvedLineSpacing() const;
   double resolvedWordSpacing() const { return wordSpacing.value_or(1.0); }
@@ -55,7 +55,7 @@ struct PdfTextTheme {
   PdfFont italic = PdfFont::basic(false, true);
   PdfFont boldItalic = PdfFont::basic(true, true);
   double fontSize = 12;
-  QColor color = QColor(Qt::black);
+  PdfColor color;
   double lineSpacing = 0;
 
   static PdfTextTheme withFont(PdfFont base, PdfFont bold, PdfFont italic, PdfFont boldItalic);

@@ -110,16 +110,16 @@ TEST(PdfNamedStyles, ParagraphStyleOverTheElementRule) {
     bool bold;
     bool underline;
     QString family;
-    QColor color;
+    pdf::PdfColor color;
   };
   // The prose paragraph rule: left, a half-inch first-line indent, preset 12 pt double-spaced.
-  const QColor black(Qt::black);
+  const pdf::PdfColor black = pdf::PdfColor::black();
   for (const Case& c : std::vector<Case>{
            {R"({})", 12, 12, pdf::PdfTextAlign::left, 36, false, false, "Merriweather", black},
            {R"({"namedStyleId":"nope"})", 12, 12, pdf::PdfTextAlign::left, 36, false, false, "Merriweather", black},
-           {R"({"namedStyleId":"s1"})", 20, 40, pdf::PdfTextAlign::center, 18, true, false, "Cinzel", QColor(Qt::red)},
+           {R"({"namedStyleId":"s1"})", 20, 40, pdf::PdfTextAlign::center, 18, true, false, "Cinzel", pdf::PdfColor(255, 0, 0)},
            {R"({"namedStyleId":"s1","textAlign":"right","sectionBodyFirstLineIndent":1})", 20, 40,
-            pdf::PdfTextAlign::center, 72, true, false, "Cinzel", QColor(Qt::red)},
+            pdf::PdfTextAlign::center, 72, true, false, "Cinzel", pdf::PdfColor(255, 0, 0)},
            {R"({"namedStyleId":"plain","textAlign":"right"})", 12, 12, pdf::PdfTextAlign::right, 36, false, true,
             "Merriweather", black},
            {R"({"namedStyleId":"missing-font"})", 12, 12, pdf::PdfTextAlign::left, 36, false, false, "Merriweather",
@@ -159,21 +159,21 @@ TEST(PdfNamedStyles, SpanRunsTakeFacesOnlyFromTheirOwnStyle) {
     QString text;
     QString family;
     bool bold, italic, underline;
-    QColor color;
+    pdf::PdfColor color;
   };
-  const QColor black(Qt::black);
+  const pdf::PdfColor black = pdf::PdfColor::black();
   const std::vector<Expected> expected{
       {"aaa", "Merriweather", true, false, false, black},
       {" ", "Cinzel", false, false, false, black},
       // A named-style span stays italic in prose and takes its own face.
-      {"bbb", "Lora", false, true, false, QColor(Qt::blue)},
+      {"bbb", "Lora", false, true, false, pdf::PdfColor(0, 0, 255)},
       {" ", "Cinzel", false, false, false, black},
       {"ccc", "Merriweather", false, false, false, black},
       {" ", "Cinzel", false, false, false, black},
       // Prose italics are underlined.
       {"ddd", "Merriweather", false, false, true, black},
       {" ", "Cinzel", false, false, false, black},
-      {"eee", "Merriweather", false, false, false, QColor(Qt::green)},
+      {"eee", "Merriweather", false, false, false, pdf::PdfColor(0, 255, 0)},
       {" fff", "Cinzel", false, false, false, black},
   };
   ASSERT_EQ(r.runs.size(), expected.size());

@@ -153,7 +153,7 @@ TEST(PdfSharedWidgets, BackgroundColourIsPaintedOpaque) {
   pdf::PdfDocument doc;
   pdf::PdfPageTheme theme;
   theme.background = [](pdf::PdfCanvas& canvas, QSizeF size) {
-    paintPageBackground(canvas, size, QColor(0x20, 0x80, 0x40, 0x40), std::nullopt, 1);
+    paintPageBackground(canvas, size, pdf::PdfColor(0x20, 0x80, 0x40, 0x40), std::nullopt, 1);
   };
   pdf::PdfPage page;
   page.format = theme;

@@ -29,16 +29,16 @@ workspace::DesignTheme themeWith(std::optional<QString> entity, std::optional<QS
 }
 
 TEST(PdfTtrpgPipeline, AccentOverride) {
-  const QColor own(QRgb(0x7B1FA2));
+  const pdf::PdfColor own = pdf::PdfColor::fromRgb(0x7B1FA2);
   struct Case {
     const char* name;
     std::optional<workspace::DesignTheme> theme;
-    QColor expected;
+    pdf::PdfColor expected;
   };
   const std::vector<Case> cases = {
       {"no theme", std::nullopt, own},
-      {"six-digit entity accent", themeWith("#1E88E5", "FF000000"), QColor(QRgb(0x1E88E5))},
-      {"entity accent absent: the accent", themeWith(std::nullopt, "FF8B0000"), QColor(QRgb(0x8B0000))},
+      {"six-digit entity accent", themeWith("#1E88E5", "FF000000"), pdf::PdfColor::fromRgb(0x1E88E5)},
+      {"entity accent absent: the accent", themeWith(std::nullopt, "FF8B0000"), pdf::PdfColor::fromRgb(0x8B0000)},
       {"entity accent that does not parse keeps the card's", themeWith("zz", "FF8B0000"), own},
       {"neither set", themeWith(std::nullopt, std::nullopt), own},
   };

@@ -261,10 +261,10 @@ TEST_F(LayoutPdfTest, TheProofsReaderPlacesEveryWordWhereTheOutsideReaderDoes) {
 }
 
 TEST(LayoutPdfColour, EightDigitsCarryAlphaSixAreOpaqueAndTheRestIsBlack) {
-  EXPECT_EQ(pdfColorFromHex(QStringLiteral("80FF0000")), QColor(255, 0, 0, 0x80));
-  EXPECT_EQ(pdfColorFromHex(QStringLiteral("#FF0000")), QColor(255, 0, 0));
+  EXPECT_EQ(pdfColorFromHex(QStringLiteral("80FF0000")), pdf::PdfColor(255, 0, 0, 0x80));
+  EXPECT_EQ(pdfColorFromHex(QStringLiteral("#FF0000")), pdf::PdfColor(255, 0, 0));
   for (const char* text : {"zz", "", "FFF", "+FF0000", "#", "FF 0000", "1FF00000000"}) {
-    EXPECT_EQ(pdfColorFromHex(QString::fromLatin1(text)), QColor(Qt::black)) << text;
+    EXPECT_EQ(pdfColorFromHex(QString::fromLatin1(text)), pdf::PdfColor::black()) << text;
   }
 }
 

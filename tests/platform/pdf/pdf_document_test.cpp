@@ -250,11 +250,11 @@ TEST(PdfDocumentTest, BackgroundPaintsTheFullPageUnderTheContent) {
   SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdftoppm"));
   PdfPageTheme theme;
   theme.background = [](PdfCanvas& canvas, QSizeF size) {
-    canvas.setFillColor(Qt::red);
+    canvas.setFillColor(PdfColor(255, 0, 0));
     canvas.fillRect(QRectF(QPointF(0, 0), size));
     canvas.saveState();
     canvas.setFillOpacity(0.5);
-    canvas.setFillColor(Qt::blue);
+    canvas.setFillColor(PdfColor(0, 0, 255));
     canvas.fillRect(QRectF(0, 0, size.width() / 2, size.height()));  // left half: half blue over red
     canvas.restoreState();
     canvas.fillRect(QRectF(0, size.height() - 36, size.width(), 36));  // bottom strip: red again, opaque
@@ -282,7 +282,7 @@ QByteArray buildSample() {
   PdfDocument doc({QStringLiteral("Sample"), QStringLiteral("Author")});
   PdfMultiPage flow = numberedFlow(2);
   flow.children.push_back(std::make_shared<PdfKeepTogether>(std::make_shared<PdfBox>(
-      PdfBoxDecoration{QColor(Qt::yellow), PdfBorder::all(1, Qt::black), PdfCornerRadii::all(4)},
+      PdfBoxDecoration{PdfColor(255, 255, 0), PdfBorder::all(1, PdfColor::black()), PdfCornerRadii::all(4)},
       PdfEdgeInsets::all(6), text(QStringLiteral("Boxed text in a card")))));
   flow.children.push_back(std::make_shared<PdfRow>(std::vector<PdfFlexChild>{
       text(QStringLiteral("Left")), pdfExpanded(text(QStringLiteral("Right side wraps when it needs to")))}));

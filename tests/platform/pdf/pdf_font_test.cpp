@@ -84,10 +84,10 @@ TEST(PdfFontTest, StylesInheritAndPickTheFaceForWeightAndSlant) {
   bold.bold = true;
   PdfTextStyle italic;
   italic.italic = true;
-  italic.color = QColor(Qt::red);
+  italic.color = PdfColor(255, 0, 0);
   const PdfTextStyle both = theme.defaultStyle().merge(bold).merge(italic);
   EXPECT_EQ(both.resolvedFont(), theme.boldItalic);
-  EXPECT_EQ(both.resolvedColor(), QColor(Qt::red));
+  EXPECT_EQ(both.resolvedColor(), PdfColor(255, 0, 0));
   EXPECT_EQ(both.size(), 12);
 
   // A span that replaces only the bold face keeps the theme's others.

@@ -302,7 +302,7 @@ TEST(PdfLayoutTest, BreakableCardContinuesInsideItsBox) {
   SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdftotext"));
   const QString words = numberedWords(700);
   auto card = tagged(std::make_shared<PdfBox>(
-                         PdfBoxDecoration{std::nullopt, PdfBorder::all(1.5, Qt::red), PdfCornerRadii::all(6)},
+                         PdfBoxDecoration{std::nullopt, PdfBorder::all(1.5, PdfColor(255, 0, 0)), PdfCornerRadii::all(6)},
                          PdfEdgeInsets::all(9),
                          column({std::make_shared<PdfText>(QStringLiteral("Title")), std::make_shared<PdfText>(words)}),
                          kPdfInfinity),

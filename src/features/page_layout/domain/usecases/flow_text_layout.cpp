@@ -109,13 +109,13 @@ class FlowFrameText final : public pdf::PdfElement {
 struct FlowChainLayout::Impl {
   std::vector<std::unique_ptr<QTextLayout>> layouts;
   std::vector<flow_layout_detail::FrameBox> frames;
-  QColor color;
+  pdf::PdfColor color;
 };
 
 void FlowFrameText::paint(pdf::PdfPaintContext& context) {
   QPainter& painter = *context.painter;
   painter.save();
-  painter.setPen(impl_->color);
+  painter.setPen(QColor::fromRgba(impl_->color.argb()));
   for (const PlacedLine& placed : impl_->frames[frame_].lines) {
     impl_->layouts[std::size_t(placed.paragraph)]->lineAt(placed.line).draw(&painter, QPointF(0, 0));
   }
@@ -138,7 +138,7 @@ FlowTextStyle flowTextStyle(const LayoutElement& firstFrame, const workspace::De
     style.align = theme.textAlignment == workspace::BodyTextAlignment::justified ? pdf::PdfTextAlign::justify
                                                                                 : pdf::PdfTextAlign::left;
   }
-  style.color = pdfColorFromHex(firstFrame.textColorHex()).value_or(QColor(Qt::black));
+  style.color = pdfColorFromHex(firstFrame.textColorHex()).value_or(pdf::PdfColor::black());
   style.faces = faces;
   return style;
 }

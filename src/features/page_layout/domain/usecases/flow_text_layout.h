@@ -8,7 +8,6 @@
 // for a frame paints exactly that frame's lines. A result is built and
 // painted on one thread.
 
-#include <QColor>
 #include <QHash>
 #include <QString>
 #include <memory>
@@ -17,6 +16,7 @@
 #include "features/page_layout/domain/entities/frame_text_segment.h"
 #include "features/page_layout/domain/entities/layout_element.h"
 #include "features/workspace/domain/entities/design_theme.h"
+#include "platform/pdf/pdf_color.h"
 #include "platform/pdf/pdf_element.h"
 #include "platform/pdf/pdf_rich_text.h"
 #include "platform/pdf/pdf_text_style.h"
@@ -45,7 +45,7 @@ struct FlowTextStyle {
   double fontSize = 11;
   double lineHeight = 1.2;  // a multiple of the font size
   pdf::PdfTextAlign align = pdf::PdfTextAlign::left;
-  QColor color = QColor(Qt::black);
+  pdf::PdfColor color = pdf::PdfColor::black();
   pdf::PdfTextTheme faces;  // the regular, bold, italic and bold-italic faces
 };
 

@@ -31,7 +31,7 @@ struct Placed {
 // size, turned about its own centre and faded as it asks, clipped to the page.
 class LayoutPageElement final : public PdfElement {
  public:
-  LayoutPageElement(QSizeF page, std::optional<QColor> background, std::vector<Placed> placed)
+  LayoutPageElement(QSizeF page, std::optional<pdf::PdfColor> background, std::vector<Placed> placed)
       : page_(page), background_(background), placed_(std::move(placed)) {}
 
   void layout(const PdfLayoutContext& context, const PdfBoxConstraints&) override {
@@ -46,7 +46,7 @@ class LayoutPageElement final : public PdfElement {
     QPainter& painter = *context.painter;
     painter.save();
     painter.setClipRect(QRectF(QPointF(0, 0), page_), Qt::IntersectClip);
-    if (background_) painter.fillRect(QRectF(QPointF(0, 0), page_), *background_);
+    if (background_) painter.fillRect(QRectF(QPointF(0, 0), page_), QColor::fromRgba(background_->argb()));
     for (Placed& p : placed_) {
       painter.save();
       painter.translate(p.x + p.width / 2, p.y + p.height / 2);
@@ -61,14 +61,14 @@ class LayoutPageElement final : public PdfElement {
 
  private:
   QSizeF page_;
-  std::optional<QColor> background_;
+  std::optional<pdf::PdfColor> background_;
   std::vector<Placed> placed_;
 };
 
 // An ellipse inscribed in the box, its border inside the edge.
 class EllipseElement final : public PdfElement {
  public:
-  EllipseElement(std::optional<QColor> fill, std::optional<QColor> border, double borderWidth)
+  EllipseElement(std::optional<pdf::PdfColor> fill, std::optional<pdf::PdfColor> border, double borderWidth)
       : fill_(fill), border_(border), borderWidth_(borderWidth) {}
   void layout(const PdfLayoutContext&, const PdfBoxConstraints& c) override {
     setSize(QSizeF(c.normalized().maxWidth, c.normalized().maxHeight));
@@ -80,12 +80,12 @@ class EllipseElement final : public PdfElement {
     const QRectF r(QPointF(0, 0), box().size());
     if (fill_) {
       painter.setPen(Qt::NoPen);
-      painter.setBrush(*fill_);
+      painter.setBrush(QColor::fromRgba(fill_->argb()));
       painter.drawEllipse(r);
     }
     if (border_ && borderWidth_ > 0) {
       painter.setBrush(Qt::NoBrush);
-      painter.setPen(QPen(*border_, borderWidth_));
+      painter.setPen(QPen(QColor::fromRgba(border_->argb()), borderWidth_));
       const double inset = borderWidth_ / 2;
       painter.drawEllipse(r.adjusted(inset, inset, -inset, -inset));
     }
@@ -93,8 +93,8 @@ class EllipseElement final : public PdfElement {
   }
 
  private:
-  std::optional<QColor> fill_;
-  std::optional<QColor> border_;
+  std::optional<pdf::PdfColor> fill_;
+  std::optional<pdf::PdfColor> border_;
   double borderWidth_;
 };
 
@@ -103,7 +103,7 @@ class EllipseElement final : public PdfElement {
 // canvas draws it.
 class RuleElement final : public PdfElement {
  public:
-  RuleElement(QColor color, double thickness) : color_(color), thickness_(thickness) {}
+  RuleElement(pdf::PdfColor color, double thickness) : color_(color), thickness_(thickness) {}
   void layout(const PdfLayoutContext&, const PdfBoxConstraints& c) override {
     setSize(QSizeF(c.normalized().maxWidth, c.normalized().maxHeight));
   }
@@ -112,11 +112,11 @@ class RuleElement final : public PdfElement {
     const double t = std::max(thickness_, 0.0);
     const QRectF bar = s.width() >= s.height() ? QRectF(0, (s.height() - t) / 2, s.width(), t)
                                                : QRectF((s.width() - t) / 2, 0, t, s.height());
-    context.painter->fillRect(bar, color_);
+    context.painter->fillRect(bar, QColor::fromRgba(color_.argb()));
   }
 
  private:
-  QColor color_;
+  pdf::PdfColor color_;
   double thickness_;
 };
 
@@ -187,7 +187,7 @@ PdfElementPtr LayoutToPdf::textFrame(const LayoutElement& e, const workspace::De
                          : ShippedFontFamily());
     PdfTextStyle style;
     style.fontSize = chosen.fontSize;
-    style.color = pdfColorFromHex(e.textColorHex()).value_or(QColor(Qt::black));
+    style.color = pdfColorFromHex(e.textColorHex()).value_or(pdf::PdfColor::black());
     if (chosen.fontFamily) {
       QMutexLocker lock(&mutex_);
       if (const auto& font = loadedFonts_.value(*chosen.fontFamily)) style.font = *font;
@@ -235,7 +235,7 @@ PdfElementPtr LayoutToPdf::content(const LayoutElement& e, const workspace::Desi
       return std::make_shared<EllipseElement>(pdfColorFromHex(e.fillColorHex()), border, e.borderWidth());
     }
     case LayoutElementType::ruleLine:
-      return std::make_shared<RuleElement>(pdfColorFromHex(e.strokeColorHex()).value_or(QColor(Qt::black)),
+      return std::make_shared<RuleElement>(pdfColorFromHex(e.strokeColorHex()).value_or(pdf::PdfColor::black()),
                                            e.strokeWidth());
     case LayoutElementType::flowContent: {
       bool decorated = false;

@@ -73,15 +73,15 @@ std::optional<pdf::PdfImage> decodeLayoutImage(const QByteArray& bytes) {
   return std::move(*made);
 }
 
-pdf::PdfElementPtr PdfImageResolver::buildImageWidget(std::optional<QColor> borderColor,
-                                                      std::optional<QColor> fillColor,
+pdf::PdfElementPtr PdfImageResolver::buildImageWidget(std::optional<pdf::PdfColor> borderColor,
+                                                      std::optional<pdf::PdfColor> fillColor,
                                                       const std::optional<pdf::PdfImage>& image, const QString& fit,
                                                       double borderWidth, double cornerRadius, double height,
                                                       double width) const {
   pdf::PdfBoxDecoration decoration;
   decoration.fill = fillColor;
   decoration.border = borderWidth > 0 && borderColor ? pdf::PdfBorder::all(borderWidth, *borderColor)
-                                                     : pdf::PdfBorder::all(1, QColor(0xBD, 0xBD, 0xBD));
+                                                     : pdf::PdfBorder::all(1, pdf::PdfColor(0xBD, 0xBD, 0xBD));
   if (cornerRadius > 0) decoration.radii = pdf::PdfCornerRadii::all(cornerRadius);
   pdf::PdfElementPtr child;
   if (image) {
@@ -89,7 +89,7 @@ pdf::PdfElementPtr PdfImageResolver::buildImageWidget(std::optional<QColor> bord
   } else {
     pdf::PdfTextStyle style;
     style.fontSize = 10;
-    style.color = QColor(0x9E, 0x9E, 0x9E);
+    style.color = pdf::PdfColor(0x9E, 0x9E, 0x9E);
     child = std::make_shared<pdf::PdfCenter>(
         std::make_shared<pdf::PdfRichText>(pdf::PdfTextSpan(QStringLiteral("Image"), style),
                                            pdf::PdfRichTextOptions{.overflow = pdf::PdfTextOverflow::clip}));

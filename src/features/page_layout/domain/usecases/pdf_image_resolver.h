@@ -3,10 +3,10 @@
 // An image frame in the PDF: the decoded picture fitted into the frame, or
 // the "Image" placeholder.
 
-#include <QColor>
 #include <QString>
 #include <optional>
 
+#include "platform/pdf/pdf_color.h"
 #include "platform/pdf/pdf_element.h"
 #include "platform/pdf/pdf_image.h"
 
@@ -19,7 +19,7 @@ std::optional<pdf::PdfImage> decodeLayoutImage(const QByteArray& bytes);
 class PdfImageResolver {
  public:
   // "cover", "fill" and "none" as named; anything else contains.
-  pdf::PdfElementPtr buildImageWidget(std::optional<QColor> borderColor, std::optional<QColor> fillColor,
+  pdf::PdfElementPtr buildImageWidget(std::optional<pdf::PdfColor> borderColor, std::optional<pdf::PdfColor> fillColor,
                                       const std::optional<pdf::PdfImage>& image, const QString& fit,
                                       double borderWidth, double cornerRadius, double height, double width) const;
 };

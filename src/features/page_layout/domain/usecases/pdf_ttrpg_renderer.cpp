@@ -11,7 +11,7 @@ namespace {
 
 using namespace tellwick::pdf;
 
-std::shared_ptr<PdfRichText> cardText(const QString& text, double size, std::optional<QColor> color = std::nullopt,
+std::shared_ptr<PdfRichText> cardText(const QString& text, double size, std::optional<pdf::PdfColor> color = std::nullopt,
                                       bool bold = false, bool italic = false, double lineSpacing = 0) {
   PdfTextStyle style;
   style.fontSize = size;
@@ -24,34 +24,34 @@ std::shared_ptr<PdfRichText> cardText(const QString& text, double size, std::opt
 
 }  // namespace
 
-PdfElementPtr PdfTtrpgRenderer::buildTtrpgWidget(std::optional<QColor> borderColor,
+PdfElementPtr PdfTtrpgRenderer::buildTtrpgWidget(std::optional<pdf::PdfColor> borderColor,
                                                  const std::optional<QString>& contentJson,
-                                                 std::optional<QColor> fillColor, double f, double borderWidth,
+                                                 std::optional<pdf::PdfColor> fillColor, double f, double borderWidth,
                                                  double cornerRadius, double height, double p, double width) const {
   const bool ownBorder = borderWidth > 0 && borderColor;
   const double radius = cornerRadius > 0 ? cornerRadius : 6;
   const auto content = parseTtrpgContent(contentJson);
   if (!content) {
     PdfBoxDecoration decoration;
-    decoration.fill = fillColor.value_or(QColor(0xFF, 0xF8, 0xE1));
-    decoration.border = ownBorder ? PdfBorder::all(borderWidth, *borderColor) : PdfBorder::all(1, QColor(0xA1, 0x88, 0x7F));
+    decoration.fill = fillColor.value_or(pdf::PdfColor(0xFF, 0xF8, 0xE1));
+    decoration.border = ownBorder ? PdfBorder::all(borderWidth, *borderColor) : PdfBorder::all(1, pdf::PdfColor(0xA1, 0x88, 0x7F));
     decoration.radii = PdfCornerRadii::all(radius);
     return std::make_shared<PdfBox>(decoration, PdfEdgeInsets::all(std::max(p, 0.0)),
                                     std::make_shared<PdfCenter>(cardText(QStringLiteral("TTRPG Block"), 10,
-                                                                         QColor(0x79, 0x55, 0x48))),
+                                                                         pdf::PdfColor(0x79, 0x55, 0x48))),
                                     width, height);
   }
 
-  const QColor accent = content->accentColorHex ? pdfColorFromHex(*content->accentColorHex)
-                                                : borderColor.value_or(QColor(0x79, 0x55, 0x48));
+  const pdf::PdfColor accent = content->accentColorHex ? pdfColorFromHex(*content->accentColorHex)
+                                                : borderColor.value_or(pdf::PdfColor(0x79, 0x55, 0x48));
   const double frameWidth = ownBorder ? borderWidth : 1.5;
 
   // Title bar: accent fill, white title and subtitle, top corners rounded.
   std::vector<PdfFlexChild> titleLines;
-  if (!content->title.isEmpty()) titleLines.emplace_back(cardText(content->title, 1.3 * f, QColor(Qt::white), true));
+  if (!content->title.isEmpty()) titleLines.emplace_back(cardText(content->title, 1.3 * f, pdf::PdfColor::white(), true));
   if (!content->subtitle.isEmpty()) {
     if (!titleLines.empty()) titleLines.emplace_back(PdfSpace::vertical(0.15 * f));
-    titleLines.emplace_back(cardText(content->subtitle, 0.95 * f, QColor(0xFF, 0xFF, 0xFF, 0xDD)));
+    titleLines.emplace_back(cardText(content->subtitle, 0.95 * f, pdf::PdfColor(0xFF, 0xFF, 0xFF, 0xDD)));
   }
   PdfBoxDecoration bar;
   bar.fill = accent;
@@ -75,10 +75,10 @@ PdfElementPtr PdfTtrpgRenderer::buildTtrpgWidget(std::optional<QColor> borderCol
   if (!content->footerText.isEmpty()) {
     body.emplace_back(PdfSpace::vertical(0.4 * f));
     PdfBoxDecoration line;
-    line.border = PdfBorder::topOnly(0.5, QColor(0xBD, 0xBD, 0xBD));
+    line.border = PdfBorder::topOnly(0.5, pdf::PdfColor(0xBD, 0xBD, 0xBD));
     body.emplace_back(std::make_shared<PdfBox>(
         line, PdfEdgeInsets{0, 0.5 + 0.3 * f, 0, 0},
-        cardText(content->footerText, 0.8 * f, QColor(0x61, 0x61, 0x61), false, true), kPdfInfinity));
+        cardText(content->footerText, 0.8 * f, pdf::PdfColor(0x61, 0x61, 0x61), false, true), kPdfInfinity));
   }
   auto bodyArea = std::make_shared<PdfPadding>(PdfEdgeInsets::all(std::max(p, 0.0)), std::make_shared<PdfColumn>(std::move(body)));
 

@@ -4,18 +4,18 @@
 // attribute rows, body and footer, or the "TTRPG Block" placeholder when the
 // content cannot be read.
 
-#include <QColor>
 #include <QString>
 #include <optional>
 
+#include "platform/pdf/pdf_color.h"
 #include "platform/pdf/pdf_element.h"
 
 namespace tellwick::page_layout {
 
 class PdfTtrpgRenderer {
  public:
-  pdf::PdfElementPtr buildTtrpgWidget(std::optional<QColor> borderColor, const std::optional<QString>& contentJson,
-                                      std::optional<QColor> fillColor, double fontSize, double borderWidth,
+  pdf::PdfElementPtr buildTtrpgWidget(std::optional<pdf::PdfColor> borderColor, const std::optional<QString>& contentJson,
+                                      std::optional<pdf::PdfColor> fillColor, double fontSize, double borderWidth,
                                       double cornerRadius, double height, double padding, double width) const;
 };
 

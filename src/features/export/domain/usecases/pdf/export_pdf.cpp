@@ -142,8 +142,8 @@ Result<QByteArray, pdf::PdfError> ExportPdf::layOut(const PdfExportInput& in, co
     if (theme->pageBackgroundTexture != workspace::PageBackgroundTexture::none) {
       texture = exportPdfDecode(exportPdfTextureBytes(in), "page texture");
     }
-    std::optional<QColor> color;
-    if (auto argb = workspace::colorFromHex(theme->pageBackgroundColorHex)) color = QColor::fromRgba(*argb);
+    std::optional<pdf::PdfColor> color;
+    if (auto argb = workspace::colorFromHex(theme->pageBackgroundColorHex)) color = pdf::PdfColor::fromArgb(*argb);
     if (color || texture) {
       pdf::PdfPageTheme pageTheme;
       pageTheme.format = format;

@@ -30,8 +30,8 @@ struct BlockPass {
   const workspace::DesignTheme* theme;
   const PdfRenderOptions& options;
   PdfTtrpgPipeline cards;
-  std::optional<QColor> bodyColor;
-  std::optional<QColor> headingColor;
+  std::optional<pdf::PdfColor> bodyColor;
+  std::optional<pdf::PdfColor> headingColor;
 };
 
 bool blockFlag(const Json& m, const char* key) {
@@ -54,10 +54,10 @@ std::optional<double> blockNumber(const Json& m, const char* key) {
   return it->get<double>();
 }
 
-std::optional<QColor> blockThemeColor(const std::optional<QString>& hex) {
+std::optional<pdf::PdfColor> blockThemeColor(const std::optional<QString>& hex) {
   auto argb = workspace::colorFromHex(hex);
   if (!argb) return std::nullopt;
-  return QColor::fromRgba(*argb);
+  return pdf::PdfColor::fromArgb(*argb);
 }
 
 PdfElementPtr blockSpaced(double top, double bottom, PdfElementPtr child, double left = 0, double right = 0,
@@ -125,7 +125,7 @@ void blockSetNamedFace(pdf::PdfTextStyle& style, const PdfNamedStyles& named, co
 }
 
 PdfElementPtr blockRenderTextBlock(BlockPass& pass, const ExportBlock& block, const ElementFormatRule* rule,
-                                   const std::optional<QColor>& color, bool forceItalic = false,
+                                   const std::optional<pdf::PdfColor>& color, bool forceItalic = false,
                                    std::optional<pdf::PdfTextAlign> forceAlign = std::nullopt, double sizeFactor = 1,
                                    double extraIndent = 0) {
   const QString upper = rule && rule->allCaps ? block.text.toUpper() : block.text;
@@ -161,7 +161,7 @@ PdfElementPtr blockRenderTextBlock(BlockPass& pass, const ExportBlock& block, co
   style.fontSize = size;
   style.lineSpacing = extra;
   style.color = color;
-  if (auto c = workspace::colorFromHex(blockStyleText(def, "color"))) style.color = QColor::fromRgba(*c);
+  if (auto c = workspace::colorFromHex(blockStyleText(def, "color"))) style.color = pdf::PdfColor::fromArgb(*c);
   const bool bold = blockStyleFlag(def, "bold") || (rule && rule->bold);
   const bool italic = blockStyleFlag(def, "italic") || (rule && rule->italic) || forceItalic;
   if (bold) style.bold = true;
@@ -183,7 +183,7 @@ PdfElementPtr blockRenderTextBlock(BlockPass& pass, const ExportBlock& block, co
           runStyle.bold = blockStyleFlag(span, "bold");
           runStyle.italic = blockStyleFlag(span, "italic");
           runStyle.underline = blockStyleFlag(span, "underline");
-          if (auto c = workspace::colorFromHex(blockStyleText(span, "color"))) runStyle.color = QColor::fromRgba(*c);
+          if (auto c = workspace::colorFromHex(blockStyleText(span, "color"))) runStyle.color = pdf::PdfColor::fromArgb(*c);
           blockSetNamedFace(runStyle, *named, span, *runStyle.bold, *runStyle.italic);
         }
       } else {
@@ -276,7 +276,7 @@ PdfElementPtr blockRenderLabeled(BlockPass& pass, const ExportBlock& block, cons
 
 PdfElementPtr blockRenderSingle(BlockPass& pass, const ExportBlock& block, const ElementFormatRule* rule,
                                 bool colours = true) {
-  const std::optional<QColor> body = colours ? pass.bodyColor : std::nullopt;
+  const std::optional<pdf::PdfColor> body = colours ? pass.bodyColor : std::nullopt;
   switch (block.type) {
     case ExportBlockType::heading1:
     case ExportBlockType::heading2:

@@ -198,12 +198,10 @@ double kdpMinimumInsideMargin(int pageCount) {
   return 0.875;
 }
 
-void paintPageBackground(pdf::PdfCanvas& canvas, QSizeF pageSize, const std::optional<QColor>& color,
+void paintPageBackground(pdf::PdfCanvas& canvas, QSizeF pageSize, const std::optional<pdf::PdfColor>& color,
                          const std::optional<pdf::PdfImage>& image, double opacity) {
   if (color) {
-    QColor opaque = *color;
-    opaque.setAlpha(255);
-    canvas.setFillColor(opaque);
+    canvas.setFillColor(color->withAlpha(255));
     canvas.fillRect(QRectF(QPointF(0, 0), pageSize));
   }
   if (!image) return;

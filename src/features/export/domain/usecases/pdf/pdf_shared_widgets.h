@@ -5,7 +5,6 @@
 // theme, the page background, and the split of a block list into chapter
 // chunks. Every text placed goes through the text sanitizer.
 
-#include <QColor>
 #include <optional>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "features/export/domain/entities/export_block.h"
 #include "features/export/domain/entities/writing_layout_preset.h"
 #include "features/workspace/domain/entities/design_theme.h"
+#include "platform/pdf/pdf_color.h"
 #include "platform/pdf/pdf_document.h"
 #include "platform/pdf/pdf_image.h"
 
@@ -65,7 +65,7 @@ double kdpMinimumInsideMargin(int pageCount);
 
 // Fills the page with `color` (opaque), then tiles `image` from the top-left
 // corner at its own size, at `opacity` when below 1.
-void paintPageBackground(pdf::PdfCanvas& canvas, QSizeF pageSize, const std::optional<QColor>& color,
+void paintPageBackground(pdf::PdfCanvas& canvas, QSizeF pageSize, const std::optional<pdf::PdfColor>& color,
                          const std::optional<pdf::PdfImage>& image, double opacity);
 
 struct PdfChapterChunk {

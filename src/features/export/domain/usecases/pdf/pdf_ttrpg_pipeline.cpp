@@ -17,7 +17,7 @@ struct TtrpgTextLook {
   double size;
   bool bold = false;
   bool italic = false;
-  std::optional<QColor> color{};
+  std::optional<pdf::PdfColor> color{};
   std::optional<double> lineSpacing{};
 };
 
@@ -67,13 +67,13 @@ PdfElementPtr ttrpgFullBox(pdf::PdfBoxDecoration decoration, pdf::PdfEdgeInsets 
 
 QString PdfTtrpgPipeline::clean(const QString& text) const { return PdfTextSanitizer::sanitize(text, hasTtfFonts_); }
 
-QColor PdfTtrpgPipeline::resolveEntityAccent(const QColor& accent) const {
+pdf::PdfColor PdfTtrpgPipeline::resolveEntityAccent(pdf::PdfColor accent) const {
   if (!theme_) return accent;
   const std::optional<QString>& chosen = theme_->entityAccentColorHex ? theme_->entityAccentColorHex
                                                                        : theme_->accentColorHex;
   const auto argb = workspace::colorFromHex(chosen);
   if (!argb) return accent;
-  return QColor::fromRgba(*argb);
+  return pdf::PdfColor::fromArgb(*argb);
 }
 
 bool PdfTtrpgPipeline::cardMayBreak(const TtrpgCardData& card, const WritingLayoutPreset& preset) {
@@ -87,12 +87,12 @@ bool PdfTtrpgPipeline::cardMayBreak(const TtrpgCardData& card, const WritingLayo
 
 PdfElementPtr PdfTtrpgPipeline::renderTtrpgCard(const TtrpgCardData& card, const WritingLayoutPreset& preset) const {
   const double fs = preset.fontSize;
-  const QColor accent = resolveEntityAccent(QColor::fromRgba(card.accent));
+  const pdf::PdfColor accent = resolveEntityAccent(pdf::PdfColor::fromArgb(card.accent));
 
-  std::vector<PdfElementPtr> head{ttrpgText(clean(card.title), {1.3 * fs, true, false, QColor(Qt::white)})};
+  std::vector<PdfElementPtr> head{ttrpgText(clean(card.title), {1.3 * fs, true, false, pdf::PdfColor::white()})};
   if (card.subtitle && !card.subtitle->isEmpty()) {
     head.push_back(ttrpgGap(0.15 * fs));
-    head.push_back(ttrpgText(clean(*card.subtitle), {0.95 * fs, false, false, QColor(255, 255, 255, 0xDD)}));
+    head.push_back(ttrpgText(clean(*card.subtitle), {0.95 * fs, false, false, pdf::PdfColor(255, 255, 255, 0xDD)}));
   }
   PdfElementPtr header = ttrpgFullBox({accent, {}, {5.25, 5.25, 0, 0}},
                                       pdf::PdfEdgeInsets::symmetric(0.75 * fs, 0.45 * fs), ttrpgColumn(head));
@@ -120,9 +120,9 @@ PdfElementPtr PdfTtrpgPipeline::renderTtrpgCard(const TtrpgCardData& card, const
     body.push_back(ttrpgGap(0.4 * fs));
   }
   if (card.footer && !card.footer->isEmpty()) {
-    body.push_back(ttrpgFullBox({std::nullopt, pdf::PdfBorder::topOnly(0.5, QColor(QRgb(0xBDBDBD))), {}},
+    body.push_back(ttrpgFullBox({std::nullopt, pdf::PdfBorder::topOnly(0.5, pdf::PdfColor::fromRgb(0xBDBDBD)), {}},
                                 pdf::PdfEdgeInsets{0, 0.3 * fs, 0, 0},
-                                ttrpgText(clean(*card.footer), {0.8 * fs, false, true, QColor(QRgb(0x616161))})));
+                                ttrpgText(clean(*card.footer), {0.8 * fs, false, true, pdf::PdfColor::fromRgb(0x616161)})));
   }
 
   std::vector<PdfElementPtr> frame{header};
@@ -138,7 +138,7 @@ PdfElementPtr PdfTtrpgPipeline::renderTtrpgCard(const TtrpgCardData& card, const
 
 PdfElementPtr PdfTtrpgPipeline::renderReadAloudBox(const ExportBlock& block, double fs) const {
   return ttrpgSpaced(0.5 * fs, 0.5 * fs,
-                     ttrpgFullBox({QColor(QRgb(0xF5E6C8)), pdf::PdfBorder::leftOnly(4, QColor(QRgb(0x8D6E63))), {}},
+                     ttrpgFullBox({pdf::PdfColor::fromRgb(0xF5E6C8), pdf::PdfBorder::leftOnly(4, pdf::PdfColor::fromRgb(0x8D6E63)), {}},
                                   pdf::PdfEdgeInsets::all(0.75 * fs),
                                   ttrpgText(clean(block.text), {1.0 * fs, false, true, std::nullopt, 0.4 * fs})));
 }
@@ -146,7 +146,7 @@ PdfElementPtr PdfTtrpgPipeline::renderReadAloudBox(const ExportBlock& block, dou
 PdfElementPtr PdfTtrpgPipeline::renderSkillCheckBox(const ExportBlock& block, double fs) const {
   return ttrpgSpaced(0.25 * fs, 0.25 * fs,
                      std::make_shared<pdf::PdfBox>(
-                         pdf::PdfBoxDecoration{QColor(QRgb(0xE0EAF5)), pdf::PdfBorder::all(1, QColor(QRgb(0x90A4AE))),
+                         pdf::PdfBoxDecoration{pdf::PdfColor::fromRgb(0xE0EAF5), pdf::PdfBorder::all(1, pdf::PdfColor::fromRgb(0x90A4AE)),
                                                pdf::PdfCornerRadii::all(4)},
                          pdf::PdfEdgeInsets::symmetric(0.5 * fs, 0.3 * fs),
                          ttrpgText(clean(block.text), {1.0 * fs, true})));
@@ -162,7 +162,7 @@ PdfElementPtr PdfTtrpgPipeline::renderEncounterBlock(const ExportBlock& block, d
   if (!difficulty.isEmpty()) title << QLatin1Char('(') + difficulty + QLatin1Char(')');
   if (!tier.isEmpty()) title << QStringLiteral("- Tier ") + tier;
   std::vector<PdfElementPtr> rows{
-      ttrpgText(clean(title.join(QLatin1Char(' '))), {1.2 * fs, true, false, QColor(QRgb(0xB71C1C))})};
+      ttrpgText(clean(title.join(QLatin1Char(' '))), {1.2 * fs, true, false, pdf::PdfColor::fromRgb(0xB71C1C)})};
   if (!creatures.isEmpty()) {
     rows.push_back(ttrpgGap(0.3 * fs));
     rows.push_back(ttrpgInlineRow(ttrpgText(QStringLiteral("Creatures: "), {1.0 * fs, true}),
@@ -174,19 +174,19 @@ PdfElementPtr PdfTtrpgPipeline::renderEncounterBlock(const ExportBlock& block, d
                                   ttrpgText(clean(terrain), {1.0 * fs})));
   }
   return ttrpgSpaced(1.0 * fs, 0.5 * fs,
-                     ttrpgFullBox({std::nullopt, pdf::PdfBorder::leftOnly(4, QColor(QRgb(0xD32F2F))), {}},
+                     ttrpgFullBox({std::nullopt, pdf::PdfBorder::leftOnly(4, pdf::PdfColor::fromRgb(0xD32F2F)), {}},
                                   pdf::PdfEdgeInsets{0.5 * fs, 0, 0, 0.3 * fs}, ttrpgColumn(rows)));
 }
 
 PdfElementPtr PdfTtrpgPipeline::renderNpcDialogueCard(const ExportBlock& block, double fs) const {
   const QString name = ttrpgMetadataText(block.metadata, "npcName").value_or(QStringLiteral("NPC"));
-  std::vector<PdfElementPtr> rows{ttrpgText(clean(name), {1.0 * fs, true, false, QColor(QRgb(0x004D40))})};
+  std::vector<PdfElementPtr> rows{ttrpgText(clean(name), {1.0 * fs, true, false, pdf::PdfColor::fromRgb(0x004D40)})};
   if (!block.text.isEmpty()) {
     rows.push_back(ttrpgGap(0.2 * fs));
     rows.push_back(ttrpgText(clean(block.text), {1.0 * fs, false, true, std::nullopt, 0.35 * fs}));
   }
   return ttrpgSpaced(0.4 * fs, 0.4 * fs,
-                     ttrpgFullBox({std::nullopt, pdf::PdfBorder::leftOnly(3, QColor(QRgb(0x00796B))), {}},
+                     ttrpgFullBox({std::nullopt, pdf::PdfBorder::leftOnly(3, pdf::PdfColor::fromRgb(0x00796B)), {}},
                                   pdf::PdfEdgeInsets{0.6 * fs, 0.3 * fs, 0, 0.3 * fs}, ttrpgColumn(rows)));
 }
 

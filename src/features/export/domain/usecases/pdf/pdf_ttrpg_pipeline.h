@@ -11,6 +11,7 @@
 #include "features/export/domain/entities/writing_layout_preset.h"
 #include "features/export/domain/usecases/pdf/ttrpg_card_data.h"
 #include "features/workspace/domain/entities/design_theme.h"
+#include "platform/pdf/pdf_color.h"
 #include "platform/pdf/pdf_element.h"
 
 namespace tellwick::export_pdf {
@@ -30,7 +31,7 @@ class PdfTtrpgPipeline {
 
   // The accent drawn: the theme's entity accent (else its accent) when it
   // parses, otherwise the card's own.
-  QColor resolveEntityAccent(const QColor& accent) const;
+  pdf::PdfColor resolveEntityAccent(pdf::PdfColor accent) const;
   // Whether a card may break across pages.
   static bool cardMayBreak(const TtrpgCardData& card, const exporting::WritingLayoutPreset& preset);
 
