@@ -288,6 +288,27 @@ searched_node() {
   echo "$((left + bx - 1 + bw / 2)) $((top + by - 1 + 20))"
 }
 
+# The middle ("x y" in the window) of whatever differs from the canvas's
+# surface in picture $1 within the box $2..$5, of any size.
+seen_thing() {
+  local png=$1 left=$2 top=$3 right=$4 bottom=$5 colour bw bh bx by
+  colour=$(convert "$png" -format '%[hex:p{'"$((left + 4))"','"$((top + 4))"'}]' info:)
+  read -r bw bh bx by < <(convert "$png" -crop "$((right - left))x$((bottom - top))+$left+$top" +repage \
+    -bordercolor "#$colour" -border 1 -fuzz 6% -trim -format '%w %h %X %Y\n' info: 2>/dev/null)
+  [ "$bw" -gt 2 ] && [ "$bh" -gt 2 ] || return 1
+  echo "$((left + bx - 1 + bw / 2)) $((top + by - 1 + bh / 2))"
+}
+
+# Drags the canvas by its empty surface (from the box's corner on the side
+# it moves away from) so that the point ($5, $6) comes to ($7, $8); the box
+# is $1..$4.
+pan_canvas() {
+  local left=$1 top=$2 right=$3 bottom=$4 dx=$(($7 - $5)) dy=$(($8 - $6)) from_x from_y
+  from_x=$((dx >= 0 ? left + 20 : right - 20))
+  from_y=$((dy >= 0 ? top + 20 : bottom - 20))
+  drag_through "$from_x" "$from_y" $((from_x + dx / 2)) $((from_y + dy / 2)) $((from_x + dx)) $((from_y + dy))
+}
+
 if wanted graph; then
   echo "== the graph reached from the sidebar, a searched node double-clicked opens its document"
   seeded_planning light
@@ -314,23 +335,32 @@ if wanted graph; then
   # goes under the panel).
   read -r left top right bottom < <(echo "${CANVAS_BOX:-600 160 1130 600}")
   narrowed=$((right - ${DETAILS_WIDTH:-280}))
-  # A node held outside the box (the physics paused before it came in) is
-  # brought nearer by zooming out about the view's middle.
-  # The layout spreads over the whole canvas: a node may sit far out.
-  for zoom in 0 1 2 3 4 5 6; do
-    read -r node_x node_y < <(searched_node "$scratch/parked.png" "$left" "$top" "$right" "$bottom") && break
-    [ "$zoom" -lt 6 ] || fail "no single node was left by the search"
-    read -r zoom_x zoom_y < <(named_point "Zoom out" "${ZOOM_OUT_X:-562}" "${ZOOM_OUT_Y:-653}")
-    click_until_changed "$zoom_x" "$zoom_y" 30 || fail "Zoom out changed nothing"
+  # Where the physics paused decides where the node is: maybe outside the
+  # box, maybe cut by its edge. Zoomed out until it shows, it is brought to
+  # the box's middle and zoomed in again a step at a time, brought back to
+  # the middle after each (the zoom keeps the canvas's own middle, not the
+  # box's).
+  outs=0
+  for step in $(seq 1 20); do
+    read -r node_x node_y < <(searched_node "$scratch/parked.png" "$left" "$top" "$right" "$bottom" 2>/dev/null) &&
+      [ "$outs" -eq 0 ] && break
+    [ "$step" -lt 20 ] || fail "no single node was left by the search"
+    if read -r thing_x thing_y < <(seen_thing "$scratch/parked.png" "$left" "$top" "$right" "$bottom"); then
+      pan_canvas "$left" "$top" "$right" "$bottom" "$thing_x" "$thing_y" $(((left + right) / 2)) $(((top + bottom) / 2))
+      park_pointer
+      [ "$outs" -gt 0 ] || continue
+      read -r zoom_x zoom_y < <(named_point "Zoom in" "${ZOOM_IN_X:-562}" "${ZOOM_IN_Y:-613}")
+      outs=$((outs - 1))
+    else
+      [ "$outs" -lt 6 ] || fail "no single node was left by the search"
+      read -r zoom_x zoom_y < <(named_point "Zoom out" "${ZOOM_OUT_X:-562}" "${ZOOM_OUT_Y:-653}")
+      outs=$((outs + 1))
+    fi
+    click_until_changed "$zoom_x" "$zoom_y" 30 || fail "the zoom buttons changed nothing"
     park_pointer
   done
-  # Dragged by the canvas's empty surface (from the corner on the side it
-  # moves away from) into the middle of the narrowed part.
-  dx=$(((left + narrowed) / 2 - node_x))
-  dy=$(((top + bottom) / 2 - node_y))
-  from_x=$((dx >= 0 ? left + 20 : right - 20))
-  from_y=$((dy >= 0 ? top + 20 : bottom - 20))
-  drag_through "$from_x" "$from_y" $((from_x + dx / 2)) $((from_y + dy / 2)) $((from_x + dx)) $((from_y + dy))
+  # Into the middle of the narrowed part.
+  pan_canvas "$left" "$top" "$right" "$bottom" "$node_x" "$node_y" $(((left + narrowed) / 2)) $(((top + bottom) / 2))
   park_pointer
   debug_shot "graph-moved-light.png"
   read -r node_x node_y < <(searched_node "$scratch/parked.png" "$left" "$top" "$narrowed" "$bottom") ||
