@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "features/export/data/serializers/document_to_blocks_serializer.h"
+#include "features/export/domain/serializers/document_to_blocks_serializer.h"
 #include "features/page_layout/domain/usecases/layout_to_pdf.h"
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"
