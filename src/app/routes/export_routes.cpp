@@ -14,7 +14,7 @@
 #include "features/export/data/preview/preview_compile_service.h"
 #include "features/export/presentation/compile_wrapper.h"
 #include "features/import/presentation/import_screen.h"
-#include "features/page_layout/domain/usecases/proof_renderer.h"
+#include "features/page_layout/data/proof/proof_renderer.h"
 #include "features/page_layout/presentation/screens/layout_editor_screen.h"
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/shell/presentation/project_shell_scope.h"
