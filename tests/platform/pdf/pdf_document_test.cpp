@@ -201,6 +201,25 @@ TEST(PdfDocumentTest, MissingGlyphsComeFromAFallbackFace) {
   EXPECT_EQ(read->simplified(), line);
 }
 
+TEST(PdfDocumentTest, DecodingByContentKeepsToItsAllocationLimit) {
+  // 3000 × 3000 pixels of four bytes: 36 MB decoded, a few kilobytes stored.
+  QImage picture(3000, 3000, QImage::Format_RGB32);
+  picture.fill(Qt::darkGreen);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, "PNG");
+
+  auto decoded = PdfImage::decodeByContent(png, 64);
+  ASSERT_TRUE(decoded.ok());
+  EXPECT_EQ(decoded->width(), 3000);
+  auto refused = PdfImage::decodeByContent(png, 16);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().code, PdfErrorCode::NotAnImage);
+  EXPECT_FALSE(PdfImage::decodeByContent(QByteArray("not a picture"), 64).ok());
+  EXPECT_FALSE(PdfImage::decodeByContent(QByteArray(), 64).ok());
+}
+
 TEST(PdfDocumentTest, OneImageOnFiftyPagesIsEmbeddedOnce) {
   SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdfimages"));
   QImage picture(8, 8, QImage::Format_RGB32);
