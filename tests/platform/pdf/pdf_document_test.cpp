@@ -201,14 +201,20 @@ TEST(PdfDocumentTest, MissingGlyphsComeFromAFallbackFace) {
   EXPECT_EQ(read->simplified(), line);
 }
 
-TEST(PdfDocumentTest, DecodingByContentKeepsToItsAllocationLimit) {
-  // 3000 × 3000 pixels of four bytes: 36 MB decoded, a few kilobytes stored.
-  QImage picture(3000, 3000, QImage::Format_RGB32);
+// A square of `side` dark green pixels as PNG bytes.
+QByteArray greenPng(int side) {
+  QImage picture(side, side, QImage::Format_RGB32);
   picture.fill(Qt::darkGreen);
   QByteArray png;
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
   picture.save(&buffer, "PNG");
+  return png;
+}
+
+TEST(PdfDocumentTest, DecodingByContentKeepsToItsAllocationLimit) {
+  // 3000 × 3000 pixels of four bytes: 36 MB decoded, a few kilobytes stored.
+  const QByteArray png = greenPng(3000);
 
   auto decoded = PdfImage::decodeByContent(png, 64);
   ASSERT_TRUE(decoded.ok());
@@ -222,13 +228,7 @@ TEST(PdfDocumentTest, DecodingByContentKeepsToItsAllocationLimit) {
 
 TEST(PdfDocumentTest, OneImageOnFiftyPagesIsEmbeddedOnce) {
   SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdfimages"));
-  QImage picture(8, 8, QImage::Format_RGB32);
-  picture.fill(Qt::darkGreen);
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  picture.save(&buffer, "PNG");
-  auto image = PdfImage::decode(png);
+  auto image = PdfImage::decode(greenPng(8));
   ASSERT_TRUE(image.ok());
 
   PdfDocument doc;
