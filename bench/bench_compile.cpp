@@ -19,7 +19,7 @@
 
 #include "features/documents/domain/document_entity.h"
 #include "features/documents/domain/usecases/document_serialization.h"
-#include "features/export/data/serializers/document_to_blocks_serializer.h"
+#include "features/export/domain/serializers/document_to_blocks_serializer.h"
 #include "features/export/domain/usecases/compile/compile_run.h"
 #include "features/export/domain/usecases/compile/strip_annotation_spans.h"
 #include "features/export/domain/usecases/export_manuscript_writers.h"

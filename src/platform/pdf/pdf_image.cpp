@@ -1,6 +1,8 @@
 #include "platform/pdf/pdf_image.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 
 namespace tellwick::pdf {
 
@@ -16,6 +18,19 @@ Result<PdfImage, PdfError> PdfImage::decode(const QByteArray& bytes) {
     return fail(PdfError{PdfErrorCode::NotAnImage, QStringLiteral("%1 bytes decode to no image").arg(bytes.size())});
   }
   return PdfImage(std::move(image));
+}
+
+Result<PdfImage, PdfError> PdfImage::decodeByContent(const QByteArray& bytes, int allocationLimitMb) {
+  QByteArray copy = bytes;
+  QBuffer buffer(&copy);
+  QImage image;
+  if (!bytes.isEmpty() && buffer.open(QIODevice::ReadOnly)) {
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    reader.setAllocationLimit(allocationLimitMb);
+    image = reader.read();
+  }
+  return fromImage(image);
 }
 
 Result<PdfImage, PdfError> PdfImage::fromImage(const QImage& image) {

@@ -19,6 +19,10 @@ class PdfImage {
  public:
   // Bytes that decode to no image (or to an empty one) give NotAnImage.
   static Result<PdfImage, PdfError> decode(const QByteArray& bytes);
+  // Decodes by the bytes' own format (never a name's extension), refusing a
+  // picture that would take more than `allocationLimitMb` megabytes, so a
+  // hostile file cannot claim a huge one.
+  static Result<PdfImage, PdfError> decodeByContent(const QByteArray& bytes, int allocationLimitMb);
   static Result<PdfImage, PdfError> fromImage(const QImage& image);
 
   // The pixel size, used as points.

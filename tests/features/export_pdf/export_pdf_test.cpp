@@ -13,7 +13,7 @@
 #include "features/export/domain/usecases/pdf/pdf_block_pipeline.h"
 #include "features/export/domain/usecases/pdf/pdf_preview_pipeline.h"
 #include "features/export/domain/usecases/pdf/pdf_shared_widgets.h"
-#include "features/page_layout/domain/usecases/proof_renderer.h"
+#include "features/page_layout/data/proof/proof_renderer.h"
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"
 #include "features/export_pdf/export_pdf_test_tools.h"

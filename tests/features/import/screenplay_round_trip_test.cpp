@@ -6,7 +6,7 @@
 
 #include "brava_editor/core/document.h"
 #include "features/documents/domain/usecases/document_serialization.h"
-#include "features/export/data/serializers/document_to_blocks_serializer.h"
+#include "features/export/domain/serializers/document_to_blocks_serializer.h"
 #include "features/export/domain/usecases/export_fdx.h"
 #include "features/export/domain/usecases/export_fountain.h"
 #include "features/import/data/parsers/fdx_parser.h"

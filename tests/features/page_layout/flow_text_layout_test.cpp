@@ -3,8 +3,8 @@
 #include <QImage>
 #include <gmock/gmock.h>
 
+#include "features/page_layout/data/proof/proof_renderer.h"
 #include "features/page_layout/domain/usecases/flow_text_layout.h"
-#include "features/page_layout/domain/usecases/proof_renderer.h"
 #include "features/page_layout/layout_fixture_pages.h"
 #include "features/workspace/domain/entities/design_theme_presets.h"
 #include "platform/pdf/pdf_font.h"

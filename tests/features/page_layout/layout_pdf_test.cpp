@@ -7,9 +7,9 @@
 #include <gmock/gmock.h>
 
 #include "features/export/domain/usecases/pdf/pdf_font_loader.h"
+#include "features/page_layout/data/proof/proof_renderer.h"
 #include "features/page_layout/domain/entities/layout_content.h"
 #include "features/page_layout/domain/usecases/pdf_layout_color.h"
-#include "features/page_layout/domain/usecases/proof_renderer.h"
 #include "features/page_layout/layout_fixture_pages.h"
 #include "support/outside_programs.h"
 #include "support/test_support.h"

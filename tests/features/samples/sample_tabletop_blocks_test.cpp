@@ -11,7 +11,7 @@
 #include "features/documents/domain/document_entity.h"
 #include "features/documents/domain/usecases/document_serialization.h"
 #include "features/documents/domain/usecases/tabletop_fences.h"
-#include "features/export/data/serializers/document_to_blocks_serializer.h"
+#include "features/export/domain/serializers/document_to_blocks_serializer.h"
 #include "features/export/data/ymra/ymra_content_exporter.h"
 #include "features/samples/data/system_samples.h"
 #include "features/samples/data/ymra_test_project.h"

@@ -10,8 +10,8 @@
 #include <QBuffer>
 
 #include "features/editor/fake_editor_timers.h"
-#include "features/workspace/domain/usecases/page_rasterizer.h"
-#include "features/workspace/domain/usecases/raster_cache_manager.h"
+#include "features/workspace/data/preview/page_rasterizer.h"
+#include "features/workspace/data/preview/raster_cache_manager.h"
 #include "platform/log/debug_log.h"
 #include "support/test_support.h"
 

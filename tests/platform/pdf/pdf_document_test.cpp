@@ -201,15 +201,34 @@ TEST(PdfDocumentTest, MissingGlyphsComeFromAFallbackFace) {
   EXPECT_EQ(read->simplified(), line);
 }
 
-TEST(PdfDocumentTest, OneImageOnFiftyPagesIsEmbeddedOnce) {
-  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdfimages"));
-  QImage picture(8, 8, QImage::Format_RGB32);
+// A square of `side` dark green pixels as PNG bytes.
+QByteArray greenPng(int side) {
+  QImage picture(side, side, QImage::Format_RGB32);
   picture.fill(Qt::darkGreen);
   QByteArray png;
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
   picture.save(&buffer, "PNG");
-  auto image = PdfImage::decode(png);
+  return png;
+}
+
+TEST(PdfDocumentTest, DecodingByContentKeepsToItsAllocationLimit) {
+  // 3000 × 3000 pixels of four bytes: 36 MB decoded, a few kilobytes stored.
+  const QByteArray png = greenPng(3000);
+
+  auto decoded = PdfImage::decodeByContent(png, 64);
+  ASSERT_TRUE(decoded.ok());
+  EXPECT_EQ(decoded->width(), 3000);
+  auto refused = PdfImage::decodeByContent(png, 16);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().code, PdfErrorCode::NotAnImage);
+  EXPECT_FALSE(PdfImage::decodeByContent(QByteArray("not a picture"), 64).ok());
+  EXPECT_FALSE(PdfImage::decodeByContent(QByteArray(), 64).ok());
+}
+
+TEST(PdfDocumentTest, OneImageOnFiftyPagesIsEmbeddedOnce) {
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdfimages"));
+  auto image = PdfImage::decode(greenPng(8));
   ASSERT_TRUE(image.ok());
 
   PdfDocument doc;

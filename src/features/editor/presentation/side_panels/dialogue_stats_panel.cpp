@@ -7,7 +7,7 @@
 
 #include "brava_editor/core/document_node.h"
 #include "brava_editor/core/paragraph_node.h"
-#include "features/export/data/serializers/document_to_blocks_serializer.h"
+#include "features/export/domain/serializers/document_to_blocks_serializer.h"
 
 namespace tellwick::editor {
 

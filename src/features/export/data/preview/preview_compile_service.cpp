@@ -15,7 +15,7 @@
 #include "features/documents/domain/manuscript_order.h"
 #include "features/documents/data/named_styles_repository.h"
 #include "features/export/data/repositories/compile_presets_repository.h"
-#include "features/export/data/serializers/document_to_blocks_serializer.h"
+#include "features/export/domain/serializers/document_to_blocks_serializer.h"
 #include "features/export/domain/usecases/compile/compile_run.h"
 #include "features/export/domain/usecases/compile/compile_token_resolver.h"
 #include "features/export/domain/usecases/compile/strip_annotation_spans.h"

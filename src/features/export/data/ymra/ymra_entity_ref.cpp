@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-#include "features/export/data/ymra/entity_ref_pattern.h"
+#include "features/export/domain/serializers/entity_ref_pattern.h"
 
 namespace tellwick::exporting::ymra {
 

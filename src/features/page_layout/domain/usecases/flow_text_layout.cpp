@@ -1,7 +1,5 @@
 #include "features/page_layout/domain/usecases/flow_text_layout.h"
 
-#include <QPainter>
-#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -9,6 +7,7 @@
 #include "features/page_layout/domain/usecases/pdf_layout_color.h"
 #include "platform/json/json.h"
 #include "platform/pdf/pdf_font.h"
+#include "platform/pdf/pdf_paragraph_lines.h"
 
 namespace tellwick::page_layout {
 
@@ -46,41 +45,18 @@ const pdf::PdfFont& flowFace(const pdf::PdfTextTheme& faces, bool bold, bool ita
   return faces.base;
 }
 
-Qt::Alignment flowAlignment(pdf::PdfTextAlign align) {
-  switch (align) {
-    case pdf::PdfTextAlign::center: return Qt::AlignHCenter;
-    case pdf::PdfTextAlign::right: return Qt::AlignAbsolute | Qt::AlignRight;
-    // Justify must stand alone in the horizontal bits, or no line is stretched.
-    case pdf::PdfTextAlign::justify: return Qt::AlignJustify;
-    case pdf::PdfTextAlign::left: break;
-  }
-  return Qt::AlignAbsolute | Qt::AlignLeft;
-}
-
-std::unique_ptr<QTextLayout> flowParagraphLayout(const FlowParagraph& p, const FlowTextStyle& style) {
+std::unique_ptr<pdf::PdfParagraphLines> flowParagraphLayout(const FlowParagraph& p, const FlowTextStyle& style) {
   const double size = p.heading ? style.fontSize * kHeadingScale : style.fontSize;
-  auto layout = std::make_unique<QTextLayout>(p.text, flowFace(style.faces, p.heading, false).qfontFor(size, p.text),
-                                              pdf::pdfMeasureDevice());
-  QTextOption option(p.heading ? flowAlignment(pdf::PdfTextAlign::left) : flowAlignment(style.align));
-  option.setUseDesignMetrics(true);
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  option.setTextDirection(p.text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
-  layout->setTextOption(option);
-  QList<QTextLayout::FormatRange> formats;
+  std::vector<pdf::PdfFaceRun> runs;
   const int length = int(p.text.size());
   for (const FlowRun& run : p.runs) {
     const int start = std::clamp(run.start, 0, length);
     const int end = std::clamp(run.start + run.length, start, length);
     if (end == start || (!run.bold && !run.italic)) continue;
-    QTextLayout::FormatRange range;
-    range.start = start;
-    range.length = end - start;
-    range.format.setFont(flowFace(style.faces, run.bold || p.heading, run.italic).qfontFor(size, p.text.mid(start, end - start)),
-                         QTextCharFormat::FontPropertiesAll);
-    formats << range;
+    runs.push_back(pdf::PdfFaceRun{start, end - start, &flowFace(style.faces, run.bold || p.heading, run.italic)});
   }
-  if (!formats.isEmpty()) layout->setFormats(formats);
-  return layout;
+  return std::make_unique<pdf::PdfParagraphLines>(p.text, flowFace(style.faces, p.heading, false), size,
+                                                  p.heading ? pdf::PdfTextAlign::left : style.align, runs);
 }
 
 FlowPosition flowAfter(const std::vector<FlowParagraph>& source, int paragraph, int offset) {
@@ -88,39 +64,13 @@ FlowPosition flowAfter(const std::vector<FlowParagraph>& source, int paragraph, 
   return FlowPosition{paragraph, offset};
 }
 
-// Paints one frame's lines, each where the layout put it.
-class FlowFrameText final : public pdf::PdfElement {
- public:
-  FlowFrameText(std::shared_ptr<const FlowChainLayout::Impl> impl, std::size_t frame)
-      : impl_(std::move(impl)), frame_(frame) {}
-  void layout(const pdf::PdfLayoutContext&, const pdf::PdfBoxConstraints& c) override {
-    const pdf::PdfBoxConstraints n = c.normalized();
-    setSize(QSizeF(n.hasBoundedWidth() ? n.maxWidth : 0, std::isfinite(n.maxHeight) ? n.maxHeight : 0));
-  }
-  void paint(pdf::PdfPaintContext& context) override;
-
- private:
-  std::shared_ptr<const FlowChainLayout::Impl> impl_;
-  std::size_t frame_;
-};
-
 }  // namespace
 
 struct FlowChainLayout::Impl {
-  std::vector<std::unique_ptr<QTextLayout>> layouts;
+  std::vector<std::shared_ptr<const pdf::PdfParagraphLines>> layouts;
   std::vector<flow_layout_detail::FrameBox> frames;
   pdf::PdfColor color;
 };
-
-void FlowFrameText::paint(pdf::PdfPaintContext& context) {
-  QPainter& painter = *context.painter;
-  painter.save();
-  painter.setPen(QColor::fromRgba(impl_->color.argb()));
-  for (const PlacedLine& placed : impl_->frames[frame_].lines) {
-    impl_->layouts[std::size_t(placed.paragraph)]->lineAt(placed.line).draw(&painter, QPointF(0, 0));
-  }
-  painter.restore();
-}
 
 FlowTextStyle flowTextStyle(const LayoutElement& firstFrame, const workspace::DesignTheme& theme,
                             const pdf::PdfTextTheme& faces) {
@@ -155,7 +105,13 @@ const FrameTextSegment* FlowChainLayout::segmentFor(const QString& elementId) co
 
 pdf::PdfElementPtr FlowChainLayout::frameText(const QString& elementId) const {
   for (std::size_t i = 0; i < impl_->frames.size(); ++i) {
-    if (impl_->frames[i].id == elementId) return std::make_shared<FlowFrameText>(impl_, i);
+    if (impl_->frames[i].id != elementId) continue;
+    // Each line keeps its paragraph, so the element outlives this layout.
+    std::vector<pdf::PdfPlacedLine> lines;
+    for (const PlacedLine& placed : impl_->frames[i].lines) {
+      lines.push_back(pdf::PdfPlacedLine{impl_->layouts[std::size_t(placed.paragraph)], placed.line});
+    }
+    return std::make_shared<pdf::PdfLinesElement>(std::move(lines), impl_->color);
   }
   return nullptr;
 }
@@ -185,24 +141,24 @@ std::shared_ptr<const FlowChainLayout> layoutFlowChain(const std::vector<LayoutE
   double y = 0;
   std::optional<FlowPosition> stopped;
   for (int p = 0; p < int(source.size()) && !stopped; ++p) {
-    impl.layouts.push_back(flowParagraphLayout(source[std::size_t(p)], style));
-    QTextLayout& layout = *impl.layouts.back();
+    std::shared_ptr<pdf::PdfParagraphLines> made = flowParagraphLayout(source[std::size_t(p)], style);
+    impl.layouts.push_back(made);
+    pdf::PdfParagraphLines& layout = *made;
     if (frame < impl.frames.size() && !impl.frames[frame].lines.empty()) y += paragraphGap;
     layout.beginLayout();
     for (;;) {
-      QTextLine line = layout.createLine();
-      if (!line.isValid()) break;
+      const int line = layout.createLine();
+      if (line < 0) break;
       // The line goes into the first frame, from the current one on, that has
       // room for it at the width of that frame.
       bool placed = false;
       while (frame < impl.frames.size()) {
         FrameBox& box = impl.frames[frame];
         if (box.width >= 1) {
-          line.setLineWidth(box.width);
-          const double height = line.ascent() + line.descent();
+          const double height = layout.setLineWidth(line, box.width);
           if (y + height <= box.height + kFitSlack) {
-            line.setPosition(QPointF(0, y));
-            box.lines.push_back(PlacedLine{p, line.lineNumber()});
+            layout.setLinePosition(line, y);
+            box.lines.push_back(PlacedLine{p, line});
             y += height + spacing;
             placed = true;
             break;
@@ -212,7 +168,7 @@ std::shared_ptr<const FlowChainLayout> layoutFlowChain(const std::vector<LayoutE
         y = 0;
       }
       if (!placed) {
-        stopped = FlowPosition{p, line.textStart()};
+        stopped = FlowPosition{p, layout.textStart(line)};
         break;
       }
     }
@@ -230,10 +186,10 @@ std::shared_ptr<const FlowChainLayout> layoutFlowChain(const std::vector<LayoutE
       segment.firstLine = first.line;
       segment.lastBlock = last.paragraph;
       segment.lastLine = last.line;
-      const QTextLine firstLine = impl.layouts[std::size_t(first.paragraph)]->lineAt(first.line);
-      const QTextLine lastLine = impl.layouts[std::size_t(last.paragraph)]->lineAt(last.line);
-      segment.start = flowAfter(source, first.paragraph, firstLine.textStart());
-      segment.end = flowAfter(source, last.paragraph, lastLine.textStart() + lastLine.textLength());
+      const pdf::PdfParagraphLines& firstLayout = *impl.layouts[std::size_t(first.paragraph)];
+      const pdf::PdfParagraphLines& lastLayout = *impl.layouts[std::size_t(last.paragraph)];
+      segment.start = flowAfter(source, first.paragraph, firstLayout.textStart(first.line));
+      segment.end = flowAfter(source, last.paragraph, lastLayout.textStart(last.line) + lastLayout.textLength(last.line));
       segment.firstNodeId = source[std::size_t(first.paragraph)].nodeId;
       segment.lastNodeId = source[std::size_t(last.paragraph)].nodeId;
     }

@@ -1,8 +1,6 @@
 #include "features/page_layout/domain/usecases/layout_to_pdf.h"
 
 #include <QMutexLocker>
-#include <QPainter>
-#include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 
@@ -14,111 +12,13 @@
 #include "features/workspace/domain/usecases/design_page_geometry.h"
 #include "platform/pdf/pdf_layout_elements.h"
 #include "platform/pdf/pdf_rich_text.h"
+#include "platform/pdf/pdf_shapes.h"
 
 namespace tellwick::page_layout {
 
 namespace {
 
 using namespace tellwick::pdf;
-
-// One element's drawing at its place on the page.
-struct Placed {
-  PdfElementPtr content;
-  double x, y, width, height, rotation, opacity;
-};
-
-// The whole page: background, then each element in a box of exactly its
-// size, turned about its own centre and faded as it asks, clipped to the page.
-class LayoutPageElement final : public PdfElement {
- public:
-  LayoutPageElement(QSizeF page, std::optional<pdf::PdfColor> background, std::vector<Placed> placed)
-      : page_(page), background_(background), placed_(std::move(placed)) {}
-
-  void layout(const PdfLayoutContext& context, const PdfBoxConstraints&) override {
-    for (Placed& p : placed_) {
-      p.content->layout(context, PdfBoxConstraints::tight(p.width, p.height));
-      p.content->setOffset(QPointF(0, 0));
-    }
-    setSize(page_);
-  }
-
-  void paint(PdfPaintContext& context) override {
-    QPainter& painter = *context.painter;
-    painter.save();
-    painter.setClipRect(QRectF(QPointF(0, 0), page_), Qt::IntersectClip);
-    if (background_) painter.fillRect(QRectF(QPointF(0, 0), page_), QColor::fromRgba(background_->argb()));
-    for (Placed& p : placed_) {
-      painter.save();
-      painter.translate(p.x + p.width / 2, p.y + p.height / 2);
-      if (p.rotation != 0) painter.rotate(p.rotation);
-      painter.translate(-p.width / 2, -p.height / 2);
-      if (p.opacity < 1) painter.setOpacity(painter.opacity() * std::clamp(p.opacity, 0.0, 1.0));
-      paintChild(context, *p.content);
-      painter.restore();
-    }
-    painter.restore();
-  }
-
- private:
-  QSizeF page_;
-  std::optional<pdf::PdfColor> background_;
-  std::vector<Placed> placed_;
-};
-
-// An ellipse inscribed in the box, its border inside the edge.
-class EllipseElement final : public PdfElement {
- public:
-  EllipseElement(std::optional<pdf::PdfColor> fill, std::optional<pdf::PdfColor> border, double borderWidth)
-      : fill_(fill), border_(border), borderWidth_(borderWidth) {}
-  void layout(const PdfLayoutContext&, const PdfBoxConstraints& c) override {
-    setSize(QSizeF(c.normalized().maxWidth, c.normalized().maxHeight));
-  }
-  void paint(PdfPaintContext& context) override {
-    QPainter& painter = *context.painter;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF r(QPointF(0, 0), box().size());
-    if (fill_) {
-      painter.setPen(Qt::NoPen);
-      painter.setBrush(QColor::fromRgba(fill_->argb()));
-      painter.drawEllipse(r);
-    }
-    if (border_ && borderWidth_ > 0) {
-      painter.setBrush(Qt::NoBrush);
-      painter.setPen(QPen(QColor::fromRgba(border_->argb()), borderWidth_));
-      const double inset = borderWidth_ / 2;
-      painter.drawEllipse(r.adjusted(inset, inset, -inset, -inset));
-    }
-    painter.restore();
-  }
-
- private:
-  std::optional<pdf::PdfColor> fill_;
-  std::optional<pdf::PdfColor> border_;
-  double borderWidth_;
-};
-
-// A rule: a bar `thickness` thick through the middle of the box, along its
-// longer side (horizontal when the box is at least as wide as high), as the
-// canvas draws it.
-class RuleElement final : public PdfElement {
- public:
-  RuleElement(pdf::PdfColor color, double thickness) : color_(color), thickness_(thickness) {}
-  void layout(const PdfLayoutContext&, const PdfBoxConstraints& c) override {
-    setSize(QSizeF(c.normalized().maxWidth, c.normalized().maxHeight));
-  }
-  void paint(PdfPaintContext& context) override {
-    const QSizeF s = box().size();
-    const double t = std::max(thickness_, 0.0);
-    const QRectF bar = s.width() >= s.height() ? QRectF(0, (s.height() - t) / 2, s.width(), t)
-                                               : QRectF((s.width() - t) / 2, 0, t, s.height());
-    context.painter->fillRect(bar, QColor::fromRgba(color_.argb()));
-  }
-
- private:
-  pdf::PdfColor color_;
-  double thickness_;
-};
 
 PdfBoxDecoration frameDecoration(const LayoutElement& e, bool& any) {
   PdfBoxDecoration d;
@@ -232,11 +132,11 @@ PdfElementPtr LayoutToPdf::content(const LayoutElement& e, const workspace::Desi
     }
     case LayoutElementType::shapeEllipse: {
       const auto border = pdfColorFromHex(e.borderColorHex());
-      return std::make_shared<EllipseElement>(pdfColorFromHex(e.fillColorHex()), border, e.borderWidth());
+      return std::make_shared<PdfEllipse>(pdfColorFromHex(e.fillColorHex()), border, e.borderWidth());
     }
     case LayoutElementType::ruleLine:
-      return std::make_shared<RuleElement>(pdfColorFromHex(e.strokeColorHex()).value_or(pdf::PdfColor::black()),
-                                           e.strokeWidth());
+      return std::make_shared<PdfRuleBar>(pdfColorFromHex(e.strokeColorHex()).value_or(pdf::PdfColor::black()),
+                                          e.strokeWidth());
     case LayoutElementType::flowContent: {
       bool decorated = false;
       const PdfBoxDecoration decoration = frameDecoration(e, decorated);
@@ -261,21 +161,21 @@ PdfPage LayoutToPdf::renderPage(const LayoutPage& page, const std::vector<Layout
   }
   std::stable_sort(order.begin(), order.end(),
                    [](const LayoutElement* a, const LayoutElement* b) { return a->zIndex < b->zIndex; });
-  std::vector<Placed> placed;
+  std::vector<PdfPlaced> placed;
   placed.reserve(order.size());
   for (const LayoutElement* e : order) {
     // A size the builder cannot lay out draws nothing rather than stopping the page.
     const double w = std::max(finiteOr(e->width, 0), 0.0);
     const double h = std::max(finiteOr(e->height, 0), 0.0);
-    placed.push_back(Placed{content(*e, theme, imageCache, flows), finiteOr(e->x, 0), finiteOr(e->y, 0), w, h,
+    placed.push_back(PdfPlaced{content(*e, theme, imageCache, flows), finiteOr(e->x, 0), finiteOr(e->y, 0), w, h,
                             finiteOr(e->rotation, 0), finiteOr(e->opacity, 1)});
   }
   PdfPageFormat format;
   format.width = size.width();
   format.height = size.height();
   format.marginTop = format.marginBottom = format.marginLeft = format.marginRight = 0;
-  return PdfPage{format, std::make_shared<LayoutPageElement>(size, pdfColorFromHex(page.backgroundColorHex),
-                                                             std::move(placed))};
+  return PdfPage{format, std::make_shared<PdfPlacedLayer>(size, pdfColorFromHex(page.backgroundColorHex),
+                                                          std::move(placed))};
 }
 
 }  // namespace tellwick::page_layout

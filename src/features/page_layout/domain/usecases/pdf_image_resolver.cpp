@@ -1,12 +1,8 @@
 #include "features/page_layout/domain/usecases/pdf_image_resolver.h"
 
-#include <QBuffer>
-#include <QImageReader>
-#include <QPainter>
-#include <QPainterPath>
-
 #include "platform/pdf/pdf_layout_elements.h"
 #include "platform/pdf/pdf_rich_text.h"
+#include "platform/pdf/pdf_shapes.h"
 
 namespace tellwick::page_layout {
 
@@ -15,60 +11,18 @@ namespace {
 // Megabytes a decoded picture may take.
 constexpr int kImageAllocationLimitMb = 256;
 
-// The picture fitted into the element's box and clipped to it.
-class FittedImage final : public pdf::PdfElement {
- public:
-  FittedImage(pdf::PdfImage image, QString fit, double radius)
-      : image_(std::move(image)), fit_(std::move(fit)), radius_(radius) {}
-  void layout(const pdf::PdfLayoutContext&, const pdf::PdfBoxConstraints& raw) override {
-    const auto c = raw.normalized();
-    setSize(QSizeF(c.hasBoundedWidth() ? c.maxWidth : image_.width(), c.hasBoundedHeight() ? c.maxHeight : image_.height()));
-  }
-  void paint(pdf::PdfPaintContext& context) override {
-    const QSizeF box = this->box().size();
-    const double iw = image_.width();
-    const double ih = image_.height();
-    if (iw <= 0 || ih <= 0 || box.isEmpty()) return;
-    QSizeF drawn;
-    if (fit_ == QLatin1String("fill")) {
-      drawn = box;
-    } else if (fit_ == QLatin1String("none")) {
-      drawn = QSizeF(iw, ih);
-    } else {
-      const double sx = box.width() / iw;
-      const double sy = box.height() / ih;
-      const double s = fit_ == QLatin1String("cover") ? std::max(sx, sy) : std::min(sx, sy);
-      drawn = QSizeF(iw * s, ih * s);
-    }
-    const QRectF target(QPointF((box.width() - drawn.width()) / 2, (box.height() - drawn.height()) / 2), drawn);
-    QPainter& painter = *context.painter;
-    painter.save();
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(QPointF(0, 0), box), radius_, radius_);
-    painter.setClipPath(clip, Qt::IntersectClip);
-    context.canvas->drawImage(image_, target);
-    painter.restore();
-  }
-
- private:
-  pdf::PdfImage image_;
-  QString fit_;
-  double radius_;
-};
+pdf::PdfImageFit imageFit(const QString& fit) {
+  if (fit == QLatin1String("cover")) return pdf::PdfImageFit::cover;
+  if (fit == QLatin1String("fill")) return pdf::PdfImageFit::fill;
+  if (fit == QLatin1String("none")) return pdf::PdfImageFit::none;
+  return pdf::PdfImageFit::contain;
+}
 
 }  // namespace
 
 std::optional<pdf::PdfImage> decodeLayoutImage(const QByteArray& bytes) {
   if (bytes.isEmpty()) return std::nullopt;
-  QByteArray copy = bytes;
-  QBuffer buffer(&copy);
-  if (!buffer.open(QIODevice::ReadOnly)) return std::nullopt;
-  QImageReader reader(&buffer);
-  reader.setDecideFormatFromContent(true);
-  reader.setAllocationLimit(kImageAllocationLimitMb);
-  const QImage image = reader.read();
-  if (image.isNull()) return std::nullopt;
-  auto made = pdf::PdfImage::fromImage(image);
+  auto made = pdf::PdfImage::decodeByContent(bytes, kImageAllocationLimitMb);
   if (!made) return std::nullopt;
   return std::move(*made);
 }
@@ -85,7 +39,7 @@ pdf::PdfElementPtr PdfImageResolver::buildImageWidget(std::optional<pdf::PdfColo
   if (cornerRadius > 0) decoration.radii = pdf::PdfCornerRadii::all(cornerRadius);
   pdf::PdfElementPtr child;
   if (image) {
-    child = std::make_shared<FittedImage>(*image, fit, std::max(cornerRadius, 0.0));
+    child = std::make_shared<pdf::PdfClippedImage>(*image, imageFit(fit), std::max(cornerRadius, 0.0));
   } else {
     pdf::PdfTextStyle style;
     style.fontSize = 10;

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "features/page_layout/domain/usecases/proof_renderer.h"
+#include "features/page_layout/data/proof/proof_renderer.h"
 #include "platform/state/cubit.h"
 #include "platform/time/timer_source.h"
 

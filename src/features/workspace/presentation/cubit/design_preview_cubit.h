@@ -16,7 +16,7 @@
 
 #include "features/export/domain/usecases/preview/content_snapshot.h"
 #include "features/export/data/preview/preview_compile_service.h"
-#include "features/workspace/domain/usecases/raster_cache_manager.h"
+#include "features/workspace/data/preview/raster_cache_manager.h"
 #include "platform/state/cancel_token.h"
 #include "platform/state/cubit.h"
 #include "platform/time/timer_source.h"

@@ -13,11 +13,11 @@
 
 #include "core/export/file_saver.h"
 #include "features/documents/domain/document_entity.h"
-#include "features/export/data/serializers/document_to_blocks_serializer.h"
 #include "features/export/domain/entities/compile_settings.h"
 #include "features/export/domain/entities/document_boundary.h"
 #include "features/export/domain/entities/laid_out_book.h"
 #include "features/export/domain/manuscript_writers.h"
+#include "features/export/domain/serializers/document_to_blocks_serializer.h"
 #include "features/export/domain/usecases/compile/compile_token_resolver.h"
 
 namespace tellwick::exporting {

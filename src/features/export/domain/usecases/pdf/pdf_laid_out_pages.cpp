@@ -1,15 +1,15 @@
 #include "features/export/domain/usecases/pdf/pdf_laid_out_pages.h"
 
 #include <QHash>
-#include <QPainter>
 #include <algorithm>
 #include <cmath>
 
-#include "features/export/data/serializers/document_to_blocks_serializer.h"
+#include "features/export/domain/serializers/document_to_blocks_serializer.h"
 #include "features/page_layout/domain/usecases/layout_to_pdf.h"
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"
 #include "platform/pdf/pdf_layout_report.h"
+#include "platform/pdf/pdf_shapes.h"
 
 namespace tellwick::export_pdf {
 
@@ -88,37 +88,19 @@ Cursor laidOutResume(const ChainSource& source, page_layout::FlowPosition at) {
 // A laid-out page on the book's trim: drawn at its own size, scaled down (or
 // up) to fit the trim when the sizes differ, centred; it records the first
 // and last flow node it shows.
-class LaidOutPageElement final : public pdf::PdfElement {
+class LaidOutPageElement final : public pdf::PdfScaledPage {
  public:
   LaidOutPageElement(pdf::PdfElementPtr page, QSizeF pageSize, QSizeF trim, std::vector<QString> marks)
-      : page_(std::move(page)), pageSize_(pageSize), trim_(trim), marks_(std::move(marks)) {}
-
-  void layout(const pdf::PdfLayoutContext& context, const pdf::PdfBoxConstraints&) override {
-    page_->layout(context, pdf::PdfBoxConstraints::tight(pageSize_.width(), pageSize_.height()));
-    page_->setOffset(QPointF(0, 0));
-    setSize(trim_);
-  }
+      : PdfScaledPage(std::move(page), pageSize, trim), marks_(std::move(marks)) {}
 
   void paint(pdf::PdfPaintContext& context) override {
-    QPainter& painter = *context.painter;
-    painter.save();
-    const double scale = std::min(trim_.width() / pageSize_.width(), trim_.height() / pageSize_.height());
-    if (std::abs(scale - 1) > 1e-6) {
-      painter.translate((trim_.width() - pageSize_.width() * scale) / 2,
-                        (trim_.height() - pageSize_.height() * scale) / 2);
-      painter.scale(scale, scale);
-    }
-    pdf::paintChild(context, *page_);
-    painter.restore();
+    PdfScaledPage::paint(context);
     if (context.report) {
       for (const QString& tag : marks_) context.report->addPlacement({tag, context.pageIndex, QRectF()});
     }
   }
 
  private:
-  pdf::PdfElementPtr page_;
-  QSizeF pageSize_;
-  QSizeF trim_;
   std::vector<QString> marks_;
 };
 

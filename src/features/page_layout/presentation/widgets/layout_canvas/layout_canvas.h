@@ -22,9 +22,9 @@
 #include <optional>
 #include <vector>
 
+#include "features/page_layout/data/proof/proof_renderer.h"
 #include "features/page_layout/domain/entities/layout_element.h"
 #include "features/page_layout/domain/entities/layout_page.h"
-#include "features/page_layout/domain/usecases/proof_renderer.h"
 #include "features/page_layout/presentation/widgets/layout_element_widget.h"
 #include "features/page_layout/presentation/widgets/painters/layout_layer_cache.h"
 #include "features/page_layout/presentation/widgets/painters/tiled_copy.h"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "features/workspace/domain/usecases/page_rasterizer.h"
+#include "features/workspace/data/preview/page_rasterizer.h"
 
 namespace tellwick::workspace {
 

@@ -1,4 +1,4 @@
-#include "features/workspace/domain/usecases/page_rasterizer.h"
+#include "features/workspace/data/preview/page_rasterizer.h"
 
 #include <QBuffer>
 #include <QPainter>

@@ -1,8 +1,8 @@
-#include "features/export/data/serializers/serializer_text.h"
+#include "features/export/domain/serializers/serializer_text.h"
 
 #include <QRegularExpression>
 
-#include "features/export/data/ymra/entity_ref_pattern.h"
+#include "features/export/domain/serializers/entity_ref_pattern.h"
 #include "platform/json/json.h"
 
 namespace tellwick::exporting::serializer {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <utility>
 
-#include "features/export/data/serializers/serializer_text.h"
+#include "features/export/domain/serializers/serializer_text.h"
 #include "features/projects/domain/services/stored_document_content.h"
 #include "platform/json/json.h"
 #include "platform/text/ecma_text.h"

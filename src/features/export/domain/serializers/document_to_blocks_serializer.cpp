@@ -1,11 +1,11 @@
-#include "features/export/data/serializers/document_to_blocks_serializer.h"
+#include "features/export/domain/serializers/document_to_blocks_serializer.h"
 
 #include <QRegularExpression>
 #include <array>
 #include <cstdint>
 #include <string_view>
 
-#include "features/export/data/serializers/serializer_text.h"
+#include "features/export/domain/serializers/serializer_text.h"
 #include "features/projects/domain/services/stored_document_content.h"
 #include "platform/json/json.h"
 #include "platform/text/ecma_text.h"

@@ -1,4 +1,4 @@
-#include "features/page_layout/domain/usecases/proof_renderer.h"
+#include "features/page_layout/data/proof/proof_renderer.h"
 
 #include <QPromise>
 #include <QtConcurrent>

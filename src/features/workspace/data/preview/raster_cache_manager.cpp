@@ -1,4 +1,4 @@
-#include "features/workspace/domain/usecases/raster_cache_manager.h"
+#include "features/workspace/data/preview/raster_cache_manager.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "features/export/data/ymra/entity_ref_pattern.h"
+#include "features/export/domain/serializers/entity_ref_pattern.h"
 
 #include <QRegularExpression>
 #include <QString>

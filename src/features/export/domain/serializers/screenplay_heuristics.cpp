@@ -3,8 +3,8 @@
 
 #include <QRegularExpression>
 
-#include "features/export/data/serializers/document_to_blocks_serializer.h"
-#include "features/export/data/serializers/serializer_text.h"
+#include "features/export/domain/serializers/document_to_blocks_serializer.h"
+#include "features/export/domain/serializers/serializer_text.h"
 #include "platform/text/ecma_text.h"
 
 namespace tellwick::exporting {
