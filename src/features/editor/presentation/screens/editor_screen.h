@@ -8,15 +8,12 @@
 // and when the screen goes. The editor routes of one project share this
 // screen: a new route state runs the switch instead of a new screen.
 
-#include <QFuture>
 #include <QMap>
 #include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QWidget>
 
-#include <array>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,25 +25,13 @@
 #include "features/collaboration/bloc/presence_cubit.h"
 #include "features/documents/domain/document_entity.h"
 #include "features/editor/bloc/editor_state.h"
-#include "features/editor/domain/smart_type_service.h"
 #include "features/editor/presentation/controllers/editor_controller.h"
 #include "features/editor/presentation/panels/editor_neighbours.h"
 #include "features/editor/presentation/panels/editor_panels_layout.h"
 #include "features/editor/presentation/panels/editor_toolbar.h"
 #include "features/editor/presentation/screens/editor_screen_hooks.h"
 #include "features/editor/presentation/screens/editor_screen_services.h"
-#include "features/editor/data/editor_action_registry.h"
-#include "features/editor/presentation/controllers/editor_keyboard_handler.h"
-#include "features/quick_insert/domain/entities/stat_block_template.h"
-#include "features/editor/presentation/dialogs/block_edit_dispatch.h"
-#include "features/editor/presentation/dialogs/editor_launchers.h"
-#include "features/editor/presentation/dialogs/track_change_actions.h"
-#include "features/editor/presentation/panels/document_switcher_popover.h"
-#include "features/editor/presentation/panels/entity_ref_popover.h"
 #include "features/editor/presentation/panels/focus_mode_overlay.h"
-#include "features/editor/presentation/panels/read_through_view.h"
-#include "features/editor/presentation/panels/reading_guide_overlay.h"
-#include "features/editor/presentation/widgets/scene_number_gutter_data.h"
 #include "features/export/domain/entities/writing_layout_preset.h"
 #include "platform/router/route.h"
 #include "platform/stream/stream.h"
