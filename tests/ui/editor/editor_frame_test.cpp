@@ -33,6 +33,7 @@
 #include "features/editor/presentation/screens/controllers/review_controller.h"
 #include "features/editor/presentation/screens/controllers/project_context_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
+#include "features/editor/presentation/screens/controllers/menu_controller.h"
 #include "features/editor/presentation/side_panels/annotations_panel.h"
 #include "features/editor/presentation/side_panels/dialogue_stats_panel.h"
 #include "features/editor/presentation/side_panels/scene_navigator_panel.h"
@@ -327,7 +328,7 @@ TEST_F(EditorFrameTest, SettingUpAProviderBringsTheChatInPlaceOfTheHint) {
   router::Router& r = app->router();
   const QString start = r.location();
   EditorScreen& s = open(AppTheme::lightTheme());
-  s.handleMenuAction("ai_chat");
+  s.menu().handleMenuAction("ai_chat");
   settle();
   EditorPanelsLayout& layout = *s.panelsLayout();
   QWidget* hint = layout.shownWidget(EditorPanel::aiChat);
@@ -365,7 +366,7 @@ TEST_F(EditorFrameTest, TheCompactSheetShowsThePanelsOwnSetUpHint) {
   std::unique_ptr<AppRouter> app = createAppRouter(std::move(options));
   EditorScreen& s = open(AppTheme::lightTheme(), 600);
   ASSERT_TRUE(s.isCompactLayout());
-  s.handleMenuAction("ai_chat");
+  s.menu().handleMenuAction("ai_chat");
   settle();
   ModalLayer* sheet = ModalLayer::openOver(&s);
   ASSERT_TRUE(sheet);
@@ -399,7 +400,7 @@ TEST_F(EditorFrameTest, TypingUpdatesTheTitleAreaAndSaveButtonOnceNotOnEveryRebu
   // Rebuilds of the screen that change neither.
   s.setPanelOpen(EditorPanel::annotations, true);
   s.setPanelOpen(EditorPanel::annotations, false);
-  s.handleMenuAction("smart_type_prose");
+  s.menu().handleMenuAction("smart_type_prose");
   pinned->setPinnedActions({"focus_mode"});
   settle();
   EXPECT_EQ(bar.titleAreaBuilds(), title);
@@ -572,7 +573,7 @@ TEST_F(EditorFrameTest, OnACompactWindowADocumentPanelsCloseButtonClosesItsSheet
   ASSERT_TRUE(s.isCompactLayout());
   for (const char* id : {"comments", "annotations_panel", "scene_nav", "dialogue_stats"}) {
     SCOPED_TRACE(id);
-    s.handleMenuAction(QString::fromLatin1(id));
+    s.menu().handleMenuAction(QString::fromLatin1(id));
     settle();
     ModalLayer* sheet = ModalLayer::openOver(&s);
     ASSERT_TRUE(sheet);

@@ -43,6 +43,8 @@
 #include "features/editor/presentation/screens/controllers/keyboard_controller.h"
 #include "features/editor/presentation/screens/controllers/writing_checks_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
+#include "features/editor/presentation/screens/controllers/panel_sheet_controller.h"
+#include "features/editor/presentation/screens/controllers/menu_controller.h"
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/settings/bloc/reading_guide_settings_cubit.h"
 #include "features/workspace/data/repositories/design_theme_repository.h"
@@ -330,10 +332,10 @@ TEST_F(EditorNavigationTest, ReadThroughReadsFoldersRootAndSelections) {
   EXPECT_EQ(screen->readThroughMode().title(), "F");
   EXPECT_EQ(shown.back(), ids());
 
-  screen->handleMenuAction("read_through");  // on: off again
+  screen->menu().handleMenuAction("read_through");  // on: off again
   EXPECT_FALSE(screen->readThroughMode().isActive());
   EXPECT_TRUE(shown.back().empty());
-  screen->handleMenuAction("read_through");
+  screen->menu().handleMenuAction("read_through");
   EXPECT_EQ(screen->readThroughMode().title(), "Root");
   EXPECT_EQ(ids(), (std::vector<std::string>{"d", "c1", "c2", "l1", "o1", "r1", "l2", "o2"}));
 
@@ -481,8 +483,8 @@ TEST_F(EditorNavigationTest, DesignPreviewNeedsATheme) {
 TEST_F(EditorNavigationTest, AiChatShowsTheSetUpHintUntilAProviderIsThere) {
   open(QStringLiteral("d"));
   EXPECT_FALSE(screen->project().isAiConfigured());
-  screen->handleMenuAction("ai_chat");
-  screen->handleMenuAction("ai_chat");  // not configured: stays shown
+  screen->menu().handleMenuAction("ai_chat");
+  screen->menu().handleMenuAction("ai_chat");  // not configured: stays shown
   EXPECT_TRUE(screen->menu().isPanelOpen(EditorPanel::aiChat));
   QWidget* hint = screen->panelsLayout()->aiNotConfiguredPanel();
   ASSERT_TRUE(hint);
@@ -490,14 +492,14 @@ TEST_F(EditorNavigationTest, AiChatShowsTheSetUpHintUntilAProviderIsThere) {
 
   aiConfigured = true;
   screen->project().checkAiConfigured();
-  screen->handleMenuAction("ai_chat");
+  screen->menu().handleMenuAction("ai_chat");
   EXPECT_FALSE(screen->menu().isPanelOpen(EditorPanel::aiChat));
 }
 
 TEST_F(EditorNavigationTest, OnANarrowWindowTheAiHintOpensInASheet) {
   open(QStringLiteral("d"), 600, 1000);
   ASSERT_TRUE(screen->isCompactLayout());
-  screen->handleMenuAction("ai_chat");
+  screen->menu().handleMenuAction("ai_chat");
   settle();
   ModalLayer* layer = ModalLayer::openOver(screen.get());
   ASSERT_TRUE(layer);
@@ -515,7 +517,7 @@ TEST_F(EditorNavigationTest, ABookmarkOpensThroughTheScreenAndTheKeptPanelFollow
   auto bookmarks = std::make_shared<NavBookmarksSource>();
   neighbours.bookmarks = bookmarks;
   open(QStringLiteral("d"));
-  screen->handleMenuAction("bookmarks");
+  screen->menu().handleMenuAction("bookmarks");
   settle();
   ASSERT_EQ(bookmarks->made.size(), 1u);
   EXPECT_EQ(bookmarks->made[0].documentId, std::optional<std::string>("d"));
@@ -538,7 +540,7 @@ TEST_F(EditorNavigationTest, OnANarrowWindowBookmarksOpenInASheetAndLeadToTheSpl
   open(QStringLiteral("d"), 600, 1000);
   screen->hooks().loadSecondaryDocument = [&](const std::string& id) { loaded.push_back(id); };
   ASSERT_TRUE(screen->isCompactLayout());
-  screen->handleMenuAction("bookmarks");
+  screen->menu().handleMenuAction("bookmarks");
   settle();
   ModalLayer* layer = ModalLayer::openOver(screen.get());
   ASSERT_TRUE(layer);
@@ -575,7 +577,7 @@ TEST_F(EditorNavigationTest, InertAndUnknownMenuEntriesChangeNothing) {
     const NavScreenFacts before = facts();
     for (const QString& id : inert) {
       SCOPED_TRACE(id.toStdString() + " at " + std::to_string(width));
-      screen->handleMenuAction(id);
+      screen->menu().handleMenuAction(id);
       settle();
       EXPECT_EQ(facts(), before);
     }
@@ -717,7 +719,7 @@ TEST_F(EditorNavigationTest, EveryMenuIdOnAWideAndACompactWindow) {
     routes.clear();
     open(std::move(document), width, 1000);
     const auto before = navMenuFacts(*screen, routes, *readingGuide, checks);
-    screen->handleMenuAction(id);
+    screen->menu().handleMenuAction(id);
     settle();
     const std::string changed = navMenuChanges(before, navMenuFacts(*screen, routes, *readingGuide, checks));
     if (ModalLayer* layer = ModalLayer::openOver(screen.get())) layer->finish();
@@ -749,19 +751,19 @@ TEST_F(EditorNavigationTest, WorkingMenuEntriesHaveTheirEffect) {
   bool splitShown = false;
   screen->hooks().splitViewChanged = [&](bool on) { splitShown = on; };
 
-  screen->handleMenuAction("split_view");
+  screen->menu().handleMenuAction("split_view");
   EXPECT_TRUE(screen->split().isSplitView());
   EXPECT_TRUE(splitShown);
   EXPECT_TRUE(screen->appBar()->inputs().isSplitView);
 
   // Scene numbers fill the margin only in scripts and empty it when switched off.
-  screen->handleMenuAction("writing_mode_prose");
-  screen->handleMenuAction("scene_numbers");
+  screen->menu().handleMenuAction("writing_mode_prose");
+  screen->menu().handleMenuAction("scene_numbers");
   EXPECT_FALSE(screen->formatting().sceneNumberData().enabled());
   EXPECT_TRUE(screen->formatting().showsSceneNumbers());
-  screen->handleMenuAction("writing_mode_screenplay");
+  screen->menu().handleMenuAction("writing_mode_screenplay");
   EXPECT_TRUE(screen->formatting().sceneNumberData().enabled());
-  screen->handleMenuAction("scene_numbers");
+  screen->menu().handleMenuAction("scene_numbers");
   EXPECT_FALSE(screen->formatting().sceneNumberData().enabled());
   EXPECT_TRUE(screen->formatting().sceneNumberData().entries()->empty());
 
@@ -772,39 +774,39 @@ TEST_F(EditorNavigationTest, WorkingMenuEntriesHaveTheirEffect) {
   };
   settle();
   EXPECT_EQ(preset(), "screenplay");
-  screen->handleMenuAction("writing_mode_prose");
+  screen->menu().handleMenuAction("writing_mode_prose");
   settle();
   EXPECT_EQ(preset(), std::nullopt);
 
   using settings::ReadingGuideMode;
-  screen->handleMenuAction("reading_guide");
+  screen->menu().handleMenuAction("reading_guide");
   EXPECT_EQ(readingGuide->state().settings.mode, ReadingGuideMode::highlight);
   readingGuide->setMode(ReadingGuideMode::focusParagraph);
-  screen->handleMenuAction("reading_guide");
+  screen->menu().handleMenuAction("reading_guide");
   EXPECT_EQ(readingGuide->state().settings.mode, ReadingGuideMode::off);
 
-  screen->handleMenuAction("focus_mode");
+  screen->menu().handleMenuAction("focus_mode");
   settle();
   EXPECT_TRUE(screen->editorBloc().loaded()->focusModeEnabled);
-  screen->handleMenuAction("focus_mode");
+  screen->menu().handleMenuAction("focus_mode");
   settle();
 
-  screen->handleMenuAction("smart_type_prose");
+  screen->menu().handleMenuAction("smart_type_prose");
   EXPECT_TRUE(screen->formatting().isSmartTypeInProse());
-  screen->handleMenuAction("bionic_preview");
+  screen->menu().handleMenuAction("bionic_preview");
   EXPECT_TRUE(screen->menu().isBionicPreview());
-  screen->handleMenuAction("comments");
+  screen->menu().handleMenuAction("comments");
   EXPECT_TRUE(screen->isPanelOpen(EditorPanel::comments));
 
   for (const char* id : {"export_nav", "export"}) {
     routes.clear();
-    screen->handleMenuAction(id);
+    screen->menu().handleMenuAction(id);
     ASSERT_EQ(routes.size(), 1u);
     EXPECT_EQ(routes[0].name, "compile");
   }
 
   // Help shows the editor's tutorial, seen or not.
-  screen->handleMenuAction("help");
+  screen->menu().handleMenuAction("help");
   settle();
   ModalLayer* help = ModalLayer::openOver(screen.get());
   ASSERT_TRUE(help);
@@ -894,7 +896,7 @@ TEST_F(EditorNavigationTest, TheScratchpadPanelOpensFromTheMenuAndConvertsThroug
   auto source = std::make_shared<Source>();
   scratchpadSource = source;
   open(QStringLiteral("d"));
-  screen->handleMenuAction(QStringLiteral("scratchpad"));
+  screen->menu().handleMenuAction(QStringLiteral("scratchpad"));
   settle();
   ASSERT_EQ(source->made, 1);
   QWidget* panel = screen->findChild<QWidget*>(QStringLiteral("fakeScratchpad"));
@@ -924,16 +926,16 @@ TEST_F(EditorNavigationTest, DocumentPanelsWaitForADocument) {
       ++sheets;
       return new QWidget;
     };
-    for (const char* id : {"cross_ref", "scene_nav", "dialogue_stats"}) screen->handleMenuAction(id);
+    for (const char* id : {"cross_ref", "scene_nav", "dialogue_stats"}) screen->menu().handleMenuAction(id);
     EXPECT_EQ(sheets, 0);
     EXPECT_FALSE(screen->isPanelOpen(EditorPanel::crossReferences));
     EXPECT_FALSE(screen->isPanelOpen(EditorPanel::sceneNavigator));
     EXPECT_FALSE(screen->isPanelOpen(EditorPanel::dialogueStats));
     // Bookmarks wait with their flag on a wide window.
-    screen->handleMenuAction("bookmarks");
+    screen->menu().handleMenuAction("bookmarks");
     EXPECT_TRUE(screen->isPanelOpen(EditorPanel::bookmarks));
     // Comments open in a sheet on a narrow window, also without a document.
-    screen->handleMenuAction("comments");
+    screen->menu().handleMenuAction("comments");
     EXPECT_EQ(sheets, width < 900 ? 1 : 0);
     if (QWidget* layer = ModalLayer::openOver(screen.get())) static_cast<ModalLayer*>(layer)->finish();
   }
@@ -967,9 +969,9 @@ TEST_F(EditorNavigationTest, SplitViewPanesAndTheirSaves) {
 
   // From the bookmarks sheet: the open document keeps the sheet, another closes it.
   int closes = 0;
-  screen->openBookmarkFromSheet("d", [&] { ++closes; });
+  screen->panelSheet().openBookmarkFromSheet("d", [&] { ++closes; });
   EXPECT_EQ(closes, 0);
-  screen->openBookmarkFromSheet("s2", [&] { ++closes; });
+  screen->panelSheet().openBookmarkFromSheet("s2", [&] { ++closes; });
   settle();
   EXPECT_EQ(closes, 1);
   EXPECT_EQ(loaded, (std::vector<std::string>{"s1", "s2"}));
@@ -987,9 +989,9 @@ TEST_F(EditorNavigationTest, SplitViewPanesAndTheirSaves) {
   EXPECT_NE(stored("d").find(" main"), std::string::npos);
 
   // Switching off with the right pane active makes the left one active; closing gives the editor the focus.
-  screen->handleMenuAction("split_view");
+  screen->menu().handleMenuAction("split_view");
   EXPECT_EQ(screen->split().activePane(), editing::ActivePane::primary);
-  screen->handleMenuAction("split_view");
+  screen->menu().handleMenuAction("split_view");
   EXPECT_EQ(screen->split().activePane(), editing::ActivePane::primary);
   auto* elsewhere = new QLineEdit(screen.get());
   elsewhere->setFocus();
@@ -1007,7 +1009,7 @@ TEST_F(EditorNavigationTest, TheSecondPaneTakesTheProjectFontAndTheDesignPreview
   designThemes = std::make_shared<workspace::DesignThemeRepository>(*prefs);
   ASSERT_TRUE(designThemes->saveActiveTheme(project, workspace::DesignTheme{}).ok());
   open(QStringLiteral("d"));
-  screen->setSplitScreenServices({.database = &db(), .aiEdits = nullptr, .researchFiles = nullptr});
+  screen->split().setServices({.database = &db(), .aiEdits = nullptr, .researchFiles = nullptr});
   screen->toggleDesignPreview();
   ASSERT_TRUE(screen->project().isDesignPreviewEnabled());
   ASSERT_EQ(screen->editorView()->inputs().fontFamily, "Courier Prime");
@@ -1140,7 +1142,7 @@ TEST_F(EditorNavigationTest, KeysOnTheScreenAsATable) {
     QObject::connect(windowKey, &QShortcut::activated, [&passed] { ++passed; });
     screen->setWritingLayoutType(c.layout);
     if (c.inFocusMode) {
-      screen->handleMenuAction("focus_mode");
+      screen->menu().handleMenuAction("focus_mode");
       settle();
       ASSERT_TRUE(focusMode(true)(*screen));
     }

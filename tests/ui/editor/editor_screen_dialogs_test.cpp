@@ -54,6 +54,7 @@
 #include "features/editor/presentation/screens/controllers/project_context_controller.h"
 #include "features/editor/presentation/screens/controllers/formatting_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
+#include "features/editor/presentation/screens/controllers/menu_controller.h"
 #include "features/editor/presentation/widgets/manage_styles_dialog/manage_styles_dialog.h"
 #include "features/editor/presentation/widgets/style_picker/style_picker.h"
 #include "features/documents/domain/usecases/document_serialization.h"
@@ -370,7 +371,7 @@ class EditorScreenDialogsTest : public testing::DatabaseTest {
 
 TEST_F(EditorScreenDialogsTest, PropertiesFromTheMenuReachTheDocument) {
   open();
-  screen->handleMenuAction("edit_properties");
+  screen->menu().handleMenuAction("edit_properties");
   auto* dialog = openDialog<DocumentPropertiesDialog>();
   ASSERT_TRUE(dialog);
   EXPECT_EQ(dialog->titleField()->text(), "Storm");
@@ -414,7 +415,7 @@ TEST_F(EditorScreenDialogsTest, TheToolbarLinkButtonLinksTheSelection) {
 TEST_F(EditorScreenDialogsTest, EntityReferencesOpenUnderThePointerAndGoToTheirPage) {
   open();
   // Reached by the keyboard before any press: no pop-over.
-  screen->onEntityRefClicked(EntityRefAttribution("npc", "npc_kara_voss"));
+  screen->dialogs().onEntityRefClicked(EntityRefAttribution("npc", "npc_kara_voss"));
   EXPECT_FALSE(screen->dialogs().entityRefPopovers().current());
 
   clickAt("p0", 6);
@@ -460,7 +461,7 @@ TEST_F(EditorScreenDialogsTest, NamedStylesFollowTheStoreIntoTheToolbar) {
   ASSERT_EQ(screen->toolbar()->stylePicker()->paragraphStyles().size(), 1u);
   EXPECT_EQ(screen->editorView()->inputs().namedStyles->size(), 1u);
 
-  screen->handleMenuAction("named_styles");
+  screen->menu().handleMenuAction("named_styles");
   settle();
   auto* dialog = screen->findChild<ManageStylesDialog*>();
   ASSERT_TRUE(dialog);
@@ -478,7 +479,7 @@ TEST_F(EditorScreenDialogsTest, NamedStylesFollowTheStoreIntoTheToolbar) {
 
   // A failed read opens no dialog, whose Save would empty the project's styles.
   styles->readFails = true;
-  screen->showManageStylesDialog();
+  screen->dialogs().showManageStylesDialog();
   settle();
   EXPECT_TRUE(lastSnack().startsWith("Failed to load styles")) << lastSnack().toStdString();
   EXPECT_EQ(styles->stored.size(), 2u);
@@ -508,7 +509,7 @@ TEST_F(EditorScreenDialogsTest, CommentAnchorsCoverPartOfOneParagraph) {
 
 TEST_F(EditorScreenDialogsTest, AddingACommentUsesTheLastSelectionAndOpensThePanel) {
   open();
-  screen->handleMenuAction("add_comment");
+  screen->menu().handleMenuAction("add_comment");
   EXPECT_EQ(lastSnack(), "Highlight the text you want to comment on, then try again");
   EXPECT_FALSE(ModalLayer::openOver(screen.get()));
 
@@ -517,7 +518,7 @@ TEST_F(EditorScreenDialogsTest, AddingACommentUsesTheLastSelectionAndOpensThePan
   screen->editorView()->composer().setSelectionWithReason(DocumentSelection::collapsed(DocumentPosition::text("p1", 0)),
                                                           "test");
   settle();
-  screen->handleMenuAction("add_comment");
+  screen->menu().handleMenuAction("add_comment");
   auto* dialog = openDialog<AddCommentDialog>();
   ASSERT_TRUE(dialog);
   EXPECT_EQ(dialog->quoteLabel()->text(), "Kara");
@@ -543,7 +544,7 @@ TEST_F(EditorScreenDialogsTest, AddingACommentUsesTheLastSelectionAndOpensThePan
   screen->changeRoute("p1", QStringLiteral("d2"), std::nullopt);
   settle();
   const auto bars = screen->window()->findChildren<AppSnackBar*>().size();
-  screen->handleMenuAction("add_comment");
+  screen->menu().handleMenuAction("add_comment");
   EXPECT_EQ(screen->window()->findChildren<AppSnackBar*>().size(), bars + 1);
   EXPECT_EQ(lastSnack(), "Highlight the text you want to comment on, then try again");
   EXPECT_FALSE(ModalLayer::openOver(screen.get()));
@@ -563,23 +564,23 @@ TEST_F(EditorScreenDialogsTest, GoingToACommentPutsTheCaretOnItsAnchor) {
   commentStore->comments = {anchored("c1", "p1", 4), anchored("c2", "deleted", 0), anchored("c3", "p0", 99)};
   commentStore->deliver();
   open();
-  screen->scrollToComment("c1");
+  screen->dialogs().scrollToComment("c1");
   EXPECT_EQ(comments->state().activeCommentId, "c1");
   EXPECT_EQ(caret(), std::pair(QStringLiteral("p1"), 4));
   // Its paragraph was deleted: marked, the caret stays.
-  screen->scrollToComment("c2");
+  screen->dialogs().scrollToComment("c2");
   EXPECT_EQ(comments->state().activeCommentId, "c2");
   EXPECT_EQ(caret(), std::pair(QStringLiteral("p1"), 4));
   // Beyond a text shortened since: its end.
-  screen->scrollToComment("c3");
+  screen->dialogs().scrollToComment("c3");
   EXPECT_EQ(caret(), std::pair(QStringLiteral("p0"), 15));
-  screen->scrollToComment("unknown");
+  screen->dialogs().scrollToComment("unknown");
   EXPECT_EQ(comments->state().activeCommentId, "c3");
 }
 
 TEST_F(EditorScreenDialogsTest, TrackedChangeActionsDecideOnceOrCloseWithout) {
   open();
-  screen->showTrackChangeActions("t1");
+  screen->dialogs().showTrackChangeActions("t1");
   TrackChangeActionsPopup* popup = screen->dialogs().trackChangeActions().current();
   ASSERT_TRUE(popup);
   EXPECT_EQ(popup->accessibleName(), "Track change actions");
@@ -589,16 +590,16 @@ TEST_F(EditorScreenDialogsTest, TrackedChangeActionsDecideOnceOrCloseWithout) {
   settle();
   EXPECT_FALSE(screen->dialogs().trackChangeActions().current());
 
-  screen->showTrackChangeActions("t2");
-  screen->showTrackChangeActions("t3");  // replaces
+  screen->dialogs().showTrackChangeActions("t2");
+  screen->dialogs().showTrackChangeActions("t3");  // replaces
   screen->dialogs().trackChangeActions().current()->rejectButton()->click();
   settle();
-  screen->showTrackChangeActions("t4");
+  screen->dialogs().showTrackChangeActions("t4");
   QTest::keyClick(screen->dialogs().trackChangeActions().current(), Qt::Key_Escape);
   settle();
   EXPECT_FALSE(screen->dialogs().trackChangeActions().current());
   EXPECT_EQ(decisions, QStringList({"accept t1", "reject t3"}));
-  screen->dismissTrackChangeActions();  // nothing shown: harmless
+  screen->dialogs().dismissTrackChangeActions();  // nothing shown: harmless
 }
 
 TEST_F(EditorScreenDialogsTest, BlockCardsChangeThroughTheirDialogInOneUndoableStep) {
@@ -615,21 +616,21 @@ TEST_F(EditorScreenDialogsTest, BlockCardsChangeThroughTheirDialogInOneUndoableS
 
   // No title in the answer removes it; a title replaces it.
   answers["RandomTable"] = Json{{"dieType", "d8"}, {"rows", Json::array({"gold", "silver"})}};
-  screen->editBlockNodeById("b2", nullptr);
+  screen->dialogs().editBlockNodeById("b2", nullptr);
   EXPECT_FALSE(block<RandomTableNode>("b2")->title());
   EXPECT_EQ(block<RandomTableNode>("b2")->rows(), QStringList({"gold", "silver"}));
   answers["RandomTable"] = Json{{"dieType", "d8"}, {"title", "Coins"}, {"rows", nullptr}};
-  screen->editBlockNodeById("b2", nullptr);
+  screen->dialogs().editBlockNodeById("b2", nullptr);
   EXPECT_EQ(block<RandomTableNode>("b2")->title(), "Coins");
   EXPECT_EQ(block<RandomTableNode>("b2")->rows(), QStringList({"gold", "silver"}));
 
   // Field-map blocks copy their fields to a linked entry only.
   answers["Item"] = Json{{"fields", {{"name", "Lamp"}}}};
-  screen->editBlockNodeById("b8", nullptr);
+  screen->dialogs().editBlockNodeById("b8", nullptr);
   EXPECT_EQ(given["Item"]["projectId"], "p1");
   EXPECT_EQ(block<ItemNode>("b8")->field("name"), "Lamp");
   EXPECT_TRUE(synced.isEmpty());
-  screen->editBlockNodeById("b9", nullptr);
+  screen->dialogs().editBlockNodeById("b9", nullptr);
   EXPECT_EQ(given["Item"]["linkedCompendiumId"], "e1");
   EXPECT_EQ(synced, QStringList{"Item e1=Lamp"});
 }
@@ -637,27 +638,27 @@ TEST_F(EditorScreenDialogsTest, BlockCardsChangeThroughTheirDialogInOneUndoableS
 TEST_F(EditorScreenDialogsTest, TheStatBlockEditSaysHowItWent) {
   open();
   statBlockAnswer = StatBlockEditAnswer::updated;
-  screen->editStatBlockById("b10", nullptr);
+  screen->dialogs().editStatBlockById("b10", nullptr);
   EXPECT_EQ(statBlockAsked, QStringList{"b10 in p1 with its editor"});
   EXPECT_EQ(lastSnack(), "Stat block updated");
   statBlockAnswer = StatBlockEditAnswer::characterNotUpdated;
-  screen->editStatBlockById("b10", nullptr);
+  screen->dialogs().editStatBlockById("b10", nullptr);
   EXPECT_EQ(lastSnack(), "Stat block updated, but the linked character could not be updated.");
-  screen->editStatBlockById("b8", nullptr);  // an item: no dialog
+  screen->dialogs().editStatBlockById("b8", nullptr);  // an item: no dialog
   EXPECT_EQ(statBlockAsked.size(), 2);
 }
 
 TEST_F(EditorScreenDialogsTest, CancelledOrUnknownBlockEditsShowNothing) {
   open();
   answers["RoomEntry"] = std::nullopt;
-  screen->editBlockNodeById("b3", nullptr);
-  screen->editBlockNodeById("p0", nullptr);      // a paragraph
-  screen->editBlockNodeById("missing", nullptr);
+  screen->dialogs().editBlockNodeById("b3", nullptr);
+  screen->dialogs().editBlockNodeById("p0", nullptr);      // a paragraph
+  screen->dialogs().editBlockNodeById("missing", nullptr);
   EXPECT_EQ(block<RoomEntryNode>("b3")->treasure(), "None");
   EXPECT_EQ(lastSnack(), "");
   screen->editorView()->composer().setSelectionWithReason(DocumentSelection::collapsed(DocumentPosition::text("p0", 1)),
                                                           "test");
-  screen->handleMenuAction("edit_stat_block");
+  screen->menu().handleMenuAction("edit_stat_block");
   EXPECT_EQ(lastSnack(), "Place cursor on a stat block to edit it");
 }
 
@@ -806,7 +807,7 @@ TEST_F(EditorScreenDialogsTest, DocumentSwitcherAndBinderSheet) {
   screen->appBar()->inputs().onShowDocumentSwitcher();
   DocumentSwitcherPopover* first = screen->dialogs().documentSwitcher().current();
   ASSERT_TRUE(first);
-  screen->showDocumentSwitcher();
+  screen->dialogs().showDocumentSwitcher();
   settle();
   ASSERT_TRUE(screen->dialogs().documentSwitcher().current());
   EXPECT_NE(screen->dialogs().documentSwitcher().current(), first);
@@ -821,7 +822,7 @@ TEST_F(EditorScreenDialogsTest, DocumentSwitcherAndBinderSheet) {
   EXPECT_FALSE(ModalLayer::openOver(screen.get()));
   EXPECT_TRUE(visited.isEmpty());
 
-  screen->showBinderSheet();
+  screen->dialogs().showBinderSheet();
   openDialog<binder::BinderTree>()->inputs().onDocumentSelected("d2");
   settle();
   EXPECT_FALSE(ModalLayer::openOver(screen.get()));
@@ -832,7 +833,7 @@ TEST_F(EditorScreenDialogsTest, FontLaunchersStoreTheChoiceBesideTheMetadata) {
   open();
   const QString other = builtInFonts()[1].family, third = builtInFonts()[2].family;
   // No project font: the sheet starts on the writing font.
-  screen->handleMenuAction("project_font");
+  screen->menu().handleMenuAction("project_font");
   EXPECT_EQ(pickFont(other), builtInFonts()[3].family);
   EXPECT_EQ(screen->project().fontFamily(), other);
   EXPECT_EQ(screen->editorView()->inputs().fontFamily, other);
@@ -840,7 +841,7 @@ TEST_F(EditorScreenDialogsTest, FontLaunchersStoreTheChoiceBesideTheMetadata) {
   ASSERT_TRUE(project.ok() && project.value());
   EXPECT_EQ(*project.value()->metadata, Json({{"genre", "noir"}, {"fontFamily", other.toStdString()}}));
 
-  screen->handleMenuAction("document_font");
+  screen->menu().handleMenuAction("document_font");
   EXPECT_EQ(pickFont(third), other);
   EXPECT_EQ(storedMetadata("d1"), Json({{"keep", "me"}, {"fontFamily", third.toStdString()}}));
   EXPECT_EQ(screen->editorView()->inputs().fontFamily, third);
@@ -853,7 +854,7 @@ TEST_F(EditorScreenDialogsTest, FontLaunchersStoreTheChoiceBesideTheMetadata) {
 TEST_F(EditorScreenDialogsTest, RestoringASnapshotPutsItsTextInTheEditor) {
   ASSERT_TRUE(snapshots->createSnapshot(dialogsDocument(dialogsParagraph("s0", "Restored text")), "d1", "Old").ok());
   open();
-  screen->handleMenuAction("snapshots");
+  screen->menu().handleMenuAction("snapshots");
   settle();
   auto* dialog = openDialog<binder::SnapshotDialog>();
   ASSERT_TRUE(dialog);
@@ -932,18 +933,18 @@ TEST_F(EditorScreenDialogsTest, AVersionSyncReplacedIsToldAndTheNoticeOpensItsSn
 
 TEST_F(EditorScreenDialogsTest, TemplatesAndCoEditingGetTheOpenDocument) {
   open();
-  screen->handleMenuAction("save_as_template");
+  screen->menu().handleMenuAction("save_as_template");
   ASSERT_TRUE(templateArguments);
   EXPECT_EQ(templateArguments->suggestedName, "Storm Template");
   EXPECT_EQ(templateArguments->blockType, "chapter");
   EXPECT_EQ(templateArguments->content, loaded().currentContent);
 
-  screen->handleMenuAction("co_editing");
+  screen->menu().handleMenuAction("co_editing");
   EXPECT_EQ(lastSnack(), "Sign in to start a co-editing session.");
   user = "u1";
-  screen->handleMenuAction("co_editing");
+  screen->menu().handleMenuAction("co_editing");
   coEditing = true;
-  screen->handleMenuAction("co_editing");
+  screen->menu().handleMenuAction("co_editing");
   EXPECT_EQ(decisions, QStringList({"start d1 u1", "end"}));
 
   // Every keystroke reaches the session, and another document ends it.
@@ -990,7 +991,7 @@ TEST_F(EditorScreenDialogsTest, QuickReferencePickerListsTheOtherDocuments) {
 
   open();
   ASSERT_TRUE(testing::waitUntil([&] { return std::holds_alternative<binder::BinderLoaded>(binderBloc->state()); }));
-  screen->handleMenuAction("quick_ref_panel");
+  screen->menu().handleMenuAction("quick_ref_panel");
   auto* picker = openDialog<QuickReferencePicker>();
   ASSERT_TRUE(picker);
   EXPECT_EQ(picker->shownTitles(), QStringList({"Chase", "Lunch"}));

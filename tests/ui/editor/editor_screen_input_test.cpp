@@ -35,6 +35,7 @@
 #include "features/editor/presentation/screens/controllers/project_context_controller.h"
 #include "features/editor/presentation/screens/controllers/formatting_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
+#include "features/editor/presentation/screens/controllers/menu_controller.h"
 #include "features/editor/presentation/widgets/comment_highlight_overlay.h"
 #include "features/quick_switcher/bloc/quick_switcher_cubit.h"
 #include "features/quick_switcher/data/quick_switcher_service.h"
@@ -381,12 +382,12 @@ TEST_F(EditorScreenInputTest, SidePanelsShareTheWidthTheTextLeavesAndTheChatClos
     // The window never widens to make room.
     EXPECT_EQ(screen->width(), 1280);
   };
-  screen->handleMenuAction("annotations_panel");
-  screen->handleMenuAction("comments");
+  screen->menu().handleMenuAction("annotations_panel");
+  screen->menu().handleMenuAction("comments");
   fits(2);
   EXPECT_TRUE(screen->binderPane()->isVisible());
   // A third does not fit beside the binder: the binder folds away.
-  screen->handleMenuAction("ai_chat");
+  screen->menu().handleMenuAction("ai_chat");
   fits(3);
   EXPECT_FALSE(screen->binderPane()->isVisible());
 

@@ -20,6 +20,7 @@
 #include "features/editor/fake_editor_timers.h"
 #include "features/editor/presentation/screens/controllers/quick_insert_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
+#include "features/editor/presentation/screens/controllers/menu_controller.h"
 #include "features/editor/presentation/view/brava_editor_widget.h"
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/quick_insert/presentation/quick_insert_fab.h"
@@ -206,7 +207,7 @@ TEST_F(EditorScreenQuickInsertTest, TheButtonCollapsesBeforeOtherOpenersAndHides
   for (const char* opener : {"named_styles", "co_editing", "ai_chat", "consistency", "style_analysis"}) {
     cubit().toggleFab();
     ASSERT_TRUE(cubit().state().isFabExpanded);
-    screen->handleMenuAction(QString::fromLatin1(opener));
+    screen->menu().handleMenuAction(QString::fromLatin1(opener));
     settle();
     EXPECT_FALSE(cubit().state().isFabExpanded) << opener;
   }

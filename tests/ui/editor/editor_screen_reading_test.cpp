@@ -22,6 +22,7 @@
 #include "features/editor/presentation/screens/controllers/focus_mode_controller.h"
 #include "features/editor/presentation/screens/controllers/read_through_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
+#include "features/editor/presentation/screens/controllers/menu_controller.h"
 #include "features/settings/bloc/reading_guide_settings_cubit.h"
 #include "platform/prefs/in_memory_preference_store.h"
 #include "support/test_support.h"
@@ -117,14 +118,14 @@ TEST_F(EditorScreenReadingTest, ReadThroughTakesTheFolderOrTheTopLevelAndAHeadin
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     open(c.document);
-    screen->handleMenuAction(QStringLiteral("read_through"));
+    screen->menu().handleMenuAction(QStringLiteral("read_through"));
     ASSERT_TRUE(screen->readThroughMode().isActive());
     ASSERT_TRUE(screen->readThroughMode().view());
     EXPECT_TRUE(screen->readThroughMode().view()->isVisible());
     EXPECT_TRUE(screen->appBar()->isVisible());
     EXPECT_EQ(ids(*screen->readThroughMode().view()), c.shown);
     EXPECT_EQ(screen->readThroughMode().view()->inputs().scopeLabel, c.label);
-    screen->handleMenuAction(QStringLiteral("read_through"));
+    screen->menu().handleMenuAction(QStringLiteral("read_through"));
     EXPECT_FALSE(screen->readThroughMode().isActive());
     EXPECT_EQ(screen->editorAreaView(), "editor");
   }
@@ -139,7 +140,7 @@ TEST_F(EditorScreenReadingTest, ReadThroughTakesTheFolderOrTheTopLevelAndAHeadin
 TEST_F(EditorScreenReadingTest, TheReadingGuideCoversThePanesViewInBothModes) {
   open("d1");
   EXPECT_FALSE(screen->readingGuide().overlay() && screen->readingGuide().overlay()->isVisible());
-  screen->handleMenuAction(QStringLiteral("reading_guide"));
+  screen->menu().handleMenuAction(QStringLiteral("reading_guide"));
   EXPECT_EQ(guide->state().settings.mode, ReadingGuideMode::highlight);
   QApplication::setActiveWindow(screen.get());
   screen->editorView()->editor().execute(std::make_shared<ChangeSelectionRequest>(
@@ -160,7 +161,7 @@ TEST_F(EditorScreenReadingTest, TheReadingGuideCoversThePanesViewInBothModes) {
   screen->setFocusMode(false);
   ASSERT_TRUE(tellwick::testing::waitUntil([&] { return !screen->isFocusModeShown(); }));
 
-  screen->handleMenuAction(QStringLiteral("reading_guide"));
+  screen->menu().handleMenuAction(QStringLiteral("reading_guide"));
   EXPECT_EQ(guide->state().settings.mode, ReadingGuideMode::off);
   EXPECT_FALSE(screen->readingGuide().overlay()->isVisible());
 }

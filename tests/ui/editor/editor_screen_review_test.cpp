@@ -30,6 +30,7 @@
 #include "features/editor/presentation/screens/controllers/quick_insert_controller.h"
 #include "features/editor/presentation/screens/controllers/writing_checks_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
+#include "features/editor/presentation/screens/controllers/menu_controller.h"
 #include "features/editor/presentation/screens/editor_quick_insert.h"
 #include "features/editor/presentation/screens/editor_writing_checks.h"
 #include "features/editor/presentation/widgets/revision_toolbar.h"
@@ -148,7 +149,7 @@ TEST_F(EditorScreenReviewTest, RevisionModeStampsTheCaretParagraphOnce) {
   addDocument(reviewDocument("Title", "The dog slept."));
   open();
   EXPECT_TRUE(screen->review().revisionToolbar()->isHidden());
-  screen->handleMenuAction("revision_mode");
+  screen->menu().handleMenuAction("revision_mode");
   screen->review().revisionModeCubit().createNewRevision();
   EXPECT_FALSE(screen->review().revisionToolbar()->isHidden());
   EXPECT_EQ(screen->review().revisionToolbar()->dotColor(), editing::revisionColor("#FDCFE8"));
@@ -163,7 +164,7 @@ TEST_F(EditorScreenReviewTest, RevisionModeStampsTheCaretParagraphOnce) {
   EXPECT_EQ(stamps, 1);
 
   // Off, nothing is stamped; the heading is no paragraph and never is.
-  screen->handleMenuAction("revision_mode");
+  screen->menu().handleMenuAction("revision_mode");
   EXPECT_TRUE(screen->review().revisionToolbar()->isHidden());
 }
 
@@ -173,7 +174,7 @@ TEST_F(EditorScreenReviewTest, SoloReviewReplacesTheAreaAndAppliesAsOneUndoableE
   open();
   const std::string before = json();
 
-  screen->handleMenuAction("solo_review");
+  screen->menu().handleMenuAction("solo_review");
   EXPECT_EQ(static_cast<QStackedWidget*>(screen->editorArea())->currentWidget(), screen->review().soloReviewOverlay());
   screen->review().soloReviewCubit().rejectAll();
   screen->review().soloReviewOverlay()->applyAndExit();
@@ -222,7 +223,7 @@ TEST_F(EditorScreenReviewTest, ADocumentJustOpenedHasItsBaseSoTheFirstChangeCanB
   QTest::keyClick(focused, Qt::Key_End, Qt::ControlModifier);
   QTest::keyClicks(focused, QStringLiteral(" Soundly."));
   settle();
-  screen->handleMenuAction("solo_review");
+  screen->menu().handleMenuAction("solo_review");
   settle();
   EXPECT_EQ(static_cast<QStackedWidget*>(screen->editorArea())->currentWidget(), screen->review().soloReviewOverlay());
   EXPECT_TRUE(std::holds_alternative<editing::SoloReviewActive>(screen->review().soloReviewCubit().state()));
@@ -252,7 +253,7 @@ TEST_F(EditorScreenReviewTest, SoloReviewAcceptedOrExitedKeepsTheTextAndAChangeM
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    screen->handleMenuAction("solo_review");
+    screen->menu().handleMenuAction("solo_review");
     ASSERT_EQ(area->currentWidget(), screen->review().soloReviewOverlay());
     c.decide();
     c.apply ? screen->review().soloReviewOverlay()->applyAndExit() : screen->review().soloReviewOverlay()->discardAndExit();
@@ -262,7 +263,7 @@ TEST_F(EditorScreenReviewTest, SoloReviewAcceptedOrExitedKeepsTheTextAndAChangeM
   }
 
   // Typing after the review started: applying changes nothing and says why.
-  screen->handleMenuAction("solo_review");
+  screen->menu().handleMenuAction("solo_review");
   screen->review().soloReviewCubit().rejectAll();
   typeAt("p", 0, "A");
   const std::string typed = json();
@@ -276,17 +277,17 @@ TEST_F(EditorScreenReviewTest, BionicPreviewOnlyWithBionicReadingOnAndItsCloseRe
   addDocument(reviewDocument("Title", "The dog slept."));
   open();
   // Bionic reading off: the flag flips, the editor stays.
-  screen->handleMenuAction("bionic_preview");
+  screen->menu().handleMenuAction("bionic_preview");
   EXPECT_TRUE(screen->menu().isBionicPreview());
   EXPECT_FALSE(screen->bionicPreviewOverlay());
   EXPECT_TRUE(view().editorView());
-  screen->handleMenuAction("bionic_preview");
+  screen->menu().handleMenuAction("bionic_preview");
   EXPECT_FALSE(screen->menu().isBionicPreview());
 
   dyslexia->toggleEnabled(true);
   dyslexia->setBionicReading(settings::BionicReadingMode::strong);
   settle();
-  screen->handleMenuAction("bionic_preview");
+  screen->menu().handleMenuAction("bionic_preview");
   settle();
   auto* preview = dynamic_cast<editing::BionicPreviewOverlay*>(screen->bionicPreviewOverlay());
   ASSERT_TRUE(preview);
@@ -348,7 +349,7 @@ TEST_F(EditorScreenReviewTest, ConsistencyCheckAsksTheChosenProviderAndShowsItsF
 
   addDocument(reviewDocument("Title", "The dog slept."));
   open(std::nullopt);
-  screen->handleMenuAction("consistency");
+  screen->menu().handleMenuAction("consistency");
   settle();
   EXPECT_EQ(holder->calls, QStringList{"collapse"});
   EXPECT_TRUE(calls.isEmpty());
@@ -361,14 +362,14 @@ TEST_F(EditorScreenReviewTest, ConsistencyCheckAsksTheChosenProviderAndShowsItsF
   };
   open();
   calls.clear();
-  screen->handleMenuAction("consistency");
+  screen->menu().handleMenuAction("consistency");
   settle();
   EXPECT_EQ(calls, (QStringList{"aiSettings", "readiness"}));
 
   // A failing stream: the loading dialog goes and the reportable bar says so.
   chosen = provider;
   provider->failing = true;
-  screen->handleMenuAction("consistency");
+  screen->menu().handleMenuAction("consistency");
   QCoreApplication::processEvents();
   ModalLayer* running = ModalLayer::openOver(screen.get());
   ASSERT_TRUE(running);
@@ -397,7 +398,7 @@ TEST_F(EditorScreenReviewTest, ConsistencyCheckAsksTheChosenProviderAndShowsItsF
   provider->failing = false;
   provider->reply = QStringLiteral(R"([{"severity":"warning","description":"Night and day"},)"
                                    R"({"severity":"error","description":"Eye colour","suggestion":"Pick one"}])");
-  screen->handleMenuAction("consistency");
+  screen->menu().handleMenuAction("consistency");
   settle();
   ModalLayer* results = ModalLayer::openOver(screen.get());
   ASSERT_TRUE(results);
@@ -416,13 +417,13 @@ TEST_F(EditorScreenReviewTest, StyleAnalysisSkipsAnEmptyPageAndKeepsItsPanel) {
   checks->analyzeStyle = [&](const std::string& content) { analysed << QString::fromStdString(content); };
   addDocument(R"({"version":1,"nodes":[{"type":"paragraph","id":"p","text":"  "}]})");
   open();
-  screen->handleMenuAction("style_analysis");
+  screen->menu().handleMenuAction("style_analysis");
   EXPECT_EQ(screen->lastNotice(), "No content to analyze");
   EXPECT_TRUE(analysed.isEmpty());
   EXPECT_FALSE(screen->writingChecks().styleAnalysisShown());
 
   typeAt("p", 0, "Words");
-  for (int i = 0; i < 2; ++i) screen->handleMenuAction("style_analysis");
+  for (int i = 0; i < 2; ++i) screen->menu().handleMenuAction("style_analysis");
   EXPECT_EQ(analysed.size(), 2);
   EXPECT_TRUE(screen->writingChecks().styleAnalysisShown());
 }
@@ -452,18 +453,18 @@ TEST_F(EditorScreenReviewTest, GrammarAsksOnceBeforeTheFirstSwitchOn) {
     return true;
   };
 
-  screen->handleMenuAction("grammar");
+  screen->menu().handleMenuAction("grammar");
   ASSERT_TRUE(answer("Cancel"));
   EXPECT_EQ(toggles, 0);
   EXPECT_FALSE(prefs->getBool(kGrammarDisclosureShownKey).value().value_or(false));
-  screen->handleMenuAction("grammar");
+  screen->menu().handleMenuAction("grammar");
   ASSERT_TRUE(answer("Enable"));
   EXPECT_TRUE(grammarOn);
   EXPECT_TRUE(prefs->getBool(kGrammarDisclosureShownKey).value().value_or(false));
 
   // Off without asking; on again without asking.
   for (bool expected : {false, true}) {
-    screen->handleMenuAction("grammar");
+    screen->menu().handleMenuAction("grammar");
     EXPECT_FALSE(answer("Enable"));
     EXPECT_EQ(grammarOn, expected);
   }
@@ -536,12 +537,12 @@ TEST_F(EditorScreenReviewTest, QuickInsertMenuClosesBeforeTheInsertAndTheScrimTa
   EXPECT_TRUE(screen->quickInsert().menu()->isVisible());
 
   // With the split view open neither the button nor the menu is drawn; closed, they are back.
-  screen->handleMenuAction("split_view");
+  screen->menu().handleMenuAction("split_view");
   settle();
   ASSERT_TRUE(screen->split().isSplitView());
   EXPECT_FALSE(screen->quickInsert().fab()->isVisible());
   EXPECT_FALSE(screen->quickInsert().menu()->isVisible());
-  screen->handleMenuAction("split_view");
+  screen->menu().handleMenuAction("split_view");
   settle();
   ASSERT_FALSE(screen->split().isSplitView());
   EXPECT_TRUE(screen->quickInsert().fab()->isVisible());

@@ -33,6 +33,7 @@
 #include "features/editor/presentation/screens/controllers/formatting_controller.h"
 #include "features/editor/presentation/screens/controllers/keyboard_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
+#include "features/editor/presentation/screens/controllers/menu_controller.h"
 #include "features/editor/presentation/widgets/quick_reference_overlay.h"
 #include "platform/prefs/in_memory_preference_store.h"
 #include "support/test_support.h"
@@ -82,7 +83,7 @@ class EditorScreenSplitTest : public testing::DatabaseTest {
     services.binderBloc = binderBloc.get();
     services.aiEdits = aiEdits;
     screen = std::make_unique<EditorScreen>("p1", QStringLiteral("d1"), std::nullopt, std::move(services), parent);
-    screen->setSplitScreenServices({.database = &db(), .aiEdits = aiEdits, .researchFiles = nullptr});
+    screen->split().setServices({.database = &db(), .aiEdits = aiEdits, .researchFiles = nullptr});
     screen->resize(1400, 800);
     screen->show();
     settle();
@@ -107,7 +108,7 @@ class EditorScreenSplitTest : public testing::DatabaseTest {
   }
   // Switches the split view on from the menu and picks the document in the right pane's picker.
   void pickInRightPane(const QString& documentId) {
-    screen->handleMenuAction("split_view");
+    screen->menu().handleMenuAction("split_view");
     settle();
     SplitEditorManager* split = screen->split().manager();
     ASSERT_TRUE(split);
@@ -356,11 +357,11 @@ TEST_F(EditorScreenSplitTest, AResearchDocumentIsOnlyReadAndTheKeysActOnTheScree
   EXPECT_FALSE(reader->getFormattingState().isBold);
 
   // Switching off with the right pane active makes the left one active, also when switched on again.
-  screen->handleMenuAction("split_view");
+  screen->menu().handleMenuAction("split_view");
   settle();
   EXPECT_FALSE(screen->split().isSplitView());
   EXPECT_EQ(screen->split().activePane(), editing::ActivePane::primary);
-  screen->handleMenuAction("split_view");
+  screen->menu().handleMenuAction("split_view");
   settle();
   ASSERT_TRUE(screen->split().isSplitView() && screen->split().manager());
   EXPECT_EQ(screen->split().activePane(), editing::ActivePane::primary);

@@ -2,6 +2,7 @@
 #include "features/editor/presentation/screens/controllers/formatting_controller.h"
 #include "features/editor/presentation/screens/controllers/binder_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
+#include "features/editor/presentation/screens/controllers/menu_controller.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
@@ -1001,7 +1002,7 @@ TEST_F(EditorScreenAiChatTest, ToolsThatRanReloadTheBinder) {
 TEST_F(EditorScreenAiChatTest, TheChatSitsBesideThePageOnWideWindowsAndClosesWithItsOwnClose) {
   EditorScreen& s = openWithChat();
   ASSERT_TRUE(s.project().isAiConfigured());
-  s.handleMenuAction("ai_chat");
+  s.menu().handleMenuAction("ai_chat");
   settle();
   auto* panel = qobject_cast<ai::AiChatPanel*>(s.panelsLayout()->shownWidget(EditorPanel::aiChat));
   ASSERT_TRUE(panel);
@@ -1012,10 +1013,10 @@ TEST_F(EditorScreenAiChatTest, TheChatSitsBesideThePageOnWideWindowsAndClosesWit
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(s.menu().isPanelOpen(EditorPanel::aiChat));
   EXPECT_FALSE(guard) << "a closed chat keeps its panel";
-  s.handleMenuAction("ai_chat");
+  s.menu().handleMenuAction("ai_chat");
   settle();
   EXPECT_TRUE(qobject_cast<ai::AiChatPanel*>(s.panelsLayout()->shownWidget(EditorPanel::aiChat)));
-  s.handleMenuAction("ai_chat");
+  s.menu().handleMenuAction("ai_chat");
   settle();
   EXPECT_FALSE(s.panelsLayout()->shownWidget(EditorPanel::aiChat));
 }
@@ -1036,7 +1037,7 @@ TEST_F(EditorScreenAiChatTest, AChatNarrowedBesideTheTextKeepsItsWholeContentIns
     screen.reset();
     EditorScreen& s = openWithChat(1040);
     ASSERT_FALSE(s.isCompactLayout());
-    s.handleMenuAction("ai_chat");
+    s.menu().handleMenuAction("ai_chat");
     settle();
     auto* panel = qobject_cast<ai::AiChatPanel*>(s.panelsLayout()->shownWidget(EditorPanel::aiChat));
     ASSERT_TRUE(panel);
@@ -1057,7 +1058,7 @@ TEST_F(EditorScreenAiChatTest, AChatNarrowedBesideTheTextKeepsItsWholeContentIns
 TEST_F(EditorScreenAiChatTest, TheCompactBreakpointOpensThePanelInTheSheet) {
   EditorScreen& s = openWithChat(560);
   ASSERT_TRUE(s.isCompactLayout());
-  s.handleMenuAction("ai_chat");
+  s.menu().handleMenuAction("ai_chat");
   settle();
   ModalLayer* sheet = ModalLayer::openOver(&s);
   ASSERT_TRUE(sheet);
@@ -1073,7 +1074,7 @@ TEST_F(EditorScreenAiChatTest, TheCompactBreakpointOpensThePanelInTheSheet) {
 
 TEST_F(EditorScreenAiChatTest, ClosingTheScreenClosesItsChatAndAnOpenSheetWithIt) {
   EditorScreen& s = openWithChat(560);
-  s.handleMenuAction("ai_chat");
+  s.menu().handleMenuAction("ai_chat");
   settle();
   ASSERT_TRUE(ModalLayer::openOver(&s));
   QPointer<ai::AiChatPanel> panel = ModalLayer::openOver(&s)->findChild<ai::AiChatPanel*>();

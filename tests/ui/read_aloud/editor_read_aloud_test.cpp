@@ -15,6 +15,7 @@
 #include "features/editor/editor_test_support.h"
 #include "features/editor/fake_editor_timers.h"
 #include "features/editor/presentation/screens/editor_screen.h"
+#include "features/editor/presentation/screens/controllers/menu_controller.h"
 #include "features/editor/presentation/view/brava_editor_widget.h"
 #include "features/read_aloud/presentation/editor_read_aloud.h"
 #include "features/read_aloud/presentation/tts_controls.h"
@@ -98,7 +99,7 @@ TEST_F(EditorReadAloudTest, ReadsFromTheCaretsParagraphAndHighlightsTheSentenceB
   open();
   ASSERT_TRUE(screen->editorView());
   placeCaret(QStringLiteral("p3"), 0);
-  screen->handleMenuAction("tts");
+  screen->menu().handleMenuAction("tts");
   settle();
   // The text map: "First paragraph.\nItem one.\nThird starts here. Then more."
   EXPECT_EQ(readAloud->startOffset(), 27);
@@ -141,7 +142,7 @@ TEST_F(EditorReadAloudTest, ReadsWhatWasJustTypedAndStopsWhenAnotherDocumentOpen
   typeAt(QStringLiteral("p3"), 0, QStringLiteral("Fresh words. "));
   // No wait for the save: the live document is read.
   placeCaret(QStringLiteral("p3"), 0);
-  screen->handleMenuAction("tts");
+  screen->menu().handleMenuAction("tts");
   settle();
   ASSERT_FALSE(said().isEmpty());
   EXPECT_EQ(said().first(), QStringLiteral("Fresh words."));
@@ -164,7 +165,7 @@ TEST_F(EditorReadAloudTest, KeepsTheSentenceInViewUnlessTheWriterScrolledAwayJus
   addDocument("long", R"({"version":1,"nodes":[)" + nodes + "]}");
   open(QStringLiteral("long"));
   placeCaret(QStringLiteral("n0"), 0);
-  screen->handleMenuAction("tts");
+  screen->menu().handleMenuAction("tts");
   settle();
   editor::ScrollController& scroll = view().scrollController();
   ASSERT_TRUE(scroll.hasPosition());
@@ -194,14 +195,14 @@ TEST_F(EditorReadAloudTest, KeepsTheSentenceInViewUnlessTheWriterScrolledAwayJus
 TEST_F(EditorReadAloudTest, TellsTheWriterWhenThereIsNothingToReadOrNoEngine) {
   open(QStringLiteral("d2"));
   ASSERT_TRUE(screen->hooks().toggleReadAloud);
-  screen->handleMenuAction("tts");
+  screen->menu().handleMenuAction("tts");
   EXPECT_EQ(readAloud->lastMessage(), kNoTextToReadAloud);
   EXPECT_TRUE(said().isEmpty());
 
   screen.reset();
   engine->voiceList.clear();
   open();
-  screen->handleMenuAction("tts");
+  screen->menu().handleMenuAction("tts");
   EXPECT_EQ(readAloud->lastMessage(), kNoSpeechEngine);
   EXPECT_TRUE(said().isEmpty());
   EXPECT_FALSE(readAloud->controls());
@@ -210,7 +211,7 @@ TEST_F(EditorReadAloudTest, TellsTheWriterWhenThereIsNothingToReadOrNoEngine) {
 TEST_F(EditorReadAloudTest, TheBarsKeysAndTheEnginesFailure) {
   open();
   placeCaret(QStringLiteral("p1"), 0);
-  screen->handleMenuAction("tts");
+  screen->menu().handleMenuAction("tts");
   settle();
   TtsControls* bar = readAloud->controls();
   ASSERT_TRUE(bar);

@@ -26,6 +26,7 @@
 #include "features/editor/fake_editor_timers.h"
 #include "features/editor/presentation/panels/editor_neighbours.h"
 #include "features/editor/presentation/screens/editor_screen.h"
+#include "features/editor/presentation/screens/controllers/menu_controller.h"
 #include "features/editor/presentation/screens/editor_writing_checks.h"
 #include "features/editor/presentation/view/brava_editor_widget.h"
 #include "features/writing_aids/bloc/grammar_bloc.h"
@@ -151,7 +152,7 @@ TEST_F(EditorGrammarTest, OneRequestPerPauseWithTheDocumentsText) {
   EXPECT_EQ(bloc->state().projectId, std::optional<std::string>("p1"));
   EXPECT_EQ(bloc->state().language, QStringLiteral("en-GB"));
   EXPECT_FALSE(neighbours.grammarEnabled());
-  screen->handleMenuAction("grammar");
+  screen->menu().handleMenuAction("grammar");
   EXPECT_TRUE(neighbours.grammarEnabled());
 
   fake.standing.body = testing::language_tool_replies::kThreeKinds;
@@ -173,7 +174,7 @@ TEST_F(EditorGrammarTest, OneRequestPerPauseWithTheDocumentsText) {
   EXPECT_EQ(bloc->state().issues.size(), 3u);
 
   // Off: typing sends nothing more.
-  screen->handleMenuAction("grammar");
+  screen->menu().handleMenuAction("grammar");
   EXPECT_FALSE(neighbours.grammarEnabled());
   EXPECT_TRUE(bloc->state().issues.empty());
   typeAt("q", 0, "x");
@@ -187,7 +188,7 @@ TEST_F(EditorGrammarTest, StyleAnalysisSendsTheGrammarChecksText) {
   auto saved = styleService->saveApiKey(testing::kMadeUpProWritingAidKey);
   ASSERT_TRUE(testing::waitUntil([&] { return saved.isFinished(); }));
   open();
-  screen->handleMenuAction("style_analysis");
+  screen->menu().handleMenuAction("style_analysis");
   ASSERT_TRUE(testing::waitUntil([&] { return neighbours.styleAnalysisStatus() == editor::StyleAnalysisStatus::loaded; }));
   ASSERT_EQ(styleFake.requests.size(), 1);
   const auto body = nlohmann::json::parse(styleFake.requests.first().body.toStdString());
@@ -215,7 +216,7 @@ TEST_F(EditorGrammarTest, TheStyleReportShowsBesideThePageOrInASheet) {
     return count ? count->text() : QString();
   };
 
-  screen->handleMenuAction("style_analysis");
+  screen->menu().handleMenuAction("style_analysis");
   ASSERT_TRUE(testing::waitUntil([&] { return shownPanel() != nullptr; }));
   StyleReportPanel* beside = shownPanel();
   EXPECT_EQ(beside->width(), StyleReportPanel::kWidth);
@@ -229,7 +230,7 @@ TEST_F(EditorGrammarTest, TheStyleReportShowsBesideThePageOrInASheet) {
   screen->resize(560, 700);
   settle();
   styleFake.script({200, testing::kRecordedStyleReport, false});
-  screen->handleMenuAction("style_analysis");
+  screen->menu().handleMenuAction("style_analysis");
   const auto sheet = [&]() -> StyleReportSheetContent* {
     for (auto* content : screen->window()->findChildren<StyleReportSheetContent*>()) {
       if (content->isVisible()) return content;
@@ -247,7 +248,7 @@ TEST_F(EditorGrammarTest, ThePrivacyNoticeNamesTheConfiguredServer) {
   ASSERT_TRUE(prefs->remove(kGrammarDisclosureShownKey).ok());
   ASSERT_TRUE(prefs->setString(kGrammarServerUrlKey, "https://grammar.example.org/v2").ok());
   open();
-  screen->handleMenuAction("grammar");
+  screen->menu().handleMenuAction("grammar");
   settle();
   QMessageBox* notice = nullptr;
   for (auto* shown : screen->findChildren<QMessageBox*>("grammarPrivacyNotice")) {
@@ -336,7 +337,7 @@ std::pair<std::vector<int>, int> coloured(const QImage& plain, const QImage& sho
 
 TEST_F(EditorGrammarTest, UnderlinesSitUnderTheFlaggedWordsOnly) {
   open();
-  screen->handleMenuAction("grammar");
+  screen->menu().handleMenuAction("grammar");
   settle();
   const QImage plain = viewport();
   // The checked text: "Chapter One\n\n", the paragraph "p" from 13, the rule's separators, the list item, "q" from 53.
@@ -372,7 +373,7 @@ TEST_F(EditorGrammarTest, UnderlinesSitUnderTheFlaggedWordsOnly) {
   EXPECT_EQ(typedStray, 0);
 
   // Off: the layer and the issues go.
-  screen->handleMenuAction("grammar");
+  screen->menu().handleMenuAction("grammar");
   settle();
   EXPECT_TRUE(bloc->state().issues.empty());
   const auto [off, offStray] = coloured(plain, viewport(), bands, caretArea);
@@ -389,7 +390,7 @@ TEST_F(EditorGrammarTest, AWrappedSpanGetsOneLinePerLineBox) {
                             words.toStdString() + R"("}]})"})
                   .ok());
   open();
-  screen->handleMenuAction("grammar");
+  screen->menu().handleMenuAction("grammar");
   const int start = 7 * 30;  // "word30"
   const int end = 7 * 50;
   settle();
@@ -431,7 +432,7 @@ TEST_F(EditorGrammarTest, RightToLeftWordsInEveryLookKeepTheirUnderline) {
     applyTheme(*qApp, look.theme);
     bloc = std::make_shared<GrammarBloc>(service, prefs, timers);
     open();
-    screen->handleMenuAction("grammar");
+    screen->menu().handleMenuAction("grammar");
     settle();
     const QImage plain = viewport();
     fake.standing.body = reply({{5, 4, "TYPOS"}});
@@ -452,7 +453,7 @@ TEST_F(EditorGrammarTest, RightToLeftWordsInEveryLookKeepTheirUnderline) {
 
 TEST_F(EditorGrammarTest, ClicksAndDragsGoThroughTheUnderlines) {
   open();
-  screen->handleMenuAction("grammar");
+  screen->menu().handleMenuAction("grammar");
   fake.standing.body = reply({{13 + 11, 6, "TYPOS"}});
   bloc->add(GrammarTextChanged(1));
   pauseAndSettle();
@@ -475,7 +476,7 @@ TEST_F(EditorGrammarTest, ClicksAndDragsGoThroughTheUnderlines) {
 TEST_F(EditorGrammarTest, AnOfflineServerIsToldOnceAndTypingGoesOn) {
   fake.stop();
   open();
-  screen->handleMenuAction("grammar");
+  screen->menu().handleMenuAction("grammar");
   typeAt("q", 0, "a");
   pauseAndSettle();
   auto bars = shownBars();

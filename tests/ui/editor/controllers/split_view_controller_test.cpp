@@ -10,6 +10,7 @@
 
 #include "core/database/operations/document_operations.h"
 #include "core/database/table_test_support.h"
+#include "features/ai/data/services/ai_edit_coordinator.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/bloc/quick_reference_cubit.h"
 #include "features/editor/editor_test_support.h"
@@ -71,7 +72,11 @@ class SplitViewControllerTest : public testing::DatabaseTest {
             },
         .primaryBloc = primary,
         .primaryDocumentId = [this] { return primaryId; },
-        .database = [this] { return &db(); },
+        .completeServices =
+            [this](SplitViewController::Services& have) {
+              ++completions;
+              if (!have.database) have.database = &db();
+            },
         .focusPrimary = [this] { ++focuses; },
         .notice = [this](const QString& message, SnackBarLevel level) { notices.push_back({message, level}); },
     });
@@ -90,9 +95,29 @@ class SplitViewControllerTest : public testing::DatabaseTest {
   QWidget* page = nullptr;
   std::optional<QString> primaryId = QStringLiteral("d1");
   int focuses = 0;
+  int completions = 0;
   std::vector<std::pair<QString, SnackBarLevel>> notices;
   std::unique_ptr<SplitViewController> controller;
 };
+
+TEST_F(SplitViewControllerTest, SharedServicesKeepWhatWasGivenAndAskForTheRestWhileMissing) {
+  make();
+  // The database is found; the assistant's edits and the research files are not, so each read asks again.
+  EXPECT_EQ(controller->services().database, &db());
+  EXPECT_EQ(controller->services().aiEdits, nullptr);
+  EXPECT_EQ(completions, 2);
+  auto edits = std::make_shared<ai::AiEditCoordinator>(timers);
+  controller->setServices({.database = &db(), .aiEdits = edits, .researchFiles = nullptr});
+  EXPECT_EQ(controller->services().aiEdits, edits);
+  // One document at a time: another drops the earlier pair, none lets go.
+  controller->registerPrimaryForAiEdits(QStringLiteral("d1"));
+  EXPECT_EQ(edits->editorFor("d1"), primary);
+  controller->registerPrimaryForAiEdits(QStringLiteral("d2"));
+  EXPECT_FALSE(edits->isDocumentOpen("d1"));
+  EXPECT_EQ(edits->editorFor("d2"), primary);
+  controller->registerPrimaryForAiEdits(std::nullopt);
+  EXPECT_FALSE(edits->isDocumentOpen("d2"));
+}
 
 TEST_F(SplitViewControllerTest, ThePageMovesIntoTheManagerAndBackOnce) {
   make();

@@ -1,4 +1,8 @@
 #include "features/editor/presentation/screens/editor_screen.h"
+
+#include "features/editor/presentation/screens/controllers/menu_controller.h"
+#include "features/editor/presentation/screens/controllers/panel_sheet_controller.h"
+#include "features/editor/presentation/screens/controllers/split_view_controller.h"
 #include "features/editor/presentation/screens/controllers/formatting_controller.h"
 #include "features/editor/presentation/screens/controllers/keyboard_controller.h"
 #include "features/editor/presentation/screens/controllers/project_context_controller.h"
@@ -115,6 +119,7 @@ EditorScreen::EditorScreen(QString projectId, std::optional<QString> documentId,
   editorBloc_ = services_.createEditorBloc ? services_.createEditorBloc() : nullptr;
   if (!editorBloc_) throw std::logic_error("EditorScreen needs an editor holder");
   binderBloc_ = services_.binderBloc;
+  initMenu();
   initFormatting();
   initDocumentMemory();
   initBinder();
@@ -174,7 +179,7 @@ EditorScreen::EditorScreen(QString projectId, std::optional<QString> documentId,
     caretOnLoad_ = true;
     memory_->rememberDocument(*documentId_);
     editorBloc_->add(editing::LoadDocumentEvent(documentId_->toStdString()));
-    registerPrimaryForAiEdits(documentId_);
+    split_->registerPrimaryForAiEdits(documentId_);
   } else if (!std::holds_alternative<editing::EditorInitial>(editorBloc_->state())) {
     editorBloc_->add(editing::ClearEditorEvent());
   }
@@ -187,7 +192,7 @@ EditorScreen::~EditorScreen() {
   // Tear-down: the last edits are written before the holder closes (closing writes no content).
   memory_->rememberCaret();
   saveOnLifecycleChange();
-  registerPrimaryForAiEdits(std::nullopt);
+  split_->registerPrimaryForAiEdits(std::nullopt);
   if (services_.autoSnapshots) services_.autoSnapshots->stop();
   editorSubscription_.cancel();
   find_->close();
@@ -461,8 +466,8 @@ void EditorScreen::refreshAppBar() {
   in.onOpenBinderDrawer = [this] { openDrawer(); };
   in.onSave = [this] { saveMain(); };
   in.onMenuAction = [this](const QString& id) {
-    handleMenuAction(id);
-    returnFocusAfterMenuAction();
+    menu_->handleMenuAction(id);
+    menu_->returnFocusAfterMenuAction();
   };
   applyAppBarFlags(in);
   completeDialogAppBarInputs(in);
@@ -779,7 +784,7 @@ void EditorScreen::changeRoute(const QString& projectId, const std::optional<QSt
   if (binderTree_) binderTree_->setSelectedDocumentId(documentId ? std::optional(documentId->toStdString()) : std::nullopt);
   if (!documentId) {
     endWritingSession();
-    registerPrimaryForAiEdits(std::nullopt);
+    split_->registerPrimaryForAiEdits(std::nullopt);
     if (!editorBloc_->isClosed() && (editorBloc_->loaded() || std::holds_alternative<editing::EditorError>(editorBloc_->state()))) {
       editorBloc_->add(editing::ClearEditorEvent());
     }
@@ -845,7 +850,7 @@ void EditorScreen::openDocument(const QString& documentId) {
   if (services_.coEditingActive && services_.coEditingActive() && services_.endCoEditing) services_.endCoEditing();
   caretOnLoad_ = true;
   editorBloc_->add(editing::LoadDocumentEvent(documentId.toStdString()));
-  registerPrimaryForAiEdits(documentId);
+  split_->registerPrimaryForAiEdits(documentId);
   trackChanges().load(documentId_);
   aiChat_->documentSwitched();
 }
@@ -964,7 +969,7 @@ void EditorScreen::showFirstRunTutorial() {
   const QFuture<void> closed = tutorials::showTutorialIfNeeded(this, services_.tutorials, tutorials::TutorialId::editor);
   if (closed.isFinished()) return;  // seen before, switched off, or another one showing
   // Closed, the keys go back to the text.
-  continueIn(this, closed, [this] { returnFocusAfterMenuAction(); });
+  continueIn(this, closed, [this] { menu_->returnFocusAfterMenuAction(); });
 }
 
 bool EditorScreen::eventFilter(QObject* watched, QEvent* event) {

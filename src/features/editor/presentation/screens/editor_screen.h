@@ -8,15 +8,12 @@
 // and when the screen goes. The editor routes of one project share this
 // screen: a new route state runs the switch instead of a new screen.
 
-#include <QFuture>
 #include <QMap>
 #include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QWidget>
 
-#include <array>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,34 +25,18 @@
 #include "features/collaboration/bloc/presence_cubit.h"
 #include "features/documents/domain/document_entity.h"
 #include "features/editor/bloc/editor_state.h"
-#include "features/editor/domain/smart_type_service.h"
 #include "features/editor/presentation/controllers/editor_controller.h"
 #include "features/editor/presentation/panels/editor_neighbours.h"
 #include "features/editor/presentation/panels/editor_panels_layout.h"
 #include "features/editor/presentation/panels/editor_toolbar.h"
-#include "features/editor/presentation/screens/controllers/menu_controller.h"
 #include "features/editor/presentation/screens/editor_screen_hooks.h"
 #include "features/editor/presentation/screens/editor_screen_services.h"
-#include "features/editor/data/editor_action_registry.h"
-#include "features/editor/presentation/controllers/editor_keyboard_handler.h"
-#include "features/quick_insert/domain/entities/stat_block_template.h"
-#include "features/editor/presentation/dialogs/block_edit_dispatch.h"
-#include "features/editor/presentation/dialogs/editor_launchers.h"
-#include "features/editor/presentation/dialogs/track_change_actions.h"
-#include "features/editor/presentation/panels/document_switcher_popover.h"
-#include "features/editor/presentation/panels/entity_ref_popover.h"
 #include "features/editor/presentation/panels/focus_mode_overlay.h"
-#include "features/editor/presentation/panels/read_through_view.h"
-#include "features/editor/presentation/panels/reading_guide_overlay.h"
-#include "features/editor/presentation/widgets/scene_number_gutter_data.h"
-#include "features/editor/presentation/panels/editor_panels_layout.h"
 #include "features/export/domain/entities/writing_layout_preset.h"
 #include "platform/router/route.h"
 #include "platform/stream/stream.h"
 
-class QDialog;
 class QLabel;
-class QPushButton;
 class QStackedLayout;
 class QStackedWidget;
 
@@ -64,48 +45,9 @@ namespace tellwick::binder {
 class BinderTree;
 }
 
-namespace tellwick::ai {
-class AiProvider;
-}
-
-namespace tellwick::editing {
-class NamedStylesCubit;
-class QuickReferenceCubit;
-class QuickReferenceOverlay;
-class RevisionModeCubit;
-class RevisionToolbar;
-class SoloReviewCubit;
-class SoloReviewOverlay;
-}  // namespace tellwick::editing
-
-namespace tellwick::collaboration {
-struct TrackedChangeEntity;
-}
-
-namespace tellwick {
-class ModalLayer;
-}
-
-namespace tellwick::workspace {
-struct DesignTheme;
-}
-
-namespace tellwick::locations {
-struct LocationEntity;
-}
-
-namespace tellwick::research {
-class ResearchFileStorage;
-}
-
-namespace tellwick::comments {
-class CommentHighlightData;
-}
-
 namespace tellwick::quick_insert {
 struct QuickInsertContext;
 struct QuickInsertItem;
-class QuickInsertPrompts;
 }  // namespace tellwick::quick_insert
 
 namespace tellwick::quick_switcher {
@@ -119,15 +61,12 @@ class DailyGoalStatusBar;
 namespace tellwick::editor {
 
 class BinderResizeHandle;
-class DocumentSwitcherHost;
 class EditorAppBar;
 struct EditorAppBarInputs;
 class EditorPageContainer;
 class FocusModeOverlay;
-class SmartTypeOverlay;
 using quick_insert::QuickInsertContext;
 using quick_insert::QuickInsertItem;
-class SplitEditorManager;
 // The screen's controllers, each made and wired in the screen's sources.
 class SyncNoticesController;
 class ReadingGuideController;
@@ -141,8 +80,6 @@ class DialogsController;
 class NavigationController;
 class BinderController;
 class SplitViewController;
-struct SplitEditorInputs;
-struct SplitEditorServices;
 class QuickInsertController;
 class WritingChecksController;
 class DocumentPanelsController;
@@ -152,6 +89,8 @@ class ProjectContextController;
 class FormattingController;
 class KeyboardController;
 class DocumentMemoryController;
+class MenuController;
+class PanelSheetController;
 
 class EditorScreen : public QWidget, public router::RoutedPage {
   Q_OBJECT
@@ -278,10 +217,6 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   std::shared_ptr<const ThemeData> viewTheme_;
   bool themeRefreshPending_ = false;
   std::shared_ptr<editing::EditorBloc> editorBloc_;
-  // The one document the primary pane is registered under with the assistant's edits.
-  std::optional<std::string> aiEditsDocumentId_;
-  // Registers the primary pane under `documentId` (none: lets go), dropping its earlier pair only.
-  void registerPrimaryForAiEdits(const std::optional<QString>& documentId);
   QPointer<QObject> binderOwner_;
   binder::BinderBloc* binderBloc_ = nullptr;
   EditorController controller_;
@@ -355,28 +290,17 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   void loadSmartTypeNames();
   void loadDesignThemeIfEnabled();
   void toggleDesignPreview();
-  // The menu's and pinned buttons' ids; unknown ids do nothing.
-  void handleMenuAction(const QString& id);
-  // After a menu action: the keys go back to the text unless the action opened something of its own.
-  void returnFocusAfterMenuAction();
   // The editor's tutorial, the first time the writer meets the screen.
   void showFirstRunTutorial();
   // A look switched while the screen is open: the text, page, toolbar and binder take it.
   void refreshTheme();
-  // A bottom sheet inside the window, 0.34 to 0.85 of its height, closed by its close action, a press
-  // outside or a downward swipe.
-  void showPanelSheet(const std::function<QWidget*(std::function<void()> close)>& builder);
-  QWidget* buildAiNotConfiguredContent(std::function<void()> close);
-  // A bookmark opened from the bookmarks sheet: the open document is refused and the sheet stays;
-  // another closes the sheet and opens in the split view's second pane.
-  void openBookmarkFromSheet(const std::string& documentId, const std::function<void()>& closeSheet);
-  // The bookmarks or cross-reference panel of the neighbours for a compact window's sheet; null without one.
-  QWidget* sourcedSheetPanel(EditorPanel panel, std::function<void()> closeSheet);
+  // The side panels' sheet on narrow windows and what it holds from the neighbours.
+  PanelSheetController& panelSheet() const { return *panelSheet_; }
 
   // The project beside the open document: its kind, title, font, entities, the assistant, the design.
   ProjectContextController& project() const { return *project_; }
-  MenuController& menu() { return menu_; }
-  const MenuController& menu() const { return menu_; }
+  // The menu's entries and the side panels' flags they flip.
+  MenuController& menu() const { return *menu_; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -387,8 +311,8 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   void goNamed(const char* routeName, const QMap<QString, QString>& parameters = {});
   void initNavigation();
   void initProjectContext();
+  void initMenu();
   void afterFrame(std::function<void()> action);
-  void flipPanel(EditorPanel panel);
   void applyPanelFlags(EditorPanelsInputs& inputs) const;
   void applyAppBarFlags(EditorAppBarInputs& inputs);
   // The actions whose features this screen is not given (see EditorAppBarInputs::absentActions).
@@ -399,49 +323,24 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   std::unique_ptr<ProjectContextController> project_;
   bool firstRunTutorialAsked_ = false;
   bool caretOnLoad_ = false;  // a route opened a document: its text takes the caret
-  // The side panels' flags the menu flips.
-  MenuController menu_;
+  std::unique_ptr<MenuController> menu_;
+  std::unique_ptr<PanelSheetController> panelSheet_;
 
   // Dialogs, references and launchers (editor_screen_dialogs.cpp).
  public:
-  void showEditPropertiesDialog();
-  void showLinkDialog();
-  void onEntityRefClicked(const EntityRefAttribution& attribution);
-  void onEntityRefActivated(const EntityRefAttribution& attribution);
-  void dismissEntityRefPopover();
-  void showManageStylesDialog();
-  void showAddCommentDialog();
-  void scrollToComment(const QString& commentId);
-  // The chip of a loaded change (a change not loaded shows its id's chip alone).
-  void showTrackChangeActions(const std::string& changeId);
-  void showTrackChangeActions(const collaboration::TrackedChangeEntity& change);
-  void dismissTrackChangeActions();
-  void showDocumentSwitcher();
-  void dismissDocumentSwitcher();
-  // The pop-overs' hosts and what the dialogs remember between them.
+  // The dialogs, pop-overs and launchers, and what they remember between them.
   DialogsController& dialogs() const { return *dialogs_; }
-  void showBinderSheet();
-  void showProjectFontPicker();
-  void showDocumentFontPicker();
-  void showSnapshotDialog();
-  void showSaveAsTemplateDialog();
-  void toggleCoEditing();
-  void showQuickReferencePicker();
-  void editBlockNodeById(const QString& nodeId, QWidget* context);
-  void editStatBlockById(const QString& nodeId, QWidget* context);
-  void editStatBlockAtCursor();
 
  private:
   void setUpDialogs();
   void tearDownDialogs();
   void completeDialogInputs(BravaEditorWidgetInputs& in);
   void completeDialogToolbarCallbacks(EditorToolbarCallbacks& cb);
+  void completeDialogAppBarInputs(EditorAppBarInputs& in);
   void onNamedStylesChanged();
   std::unique_ptr<DialogsController> dialogs_;
-  void completeDialogAppBarInputs(EditorAppBarInputs& in);
   // The project, open document, project type and layout, shared by the binder pane and sheet.
   binder::BinderTreeInputs binderTreeBaseInputs() const;
-  QString currentWritingFont() const;
 
   // Reading: focus mode's window, the reading guide and read-through (editor_screen_reading.cpp).
  public:
@@ -468,7 +367,7 @@ class EditorScreen : public QWidget, public router::RoutedPage {
  public:
   EditorPanelsLayout* panelsLayout() const { return panels_; }
   // The side panels' flags; the bar and the layout follow them (none beside the page when compact).
-  bool isPanelOpen(EditorPanel panel) const { return menu_.isPanelOpen(panel); }
+  bool isPanelOpen(EditorPanel panel) const;
   void setPanelOpen(EditorPanel panel, bool open);
 
  private:
@@ -502,26 +401,11 @@ class EditorScreen : public QWidget, public router::RoutedPage {
 
   // Split view and quick reference panels (editor_screen_split.cpp).
  public:
-  struct SplitScreenServices {
-    database::AppDatabase* database = nullptr;
-    std::shared_ptr<ai::AiEditCoordinator> aiEdits;
-    std::shared_ptr<research::ResearchFileStorage> researchFiles;
-  };
-  // Unset parts come from the service locator when it holds them.
-  void setSplitScreenServices(SplitScreenServices services);
   SplitViewController& split() const { return *split_; }
 
  private:
-  SplitScreenServices& splitScreenServices();
-  // The manager behind the split flag: made when the flag turns on, let go when it turns off.
-  void buildSplitManager();
-  void releaseSplitManager();
-  // What the screen gives each new manager.
-  SplitEditorServices splitEditorServices();
-  SplitEditorInputs splitEditorInputs();
   // Fills the screen's split-view hooks with the manager's side.
   void initSplit();
-  std::optional<SplitScreenServices> splitScreenServices_;
   std::unique_ptr<SplitViewController> split_;
 
   // Document panels (comments, annotations, scenes, dialogue statistics) and the highlight layers.

@@ -11,6 +11,8 @@
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/presentation/screens/controllers/ai_chat_controller.h"
 #include "features/editor/presentation/screens/controllers/project_context_controller.h"
+#include "features/editor/presentation/screens/controllers/menu_controller.h"
+#include "features/editor/presentation/screens/controllers/panel_sheet_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 
 namespace tellwick::editor {
@@ -56,20 +58,20 @@ void EditorScreen::initAiChat() {
       },
       .configured = [this] { return project_->isAiConfigured(); },
       .compact = [this] { return isCompactLayout(); },
-      .panelShown = [this] { return menu_.isPanelOpen(EditorPanel::aiChat); },
-      .setPanelShown = [this](bool shown) { menu_.setPanelOpen(EditorPanel::aiChat, shown); },
+      .panelShown = [this] { return menu_->isPanelOpen(EditorPanel::aiChat); },
+      .setPanelShown = [this](bool shown) { menu_->setPanelOpen(EditorPanel::aiChat, shown); },
       .releasePanels = [this] { releaseAiChatPanel(); },
       .layoutChanged = [this] { refreshLayout(); },
       .beforeToggle =
           [this] {
             if (hooks_.collapseQuickInsertButton) hooks_.collapseQuickInsertButton();
           },
-      .showSheet = [this](AiChatController::Inputs::SheetBuilder builder) { showPanelSheet(builder); },
+      .showSheet = [this](AiChatController::Inputs::SheetBuilder builder) { panelSheet_->showPanelSheet(builder); },
       .fallbackPanel = [this](std::function<void()> close) -> std::optional<QWidget*> {
         if (!hooks_.panelContent) return std::nullopt;
         return hooks_.panelContent(EditorPanel::aiChat, std::move(close));
       },
-      .notConfigured = [this](std::function<void()> close) { return buildAiNotConfiguredContent(std::move(close)); },
+      .notConfigured = [this](std::function<void()> close) { return panelSheet_->buildAiNotConfiguredContent(std::move(close)); },
   });
   if (!aiChat_->available()) return;
   if (!services_.neighbours.aiChat) services_.neighbours.aiChat = std::make_shared<AiChatSidePanelSource>(this);

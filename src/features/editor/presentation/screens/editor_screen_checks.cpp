@@ -7,6 +7,7 @@
 #include "features/editor/presentation/screens/controllers/quick_insert_controller.h"
 #include "features/editor/presentation/screens/controllers/writing_checks_controller.h"
 #include "features/editor/presentation/screens/controllers/project_context_controller.h"
+#include "features/editor/presentation/screens/controllers/panel_sheet_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/view/brava_editor_widget.h"
 
@@ -31,7 +32,7 @@ void EditorScreen::initWritingChecks() {
           [this] { return isCompactLayout() && hooks_.panelContent && services_.neighbours.styleAnalysis; },
       .showStyleSheet =
           [this] {
-            showPanelSheet([this](std::function<void()> close) {
+            panelSheet_->showPanelSheet([this](std::function<void()> close) {
               return hooks_.panelContent(EditorPanel::styleAnalysis, std::move(close));
             });
           },

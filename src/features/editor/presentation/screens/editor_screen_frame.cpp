@@ -12,6 +12,7 @@
 #include "features/editor/presentation/screens/controllers/document_panels_controller.h"
 #include "features/editor/presentation/screens/controllers/project_context_controller.h"
 #include "features/editor/presentation/screens/controllers/binder_controller.h"
+#include "features/editor/presentation/screens/controllers/menu_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/screens/controllers/review_controller.h"
 #include "features/settings/bloc/dyslexia_settings_cubit.h"
@@ -35,7 +36,7 @@ void EditorScreen::completeFrameInputs(EditorAppBarInputs& in) {
   in.onToggleCrossReferences = [this] {
     setPanelOpen(EditorPanel::crossReferences, !isPanelOpen(EditorPanel::crossReferences));
   };
-  in.onShowCrossReferencesSheet = [this] { handleMenuAction(QStringLiteral("cross_ref")); };
+  in.onShowCrossReferencesSheet = [this] { menu_->handleMenuAction(QStringLiteral("cross_ref")); };
   if (services_.readingGuide && !frameReadingGuideSubscription_.active()) {
     frameReadingGuideSubscription_ = services_.readingGuide->stream().listen([this](const auto&) { refreshAppBar(); });
   }
@@ -61,9 +62,11 @@ void EditorScreen::openAiSettings(std::function<void()> whenBack) {
   r->pushNamed(QLatin1String(routes::aiSettings));
 }
 
+bool EditorScreen::isPanelOpen(EditorPanel panel) const { return menu_->isPanelOpen(panel); }
+
 void EditorScreen::setPanelOpen(EditorPanel panel, bool open) {
   if (isPanelOpen(panel) == open) return;
-  menu_.setPanelOpen(panel, open);
+  menu_->setPanelOpen(panel, open);
   // The chat's panel is made by its slot; closed, it lets go of it.
   if (panel == EditorPanel::aiChat) {
     if (!open) releaseAiChatPanel();

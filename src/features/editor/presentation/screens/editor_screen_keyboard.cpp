@@ -18,6 +18,7 @@
 #include "features/editor/presentation/screens/controllers/keyboard_controller.h"
 #include "features/editor/presentation/screens/controllers/split_view_controller.h"
 #include "features/editor/presentation/screens/controllers/project_context_controller.h"
+#include "features/editor/presentation/screens/controllers/menu_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/screens/controllers/formatting_controller.h"
 
@@ -72,7 +73,7 @@ void EditorScreen::setUpKeysAndContext() {
   };
   in.onProjectSearch = [this] { goNamed("search"); };
   in.onInsertLink = hook(&hooks_.showLinkDialog);
-  in.onAddComment = [this] { handleMenuAction(QStringLiteral("add_comment")); };
+  in.onAddComment = [this] { menu_->handleMenuAction(QStringLiteral("add_comment")); };
   in.onNewDocument = [this] {
     if (binderTree_) binderTree_->showAddDocumentDialog(std::nullopt);
   };
@@ -90,7 +91,7 @@ void EditorScreen::setUpKeysAndContext() {
     if (showBinder_ && binderTree_) binderTree_->setFocus(Qt::ShortcutFocusReason);
     else if (editorView_ && editorView_->isVisible()) editorView_->setFocus(Qt::ShortcutFocusReason);
   };
-  in.onCompile = [this] { handleMenuAction(QStringLiteral("export")); };
+  in.onCompile = [this] { menu_->handleMenuAction(QStringLiteral("export")); };
   in.afterFrame = [this](std::function<void()> action) { afterFrame(std::move(action)); };
   keyboard_ = std::make_unique<KeyboardController>(KeyboardController::Inputs{
       .keys = std::move(in),

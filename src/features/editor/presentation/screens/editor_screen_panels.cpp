@@ -4,9 +4,11 @@
 
 #include "features/editor/presentation/panels/editor_panels_layout.h"
 #include "features/collaboration/presentation/widgets/track_changes_overlay.h"
+#include "features/editor/presentation/screens/controllers/dialogs_controller.h"
 #include "features/editor/presentation/screens/controllers/document_panels_controller.h"
 #include "features/editor/presentation/screens/controllers/find_controller.h"
 #include "features/editor/presentation/screens/controllers/track_changes_controller.h"
+#include "features/editor/presentation/screens/controllers/panel_sheet_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/screens/controllers/formatting_controller.h"
 #include "features/editor/presentation/screens/editor_writing_checks.h"
@@ -21,8 +23,8 @@ void EditorScreen::initDocumentPanels() {
       .layout = [this] { return panels_; },
       .documentId = [this] { return documentId_; },
       .layoutType = [this] { return formatting_->layoutType(); },
-      .selectComment = [this](const QString& id) { scrollToComment(id); },
-      .addComment = [this] { showAddCommentDialog(); },
+      .selectComment = [this](const QString& id) { dialogs_->scrollToComment(id); },
+      .addComment = [this] { dialogs_->showAddCommentDialog(); },
       .setPanelOpen = [this](EditorPanel panel, bool open) { setPanelOpen(panel, open); },
   });
   // Narrow windows show a document panel in the screen's sheet.
@@ -36,7 +38,7 @@ void EditorScreen::initDocumentPanels() {
         return documentPanels_->view(panel, std::move(closeSheet));
       case EditorPanel::bookmarks:
       case EditorPanel::crossReferences:
-        return sourcedSheetPanel(panel, std::move(closeSheet));
+        return panelSheet_->sourcedSheetPanel(panel, std::move(closeSheet));
       case EditorPanel::styleAnalysis:
         return services_.neighbours.styleAnalysis ? services_.neighbours.styleAnalysis->createSheetContent(std::move(closeSheet))
                                                   : nullptr;
@@ -44,22 +46,6 @@ void EditorScreen::initDocumentPanels() {
         return nullptr;
     }
   };
-}
-
-QWidget* EditorScreen::sourcedSheetPanel(EditorPanel panel, std::function<void()> closeSheet) {
-  const EditorNeighbours& next = services_.neighbours;
-  EditorSidePanelSource* source = panel == EditorPanel::bookmarks ? next.bookmarks.get() : next.crossReferences.get();
-  if (!source || !documentId_) return nullptr;
-  EditorSidePanelArgs args;
-  args.projectId = projectId_.toStdString();
-  args.documentId = documentId_->toStdString();
-  args.onClose = closeSheet;
-  std::weak_ptr<const int> alive = alive_;
-  // From the sheet a bookmark opens beside the open document, in the split view's second pane.
-  args.onNavigateToDocument = [this, alive, closeSheet](const std::string& id) {
-    if (!alive.expired()) openBookmarkFromSheet(id, closeSheet);
-  };
-  return source->createPanel(nullptr, args);
 }
 
 std::vector<BravaEditorLayerBuilderPtr> EditorScreen::documentLayers() {

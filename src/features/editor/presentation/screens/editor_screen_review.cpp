@@ -75,7 +75,7 @@ void EditorScreen::closeReview() {
 
 void EditorScreen::completeReviewInputs(BravaEditorWidgetInputs& in) {
   // The view shows the preview itself while bionic reading is on; its close clears the flag.
-  in.showBionicPreview = menu_.isBionicPreview();
+  in.showBionicPreview = menu_->isBionicPreview();
   std::weak_ptr<const int> alive = alive_;
   in.onBionicPreviewClosed = [this, alive] {
     if (!alive.expired()) setBionicPreview(false);
@@ -83,7 +83,7 @@ void EditorScreen::completeReviewInputs(BravaEditorWidgetInputs& in) {
 }
 
 void EditorScreen::setBionicPreview(bool on) {
-  menu_.setBionicPreview(on);
+  menu_->setBionicPreview(on);
   if (const editing::EditorLoaded* loaded = editorBloc_->loaded(); loaded && editorView_) ensureEditorView(*loaded);
   refreshAppBar();
   if (!on && editorView_) editorView_->requestFocus();

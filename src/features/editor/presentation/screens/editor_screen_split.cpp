@@ -41,12 +41,58 @@ std::shared_ptr<T> splitLocated() {
 }  // namespace
 
 void EditorScreen::initSplit() {
+  std::weak_ptr<const int> alive = alive_;
   split_ = std::make_unique<SplitViewController>(SplitViewController::Inputs{
-      .editorServices = [this] { return splitEditorServices(); },
-      .editorInputs = [this] { return splitEditorInputs(); },
+      .editorServices =
+          [this, alive] {
+            SplitEditorServices services;
+            services.createEditorBloc = services_.createEditorBloc;
+            services.binderBloc = binderBloc_;
+            services.dyslexia = services_.dyslexia;
+            services.fonts = services_.fonts;
+            services.timers = services_.timers;
+            services.notify = [this, alive](const QString& message) {
+              if (!alive.expired()) showAppSnackBar(this, message, SnackBarLevel::info);
+            };
+            return services;
+          },
+      .editorInputs = [this, alive] {
+        SplitEditorInputs inputs;
+        inputs.projectId = projectId_;
+        inputs.primaryDocumentId = documentId_.value_or(QString());
+        inputs.onClose = [this, alive] {
+          // Later: the close button is still inside its own signal.
+          QTimer::singleShot(0, this, [this, alive] {
+            if (!alive.expired()) split_->close();
+          });
+        };
+        inputs.onActivePane = [this, alive](ActivePane pane) {
+          if (!alive.expired()) split_->activePaneChanged(pane);
+        };
+        // The project's font and the design preview; the primary document's own font is not the second one's.
+        inputs.fontFamily = project_->fontFamily();
+        if (services_.preferences) {
+          const auto touch = services_.preferences->getString(kTouchProfilePreference.toStdString());
+          if (touch.ok() && touch.value()) inputs.touchProfile = QString::fromStdString(*touch.value());
+        }
+        if (const workspace::DesignTheme* design = project_->shownDesign()) inputs.designTheme = *design;
+        if (const editing::EditorLoaded* loaded = editorBloc_->loaded()) {
+          inputs.primaryEntityHighlight = loaded->entityHighlightEnabled;
+        }
+        inputs.theme = theme_;
+        return inputs;
+      },
       .primaryBloc = editorBloc_,
       .primaryDocumentId = [this] { return documentId_; },
-      .database = [this] { return splitScreenServices().database; },
+      // Unset parts come from the service locator when it holds them (held there for the whole run).
+      .completeServices =
+          [this](SplitViewController::Services& have) {
+            if (!have.database) {
+              if (auto db = splitLocated<database::AppDatabase>()) have.database = db.get();
+            }
+            if (!have.aiEdits) have.aiEdits = services_.aiEdits ? services_.aiEdits : splitLocated<ai::AiEditCoordinator>();
+            if (!have.researchFiles) have.researchFiles = splitLocated<research::ResearchFileStorage>();
+          },
       .theme = [this] { return theme_; },
       .raiseOverlays =
           [this] {
@@ -87,8 +133,8 @@ void EditorScreen::initSplit() {
   split_->build(editorStack_, page_);
   // The screen keeps the split flag and the active pane; the manager is the view behind them.
   hooks_.splitViewChanged = [this](bool on) {
-    if (on) buildSplitManager();
-    if (!on) releaseSplitManager();
+    if (on) split_->show();
+    if (!on) split_->release();
   };
   // A read-only or research document has no controller: the keys then act on the screen's own editor.
   hooks_.secondaryController = [this]() -> EditorController* {
@@ -100,82 +146,6 @@ void EditorScreen::initSplit() {
   hooks_.loadSecondaryDocument = [this](const std::string& documentId) {
     if (split_->manager()) split_->manager()->loadSecondaryDocument(QString::fromStdString(documentId));
   };
-}
-
-void EditorScreen::setSplitScreenServices(SplitScreenServices services) { splitScreenServices_ = std::move(services); }
-
-EditorScreen::SplitScreenServices& EditorScreen::splitScreenServices() {
-  if (!splitScreenServices_) splitScreenServices_ = SplitScreenServices{};
-  SplitScreenServices& s = *splitScreenServices_;
-  if (!s.database) {
-    // Held by the locator for the whole run.
-    if (auto db = splitLocated<database::AppDatabase>()) s.database = db.get();
-  }
-  if (!s.aiEdits) s.aiEdits = services_.aiEdits ? services_.aiEdits : splitLocated<ai::AiEditCoordinator>();
-  if (!s.researchFiles) s.researchFiles = splitLocated<research::ResearchFileStorage>();
-  return s;
-}
-
-void EditorScreen::registerPrimaryForAiEdits(const std::optional<QString>& documentId) {
-  const std::optional<std::string> next =
-      documentId ? std::optional<std::string>(documentId->toStdString()) : std::nullopt;
-  if (!next && !aiEditsDocumentId_) return;
-  const std::shared_ptr<ai::AiEditCoordinator> edits = splitScreenServices().aiEdits;
-  if (!edits) return;
-  // Each pane holds one pair: an edit of the document it left must not save or pull it back.
-  if (aiEditsDocumentId_ && aiEditsDocumentId_ != next) edits->unregisterDocument(*aiEditsDocumentId_, editorBloc_.get());
-  aiEditsDocumentId_ = next;
-  if (next) edits->registerEditor(editorBloc_, *next);
-}
-
-void EditorScreen::buildSplitManager() { split_->show(); }
-
-void EditorScreen::releaseSplitManager() { split_->release(); }
-
-SplitEditorServices EditorScreen::splitEditorServices() {
-  SplitScreenServices& shared = splitScreenServices();
-  SplitEditorServices services;
-  services.database = shared.database;
-  services.createEditorBloc = services_.createEditorBloc;
-  services.binderBloc = binderBloc_;
-  services.aiEdits = shared.aiEdits;
-  services.researchFiles = shared.researchFiles;
-  services.dyslexia = services_.dyslexia;
-  services.fonts = services_.fonts;
-  services.timers = services_.timers;
-  std::weak_ptr<const int> alive = alive_;
-  services.notify = [this, alive](const QString& message) {
-    if (!alive.expired()) showAppSnackBar(this, message, SnackBarLevel::info);
-  };
-  return services;
-}
-
-SplitEditorInputs EditorScreen::splitEditorInputs() {
-  std::weak_ptr<const int> alive = alive_;
-  SplitEditorInputs inputs;
-  inputs.projectId = projectId_;
-  inputs.primaryDocumentId = documentId_.value_or(QString());
-  inputs.onClose = [this, alive] {
-    // Later: the close button is still inside its own signal.
-    QTimer::singleShot(0, this, [this, alive] {
-      if (!alive.expired()) split_->close();
-    });
-  };
-  inputs.onActivePane = [this, alive](ActivePane pane) {
-    if (!alive.expired()) split_->activePaneChanged(pane);
-  };
-  // The project's font and the design preview; the primary document's own font is not the second one's.
-  inputs.fontFamily = project_->fontFamily();
-  if (services_.preferences) {
-    const auto touch = services_.preferences->getString(kTouchProfilePreference.toStdString());
-    if (touch.ok() && touch.value()) inputs.touchProfile = QString::fromStdString(*touch.value());
-  }
-  if (const workspace::DesignTheme* design = project_->shownDesign()) inputs.designTheme = *design;
-  if (const editing::EditorLoaded* loaded = editorBloc_->loaded()) {
-    inputs.primaryEntityHighlight = loaded->entityHighlightEnabled;
-  }
-  inputs.theme = theme_;
-  return inputs;
 }
 
 }  // namespace tellwick::editor

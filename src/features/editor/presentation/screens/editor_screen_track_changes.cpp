@@ -3,6 +3,7 @@
 // on a mark opens the change's chip.
 
 #include "features/collaboration/bloc/track_changes_bloc.h"
+#include "features/editor/presentation/screens/controllers/dialogs_controller.h"
 #include "features/editor/presentation/screens/controllers/track_changes_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
 
@@ -22,7 +23,7 @@ TrackChangesController& EditorScreen::trackChanges() {
         .rejectChange = services_.rejectChange,
         .showActions =
             [this, alive](const collaboration::TrackedChangeEntity& change) {
-              if (!alive.expired()) showTrackChangeActions(change);
+              if (!alive.expired()) dialogs_->showTrackChangeActions(change);
             },
     });
   }

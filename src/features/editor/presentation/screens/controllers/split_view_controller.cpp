@@ -8,6 +8,8 @@
 
 #include "core/database/app_database.h"
 #include "core/database/operations/document_operations.h"
+#include "features/ai/data/services/ai_edit_coordinator.h"
+#include "features/research/data/research_file_storage.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/bloc/quick_reference_cubit.h"
 #include "features/editor/presentation/view/brava_editor_widget.h"
@@ -47,14 +49,39 @@ void SplitViewController::build(QWidget* editorStack, QWidget* page) {
   page_ = page;
 }
 
+void SplitViewController::setServices(Services services) { services_ = std::move(services); }
+
+const SplitViewController::Services& SplitViewController::services() {
+  if (inputs_.completeServices && (!services_.database || !services_.aiEdits || !services_.researchFiles)) {
+    inputs_.completeServices(services_);
+  }
+  return services_;
+}
+
+void SplitViewController::registerPrimaryForAiEdits(const std::optional<QString>& documentId) {
+  const std::optional<std::string> next =
+      documentId ? std::optional<std::string>(documentId->toStdString()) : std::nullopt;
+  if (!next && !aiEditsDocumentId_) return;
+  const std::shared_ptr<ai::AiEditCoordinator> edits = services().aiEdits;
+  if (!edits) return;
+  // Each pane holds one pair: an edit of the document it left must not save or pull it back.
+  if (aiEditsDocumentId_ && aiEditsDocumentId_ != next) edits->unregisterDocument(*aiEditsDocumentId_, inputs_.primaryBloc.get());
+  aiEditsDocumentId_ = next;
+  if (next) edits->registerEditor(inputs_.primaryBloc, *next);
+}
+
 void SplitViewController::show() {
   if (manager_ || !editorStack_ || !page_) return;
   SplitEditorInputs inputs = inputs_.editorInputs ? inputs_.editorInputs() : SplitEditorInputs{};
   auto* stack = static_cast<QStackedLayout*>(editorStack_->layout());
   stack->removeWidget(page_);
   inputs.primaryView = page_;
-  manager_ = new SplitEditorManager(std::move(inputs), inputs_.editorServices ? inputs_.editorServices() : SplitEditorServices{},
-                                    editorStack_);
+  SplitEditorServices editorServices = inputs_.editorServices ? inputs_.editorServices() : SplitEditorServices{};
+  const Services& shared = services();
+  editorServices.database = shared.database;
+  editorServices.aiEdits = shared.aiEdits;
+  editorServices.researchFiles = shared.researchFiles;
+  manager_ = new SplitEditorManager(std::move(inputs), std::move(editorServices), editorStack_);
   stack->addWidget(manager_);
   stack->setCurrentWidget(manager_);
   page_->show();
@@ -126,7 +153,7 @@ editing::QuickReferenceCubit& SplitViewController::quickReferenceCubit() {
 void SplitViewController::ensureQuickReferenceOverlay() {
   if (quickReferenceOverlay_) return;
   quickReferenceCubit();
-  database::AppDatabase* db = inputs_.database ? inputs_.database() : nullptr;
+  database::AppDatabase* db = services().database;
   editing::QuickReferenceServices services;
   if (db) services.write = editing::quickReferenceDatabaseWriter(*db);
   std::weak_ptr<const int> alive = alive_;
@@ -172,7 +199,7 @@ void SplitViewController::ensureQuickReferenceOverlay() {
 }
 
 void SplitViewController::openQuickReference(const QString& documentId) {
-  database::AppDatabase* db = inputs_.database ? inputs_.database() : nullptr;
+  database::AppDatabase* db = services().database;
   auto row = db ? database::DocumentOperations(*db).getDocumentById(documentId.toStdString())
                 : Result<std::optional<database::DocumentEntry>, database::DatabaseError>(std::nullopt);
   if (!row.ok() || !row.value()) {

@@ -11,7 +11,13 @@
 // stack; they know the documents of both panes. `openQuickReference` opens
 // a stored document's panel, or says the document is not found. The
 // controller reads what the manager and the panels need through `editorServices`,
-// `editorInputs` and `database`, and reaches nothing else.
+// `editorInputs` and its shared services, and reaches nothing else.
+// The shared services (the database, the assistant's edits, the research
+// files) are those `setServices` gave; each part left unset comes from
+// `completeServices` whenever it is needed, so one the screen finds later
+// still arrives. `registerPrimaryForAiEdits` keeps the primary pane
+// registered with the assistant's edits under one document at a time:
+// another document drops the earlier pair first, none lets go.
 // The split's one fact is its flag, off at first, with the active pane
 // (primary at first, primary again whenever the flag turns off). `toggle`,
 // `close` and `openBeside` change the flag and tell `splitChanged` (the
@@ -44,6 +50,14 @@ namespace tellwick::database {
 class AppDatabase;
 }
 
+namespace tellwick::ai {
+class AiEditCoordinator;
+}
+
+namespace tellwick::research {
+class ResearchFileStorage;
+}
+
 namespace tellwick::editing {
 class EditorBloc;
 class QuickReferenceCubit;
@@ -56,14 +70,21 @@ class EditorController;
 
 class SplitViewController {
  public:
+  struct Services {
+    database::AppDatabase* database = nullptr;
+    std::shared_ptr<ai::AiEditCoordinator> aiEdits;
+    std::shared_ptr<research::ResearchFileStorage> researchFiles;
+  };
+
   struct Inputs {
-    // Fresh for each manager; the controller adds nothing of its own to the services.
+    // Fresh for each manager; the controller adds the shared services.
     std::function<SplitEditorServices()> editorServices;
     // The screen's side of the inputs; the controller sets the primary view.
     std::function<SplitEditorInputs()> editorInputs;
     std::shared_ptr<editing::EditorBloc> primaryBloc;
     std::function<std::optional<QString>()> primaryDocumentId;
-    std::function<database::AppDatabase*()> database;
+    // Fills the parts of `have` that are unset where it can.
+    std::function<void(Services& have)> completeServices;
     std::function<ThemeData()> theme;
     // After the page is back: the layers that sit over it are raised again.
     std::function<void()> raiseOverlays;
@@ -93,6 +114,9 @@ class SplitViewController {
 
   // The stack the page sits in, and the page.
   void build(QWidget* editorStack, QWidget* page);
+  void setServices(Services services);
+  const Services& services();
+  void registerPrimaryForAiEdits(const std::optional<QString>& documentId);
   void show();
   void release();
   SplitEditorManager* manager() const { return manager_; }
@@ -122,6 +146,9 @@ class SplitViewController {
   void tellFlag();
 
   Inputs inputs_;
+  Services services_;
+  // The one document the primary pane is registered under with the assistant's edits.
+  std::optional<std::string> aiEditsDocumentId_;
   bool splitView_ = false;
   editing::ActivePane activePane_ = editing::ActivePane::primary;
   QPointer<QWidget> editorStack_;
