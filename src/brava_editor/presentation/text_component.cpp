@@ -140,6 +140,7 @@ void TextComponent::layoutFromLine(std::size_t line, QString text, const std::ve
 
 void TextComponent::layoutPiece(int start, double top, const std::vector<Run>& runs, double width) {
   wholeLineBoxes_.clear();
+  caretRect_.reset();
   wholeSelectionRect_.reset();
   auto layout = std::make_unique<QTextLayout>(start == 0 ? layoutText_ : layoutText_.mid(start), font_);
   layout->setCacheEnabled(true);
@@ -603,12 +604,17 @@ QPointF TextComponent::getOffsetForPosition(const NodePositionPtr& position) con
 }
 
 QRectF TextComponent::getRectForPosition(const NodePositionPtr& position) const {
-  shape();
   const TextNodePosition& p = textPosition(position);
+  // The caret layer, the leaders and the scroll into view each ask for the
+  // caret after a keystroke: the answer holds until the next layout.
+  if (caretRect_ && caretRect_->offset == p.offset() && caretRect_->affinity == p.affinity()) return caretRect_->rect;
+  shape();
   const int line = lineIndexAt(p.offset(), p.affinity());
   if (line < 0) return {};
   const Line& info = lines_[static_cast<std::size_t>(line)];
-  return QRectF(caretX(p.offset(), line), info.top, 0, info.height);
+  const QRectF rect(caretX(p.offset(), line), info.top, 0, info.height);
+  caretRect_ = CaretRect{p.offset(), p.affinity(), rect};
+  return rect;
 }
 
 QRectF TextComponent::getEdgeForPosition(const NodePositionPtr& position) const {

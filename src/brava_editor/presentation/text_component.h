@@ -170,6 +170,12 @@ class TextComponent final : public DocumentComponent, public TextComposable {
   // The boxes of each whole line, measured on first use after a layout.
   mutable std::vector<std::optional<std::vector<QRectF>>> wholeLineBoxes_;
   mutable std::optional<QRectF> wholeSelectionRect_;
+  struct CaretRect {
+    int offset;
+    TextAffinity affinity;
+    QRectF rect;
+  };
+  mutable std::optional<CaretRect> caretRect_;
   // Kept from the last update: a drag step asks for them several times.
   std::vector<QRectF> selectionBoxes_;
   // The lines a change of the selection alone repaints; none: all of its boxes.

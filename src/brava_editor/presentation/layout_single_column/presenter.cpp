@@ -2,6 +2,8 @@
 
 #include "brava_editor/core/editor_exception.h"
 #include "brava_editor/core/list_item_node.h"
+#include "brava_editor/core/paragraph_node.h"
+#include "brava_editor/presentation/layout_single_column/stylesheet.h"
 #include "brava_editor/presentation/layout_loggers.h"
 
 #include <algorithm>
@@ -226,6 +228,22 @@ ViewModelChanges SingleColumnLayoutPresenter::runFull() {
   return diffViewModels(old, viewModel_);
 }
 
+namespace {
+
+// The next node reads a node's block type (a selector's `after`) and
+// whether it is a list item (its numbering). A paragraph that stays a
+// paragraph of the same block type, as a typed letter leaves it, changes
+// neither.
+bool mayRestyleNext(const ComponentViewModelPtr& before, const DocumentNode& node) {
+  const auto* was = dynamic_cast<const ParagraphComponentViewModel*>(before.get());
+  if (!was || !dynamic_cast<const ParagraphNode*>(&node)) return true;
+  const auto* name = dynamic_cast<const NamedTextAttribution*>(was->blockType.get());
+  const QString oldType = name ? name->name() : QString();
+  return (was->blockType && !name) || oldType != blockTypeOf(node);
+}
+
+}  // namespace
+
 std::optional<ViewModelChanges> SingleColumnLayoutPresenter::runIncremental() {
   const int n = static_cast<int>(pipeline_.size());
   const int e = earliestDirtyPhase_;
@@ -258,7 +276,9 @@ std::optional<ViewModelChanges> SingleColumnLayoutPresenter::runIncremental() {
   for (const Touch& t : touches) {
     if (t.newIndex >= 0) {
       rebuild.add(t.newIndex);
-      if (t.newIndex + 1 < count) rebuild.add(t.newIndex + 1);
+      if (t.newIndex + 1 < count && (structural || mayRestyleNext(oldList.at(t.oldIndex), *document.getNodeAt(t.newIndex)))) {
+        rebuild.add(t.newIndex + 1);
+      }
     }
     if (structural && t.oldIndex >= 0) {
       // The node that followed it before now follows another one.

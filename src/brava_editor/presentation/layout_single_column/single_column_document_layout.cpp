@@ -190,6 +190,7 @@ void SingleColumnDocumentLayout::rebuild(bool structural, const QSet<QString>& c
   entries_ = std::move(next);
   indexes_ = std::move(nextIndexes);
   topsDirtyFrom_ = 0;
+  topsMovedSinceRelease_ = true;
   if (movedFrom && width_ >= 0) {
     reportRepaint(QRectF(0, columnOrigin().y() + *movedFrom, width_, std::numeric_limits<double>::max() / 4));
   }
@@ -274,6 +275,7 @@ bool SingleColumnDocumentLayout::ensureLaidOut(int index) const {
   const double oldHeight = entry.height;
   entry.height = height;
   topsDirtyFrom_ = std::min(topsDirtyFrom_, index + 1);
+  topsMovedSinceRelease_ = true;
   if (topBefore < viewportTop_) {
     // Starting above the viewport: the view moves by the difference, so
     // what the writer sees below it stays in place.
@@ -305,11 +307,16 @@ void SingleColumnDocumentLayout::layoutNear(double top, double bottom) const {
 void SingleColumnDocumentLayout::releaseFarShaping() const {
   // Without a view nothing is far.
   if (viewportHeight_ <= 0 || shapedIds_.empty() || width_ < 0) return;
+  // Every paint comes here: with the same band, the same components and the
+  // same places as at the last walk, nothing became far.
+  ReleaseStamp stamp{viewportTop_, viewportHeight_, shapedIds_.size(),
+                     keepShaped ? keepShaped() : std::vector<QString>()};
+  if (!topsMovedSinceRelease_ && lastRelease_ && *lastRelease_ == stamp) return;
   refreshTops();
   const double originY = columnOrigin().y();
   const double keepTop = viewportTop_ - viewportHeight_;
   const double keepBottom = viewportTop_ + 2 * viewportHeight_;
-  const std::vector<QString> kept = keepShaped ? keepShaped() : std::vector<QString>();
+  const std::vector<QString>& kept = stamp.kept;
   const auto gone = std::remove_if(shapedIds_.begin(), shapedIds_.end(), [&](const QString& id) {
     const int index = indexes_.value(id, -1);
     if (index < 0) return true;
@@ -322,6 +329,9 @@ void SingleColumnDocumentLayout::releaseFarShaping() const {
     return true;
   });
   shapedIds_.erase(gone, shapedIds_.end());
+  stamp.shaped = shapedIds_.size();
+  lastRelease_ = std::move(stamp);
+  topsMovedSinceRelease_ = false;
 }
 
 bool SingleColumnDocumentLayout::layoutIdleSlice(std::chrono::microseconds budget) {

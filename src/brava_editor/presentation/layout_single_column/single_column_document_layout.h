@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -164,6 +165,16 @@ class SingleColumnDocumentLayout final : public DocumentLayout {
   mutable QSet<QString> hosted_;
   // The components asked for since they last let go of their shaping.
   mutable std::vector<QString> shapedIds_;
+  // What the last walk of `shapedIds_` saw; an equal one walks nothing.
+  struct ReleaseStamp {
+    double viewportTop = 0;
+    double viewportHeight = 0;
+    std::size_t shaped = 0;
+    std::vector<QString> kept;
+    friend bool operator==(const ReleaseStamp&, const ReleaseStamp&) = default;
+  };
+  mutable std::optional<ReleaseStamp> lastRelease_;
+  mutable bool topsMovedSinceRelease_ = true;
   mutable int topsDirtyFrom_ = 0;
   mutable int layoutsDone_ = 0;
   mutable quint64 revisions_ = 0;
