@@ -6,6 +6,7 @@
 #include <numeric>
 #include <optional>
 #include <set>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -248,13 +249,13 @@ Result<DocumentsTableCompanion, DatabaseError> withDeletionTime(AppDatabase& db,
 
 // Values pass; a row lacking a value starts one repair and is dropped (the
 // repair's write makes the watch run again).
-template <class T>
-Stream<T> watchWithRepair(AppDatabase& db, Stream<sql::Rows> rows,
-                          std::function<Result<T, DatabaseError>(const sql::Rows&)> map) {
+template <class T, class In = sql::Rows>
+Stream<T> watchWithRepair(AppDatabase& db, Stream<In> rows,
+                          std::type_identity_t<std::function<Result<T, DatabaseError>(const In&)>> map) {
   auto repairing = std::make_shared<bool>(false);
   AppDatabase* database = &db;
-  return transformStream<sql::Rows, T>(
-      std::move(rows), [database, repairing, map = std::move(map)](const sql::Rows& value, StreamController<T>& out) {
+  return transformStream<In, T>(
+      std::move(rows), [database, repairing, map = std::move(map)](const In& value, StreamController<T>& out) {
         auto mapped = map(value);
         if (mapped) {
           out.add(mapped.value());
@@ -915,25 +916,9 @@ Result<std::vector<DocumentEntry>, DatabaseError> ProjectDocumentList::readTrash
 
 Stream<std::vector<DocumentEntry>> ProjectDocumentList::watchTrash(AppDatabase& db, const std::string& projectId) {
   AppDatabase* database = &db;
-  auto repairing = std::make_shared<bool>(false);
-  return transformStream<sql::RowChanges, std::vector<DocumentEntry>>(
-      db.connection().watchRowChanges({std::string(db.documentsTable().entityName())}),
-      [database, projectId, repairing](const sql::RowChanges&, StreamController<std::vector<DocumentEntry>>& out) {
-        auto read = readTrash(*database, projectId);
-        if (read) {
-          out.add(read.value());
-          return;
-        }
-        if (!isNullRead(read.error())) {
-          out.addError(read.error().message());
-          return;
-        }
-        // As watchWithRepair: the repair's write brings the rows again.
-        if (*repairing) return;
-        *repairing = true;
-        (void)repairDocumentsTableDefaults(*database);
-        *repairing = false;
-      });
+  return watchWithRepair<std::vector<DocumentEntry>, sql::RowChanges>(
+      db, db.connection().watchRowChanges({std::string(db.documentsTable().entityName())}),
+      [database, projectId](const sql::RowChanges&) { return readTrash(*database, projectId); });
 }
 
 }  // namespace tellwick::database
