@@ -3,7 +3,8 @@
 //   4,750 documents of about 1 KB of document JSON) on a new connection to
 //   the library file (opened as the application opens it, outside the
 //   timing), the panel made in a window already on screen, beside a bare SELECT of the same rows on a new connection (the
-//   floor any list read pays);
+//   floor any list read pays); ids are UUID texts as the application makes
+//   them, and each open prints the pages it read (pages_read);
 // - one autosave of a chapter in projects of 300 and 1,000 chapters of about
 //   30 KB each, the trash section on: the UI thread's work from the commit
 //   until the panel has taken the new list;
@@ -18,7 +19,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <sqlcipher/sqlite3.h>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <functional>
 #include <memory>
 #include <string>
@@ -47,6 +50,15 @@ namespace {
 using namespace tellwick;
 
 constexpr const char* kBenchKey = "YmVuY2gtb25seS1rZXktbm90LWEtcmVhbC1zZWNyZXQ";
+
+// Ids as the application makes them: UUID texts (36 characters each, which
+// is what the list's index entries carry three of).
+constexpr const char* kProject = "5b0e7c1a-9d7e-4c2b-8f3a-2d6e1f0a9b47";
+std::string uuidOf(const std::string& name) {
+  static const QUuid space = QUuid::fromString(QStringLiteral("0f6a3c52-7b1d-4e8a-9c20-5d4b3a2f1e0d"));
+  return QUuid::createUuidV5(space, QString::fromStdString(name)).toString(QUuid::WithoutBraces).toStdString();
+}
+std::string docId(int n) { return uuidOf("d" + std::to_string(n)); }
 
 // Tells when the watch's list has gone through the binder.
 class TimedQueries : public binder::BinderDocumentQueries {
@@ -107,7 +119,7 @@ struct Library {
   }
 };
 
-// Project "p" in a library file of its own. `chapters` documents of
+// Project kProject in a library file of its own. `chapters` documents of
 // `bytes` of content each, under folders; `trashed` more in the trash.
 struct BenchProject {
   QTemporaryDir dir;
@@ -123,13 +135,13 @@ struct BenchProject {
     auto done = db.connection().transaction([&]() -> Result<void, sql::SqlError> {
       const auto folder = [&](const std::string& id, const std::optional<std::string>& parent, int depth,
                               int order, const std::string& title) {
-        auto c = database::DocumentsTableCompanion::insert(id, "p", title);
+        auto c = database::DocumentsTableCompanion::insert(uuidOf(id), kProject, title);
         c.isFolder = true;
-        c.parentId = parent;
+        c.parentId = parent ? std::optional<std::string>(uuidOf(*parent)) : std::nullopt;
         c.depth = depth;
         c.sortOrder = order;
         (void)ops.insertDocument(c);
-        folders.push_back(id);
+        folders.push_back(uuidOf(id));
       };
       if (nestedFolders) {
         // 10 top folders, each with 4 folders holding 5 more: 250 folders.
@@ -149,7 +161,7 @@ struct BenchProject {
       for (int i = 0; i < chapters + trashed; ++i) {
         const std::size_t at = nestedFolders ? static_cast<std::size_t>(i) % folders.size()
                                              : std::min(folders.size() - 1, static_cast<std::size_t>(i / 25));
-        auto d = database::DocumentsTableCompanion::insert("d" + std::to_string(i), "p",
+        auto d = database::DocumentsTableCompanion::insert(docId(i), kProject,
                                                            "Chapter " + std::to_string(i));
         d.parentId = folders[at];
         d.depth = nestedFolders ? 3 : 1;
@@ -169,7 +181,7 @@ struct BenchProject {
       return {};
     });
     if (!done || made != chapters + trashed) state.SkipWithError("the project could not be written");
-    documentId = "d" + std::to_string(chapters / 2);
+    documentId = docId(chapters / 2);
   }
 
   QString path() const { return dir.filePath("bench.db"); }
@@ -204,7 +216,7 @@ struct Panel {
       window->resize(1200, 720);
     }
     binder::BinderTreeInputs inputs;
-    inputs.projectId = "p";
+    inputs.projectId = kProject;
     if (withTrash) inputs.trashQueries = std::make_shared<binder::BinderDocumentQueries>(db);
     inputs.tagsBloc = tagsBloc;
     tree = new binder::BinderTree(*bloc, nullptr, AppTheme::sepiaTheme(), std::move(inputs),
@@ -239,14 +251,18 @@ void BM_FirstOpenFromNewConnection(benchmark::State& state) {
   window.resize(1200, 720);
   window.show();
   QApplication::processEvents();
+  double pagesRead = 0;
   for (auto _ : state) {
     // The library opens once at the start (its key derivation is not the binder's).
     state.PauseTiming();
     Library library;
     if (!library.open(project.path(), state)) return;
+    sqlite3* handle = library.db->connection().handle();
+    int pages = 0, highest = 0;
+    sqlite3_db_status(handle, SQLITE_DBSTATUS_CACHE_MISS, &pages, &highest, 1);
     state.ResumeTiming();
     Panel panel(*library.db, true, nullptr, &window);
-    panel.bloc->add(binder::LoadBinderEvent("p"));
+    panel.bloc->add(binder::LoadBinderEvent(kProject));
     if (!waitFor([&] { return !panel.tree->list()->rows().empty(); })) {
       state.SkipWithError("the binder did not load");
       return;
@@ -254,12 +270,16 @@ void BM_FirstOpenFromNewConnection(benchmark::State& state) {
     panel.tree->list()->viewport()->repaint();
     for (int i = 0; i < 5; ++i) QApplication::processEvents();  // the watches' first runs
     state.PauseTiming();
+    sqlite3_db_status(handle, SQLITE_DBSTATUS_CACHE_MISS, &pages, &highest, 1);
+    pagesRead += pages;
     panel.bloc->close();
     delete panel.tree;
     panel.tree = nullptr;
     library.close();
     state.ResumeTiming();
   }
+  // Pages the file gave the new connection (each one decrypted) per open.
+  state.counters["pages_read"] = pagesRead / static_cast<double>(state.iterations());
   state.counters["goal_ms"] = 100;
 }
 BENCHMARK(BM_FirstOpenFromNewConnection)
@@ -269,9 +289,9 @@ BENCHMARK(BM_FirstOpenFromNewConnection)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
 
-// The peer of the first open: one bare SELECT of the project's rows
-// (without content) on a new connection, nothing mapped or shown. The
-// second form reads the list's own columns, every one but the text.
+// The peer of the first open: a bare SELECT of the project's rows (without
+// content) on a new connection, nothing mapped or shown. The second form
+// runs the list's own two statements, every column but the text.
 void BM_FirstOpenPeerBareSelect(benchmark::State& state) {
   const int chapters = static_cast<int>(state.range(0));
   const bool listColumns = state.range(2) != 0;
@@ -283,19 +303,24 @@ void BM_FirstOpenPeerBareSelect(benchmark::State& state) {
     Library library;
     if (!library.open(project.path(), state)) return;
     state.ResumeTiming();
-    const std::string select =
-        listColumns ? database::listingSelect(library.db->documentsTable(),
-                                              database::Query{.where = "project_id = ? AND is_deleted = 0",
-                                                              .args = {std::string("p")},
-                                                              .orderBy = "sort_order ASC, rowid ASC"},
-                                              false)
-                    : "SELECT id, parent_id, title, sort_order, depth, is_folder, label, status, word_count, "
-                      "metadata_json, updated_at FROM documents WHERE project_id = ? AND is_deleted = 0 "
-                      "ORDER BY sort_order";
-    auto rows = library.db->connection().select(select, {std::string("p")});
-    if (!rows || static_cast<int>(rows.value().size()) < chapters) {
-      state.SkipWithError("the bare read failed");
-      return;
+    if (listColumns) {
+      // The list's own two statements, one over each listing index.
+      for (const std::string& select : database::listingIndexSelects(library.db->documentsTable())) {
+        auto rows = library.db->connection().select(select, {std::string(kProject), std::int64_t{0}});
+        if (!rows || static_cast<int>(rows.value().size()) < chapters) {
+          state.SkipWithError("the bare read failed");
+          return;
+        }
+      }
+    } else {
+      auto rows = library.db->connection().select(
+          "SELECT id, parent_id, title, sort_order, depth, is_folder, label, status, word_count, "
+          "metadata_json, updated_at FROM documents WHERE project_id = ? AND is_deleted = 0 ORDER BY sort_order",
+          {std::string(kProject)});
+      if (!rows || static_cast<int>(rows.value().size()) < chapters) {
+        state.SkipWithError("the bare read failed");
+        return;
+      }
     }
     state.PauseTiming();
     library.close();
@@ -317,7 +342,7 @@ void BM_AutosaveRealisticChapters(benchmark::State& state) {
   if (!project.library.db) return;
   prepareLook();
   Panel panel(*project.library.db, true);
-  panel.bloc->add(binder::LoadBinderEvent("p"));
+  panel.bloc->add(binder::LoadBinderEvent(kProject));
   waitFor([&] { return !panel.tree->list()->rows().empty(); });
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
   database::DocumentOperations ops(*project.library.db);
@@ -345,7 +370,7 @@ void BM_MoveFocusRepaint(benchmark::State& state) {
   if (!project.library.db) return;
   prepareLook();
   Panel panel(*project.library.db, false);
-  panel.bloc->add(binder::LoadBinderEvent("p"));
+  panel.bloc->add(binder::LoadBinderEvent(kProject));
   waitFor([&] { return !panel.tree->list()->rows().empty(); });
   for (auto _ : state) {
     panel.bloc->add(binder::MoveFocusEvent(1));
@@ -370,12 +395,12 @@ struct TaggedPanel {
     repository = std::make_shared<tags::TagRepository>(db);
     auto written = db.connection().transaction([&]() -> Result<void, sql::SqlError> {
       for (int t = 0; t < 20; ++t) {
-        auto tag = repository->createTag("Tag " + std::to_string(t), std::string(tags::tagColorPalette()[t % 10].hex), "p");
+        auto tag = repository->createTag("Tag " + std::to_string(t), std::string(tags::tagColorPalette()[t % 10].hex), kProject);
         if (!tag) return fail(sql::SqlError{.code = 1, .extendedCode = 1, .message = "tag"});
         tagIds.push_back(tag.value().id);
       }
       for (int i = 0; i < 4750; ++i) {
-        if (!repository->addTagToDocument("d" + std::to_string(i), tagIds[static_cast<std::size_t>(i % 20)]))
+        if (!repository->addTagToDocument(docId(i), tagIds[static_cast<std::size_t>(i % 20)]))
           return fail(sql::SqlError{.code = 1, .extendedCode = 1, .message = "link"});
       }
       return {};
@@ -386,9 +411,9 @@ struct TaggedPanel {
     }
     prepareLook();
     auto bloc = std::make_shared<tags::TagsBloc>(repository);
-    bloc->add(tags::LoadTagsEvent("p"));
+    bloc->add(tags::LoadTagsEvent(kProject));
     panel = std::make_unique<Panel>(db, false, bloc);
-    panel->bloc->add(binder::LoadBinderEvent("p"));
+    panel->bloc->add(binder::LoadBinderEvent(kProject));
     waitFor([&] { return !panel->tree->list()->rows().empty(); });
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
   }
@@ -469,6 +494,8 @@ void BM_CollectionMatch(benchmark::State& state) {
   state.counters["goal_ms"] = 16;
 }
 BENCHMARK(BM_CollectionMatch)->Unit(benchmark::kMillisecond);
+
+
 
 }  // namespace
 

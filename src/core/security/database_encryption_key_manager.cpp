@@ -20,6 +20,12 @@ std::string_view trimmed(std::string_view text) {
 
 using KeyResult = DatabaseEncryptionKeyManager::KeyResult;
 
+void wipe(std::string& secret) {
+  volatile char* p = secret.data();
+  for (std::size_t i = 0; i < secret.size(); ++i) p[i] = 0;
+  secret.clear();
+}
+
 // Writes the three entries in order; the first failure ends the chain.
 QFuture<KeyResult> writeNewKey(const std::shared_ptr<SecureStore>& storage, std::string material, int version,
                                DateTime now) {
@@ -83,31 +89,52 @@ DatabaseEncryptionKeyManager::DatabaseEncryptionKeyManager(std::shared_ptr<Secur
 
 QFuture<DatabaseEncryptionKeyManager::KeyResult> DatabaseEncryptionKeyManager::ensureKey(
     std::function<bool()> mayMakeKey) const {
+  return ensureKeyWithMaterial(std::move(mayMakeKey)).then([](KeyWithMaterialResult key) -> KeyResult {
+    if (!key) return fail(key.error());
+    wipe(key.value().material);
+    return key.value().metadata;
+  });
+}
+
+QFuture<DatabaseEncryptionKeyManager::KeyWithMaterialResult> DatabaseEncryptionKeyManager::ensureKeyWithMaterial(
+    std::function<bool()> mayMakeKey) const {
+  using Answer = KeyWithMaterialResult;
   auto storage = storage_;
   auto clock = clock_;
   auto randomBytes = randomBytes_;
   return storage->read(kKeyMaterialEntry)
       .then([storage, clock, randomBytes, mayMakeKey](SecureStore::ReadResult material) {
-        if (!material) return QtFuture::makeReadyFuture<KeyResult>(fail(material.error()));
+        if (!material) return QtFuture::makeReadyFuture<Answer>(fail(material.error()));
         return storage->read(kKeyVersionEntry)
             .then([storage, clock, randomBytes, mayMakeKey,
-                   material = std::move(material).value()](SecureStore::ReadResult version) {
-              if (!version) return QtFuture::makeReadyFuture<KeyResult>(fail(version.error()));
+                   material = std::move(material).value()](SecureStore::ReadResult version) mutable {
+              if (!version) return QtFuture::makeReadyFuture<Answer>(fail(version.error()));
               return storage->read(kKeyGeneratedAtEntry)
-                  .then([storage, clock, randomBytes, mayMakeKey, material,
-                         version = std::move(version).value()](SecureStore::ReadResult generatedAt) {
-                    if (!generatedAt) return QtFuture::makeReadyFuture<KeyResult>(fail(generatedAt.error()));
+                  .then([storage, clock, randomBytes, mayMakeKey, material = std::move(material),
+                         version = std::move(version).value()](SecureStore::ReadResult generatedAt) mutable {
+                    if (!generatedAt) return QtFuture::makeReadyFuture<Answer>(fail(generatedAt.error()));
                     const DateTime now = clock().toUtc();
                     if (material && !material->empty()) {
-                      return QtFuture::makeReadyFuture<KeyResult>(LocalDatabaseEncryptionKeyMetadata{
-                          parseVersion(version, 1), parseGeneratedAt(generatedAt.value(), now)});
+                      return QtFuture::makeReadyFuture<Answer>(KeyWithMaterial{
+                          {parseVersion(version, 1), parseGeneratedAt(generatedAt.value(), now)},
+                          std::move(*material)});
                     }
                     if (mayMakeKey && !mayMakeKey()) {
-                      return QtFuture::makeReadyFuture<KeyResult>(fail(
+                      return QtFuture::makeReadyFuture<Answer>(fail(
                           SecureStoreError{SecureStoreErrorKind::other, std::string(kMissingKeyForEncryptedFile)}));
                     }
                     // A lost key is replaced under the next version number.
-                    return writeNewKey(storage, encodeKeyMaterial(randomBytes(32)), parseVersion(version, 0) + 1, now);
+                    std::string made = encodeKeyMaterial(randomBytes(32));
+                    auto stored = writeNewKey(storage, made, parseVersion(version, 0) + 1, now)
+                                      .then([made](KeyResult written) mutable -> Answer {
+                                        if (!written) {
+                                          wipe(made);
+                                          return fail(written.error());
+                                        }
+                                        return KeyWithMaterial{written.value(), std::move(made)};
+                                      });
+                    wipe(made);
+                    return stored;
                   })
                   .unwrap();
             })

@@ -62,6 +62,14 @@ class DatabaseEncryptionKeyManager {
   // no, a missing key is the error kMissingKeyForEncryptedFile instead of a
   // new key (a new key would never open the file that needs the old one).
   QFuture<KeyResult> ensureKey(std::function<bool()> mayMakeKey = {}) const;
+  // The same, with the key text it read or made, so an open that follows at
+  // once needs no second read of the store. The caller wipes the text.
+  struct KeyWithMaterial {
+    LocalDatabaseEncryptionKeyMetadata metadata;
+    std::string material;
+  };
+  using KeyWithMaterialResult = Result<KeyWithMaterial, SecureStoreError>;
+  QFuture<KeyWithMaterialResult> ensureKeyWithMaterial(std::function<bool()> mayMakeKey = {}) const;
   // The stored key text; empty optional when the entry is absent.
   QFuture<MaterialResult> readKeyMaterial() const;
   // Replaces the stored key text (the library moved to another form of its

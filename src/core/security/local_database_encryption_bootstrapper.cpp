@@ -2,6 +2,8 @@
 
 #include <QPromise>
 #include <exception>
+#include <mutex>
+#include <utility>
 #include <typeinfo>
 
 #include <QFileInfo>
@@ -11,6 +13,32 @@
 #include "platform/secure/keychain_secure_store.h"
 
 namespace tellwick::security {
+
+struct LocalDatabaseEncryptionBootstrapper::HeldKey {
+  std::mutex mutex;
+  std::optional<std::string> material;
+
+  void wipe() {
+    if (!material) return;
+    volatile char* p = material->data();
+    for (std::size_t i = 0; i < material->size(); ++i) p[i] = 0;
+    material.reset();
+  }
+  void hold(std::string text) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    wipe();
+    material = std::move(text);
+  }
+  void clear() {
+    const std::lock_guard<std::mutex> lock(mutex);
+    wipe();
+  }
+  std::optional<std::string> take() {
+    const std::lock_guard<std::mutex> lock(mutex);
+    return std::exchange(material, std::nullopt);
+  }
+  ~HeldKey() { wipe(); }
+};
 
 namespace {
 
@@ -62,22 +90,24 @@ LocalDatabaseEncryptionBootstrapper::LocalDatabaseEncryptionBootstrapper(
     std::shared_ptr<DatabaseEncryptionKeyManager> keyManager)
     : keyManager_(keyManager
                       ? std::move(keyManager)
-                      : std::make_shared<DatabaseEncryptionKeyManager>(std::make_shared<KeychainSecureStore>())) {}
+                      : std::make_shared<DatabaseEncryptionKeyManager>(std::make_shared<KeychainSecureStore>())),
+      held_(std::make_shared<HeldKey>()) {}
 
 QFuture<LocalDatabaseEncryptionBootstrapResult> LocalDatabaseEncryptionBootstrapper::prepareForDatabaseOpen(
     const QString& databasePath) const {
   using Status = LocalDatabaseEncryptionBootstrapStatus;
-  QFuture<DatabaseEncryptionKeyManager::KeyResult> key;
+  QFuture<DatabaseEncryptionKeyManager::KeyWithMaterialResult> key;
   std::function<bool()> mayMakeKey;
   if (!databasePath.isEmpty()) mayMakeKey = [databasePath] { return bootstrapFileMayTakeNewKey(databasePath); };
+  held_->clear();  // an earlier prepare's key is not this one's
   try {
-    key = keyManager_->ensureKey(std::move(mayMakeKey));
+    key = keyManager_->ensureKeyWithMaterial(std::move(mayMakeKey));
   } catch (const std::exception& error) {
     return QtFuture::makeReadyFuture(LocalDatabaseEncryptionBootstrapResult{Status::keyStoreUnavailable, std::nullopt,
                                                         shortTypeName(typeid(error))});
   }
   return key
-      .then([](DatabaseEncryptionKeyManager::KeyResult key) {
+      .then([held = held_](DatabaseEncryptionKeyManager::KeyWithMaterialResult key) {
         if (!key) {
           const bool missing = key.error().message == kMissingKeyForEncryptedFile;
           return LocalDatabaseEncryptionBootstrapResult{
@@ -85,7 +115,8 @@ QFuture<LocalDatabaseEncryptionBootstrapResult> LocalDatabaseEncryptionBootstrap
               std::string(missing ? kMissingKeyForEncryptedFile : kSecureStoreErrorTypeName),
               missing ? std::nullopt : std::optional<SecureStoreErrorKind>(key.error().kind)};
         }
-        return LocalDatabaseEncryptionBootstrapResult{Status::keyReady, key.value(), std::nullopt};
+        held->hold(std::move(key.value().material));
+        return LocalDatabaseEncryptionBootstrapResult{Status::keyReady, key.value().metadata, std::nullopt};
       })
       // A clock or random source that throws still ends as a status.
       .onFailed([](const std::exception& error) {
@@ -100,6 +131,9 @@ QFuture<LocalDatabaseEncryptionBootstrapResult> LocalDatabaseEncryptionBootstrap
 
 QFuture<DatabaseEncryptionKeyManager::MaterialResult>
 LocalDatabaseEncryptionBootstrapper::readKeyMaterialForDatabaseOpen() const {
+  if (std::optional<std::string> material = held_->take()) {
+    return QtFuture::makeReadyFuture(DatabaseEncryptionKeyManager::MaterialResult(std::move(material)));
+  }
   return keyManager_->readKeyMaterial();
 }
 

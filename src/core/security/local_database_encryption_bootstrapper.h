@@ -52,12 +52,18 @@ class LocalDatabaseEncryptionBootstrapper {
   // is there or the file is plaintext; an encrypted file without its key
   // gives (keyStoreUnavailable, kMissingKeyForEncryptedFile).
   QFuture<LocalDatabaseEncryptionBootstrapResult> prepareForDatabaseOpen(const QString& databasePath = {}) const;
+  // The key text the last prepare read or made, handed over once (the open
+  // that follows it reads the store no second time); the store's otherwise.
   QFuture<DatabaseEncryptionKeyManager::MaterialResult> readKeyMaterialForDatabaseOpen() const;
 
   const std::shared_ptr<DatabaseEncryptionKeyManager>& keyManager() const { return keyManager_; }
 
  private:
+  // Held between a prepare and the open's read; wiped when replaced, and at the end.
+  struct HeldKey;
+
   std::shared_ptr<DatabaseEncryptionKeyManager> keyManager_;
+  std::shared_ptr<HeldKey> held_;
 };
 
 }  // namespace tellwick::security

@@ -4,6 +4,7 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cctype>
 #include <mutex>
 #include <initializer_list>
@@ -12,6 +13,7 @@
 #include <utility>
 
 #include "core/database/migrations/legacy_table_repair.h"
+#include "core/database/operations/document_listing_indexes.h"
 #include "core/database/synced_table_registry.h"
 #include "core/database/synced_table_triggers.h"
 #include "platform/sql/database.h"
@@ -156,41 +158,49 @@ Result<void, SyncError> upgradeQueue(sql::Database& db) {
   return {};
 }
 
-// The binder's list read takes every column of a project's live documents
-// but their text. The text sits early in each row and runs on over overflow
-// pages, so a read of the table itself reads and decrypts every page of every
-// chapter; this index holds the listed columns in the list's order, so the
-// read never touches the text. Made again when the table's columns change.
-constexpr char kDocumentListingIndex[] = "documents_listing";
+// The binder's list read takes every column of a project's documents but
+// their text, from two indexes (core/database/operations/document_listing_indexes.h),
+// so it never reaches the table, where the text sits early in each row and
+// runs on over overflow pages. Each is made again when its columns change.
+Result<void, SyncError> installIndex(sql::Database& db, const char* name, const std::string& columns) {
+  // SQLite keeps an index's text from its name on, after "CREATE INDEX ".
+  const std::string rest = sql::quoteIdentifier(name) + " ON \"documents\" (" + columns + ")";
+  auto stored =
+      db.selectOne("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?", {std::string(name)});
+  if (!stored) return fail(sqlError(stored.error()));
+  if (stored.value() && (*stored.value())["sql"].asText() == "CREATE INDEX " + rest) return {};
+  if (stored.value()) {
+    if (auto dropped = run(db, "DROP INDEX " + sql::quoteIdentifier(name)); !dropped) return dropped;
+  }
+  return run(db, "CREATE INDEX " + rest);
+}
 
-Result<void, SyncError> installDocumentListingIndex(sql::Database& db) {
+Result<void, SyncError> installDocumentListingIndexes(sql::Database& db) {
   auto info = db.select("PRAGMA table_info('documents')");
   if (!info) return fail(sqlError(info.error()));
   std::set<std::string> present;
   for (const sql::Row& column : info.value()) present.insert(column["name"].asText());
   // An older table of another layout waits for its rebuild.
-  for (const char* key : {"project_id", "is_deleted", "sort_order"}) {
-    if (!present.contains(key)) return {};
+  for (std::string_view key : database::kDocumentListingKey) {
+    if (!present.contains(std::string(key))) return {};
   }
-  std::string columns = "\"project_id\", \"is_deleted\", \"sort_order\"";
+  std::string listing;
+  for (std::string_view key : database::kDocumentListingKey) {
+    listing += (listing.empty() ? "" : ", ") + sql::quoteIdentifier(std::string(key));
+  }
+  std::string details;
+  for (std::string_view key : database::kDocumentListingDetailsKey) {
+    details += (details.empty() ? "" : ", ") + sql::quoteIdentifier(std::string(key));
+  }
   for (const sql::Row& column : info.value()) {
     const std::string name = column["name"].asText();
-    if (name == "project_id" || name == "is_deleted" || name == "sort_order" || name == "content" ||
-        name == "content_markdown") {
-      continue;
-    }
-    columns += ", " + sql::quoteIdentifier(name);
+    const bool key = std::find(database::kDocumentListingKey.begin(), database::kDocumentListingKey.end(), name) !=
+                     database::kDocumentListingKey.end();
+    if (key || database::isDocumentTextColumn(name)) continue;
+    (database::isDocumentListingColumn(name) ? listing : details) += ", " + sql::quoteIdentifier(name);
   }
-  // SQLite keeps an index's text from its name on, after "CREATE INDEX ".
-  const std::string rest = sql::quoteIdentifier(kDocumentListingIndex) + " ON \"documents\" (" + columns + ")";
-  auto stored = db.selectOne("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?",
-                             {std::string(kDocumentListingIndex)});
-  if (!stored) return fail(sqlError(stored.error()));
-  if (stored.value() && (*stored.value())["sql"].asText() == "CREATE INDEX " + rest) return {};
-  if (stored.value()) {
-    if (auto dropped = run(db, "DROP INDEX " + sql::quoteIdentifier(kDocumentListingIndex)); !dropped) return dropped;
-  }
-  return run(db, "CREATE INDEX " + rest);
+  if (auto made = installIndex(db, database::kDocumentListingIndex, listing); !made) return made;
+  return installIndex(db, database::kDocumentListingDetailsIndex, details);
 }
 
 }  // namespace
@@ -270,7 +280,7 @@ Result<void, SyncError> installSyncSchema(sql::Database& db, const SyncSchema& s
         return fail(sql::SqlError{SQLITE_ABORT, SQLITE_ABORT, failure.message});
       }
     }
-    if (schema.table("documents") && !step(installDocumentListingIndex(db))) {
+    if (schema.table("documents") && !step(installDocumentListingIndexes(db))) {
       return fail(sql::SqlError{SQLITE_ABORT, SQLITE_ABORT, failure.message});
     }
     return {};

@@ -203,6 +203,48 @@ TEST(LocalDatabaseEncryptionBootstrapperTest, ReadsBackTheKeyItPrepared) {
             "LocalDatabaseEncryptionBootstrapStatus.keyReady");
 }
 
+// The open that follows a prepare takes the key text the prepare read or made:
+// a start reads the key store three times, not four. The text is handed over
+// once; a later read asks the store again.
+TEST(LocalDatabaseEncryptionBootstrapperTest, TheOpenTakesThePreparedKeyWithoutReadingTheStoreAgain) {
+  const auto reads = [](const InMemorySecureStore& store) {
+    std::vector<std::string> keys;
+    for (const auto& call : store.calls()) {
+      if (call.operation == Op::read) keys.push_back(call.key);
+    }
+    return keys;
+  };
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> initial;
+  };
+  const Case cases[] = {
+      {"a stored key", {{kKeyMaterialEntry, "existing-key-material-0000000000000000000000="}, {kKeyVersionEntry, "2"}}},
+      {"a key made by the prepare", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto store = std::make_shared<InMemorySecureStore>(c.initial);
+    LocalDatabaseEncryptionBootstrapper bootstrapper(
+        std::make_shared<DatabaseEncryptionKeyManager>(store, [] { return kNow; }, &fixedBytes));
+    const auto prepared = await(bootstrapper.prepareForDatabaseOpen());
+    ASSERT_TRUE(prepared);
+    ASSERT_EQ(prepared->status, LocalDatabaseEncryptionBootstrapStatus::keyReady);
+    const std::vector<std::string> before = reads(*store);
+    EXPECT_EQ(before, (std::vector<std::string>{kKeyMaterialEntry, kKeyVersionEntry, kKeyGeneratedAtEntry}));
+
+    const auto material = await(bootstrapper.readKeyMaterialForDatabaseOpen());
+    ASSERT_TRUE(material && material->ok());
+    EXPECT_EQ(material->value(), entry(*store, kKeyMaterialEntry));
+    EXPECT_EQ(reads(*store), before) << "the open read the store again";
+
+    const auto again = await(bootstrapper.readKeyMaterialForDatabaseOpen());
+    ASSERT_TRUE(again && again->ok());
+    EXPECT_EQ(again->value(), entry(*store, kKeyMaterialEntry));
+    EXPECT_EQ(reads(*store).size(), before.size() + 1);
+  }
+}
+
 TEST(LocalDatabaseEncryptionBootstrapperTest, MakesANewKeyOnlyForAFileThatNeedsNoOldOne) {
   QTemporaryDir temp;
   const QString folder = temp.path();

@@ -1,10 +1,14 @@
 #include <gmock/gmock.h>
 
+#include <sqlcipher/sqlite3.h>
+
 #include <cctype>
+#include <cstdio>
 #include <set>
 
 #include "core/database/app_database.h"
 #include "core/database/operations/document_operations.h"
+#include "core/database/operations/project_document_list.h"
 #include "core/database/operations/project_operations.h"
 #include "core/database/migrations/row_default_repair.h"
 #include "core/database/tables/all_tables.h"
@@ -196,21 +200,84 @@ TEST_F(AppDatabaseOverSyncTest, APurgeLeavesNoTextOfTheProjectInAnyTable) {
   EXPECT_EQ(at, -1) << "left in the file: " << bytes.mid(at, 60).toStdString();
 }
 
-// The binder's list read of a project takes every column but the text from an
-// index, so the chapters' pages (the text runs on over them) are never read.
-TEST_F(AppDatabaseOverSyncTest, TheBindersListReadNeverTouchesTheText) {
-  ASSERT_TRUE(db_->ensureOpen());
-  const std::string select = database::listingSelect(
-      db_->documentsTable(),
-      database::Query{.where = "project_id = ? AND is_deleted = 0", .args = {"p"}, .orderBy = "sort_order ASC, rowid ASC"},
-      false);
-  auto plan = connection().select("EXPLAIN QUERY PLAN " + select, {std::string("p")});
-  ASSERT_TRUE(plan);
-  std::string steps;
-  for (const sql::Row& row : plan.value()) steps += row["detail"].asText() + "\n";
-  EXPECT_NE(steps.find("COVERING INDEX documents_listing"), std::string::npos) << steps;
-  EXPECT_EQ(steps.find("USE TEMP B-TREE FOR ORDER BY"), std::string::npos) << "the index gives the list's order: "
-                                                                           << steps;
+// The binder's list read of a project (its live rows and its trash) takes
+// every column but the text from the two listing indexes: on a new
+// connection to an encrypted library (1 KiB pages) it reads neither the
+// chapters' pages nor an overflow page per index entry, as one index of every
+// column did once the rows' ids are UUID texts.
+TEST_F(AppDatabaseOverSyncTest, TheBindersListReadsReadNeitherTheTextNorAPagePerDocument) {
+  db_.reset();
+  handle_.reset();
+  const QString file = path("encrypted.db");
+  const std::string key = "x'" + std::string(64, 'a') + "'";
+  const std::string project = "0b4f2a9e-6c1d-4e7b-9a35-8d2c6f1e0a73";
+  constexpr int kDocuments = 300;
+  const auto idOf = [](int n) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%08x-1c2d-4e5f-8a9b-%012x", 0x5eed0000 + n, 0x1000 + n);
+    return std::string(text);
+  };
+  {
+    auto library = sqlCipherDatabaseFactory(powerSyncSchema(), file, key);
+    ASSERT_TRUE(library->initialize());
+    auto db = database::AppDatabase::powersync(library->connection(), library.get());
+    ASSERT_TRUE(db->ensureOpen());
+    database::DocumentOperations ops(*db);
+    const std::string text(3000, 'w');  // about three pages of each chapter
+    ASSERT_TRUE(library->connection().transaction([&]() -> Result<void, sql::SqlError> {
+      for (int i = 0; i < kDocuments; ++i) {
+        auto row = database::DocumentsTableCompanion::insert(idOf(i), project, "Chapter " + std::to_string(i));
+        row.parentId = idOf(100000);
+        row.sortOrder = i;
+        row.content = "{\"text\":\"" + text + "\"}";
+        row.metadata = std::string(R"({"sectionType":"scene"})");
+        row.isDeleted = i % 10 == 9;
+        if (i % 10 == 9) row.deletedAt = DateTime::fromMicrosecondsSinceEpoch(1700000000000000 + i);
+        EXPECT_TRUE(ops.insertDocument(row, database::WordCountRefresh::byCaller));
+      }
+      return {};
+    }));
+    db.reset();
+    library->close();
+  }
+  auto library = sqlCipherDatabaseFactory(powerSyncSchema(), file, key);
+  ASSERT_TRUE(library->initialize());
+  auto db = database::AppDatabase::powersync(library->connection(), library.get());
+  sqlite3* handle = library->connection().handle();
+  int pages = 0, highest = 0;
+  sqlite3_db_status(handle, SQLITE_DBSTATUS_CACHE_MISS, &pages, &highest, 1);
+
+  auto live = database::ProjectDocumentList(*db, project, database::ProjectDocumentList::Columns::withoutContent).read();
+  ASSERT_TRUE(live);
+  auto trash = database::ProjectDocumentList::readTrash(*db, project);
+  ASSERT_TRUE(trash);
+  sqlite3_db_status(handle, SQLITE_DBSTATUS_CACHE_MISS, &pages, &highest, 1);
+
+  ASSERT_EQ(live.value().size(), 270u);
+  ASSERT_EQ(trash.value().size(), 30u);
+  // Every column but the text, as the table holds it.
+  const database::DocumentEntry& first = live.value().front();
+  EXPECT_EQ(first.id, idOf(0));
+  EXPECT_EQ(first.title, "Chapter 0");
+  EXPECT_EQ(first.metadata, std::optional<std::string>(R"({"sectionType":"scene"})"));
+  EXPECT_EQ(first.content, "");
+  EXPECT_EQ(live.value().back().sortOrder, 298);
+  EXPECT_EQ(trash.value().front().id, idOf(299)) << "newest deletion first";
+  // The text alone is some 900 pages, an overflow page per entry 300.
+  EXPECT_LT(pages, kDocuments / 2) << "pages read by the two list reads";
+  EXPECT_GT(pages, 0);
+
+  // Both statements of the read are served from an index alone.
+  for (const std::string& statement : database::listingIndexSelects(db->documentsTable())) {
+    auto plan = library->connection().select("EXPLAIN QUERY PLAN " + statement, {project, std::int64_t{0}});
+    ASSERT_TRUE(plan);
+    std::string steps;
+    for (const sql::Row& row : plan.value()) steps += row["detail"].asText() + "\n";
+    EXPECT_NE(steps.find("COVERING INDEX documents_listing"), std::string::npos) << steps;
+    EXPECT_EQ(steps.find("USE TEMP B-TREE"), std::string::npos) << steps;
+  }
+  db.reset();
+  library->close();
 }
 
 }  // namespace

@@ -229,11 +229,15 @@ TEST_F(BinderBlocTest, ALoadReadsTheProjectOnceAndWithoutContent) {
       return s.find("FROM \"documents\"") != std::string::npos && s.find("project_id = ?") != std::string::npos;
     });
   };
+  // One read of the list is its two statements, one over each listing
+  // index, neither of which names the text.
+  constexpr int kOneRead = 2;
   load();
-  EXPECT_EQ(projectReads(), 1) << ::testing::PrintToString(statements);
+  EXPECT_EQ(projectReads(), kOneRead) << ::testing::PrintToString(statements);
   for (const std::string& s : statements) {
     if (s.find("FROM \"documents\"") == std::string::npos || s.find("project_id = ?") == std::string::npos) continue;
-    EXPECT_NE(s.find("'' AS \"content\""), std::string::npos) << s;
+    EXPECT_EQ(s.find("\"content\""), std::string::npos) << s;
+    EXPECT_EQ(s.find("\"content_markdown\""), std::string::npos) << s;
   }
   ASSERT_EQ(loaded().documents().size(), 3u);
 
@@ -249,7 +253,7 @@ TEST_F(BinderBlocTest, ALoadReadsTheProjectOnceAndWithoutContent) {
   statements.clear();
   load();
   settle();
-  EXPECT_EQ(projectReads(), 1) << ::testing::PrintToString(statements);
+  EXPECT_EQ(projectReads(), kOneRead) << ::testing::PrintToString(statements);
   rename("c", "C later");
   settle();
   EXPECT_EQ(loaded().findDocument("c")->title, "C later");

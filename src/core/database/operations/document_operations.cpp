@@ -6,6 +6,8 @@
 #include <numeric>
 #include <optional>
 #include <set>
+#include <type_traits>
+#include <unordered_map>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -13,6 +15,7 @@
 #include "core/database/app_database.h"
 #include "core/database/migrations/row_default_repair.h"
 #include "core/database/operations/database_transaction.h"
+#include "core/database/operations/document_listing_indexes.h"
 #include "core/database/operations/project_document_list.h"
 #include "core/database/operations/project_operations.h"
 #include "core/database/operations/stream_transform.h"
@@ -246,13 +249,13 @@ Result<DocumentsTableCompanion, DatabaseError> withDeletionTime(AppDatabase& db,
 
 // Values pass; a row lacking a value starts one repair and is dropped (the
 // repair's write makes the watch run again).
-template <class T>
-Stream<T> watchWithRepair(AppDatabase& db, Stream<sql::Rows> rows,
-                          std::function<Result<T, DatabaseError>(const sql::Rows&)> map) {
+template <class T, class In = sql::Rows>
+Stream<T> watchWithRepair(AppDatabase& db, Stream<In> rows,
+                          std::type_identity_t<std::function<Result<T, DatabaseError>(const In&)>> map) {
   auto repairing = std::make_shared<bool>(false);
   AppDatabase* database = &db;
-  return transformStream<sql::Rows, T>(
-      std::move(rows), [database, repairing, map = std::move(map)](const sql::Rows& value, StreamController<T>& out) {
+  return transformStream<In, T>(
+      std::move(rows), [database, repairing, map = std::move(map)](const In& value, StreamController<T>& out) {
         auto mapped = map(value);
         if (mapped) {
           out.add(mapped.value());
@@ -311,7 +314,92 @@ std::string listingSelect(const DocumentsTableTable& table, const Query& query, 
   return sql;
 }
 
+std::array<std::string, 2> listingIndexSelects(const DocumentsTableTable& table) {
+  std::string listing = "SELECT rowid AS " + std::string(kRowIdColumn);
+  std::string details = "SELECT rowid";
+  for (const GeneratedColumn* column : table.columns()) {
+    const std::string_view name = column->name();
+    if (isDocumentTextColumn(name)) continue;
+    (isDocumentListingColumn(name) ? listing : details) += ", " + column->escapedName();
+  }
+  const std::string where = " FROM " + table.fromClause() + " WHERE project_id = ? AND is_deleted = ?";
+  return {listing + where + " ORDER BY sort_order ASC", details + where};
+}
+
 namespace {
+
+// Ends a read transaction the list read began itself.
+struct ReadSnapshot {
+  sql::Database& connection;
+  bool own;
+  explicit ReadSnapshot(sql::Database& db) : connection(db), own(!db.inTransaction()) {
+    if (own) own = static_cast<bool>(connection.execute("BEGIN"));
+  }
+  ~ReadSnapshot() {
+    if (own) (void)connection.execute("COMMIT");
+  }
+};
+
+// A project's rows of one trash state without their text, read from the two
+// listing indexes alone (document_listing_indexes.h): the first gives the
+// rows in sort order, each takes its details from the second by rowid, and
+// both reads see one snapshot. `onEntry(rowId, entry)` in that order.
+// Gives false when a row had no details (a table without the indexes' layout
+// can still answer), so the caller reads the table instead.
+template <class OnEntry>
+Result<bool, DatabaseError> readListing(AppDatabase& db, const std::string& projectId, bool deleted,
+                                        const OnEntry& onEntry) {
+  const auto& table = db.documentsTable();
+  const std::array<std::string, 2> selects = listingIndexSelects(table);
+  const std::string& listing = selects[0];
+  const std::string& details = selects[1];
+  std::vector<std::string> detailNames;
+  for (const GeneratedColumn* column : table.columns()) {
+    const std::string_view name = column->name();
+    if (!isDocumentTextColumn(name) && !isDocumentListingColumn(name)) detailNames.emplace_back(name);
+  }
+  const std::vector<sql::Value> args{projectId, std::int64_t{deleted ? 1 : 0}};
+
+  ReadSnapshot snapshot(db.connection());
+  std::unordered_map<std::int64_t, std::vector<sql::Value>> byRow;
+  auto read = db.connection().selectEach(details, args, [&](const sql::Row& row) {
+    const auto& values = row.values();
+    byRow.emplace(row.at(0).asInt(), std::vector<sql::Value>(values.begin() + 1, values.end()));
+  });
+  if (!read) return fail(DatabaseError(read.error()));
+
+  std::shared_ptr<const sql::Row::Columns> joined;
+  std::optional<DatabaseError> unmapped;
+  bool complete = true;
+  read = db.connection().selectEach(listing, args, [&](const sql::Row& row) {
+    if (unmapped || !complete) return;
+    const auto found = byRow.find(row.at(0).asInt());
+    if (found == byRow.end()) {
+      complete = false;
+      return;
+    }
+    if (!joined) {
+      sql::Row::Columns all = row.columnNames();
+      all.insert(all.end(), detailNames.begin(), detailNames.end());
+      for (std::string_view text : kDocumentTextColumns) all.emplace_back(text);
+      joined = std::make_shared<const sql::Row::Columns>(std::move(all));
+    }
+    std::vector<sql::Value> values;
+    values.reserve(joined->size());
+    values.insert(values.end(), row.values().begin(), row.values().end());
+    for (sql::Value& value : found->second) values.push_back(std::move(value));
+    for (std::size_t i = 0; i < kDocumentTextColumns.size(); ++i) values.emplace_back(std::string());
+    auto entry = table.map(sql::Row(joined, std::move(values)));
+    if (!entry) {
+      unmapped = entry.error();
+      return;
+    }
+    onEntry(row.at(0).asInt(), std::move(entry).value());
+  });
+  if (!read) return fail(DatabaseError(read.error()));
+  if (unmapped) return fail(*unmapped);
+  return complete;
+}
 
 // What tells whether anything was written since: this connection's row
 // changes, and the count of other connections' commits.
@@ -359,11 +447,24 @@ class LiveProjectDocuments {
     std::vector<DocumentEntry> entries;
     rowIds.reserve(entries_.size());
     entries.reserve(entries_.size());
-    auto read = readEach(projectLiveBySortOrder(projectId_), [&](std::int64_t rowId, DocumentEntry&& entry) {
+    const auto take = [&](std::int64_t rowId, DocumentEntry&& entry) {
       rowIds.push_back(rowId);
       entries.push_back(std::move(entry));
-    });
-    if (!read) return fail(read.error());
+    };
+    bool done = false;
+    if (!withContent_) {
+      auto listed = readListing(*db_, projectId_, false, take);
+      if (!listed) return fail(listed.error());
+      done = listed.value();
+      if (!done) {
+        rowIds.clear();
+        entries.clear();
+      }
+    }
+    if (!done) {
+      auto read = readEach(projectLiveBySortOrder(projectId_), take);
+      if (!read) return fail(read.error());
+    }
     orderTiesByRowId(rowIds, entries);
     rowIds_ = std::move(rowIds);
     entries_ = std::move(entries);
@@ -792,12 +893,32 @@ Stream<std::vector<DocumentEntry>> DocumentOperations::watchDeletedDocuments(con
                                                      [&table](const sql::Rows& rows) { return mapRows(table, rows); });
 }
 
+Result<std::vector<DocumentEntry>, DatabaseError> ProjectDocumentList::readTrash(AppDatabase& db,
+                                                                               const std::string& projectId) {
+  std::vector<DocumentEntry> entries;
+  auto listed = readListing(db, projectId, true,
+                            [&](std::int64_t, DocumentEntry&& entry) { entries.push_back(std::move(entry)); });
+  if (!listed) return fail(listed.error());
+  if (!listed.value()) {
+    const auto& table = db.documentsTable();
+    const Query trash = projectTrash(projectId);
+    auto rows = db.connection().select(listingSelect(table, trash, false), trash.args);
+    if (!rows) return fail(DatabaseError(rows.error()));
+    return mapRows(table, rows.value());
+  }
+  // Newest deletion first, as the table read orders them (no time last).
+  std::stable_sort(entries.begin(), entries.end(), [](const DocumentEntry& a, const DocumentEntry& b) {
+    if (!a.deletedAt || !b.deletedAt) return a.deletedAt.has_value() && !b.deletedAt.has_value();
+    return b.deletedAt->microsecondsSinceEpoch() < a.deletedAt->microsecondsSinceEpoch();
+  });
+  return entries;
+}
+
 Stream<std::vector<DocumentEntry>> ProjectDocumentList::watchTrash(AppDatabase& db, const std::string& projectId) {
-  const auto& table = db.documentsTable();
-  const Query trash = projectTrash(projectId);
-  return watchWithRepair<std::vector<DocumentEntry>>(
-      db, db.connection().watch(listingSelect(table, trash, false), trash.args, {std::string(table.entityName())}),
-      [&table](const sql::Rows& rows) { return mapRows(table, rows); });
+  AppDatabase* database = &db;
+  return watchWithRepair<std::vector<DocumentEntry>, sql::RowChanges>(
+      db, db.connection().watchRowChanges({std::string(db.documentsTable().entityName())}),
+      [database, projectId](const sql::RowChanges&) { return readTrash(*database, projectId); });
 }
 
 }  // namespace tellwick::database

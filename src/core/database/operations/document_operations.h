@@ -13,6 +13,7 @@
 // row) brings the project's stored count up to date right after it.
 // A failure of that recount is logged and leaves the write itself as it is.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,6 +33,11 @@ class AppDatabase;
 // front (rows map as usual); without content, the large texts read as '', for
 // lists that never show them.
 std::string listingSelect(const DocumentsTableTable& table, const Query& query, bool withContent);
+// The two SELECTs a list of a project's rows is read with (each bound to the
+// project id and the trash state, 0 or 1): the rowid and the columns of the
+// listing index in sort order, and the rowid and the other columns but the
+// text from the details index (document_listing_indexes.h).
+std::array<std::string, 2> listingIndexSelects(const DocumentsTableTable& table);
 
 // A binder row as lists of names show it: no text, no metadata.
 struct DocumentOutlineEntry {

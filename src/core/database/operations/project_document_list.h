@@ -45,6 +45,7 @@ class ProjectDocumentList {
   // The project's trashed rows, newest deletion first, without content,
   // again after every change of the table.
   static Stream<std::vector<DocumentEntry>> watchTrash(AppDatabase& db, const std::string& projectId);
+  static Result<std::vector<DocumentEntry>, DatabaseError> readTrash(AppDatabase& db, const std::string& projectId);
 
  private:
   AppDatabase* db_;
