@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "features/plotting/data/templates/templates.h"
+#include "features/plotting/domain/templates/templates.h"
 #include "features/projects/data/services/story_template_scaffold_service.h"
 #include "features/projects/bloc/project_list_rules.h"
 #include "features/projects/bloc/tabletop_auto_theme.h"
