@@ -73,6 +73,7 @@
 #include "features/binder/data/auto_snapshot_service.h"
 #include "features/binder/data/snapshot_repository.h"
 #include "features/binder/data/binder_history.h"
+#include "features/binder/data/history_binder_edits.h"
 #include "features/documents/data/named_styles_repository.h"
 #include "features/editor/data/services/entity_ref_resolver.h"
 #include "features/editor/bloc/editor_bloc.h"
@@ -614,8 +615,9 @@ void registerRepositories(const DependencyOptions& options) {
     services.database = db.get();
     services.coordinator = getIt.get<ai::AiEditCoordinator>();
     services.snapshots = getIt.get<binder::SnapshotRepository>();
-    services.binderHistory = getIt.get<binder::BinderHistory>();
     services.worldbuilding = getIt.get<WorldbuildingSyncService>();
+    services.binderEdits = std::make_shared<binder::HistoryBinderEdits>(*db, getIt.get<binder::BinderHistory>(),
+                                                                        services.worldbuilding);
     services.comments = getIt.get<comments::CommentRepository>();
     services.bookmarks = getIt.get<bookmarks::BookmarkRepository>();
     services.anchors = getIt.get<ai::AiAnchorResolver>();
@@ -623,6 +625,10 @@ void registerRepositories(const DependencyOptions& options) {
     services.goals = getIt.get<goals::GoalRepository>();
     services.tags = getIt.get<tags::TagRepository>();
     services.scratchpad = getIt.get<scratchpad::ScratchpadRepository>();
+    services.characters = getIt.get<characters::CharacterRepository>();
+    services.ideaBoards = getIt.get<idea_boards::IdeaBoardRepository>();
+    services.plotlines = getIt.get<plotting::PlotlineRepository>();
+    services.plotPoints = getIt.get<plotting::PlotPointRepository>();
     return keepingAlive(db, std::make_unique<ai::AiToolExecutor>(std::move(services)));
   });
   registerOverDatabase<ai::AiSessionService>();

@@ -96,6 +96,11 @@ std::optional<Json> decodeDocumentMetadata(const std::optional<std::string>& tex
   return value;
 }
 
+std::optional<Json> editableDocumentMetadata(const std::optional<std::string>& text) {
+  if (!text || text->empty()) return Json::object();
+  return decodeDocumentMetadata(text);
+}
+
 namespace {
 
 // Both forms of fromEntry: Row is a const row (its texts copied) or a row

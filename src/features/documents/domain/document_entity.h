@@ -88,5 +88,9 @@ struct DocumentEntity {
 // The metadata column's reading: a JSON object, or a JSON text whose value is
 // the text of one; none for no text and for anything else.
 std::optional<Json> decodeDocumentMetadata(const std::optional<std::string>& text);
+// The stored metadata as an object to change: absent or empty text gives an
+// empty object; a JSON text of an object is decoded twice; anything else is
+// unreadable (none).
+std::optional<Json> editableDocumentMetadata(const std::optional<std::string>& text);
 
 }  // namespace tellwick::binder

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "features/characters/data/repositories/character_repository.h"
-#include "features/idea_boards/data/repositories/idea_board_repository.h"
+#include "features/idea_boards/data/repositories/idea_board_catalog.h"
 #include "features/locations/data/repositories/location_repository.h"
 #include "features/locations/domain/location_profile_rules.h"
 #include "features/quick_switcher/domain/fuzzy_score.h"
@@ -49,7 +49,7 @@ QString quickSwitcherDocumentSubtitle(binder::DocumentType type) {
 
 QuickSwitcherService::QuickSwitcherService(std::shared_ptr<characters::CharacterRepository> characters,
                                            std::shared_ptr<locations::LocationRepository> locations,
-                                           std::shared_ptr<idea_boards::IdeaBoardRepository> boards)
+                                           std::shared_ptr<idea_boards::IdeaBoardCatalog> boards)
     : QuickSwitcherService(EntitySources{}) {
   if (characters) sources_.characters = [characters](const std::string& p) { return characters->getCharacters(p); };
   if (locations) sources_.locations = [locations](const std::string& p) { return locations->getLocations(p); };

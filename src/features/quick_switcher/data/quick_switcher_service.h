@@ -27,7 +27,7 @@ namespace tellwick::locations {
 class LocationRepository;
 }
 namespace tellwick::idea_boards {
-class IdeaBoardRepository;
+class IdeaBoardCatalog;
 }
 
 namespace tellwick::quick_switcher {
@@ -48,7 +48,7 @@ class QuickSwitcherService {
   // Any of the three may be null (that source then gives nothing).
   QuickSwitcherService(std::shared_ptr<characters::CharacterRepository> characters,
                        std::shared_ptr<locations::LocationRepository> locations,
-                       std::shared_ptr<idea_boards::IdeaBoardRepository> boards);
+                       std::shared_ptr<idea_boards::IdeaBoardCatalog> boards);
   explicit QuickSwitcherService(EntitySources sources);
   virtual ~QuickSwitcherService();
 
