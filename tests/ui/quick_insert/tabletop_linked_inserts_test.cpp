@@ -20,7 +20,7 @@
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/quick_insert/data/items/ttrpg_items.h"
 #include "features/quick_insert/markup_document.h"
-#include "features/ttrpg/data/services/compendium_field_bridge.h"
+#include "features/ttrpg/domain/compendium_field_bridge.h"
 #include "features/ttrpg/data/services/compendium_link_service.h"
 #include "platform/di/service_locator.h"
 #include "platform/log/debug_log.h"

@@ -19,7 +19,7 @@
 #include "features/quick_insert/data/standard_insertion.h"
 #include "features/quick_insert/data/stat_blocks/stat_block_characters.h"
 #include "features/quick_insert/data/ttrpg_system_terminology.h"
-#include "features/ttrpg/data/services/compendium_field_bridge.h"
+#include "features/ttrpg/domain/compendium_field_bridge.h"
 #include "features/ttrpg/data/services/compendium_link_service.h"
 #include "platform/di/service_locator.h"
 #include "platform/log/debug_log.h"
