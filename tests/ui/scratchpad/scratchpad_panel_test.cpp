@@ -19,7 +19,7 @@
 #include "features/binder/data/binder_history.h"
 #include "features/documents/domain/folder_type.h"
 #include "features/editor/fake_editor_timers.h"
-#include "features/scratchpad/bloc/scratchpad_binder_conversion.h"
+#include "features/scratchpad/presentation/scratchpad_binder_conversion.h"
 #include "features/scratchpad/data/repositories/scratchpad_repository.h"
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/scratchpad/presentation/screens/scratchpad_screen.h"

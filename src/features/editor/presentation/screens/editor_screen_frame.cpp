@@ -15,7 +15,7 @@
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/screens/controllers/review_controller.h"
 #include "features/settings/bloc/dyslexia_settings_cubit.h"
-#include "features/scratchpad/bloc/scratchpad_binder_conversion.h"
+#include "features/scratchpad/presentation/scratchpad_binder_conversion.h"
 #include "features/settings/bloc/reading_guide_settings_cubit.h"
 #include "platform/router/router.h"
 

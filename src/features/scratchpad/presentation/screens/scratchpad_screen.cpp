@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "features/projects/data/repositories/project_repository.h"
-#include "features/scratchpad/bloc/scratchpad_binder_conversion.h"
+#include "features/scratchpad/presentation/scratchpad_binder_conversion.h"
 #include "features/tags/bloc/tags_bloc.h"
 
 namespace tellwick::scratchpad {

@@ -1,4 +1,4 @@
-#include "features/scratchpad/bloc/scratchpad_binder_conversion.h"
+#include "features/scratchpad/presentation/scratchpad_binder_conversion.h"
 
 #include <QFuture>
 
