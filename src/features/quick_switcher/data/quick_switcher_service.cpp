@@ -106,15 +106,14 @@ void QuickSwitcherService::loadEntities(const std::string& projectId) {
   cache_ = std::move(entities);
 }
 
-std::vector<QuickSwitcherResult> QuickSwitcherService::search(const binder::BinderState* binder,
+std::vector<QuickSwitcherResult> QuickSwitcherService::search(const binder::DocumentList* documents,
                                                               const std::string& projectId, const QString& query) {
   if (!cache_) loadEntities(projectId);
   const QString trimmed = query.trimmed();
-  const auto* loaded = binder ? std::get_if<binder::BinderLoaded>(binder) : nullptr;
   std::vector<QuickSwitcherResult> out;
   if (trimmed.isEmpty()) {
-    if (loaded) {
-      for (const auto& d : loaded->documents()) {
+    if (documents) {
+      for (const auto& d : *documents) {
         if (d.isFolder) continue;
         out.push_back({d.id, QString::fromStdString(d.title), QuickSwitcherResultType::document,
                        quickSwitcherDocumentSubtitle(d.documentType), 0});
@@ -124,8 +123,8 @@ std::vector<QuickSwitcherResult> QuickSwitcherService::search(const binder::Bind
     return bestOf(std::move(out), byTitle);
   }
   const QString lowerQuery = trimmed.toLower();
-  if (loaded) {
-    for (const auto& d : loaded->documents()) {
+  if (documents) {
+    for (const auto& d : *documents) {
       if (d.isFolder) continue;
       QString title = QString::fromStdString(d.title);
       const double score = detail::lowerFuzzyScore(title.toLower(), lowerQuery);
