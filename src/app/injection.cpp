@@ -752,10 +752,13 @@ void registerBlocs() {
   getIt.registerLazySingleton<auth::AuthBloc>(
       [] { return std::make_shared<auth::AuthBloc>(getIt.get<auth::AuthService>()); });
   getIt.registerFactory<projects::ProjectsBloc>([] {
+    projects::ProjectsBlocOptions options;
+    options.designThemes = getIt.get<workspace::DesignThemeRepository>();
     return std::make_shared<projects::ProjectsBloc>(
         getIt.get<projects::ProjectRepository>(), getIt.get<projects::ProjectScaffoldService>(),
         getIt.get<series::SeriesRepository>(), getIt.get<plotting::StoryTemplateScaffoldService>(),
-        projects::initialSyncSourceOf(sync::SyncService::instance()), getIt.get<PreferenceStore>());
+        projects::initialSyncSourceOf(sync::SyncService::instance()), getIt.get<PreferenceStore>(),
+        std::move(options));
   });
   getIt.registerFactory<editing::EditorBloc>([] {
     auto db = getIt.get<AppDatabase>();

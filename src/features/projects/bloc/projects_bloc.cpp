@@ -259,7 +259,11 @@ void ProjectsBloc::applyAutoThemeFor(const std::string& projectId, const std::st
     log("Failed to apply auto-theme for " + system + ": no preference store");
     return;
   }
-  if (auto applied = applyAutoTheme(*preferences_, projectId, system); !applied) {
+  if (!options_.designThemes) {
+    log("Failed to apply auto-theme for " + system + ": no design theme store");
+    return;
+  }
+  if (auto applied = applyAutoTheme(*options_.designThemes, *preferences_, projectId, system); !applied) {
     log("Failed to apply auto-theme for " + system + ": " + errorText(applied.error()));
   }
 }

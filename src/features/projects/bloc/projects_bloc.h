@@ -27,6 +27,9 @@
 namespace tellwick {
 class PreferenceStore;
 }
+namespace tellwick::workspace {
+class ActiveDesignThemes;
+}
 namespace tellwick::series {
 class SeriesRepository;
 }
@@ -62,6 +65,9 @@ struct ProjectsBlocOptions {
   // Forgets a deleted project's remembered sub-routes. By default the
   // "nav_memory_<projectId>_<section>" keys go from the preference store.
   std::function<void(const std::string& projectId)> clearNavigationMemory;
+  // Where a new tabletop project's design theme is stored; unset, it gets
+  // none (logged), as without a preference store.
+  std::shared_ptr<workspace::ActiveDesignThemes> designThemes;
 };
 
 class ProjectsBloc final : public Bloc<ProjectsEvent, ProjectsState> {

@@ -19,7 +19,7 @@
 #include "features/export/domain/usecases/compile/compile_run.h"
 #include "features/export/domain/usecases/compile/compile_token_resolver.h"
 #include "features/export/domain/usecases/compile/strip_annotation_spans.h"
-#include "features/workspace/data/repositories/design_theme_repository.h"
+#include "features/workspace/domain/repositories/active_design_themes.h"
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"
 

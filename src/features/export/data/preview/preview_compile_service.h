@@ -41,7 +41,7 @@ namespace tellwick::page_layout {
 class LayoutRepository;
 }
 namespace tellwick::workspace {
-class DesignThemeRepository;
+class ActiveDesignThemes;
 }
 
 namespace tellwick::exporting {
@@ -184,7 +184,7 @@ class AssetPreviewImageLoader final : public PreviewImageLoader {
 struct PreviewCompileServices {
   database::AppDatabase* db = nullptr;
   PreferenceStore* preferences = nullptr;
-  const workspace::DesignThemeRepository* designThemes = nullptr;
+  const workspace::ActiveDesignThemes* designThemes = nullptr;
   editing::NamedStylesRepository* namedStyles = nullptr;  // null: no styles
   std::shared_ptr<const PreviewPdfPipeline> pdf;
   std::shared_ptr<const PreviewImageLoader> images;  // null: no images
