@@ -11,7 +11,7 @@
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/projects/data/templates/document_format_template.h"
 #include "features/projects/data/services/project_scaffold_service.h"
-#include "features/series/data/repositories/series_repository.h"
+#include "features/series/data/repositories/series_catalog.h"
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"
 #include "platform/prefs/preference_store.h"
@@ -43,7 +43,7 @@ struct ProjectsBloc::SeriesData {
 };
 
 ProjectsBloc::ProjectsBloc(std::shared_ptr<ProjectRepository> projects, std::shared_ptr<ProjectScaffoldService> scaffold,
-                           std::shared_ptr<series::SeriesRepository> series,
+                           std::shared_ptr<series::SeriesCatalog> series,
                            std::shared_ptr<plotting::StoryTemplateScaffoldService> storyScaffold, InitialSyncSource sync,
                            std::shared_ptr<PreferenceStore> preferences, ProjectsBlocOptions options)
     : Bloc(ProjectsInitial{}),
