@@ -517,7 +517,7 @@ void registerRepositories(const DependencyOptions& options) {
       return *file;
     };
     services->layouts = std::make_shared<exporting::StoredPreviewLayout>(
-        std::shared_ptr<const page_layout::LayoutRepository>(getIt.get<page_layout::LayoutRepository>()));
+        std::shared_ptr<const page_layout::LayoutPageReader>(getIt.get<page_layout::LayoutRepository>()));
     return services;
   });
   // A module export's reads: the database and the world's repositories over it.
