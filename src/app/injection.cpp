@@ -566,6 +566,9 @@ void registerRepositories(const DependencyOptions& options) {
     auto made = std::make_unique<ttrpg::CompendiumLinkService>(*db, std::move(recordIds));
     return keepingAlive(std::make_tuple(db, characters, locations, organizations, timeline), std::move(made));
   });
+  // Quick insert's tabletop items reach the same service through its interface.
+  getIt.registerLazySingleton<ttrpg::CompendiumEntries>(
+      []() -> std::shared_ptr<ttrpg::CompendiumEntries> { return getIt.get<ttrpg::CompendiumLinkService>(); });
   // API keys in the system key store (the tests' own store where one is given), the rest in the preferences.
   getIt.registerLazySingleton<ai::AiConfigRepository>([secureStore = options.secureStore] {
     std::shared_ptr<SecureStore> keys = secureStore ? secureStore() : std::make_shared<KeychainSecureStore>();
