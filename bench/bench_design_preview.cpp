@@ -220,7 +220,7 @@ struct PreviewBook {
     parts.designThemes = themes.get();
     parts.namedStyles = styles.get();
     parts.pdf = std::make_shared<export_pdf::PdfPreviewPipeline>();
-    parts.layouts = std::make_shared<exporting::StoredPreviewLayout>(db);
+    parts.layouts = std::make_shared<exporting::StoredPreviewLayout>(std::make_shared<const page_layout::LayoutRepository>(db));
     service = std::make_shared<exporting::PreviewCompileService>(parts);
     workspace::DesignPreviewCompiler compiler;
     compiler.prefetch = [this](const QString& id) { return service->prefetch(id); };

@@ -80,9 +80,9 @@ void BM_SwitcherSearch(benchmark::State& state) {
   static const binder::BinderState binder = manuscript();
   auto switcher = service();
   const QString query = QString::fromLatin1(kQueries[state.range(0)]);
-  (void)switcher->search(&binder, "p", QString());  // fills the entity cache
+  (void)switcher->search(binder::loadedDocumentsOf(&binder), "p", QString());  // fills the entity cache
   for (auto _ : state) {
-    auto results = switcher->search(&binder, "p", query);
+    auto results = switcher->search(binder::loadedDocumentsOf(&binder), "p", query);
     benchmark::DoNotOptimize(results);
   }
   state.SetLabel(query.isEmpty() ? "(empty)" : query.toStdString());

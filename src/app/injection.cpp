@@ -73,6 +73,7 @@
 #include "features/binder/data/auto_snapshot_service.h"
 #include "features/binder/data/snapshot_repository.h"
 #include "features/binder/data/binder_history.h"
+#include "features/binder/data/history_binder_edits.h"
 #include "features/documents/data/named_styles_repository.h"
 #include "features/editor/data/services/entity_ref_resolver.h"
 #include "features/editor/bloc/editor_bloc.h"
@@ -516,7 +517,7 @@ void registerRepositories(const DependencyOptions& options) {
       return *file;
     };
     services->layouts = std::make_shared<exporting::StoredPreviewLayout>(
-        std::shared_ptr<const page_layout::LayoutRepository>(getIt.get<page_layout::LayoutRepository>()));
+        std::shared_ptr<const page_layout::LayoutPageReader>(getIt.get<page_layout::LayoutRepository>()));
     return services;
   });
   // A module export's reads: the database and the world's repositories over it.
@@ -565,6 +566,9 @@ void registerRepositories(const DependencyOptions& options) {
     auto made = std::make_unique<ttrpg::CompendiumLinkService>(*db, std::move(recordIds));
     return keepingAlive(std::make_tuple(db, characters, locations, organizations, timeline), std::move(made));
   });
+  // Quick insert's tabletop items reach the same service through its interface.
+  getIt.registerLazySingleton<ttrpg::CompendiumEntries>(
+      []() -> std::shared_ptr<ttrpg::CompendiumEntries> { return getIt.get<ttrpg::CompendiumLinkService>(); });
   // API keys in the system key store (the tests' own store where one is given), the rest in the preferences.
   getIt.registerLazySingleton<ai::AiConfigRepository>([secureStore = options.secureStore] {
     std::shared_ptr<SecureStore> keys = secureStore ? secureStore() : std::make_shared<KeychainSecureStore>();
@@ -614,8 +618,9 @@ void registerRepositories(const DependencyOptions& options) {
     services.database = db.get();
     services.coordinator = getIt.get<ai::AiEditCoordinator>();
     services.snapshots = getIt.get<binder::SnapshotRepository>();
-    services.binderHistory = getIt.get<binder::BinderHistory>();
     services.worldbuilding = getIt.get<WorldbuildingSyncService>();
+    services.binderEdits = std::make_shared<binder::HistoryBinderEdits>(*db, getIt.get<binder::BinderHistory>(),
+                                                                        services.worldbuilding);
     services.comments = getIt.get<comments::CommentRepository>();
     services.bookmarks = getIt.get<bookmarks::BookmarkRepository>();
     services.anchors = getIt.get<ai::AiAnchorResolver>();
@@ -623,6 +628,10 @@ void registerRepositories(const DependencyOptions& options) {
     services.goals = getIt.get<goals::GoalRepository>();
     services.tags = getIt.get<tags::TagRepository>();
     services.scratchpad = getIt.get<scratchpad::ScratchpadRepository>();
+    services.characters = getIt.get<characters::CharacterRepository>();
+    services.ideaBoards = getIt.get<idea_boards::IdeaBoardRepository>();
+    services.plotlines = getIt.get<plotting::PlotlineRepository>();
+    services.plotPoints = getIt.get<plotting::PlotPointRepository>();
     return keepingAlive(db, std::make_unique<ai::AiToolExecutor>(std::move(services)));
   });
   registerOverDatabase<ai::AiSessionService>();
@@ -746,10 +755,13 @@ void registerBlocs() {
   getIt.registerLazySingleton<auth::AuthBloc>(
       [] { return std::make_shared<auth::AuthBloc>(getIt.get<auth::AuthService>()); });
   getIt.registerFactory<projects::ProjectsBloc>([] {
+    projects::ProjectsBlocOptions options;
+    options.designThemes = getIt.get<workspace::DesignThemeRepository>();
     return std::make_shared<projects::ProjectsBloc>(
         getIt.get<projects::ProjectRepository>(), getIt.get<projects::ProjectScaffoldService>(),
         getIt.get<series::SeriesRepository>(), getIt.get<plotting::StoryTemplateScaffoldService>(),
-        projects::initialSyncSourceOf(sync::SyncService::instance()), getIt.get<PreferenceStore>());
+        projects::initialSyncSourceOf(sync::SyncService::instance()), getIt.get<PreferenceStore>(),
+        std::move(options));
   });
   getIt.registerFactory<editing::EditorBloc>([] {
     auto db = getIt.get<AppDatabase>();

@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "features/ttrpg/data/services/compendium_field_bridge.h"
+#include "features/ttrpg/domain/compendium_field_bridge.h"
 #include "features/ttrpg/data/services/compendium_link_text.h"
 #include "features/ttrpg/domain/compendium_document_metadata.h"
 #include "features/ttrpg/domain/encounter_quest_values.h"

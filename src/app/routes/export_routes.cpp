@@ -15,6 +15,7 @@
 #include "features/export/presentation/compile_wrapper.h"
 #include "features/import/presentation/import_screen.h"
 #include "features/page_layout/data/proof/proof_renderer.h"
+#include "features/page_layout/data/repositories/layout_repository.h"
 #include "features/page_layout/presentation/screens/layout_editor_screen.h"
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/shell/presentation/project_shell_scope.h"
@@ -107,7 +108,8 @@ void addDesignRoutes(RouteTable& table) {
                 return *file;
               });
         }
-        parts.layouts = std::make_shared<exporting::StoredPreviewLayout>(*db);
+        parts.layouts = std::make_shared<exporting::StoredPreviewLayout>(
+            std::make_shared<const page_layout::LayoutRepository>(*db));
         auto service = std::make_shared<exporting::PreviewCompileService>(parts);
         // The service points into these: they live as long as it does.
         auto keep = std::make_shared<std::tuple<decltype(db), decltype(preferences), decltype(styles), decltype(themes)>>(

@@ -17,6 +17,7 @@
 #include "features/export/domain/usecases/preview/content_snapshot.h"
 #include "features/export/data/preview/preview_compile_service.h"
 #include "features/documents/data/named_styles_repository.h"
+#include "features/page_layout/data/repositories/layout_repository.h"
 #include "features/workspace/data/repositories/design_theme_repository.h"
 #include "core/database/tables/layout_elements_table.h"
 #include "core/database/tables/layout_pages_table.h"
@@ -541,7 +542,7 @@ TEST_F(PreviewPrefetchTest, StoredLayoutImagesAndAnImageIdThatIsNoText) {
   element("e3", "pg2", std::nullopt);
   element("e4", "pg2", "{broken");
 
-  const StoredPreviewLayout layouts(db());
+  const StoredPreviewLayout layouts(std::make_shared<const page_layout::LayoutRepository>(db()));
   auto pages = layouts.getPagesForDocument("d1");
   ASSERT_TRUE(pages.ok());
   ASSERT_EQ(pages->size(), 2u);
@@ -560,7 +561,7 @@ TEST_F(PreviewPrefetchTest, StoredLayoutImagesAndAnImageIdThatIsNoText) {
   workspace::DesignThemeRepository themes(prefs);
   auto pdf = std::make_shared<RecordingPdf>();
   const PreviewCompileService service(PreviewCompileServices{
-      &db(), &prefs, &themes, nullptr, pdf, loader, std::make_shared<StoredPreviewLayout>(db())});
+      &db(), &prefs, &themes, nullptr, pdf, loader, std::make_shared<StoredPreviewLayout>(std::make_shared<const page_layout::LayoutRepository>(db()))});
   auto bundle = service.prefetch("p1");
   ASSERT_TRUE(bundle.ok()) << bundle.error().toString().toStdString();
   EXPECT_EQ(bundle->imageBytes.value("bg"), "bg");

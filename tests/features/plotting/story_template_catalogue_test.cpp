@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "features/plotting/data/templates/templates.h"
+#include "features/plotting/domain/templates/templates.h"
 
 namespace tellwick::plotting {
 namespace {

@@ -8,7 +8,7 @@
 #include "core/database/operations/document_operations.h"
 #include "core/database/table_test_support.h"
 #include "features/plotting/bloc/template_bloc.h"
-#include "features/plotting/data/templates/templates.h"
+#include "features/plotting/domain/templates/templates.h"
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/projects/data/services/story_template_scaffold_service.h"
 #include "platform/json/json.h"

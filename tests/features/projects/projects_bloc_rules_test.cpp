@@ -141,7 +141,8 @@ TEST(TabletopAutoTheme, GameSystemsStoreTheirPreset) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.system);
     InMemoryPreferenceStore preferences;
-    ASSERT_TRUE(applyAutoTheme(preferences, "p1", c.system));
+    workspace::DesignThemeRepository themes(preferences);
+    ASSERT_TRUE(applyAutoTheme(themes, preferences, "p1", c.system));
     const auto stored = workspace::DesignThemeRepository(preferences).getActiveTheme("p1");
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->id, c.themeId);

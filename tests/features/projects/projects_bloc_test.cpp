@@ -13,6 +13,7 @@
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/projects/data/services/project_scaffold_service.h"
 #include "features/series/data/repositories/series_repository.h"
+#include "features/workspace/data/repositories/design_theme_repository.h"
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"
 #include "platform/prefs/in_memory_preference_store.h"
@@ -60,6 +61,7 @@ class ProjectsBlocTest : public tellwick::testing::DatabaseTest {
   }
 
   ProjectsBloc& makeBloc(ProjectsBlocOptions options = {}) {
+    if (!options.designThemes) options.designThemes = std::make_shared<workspace::DesignThemeRepository>(*preferences);
     bloc = std::make_unique<ProjectsBloc>(projects, std::make_shared<ProjectScaffoldService>(db()), series,
                                           std::make_shared<plotting::StoryTemplateScaffoldService>(db(), *projects),
                                           sync.source(), preferences, std::move(options));

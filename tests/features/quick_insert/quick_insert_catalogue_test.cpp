@@ -6,7 +6,7 @@
 #include "features/quick_insert/bloc/quick_insert_cubit.h"
 #include "features/quick_insert/data/items/universal_items.h"
 #include "features/quick_insert/data/quick_insert_registry.h"
-#include "features/quick_insert/data/stat_blocks/stat_block_utils.h"
+#include "features/quick_insert/domain/stat_blocks/stat_block_utils.h"
 #include "features/quick_insert/data/ttrpg_system_terminology.h"
 
 namespace tellwick::quick_insert {

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "features/quick_insert/data/stat_blocks/stat_block_utils.h"
+#include "features/quick_insert/domain/stat_blocks/stat_block_utils.h"
 
 namespace tellwick::quick_insert {
 namespace {

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include "core/database/table_test_support.h"
+#include "features/binder/bloc/binder_state.h"
 #include "features/characters/data/repositories/character_repository_impl.h"
 #include "features/editor/fake_editor_timers.h"
 #include "features/idea_boards/data/repositories/idea_board_repository.h"
@@ -118,7 +119,7 @@ TEST_F(QuickSwitcherServiceTest, ABlankQueryListsEverythingButFoldersInTitleOrde
   location("l1", "Harbour");
   ASSERT_TRUE(boards->createBoard("p", "Plot ideas").ok());
   const binder::BinderState binder = binderOf({doc("f", "Part One", true), doc("d1", "Zed"), doc("d2", "alpha")});
-  const auto results = service->search(&binder, "p", QStringLiteral("   "));
+  const auto results = service->search(binder::loadedDocumentsOf(&binder), "p", QStringLiteral("   "));
   EXPECT_THAT(titles(results), ElementsAre(QStringLiteral("Harbour"), QStringLiteral("Plot ideas"),
                                            QStringLiteral("Zed"), QStringLiteral("alpha"), QStringLiteral("mara")));
   EXPECT_EQ(results[0].subtitle, QStringLiteral("Harbour"));  // capitalised as on the location pages
@@ -130,7 +131,7 @@ TEST_F(QuickSwitcherServiceTest, ABlankQueryListsEverythingButFoldersInTitleOrde
 
   // A binder that is not loaded gives no documents; the rest still shows.
   const binder::BinderState loading = binder::BinderLoading{};
-  EXPECT_THAT(titles(service->search(&loading, "p", {})),
+  EXPECT_THAT(titles(service->search(binder::loadedDocumentsOf(&loading), "p", {})),
               ElementsAre(QStringLiteral("Harbour"), QStringLiteral("Plot ideas"), QStringLiteral("mara")));
 }
 
@@ -141,16 +142,16 @@ TEST_F(QuickSwitcherServiceTest, HitsComeByScoreThenTitleAndAtMostFifty) {
   docs.push_back(doc("a", "alpha scene"));
   docs.push_back(doc("s", "scene"));
   const binder::BinderState binder = binderOf(docs);
-  const auto results = service->search(&binder, "p", QStringLiteral("scene"));
+  const auto results = service->search(binder::loadedDocumentsOf(&binder), "p", QStringLiteral("scene"));
   ASSERT_EQ(results.size(), 50u);
   EXPECT_EQ(results[0].title, QStringLiteral("scene"));  // 1.0
   EXPECT_EQ(results[1].title, QStringLiteral("Scene 100"));  // 0.9
   EXPECT_DOUBLE_EQ(results[1].score, 0.9);
   // The two word-start hits (0.75) sit after every prefix, "Zed" before "alpha".
-  const auto ties = service->search(&binder, "p", QStringLiteral(" scene"));
+  const auto ties = service->search(binder::loadedDocumentsOf(&binder), "p", QStringLiteral(" scene"));
   EXPECT_EQ(ties.size(), 50u);
   const binder::BinderState small = binderOf({doc("a", "alpha scene"), doc("z", "Zed scene")});
-  EXPECT_THAT(titles(service->search(&small, "p", QStringLiteral("scene"))),
+  EXPECT_THAT(titles(service->search(binder::loadedDocumentsOf(&small), "p", QStringLiteral("scene"))),
               ElementsAre(QStringLiteral("Zed scene"), QStringLiteral("alpha scene")));
 }
 
@@ -159,13 +160,13 @@ TEST_F(QuickSwitcherServiceTest, AFailingSourceLeavesTheOthersAndTheCacheLastsUn
   ASSERT_TRUE(boards->createBoard("p", "Harbour board").ok());
   ASSERT_TRUE(db().connection().execute("DROP TABLE characters").ok());
   const binder::BinderState binder = binderOf({});
-  EXPECT_THAT(titles(service->search(&binder, "p", QStringLiteral("harb"))),
+  EXPECT_THAT(titles(service->search(binder::loadedDocumentsOf(&binder), "p", QStringLiteral("harb"))),
               ElementsAre(QStringLiteral("Harbour"), QStringLiteral("Harbour board")));
 
   location("l2", "Harbour gate");
-  EXPECT_EQ(service->search(&binder, "p", QStringLiteral("harb")).size(), 2u);
+  EXPECT_EQ(service->search(binder::loadedDocumentsOf(&binder), "p", QStringLiteral("harb")).size(), 2u);
   service->clearCache();
-  EXPECT_EQ(service->search(&binder, "p", QStringLiteral("harb")).size(), 3u);
+  EXPECT_EQ(service->search(binder::loadedDocumentsOf(&binder), "p", QStringLiteral("harb")).size(), 3u);
 }
 
 // A service whose searches are counted.
@@ -174,7 +175,7 @@ class CountingService : public QuickSwitcherService {
   CountingService() : QuickSwitcherService(nullptr, nullptr, nullptr) {}
   std::vector<QString> queries;
   int clears = 0;
-  std::vector<QuickSwitcherResult> search(const binder::BinderState*, const std::string&, const QString& query) override {
+  std::vector<QuickSwitcherResult> search(const binder::DocumentList*, const std::string&, const QString& query) override {
     queries.push_back(query);
     return {{"d", query, QuickSwitcherResultType::document, QStringLiteral("Chapter"), 1.0}};
   }

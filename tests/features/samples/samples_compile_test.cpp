@@ -24,6 +24,7 @@
 #include "features/export/domain/usecases/export_manuscript_writers.h"
 #include "features/export/data/preview/preview_compile_service.h"
 #include "features/import/data/parsers/fountain_parser.h"
+#include "features/page_layout/data/repositories/layout_repository.h"
 #include "features/samples/data/system_samples.h"
 #include "features/samples/data/writing_samples.h"
 #include "features/samples/data/ymra_test_project.h"
@@ -195,7 +196,7 @@ void SamplesCompileTest::compileAndCheck(const QString& type, const QString& tit
     job.projectType = projectType;
     job.designTheme = workspace::DesignThemeRepository(*preferences_).getActiveTheme(projectId);
     // The sample's demo pages, read the way the export reads them.
-    job.laidOutBook = exporting::readLaidOutBook(exporting::StoredPreviewLayout(*db_), job.documents);
+    job.laidOutBook = exporting::readLaidOutBook(exporting::StoredPreviewLayout(std::make_shared<const page_layout::LayoutRepository>(*db_)), job.documents);
     if (type == u"novel" && format == ExportFormat::pdf) {
       ASSERT_TRUE(job.laidOutBook);
     }

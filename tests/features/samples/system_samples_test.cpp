@@ -17,7 +17,7 @@
 #include "features/samples/data/seed_ids.h"
 #include "features/samples/data/system_samples.h"
 #include "features/locations/data/repositories/location_repository.h"
-#include "features/quick_insert/data/stat_blocks/stat_block_utils.h"
+#include "features/quick_insert/domain/stat_blocks/stat_block_utils.h"
 #include "features/ttrpg/domain/compendium_hub_rules.h"
 #include "features/workspace/data/repositories/design_theme_repository.h"
 #include "platform/log/debug_log.h"

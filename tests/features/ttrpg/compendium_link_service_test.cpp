@@ -11,7 +11,7 @@
 #include "core/sync/sync_schema.h"
 #include "features/ttrpg/data/services/compendium_link_index.h"
 #include "features/ttrpg/data/services/compendium_link_text.h"
-#include "features/ttrpg/data/services/compendium_field_bridge.h"
+#include "features/ttrpg/domain/compendium_field_bridge.h"
 #include "features/ttrpg/data/services/compendium_link_service.h"
 #include "platform/log/debug_log.h"
 

@@ -19,6 +19,7 @@
 #include "features/editor/fake_editor_timers.h"
 #include "features/export/domain/usecases/pdf/pdf_preview_pipeline.h"
 #include "features/export/data/preview/preview_compile_service.h"
+#include "features/page_layout/data/repositories/layout_repository.h"
 #include "features/workspace/data/repositories/design_theme_repository.h"
 #include "features/workspace/domain/entities/design_theme_presets.h"
 #include "features/workspace/presentation/cubit/design_preview_cubit.h"
@@ -66,7 +67,7 @@ TEST_F(DesignPreviewRealCompileTest, TheReadyPagesAreThePdfsPagesDrawnAt150Dpi) 
   ASSERT_TRUE(themes.saveActiveTheme("p1", classicTheme().copyWith({.pageWidth = 6.0, .pageHeight = 9.0})).ok());
   auto service = std::make_shared<exporting::PreviewCompileService>(exporting::PreviewCompileServices{
       &db(), &prefs, &themes, nullptr, std::make_shared<export_pdf::PdfPreviewPipeline>(), nullptr,
-      std::make_shared<exporting::StoredPreviewLayout>(db())});
+      std::make_shared<exporting::StoredPreviewLayout>(std::make_shared<const page_layout::LayoutRepository>(db()))});
   DesignPreviewCompiler compiler;
   compiler.prefetch = [service](const QString& id) { return service->prefetch(id); };
   compiler.compile = [service](const exporting::PreviewCompileBundle& b, CancelToken c) { return service->compile(b, c); };

@@ -328,7 +328,8 @@ int seedCommand(const QString& manuscriptPath, const QString& open) {
   // A tabletop system named: the project takes that system's module design, preview on, as a new
   // tabletop project does.
   if (const QByteArray system = qgetenv("TELLWICK_SEED_DESIGN"); !system.isEmpty()) {
-    if (!projects::applyAutoTheme(*preferences, projectId, system.toStdString()))
+    workspace::DesignThemeRepository themes(*preferences);
+    if (!projects::applyAutoTheme(themes, *preferences, projectId, system.toStdString()))
       return seedFail(QStringLiteral("the design theme could not be stored"));
   }
   // The outliner shows the progress bars too.

@@ -66,6 +66,7 @@
 #include "features/tags/data/tag_repository.h"
 #include "features/timeline/data/repositories/timeline_repository.h"
 #include "features/ttrpg/data/services/compendium_link_service.h"
+#include "features/workspace/data/repositories/design_theme_repository.h"
 #include "platform/json/json.h"
 #include "platform/paths/app_paths.h"
 #include "platform/prefs/json_file_preference_store.h"

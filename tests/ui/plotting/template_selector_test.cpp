@@ -15,7 +15,7 @@
 #include "core/widgets/form_controls.h"
 #include "core/widgets/modal_layer.h"
 #include "features/plotting/bloc/template_bloc.h"
-#include "features/plotting/data/templates/story_template.h"
+#include "features/plotting/domain/templates/story_template.h"
 #include "features/plotting/presentation/screens/template_selector_screen.h"
 #include "features/plotting/presentation/widgets/templates/beat_preview.h"
 #include "features/plotting/presentation/widgets/templates/template_card.h"

@@ -20,7 +20,7 @@
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/quick_insert/data/items/ttrpg_items.h"
 #include "features/quick_insert/markup_document.h"
-#include "features/ttrpg/data/services/compendium_field_bridge.h"
+#include "features/ttrpg/domain/compendium_field_bridge.h"
 #include "features/ttrpg/data/services/compendium_link_service.h"
 #include "platform/di/service_locator.h"
 #include "platform/log/debug_log.h"
@@ -85,11 +85,13 @@ class TabletopLinkedInsertsTest : public ::tellwick::testing::DatabaseTest {
     link = std::make_shared<ttrpg::CompendiumLinkService>(db());
     characterRepo = std::make_shared<characters::CharacterRepositoryImpl>(db());
     getIt.registerSingleton<ttrpg::CompendiumLinkService>(link);
+    getIt.registerSingleton<ttrpg::CompendiumEntries>(link);
     getIt.registerSingleton<characters::CharacterRepository>(characterRepo);
     prompts = std::make_shared<TabletopPrompts>();
   }
   void TearDown() override {
     getIt.unregister<ttrpg::CompendiumLinkService>();
+    getIt.unregister<ttrpg::CompendiumEntries>();
     getIt.unregister<characters::CharacterRepository>();
     ::tellwick::testing::DatabaseTest::TearDown();
   }
@@ -346,7 +348,10 @@ TEST_F(TabletopLinkedInsertsTest, AFailingCompendiumStillInserts) {
   auto broken = sql::Database::open(path("broken.db"), key()).value();
   database::AppDatabase brokenDb(*broken);
   getIt.unregister<ttrpg::CompendiumLinkService>();
-  getIt.registerSingleton<ttrpg::CompendiumLinkService>(std::make_shared<ttrpg::CompendiumLinkService>(brokenDb));
+  getIt.unregister<ttrpg::CompendiumEntries>();
+  auto brokenLink = std::make_shared<ttrpg::CompendiumLinkService>(brokenDb);
+  getIt.registerSingleton<ttrpg::CompendiumLinkService>(brokenLink);
+  getIt.registerSingleton<ttrpg::CompendiumEntries>(brokenLink);
   LogCapture log;
   insert("quest");
   EXPECT_TRUE(log.contains("Compendium picker failed, falling back to create new: "));
@@ -355,7 +360,9 @@ TEST_F(TabletopLinkedInsertsTest, AFailingCompendiumStillInserts) {
   EXPECT_EQ(block<editor::QuestNode>()->fields(), (BlockFields{{"name", ""}, {"quest_type", "side"}}));
   EXPECT_EQ(block<editor::QuestNode>()->linkedCompendiumId(), std::nullopt);
   getIt.unregister<ttrpg::CompendiumLinkService>();
+  getIt.unregister<ttrpg::CompendiumEntries>();
   getIt.registerSingleton<ttrpg::CompendiumLinkService>(link);
+  getIt.registerSingleton<ttrpg::CompendiumEntries>(link);
 }
 
 }  // namespace

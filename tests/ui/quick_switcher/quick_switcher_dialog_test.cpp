@@ -29,7 +29,7 @@ class ListService : public QuickSwitcherService {
  public:
   ListService() : QuickSwitcherService(nullptr, nullptr, nullptr) {}
   int count = 3;
-  std::vector<QuickSwitcherResult> search(const binder::BinderState*, const std::string&, const QString& query) override {
+  std::vector<QuickSwitcherResult> search(const binder::DocumentList*, const std::string&, const QString& query) override {
     std::vector<QuickSwitcherResult> out;
     for (int i = 0; i < count; ++i) {
       const QString title = QStringLiteral("Doc %1").arg(i, 2, 10, QLatin1Char('0'));

@@ -19,7 +19,7 @@
 #include "features/binder/data/binder_history.h"
 #include "features/documents/domain/folder_type.h"
 #include "features/editor/fake_editor_timers.h"
-#include "features/scratchpad/bloc/scratchpad_binder_conversion.h"
+#include "features/editor/presentation/side_panels/scratchpad_binder_conversion.h"
 #include "features/scratchpad/data/repositories/scratchpad_repository.h"
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/scratchpad/presentation/screens/scratchpad_screen.h"
@@ -158,7 +158,7 @@ class ScratchpadPanelTest : public tellwick::testing::DatabaseTest {
     ASSERT_TRUE(db().documentsTable().insert(row).ok());
   }
   ScratchpadConvert throughBinder() {
-    return [this](const ConversionPreparation& item) { return convertThroughBinder(binder.get(), kProject, item); };
+    return [this](const ConversionPreparation& item) { return editor::convertThroughBinder(binder.get(), kProject, item); };
   }
   std::string parentTitleOf(const std::string& title) {
     return rawRow("SELECT p.title AS parent FROM documents d JOIN documents p ON p.id = d.parent_id WHERE d.title = ?",

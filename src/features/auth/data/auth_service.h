@@ -20,6 +20,7 @@
 #include "features/auth/data/desktop_oauth_server.h"
 #include "features/auth/domain/auth_result.h"
 #include "features/auth/domain/auth_user.h"
+#include "features/auth/domain/user_metadata_writer.h"
 #include "platform/stream/stream.h"
 
 class QObject;
@@ -43,7 +44,7 @@ struct DesktopSignInOptions {
   std::shared_ptr<TimerSource> timers;  // unset: Qt's timers
 };
 
-class AuthService {
+class AuthService : public UserMetadataWriter {
  public:
   // The backend client while there is one, else null.
   using ClientSource = std::function<std::shared_ptr<SupabaseClient>()>;
@@ -81,7 +82,7 @@ class AuthService {
   virtual void cancelPendingOAuth();
   // Merges the keys into the signed-in user's metadata; nothing while
   // signed out or offline, and errors are swallowed.
-  virtual void updateUserMetadata(const QVariantMap& data);
+  void updateUserMetadata(const QVariantMap& data) override;
 
  protected:
   // The failure every account operation answers while offline.

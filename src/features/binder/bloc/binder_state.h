@@ -73,4 +73,10 @@ struct BinderError {
 
 using BinderState = std::variant<BinderInitial, BinderLoading, BinderLoaded, BinderError>;
 
+// The loaded state's documents; null for no state and for one not loaded.
+inline const DocumentList* loadedDocumentsOf(const BinderState* state) {
+  const auto* loaded = state ? std::get_if<BinderLoaded>(state) : nullptr;
+  return loaded ? &loaded->documents() : nullptr;
+}
+
 }  // namespace tellwick::binder

@@ -3,7 +3,6 @@
 #include <tuple>
 #include <utility>
 
-#include "core/database/tables/documents_table.h"
 #include "platform/json/json.h"
 
 namespace tellwick::binder {
@@ -96,46 +95,10 @@ std::optional<Json> decodeDocumentMetadata(const std::optional<std::string>& tex
   return value;
 }
 
-namespace {
-
-// Both forms of fromEntry: Row is a const row (its texts copied) or a row
-// given up (its texts moved).
-template <class Row>
-DocumentEntity entityFromEntry(Row&& row) {
-  DocumentEntity e;
-  e.id = std::forward<Row>(row).id;
-  e.projectId = std::forward<Row>(row).projectId;
-  e.parentId = std::forward<Row>(row).parentId;
-  e.title = std::forward<Row>(row).title;
-  e.content = std::forward<Row>(row).content;
-  e.synopsis = std::forward<Row>(row).synopsis;
-  e.documentType = documentTypeFromString(row.documentType);
-  e.icon = std::forward<Row>(row).icon;
-  e.colorLabel = std::forward<Row>(row).colorLabel;
-  e.sortOrder = row.sortOrder;
-  e.depth = row.depth;
-  e.isExpanded = row.isExpanded;
-  e.isFolder = row.isFolder;
-  e.includeInCompile = row.includeInCompile;
-  e.status = documentStatusFromString(row.status);
-  e.statusText = std::forward<Row>(row).status;
-  e.wordCount = row.wordCount;
-  e.characterCount = row.characterCount;
-  e.targetWordCount = row.targetWordCount;
-  e.contentVersion = row.contentVersion;
-  e.metadata = decodeDocumentMetadata(row.metadata);
-  e.folderType = folderTypeFromStorageString(row.folderType);
-  // Stored stamps are UTC so that they sort as texts; records hold local times.
-  e.createdAt = row.createdAt.toLocal();
-  e.updatedAt = row.updatedAt.toLocal();
-  return e;
+std::optional<Json> editableDocumentMetadata(const std::optional<std::string>& text) {
+  if (!text || text->empty()) return Json::object();
+  return decodeDocumentMetadata(text);
 }
-
-}  // namespace
-
-DocumentEntity DocumentEntity::fromEntry(const database::DocumentEntry& row) { return entityFromEntry(row); }
-
-DocumentEntity DocumentEntity::fromEntry(database::DocumentEntry&& row) { return entityFromEntry(std::move(row)); }
 
 bool operator==(const DocumentEntity& a, const DocumentEntity& b) {
   const auto fields = [](const DocumentEntity& d) {

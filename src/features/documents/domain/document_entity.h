@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -17,10 +18,6 @@
 #include "features/documents/domain/format_inclusion.h"
 #include "platform/json/json_fwd.h"
 #include "platform/time/date_time.h"
-
-namespace tellwick::database {
-struct DocumentEntry;
-}
 
 namespace tellwick::binder {
 
@@ -74,11 +71,13 @@ struct DocumentEntity {
   // The text under "formatInclusion" read by its parse rule: all without one.
   FormatInclusion formatInclusion() const;
 
-  // The record of a row: the status, type and folder type read by their
-  // parse rules, the metadata decoded leniently, times as local times.
-  static DocumentEntity fromEntry(const database::DocumentEntry& row);
-  // The same, taking the row's texts instead of copying them.
-  static DocumentEntity fromEntry(database::DocumentEntry&& row);
+  // The record of a documents row (database::DocumentEntry): the status,
+  // type and folder type read by their parse rules, the metadata decoded
+  // leniently, times as local times. A row given up gives its texts instead
+  // of copying them. Written over the row's fields, not its table, so the
+  // record builds without the database.
+  template <class Row>
+  static DocumentEntity fromEntry(Row&& row);
 
   friend bool operator==(const DocumentEntity& a, const DocumentEntity& b);
   // Over the fields equality compares, in its order; equal records hash alike.
@@ -88,5 +87,40 @@ struct DocumentEntity {
 // The metadata column's reading: a JSON object, or a JSON text whose value is
 // the text of one; none for no text and for anything else.
 std::optional<Json> decodeDocumentMetadata(const std::optional<std::string>& text);
+// The stored metadata as an object to change: absent or empty text gives an
+// empty object; a JSON text of an object is decoded twice; anything else is
+// unreadable (none).
+std::optional<Json> editableDocumentMetadata(const std::optional<std::string>& text);
+
+template <class Row>
+DocumentEntity DocumentEntity::fromEntry(Row&& row) {
+  DocumentEntity e;
+  e.id = std::forward<Row>(row).id;
+  e.projectId = std::forward<Row>(row).projectId;
+  e.parentId = std::forward<Row>(row).parentId;
+  e.title = std::forward<Row>(row).title;
+  e.content = std::forward<Row>(row).content;
+  e.synopsis = std::forward<Row>(row).synopsis;
+  e.documentType = documentTypeFromString(row.documentType);
+  e.icon = std::forward<Row>(row).icon;
+  e.colorLabel = std::forward<Row>(row).colorLabel;
+  e.sortOrder = row.sortOrder;
+  e.depth = row.depth;
+  e.isExpanded = row.isExpanded;
+  e.isFolder = row.isFolder;
+  e.includeInCompile = row.includeInCompile;
+  e.status = documentStatusFromString(row.status);
+  e.statusText = std::forward<Row>(row).status;
+  e.wordCount = row.wordCount;
+  e.characterCount = row.characterCount;
+  e.targetWordCount = row.targetWordCount;
+  e.contentVersion = row.contentVersion;
+  e.metadata = decodeDocumentMetadata(row.metadata);
+  e.folderType = folderTypeFromStorageString(row.folderType);
+  // Stored stamps are UTC so that they sort as texts; records hold local times.
+  e.createdAt = row.createdAt.toLocal();
+  e.updatedAt = row.updatedAt.toLocal();
+  return e;
+}
 
 }  // namespace tellwick::binder

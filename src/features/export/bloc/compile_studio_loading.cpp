@@ -9,7 +9,7 @@
 #include "features/documents/data/named_styles_repository.h"
 #include "features/export/data/repositories/compile_presets_repository.h"
 #include "features/export/domain/usecases/compile/compile_run.h"
-#include "features/workspace/data/repositories/design_theme_repository.h"
+#include "features/workspace/domain/repositories/active_design_themes.h"
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"
 

@@ -22,7 +22,7 @@ namespace tellwick::editing {
 class NamedStylesRepository;
 }
 namespace tellwick::workspace {
-class DesignThemeRepository;
+class ActiveDesignThemes;
 }
 
 namespace tellwick::exporting {
@@ -45,7 +45,7 @@ struct CompileStudioData {
 // named styles the studio loads with none.
 struct CompileStudioServices {
   database::AppDatabase* db = nullptr;
-  const workspace::DesignThemeRepository* designThemes = nullptr;
+  const workspace::ActiveDesignThemes* designThemes = nullptr;
   editing::NamedStylesRepository* namedStyles = nullptr;
 };
 

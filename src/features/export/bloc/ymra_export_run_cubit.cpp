@@ -17,7 +17,7 @@
 #include "features/export/data/ymra/ymra_validator.h"
 #include "features/locations/data/repositories/location_repository.h"
 #include "features/organizations/data/repositories/organization_repository.h"
-#include "features/projects/data/repositories/project_repository.h"
+#include "features/projects/domain/project_entity.h"
 #include "features/timeline/data/repositories/timeline_repository.h"
 #include "platform/log/debug_log.h"
 #include "platform/state/continue_in.h"
@@ -143,7 +143,7 @@ void YmraExportRunCubit::runStep(int step) {
         return failWith(QStringLiteral("The project could not be read."));
       }
       if (!*row) return failWith(QStringLiteral("Project not found"));
-      loaded.project = projects::ProjectRepository::mapToEntity(**row);
+      loaded.project = projects::ProjectEntity::fromEntry(**row);
       // Stored settings that are no JSON object are a value of the wrong kind.
       const auto& stored = (*row)->metadata;
       if (stored && !QString::fromStdString(*stored).trimmed().isEmpty() && !loaded.project.metadata) {

@@ -34,7 +34,7 @@
 #include "features/auth/data/auth_service.h"
 #include "features/onboarding/bloc/onboarding_cubit.h"
 #include "features/onboarding/presentation/onboarding_widgets.h"
-#include "features/plotting/data/templates/templates.h"
+#include "features/plotting/domain/templates/templates.h"
 #include "core/widgets/painted_illustrations.h"
 #include "features/projects/data/templates/document_format_template.h"
 #include "features/tutorials/presentation/show_tutorial.h"

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "core/errors/error_sanitizer.h"
-#include "features/plotting/data/templates/templates.h"
-#include "features/plotting/domain/services/story_structure_services.h"
+#include "features/plotting/domain/templates/templates.h"
+#include "features/plotting/data/services/story_structure_services.h"
 #include "platform/log/debug_log.h"
 
 namespace tellwick::plotting {

@@ -4,14 +4,14 @@
 
 #include <utility>
 
-#include "features/plotting/data/templates/templates.h"
+#include "features/plotting/domain/templates/templates.h"
 #include "features/projects/data/services/story_template_scaffold_service.h"
 #include "features/projects/bloc/project_list_rules.h"
 #include "features/projects/bloc/tabletop_auto_theme.h"
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/projects/data/templates/document_format_template.h"
 #include "features/projects/data/services/project_scaffold_service.h"
-#include "features/series/data/repositories/series_repository.h"
+#include "features/series/data/repositories/series_catalog.h"
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"
 #include "platform/prefs/preference_store.h"
@@ -43,7 +43,7 @@ struct ProjectsBloc::SeriesData {
 };
 
 ProjectsBloc::ProjectsBloc(std::shared_ptr<ProjectRepository> projects, std::shared_ptr<ProjectScaffoldService> scaffold,
-                           std::shared_ptr<series::SeriesRepository> series,
+                           std::shared_ptr<series::SeriesCatalog> series,
                            std::shared_ptr<plotting::StoryTemplateScaffoldService> storyScaffold, InitialSyncSource sync,
                            std::shared_ptr<PreferenceStore> preferences, ProjectsBlocOptions options)
     : Bloc(ProjectsInitial{}),
@@ -259,7 +259,11 @@ void ProjectsBloc::applyAutoThemeFor(const std::string& projectId, const std::st
     log("Failed to apply auto-theme for " + system + ": no preference store");
     return;
   }
-  if (auto applied = applyAutoTheme(*preferences_, projectId, system); !applied) {
+  if (!options_.designThemes) {
+    log("Failed to apply auto-theme for " + system + ": no design theme store");
+    return;
+  }
+  if (auto applied = applyAutoTheme(*options_.designThemes, *preferences_, projectId, system); !applied) {
     log("Failed to apply auto-theme for " + system + ": " + errorText(applied.error()));
   }
 }

@@ -27,8 +27,11 @@
 namespace tellwick {
 class PreferenceStore;
 }
+namespace tellwick::workspace {
+class ActiveDesignThemes;
+}
 namespace tellwick::series {
-class SeriesRepository;
+class SeriesCatalog;
 }
 namespace tellwick::plotting {
 class StoryTemplateScaffoldService;
@@ -62,6 +65,9 @@ struct ProjectsBlocOptions {
   // Forgets a deleted project's remembered sub-routes. By default the
   // "nav_memory_<projectId>_<section>" keys go from the preference store.
   std::function<void(const std::string& projectId)> clearNavigationMemory;
+  // Where a new tabletop project's design theme is stored; unset, it gets
+  // none (logged), as without a preference store.
+  std::shared_ptr<workspace::ActiveDesignThemes> designThemes;
 };
 
 class ProjectsBloc final : public Bloc<ProjectsEvent, ProjectsState> {
@@ -72,7 +78,7 @@ class ProjectsBloc final : public Bloc<ProjectsEvent, ProjectsState> {
   // Without a preference store the sort mode loads as manual, is not kept,
   // and new tabletop projects get no automatic design theme.
   ProjectsBloc(std::shared_ptr<ProjectRepository> projects, std::shared_ptr<ProjectScaffoldService> scaffold,
-               std::shared_ptr<series::SeriesRepository> series,
+               std::shared_ptr<series::SeriesCatalog> series,
                std::shared_ptr<plotting::StoryTemplateScaffoldService> storyScaffold, InitialSyncSource sync = {},
                std::shared_ptr<PreferenceStore> preferences = nullptr, ProjectsBlocOptions options = {});
   ~ProjectsBloc() override;
@@ -117,7 +123,7 @@ class ProjectsBloc final : public Bloc<ProjectsEvent, ProjectsState> {
 
   std::shared_ptr<ProjectRepository> projects_;
   std::shared_ptr<ProjectScaffoldService> scaffold_;
-  std::shared_ptr<series::SeriesRepository> series_;
+  std::shared_ptr<series::SeriesCatalog> series_;
   std::shared_ptr<plotting::StoryTemplateScaffoldService> storyScaffold_;
   InitialSyncSource sync_;
   std::shared_ptr<PreferenceStore> preferences_;

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "features/workspace/data/repositories/design_theme_repository.h"
+#include "features/workspace/domain/repositories/active_design_themes.h"
 #include "features/workspace/domain/entities/ttrpg_theme_defaults.h"
 #include "platform/prefs/preference_store.h"
 
@@ -10,11 +10,10 @@ namespace tellwick::projects {
 
 std::string designPreviewKey(const std::string& projectId) { return "design_preview_editor_" + projectId; }
 
-Result<void, PreferenceError> applyAutoTheme(PreferenceStore& preferences, const std::string& projectId,
-                                             std::string_view system) {
+Result<void, PreferenceError> applyAutoTheme(workspace::ActiveDesignThemes& themes, PreferenceStore& preferences,
+                                             const std::string& projectId, std::string_view system) {
   const QString systemId = QString::fromUtf8(system.data(), static_cast<qsizetype>(system.size()));
   const workspace::DesignTheme& theme = workspace::defaultThemeForTtrpgSystem(systemId);
-  workspace::DesignThemeRepository themes(preferences);
   if (auto saved = themes.saveActiveTheme(projectId, theme); !saved) return saved;
   return preferences.setBool(designPreviewKey(projectId), true);
 }

@@ -14,12 +14,16 @@ class PreferenceStore;
 struct PreferenceError;
 }  // namespace tellwick
 
+namespace tellwick::workspace {
+class ActiveDesignThemes;
+}
+
 namespace tellwick::projects {
 
 std::string designPreviewKey(const std::string& projectId);
 
 // Stores the preset for the system and switches the design preview on.
-Result<void, PreferenceError> applyAutoTheme(PreferenceStore& preferences, const std::string& projectId,
-                                             std::string_view system);
+Result<void, PreferenceError> applyAutoTheme(workspace::ActiveDesignThemes& themes, PreferenceStore& preferences,
+                                             const std::string& projectId, std::string_view system);
 
 }  // namespace tellwick::projects

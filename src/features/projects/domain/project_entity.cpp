@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/json/json.h"
+
 namespace tellwick::projects {
 
 ProjectEntity ProjectEntity::copyWith(std::optional<ProjectStatus> newStatus, std::optional<Json> newMetadata) const {
@@ -22,6 +24,13 @@ std::optional<std::string> ProjectEntity::ttrpgSystem() const {
   const auto found = metadata->find("ttrpgSystem");
   if (found == metadata->end() || !found->is_string()) return std::nullopt;
   return found->get<std::string>();
+}
+
+std::optional<Json> projectMetadataFromText(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  auto parsed = parseJson(std::string_view(*text));
+  if (!parsed || !parsed.value().is_object()) return std::nullopt;
+  return std::move(parsed).value();
 }
 
 }  // namespace tellwick::projects

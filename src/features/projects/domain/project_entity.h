@@ -44,7 +44,42 @@ struct ProjectEntity {
   // The game system under "ttrpgSystem", when it is a text.
   std::optional<std::string> ttrpgSystem() const;
 
+  // The record of a projects row (database::ProjectEntry). Never fails on
+  // stored data: unknown type and status fall back, metadata that is not a
+  // JSON object becomes none, a missing sort order 0. Written over the row's
+  // fields, not its table, so the record builds without the database.
+  template <class Row>
+  static ProjectEntity fromEntry(const Row& row);
+
   friend bool operator==(const ProjectEntity&, const ProjectEntity&) = default;
 };
+
+// The metadata column's reading: a JSON object, else none.
+std::optional<Json> projectMetadataFromText(const std::optional<std::string>& text);
+
+template <class Row>
+ProjectEntity ProjectEntity::fromEntry(const Row& row) {
+  const auto local = [](const std::optional<DateTime>& d) {
+    return d ? std::optional<DateTime>(d->toLocal()) : std::nullopt;
+  };
+  ProjectEntity e;
+  e.id = row.id;
+  e.title = row.title;
+  e.description = row.description;
+  e.projectType = projectTypeFromString(row.projectType);
+  e.author = row.author;
+  e.targetWordCount = row.targetWordCount;
+  e.currentWordCount = row.currentWordCount;
+  e.status = projectStatusFromString(row.status);
+  e.colorLabel = row.colorLabel;
+  e.coverImagePath = row.coverImagePath;
+  e.metadata = projectMetadataFromText(row.metadata);
+  e.sortOrder = row.sortOrder.value_or(0);
+  e.createdAt = row.createdAt.toLocal();
+  e.updatedAt = row.updatedAt.toLocal();
+  e.lastOpenedAt = local(row.lastOpenedAt);
+  e.deletedAt = local(row.deletedAt);
+  return e;
+}
 
 }  // namespace tellwick::projects

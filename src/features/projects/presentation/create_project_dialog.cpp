@@ -24,7 +24,7 @@
 
 #include "core/utils/eink_helpers.h"
 #include "core/utils/responsive.h"
-#include "features/plotting/data/templates/templates.h"
+#include "features/plotting/domain/templates/templates.h"
 #include "features/projects/data/templates/document_format_template.h"
 #include "core/widgets/home_style.h"
 

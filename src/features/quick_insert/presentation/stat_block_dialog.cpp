@@ -18,7 +18,7 @@
 #include <memory>
 
 #include "core/widgets/form_controls.h"
-#include "features/quick_insert/data/stat_blocks/stat_block_utils.h"
+#include "features/quick_insert/domain/stat_blocks/stat_block_utils.h"
 #include "features/quick_insert/presentation/insert_dialog_fields.h"
 #include "features/quick_insert/presentation/tabletop_dialog_frame.h"
 

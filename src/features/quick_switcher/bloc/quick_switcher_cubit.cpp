@@ -17,11 +17,11 @@ QuickSwitcherCubit::~QuickSwitcherCubit() { pending_.reset(); }
 
 void QuickSwitcherCubit::onClose() { pending_.reset(); }
 
-void QuickSwitcherCubit::open(BinderStateSource binder, std::string projectId) {
+void QuickSwitcherCubit::open(DocumentsSource documents, std::string projectId) {
   if (isClosed()) return;
   pending_.reset();
   projectId_ = std::move(projectId);
-  binder_ = std::move(binder);
+  documents_ = std::move(documents);
   QuickSwitcherState opened;
   opened.isOpen = true;
   emitState(std::move(opened));
@@ -38,13 +38,13 @@ void QuickSwitcherCubit::updateQuery(const QString& query) {
 }
 
 void QuickSwitcherCubit::performSearch(const QString& query) {
-  if (!projectId_ || !binder_ || isClosed() || !state().isOpen) return;
+  if (!projectId_ || !documents_ || isClosed() || !state().isOpen) return;
   const std::uint64_t search = ++searches_;
   emitState(state().copyWith(std::nullopt, std::nullopt, true));
   std::vector<QuickSwitcherResult> results;
   bool failed = false;
   try {
-    results = service_->search(binder_(), *projectId_, query);
+    results = service_->search(documents_(), *projectId_, query);
   } catch (const std::exception&) {
     failed = true;
   }
@@ -57,7 +57,7 @@ void QuickSwitcherCubit::dismiss() {
   pending_.reset();
   if (service_) service_->clearCache();
   projectId_.reset();
-  binder_ = nullptr;
+  documents_ = nullptr;
   ++searches_;
   if (!isClosed()) emitState(QuickSwitcherState{});
 }

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "features/binder/bloc/binder_state.h"
+#include "features/binder/domain/document_tree_node.h"
 #include "features/quick_switcher/bloc/quick_switcher_state.h"
 #include "platform/state/cubit.h"
 #include "platform/time/timer_source.h"
@@ -24,8 +24,8 @@ class QuickSwitcherService;
 class QuickSwitcherCubit : public Cubit<QuickSwitcherState> {
  public:
   static constexpr int kDebounceMs = 50;
-  // The binder's state at the moment of asking; null when there is none.
-  using BinderStateSource = std::function<const binder::BinderState*()>;
+  // The binder's documents at the moment of asking; null when it has none loaded.
+  using DocumentsSource = std::function<const binder::DocumentList*()>;
 
   // `timers` unset: Qt's.
   explicit QuickSwitcherCubit(std::shared_ptr<QuickSwitcherService> service,
@@ -33,7 +33,7 @@ class QuickSwitcherCubit : public Cubit<QuickSwitcherState> {
   ~QuickSwitcherCubit() override;
 
   // Opens over the project and lists everything at once.
-  void open(BinderStateSource binder, std::string projectId);
+  void open(DocumentsSource documents, std::string projectId);
   void updateQuery(const QString& query);
   // Closes and forgets the project, the binder and the entity cache.
   void dismiss();
@@ -48,7 +48,7 @@ class QuickSwitcherCubit : public Cubit<QuickSwitcherState> {
   std::shared_ptr<TimerSource> timers_;
   std::unique_ptr<Timer> pending_;
   std::optional<std::string> projectId_;
-  BinderStateSource binder_;
+  DocumentsSource documents_;
   std::uint64_t searches_ = 0;
 };
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "features/characters/data/repositories/character_repository.h"
-#include "features/idea_boards/data/repositories/idea_board_repository.h"
+#include "features/idea_boards/data/repositories/idea_board_catalog.h"
 #include "features/locations/data/repositories/location_repository.h"
 #include "features/locations/domain/location_profile_rules.h"
 #include "features/quick_switcher/domain/fuzzy_score.h"
@@ -49,7 +49,7 @@ QString quickSwitcherDocumentSubtitle(binder::DocumentType type) {
 
 QuickSwitcherService::QuickSwitcherService(std::shared_ptr<characters::CharacterRepository> characters,
                                            std::shared_ptr<locations::LocationRepository> locations,
-                                           std::shared_ptr<idea_boards::IdeaBoardRepository> boards)
+                                           std::shared_ptr<idea_boards::IdeaBoardCatalog> boards)
     : QuickSwitcherService(EntitySources{}) {
   if (characters) sources_.characters = [characters](const std::string& p) { return characters->getCharacters(p); };
   if (locations) sources_.locations = [locations](const std::string& p) { return locations->getLocations(p); };
@@ -106,15 +106,14 @@ void QuickSwitcherService::loadEntities(const std::string& projectId) {
   cache_ = std::move(entities);
 }
 
-std::vector<QuickSwitcherResult> QuickSwitcherService::search(const binder::BinderState* binder,
+std::vector<QuickSwitcherResult> QuickSwitcherService::search(const binder::DocumentList* documents,
                                                               const std::string& projectId, const QString& query) {
   if (!cache_) loadEntities(projectId);
   const QString trimmed = query.trimmed();
-  const auto* loaded = binder ? std::get_if<binder::BinderLoaded>(binder) : nullptr;
   std::vector<QuickSwitcherResult> out;
   if (trimmed.isEmpty()) {
-    if (loaded) {
-      for (const auto& d : loaded->documents()) {
+    if (documents) {
+      for (const auto& d : *documents) {
         if (d.isFolder) continue;
         out.push_back({d.id, QString::fromStdString(d.title), QuickSwitcherResultType::document,
                        quickSwitcherDocumentSubtitle(d.documentType), 0});
@@ -124,8 +123,8 @@ std::vector<QuickSwitcherResult> QuickSwitcherService::search(const binder::Bind
     return bestOf(std::move(out), byTitle);
   }
   const QString lowerQuery = trimmed.toLower();
-  if (loaded) {
-    for (const auto& d : loaded->documents()) {
+  if (documents) {
+    for (const auto& d : *documents) {
       if (d.isFolder) continue;
       QString title = QString::fromStdString(d.title);
       const double score = detail::lowerFuzzyScore(title.toLower(), lowerQuery);

@@ -1,7 +1,7 @@
 #pragma once
 
 // Gathers the quick switcher's candidates and ranks them. Documents come
-// from the binder state given to each search and are never kept;
+// from the binder's list given to each search and are never kept;
 // characters, locations and boards are read once per opening, each source
 // on its own, and kept until the cache is emptied.
 
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/database/tables/database_error.h"
-#include "features/binder/bloc/binder_state.h"
+#include "features/binder/domain/document_tree_node.h"
 #include "features/characters/domain/entities/character_entity.h"
 #include "features/idea_boards/domain/entities/idea_board_entity.h"
 #include "features/locations/domain/entities/location_entity.h"
@@ -27,7 +27,7 @@ namespace tellwick::locations {
 class LocationRepository;
 }
 namespace tellwick::idea_boards {
-class IdeaBoardRepository;
+class IdeaBoardCatalog;
 }
 
 namespace tellwick::quick_switcher {
@@ -48,13 +48,13 @@ class QuickSwitcherService {
   // Any of the three may be null (that source then gives nothing).
   QuickSwitcherService(std::shared_ptr<characters::CharacterRepository> characters,
                        std::shared_ptr<locations::LocationRepository> locations,
-                       std::shared_ptr<idea_boards::IdeaBoardRepository> boards);
+                       std::shared_ptr<idea_boards::IdeaBoardCatalog> boards);
   explicit QuickSwitcherService(EntitySources sources);
   virtual ~QuickSwitcherService();
 
   // At most 50: every candidate by title for a blank query, else the hits by
-  // score, ties by title (UTF-16 order). `binder` may be null or not loaded.
-  virtual std::vector<QuickSwitcherResult> search(const binder::BinderState* binder, const std::string& projectId,
+  // score, ties by title (UTF-16 order). `documents` is null when the binder has none loaded.
+  virtual std::vector<QuickSwitcherResult> search(const binder::DocumentList* documents, const std::string& projectId,
                                                   const QString& query);
   // The next search reads characters, locations and boards again.
   virtual void clearCache();

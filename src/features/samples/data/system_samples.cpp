@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "features/samples/data/sample_writers.h"
-#include "features/quick_insert/data/stat_blocks/stat_block_utils.h"
+#include "features/quick_insert/domain/stat_blocks/stat_block_utils.h"
 #include "features/samples/data/system_sample_content.h"
 #include "features/samples/data/seed_ids.h"
 #include "features/workspace/domain/entities/ttrpg_theme_defaults.h"

@@ -18,6 +18,11 @@
 #include "core/sync/worldbuilding_sync_service.h"
 #include "features/binder/data/snapshot_repository.h"
 #include "features/binder/data/binder_history.h"
+#include "features/binder/data/history_binder_edits.h"
+#include "features/characters/data/repositories/character_repository_impl.h"
+#include "features/idea_boards/data/repositories/idea_board_repository.h"
+#include "features/plotting/data/repositories/plot_point_repository_impl.h"
+#include "features/plotting/data/repositories/plotline_repository_impl.h"
 #include "features/bookmarks/data/repositories/bookmark_repository.h"
 #include "features/comments/data/comment_repository.h"
 #include "features/find_replace/data/repositories/document_search_repository_impl.h"
@@ -58,14 +63,18 @@ class AiToolsTest : public tellwick::testing::DatabaseTest {
     services.coordinator = coordinator;
     services.snapshots = snapshots;
     services.comments = comments;
-    services.binderHistory = history;
     services.worldbuilding = worldbuilding;
+    services.binderEdits = std::make_shared<binder::HistoryBinderEdits>(db(), history, worldbuilding);
     services.bookmarks = bookmarks;
     services.anchors = std::make_shared<AiAnchorResolver>(db());
     services.search = std::make_shared<find_replace::DocumentSearchRepositoryImpl>(db());
     services.goals = std::make_shared<goals::GoalRepositoryImpl>(db());
     services.tags = tags;
     services.scratchpad = scratchpad;
+    services.characters = std::make_shared<characters::CharacterRepositoryImpl>(db(), worldbuilding);
+    services.ideaBoards = std::make_shared<idea_boards::IdeaBoardRepository>(db());
+    services.plotlines = std::make_shared<plotting::PlotlineRepositoryImpl>(db());
+    services.plotPoints = std::make_shared<plotting::PlotPointRepositoryImpl>(db());
     executor = std::make_unique<AiToolExecutor>(std::move(services));
   }
   void TearDown() override {

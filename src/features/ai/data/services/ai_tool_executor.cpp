@@ -20,14 +20,14 @@
 #include "features/ai/data/services/tool_handlers/organization_tool_handler.h"
 #include "features/ai/data/services/tool_handlers/relationship_tool_handler.h"
 #include "features/ai/data/services/tool_handlers/timeline_tool_handler.h"
-#include "features/characters/data/repositories/character_repository_impl.h"
+#include "features/characters/data/repositories/character_repository.h"
 #include "features/characters/data/repositories/relationship_repository.h"
 #include "features/cross_references/data/repositories/cross_reference_repository.h"
-#include "features/idea_boards/data/repositories/idea_board_repository.h"
 #include "features/locations/data/repositories/location_repository.h"
+#include "features/idea_boards/data/repositories/idea_board_catalog.h"
 #include "features/organizations/data/repositories/organization_repository.h"
-#include "features/plotting/data/repositories/plot_point_repository_impl.h"
-#include "features/plotting/data/repositories/plotline_repository_impl.h"
+#include "features/plotting/data/repositories/plot_point_repository.h"
+#include "features/plotting/data/repositories/plotline_repository.h"
 #include "features/timeline/data/repositories/timeline_repository.h"
 #include "features/ai/data/services/tool_handlers/document_tool_handler.h"
 #include "features/ai/data/services/tool_handlers/scratchpad_tool_handler.h"
@@ -82,7 +82,7 @@ AiToolExecutor::AiToolExecutor(AiToolExecutorServices services)
   if (!services_.database) return;
   database::AppDatabase& db = *services_.database;
   documents_ = std::make_unique<DocumentToolHandler>(db, services_.snapshots, services_.coordinator,
-                                                     services_.binderHistory, services_.worldbuilding, session_);
+                                                     services_.binderEdits, session_);
   DocumentToolHandler* documents = documents_.get();
   using Operation = QFuture<AiToolResult> (DocumentToolHandler::*)(const AiToolCall&, const AiToolCallContext&);
   const auto document = [this, documents](const char* name, Operation operation) {
@@ -114,24 +114,29 @@ AiToolExecutor::AiToolExecutor(AiToolExecutorServices services)
   scratchpad_ = std::make_unique<ScratchpadToolHandler>(services_.scratchpad, session_);
   scratchpad_->registerWith(*this);
   // Characters, locations and relationships, with their undo steps.
-  auto characterRepository = std::make_shared<characters::CharacterRepositoryImpl>(db, services_.worldbuilding);
-  characters_ = std::make_unique<CharacterToolHandler>(
-      db, characterRepository, std::make_shared<locations::LocationRepositoryImpl>(db, services_.worldbuilding), session_);
-  characters_->registerWith(*this);
-  relationships_ = std::make_unique<RelationshipToolHandler>(
-      db, characterRepository, std::make_shared<characters::RelationshipRepositoryImpl>(db),
-      std::make_shared<cross_references::CrossReferenceRepository>(db), session_);
-  relationships_->registerWith(*this);
+  if (services_.characters) {
+    characters_ = std::make_unique<CharacterToolHandler>(
+        db, services_.characters, std::make_shared<locations::LocationRepositoryImpl>(db, services_.worldbuilding),
+        session_);
+    characters_->registerWith(*this);
+    relationships_ = std::make_unique<RelationshipToolHandler>(
+        db, services_.characters, std::make_shared<characters::RelationshipRepositoryImpl>(db),
+        std::make_shared<cross_references::CrossReferenceRepository>(db), session_);
+    relationships_->registerWith(*this);
+  }
   // Organizations, idea boards and pins.
-  organizations_ = std::make_unique<OrganizationToolHandler>(
-      db, std::make_shared<organizations::OrganizationRepositoryImpl>(db, services_.worldbuilding),
-      std::make_shared<idea_boards::IdeaBoardRepository>(db), session_);
-  organizations_->registerWith(*this);
+  if (services_.ideaBoards) {
+    organizations_ = std::make_unique<OrganizationToolHandler>(
+        db, std::make_shared<organizations::OrganizationRepositoryImpl>(db, services_.worldbuilding),
+        services_.ideaBoards, session_);
+    organizations_->registerWith(*this);
+  }
   // Timeline events, plotlines, plot points and section types.
-  timeline_ = std::make_unique<TimelineToolHandler>(db, std::make_shared<timeline::TimelineRepository>(db),
-                                                    std::make_shared<plotting::PlotlineRepositoryImpl>(db),
-                                                    std::make_shared<plotting::PlotPointRepositoryImpl>(db), session_);
-  timeline_->registerWith(*this);
+  if (services_.plotlines && services_.plotPoints) {
+    timeline_ = std::make_unique<TimelineToolHandler>(db, std::make_shared<timeline::TimelineRepository>(db),
+                                                      services_.plotlines, services_.plotPoints, session_);
+    timeline_->registerWith(*this);
+  }
 }
 
 void AiToolExecutor::setUndoSteps(const std::string& type, AiUndoSteps steps) { undoSteps_[type] = std::move(steps); }

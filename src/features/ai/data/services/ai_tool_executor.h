@@ -31,11 +31,14 @@ namespace tellwick::database {
 class AppDatabase;
 }
 namespace tellwick::binder {
-class BinderHistory;
+class BinderDocumentEdits;
 class SnapshotRepository;
 }  // namespace tellwick::binder
 namespace tellwick::bookmarks {
 class BookmarkRepository;
+}
+namespace tellwick::characters {
+class CharacterRepository;
 }
 namespace tellwick::comments {
 class CommentRepository;
@@ -46,6 +49,13 @@ class DocumentSearchRepository;
 namespace tellwick::goals {
 class GoalRepository;
 }
+namespace tellwick::idea_boards {
+class IdeaBoardCatalog;
+}
+namespace tellwick::plotting {
+class PlotlineRepository;
+class PlotPointRepository;
+}  // namespace tellwick::plotting
 namespace tellwick::scratchpad {
 class ScratchpadRepository;
 }
@@ -81,7 +91,7 @@ struct AiToolExecutorServices {
   database::AppDatabase* database = nullptr;
   std::shared_ptr<AiEditCoordinator> coordinator;
   std::shared_ptr<binder::SnapshotRepository> snapshots;
-  std::shared_ptr<binder::BinderHistory> binderHistory;
+  std::shared_ptr<binder::BinderDocumentEdits> binderEdits;
   std::shared_ptr<WorldbuildingSyncService> worldbuilding;
   std::shared_ptr<comments::CommentRepository> comments;
   std::shared_ptr<bookmarks::BookmarkRepository> bookmarks;
@@ -90,6 +100,13 @@ struct AiToolExecutorServices {
   std::shared_ptr<goals::GoalRepository> goals;
   std::shared_ptr<tags::TagRepository> tags;
   std::shared_ptr<scratchpad::ScratchpadRepository> scratchpad;
+  // The tools of an area whose repositories are missing are not offered
+  // ("Unknown tool"): characters and relationships, organizations and
+  // boards, timeline and plotting.
+  std::shared_ptr<characters::CharacterRepository> characters;
+  std::shared_ptr<idea_boards::IdeaBoardCatalog> ideaBoards;
+  std::shared_ptr<plotting::PlotlineRepository> plotlines;
+  std::shared_ptr<plotting::PlotPointRepository> plotPoints;
 };
 
 inline constexpr char kBeforeAiUndoSnapshotName[] = "Before AI undo";

@@ -8,17 +8,14 @@
 #include <optional>
 #include <string>
 
+#include "features/binder/data/binder_document_edits.h"
 #include "features/binder/data/commands/binder_command.h"
 
 namespace tellwick::binder {
 
 class MoveDocumentCommand final : public BinderCommand {
  public:
-  struct Place {
-    std::optional<std::string> parentId;
-    std::int64_t sortOrder = 0;
-    std::int64_t depth = 0;
-  };
+  using Place = BinderPlace;
   MoveDocumentCommand(std::string documentId, std::string title, Place from, Place to)
       : documentId_(std::move(documentId)), title_(std::move(title)), from_(std::move(from)), to_(std::move(to)) {}
 

@@ -17,11 +17,6 @@ std::string sectionLabelOrChapter(const std::optional<std::string>& name) {
 
 }  // namespace
 
-std::optional<Json> editableDocumentMetadata(const std::optional<std::string>& text) {
-  if (!text || text->empty()) return Json::object();
-  return decodeDocumentMetadata(text);
-}
-
 DbResult<void> UpdateSectionTypeCommand::apply(BinderDocumentQueries& db,
                                                const std::optional<std::string>& sectionType) const {
   auto row = db.getDocumentById(documentId_);

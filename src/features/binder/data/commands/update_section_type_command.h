@@ -33,9 +33,4 @@ class UpdateSectionTypeCommand final : public BinderCommand {
   std::string title_;
 };
 
-// The stored metadata as an object to change: absent or empty text gives an
-// empty object; a JSON text of an object is decoded twice; anything else is
-// unreadable (none).
-std::optional<Json> editableDocumentMetadata(const std::optional<std::string>& text);
-
 }  // namespace tellwick::binder

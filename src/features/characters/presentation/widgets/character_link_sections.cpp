@@ -25,7 +25,7 @@
 #include "core/widgets/dialog_parts.h"
 #include "core/widgets/home_dialog.h"
 #include "core/widgets/home_style.h"
-#include "features/quick_insert/data/stat_blocks/stat_block_utils.h"
+#include "features/quick_insert/domain/stat_blocks/stat_block_utils.h"
 
 namespace tellwick::characters {
 

@@ -16,7 +16,7 @@
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/screens/controllers/review_controller.h"
 #include "features/settings/bloc/dyslexia_settings_cubit.h"
-#include "features/scratchpad/bloc/scratchpad_binder_conversion.h"
+#include "features/editor/presentation/side_panels/scratchpad_binder_conversion.h"
 #include "features/settings/bloc/reading_guide_settings_cubit.h"
 #include "platform/router/router.h"
 
@@ -100,7 +100,7 @@ void EditorScreen::refreshPanels() {
   panels.projectType = project_->type();
   panels.onScratchpadConvert = [this, alive = std::weak_ptr<const int>(alive_)](
                                    const scratchpad::ConversionPreparation& item) {
-    if (alive.expired()) return scratchpad::convertThroughBinder(nullptr, {}, item);
+    if (alive.expired()) return convertThroughBinder(nullptr, {}, item);
     return binder_->convertScratchpadItem(item);
   };
   std::weak_ptr<const int> alive = alive_;

@@ -11,7 +11,7 @@
 #include "core/database/app_database.h"
 #include "core/database/operations/document_operations.h"
 #include "core/database/operations/project_operations.h"
-#include "features/page_layout/data/repositories/layout_repository.h"
+#include "features/page_layout/data/repositories/layout_page_reader.h"
 #include "features/documents/domain/manuscript_order.h"
 #include "features/documents/data/named_styles_repository.h"
 #include "features/export/data/repositories/compile_presets_repository.h"
@@ -19,7 +19,7 @@
 #include "features/export/domain/usecases/compile/compile_run.h"
 #include "features/export/domain/usecases/compile/compile_token_resolver.h"
 #include "features/export/domain/usecases/compile/strip_annotation_spans.h"
-#include "features/workspace/data/repositories/design_theme_repository.h"
+#include "features/workspace/domain/repositories/active_design_themes.h"
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"
 
@@ -85,10 +85,7 @@ Json layoutStyleMap(const std::optional<std::string>& styleJson) {
   return std::move(*parsed);
 }
 
-StoredPreviewLayout::StoredPreviewLayout(database::AppDatabase& db)
-    : layouts_(std::make_shared<const page_layout::LayoutRepository>(db)) {}
-
-StoredPreviewLayout::StoredPreviewLayout(std::shared_ptr<const page_layout::LayoutRepository> layouts)
+StoredPreviewLayout::StoredPreviewLayout(std::shared_ptr<const page_layout::LayoutPageReader> layouts)
     : layouts_(std::move(layouts)) {}
 
 Result<std::vector<PreviewLayoutPage>, QString> StoredPreviewLayout::getPagesForDocument(

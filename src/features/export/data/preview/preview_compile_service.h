@@ -38,10 +38,10 @@ namespace tellwick::editing {
 class NamedStylesRepository;
 }
 namespace tellwick::page_layout {
-class LayoutRepository;
+class LayoutPageReader;
 }
 namespace tellwick::workspace {
-class DesignThemeRepository;
+class ActiveDesignThemes;
 }
 
 namespace tellwick::exporting {
@@ -125,20 +125,18 @@ class NoPreviewLayout final : public PreviewLayoutSource {
   }
 };
 
-// The stored pages and elements, read through the layout repository (pages
+// The stored pages and elements, read through the page layout's reader (pages
 // by page number, elements by stacking order).
 class StoredPreviewLayout final : public PreviewLayoutSource {
  public:
-  // Over a repository of its own on the database.
-  explicit StoredPreviewLayout(database::AppDatabase& db);
-  explicit StoredPreviewLayout(std::shared_ptr<const page_layout::LayoutRepository> layouts);
+  explicit StoredPreviewLayout(std::shared_ptr<const page_layout::LayoutPageReader> layouts);
   Result<std::vector<PreviewLayoutPage>, QString> getPagesForDocument(const QString& documentId) const override;
   Result<std::vector<Json>, QString> getElementStylesForPage(const QString& pageId) const override;
   Result<std::vector<page_layout::LayoutPage>, QString> getLayoutPages(const QString& documentId) const override;
   Result<std::vector<page_layout::LayoutElement>, QString> getLayoutElements(const QString& pageId) const override;
 
  private:
-  std::shared_ptr<const page_layout::LayoutRepository> layouts_;
+  std::shared_ptr<const page_layout::LayoutPageReader> layouts_;
 };
 
 // A document's laid-out pages and, per page id, its elements' style maps.
@@ -184,7 +182,7 @@ class AssetPreviewImageLoader final : public PreviewImageLoader {
 struct PreviewCompileServices {
   database::AppDatabase* db = nullptr;
   PreferenceStore* preferences = nullptr;
-  const workspace::DesignThemeRepository* designThemes = nullptr;
+  const workspace::ActiveDesignThemes* designThemes = nullptr;
   editing::NamedStylesRepository* namedStyles = nullptr;  // null: no styles
   std::shared_ptr<const PreviewPdfPipeline> pdf;
   std::shared_ptr<const PreviewImageLoader> images;  // null: no images

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/database/tables/database_error.h"
+#include "features/idea_boards/data/repositories/idea_board_catalog.h"
 #include "features/idea_boards/domain/entities/canvas_drawing_entity.h"
 #include "features/idea_boards/domain/entities/idea_board_entity.h"
 #include "platform/result/result.h"
@@ -27,15 +28,6 @@ struct IdeaBoardPinRow;
 
 namespace tellwick::idea_boards {
 
-// What a new pin holds besides its board; caption and notes default to "".
-struct NewPin {
-  std::string caption{};
-  std::string notes{};
-  std::optional<std::string> imagePath{};
-  std::optional<std::string> imageBase64{};
-  std::optional<std::string> colorHex{};
-};
-
 // The viewport values to store; an absent one keeps the stored value.
 struct ViewportChanges {
   std::optional<BoardViewMode> viewMode{};
@@ -44,15 +36,15 @@ struct ViewportChanges {
   std::optional<double> viewportScale{};
 };
 
-class IdeaBoardRepository {
+class IdeaBoardRepository final : public IdeaBoardCatalog {
  public:
   using DatabaseError = database::DatabaseError;
 
   explicit IdeaBoardRepository(database::AppDatabase& db) : db_(&db) {}
 
   // By sort order, each with its pin count.
-  Result<std::vector<IdeaBoardEntity>, DatabaseError> getBoards(const std::string& projectId);
-  Result<std::optional<IdeaBoardEntity>, DatabaseError> getBoard(const std::string& boardId);
+  Result<std::vector<IdeaBoardEntity>, DatabaseError> getBoards(const std::string& projectId) override;
+  Result<std::optional<IdeaBoardEntity>, DatabaseError> getBoard(const std::string& boardId) override;
   // One board per link, in link order: a board linked twice comes twice,
   // links to a board that is gone are skipped.
   Result<std::vector<IdeaBoardEntity>, DatabaseError> getBoardsForEntity(const std::string& entityType,
@@ -63,21 +55,21 @@ class IdeaBoardRepository {
   // At the end of the project's boards, as a canvas board. The title is
   // stored as given; callers check that it is not empty.
   Result<IdeaBoardEntity, DatabaseError> createBoard(const std::string& projectId, const std::string& title,
-                                                     const std::string& description = {});
+                                                     const std::string& description = {}) override;
   // Title, description and cover (none clears it), with the project id and
   // now; sort order, creation time, view mode and viewport stay.
   Result<void, DatabaseError> updateBoard(const IdeaBoardEntity& board);
   Result<void, DatabaseError> updateBoardViewport(const std::string& boardId, const std::string& projectId,
                                                   const ViewportChanges& changes);
   // One transaction: its drawings, links, pins, then the board.
-  Result<void, DatabaseError> deleteBoard(const std::string& boardId);
+  Result<void, DatabaseError> deleteBoard(const std::string& boardId) override;
 
   // By sort order.
   Result<std::vector<IdeaBoardPinEntity>, DatabaseError> getPins(const std::string& boardId);
   Stream<std::vector<database::IdeaBoardPinRow>> watchPins(const std::string& boardId);
   // At the end of the board's pins, unplaced, at z index 0 and no rotation.
   Result<IdeaBoardPinEntity, DatabaseError> createPin(const std::string& boardId, const std::string& projectId,
-                                                      const NewPin& pin = {});
+                                                      const NewPin& pin = {}) override;
   // Caption and notes only (with now); image, colour, place and order stay.
   Result<void, DatabaseError> updatePin(const IdeaBoardPinEntity& pin);
   // The position always; size and z index only when given.
@@ -88,7 +80,7 @@ class IdeaBoardRepository {
   // One transaction, in list order: board, place and size (absent ones
   // stored as NULL), z index, rotation and now. A failure keeps every pin.
   Result<void, DatabaseError> batchUpdatePinPositions(const std::vector<IdeaBoardPinEntity>& pins);
-  Result<void, DatabaseError> deletePin(const std::string& pinId);
+  Result<void, DatabaseError> deletePin(const std::string& pinId) override;
   // The pin again under its own id (an id still in use fails).
   Result<void, DatabaseError> restorePin(const IdeaBoardPinEntity& pin,
                                          const std::optional<std::string>& projectId = std::nullopt);

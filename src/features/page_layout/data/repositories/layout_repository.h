@@ -14,6 +14,7 @@
 #include "features/page_layout/domain/entities/layout_element.h"
 #include "features/page_layout/domain/entities/layout_page.h"
 #include "features/page_layout/domain/entities/layout_template.h"
+#include "features/page_layout/data/repositories/layout_page_reader.h"
 #include "platform/result/result.h"
 
 namespace tellwick::database {
@@ -22,37 +23,20 @@ class AppDatabase;
 
 namespace tellwick::page_layout {
 
-enum class LayoutErrorKind {
-  duplicateId,  // an insert met a stored row with the same id
-  invalidData,  // the typed layer refused the values; nothing was written
-  database,     // any other failure of the database
-};
-
-struct LayoutError {
-  LayoutErrorKind kind = LayoutErrorKind::database;
-  database::DatabaseError databaseError;
-
-  // For the log and the caller's message: never a record's values.
-  QString message() const;
-};
-
-template <class T>
-using LayoutResult = Result<T, LayoutError>;
-
-class LayoutRepository {
+class LayoutRepository final : public LayoutPageReader {
  public:
   explicit LayoutRepository(database::AppDatabase& db) : ops_(db) {}
 
   // By page number. A stored anchor that cannot be read is left off its
   // page (and logged with the page id); the other pages read whole.
-  [[nodiscard]] LayoutResult<std::vector<LayoutPage>> getPagesForDocument(const QString& documentId) const;
+  [[nodiscard]] LayoutResult<std::vector<LayoutPage>> getPagesForDocument(const QString& documentId) const override;
   [[nodiscard]] LayoutResult<void> createPage(const LayoutPage& page) const;
   // The page's elements, then the page, in one transaction.
   [[nodiscard]] LayoutResult<void> deletePage(const QString& pageId) const;
 
   // By stacking order, lowest first. Template links are not stored: every
   // element reads back as an ordinary one.
-  [[nodiscard]] LayoutResult<std::vector<LayoutElement>> getElementsForPage(const QString& pageId) const;
+  [[nodiscard]] LayoutResult<std::vector<LayoutElement>> getElementsForPage(const QString& pageId) const override;
   [[nodiscard]] LayoutResult<void> createElement(const LayoutElement& element) const;
   // Every column of the row with the element's id, its times as the element
   // carries them; no row is made when none matches.

@@ -25,7 +25,7 @@
 #include "core/widgets/modal_layer.h"
 #include "features/binder/presentation/binder_item_dialogs.h"
 #include "features/plotting/bloc/template_bloc.h"
-#include "features/plotting/data/templates/templates.h"
+#include "features/plotting/domain/templates/templates.h"
 #include "features/plotting/presentation/widgets/planning_error_view.h"
 #include "features/plotting/presentation/widgets/templates/beat_preview.h"
 #include "features/plotting/presentation/widgets/templates/template_card.h"

@@ -26,9 +26,6 @@ constexpr std::int64_t kSortStep = 1000;
 
 // Stored stamps are UTC, so that they sort as texts; records hold local times.
 DateTime nowUtc() { return DateTime::nowUtc(); }
-std::optional<DateTime> toLocal(const std::optional<DateTime>& d) {
-  return d ? std::optional<DateTime>(d->toLocal()) : std::nullopt;
-}
 Value<DateTime> stored(const std::optional<DateTime>& d) {
   return d ? Value<DateTime>(d->toUtc()) : Value<DateTime>::null();
 }
@@ -50,29 +47,7 @@ std::vector<ProjectEntity> toEntities(const std::vector<ProjectEntry>& rows) {
 ProjectRepository::ProjectRepository(database::AppDatabase& db, CurrentUserId currentUserId)
     : db_(&db), currentUserId_(std::move(currentUserId)) {}
 
-ProjectEntity ProjectRepository::mapToEntity(const ProjectEntry& row) {
-  ProjectEntity e;
-  e.id = row.id;
-  e.title = row.title;
-  e.description = row.description;
-  e.projectType = projectTypeFromString(row.projectType);
-  e.author = row.author;
-  e.targetWordCount = row.targetWordCount;
-  e.currentWordCount = row.currentWordCount;
-  e.status = projectStatusFromString(row.status);
-  e.colorLabel = row.colorLabel;
-  e.coverImagePath = row.coverImagePath;
-  if (row.metadata) {
-    auto parsed = parseJson(std::string_view(*row.metadata));
-    if (parsed && parsed.value().is_object()) e.metadata = std::move(parsed).value();
-  }
-  e.sortOrder = row.sortOrder.value_or(0);
-  e.createdAt = row.createdAt.toLocal();
-  e.updatedAt = row.updatedAt.toLocal();
-  e.lastOpenedAt = toLocal(row.lastOpenedAt);
-  e.deletedAt = toLocal(row.deletedAt);
-  return e;
-}
+ProjectEntity ProjectRepository::mapToEntity(const ProjectEntry& row) { return ProjectEntity::fromEntry(row); }
 
 Result<std::int64_t, DatabaseError> ProjectRepository::nextSortOrder() {
   auto row = db_->connection().selectOne("SELECT MAX(sort_order) AS max_order FROM projects WHERE deleted_at IS NULL");

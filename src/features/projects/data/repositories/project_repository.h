@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/database/tables/database_error.h"
-#include "features/plotting/domain/services/story_structure_services.h"
+#include "features/plotting/data/services/story_structure_services.h"
 #include "features/projects/domain/project_entity.h"
 #include "platform/json/json_fwd.h"
 #include "platform/result/result.h"

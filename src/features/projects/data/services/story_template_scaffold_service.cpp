@@ -8,7 +8,7 @@
 #include "core/database/app_database.h"
 #include "core/database/operations/document_operations.h"
 #include "core/database/tables/documents_table.h"
-#include "features/plotting/data/templates/story_template.h"
+#include "features/plotting/domain/templates/story_template.h"
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/documents/domain/node_id.h"
 #include "features/documents/domain/usecases/document_serialization.h"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "features/plotting/domain/services/story_structure_services.h"
+#include "features/plotting/data/services/story_structure_services.h"
 
 namespace tellwick::database {
 class AppDatabase;

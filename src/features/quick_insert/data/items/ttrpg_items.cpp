@@ -19,8 +19,8 @@
 #include "features/quick_insert/data/standard_insertion.h"
 #include "features/quick_insert/data/stat_blocks/stat_block_characters.h"
 #include "features/quick_insert/data/ttrpg_system_terminology.h"
-#include "features/ttrpg/data/services/compendium_field_bridge.h"
-#include "features/ttrpg/data/services/compendium_link_service.h"
+#include "features/ttrpg/domain/compendium_field_bridge.h"
+#include "features/ttrpg/data/services/compendium_entries.h"
 #include "platform/di/service_locator.h"
 #include "platform/log/debug_log.h"
 
@@ -68,9 +68,9 @@ using Pick = std::optional<CompendiumPickerResult>;
 
 QString errorText(const database::DatabaseError& error) { return QString::fromStdString(error.message()); }
 
-std::shared_ptr<ttrpg::CompendiumLinkService> linkService() {
-  if (!getIt.isRegistered<ttrpg::CompendiumLinkService>()) throw std::runtime_error("no compendium link service");
-  return getIt.get<ttrpg::CompendiumLinkService>();
+std::shared_ptr<ttrpg::CompendiumEntries> linkService() {
+  if (!getIt.isRegistered<ttrpg::CompendiumEntries>()) throw std::runtime_error("no compendium link service");
+  return getIt.get<ttrpg::CompendiumEntries>();
 }
 
 // The entries of the kind to pick from, or create new when there are none or

@@ -5,7 +5,7 @@
 #include <functional>
 #include <initializer_list>
 
-#include "features/quick_insert/data/stat_blocks/stat_block_utils.h"
+#include "features/quick_insert/domain/stat_blocks/stat_block_utils.h"
 
 namespace tellwick::quick_insert {
 

@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "features/projects/data/repositories/project_repository.h"
-#include "features/scratchpad/bloc/scratchpad_binder_conversion.h"
+#include "features/editor/presentation/side_panels/scratchpad_binder_conversion.h"
 #include "features/tags/bloc/tags_bloc.h"
 
 namespace tellwick::scratchpad {
@@ -22,7 +22,7 @@ ScratchpadScreen::ScratchpadScreen(std::string projectId, ScratchpadScreenServic
   QPointer<ScratchpadScreen> self(this);
   args.onConvert = [self](const ConversionPreparation& item) {
     binder::BinderBloc* binder = self && self->services_.binder ? self->services_.binder(self) : nullptr;
-    return convertThroughBinder(binder, self ? self->projectId_ : std::string(), item);
+    return editor::convertThroughBinder(binder, self ? self->projectId_ : std::string(), item);
   };
   panel_ = new ScratchpadPanel(std::move(args), services_.panel, this);
   column->addWidget(panel_);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/database/tables/database_error.h"
+#include "features/series/data/repositories/series_catalog.h"
 #include "features/series/domain/entities/series_book_entity.h"
 #include "features/series/domain/entities/series_entity.h"
 #include "features/series/domain/entities/shared_character_entity.h"
@@ -30,7 +31,7 @@ struct SharedCharacterEntry;
 
 namespace tellwick::series {
 
-class SeriesRepository {
+class SeriesRepository final : public SeriesCatalog {
  public:
   using DatabaseError = database::DatabaseError;
   // The signed-in user's id, none when nobody is signed in.
@@ -41,38 +42,39 @@ class SeriesRepository {
   explicit SeriesRepository(database::AppDatabase& db, CurrentUserId currentUserId = {});
 
   // 1000 past the largest sort order (null orders do not count).
-  Result<SeriesEntity, DatabaseError> createSeries(const std::string& name, const std::string& description);
+  Result<SeriesEntity, DatabaseError> createSeries(const std::string& name, const std::string& description) override;
   // The first row when sync left duplicates.
   Result<std::optional<SeriesEntity>, DatabaseError> getSeriesById(const std::string& seriesId);
   // By sort order, then name.
-  Result<std::vector<SeriesEntity>, DatabaseError> getAllSeries();
-  Stream<std::vector<SeriesEntity>> watchAllSeries();
+  Result<std::vector<SeriesEntity>, DatabaseError> getAllSeries() override;
+  Stream<std::vector<SeriesEntity>> watchAllSeries() override;
 
   // Name, description and updated_at.
   Result<void, DatabaseError> updateSeriesDetails(const std::string& seriesId, const std::string& name,
-                                                  const std::string& description);
+                                                  const std::string& description) override;
   // Sort order only; updated_at stays.
-  Result<void, DatabaseError> updateSeriesSortOrder(const std::string& seriesId, std::int64_t sortOrder);
+  Result<void, DatabaseError> updateSeriesSortOrder(const std::string& seriesId, std::int64_t sortOrder) override;
   // In one transaction, in the given order.
   Result<void, DatabaseError> batchUpdateSeriesSortOrders(
-      const std::vector<std::pair<std::string, std::int64_t>>& orders);
+      const std::vector<std::pair<std::string, std::int64_t>>& orders) override;
   // The series with its continuity facts, shared characters (and their
   // overrides) and book links, in one transaction; the projects stay.
-  Result<void, DatabaseError> deleteSeries(const std::string& seriesId);
+  Result<void, DatabaseError> deleteSeries(const std::string& seriesId) override;
 
   // The existing link when the project already is a book of the series
   // (nothing written); otherwise a new last book. Check and insert share one
   // transaction.
-  Result<SeriesBookEntity, DatabaseError> addBookToSeries(const std::string& projectId, const std::string& seriesId);
+  Result<SeriesBookEntity, DatabaseError> addBookToSeries(const std::string& projectId,
+                                                          const std::string& seriesId) override;
   // By book order, then creation time and id.
   Result<std::vector<SeriesBookEntity>, DatabaseError> getBooksInSeries(const std::string& seriesId);
   Stream<std::vector<SeriesBookEntity>> watchBooksInSeries(const std::string& seriesId);
-  Result<std::vector<SeriesBookEntity>, DatabaseError> getAllSeriesBooks();
-  Stream<std::vector<SeriesBookEntity>> watchAllSeriesBooks();
+  Result<std::vector<SeriesBookEntity>, DatabaseError> getAllSeriesBooks() override;
+  Stream<std::vector<SeriesBookEntity>> watchAllSeriesBooks() override;
   // The link only; the project is not touched.
-  Result<void, DatabaseError> removeBookFromSeries(const std::string& seriesBookId);
+  Result<void, DatabaseError> removeBookFromSeries(const std::string& seriesBookId) override;
   // Book order = position in the list, in one transaction; unknown ids change nothing.
-  Result<void, DatabaseError> batchReorderBooks(const std::vector<std::string>& seriesBookIds);
+  Result<void, DatabaseError> batchReorderBooks(const std::vector<std::string>& seriesBookIds) override;
 
   // Does not check whether the character is shared already.
   Result<SharedCharacterEntity, DatabaseError> promoteCharacterToSeries(const Json& baseData, const std::string& name,

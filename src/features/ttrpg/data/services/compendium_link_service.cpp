@@ -21,7 +21,7 @@
 #include "features/documents/domain/entities/room_entry_node.h"
 #include "features/documents/domain/entities/stat_block_node.h"
 #include "features/documents/domain/usecases/document_serialization.h"
-#include "features/ttrpg/data/services/compendium_field_bridge.h"
+#include "features/ttrpg/domain/compendium_field_bridge.h"
 #include "features/ttrpg/domain/ymra_slug.h"
 #include "platform/log/debug_log.h"
 #include "platform/log/redact.h"

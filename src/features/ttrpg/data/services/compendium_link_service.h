@@ -19,6 +19,7 @@
 
 #include "core/database/tables/database_error.h"
 #include "features/documents/domain/entities/block_fields.h"
+#include "features/ttrpg/data/services/compendium_entries.h"
 #include "features/ttrpg/data/services/compendium_link_index.h"
 #include "features/ttrpg/domain/compendium_document_metadata.h"
 #include "platform/json/json.h"
@@ -37,13 +38,7 @@ struct CompendiumEntryRow {
   std::string metadata;
 };
 
-struct CompendiumEntryInfo {
-  std::string documentId;
-  QString title;
-  CompendiumDocumentMetadata metadata;
-};
-
-class CompendiumLinkService {
+class CompendiumLinkService final : public CompendiumEntries {
  public:
   // The entries' rows by project and the kind their metadata names.
   static constexpr const char* kEntryKindIndex = "tellwick_documents_compendium_kind";
@@ -61,7 +56,7 @@ class CompendiumLinkService {
   [[nodiscard]] Result<std::string, database::DatabaseError> createFromInlineBlock(
       CompendiumDocumentType kind, const QString& title, const std::string& projectId,
       const std::optional<editor::BlockFields>& inlineFields = std::nullopt,
-      const std::optional<Json>& customFields = std::nullopt) const;
+      const std::optional<Json>& customFields = std::nullopt) const override;
 
   // A new empty entry made in the Compendium section: as above with no
   // fields, carrying the project's module id when it has one.
@@ -72,7 +67,7 @@ class CompendiumLinkService {
 
   // The project's live entries of the kind, in binder order.
   [[nodiscard]] Result<std::vector<CompendiumEntryInfo>, database::DatabaseError> getCompendiumEntriesOfType(
-      CompendiumDocumentType kind, const std::string& projectId) const;
+      CompendiumDocumentType kind, const std::string& projectId) const override;
   // Every live entry of the project, of any kind, in binder order.
   [[nodiscard]] Result<std::vector<CompendiumEntryInfo>, database::DatabaseError> getCompendiumEntries(
       const std::string& projectId) const;

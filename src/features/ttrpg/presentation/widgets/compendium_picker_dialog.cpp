@@ -17,7 +17,7 @@
 #include "core/theme/current_theme.h"
 #include "core/widgets/form_controls.h"
 #include "core/widgets/modal_layer.h"
-#include "features/ttrpg/data/services/compendium_field_bridge.h"
+#include "features/ttrpg/domain/compendium_field_bridge.h"
 #include "features/ttrpg/data/services/compendium_link_service.h"
 
 namespace tellwick::ttrpg {

@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "features/workspace/domain/entities/design_theme.h"
+#include "features/workspace/domain/repositories/active_design_themes.h"
 #include "platform/result/result.h"
 
 namespace tellwick {
@@ -28,12 +29,12 @@ namespace tellwick::workspace {
 std::string activeDesignThemeKey(const std::string& projectId);
 std::string customDesignThemesKey(const std::string& projectId);
 
-class DesignThemeRepository {
+class DesignThemeRepository final : public ActiveDesignThemes {
  public:
   explicit DesignThemeRepository(PreferenceStore& preferences) : preferences_(preferences) {}
 
-  std::optional<DesignTheme> getActiveTheme(const std::string& projectId) const;
-  Result<void, PreferenceError> saveActiveTheme(const std::string& projectId, const DesignTheme& theme);
+  std::optional<DesignTheme> getActiveTheme(const std::string& projectId) const override;
+  Result<void, PreferenceError> saveActiveTheme(const std::string& projectId, const DesignTheme& theme) override;
 
   // The themes that read, in stored order.
   std::vector<DesignTheme> getCustomThemes(const std::string& projectId) const;

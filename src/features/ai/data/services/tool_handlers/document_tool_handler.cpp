@@ -16,10 +16,7 @@
 #include "features/ai/data/services/tool_handlers/ai_tool_results.h"
 #include "features/ai/data/services/tool_handlers/project_rows.h"
 #include "features/ai/domain/tools/ai_tool_registry.h"
-#include "features/binder/data/binder_document_queries.h"
-#include "features/binder/data/commands/delete_document_command.h"
-#include "features/binder/data/commands/move_document_command.h"
-#include "features/binder/data/binder_history.h"
+#include "features/binder/data/binder_document_edits.h"
 #include "features/ai/domain/models/ai_tool_session_context.h"
 #include "features/binder/data/snapshot_repository.h"
 #include "features/documents/domain/usecases/document_serialization.h"
@@ -146,14 +143,12 @@ std::optional<std::string> markdownRoundTripLoss(const std::string& content) {
 DocumentToolHandler::DocumentToolHandler(database::AppDatabase& db,
                                          std::shared_ptr<binder::SnapshotRepository> snapshots,
                                          std::shared_ptr<AiEditCoordinator> coordinator,
-                                         std::shared_ptr<binder::BinderHistory> history,
-                                         std::shared_ptr<WorldbuildingSyncService> worldbuilding,
+                                         std::shared_ptr<binder::BinderDocumentEdits> binderEdits,
                                          AiToolSessionContext& session)
     : db_(&db),
       snapshots_(std::move(snapshots)),
       coordinator_(std::move(coordinator)),
-      history_(std::move(history)),
-      worldbuilding_(std::move(worldbuilding)),
+      binderEdits_(std::move(binderEdits)),
       session_(session),
       context_(std::make_unique<QObject>()) {}
 
@@ -537,15 +532,11 @@ QFuture<AiToolResult> DocumentToolHandler::moveDocument(const AiToolCall& call, 
     if (!there) throw std::runtime_error(there.error().message());
     position = static_cast<std::int64_t>(there.value().size());
   }
-  if (!history_ || !worldbuilding_) throw std::runtime_error("the binder history is not available");
+  if (!binderEdits_) throw std::runtime_error("the binder history is not available");
   rememberFields(document);
-  binder::BinderDocumentQueries queries(*db_);
-  auto moved = history_->execute(
-      std::make_unique<binder::MoveDocumentCommand>(
-          document.id, document.title,
-          binder::MoveDocumentCommand::Place{document.parentId, document.sortOrder, document.depth},
-          binder::MoveDocumentCommand::Place{parentId, position, depth}),
-      queries, *worldbuilding_);
+  auto moved = binderEdits_->moveDocument(document.id, document.title,
+                                          binder::BinderPlace{document.parentId, document.sortOrder, document.depth},
+                                          binder::BinderPlace{parentId, position, depth});
   if (!moved) throw std::runtime_error(moved.error().message());
   session_.actionSummaries.push_back("Moved document " + inQuotes(document.title));
   return readyToolResult(toolSucceeded(call, "Document " + inQuotes(document.title) + " moved to parent=" +
@@ -569,10 +560,9 @@ QFuture<AiToolResult> DocumentToolHandler::deleteDocument(const AiToolCall& call
     return readyToolResult(toolFailed(call, "Document " + inQuotes(document.title) +
                                                 " is currently open in the editor. Close it before deleting."));
   }
-  if (!history_ || !worldbuilding_) throw std::runtime_error("the binder history is not available");
+  if (!binderEdits_) throw std::runtime_error("the binder history is not available");
   rememberFields(document);
-  binder::BinderDocumentQueries queries(*db_);
-  auto deleted = history_->execute(binder::DeleteDocumentCommand::capture(document), queries, *worldbuilding_);
+  auto deleted = binderEdits_->deleteDocument(document);
   if (!deleted) throw std::runtime_error(deleted.error().message());
   session_.actionSummaries.push_back("Deleted document " + inQuotes(document.title));
   return readyToolResult(

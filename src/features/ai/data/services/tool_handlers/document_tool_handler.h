@@ -15,14 +15,11 @@
 #include "features/ai/domain/models/ai_tool_result.h"
 #include "core/database/tables/documents_table.h"
 
-namespace tellwick {
-class WorldbuildingSyncService;
-}
 namespace tellwick::database {
 class AppDatabase;
 }
 namespace tellwick::binder {
-class BinderHistory;
+class BinderDocumentEdits;
 class SnapshotRepository;
 }  // namespace tellwick::binder
 
@@ -52,8 +49,8 @@ std::optional<std::string> markdownRoundTripLoss(const std::string& content);
 class DocumentToolHandler {
  public:
   DocumentToolHandler(database::AppDatabase& db, std::shared_ptr<binder::SnapshotRepository> snapshots,
-                      std::shared_ptr<AiEditCoordinator> coordinator, std::shared_ptr<binder::BinderHistory> history,
-                      std::shared_ptr<WorldbuildingSyncService> worldbuilding, AiToolSessionContext& session);
+                      std::shared_ptr<AiEditCoordinator> coordinator,
+                      std::shared_ptr<binder::BinderDocumentEdits> binderEdits, AiToolSessionContext& session);
   ~DocumentToolHandler();
   DocumentToolHandler(const DocumentToolHandler&) = delete;
   DocumentToolHandler& operator=(const DocumentToolHandler&) = delete;
@@ -95,8 +92,7 @@ class DocumentToolHandler {
   database::AppDatabase* db_;
   std::shared_ptr<binder::SnapshotRepository> snapshots_;
   std::shared_ptr<AiEditCoordinator> coordinator_;
-  std::shared_ptr<binder::BinderHistory> history_;
-  std::shared_ptr<WorldbuildingSyncService> worldbuilding_;
+  std::shared_ptr<binder::BinderDocumentEdits> binderEdits_;
   AiToolSessionContext& session_;
   // Continuations after an editor's save run only while the handler lives.
   std::unique_ptr<QObject> context_;

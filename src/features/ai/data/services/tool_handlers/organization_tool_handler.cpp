@@ -16,7 +16,7 @@
 #include "features/ai/data/services/tool_handlers/ai_tool_text.h"
 #include "features/ai/data/services/tool_handlers/character_tool_handler.h"
 #include "features/ai/domain/models/ai_tool_session_context.h"
-#include "features/idea_boards/data/repositories/idea_board_repository.h"
+#include "features/idea_boards/data/repositories/idea_board_catalog.h"
 #include "features/organizations/data/repositories/organization_repository.h"
 
 namespace tellwick::ai {
@@ -88,7 +88,7 @@ bool isToolColor(const std::string& text) {
 
 OrganizationToolHandler::OrganizationToolHandler(database::AppDatabase& db,
                                                  std::shared_ptr<organizations::OrganizationRepositoryImpl> organizations,
-                                                 std::shared_ptr<idea_boards::IdeaBoardRepository> boards,
+                                                 std::shared_ptr<idea_boards::IdeaBoardCatalog> boards,
                                                  AiToolSessionContext& session)
     : db_(&db), organizations_(std::move(organizations)), boards_(std::move(boards)), session_(session) {}
 

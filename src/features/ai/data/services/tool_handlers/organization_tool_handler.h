@@ -20,7 +20,7 @@ namespace tellwick::organizations {
 class OrganizationRepositoryImpl;
 }
 namespace tellwick::idea_boards {
-class IdeaBoardRepository;
+class IdeaBoardCatalog;
 }
 
 namespace tellwick::ai {
@@ -35,7 +35,7 @@ class OrganizationToolHandler {
  public:
   OrganizationToolHandler(database::AppDatabase& db,
                           std::shared_ptr<organizations::OrganizationRepositoryImpl> organizations,
-                          std::shared_ptr<idea_boards::IdeaBoardRepository> boards, AiToolSessionContext& session);
+                          std::shared_ptr<idea_boards::IdeaBoardCatalog> boards, AiToolSessionContext& session);
 
   // The eight tools and the undo of "organization", "idea_board" and "idea_pin" records.
   void registerWith(AiToolExecutor& executor);
@@ -65,7 +65,7 @@ class OrganizationToolHandler {
 
   database::AppDatabase* db_;
   std::shared_ptr<organizations::OrganizationRepositoryImpl> organizations_;
-  std::shared_ptr<idea_boards::IdeaBoardRepository> boards_;
+  std::shared_ptr<idea_boards::IdeaBoardCatalog> boards_;
   AiToolSessionContext& session_;
 };
 

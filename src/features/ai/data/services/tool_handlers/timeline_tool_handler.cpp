@@ -14,7 +14,7 @@
 #include "features/ai/data/services/tool_handlers/document_tool_handler.h"
 #include "features/ai/data/services/tool_handlers/organization_tool_handler.h"
 #include "features/ai/domain/models/ai_tool_session_context.h"
-#include "features/binder/data/commands/update_section_type_command.h"
+#include "features/documents/domain/document_entity.h"
 #include "features/documents/domain/section_type.h"
 #include "features/plotting/data/repositories/plot_point_repository.h"
 #include "features/plotting/data/repositories/plotline_repository.h"

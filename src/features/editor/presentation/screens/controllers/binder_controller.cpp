@@ -177,7 +177,7 @@ void BinderController::reorderHeadingSection(const QString& sourceText, int sour
 
 QFuture<scratchpad::ConversionOutcome> BinderController::convertScratchpadItem(
     const scratchpad::ConversionPreparation& item) const {
-  return scratchpad::convertThroughBinder(inputs_.binderBloc ? inputs_.binderBloc() : nullptr,
+  return convertThroughBinder(inputs_.binderBloc ? inputs_.binderBloc() : nullptr,
                                           inputs_.projectId.toStdString(), item);
 }
 

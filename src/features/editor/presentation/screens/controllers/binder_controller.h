@@ -24,7 +24,7 @@
 #include <QString>
 
 #include "features/projects/domain/writing_layout_type.h"
-#include "features/scratchpad/bloc/scratchpad_binder_conversion.h"
+#include "features/editor/presentation/side_panels/scratchpad_binder_conversion.h"
 #include "platform/stream/stream.h"
 
 class QObject;

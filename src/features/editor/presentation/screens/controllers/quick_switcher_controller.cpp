@@ -18,7 +18,9 @@ void QuickSwitcherController::close() {
 
 void QuickSwitcherController::show(const ThemeData& theme, QWidget* window) {
   if (!inputs_.switcher || dialog_) return;
-  inputs_.switcher->open(inputs_.binderState, inputs_.projectId);
+  inputs_.switcher->open(
+      [state = inputs_.binderState] { return binder::loadedDocumentsOf(state ? state() : nullptr); },
+      inputs_.projectId);
   dialog_ = new quick_switcher::QuickSwitcherDialog(
       inputs_.switcher, theme, [this](const quick_switcher::QuickSwitcherResult& result) { choose(result); },
       [this] { dismiss(); }, window);

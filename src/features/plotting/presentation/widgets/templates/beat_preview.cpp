@@ -10,7 +10,7 @@
 
 #include "core/theme/color_style.h"
 #include "core/widgets/form_controls.h"
-#include "features/plotting/data/templates/story_template.h"
+#include "features/plotting/domain/templates/story_template.h"
 #include "core/widgets/dialog_parts.h"
 
 namespace tellwick::plotting {

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "core/theme/color_style.h"
-#include "features/plotting/data/templates/story_template.h"
+#include "features/plotting/domain/templates/story_template.h"
 #include "platform/fonts/icon_font.h"
 
 namespace tellwick::plotting {

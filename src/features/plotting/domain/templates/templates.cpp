@@ -1,4 +1,4 @@
-#include "features/plotting/data/templates/templates.h"
+#include "features/plotting/domain/templates/templates.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "features/quick_insert/data/stat_blocks/stat_block_utils.h"
+#include "features/quick_insert/domain/stat_blocks/stat_block_utils.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "features/ttrpg/data/services/compendium_field_bridge.h"
+#include "features/ttrpg/domain/compendium_field_bridge.h"
 
 #include "platform/json/json_values.h"
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "features/plotting/data/templates/story_template.h"
+#include "features/plotting/domain/templates/story_template.h"
 
 namespace tellwick::plotting {
 

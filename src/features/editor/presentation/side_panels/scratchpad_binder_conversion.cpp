@@ -1,10 +1,13 @@
-#include "features/scratchpad/bloc/scratchpad_binder_conversion.h"
+#include "features/editor/presentation/side_panels/scratchpad_binder_conversion.h"
 
 #include <QFuture>
 
 #include "features/binder/bloc/binder_bloc.h"
 
-namespace tellwick::scratchpad {
+namespace tellwick::editor {
+
+using scratchpad::ConversionOutcome;
+using scratchpad::ConversionPreparation;
 
 QFuture<ConversionOutcome> convertThroughBinder(binder::BinderBloc* binder, const std::string& projectId,
                                                 const ConversionPreparation& item) {
@@ -14,7 +17,7 @@ QFuture<ConversionOutcome> convertThroughBinder(binder::BinderBloc* binder, cons
   binder::CreateDocumentEvent event;
   event.projectId = projectId;
   event.title = item.title.toStdString();
-  event.documentType = conversionTargetDocumentType(item.target);
+  event.documentType = scratchpad::conversionTargetDocumentType(item.target);
   event.isFolder = false;
   if (item.content) event.content = item.content->toStdString();
   if (item.synopsis) event.synopsis = item.synopsis->toStdString();
@@ -23,4 +26,4 @@ QFuture<ConversionOutcome> convertThroughBinder(binder::BinderBloc* binder, cons
   });
 }
 
-}  // namespace tellwick::scratchpad
+}  // namespace tellwick::editor

@@ -1,0 +1,17 @@
+#pragma once
+
+// Keeps values in the signed-in user's account metadata, so they follow the
+// writer to another device. AuthService implements it: the keys are merged
+// in; nothing happens while signed out or offline, and errors are swallowed.
+
+#include <QVariantMap>
+
+namespace tellwick::auth {
+
+class UserMetadataWriter {
+ public:
+  virtual ~UserMetadataWriter() = default;
+  virtual void updateUserMetadata(const QVariantMap& data) = 0;
+};
+
+}  // namespace tellwick::auth
