@@ -77,6 +77,7 @@ void SingleColumnDocumentLayout::setWidth(double width) {
   width = std::max(0.0, width);
   if (width == width_) return;
   width_ = width;
+  columnSpan_.reset();
   catchUp();
   for (Entry& entry : entries_) entry.stale = true;
   // What is on show at once; the viewport below comes first in idle time.
@@ -124,6 +125,7 @@ void SingleColumnDocumentLayout::catchUp() const {
 }
 
 void SingleColumnDocumentLayout::rebuild(bool structural, const QSet<QString>& changed) const {
+  ++rebuilds_;
   const ComponentViewModelList& viewModels = presenter_.viewModel().componentViewModels();
   if (!structural && static_cast<int>(entries_.size()) == viewModels.size()) {
     // Same order: only the entries the presenter named differ; the others
@@ -135,6 +137,7 @@ void SingleColumnDocumentLayout::rebuild(bool structural, const QSet<QString>& c
       const ComponentViewModelPtr& viewModel = viewModels.at(index);
       if (entry.viewModel == viewModel) continue;
       if (!sameViewModel(entry.viewModel, viewModel)) entry.stale = true;
+      if (!entry.viewModel || entry.viewModel->maxWidth != viewModel->maxWidth) columnSpan_.reset();
       entry.viewModel = viewModel;
     }
     return;
@@ -189,6 +192,7 @@ void SingleColumnDocumentLayout::rebuild(bool structural, const QSet<QString>& c
   }
   entries_ = std::move(next);
   indexes_ = std::move(nextIndexes);
+  columnSpan_.reset();
   topsDirtyFrom_ = 0;
   if (movedFrom && width_ >= 0) {
     reportRepaint(QRectF(0, columnOrigin().y() + *movedFrom, width_, std::numeric_limits<double>::max() / 4));
@@ -302,9 +306,30 @@ void SingleColumnDocumentLayout::layoutNear(double top, double bottom) const {
   }
 }
 
+std::pair<double, double> SingleColumnDocumentLayout::columnSpan() const {
+  catchUp();
+  if (width_ < 0) return {0, 0};
+  const EdgeInsets padding = presenter_.viewModel().padding();
+  if (columnSpan_ && columnSpanPadding_ == padding) return *columnSpan_;
+  columnSpanPadding_ = padding;
+  double left = width_;
+  double right = 0;
+  for (const Entry& entry : entries_) {
+    if (!entry.viewModel) continue;
+    const QRectF box = outerBox(entry);
+    left = std::min(left, box.left());
+    right = std::max(right, box.right());
+  }
+  columnSpan_ = left <= right ? std::make_pair(left, right) : std::make_pair(0.0, width_);
+  return *columnSpan_;
+}
+
 void SingleColumnDocumentLayout::releaseFarShaping() const {
   // Without a view nothing is far.
   if (viewportHeight_ <= 0 || shapedIds_.empty() || width_ < 0) return;
+  // Nothing moved and nothing new was shaped since the last look.
+  const ReleaseKey key{viewportTop_, viewportHeight_, shapedIds_.size(), revisions_, rebuilds_};
+  if (key == lastRelease_) return;
   refreshTops();
   const double originY = columnOrigin().y();
   const double keepTop = viewportTop_ - viewportHeight_;
@@ -322,6 +347,7 @@ void SingleColumnDocumentLayout::releaseFarShaping() const {
     return true;
   });
   shapedIds_.erase(gone, shapedIds_.end());
+  lastRelease_ = ReleaseKey{viewportTop_, viewportHeight_, shapedIds_.size(), revisions_, rebuilds_};
 }
 
 bool SingleColumnDocumentLayout::layoutIdleSlice(std::chrono::microseconds budget) {

@@ -47,6 +47,10 @@ class SingleColumnDocumentLayout final : public DocumentLayout {
   // The visible band the view last gave; empty without a view.
   QRectF viewportBand() const { return QRectF(0, viewportTop_, std::max(width_, 0.0), viewportHeight_); }
   double width() const { return width_; }
+  // The left and right edges of the widest component box, in layout
+  // coordinates: the column the components paint in (a margin beside it
+  // holds only the ground, unless a layer paints there).
+  std::pair<double, double> columnSpan() const;
   // Of the padded box, estimates included.
   double height() const;
   bool hasLayout() const { return width_ >= 0; }
@@ -167,6 +171,22 @@ class SingleColumnDocumentLayout final : public DocumentLayout {
   mutable int topsDirtyFrom_ = 0;
   mutable int layoutsDone_ = 0;
   mutable quint64 revisions_ = 0;
+  mutable quint64 rebuilds_ = 0;
+  // What the last release looked at: a paint is split into rects, and each
+  // would walk the shaped list again over an unchanged band.
+  struct ReleaseKey {
+    double top = -1;
+    double height = -1;
+    std::size_t shaped = 0;
+    quint64 revisions = 0;
+    quint64 rebuilds = 0;
+    bool operator==(const ReleaseKey&) const = default;
+  };
+  mutable ReleaseKey lastRelease_;
+  // The horizontal span the components' boxes take, kept until the entries
+  // or the width change.
+  mutable std::optional<std::pair<double, double>> columnSpan_;
+  mutable EdgeInsets columnSpanPadding_;
   mutable bool insideCatchUp_ = false;
   double width_ = -1;
   double viewportTop_ = 0;
