@@ -677,7 +677,11 @@ void dragMouse(QWidget* target, QEvent::Type type, QPointF at, Qt::MouseButtons 
   QApplication::sendEvent(target, &event);
 }
 
-void BM_drag_chapter(benchmark::State& state) {
+// The drag within one screen stops above the auto-scroll's bottom zone, so
+// nothing scrolls: the selection and its paint alone.
+constexpr double kAutoScrollZone = 100;
+
+void dragChapter(benchmark::State& state, bool withinScreen) {
   auto* s = viewSession();
   if (!s) return state.SkipWithError("no manuscript: run ./dev bench");
   std::vector<QString> chapters;
@@ -702,8 +706,10 @@ void BM_drag_chapter(benchmark::State& state) {
     const auto began = std::chrono::steady_clock::now();
     dragMouse(viewport, QEvent::MouseButtonPress, start, Qt::LeftButton);
     const double rest = viewport->height() - kDragEdgeRest;
+    const double distance = withinScreen ? viewport->height() - kAutoScrollZone - line - start.y()
+                                         : to.center().y() - from.center().y();
     double pointerY = start.y();
-    for (double y = start.y() + line; y <= start.y() + (to.center().y() - from.center().y()); y += line) {
+    for (double y = start.y() + line; y <= start.y() + distance; y += line) {
       const auto stepStart = std::chrono::steady_clock::now();
       const int before = s->view->view().passes();
       if (pointerY + line > rest) {
@@ -723,6 +729,9 @@ void BM_drag_chapter(benchmark::State& state) {
   }
   figures.report(state);
 }
+
+void BM_drag_chapter(benchmark::State& state) { dragChapter(state, false); }
+void BM_drag_screen(benchmark::State& state) { dragChapter(state, true); }
 
 // Our paragraphs' font, line box and text width, which the drag's twin
 // takes so that both cross the same lines of the chapter.
@@ -746,7 +755,7 @@ std::optional<ParagraphLook> paragraphLook() {
   return look;
 }
 
-void BM_drag_chapter_qtextedit(benchmark::State& state) {
+void dragChapterQTextEdit(benchmark::State& state, bool withinScreen) {
   const auto lines = bench::novelLines();
   const auto look = paragraphLook();
   if (!look) return state.SkipWithError("no manuscript: run ./dev bench");
@@ -787,8 +796,9 @@ void BM_drag_chapter_qtextedit(benchmark::State& state) {
     QApplication::processEvents();
     const int scrolledFrom = edit.verticalScrollBar()->value();
     const QRectF from = rectAt(chapters[1]);
-    const double distance = rectAt(chapters[2]).center().y() - from.center().y();
     const QPointF start(from.left() + 4, from.center().y());
+    const double distance = withinScreen ? viewport->height() - kAutoScrollZone - line - start.y()
+                                         : rectAt(chapters[2]).center().y() - from.center().y();
     const auto began = std::chrono::steady_clock::now();
     dragMouse(viewport, QEvent::MouseButtonPress, start, Qt::LeftButton);
     const double rest = viewport->height() - kDragEdgeRest;
@@ -812,6 +822,9 @@ void BM_drag_chapter_qtextedit(benchmark::State& state) {
   figures.report(state);
 }
 
+void BM_drag_chapter_qtextedit(benchmark::State& state) { dragChapterQTextEdit(state, false); }
+void BM_drag_screen_qtextedit(benchmark::State& state) { dragChapterQTextEdit(state, true); }
+
 #define TELLWICK_VIEW_CASE(name) \
   BENCHMARK(name)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
 TELLWICK_VIEW_CASE(BM_keystroke)->Iterations(200);
@@ -833,6 +846,8 @@ TELLWICK_VIEW_CASE(BM_drag_chapter)->Iterations(5);
 BENCHMARK(BM_enter_model)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_letter_model)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300)->Repetitions(5)->ReportAggregatesOnly(true);
 TELLWICK_VIEW_CASE(BM_drag_chapter_qtextedit)->Iterations(5);
+TELLWICK_VIEW_CASE(BM_drag_screen)->Iterations(5);
+TELLWICK_VIEW_CASE(BM_drag_screen_qtextedit)->Iterations(5);
 
 // Keeps each case's median and prints ours beside the twin's at the end.
 class ViewRatioReporter final : public benchmark::ConsoleReporter {
@@ -846,7 +861,9 @@ class ViewRatioReporter final : public benchmark::ConsoleReporter {
       medians_[name] = cpu ? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime();
       const auto step = run.counters.find("step_median_ms");
       if (step != run.counters.end()) {
-        const QString stepName = QString(name).replace(QLatin1String("drag_chapter"), QLatin1String("drag_step"));
+        const QString stepName = QString(name)
+                                     .replace(QLatin1String("drag_chapter"), QLatin1String("drag_step"))
+                                     .replace(QLatin1String("drag_screen"), QLatin1String("drag_screen_step"));
         medians_[stepName] = step->second.value;
       }
       for (const auto& [counter, value] : run.counters) counters_[name + QLatin1Char('.') + QString::fromStdString(counter)] = value.value;
@@ -854,7 +871,8 @@ class ViewRatioReporter final : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    for (const char* name : {"keystroke", "open_first_paint", "open_fresh_process", "caret_line", "caret_page", "drag_step", "drag_chapter"}) {
+    for (const char* name : {"keystroke", "open_first_paint", "open_fresh_process", "caret_line", "caret_page", "drag_step", "drag_chapter",
+                             "drag_screen_step", "drag_screen"}) {
       const QString ours = QString::fromLatin1(name);
       if (!medians_.count(ours) || !medians_.count(ours + "_qtextedit")) continue;
       const double a = medians_[ours];
@@ -910,11 +928,13 @@ class ViewRatioReporter final : public benchmark::ConsoleReporter {
                     beyond <= twin ? "within its one frame" : "above its one frame");
       }
     }
-    for (const char* counter : {"steps", "scrolled_px"}) {
-      const QString ours = QStringLiteral("drag_chapter.") + QLatin1String(counter);
-      const QString twin = QStringLiteral("drag_chapter_qtextedit.") + QLatin1String(counter);
-      if (!counters_.count(ours) || !counters_.count(twin)) continue;
-      std::printf("drag %-13s ours %6.0f   qtextedit %6.0f\n", counter, counters_[ours], counters_[twin]);
+    for (const char* drag : {"drag_chapter", "drag_screen"}) {
+      for (const char* counter : {"steps", "scrolled_px"}) {
+        const QString ours = QLatin1String(drag) + QLatin1Char('.') + QLatin1String(counter);
+        const QString twin = QLatin1String(drag) + QStringLiteral("_qtextedit.") + QLatin1String(counter);
+        if (!counters_.count(ours) || !counters_.count(twin)) continue;
+        std::printf("%-12s %-11s ours %6.0f   qtextedit %6.0f\n", drag, counter, counters_[ours], counters_[twin]);
+      }
     }
   }
 

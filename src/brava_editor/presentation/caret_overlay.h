@@ -50,6 +50,7 @@ class CaretBlinker {
 
 class CaretDocumentOverlay final : public DocumentLayoutStatefulLayer<QRectF> {
  public:
+  bool paintsBesideColumn() const override { return false; }
   // `timer` none: a QTimer.
   CaretDocumentOverlay(MutableDocumentComposer& composer, CaretStyle style, BlinkTimingMode mode,
                        std::unique_ptr<RepeatingTimer> timer = nullptr);
@@ -110,6 +111,7 @@ struct SelectionLayerLinks {
 
 class SelectionLeadersDocumentLayer final : public DocumentLayoutStatefulLayer<DocumentSelectionLayout> {
  public:
+  bool paintsBesideColumn() const override { return false; }
   SelectionLeadersDocumentLayer(const MutableDocument& document, MutableDocumentComposer& composer,
                                 SelectionLayerLinks links);
   ~SelectionLeadersDocumentLayer() override;

@@ -3,6 +3,7 @@
 #include "brava_editor/presentation/layout_single_column/single_column_document_layout.h"
 
 #include <QPainter>
+#include <algorithm>
 
 namespace tellwick::editor {
 
@@ -58,6 +59,12 @@ void ContentLayers::paint(QPainter& painter, const QRectF& exposed) {
   if (content_.hasLayout()) content_.paint(painter, QPointF(0, 0), exposed);
   for (const ContentLayerPtr& layer : overlays_) layer->paint(painter, exposed);
   inPass_ = false;
+}
+
+bool ContentLayers::paintsOnlyInColumn() const {
+  auto beside = [](const ContentLayerPtr& layer) { return layer->paintsBesideColumn(); };
+  return std::none_of(underlays_.begin(), underlays_.end(), beside) &&
+         std::none_of(overlays_.begin(), overlays_.end(), beside);
 }
 
 bool ContentLayers::press(const QPointF& point) {

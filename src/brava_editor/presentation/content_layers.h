@@ -32,6 +32,10 @@ class ContentLayer {
   }
   // `exposed` in document coordinates; the painter is in them too.
   virtual void paint(QPainter& painter, const QRectF& exposed) const = 0;
+  // False when the layer paints only where the document's components are
+  // (the caret, the text's own marks): a scroll then moves only the column's
+  // pixels. A layer that may paint in the margins (a gutter) keeps true.
+  virtual bool paintsBesideColumn() const { return true; }
   // True when the layer claims the press (document coordinates).
   virtual bool press(const QPointF& point) {
     (void)point;
@@ -109,6 +113,7 @@ class ContentLayerProxy final : public ContentLayer {
 class EmptyBox final : public ContentLayer {
  public:
   void paint(QPainter&, const QRectF&) const override {}
+  bool paintsBesideColumn() const override { return false; }
 };
 
 class ContentLayers {
@@ -125,6 +130,8 @@ class ContentLayers {
   // Underlays, the content, overlays; `exposed` in document coordinates,
   // the painter translated to them.
   void paint(QPainter& painter, const QRectF& exposed);
+  // No layer paints beside the components' column.
+  bool paintsOnlyInColumn() const;
   // Overlays from the top, then the content, then underlays from the top.
   bool press(const QPointF& point);
   // Every layer's height: the document's.

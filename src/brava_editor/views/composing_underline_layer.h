@@ -15,6 +15,7 @@ class MutableDocumentComposer;
 
 class ComposingUnderlineLayer final : public ContentLayer {
  public:
+  bool paintsBesideColumn() const override { return false; }
   explicit ComposingUnderlineLayer(MutableDocumentComposer& composer, QColor color = QColor(0, 0, 0, 170));
   ~ComposingUnderlineLayer() override;
   void computeLayout(const DocumentLayout* layout, const QSizeF& size) override;

@@ -184,6 +184,8 @@ bool DocumentMouseInteractor::besideTextColumn(const QPointF& global) const {
 }
 
 void DocumentMouseInteractor::onPanStart(const QPointF& global) {
+  lastDrag_.reset();
+  lastDragSelection_.reset();
   startDrag(global);
   // Begun in a margin, the drag leaves the writer's selection alone.
   keepSelectionDuringDrag_ = !shiftHeld() && currentSelection() && besideTextColumn(global);
@@ -202,6 +204,8 @@ void DocumentMouseInteractor::onPanStart(const QPointF& global) {
 
 void DocumentMouseInteractor::onPanEnd() {
   keepSelectionDuringDrag_ = false;
+  lastDrag_.reset();
+  lastDragSelection_.reset();
   dragBase_.reset();
   wordStart_.reset();
   wordEnd_.reset();
@@ -220,7 +224,12 @@ void DocumentMouseInteractor::updateDragSelection() {
   if (keepSelectionDuringDrag_) return;
   DocumentLayout* current = layout();
   if (!current) return;
-  if (const auto drag = dragInLayout(*current)) selectRegion(*current, drag->first, drag->second);
+  const auto drag = dragInLayout(*current);
+  if (!drag) return;
+  if (drag == lastDrag_ && lastDragSelection_ && currentSelection() == lastDragSelection_) return;
+  selectRegion(*current, drag->first, drag->second);
+  lastDrag_ = drag;
+  lastDragSelection_ = currentSelection();
 }
 
 void DocumentMouseInteractor::selectRegion(DocumentLayout& layout, const QPointF& start, const QPointF& end) {

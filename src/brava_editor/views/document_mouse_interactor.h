@@ -61,6 +61,11 @@ class DocumentMouseInteractor final : public DocumentPointerInteractor {
   std::optional<DocumentPosition> wordEnd_;
   // The drag began beside the text column over a selection: it keeps the selection.
   bool keepSelectionDuringDrag_ = false;
+  // The drag's ends in the layout at its last selection, and the selection
+  // it gave: the auto-scroll's notice after a scroll the pointer's move has
+  // already taken in asks again for the same region.
+  std::optional<std::pair<QPointF, QPointF>> lastDrag_;
+  std::optional<DocumentSelection> lastDragSelection_;
 };
 
 }  // namespace tellwick::editor

@@ -292,12 +292,14 @@ void DocumentScrollable::scrollContentsBy(int dx, int dy) {
     // The bar stays where it is and repaints only its thumb; moved with the
     // pixels and back, it would repaint its whole strip and what lies under
     // it at every frame. The hidden children move as a scroll moves them.
-    viewport()->scroll(0, dy, viewport()->rect());
+    const QRect moved = scrolledRect();
+    viewport()->scroll(0, dy, moved);
     for (QObject* child : viewport()->children()) {
       auto* widget = qobject_cast<QWidget*>(child);
       if (widget && widget != overlay_) widget->move(widget->x(), widget->y() + dy);
     }
-    overlay_->contentScrolled(dy);
+    // The bar's pixels moved only when the scrolled rect held them.
+    if (moved.intersects(overlay_->geometry())) overlay_->contentScrolled(dy);
   } else {
     viewport()->scroll(0, dy);
   }
@@ -305,6 +307,24 @@ void DocumentScrollable::scrollContentsBy(int dx, int dy) {
   if (overlay_) overlay_->sync();
   const int offset = verticalScrollBar()->value();
   if (offset == 0 || offset + dy == 0) updateRange();
+}
+
+QRect DocumentScrollable::scrolledRect() const {
+  const QRect all = viewport()->rect();
+  if (!layout_.hasLayout() || !layers_.paintsOnlyInColumn()) return all;
+  // A tiled ground moves with the text, so its margins change too.
+  const QBrush ground = ground_ ? *ground_ : palette().brush(QPalette::Base);
+  if (ground.style() != Qt::SolidPattern) return all;
+  // Beside the column there is only the ground, the same before and after
+  // the scroll: only the column's pixels are moved. The slack covers glyphs
+  // that overhang their box (an italic's last letter, a caret at the edge).
+  constexpr int kOverhang = 32;
+  const auto [left, right] = layout_.columnSpan();
+  const QRect column(QPoint(static_cast<int>(std::floor(left)) - kOverhang, all.top()),
+                     QPoint(static_cast<int>(std::ceil(right)) + kOverhang, all.bottom()));
+  // The overlay bar's pixels move with all of the viewport or not at all.
+  if (overlay_ && overlay_->isVisible() && column.intersects(overlay_->geometry())) return all;
+  return column.intersected(all);
 }
 
 bool DocumentScrollable::onlyOverlayShown() const {

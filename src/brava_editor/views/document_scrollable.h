@@ -121,6 +121,8 @@ class DocumentScrollable final : public QAbstractScrollArea {
   void paintViewport(const QRegion& exposed);
   // No child but the overlay bar shows over the viewport.
   bool onlyOverlayShown() const;
+  // What a scroll moves: the column the content paints in, or all of the viewport.
+  QRect scrolledRect() const;
   void updateRange();
   void onDocumentRepaint(const QRectF& area);
   void attachAids();

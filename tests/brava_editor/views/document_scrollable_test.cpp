@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace tellwick::editor {
@@ -227,6 +228,70 @@ TEST(DocumentScrollableTest, AScrollLeavesNoThumbOfTheOverlayBarBehind) {
   ASSERT_FALSE(scrolled.isNull());
   viewport->repaint();
   EXPECT_TRUE(scrolled == onScreen());
+}
+
+}  // namespace
+}  // namespace tellwick::editor
+
+namespace tellwick::editor {
+namespace {
+
+// Paints a mark in the left margin beside every 50 pixels of the document,
+// as a gutter does.
+class MarginMarks final : public ContentLayer {
+ public:
+  void paint(QPainter& painter, const QRectF& exposed) const override {
+    for (double y = std::floor(exposed.top() / 50) * 50; y < exposed.bottom(); y += 50) {
+      painter.fillRect(QRectF(8, y, 20, 10), Qt::darkRed);
+    }
+  }
+};
+
+// Beside the column there is only the ground, so a scroll moves and paints
+// the column alone; a layer that paints in the margin moves it all. Either
+// way the scrolled pixels are what a whole repaint gives.
+TEST(DocumentScrollableTest, AScrollMovesTheColumnAloneUnlessALayerPaintsBesideIt) {
+  for (const bool marks : {false, true}) {
+    SCOPED_TRACE(marks ? "a layer in the margin" : "the host's layers");
+    std::vector<ContentLayerPtr> underlays;
+    if (marks) underlays.push_back(std::make_shared<MarginMarks>());
+    DocumentHostWindow window(viewsManuscript(60), defaultStylesheet(), underlays);
+    window.show();
+    ASSERT_TRUE(tellwick::testing::waitUntil([&] { return !window.layout().hasPendingLayout(); }));
+    OverlayScrollbar* bar = window.view().overlayScrollbar();
+    ASSERT_TRUE(bar);
+    bar->fade().onThumbPressStart();
+    window.scroller().jumpBy(1);
+    ASSERT_TRUE(tellwick::testing::waitUntil([&] { return bar->fade().opacity() == 1 && !bar->fade().isAnimating(); }));
+    QApplication::processEvents();
+    const auto [left, right] = window.layout().columnSpan();
+    ASSERT_GT(left, 100);
+    QRegion exposed;
+    for (const int delta : {29, 29, 131, -40}) {
+      const int passes = window.view().passes();
+      ExposedSince strip(window.view(), bar);
+      window.scroller().jumpBy(delta);
+      ASSERT_TRUE(tellwick::testing::waitUntil([&] { return window.view().passes() > passes && !strip.region.isEmpty(); }));
+      exposed += strip.region;
+    }
+    QWidget* viewport = window.view().viewport();
+    if (marks) {
+      EXPECT_EQ(exposed.boundingRect().left(), 0);
+    } else {
+      EXPECT_GT(exposed.boundingRect().left(), left - 40);
+      EXPECT_LT(exposed.boundingRect().right(), right + 40);
+    }
+    QApplication::processEvents();
+    const QRect area(viewport->mapTo(&window, QPoint(0, 0)), viewport->size());
+    auto onScreen = [&] {
+      return QGuiApplication::primaryScreen()->grabWindow(window.winId(), area.x(), area.y(), area.width(), area.height())
+          .toImage();
+    };
+    const QImage scrolled = onScreen();
+    ASSERT_FALSE(scrolled.isNull());
+    viewport->repaint();
+    EXPECT_TRUE(scrolled == onScreen());
+  }
 }
 
 }  // namespace

@@ -77,6 +77,7 @@ void SingleColumnDocumentLayout::setWidth(double width) {
   width = std::max(0.0, width);
   if (width == width_) return;
   width_ = width;
+  columnSpan_.reset();
   catchUp();
   for (Entry& entry : entries_) entry.stale = true;
   // What is on show at once; the viewport below comes first in idle time.
@@ -135,6 +136,7 @@ void SingleColumnDocumentLayout::rebuild(bool structural, const QSet<QString>& c
       const ComponentViewModelPtr& viewModel = viewModels.at(index);
       if (entry.viewModel == viewModel) continue;
       if (!sameViewModel(entry.viewModel, viewModel)) entry.stale = true;
+      if (!entry.viewModel || entry.viewModel->maxWidth != viewModel->maxWidth) columnSpan_.reset();
       entry.viewModel = viewModel;
     }
     return;
@@ -189,6 +191,7 @@ void SingleColumnDocumentLayout::rebuild(bool structural, const QSet<QString>& c
   }
   entries_ = std::move(next);
   indexes_ = std::move(nextIndexes);
+  columnSpan_.reset();
   topsDirtyFrom_ = 0;
   topsMovedSinceRelease_ = true;
   if (movedFrom && width_ >= 0) {
@@ -302,6 +305,24 @@ void SingleColumnDocumentLayout::layoutNear(double top, double bottom) const {
     if (originY + entry.top > bottom) break;
     if (originY + entry.top + entry.height >= top) ensureLaidOut(i);
   }
+}
+
+std::pair<double, double> SingleColumnDocumentLayout::columnSpan() const {
+  catchUp();
+  if (width_ < 0) return {0, 0};
+  const EdgeInsets padding = presenter_.viewModel().padding();
+  if (columnSpan_ && columnSpanPadding_ == padding) return *columnSpan_;
+  columnSpanPadding_ = padding;
+  double left = width_;
+  double right = 0;
+  for (const Entry& entry : entries_) {
+    if (!entry.viewModel) continue;
+    const QRectF box = outerBox(entry);
+    left = std::min(left, box.left());
+    right = std::max(right, box.right());
+  }
+  columnSpan_ = left <= right ? std::make_pair(left, right) : std::make_pair(0.0, width_);
+  return *columnSpan_;
 }
 
 void SingleColumnDocumentLayout::releaseFarShaping() const {

@@ -48,6 +48,10 @@ class SingleColumnDocumentLayout final : public DocumentLayout {
   // The visible band the view last gave; empty without a view.
   QRectF viewportBand() const { return QRectF(0, viewportTop_, std::max(width_, 0.0), viewportHeight_); }
   double width() const { return width_; }
+  // The left and right edges of the widest component box, in layout
+  // coordinates: the column the components paint in (a margin beside it
+  // holds only the ground, unless a layer paints there).
+  std::pair<double, double> columnSpan() const;
   // Of the padded box, estimates included.
   double height() const;
   bool hasLayout() const { return width_ >= 0; }
@@ -178,6 +182,10 @@ class SingleColumnDocumentLayout final : public DocumentLayout {
   mutable int topsDirtyFrom_ = 0;
   mutable int layoutsDone_ = 0;
   mutable quint64 revisions_ = 0;
+  // The horizontal span the components' boxes take, kept until the entries
+  // or the width change.
+  mutable std::optional<std::pair<double, double>> columnSpan_;
+  mutable EdgeInsets columnSpanPadding_;
   mutable bool insideCatchUp_ = false;
   double width_ = -1;
   double viewportTop_ = 0;
