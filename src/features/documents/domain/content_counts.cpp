@@ -26,4 +26,28 @@ ContentCounts countPlainText(const QString& text) {
   return counts;
 }
 
+LineCounts countLine(const QString& line) {
+  const QChar* data = line.constData();
+  const qsizetype size = line.size();
+  LineCounts counts;
+  counts.length = static_cast<int>(size);
+  qsizetype begin = 0;
+  while (begin < size && countsIsSpace(data[begin])) ++begin;
+  counts.leadingSpace = static_cast<int>(begin);
+  if (begin == size) {
+    counts.trailingSpace = counts.length;
+    return counts;
+  }
+  qsizetype end = size;
+  while (end > begin && countsIsSpace(data[end - 1])) --end;
+  counts.trailingSpace = static_cast<int>(size - end);
+  bool inWord = false;
+  for (qsizetype i = begin; i < end; ++i) {
+    const bool space = countsIsSpace(data[i]);
+    if (!space && !inWord) ++counts.words;
+    inWord = !space;
+  }
+  return counts;
+}
+
 }  // namespace tellwick

@@ -434,6 +434,7 @@ void EditorScreen::showDocumentFontPicker() {
 }
 
 void EditorScreen::showSnapshotDialog() {
+  controller_.flushContent();  // the dialog keeps the text as it is now
   const editing::EditorLoaded* loaded = editorBloc_->loaded();
   if (!loaded || !services_.snapshots) return;
   std::weak_ptr<const int> alive = alive_;
@@ -451,6 +452,7 @@ void EditorScreen::showSnapshotDialog() {
 }
 
 void EditorScreen::showSaveAsTemplateDialog() {
+  controller_.flushContent();
   const editing::EditorLoaded* loaded = editorBloc_->loaded();
   if (loaded && services_.showSaveAsTemplate) services_.showSaveAsTemplate(this, saveAsTemplateArguments(*loaded));
 }

@@ -128,6 +128,8 @@ void EditorScreen::applyAppBarFlags(EditorAppBarInputs& in) {
 
 void EditorScreen::handleMenuAction(const QString& id) {
   // The dialogs are reached through their hooks, so the needs-loaded rule and the table's order hold for them too.
+  // Actions that read the text (solo review among them) read the last keystroke's.
+  controller_.flushContent();
   const editing::EditorLoaded* loaded = editorBloc_->isClosed() ? nullptr : editorBloc_->loaded();
   const bool compact = isCompactLayout();
   const bool document = documentId_.has_value();
