@@ -9,21 +9,9 @@ bool countsIsSpace(QChar c) { return c.isSpace() || c.unicode() == 0xFEFF; }
 }  // namespace
 
 ContentCounts countPlainText(const QString& text) {
-  const QChar* data = text.constData();
-  qsizetype begin = 0;
-  qsizetype end = text.size();
-  while (begin < end && countsIsSpace(data[begin])) ++begin;
-  while (end > begin && countsIsSpace(data[end - 1])) --end;
-  if (begin == end) return {};
-  ContentCounts counts;
-  counts.characters = static_cast<int>(end - begin);
-  bool inWord = false;
-  for (qsizetype i = begin; i < end; ++i) {
-    const bool space = countsIsSpace(data[i]);
-    if (!space && !inWord) ++counts.words;
-    inWord = !space;
-  }
-  return counts;
+  const LineCounts line = countLine(text);
+  if (line.blank()) return {};
+  return {line.words, line.length - line.leadingSpace - line.trailingSpace};
 }
 
 LineCounts countLine(const QString& line) {
