@@ -8,6 +8,9 @@
 // chapter, from the key event until the document holder fed by the view's
 // report has handled it (counts included). The peer: a QTextEdit taking the
 // same key and writing its document as Markdown.
+//
+// The editor screen: a letter typed into the whole manuscript as one chapter,
+// until painted, beside a bare editor view and a QTextEdit in the same run.
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +24,10 @@
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTest>
+#include <QTextBlock>
+#include <algorithm>
+#include <chrono>
 
 #include "core/database/app_database.h"
 #include "core/database/operations/document_operations.h"
@@ -30,6 +37,10 @@
 #include "features/editor/presentation/screens/editor_screen.h"
 #include "features/editor/presentation/view/brava_editor_widget.h"
 #include "brava_editor/core/composer_commands.h"
+#include "brava_editor/default_editor/default_reactions.h"
+#include "brava_editor/default_editor/default_request_handlers.h"
+#include "brava_editor/presentation/component_builders.h"
+#include "brava_editor/views/brava_editor.h"
 #include "platform/log/logger.h"
 #include "platform/sql/database.h"
 
@@ -332,6 +343,198 @@ void BM_PeerQTextEditOpenChapter10kWords(benchmark::State& state) { peerOpenChap
 BENCHMARK(BM_PeerQTextEditOpenChapter10kWords)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 void BM_PeerQTextEditOpenChapter100kWords(benchmark::State& state) { peerOpenChapter(state, wholeManuscript()); }
 BENCHMARK(BM_PeerQTextEditOpenChapter100kWords)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// A letter typed at the end of the middle paragraph of the whole manuscript
+// as one chapter: in the editor screen over an encrypted library file (the
+// screen's reactions and its holder's state included), in a bare editor view
+// of the same book, and in a QTextEdit twin. Each iteration types one letter
+// in each, the order turning, each until its next paint, so the three meet
+// the same load. Counters: each one's median, and the screen's mean and
+// slowest letter (an autosave falls within some letters).
+class PaintSeen final : public QObject {
+ public:
+  explicit PaintSeen(QWidget* watched) : watched_(watched) { watched_->installEventFilter(this); }
+  ~PaintSeen() override { watched_->removeEventFilter(this); }
+  void reset() { painted_ = false; }
+  void wait() {
+    for (int i = 0; i < 50 && !painted_; ++i) QApplication::processEvents();
+  }
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (object == watched_ && event->type() == QEvent::Paint) painted_ = true;
+    return false;
+  }
+
+ private:
+  QWidget* watched_;
+  bool painted_ = false;
+};
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+void BM_screen_keystroke(benchmark::State& state) {
+  using namespace tellwick;
+  using namespace tellwick::editor;
+  if (wholeManuscript().isEmpty()) {
+    state.SkipWithError("no manuscript: run ./dev bench (TELLWICK_BENCH_NOVEL)");
+    return;
+  }
+  const std::string content = DocumentSerializer::fromMarkdown(wholeManuscript());
+  QTemporaryDir dir;
+  auto connection = sql::Database::open(dir.filePath(QStringLiteral("type.db")), std::string("bench-passphrase-41"));
+  if (!connection.ok()) {
+    state.SkipWithError("could not open the database");
+    return;
+  }
+  (void)sync::applyConnectionSettings(**connection);
+  database::AppDatabase db(**connection);
+  (void)db.documentsTable().createTable();
+  database::DocumentsTableCompanion row;
+  row.id = "a";
+  row.projectId = "p";
+  row.title = "Book";
+  row.content = content;
+  (void)database::DocumentOperations(db).insertDocument(row);
+  EditorScreenServices services;
+  services.createEditorBloc = [&db] {
+    editing::EditorBlocServices s;
+    s.database = &db;
+    s.timers = makeQtEditorTimerSource();
+    return std::make_shared<editing::EditorBloc>(std::move(s));
+  };
+  services.timers = makeQtEditorTimerSource();
+  services.go = [](const QString&) {};
+  EditorScreen screen(QStringLiteral("p"), QStringLiteral("a"), std::nullopt, std::move(services));
+  screen.resize(1280, 800);
+  screen.show();
+  processUntil([&] { return screen.editorView() && screen.editorView()->editorView(); }, 200);
+  BravaEditor* screenView = screen.editorView() ? screen.editorView()->editorView() : nullptr;
+  if (!screenView) {
+    state.SkipWithError("the chapter did not open");
+    return;
+  }
+  for (int i = 0; i < 100000 && screenView->layout().hasPendingLayout(); ++i) QApplication::processEvents();
+
+  // The bare view: the framework's editor over the same nodes, its defaults.
+  auto document = DocumentSerializer::fromJsonFlexible(std::string_view(content));
+  if (!document) {
+    state.SkipWithError("the manuscript did not read");
+    return;
+  }
+  std::shared_ptr<MutableDocument> bareDocument = std::move(document).value();
+  auto bareComposer = std::make_shared<MutableDocumentComposer>();
+  Editor bareEditor({{"document", bareDocument}, {"composer", bareComposer}}, defaultRequestHandlers(),
+                    defaultEditorReactions());
+  ScrollController bareScroll;
+  BravaEditorSettings settings;
+  settings.editor = &bareEditor;
+  settings.scrollController = &bareScroll;
+  settings.documentLayoutKey = std::make_shared<DocumentLayoutKey>();
+  settings.stylesheet = defaultStylesheet();
+  settings.selectionStyles = SelectionStyles{QColor(21, 101, 192, 77)};
+  settings.componentBuilders = defaultComponentBuilders();
+  settings.overlayLayerBuilders = {std::make_shared<CaretOverlayLayerBuilder>(
+      DefaultCaretOverlayBuilder{CaretStyle{QColor(21, 101, 192), 2, 0}, BlinkTimingMode::ticker})};
+  BravaEditor bare(std::move(settings));
+  bare.resize(900, 700);
+  bare.show();
+  for (int i = 0; i < 100000 && bare.layout().hasPendingLayout(); ++i) QApplication::processEvents();
+
+  QTextEdit twin;
+  twin.setMarkdown(wholeManuscript());
+  twin.resize(900, 700);
+  twin.show();
+  PaintSeen twinPaint(twin.viewport());
+
+  // The caret at the end of the middle paragraph in each.
+  auto caretAtMiddle = [](Editor& editor, const MutableDocument& doc) {
+    const auto node = std::dynamic_pointer_cast<const TextNode>(doc.getNodeAt(doc.nodeCount() / 2));
+    if (!node) return false;
+    editor.execute(std::make_shared<ChangeSelectionRequest>(
+        DocumentSelection::collapsed(DocumentPosition::text(node->id(), node->text().length())),
+        SelectionChangeType::placeCaret, QStringLiteral("userInteraction")));
+    return true;
+  };
+  if (!caretAtMiddle(screen.editorView()->editor(), screen.editorView()->document()) ||
+      !caretAtMiddle(bareEditor, *bareDocument)) {
+    state.SkipWithError("no text in the middle");
+    return;
+  }
+  QTextBlock block = twin.document()->findBlockByNumber(twin.document()->blockCount() / 2);
+  while (block.isValid() && block.text().trimmed().isEmpty()) block = block.next();
+  QTextCursor cursor(block);
+  cursor.movePosition(QTextCursor::EndOfBlock);
+  twin.setTextCursor(cursor);
+  processUntil([] { return false; }, 20);
+
+  auto focusOn = [](QWidget* window, QWidget* target) {
+    QApplication::setActiveWindow(window);
+    target->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+  };
+  using Clock = std::chrono::steady_clock;
+  auto seconds = [](Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); };
+  std::vector<double> onScreen, onView, onTwin;
+  int turn = 0;
+  for (auto _ : state) {
+    double screenSeconds = 0;
+    for (int k = 0; k < 3; ++k) {
+      switch ((turn + k) % 3) {
+        case 0: {
+          focusOn(&screen, screenView);
+          const int before = screenView->view().passes();
+          const auto start = Clock::now();
+          QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : screenView, Qt::Key_A);
+          for (int i = 0; i < 50 && screenView->view().passes() == before; ++i) QApplication::processEvents();
+          screenSeconds = seconds(start);
+          onScreen.push_back(screenSeconds);
+          break;
+        }
+        case 1: {
+          focusOn(&bare, &bare);
+          const int before = bare.view().passes();
+          const auto start = Clock::now();
+          QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &bare, Qt::Key_A);
+          for (int i = 0; i < 50 && bare.view().passes() == before; ++i) QApplication::processEvents();
+          onView.push_back(seconds(start));
+          break;
+        }
+        default: {
+          focusOn(&twin, &twin);
+          twinPaint.reset();
+          const auto start = Clock::now();
+          QTest::keyClick(&twin, Qt::Key_A);
+          twinPaint.wait();
+          onTwin.push_back(seconds(start));
+          break;
+        }
+      }
+    }
+    ++turn;
+    state.SetIterationTime(screenSeconds);
+  }
+  const auto* loaded = screen.editorBloc().loaded();
+  if (!loaded || loaded->wordCount <= 0) state.SkipWithError("the holder did not follow the typing");
+  state.counters["screen_ms"] = median(onScreen) * 1000;
+  state.counters["view_ms"] = median(onView) * 1000;
+  state.counters["qtextedit_ms"] = median(onTwin) * 1000;
+  double total = 0;
+  for (const double s : onScreen) total += s;
+  state.counters["screen_mean_ms"] = onScreen.empty() ? 0 : total / onScreen.size() * 1000;
+  state.counters["screen_max_ms"] = onScreen.empty() ? 0 : *std::max_element(onScreen.begin(), onScreen.end()) * 1000;
+  state.counters["words"] = loaded ? loaded->wordCount : 0;
+}
+BENCHMARK(BM_screen_keystroke)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(200)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

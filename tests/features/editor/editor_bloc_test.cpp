@@ -246,6 +246,54 @@ TEST_F(EditorBlocTest, ABurstIsWrittenOnceWithItsCountsAndVersion) {
   EXPECT_EQ(states.size(), published);
 }
 
+// A view that only tells of its edits: the counts follow each one, the text
+// is taken once when the autosave writes, and the holder takes it too when it
+// lets go of the document and before it weighs a newer stored version.
+TEST_F(EditorBlocTest, EditsToldWithoutTheTextAreTakenOncePerSaveAndBeforeLeaving) {
+  open();
+  std::optional<std::string> live;
+  int takes = 0;
+  bloc->setLiveContentSource([&]() -> std::optional<LiveContent> {
+    ++takes;
+    if (!live) return std::nullopt;
+    std::string content = *std::exchange(live, std::nullopt);
+    const ContentCounts counts = calculateContentCounts(content, std::nullopt);
+    return LiveContent{std::move(content), counts};
+  });
+  for (int i = 0; i < 10; ++i) {
+    live = paragraphs({"one two three", "four"});
+    bloc->add(ContentEditedEvent(ContentCounts{4, 3 + i}));
+    timers->advance(100);
+  }
+  EXPECT_TRUE(loaded().hasUnsavedChanges);
+  EXPECT_EQ(loaded().characterCount, 12);
+  EXPECT_EQ(loaded().sessionWordCount, 1);
+  EXPECT_EQ(takes, 0) << "no edit reads the text";
+  timers->advance(5000);
+  EXPECT_THAT(saveTimes, ElementsAre(1500));
+  EXPECT_EQ(takes, 1);
+  EXPECT_EQ(row().content, paragraphs({"one two three", "four"}));
+  EXPECT_EQ(row().wordCount, 4);
+  EXPECT_EQ(row().characterCount, 18);
+  EXPECT_EQ(loaded().currentContent, paragraphs({"one two three", "four"}));
+  EXPECT_FALSE(loaded().hasUnsavedChanges);
+
+  // Leaving the document takes the last edit first.
+  live = paragraphs({"five"});
+  bloc->add(ContentEditedEvent(ContentCounts{1, 4}));
+  bloc->add(LoadDocumentEvent("d2"));
+  EXPECT_EQ(row("d1").content, paragraphs({"five"}));
+  EXPECT_EQ(loaded().document.id, "d2");
+
+  // A newer stored version is weighed against the newest text: the copy kept is of it.
+  bloc->add(LoadDocumentEvent("d1"));
+  live = paragraphs({"six"});
+  bloc->add(ContentEditedEvent(ContentCounts{1, 3}));
+  writeElsewhere(paragraphs({"newer"}), DateTime::nowUtc().addSeconds(3600));
+  EXPECT_THAT(snapshotNames(), ElementsAre("Unsaved edits replaced by a newer version: " + paragraphs({"six"})));
+  EXPECT_EQ(loaded().currentContent, paragraphs({"newer"}));
+}
+
 TEST_F(EditorBlocTest, ContinuousTypingIsWrittenAtLeastEveryInterval) {
   open();
   for (int i = 0; i < 50; ++i) {

@@ -264,10 +264,13 @@ TEST_F(EditorScreenInputTest, TheSmartTypeKeyClaimGoesWithItsOverlayAndEnterReac
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   settle();
   EXPECT_EQ(screen->editorView()->document().nodeCount(), nodes + 1);
+  // The holder's text is the view's as last handed over: each read flushes first, as the screen's readers do.
+  screen->editorView()->flushContent();
   const std::string beforeTab = screen->editorBloc().loaded()->currentContent;
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   settle();
   EXPECT_TRUE(focusInText());
+  screen->editorView()->flushContent();
   EXPECT_NE(screen->editorBloc().loaded()->currentContent, beforeTab);
 }
 

@@ -183,6 +183,7 @@ TEST_F(EditorScreenReviewTest, SoloReviewReplacesTheAreaAndAppliesAsOneUndoableE
   EXPECT_EQ(screen->lastNotice(), "Changes applied");
   EXPECT_NE(static_cast<QStackedWidget*>(screen->editorArea())->currentWidget(), screen->review().soloReviewOverlay());
   EXPECT_EQ(DocumentSerializer::documentToPlainText(view().document()), "Title\nThe old dog slept.");
+  view().flushContent();  // the holder's text is the view's as last handed over
   EXPECT_EQ(screen->editorBloc().loaded()->currentContent, json());
   const auto stored = snapshots->getSnapshots("d1").value();
   ASSERT_EQ(stored.size(), 2u);

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "brava_editor/core/composer_commands.h"
 #include "brava_editor/core/paragraph_node.h"
 #include "brava_editor/default_editor/document_ime/composition_text.h"
 #include "brava_editor/default_editor/document_ime/document_ime_serializer.h"
@@ -487,6 +488,62 @@ TEST_F(EditorScreenTest, LifecycleSavesOnlyUnsavedEditsAndTheScreenSavesWhenItGo
   type(" six");
   screen.reset();
   EXPECT_NE(storedContent("d1").find("four five six"), std::string::npos);
+}
+
+// Typing only tells the holder that the text changed, with its counts: the
+// book is written out once per autosave, and every way of leaving the text
+// (the lifecycle save, a switch, a reader of the text, closing) stores the
+// last keystroke without waiting for the autosave.
+TEST_F(EditorScreenTest, ABurstOfKeystrokesIsWrittenOutOnceAndEveryFlushStoresTheLastOne) {
+  open(QStringLiteral("d1"));
+  BravaEditorWidget* view = screen->editorView();
+  ASSERT_TRUE(view && view->editorView());
+  const auto typeKeys = [&](const char* keys) {
+    const auto node = std::dynamic_pointer_cast<const TextNode>(view->document().getNodeAt(0));
+    view->editor().execute(std::make_shared<ChangeSelectionRequest>(
+        DocumentSelection::collapsed(DocumentPosition::text(node->id(), node->text().length())),
+        SelectionChangeType::placeCaret, QStringLiteral("test")));
+    QTest::keyClicks(view->editorView(), keys);
+    settle();
+  };
+  const int writes = view->contentWrites();
+  typeKeys(" four five");
+  EXPECT_EQ(view->contentWrites(), writes) << "no keystroke writes the book out";
+  ASSERT_TRUE(loaded()->hasUnsavedChanges);
+  EXPECT_EQ(loaded()->wordCount, 5);
+  EXPECT_EQ(loaded()->characterCount, 23);
+  EXPECT_EQ(loaded()->sessionWordCount, 2);
+  EXPECT_EQ(storedContent("d1").find("four"), std::string::npos);
+  timers->advance(editing::kEditorAutosaveMs);
+  EXPECT_EQ(view->contentWrites(), writes + 1);
+  EXPECT_NE(storedContent("d1").find("one two three four five"), std::string::npos);
+  EXPECT_FALSE(loaded()->hasUnsavedChanges);
+  EXPECT_EQ(loaded()->wordCount, 5);
+  timers->advance(editing::kEditorAutosaveMs);
+  EXPECT_EQ(view->contentWrites(), writes + 1) << "nothing new: no second write";
+
+  typeKeys(" six");
+  screen->saveOnLifecycleChange();
+  EXPECT_NE(storedContent("d1").find("five six"), std::string::npos);
+  EXPECT_FALSE(loaded()->hasUnsavedChanges);
+
+  // A reader of the text gets the last keystroke.
+  std::string reviewed;
+  screen->hooks().startSoloReview = [&](const std::string& content, const std::string&) { reviewed = content; };
+  typeKeys(" seven");
+  screen->handleMenuAction(QStringLiteral("solo_review"));
+  EXPECT_NE(reviewed.find("six seven"), std::string::npos);
+
+  typeKeys(" eight");
+  screen->changeRoute("p1", QStringLiteral("d2"), std::nullopt);
+  settle();
+  EXPECT_NE(storedContent("d1").find("seven eight"), std::string::npos);
+  screen->changeRoute("p1", QStringLiteral("d1"), std::nullopt);
+  settle();
+  ASSERT_EQ(loaded()->document.id, "d1");
+  typeKeys(" nine");
+  screen.reset();
+  EXPECT_NE(storedContent("d1").find("eight nine"), std::string::npos);
 }
 
 // Content of an older stored form (version 0: plain text, Markdown) is read

@@ -9,14 +9,26 @@ bool countsIsSpace(QChar c) { return c.isSpace() || c.unicode() == 0xFEFF; }
 }  // namespace
 
 ContentCounts countPlainText(const QString& text) {
-  const QChar* data = text.constData();
+  const LineCounts line = countLine(text);
+  if (line.blank()) return {};
+  return {line.words, line.length - line.leadingSpace - line.trailingSpace};
+}
+
+LineCounts countLine(const QString& line) {
+  const QChar* data = line.constData();
+  const qsizetype size = line.size();
+  LineCounts counts;
+  counts.length = static_cast<int>(size);
   qsizetype begin = 0;
-  qsizetype end = text.size();
-  while (begin < end && countsIsSpace(data[begin])) ++begin;
+  while (begin < size && countsIsSpace(data[begin])) ++begin;
+  counts.leadingSpace = static_cast<int>(begin);
+  if (begin == size) {
+    counts.trailingSpace = counts.length;
+    return counts;
+  }
+  qsizetype end = size;
   while (end > begin && countsIsSpace(data[end - 1])) --end;
-  if (begin == end) return {};
-  ContentCounts counts;
-  counts.characters = static_cast<int>(end - begin);
+  counts.trailingSpace = static_cast<int>(size - end);
   bool inWord = false;
   for (qsizetype i = begin; i < end; ++i) {
     const bool space = countsIsSpace(data[i]);

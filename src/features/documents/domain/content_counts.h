@@ -17,4 +17,20 @@ struct ContentCounts {
 
 ContentCounts countPlainText(const QString& text);
 
+// One line's share of the counts of a text made of lines joined by line
+// breaks: its words, its length, and the white space at its two ends (the
+// whole line when it is blank). Trimming the joined text takes only those
+// ends of its first and last lines that are not blank, so the counts of a long
+// text follow an edit of one line without reading the others.
+struct LineCounts {
+  int words = 0;
+  int length = 0;
+  int leadingSpace = 0;
+  int trailingSpace = 0;
+  bool blank() const { return leadingSpace == length; }
+  friend bool operator==(const LineCounts&, const LineCounts&) = default;
+};
+
+LineCounts countLine(const QString& line);
+
 }  // namespace tellwick

@@ -77,6 +77,7 @@ QString leftUnsavedNotice(const SaveFailure& failure) {
 EditorBloc::EditorBloc(EditorBlocServices services) : Bloc(EditorInitial{}), services_(std::move(services)) {
   on<LoadDocumentEvent>([this](const LoadDocumentEvent& e, Out& out) { load(e, out); });
   on<UpdateContentEvent>([this](const UpdateContentEvent& e, Out& out) { updateContent(e, out); });
+  on<ContentEditedEvent>([this](const ContentEditedEvent& e, Out& out) { contentEdited(e, out); });
   on<SaveDocumentEvent>([this](const SaveDocumentEvent&, Out& out) { save(out); });
   on<UpdateTitleEvent>([this](const UpdateTitleEvent& e, Out& out) { updateTitle(e, out); });
   on<UpdateSynopsisEvent>([this](const UpdateSynopsisEvent& e, Out& out) { updateSynopsis(e, out); });
@@ -276,6 +277,8 @@ void EditorBloc::outsideChange(const RemoteSyncUpdateEvent& event, Out& out) {
     return;
   }
   if (!loaded() || loaded()->document.id != event.documentId) return;
+  // Weighed against the newest text: the view's last keystrokes are unsaved edits too.
+  takeLiveContent(out);
   EditorLoaded s = *loaded();
 
   // Fields changed elsewhere are followed unless this holder has a write of them waiting.
@@ -318,12 +321,47 @@ void EditorBloc::outsideChange(const RemoteSyncUpdateEvent& event, Out& out) {
 void EditorBloc::updateContent(const UpdateContentEvent& event, Out& out) {
   if (!loaded()) return;
   const EditorLoaded s = *loaded();
-  const ContentCounts counts = calculateContentCounts(event.content, event.plainText);
+  const ContentCounts counts = event.counts ? *event.counts : calculateContentCounts(event.content, event.plainText);
   out(s.copyWith({.currentContent = event.content,
                   .hasUnsavedChanges = true,
                   .wordCount = counts.words,
                   .characterCount = counts.characters,
                   .sessionWordCount = counts.words - s.sessionStartWordCount}));
+  scheduleAutosaveAfterChange();
+}
+
+void EditorBloc::contentEdited(const ContentEditedEvent& event, Out& out) {
+  const EditorLoaded* s = loaded();
+  if (!s) return;
+  // Only what shows changes the state: the content itself is taken when it is saved.
+  if (!s->hasUnsavedChanges || s->wordCount != event.counts.words || s->characterCount != event.counts.characters) {
+    out(s->copyWith({.hasUnsavedChanges = true,
+                     .wordCount = event.counts.words,
+                     .characterCount = event.counts.characters,
+                     .sessionWordCount = event.counts.words - s->sessionStartWordCount}));
+  }
+  scheduleAutosaveAfterChange();
+}
+
+bool EditorBloc::takeLiveContent(EditorLoaded& state) {
+  if (!liveContent_) return false;
+  std::optional<LiveContent> live = liveContent_();
+  if (!live) return false;
+  state.currentContent = std::move(live->content);
+  state.hasUnsavedChanges = true;
+  state.wordCount = live->counts.words;
+  state.characterCount = live->counts.characters;
+  state.sessionWordCount = live->counts.words - state.sessionStartWordCount;
+  return true;
+}
+
+void EditorBloc::takeLiveContent(Out& out) {
+  if (!loaded()) return;
+  EditorLoaded s = *loaded();
+  if (takeLiveContent(s)) out(std::move(s));
+}
+
+void EditorBloc::scheduleAutosaveAfterChange() {
   // 1500 ms after the last change, and never later than 1500 ms after the
   // first unsaved one, so continuous typing is written too.
   const qint64 now = services_.timers->nowMs();
@@ -373,6 +411,7 @@ std::optional<WriteFailure> EditorBloc::writeContent(const EditorLoaded& state) 
 
 void EditorBloc::save(Out& out) {
   if (!loaded() || !loaded()->hasUnsavedChanges) return;
+  takeLiveContent(out);
   const EditorLoaded saving = loaded()->copyWith({.isSaving = true, .clearSaveError = true});
   out(saving);
   const std::optional<WriteFailure> failed = writeContent(saving);
@@ -396,7 +435,8 @@ void EditorBloc::save(Out& out) {
 void EditorBloc::storeUnsavedBeforeLeaving() {
   leftUnsaved_.reset();
   if (!loaded() || !loaded()->hasUnsavedChanges) return;
-  const EditorLoaded s = *loaded();
+  EditorLoaded s = *loaded();
+  takeLiveContent(s);
   const std::optional<WriteFailure> failed = writeContent(s);
   if (!failed) return;
   leftUnsaved_ = SaveFailure{.documentId = s.document.id,

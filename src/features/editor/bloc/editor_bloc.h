@@ -95,10 +95,25 @@ QString saveFailedMessage(WriteFailure failure);
 // written; it names that document, whatever the pane shows by then.
 QString leftUnsavedNotice(const SaveFailure& failure);
 
+// The content a pane's view holds that the holder has not been handed yet,
+// with its counts; none when it has nothing newer.
+struct LiveContent {
+  std::string content;
+  ContentCounts counts;
+};
+using LiveContentSource = std::function<std::optional<LiveContent>()>;
+
 class EditorBloc : public Bloc<EditorEvent, EditorState>, public OpenDocumentPane {
  public:
   explicit EditorBloc(EditorBlocServices services);
   ~EditorBloc() override;
+
+  // Where the content of a view that reports only that it changed
+  // (ContentEditedEvent) is taken from: before a save, before the holder lets
+  // go of the document and before it weighs a change made elsewhere.
+  // `currentContent` is then the content as last taken; readers that need the
+  // newest text have the view hand it over first.
+  void setLiveContentSource(LiveContentSource source) { liveContent_ = std::move(source); }
 
   bool paneClosed() const override { return isClosed(); }
   bool paneHasNoUnsavedEdits() const override;
@@ -119,6 +134,12 @@ class EditorBloc : public Bloc<EditorEvent, EditorState>, public OpenDocumentPan
 
   void load(const LoadDocumentEvent& event, Out& out);
   void updateContent(const UpdateContentEvent& event, Out& out);
+  void contentEdited(const ContentEditedEvent& event, Out& out);
+  // The autosave's rule, from the change just noted.
+  void scheduleAutosaveAfterChange();
+  // The live source's newer content, if any, into `state`.
+  bool takeLiveContent(EditorLoaded& state);
+  void takeLiveContent(Out& out);
   void save(Out& out);
   void updateTitle(const UpdateTitleEvent& event, Out& out);
   void updateSynopsis(const UpdateSynopsisEvent& event, Out& out);
@@ -149,6 +170,7 @@ class EditorBloc : public Bloc<EditorEvent, EditorState>, public OpenDocumentPan
   }
 
   EditorBlocServices services_;
+  LiveContentSource liveContent_;
   std::unique_ptr<EditorTimer> autosaveTimer_;
   std::unique_ptr<EditorTimer> titleTimer_;
   std::unique_ptr<EditorTimer> synopsisTimer_;

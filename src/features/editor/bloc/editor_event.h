@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "features/documents/domain/content_counts.h"
 #include "features/editor/domain/typewriter_sound_profile.h"
 #include "platform/json/json_fwd.h"
 #include "platform/time/date_time.h"
@@ -31,8 +32,17 @@ struct LoadDocumentEvent : EditorEvent {
 struct UpdateContentEvent : EditorEvent {
   explicit UpdateContentEvent(std::string content, std::optional<QString> text = std::nullopt)
       : content(std::move(content)), plainText(std::move(text)) {}
+  UpdateContentEvent(std::string content, ContentCounts counted) : content(std::move(content)), counts(counted) {}
   std::string content;              // document JSON
   std::optional<QString> plainText;  // when the view has it, so the JSON is not read again
+  std::optional<ContentCounts> counts;  // when the view has counted it: nothing is read again
+};
+
+// The view's document changed; its content is taken from the live content
+// source when it is saved or read. The counts are the document's as it is now.
+struct ContentEditedEvent : EditorEvent {
+  explicit ContentEditedEvent(ContentCounts counted) : counts(counted) {}
+  ContentCounts counts;
 };
 
 struct SaveDocumentEvent : EditorEvent {};

@@ -21,6 +21,10 @@ bool EditorController::isComposing() const { return view_ && view_->isComposing(
 void EditorController::flushContent() {
   if (view_) view_->flushContent();
 }
+std::optional<BravaEditorWidget::TakenContent> EditorController::takeContent() {
+  return view_ ? view_->takeContent() : std::nullopt;
+}
+ContentCounts EditorController::contentCounts() const { return view_ ? view_->contentCounts() : ContentCounts{}; }
 
 #define TELLWICK_CONTROLLER_FORWARD(name) \
   void EditorController::name() {         \

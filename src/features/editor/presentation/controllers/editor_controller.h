@@ -36,6 +36,9 @@ class EditorController {
   bool isComposing() const;
   // Reports at once a change the view has not reported yet.
   void flushContent();
+  // The view's content when it changed since it was last handed over (see BravaEditorWidget::takeContent).
+  std::optional<BravaEditorWidget::TakenContent> takeContent();
+  ContentCounts contentCounts() const;
   void toggleBold();
   void toggleItalic();
   void toggleUnderline();

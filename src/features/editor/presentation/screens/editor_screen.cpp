@@ -538,6 +538,7 @@ void EditorScreen::onLoaded(const editing::EditorLoaded& loaded) {
       std::weak_ptr<const int> alive = alive_;
       services_.autoSnapshots->start(loaded.document.id, [this, alive]() -> std::string {
         if (alive.expired()) return {};
+        controller_.flushContent();
         const editing::EditorLoaded* now = editorBloc_->loaded();
         return now ? now->currentContent : std::string();
       }, loaded.currentContent);
@@ -641,6 +642,9 @@ BravaEditorWidgetInputs EditorScreen::editorInputs(const editing::EditorLoaded& 
   std::weak_ptr<const int> alive = alive_;
   in.onContentChanged = [this, alive](const std::string& content) {
     if (!alive.expired()) onContentChanged(content);
+  };
+  in.onContentEdited = [this, alive] {
+    if (!alive.expired()) onContentEdited();
   };
   in.fontSize = loaded.fontSize;
   in.onSelectionChanged = [this, alive](const QString& text) {

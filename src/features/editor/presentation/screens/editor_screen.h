@@ -200,6 +200,7 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   void initFormatting();
   EditorToolbarCallbacks toolbarCallbacks();
   void onContentChanged(const std::string& content);
+  void onContentEdited();
   void updateLayoutType(const binder::DocumentEntity& document);
 
   QString projectId_;

@@ -20,7 +20,12 @@ void EditorScreen::initWritingChecks() {
       .preferences = services_.preferences,
       .host = this,
       .theme = [this] { return theme_; },
-      .loaded = [this] { return editorBloc_->loaded(); },
+      // The checks read the text: the view hands over its last keystrokes first.
+      .loaded =
+          [this] {
+            controller_.flushContent();
+            return editorBloc_->loaded();
+          },
       .beforeCheck =
           [this] {
             if (quickInsert_) quickInsert_->collapseFab();

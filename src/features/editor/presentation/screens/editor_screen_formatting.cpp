@@ -26,6 +26,15 @@ void EditorScreen::initFormatting() {
       .refreshToolbar = [this] { refreshToolbar(); },
       .toggleDesignPreview = [this] { toggleDesignPreview(); },
   });
+  // Typing only tells the holder that the text changed; it takes the text
+  // from the view when it saves, lets go of the document or weighs a change made elsewhere.
+  std::weak_ptr<const int> alive = alive_;
+  editorBloc_->setLiveContentSource([this, alive]() -> std::optional<editing::LiveContent> {
+    if (alive.expired()) return std::nullopt;
+    auto taken = controller_.takeContent();
+    if (!taken) return std::nullopt;
+    return editing::LiveContent{std::move(taken->content), taken->counts};
+  });
 }
 
 EditorToolbarCallbacks EditorScreen::toolbarCallbacks() {
@@ -41,8 +50,14 @@ void EditorScreen::onContentChanged(const std::string& content) {
     editorBloc_->add(editing::UpdateContentEvent(content, std::nullopt));
     return;
   }
-  // The content reaches the autosave first, then the co-editing session; grammar and revision marks join with their features.
-  editorBloc_->add(editing::UpdateContentEvent(content, controller_.getPlainText()));
+  // A flush hands the text over; the edits in it were told to the others as they came.
+  editorBloc_->add(editing::UpdateContentEvent(content, controller_.contentCounts()));
+}
+
+void EditorScreen::onContentEdited() {
+  // The change reaches the autosave first (counts only: the text is read when
+  // it is saved), then the co-editing session; grammar and revision marks join with their features.
+  editorBloc_->add(editing::ContentEditedEvent(controller_.contentCounts()));
   if (services_.coEditingContentChanged) services_.coEditingContentChanged();
   if (checks_) checks_->contentChanged();
   if (review_) review_->stampCaretParagraph();

@@ -25,7 +25,12 @@ namespace tellwick::editor {
 void EditorScreen::initMenu() {
   menu_ = std::make_unique<MenuController>(MenuController::Inputs{
       .hooks = &hooks_,
-      .loaded = [this] { return editorBloc_->isClosed() ? nullptr : editorBloc_->loaded(); },
+      // Actions that read the text (solo review among them) read the last keystroke's.
+      .loaded =
+          [this] {
+            controller_.flushContent();
+            return editorBloc_->isClosed() ? nullptr : editorBloc_->loaded();
+          },
       .documentOpen = [this] { return documentId_.has_value(); },
       .compact = [this] { return isCompactLayout(); },
       .showPanelSheet = [this](const MenuController::SheetBuilder& builder) { panelSheet_->showPanelSheet(builder); },

@@ -256,11 +256,16 @@ void BravaEditorWidget::initializeEditor(const std::string& content) {
   // a change is a change from that form, so opening a chapter and leaving it
   // writes nothing; the first edit stores the current form.
   lastContent_ = extractTextFromDocument();
+  counts_.reset(*document_);
   lastNodeCount_ = document_->nodeCount();
   contentDirty_ = false;
+  contentPending_ = false;
   reportedSinceSelection_ = false;
   nodeAddedSinceSelection_ = false;
-  documentListener_ = document_->addListener([this](const DocumentChangeLog&) { onDocumentContentChanged(); });
+  documentListener_ = document_->addListener([this](const DocumentChangeLog& log) {
+    counts_.apply(*document_, log);
+    onDocumentContentChanged();
+  });
   selectionListener_ = composer_->selectionNotifier().addListener([this] { onSelectionOrContentChanged(); });
   // A commit of the very text the preedit showed changes no node: the end of
   // the composition itself lets the held report go.
@@ -466,8 +471,10 @@ void BravaEditorWidget::setInputs(BravaEditorWidgetInputs next) {
   if (previous.readOnly != inputs_.readOnly || previous.showBionicPreview != inputs_.showBionicPreview)
     rebuildView = true;
   if (inputs_.content != previous.content) {
-    // Content the view reported itself, handed back, rebuilds nothing.
-    if (extractTextFromDocument() != inputs_.content) {
+    // Content the view reported itself, handed back, rebuilds nothing: the
+    // owner that takes content when it needs it may hand back what it took
+    // while the view has changed since.
+    if (inputs_.content != lastContent_ && extractTextFromDocument() != inputs_.content) {
       detachListeners();
       ++editorGeneration_;
       delete editorView_.data();
@@ -517,12 +524,16 @@ TextInputSource textInputSourceFor(const QString& preference) {
   return TextInputSource::keyboard;
 }
 
-std::string BravaEditorWidget::extractTextFromDocument() { return jsonWriter_.write(*document_); }
+std::string BravaEditorWidget::extractTextFromDocument() {
+  ++contentWrites_;
+  return jsonWriter_.write(*document_);
+}
 
 void BravaEditorWidget::onDocumentContentChanged() {
   // Reported from here, once per transaction, so an edit that moves no
   // caret (a collapse, a block edit, a shortcut) is known before any save.
   contentDirty_ = true;
+  contentPending_ = true;
   report();
 }
 
@@ -534,6 +545,16 @@ void BravaEditorWidget::report() {
   }
   compositionWait_.reset();
   contentDirty_ = false;
+  if (inputs_.onContentEdited) {
+    // The owner reads the content when it needs it: nothing is written out here.
+    const int count = document_->nodeCount();
+    nodeAddedSinceSelection_ = nodeAddedSinceSelection_ || lastNodeCount_ < count;
+    lastNodeCount_ = count;
+    reportedSinceSelection_ = true;
+    ++reports_;
+    inputs_.onContentEdited();
+    return;
+  }
   std::string text = extractTextFromDocument();
   if (text == lastContent_) return;
   const int count = document_->nodeCount();
@@ -551,8 +572,37 @@ void BravaEditorWidget::flushContent() {
     reportWithoutComposition();
     return;
   }
+  if (inputs_.onContentEdited) {
+    report();  // an edit held back and not told yet
+    if (auto taken = takeContent(); taken && inputs_.onContentChanged) inputs_.onContentChanged(taken->content);
+    return;
+  }
   contentDirty_ = true;
   report();
+}
+
+std::optional<BravaEditorWidget::TakenContent> BravaEditorWidget::takeContent() {
+  if (!document_ || !contentPending_) return std::nullopt;
+  if (const auto composing = composer_->composingRegionValue()) {
+    // Still pending: the commit may change no node, and then only its end tells.
+    const MutableDocument settled(nodesWithoutComposingText(*document_, composing));
+    ++contentWrites_;
+    std::string text = jsonWriter_.write(settled);
+    if (text == lastContent_) return std::nullopt;
+    lastContent_ = std::move(text);
+    return TakenContent{lastContent_, countPlainText(DocumentSerializer::documentToPlainText(settled))};
+  }
+  contentPending_ = false;
+  std::string text = extractTextFromDocument();
+  if (text == lastContent_) return std::nullopt;
+  lastContent_ = std::move(text);
+  // Once per save: a node some edit replaced without naming it is counted again here.
+  counts_.resync(*document_);
+  return TakenContent{lastContent_, counts_.counts(*document_)};
+}
+
+ContentCounts BravaEditorWidget::contentCounts() const {
+  return document_ ? counts_.counts(*document_) : ContentCounts{};
 }
 
 void BravaEditorWidget::holdForComposition() {
@@ -574,6 +624,7 @@ void BravaEditorWidget::holdForComposition() {
 
 void BravaEditorWidget::reportWithoutComposition() {
   const MutableDocument settled(nodesWithoutComposingText(*document_, composer_->composingRegionValue()));
+  ++contentWrites_;
   std::string text = jsonWriter_.write(settled);
   if (text == lastContent_) return;
   lastContent_ = std::move(text);
@@ -613,7 +664,10 @@ void BravaEditorWidget::onSelectionOrContentChanged() {
 
 void BravaEditorWidget::onDocumentChanged() {
   // The formatting operations report even when nothing changed, once.
-  if (reports_ == reportsBeforeOperation_ && !isComposing()) {
+  if (reports_ == reportsBeforeOperation_ && !isComposing() && inputs_.onContentEdited) {
+    ++reports_;
+    inputs_.onContentEdited();
+  } else if (reports_ == reportsBeforeOperation_ && !isComposing()) {
     lastContent_ = extractTextFromDocument();
     ++reports_;
     if (inputs_.onContentChanged) inputs_.onContentChanged(lastContent_);

@@ -3,7 +3,9 @@
 // The application's editor view: one stored document's content opened in the
 // framework's editor view (or, read-only, its reader) with the app's
 // stylesheet, reporting back to its owner the content as document JSON after
-// every transaction that changed it, the selected text, the formatting at the
+// every transaction that changed it (or, for an owner that reads it when it
+// needs it, only that it changed, with the counts kept per node), the
+// selected text, the formatting at the
 // caret, the caret's estimated line, the heading above the caret and the
 // entity reference under a pointer press. It keeps the caret line at a third
 // of the viewport in typewriter mode.
@@ -24,6 +26,7 @@
 #include "brava_editor/core/paragraph_node.h"
 #include "brava_editor/presentation/scrolling.h"
 #include "brava_editor/views/brava_editor.h"
+#include "features/editor/domain/live_content_counts.h"
 #include "features/editor/domain/typewriter_sound_profile.h"
 #include "features/documents/domain/usecases/document_json_writer.h"
 #include "features/editor/presentation/view/editor_stylesheet.h"
@@ -64,6 +67,10 @@ struct BravaEditorWidgetInputs {
   // Stored content: document JSON, an older JSON shape, Markdown or plain text, or empty.
   std::string content;
   std::function<void(const std::string& content)> onContentChanged;
+  // Set: each change is told here without writing the document out, and the
+  // owner takes the content when it needs it (`takeContent`); a flush still
+  // hands it to `onContentChanged`.
+  std::function<void()> onContentEdited;
   double fontSize = 16;
   bool readOnly = false;
   std::function<void(const QString& selectedText)> onSelectionChanged;
@@ -149,6 +156,18 @@ class BravaEditorWidget final : public QWidget {
   std::shared_ptr<const EntityRefAttribution> getEntityRefAtCursor() const;
   // Reports at once a change not yet reported (without an open composition's text).
   void flushContent();
+  // The document JSON and its counts when the document changed since the
+  // content was last handed over, else none (an open composition's text left
+  // out). The one serialization of a burst of edits.
+  struct TakenContent {
+    std::string content;
+    ContentCounts counts;
+  };
+  std::optional<TakenContent> takeContent();
+  // The words and characters of the document as it is now, kept per node.
+  ContentCounts contentCounts() const;
+  // The times the whole document was written out as JSON since the view was made.
+  int contentWrites() const { return contentWrites_; }
   // An input-method composition is open: its preedit is in the document.
   bool isComposing() const;
   // The stylesheet for the current inputs and theme (built once per theme object).
@@ -245,7 +264,12 @@ class BravaEditorWidget final : public QWidget {
   std::unique_ptr<DocumentReadView> readView_;
   QPointer<QWidget> shownView_;
   DocumentJsonWriter jsonWriter_;
+  // What the owner was last handed (or the opened content): handed back, it is the view's own.
   std::string lastContent_;
+  editing::LiveContentCounts counts_;
+  // A change not yet handed over as JSON, for owners that take the content.
+  bool contentPending_ = false;
+  int contentWrites_ = 0;
   int lastNodeCount_ = 0;
   bool contentDirty_ = false;
   std::unique_ptr<tellwick::Timer> compositionWait_;

@@ -7,10 +7,25 @@
 
 namespace tellwick::editor {
 
+namespace {
+
+bool isAnnotation(const TextAttribution& a) { return annotations::asAnnotation(a) != nullptr; }
+
+bool holdsAnnotations(const NodePtr& node) {
+  const auto* text = dynamic_cast<const TextNode*>(node.get());
+  if (!text || text->text().length() <= 0) return false;
+  return !text->text().getAttributionSpansInRange(isAnnotation, CharRange{0, text->text().length() - 1}).empty();
+}
+
+}  // namespace
+
 std::vector<HighlightFill> annotationHighlightFills(const MutableDocument& document, const DocumentLayout& layout) {
+  return annotationHighlightFills(document.nodes(), layout);
+}
+
+std::vector<HighlightFill> annotationHighlightFills(const std::vector<NodePtr>& nodes, const DocumentLayout& layout) {
   std::vector<HighlightFill> fills;
-  const auto isAnnotation = [](const TextAttribution& a) { return annotations::asAnnotation(a) != nullptr; };
-  for (const NodePtr& node : document.nodes()) {
+  for (const NodePtr& node : nodes) {
     const auto text = std::dynamic_pointer_cast<const TextNode>(node);
     if (!text) continue;
     const int length = text->text().length();
@@ -34,9 +49,23 @@ std::vector<HighlightFill> annotationHighlightFills(const MutableDocument& docum
   return fills;
 }
 
+std::vector<NodePtr> AnnotationHighlightOverlay::annotatedNodes() const {
+  const std::vector<NodePtr>& nodes = document_.nodes();
+  if (seen_.size() != nodes.size()) seen_.assign(nodes.size(), SeenNode{});
+  std::vector<NodePtr> annotated;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    SeenNode& seen = seen_[i];
+    if (seen.node != nodes[i]) seen = {nodes[i], holdsAnnotations(nodes[i])};
+    if (seen.annotated) annotated.push_back(seen.node);
+  }
+  return annotated;
+}
+
 void AnnotationHighlightOverlay::paintWithDocumentLayout(QPainter& painter, const QRectF& exposed,
                                                          const DocumentLayout& layout) const {
-  paintHighlightFills(painter, exposed, annotationHighlightFills(document_, layout));
+  const std::vector<NodePtr> annotated = annotatedNodes();
+  if (annotated.empty()) return;
+  paintHighlightFills(painter, exposed, annotationHighlightFills(annotated, layout));
 }
 
 ContentLayerPtr AnnotationHighlightLayerBuilder::build(QWidget*, const BravaEditorContext& editContext) {

@@ -2,7 +2,9 @@
 
 // Colour annotations painted over the text: each annotated range in its
 // palette colour at a quarter strength, one box across its lines. The layer
-// walks the text nodes on every paint and takes no presses.
+// takes no presses. It keeps which nodes hold annotations by node object
+// (nodes are replaced, never changed), so a paint after a keystroke reads the
+// spans of the one node replaced, not of the whole book.
 
 #include <vector>
 
@@ -15,6 +17,8 @@ namespace tellwick::editor {
 
 // The annotation fills in document order, overlapping groups each with its own.
 std::vector<HighlightFill> annotationHighlightFills(const MutableDocument& document, const DocumentLayout& layout);
+// The same over the given text nodes only.
+std::vector<HighlightFill> annotationHighlightFills(const std::vector<NodePtr>& nodes, const DocumentLayout& layout);
 
 class AnnotationHighlightOverlay final : public DocumentLayoutLayer {
  public:
@@ -24,7 +28,16 @@ class AnnotationHighlightOverlay final : public DocumentLayoutLayer {
   void paintWithDocumentLayout(QPainter& painter, const QRectF& exposed, const DocumentLayout& layout) const override;
 
  private:
+  // The document's nodes as last seen, each with whether it holds annotations;
+  // a node list of another length is read again whole.
+  struct SeenNode {
+    NodePtr node;
+    bool annotated = false;
+  };
+  std::vector<NodePtr> annotatedNodes() const;
+
   const MutableDocument& document_;
+  mutable std::vector<SeenNode> seen_;
 };
 
 // What the editor view adds to its overlays, after the comment highlights.

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
+#include <random>
 
 #include "brava_editor/core/composer_commands.h"
 #include "brava_editor/core/link_attribution.h"
@@ -107,6 +108,79 @@ TEST(BravaEditorWidgetTest, TypingReportsDocumentJsonAfterEachTransaction) {
   QTest::keyClicks(script.view->editorView(), "I");
   ASSERT_FALSE(script.reports.empty());
   EXPECT_EQ(script.lastReport()["nodes"][0]["exportBlockType"], "sceneHeading");
+}
+
+// An owner that takes the content when it needs it: typing writes nothing
+// out, the first take of a burst writes it once, a take with nothing new
+// writes nothing, and the taken content handed back keeps what was typed since.
+TEST(BravaEditorWidgetTest, AnOwnerThatTakesTheContentGetsOneWriteForABurst) {
+  int edits = 0;
+  ViewFixture f(docJson(para("p", "one two")), [&](BravaEditorWidgetInputs& in) { in.onContentEdited = [&] { ++edits; }; });
+  f.caret("p", 7);
+  const int writes = f.view->contentWrites();
+  QTest::keyClicks(f.view->editorView(), " three four");
+  EXPECT_GE(edits, 11);
+  EXPECT_EQ(f.view->contentWrites(), writes) << "no keystroke writes the document out";
+  EXPECT_TRUE(f.reports.empty());
+  EXPECT_EQ(f.view->contentCounts(), (ContentCounts{4, 18}));
+
+  auto taken = f.view->takeContent();
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(f.view->contentWrites(), writes + 1);
+  EXPECT_EQ(taken->content, DocumentSerializer::toJson(f.view->document()));
+  EXPECT_EQ(taken->counts, (ContentCounts{4, 18}));
+  EXPECT_FALSE(f.view->takeContent());
+  EXPECT_EQ(f.view->contentWrites(), writes + 1) << "nothing new: nothing written";
+  // Typed and taken back out: the text is what was taken, so nothing is handed over.
+  QTest::keyClick(f.view->editorView(), Qt::Key_X);
+  QTest::keyClick(f.view->editorView(), Qt::Key_Backspace);
+  EXPECT_FALSE(f.view->takeContent());
+
+  // The owner hands back what it took while the writer has typed on: the view keeps the typing.
+  QTest::keyClicks(f.view->editorView(), " five");
+  const int generation = f.view->editorGeneration();
+  BravaEditorWidgetInputs back = f.inputs;
+  back.content = taken->content;
+  f.view->setInputs(back);
+  EXPECT_EQ(f.view->editorGeneration(), generation);
+  EXPECT_EQ(f.view->getPlainText(), "one two three four five");
+  // A flush hands the newest text to onContentChanged.
+  f.view->flushContent();
+  ASSERT_EQ(f.reports.size(), 1u);
+  EXPECT_EQ(f.lastReport()["nodes"][0]["text"]["text"], "one two three four five");
+  f.view->flushContent();
+  EXPECT_EQ(f.reports.size(), 1u) << "a flush with nothing new reports nothing";
+}
+
+// The counts kept per node equal a full count of the plain text after every
+// step of a seeded random session of keys: letters, spaces, Enter and
+// Backspace at paragraph ends (blank paragraphs at both ends of the book),
+// selections deleted across paragraphs, undo and redo.
+TEST(BravaEditorWidgetTest, CountsKeptPerNodeMatchAFullCountThroughRandomEdits) {
+  ViewFixture f(docJson(para("a", " Alpha beta ") + "," + para("b", "") + "," + para("c", "gamma\u00a0delta")),
+                [](BravaEditorWidgetInputs& in) { in.onContentEdited = [] {}; });
+  f.caret("a", 0);
+  QWidget* keys = f.view->editorView();
+  std::mt19937 random(185);
+  struct Key {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  };
+  const std::vector<Key> steps = {
+      {Qt::Key_A, Qt::NoModifier},         {Qt::Key_Space, Qt::NoModifier},
+      {Qt::Key_Return, Qt::NoModifier},    {Qt::Key_Backspace, Qt::NoModifier},
+      {Qt::Key_Delete, Qt::NoModifier},    {Qt::Key_Left, Qt::ShiftModifier},
+      {Qt::Key_Up, Qt::ShiftModifier},     {Qt::Key_Right, Qt::NoModifier},
+      {Qt::Key_Home, Qt::ControlModifier}, {Qt::Key_End, Qt::ControlModifier},
+      {Qt::Key_Z, Qt::ControlModifier},    {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier},
+      {Qt::Key_Tab, Qt::NoModifier},       {Qt::Key_B, Qt::NoModifier},
+  };
+  for (int i = 0; i < 400; ++i) {
+    const Key& step = steps[random() % steps.size()];
+    QTest::keyClick(keys, step.key, step.modifiers);
+    SCOPED_TRACE(i);
+    ASSERT_EQ(f.view->contentCounts(), countPlainText(DocumentSerializer::documentToPlainText(f.view->document())));
+  }
 }
 
 TEST(BravaEditorWidgetTest, StoredShapesOpenAsTheirNodes) {

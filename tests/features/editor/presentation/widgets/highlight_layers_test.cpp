@@ -4,6 +4,7 @@
 #include <QImage>
 
 #include "brava_editor/core/paragraph_node.h"
+#include "brava_editor/default_editor/node_commands.h"
 #include "brava_editor/presentation/component_builders.h"
 #include "brava_editor/views/brava_editor.h"
 #include "features/annotations/domain/annotation_attribution.h"
@@ -187,6 +188,33 @@ TEST(AnnotationHighlightLayerTest, EachSpanIsFilledInItsColourAtAQuarterStrength
     color.setAlphaF(0.25F);
     EXPECT_GT(shareBlended(unmarkedGrab, after, box, color), 0.9) << c.start;
   }
+}
+
+// The layer keeps which nodes hold annotations from one paint to the next:
+// a node replaced by an annotated one is filled, a node put in before it
+// shifts the list, and the annotation taken away again leaves the plain page.
+TEST(AnnotationHighlightLayerTest, FillsFollowAnnotationsAddedAndRemovedAfterAPaint) {
+  HighlightedEditor f(twoParagraphs());
+  const QImage plain = f.grab();
+  SpannedText marked(QStringLiteral("A short line."));
+  marked.addAttribution(annotations::AnnotationAttribution::make("red", "g1"), CharRange{0, 6});
+  f.editor->execute(std::make_shared<ReplaceNodeRequest>(QStringLiteral("p2"), ParagraphNode::make("p2", marked)));
+  const QImage annotated = f.grab();
+  const QRect box = changedBox(plain, annotated);
+  ASSERT_FALSE(box.isEmpty());
+  EXPECT_LT(box.width(), f.selectionRect("p2", 0, 13).width()) << "only the marked words";
+
+  f.editor->execute(std::make_shared<InsertNodeAtIndexRequest>(0, ParagraphNode::make("p0", SpannedText("First."))));
+  const QImage shifted = f.grab();
+  EXPECT_GT(changedBox(plain, shifted).height(), 0);
+  f.editor->execute(std::make_shared<ReplaceNodeRequest>(
+      QStringLiteral("p2"), ParagraphNode::make("p2", SpannedText(QStringLiteral("A short line.")))));
+  const QImage unmarked = f.grab();
+  f.editor->execute(std::make_shared<ReplaceNodeRequest>(QStringLiteral("p2"), ParagraphNode::make("p2", marked)));
+  EXPECT_NE(f.grab(), unmarked);
+  f.editor->execute(std::make_shared<ReplaceNodeRequest>(
+      QStringLiteral("p2"), ParagraphNode::make("p2", SpannedText(QStringLiteral("A short line.")))));
+  EXPECT_EQ(f.grab(), unmarked);
 }
 
 }  // namespace

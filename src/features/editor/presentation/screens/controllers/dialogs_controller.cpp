@@ -405,7 +405,12 @@ void DialogsController::showDocumentFontPicker() {
   }, QStringLiteral("Document Font"));
 }
 
+void DialogsController::flushView() const {
+  if (BravaEditorWidget* view = inputs_.view ? inputs_.view() : nullptr) view->flushContent();
+}
+
 void DialogsController::showSnapshotDialog() {
+  flushView();  // the dialog keeps the text as it is now
   const editing::EditorLoaded* loaded = inputs_.editorBloc->loaded();
   const EditorScreenServices& services = *inputs_.services;
   if (!loaded || !services.snapshots) return;
@@ -422,6 +427,7 @@ void DialogsController::showSnapshotDialog() {
 }
 
 void DialogsController::showSaveAsTemplateDialog() {
+  flushView();
   const editing::EditorLoaded* loaded = inputs_.editorBloc->loaded();
   const EditorScreenServices& services = *inputs_.services;
   if (loaded && services.showSaveAsTemplate) services.showSaveAsTemplate(inputs_.host, saveAsTemplateArguments(*loaded));

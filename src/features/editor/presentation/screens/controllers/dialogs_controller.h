@@ -160,6 +160,8 @@ class DialogsController {
   void editStatBlockAtCursor();
 
  private:
+  // The view hands over its last keystrokes, for a dialog that keeps the text.
+  void flushView() const;
   void tell(const QString& message);
   QString currentWritingFont() const;
   // After a block's dialog: the page takes the keys again.

@@ -1,0 +1,122 @@
+#include "features/editor/domain/live_content_counts.h"
+
+#include "brava_editor/core/document_node.h"
+
+namespace tellwick::editing {
+
+using editor::DocumentChangeLog;
+using editor::MutableDocument;
+using editor::NodeDocumentChange;
+using editor::NodePtr;
+using editor::TextNode;
+
+void LiveContentCounts::reset(const MutableDocument& document) {
+  entries_.clear();
+  words_ = 0;
+  length_ = 0;
+  for (const NodePtr& node : document) add(node);
+}
+
+void LiveContentCounts::apply(const MutableDocument& document, const DocumentChangeLog& log) {
+  if (log.changes.empty()) {
+    reset(document);
+    return;
+  }
+  QString last;
+  for (const auto& edit : log.changes) {
+    const auto* change = edit ? dynamic_cast<const NodeDocumentChange*>(edit->change().get()) : nullptr;
+    if (!change) {
+      reset(document);
+      return;
+    }
+    // A keystroke's log names its node once per change; one recount does.
+    if (change->nodeId() == last) continue;
+    last = change->nodeId();
+    recount(document, last);
+  }
+  // Nodes sharing an id, or a change the log left out, put the entries out of step.
+  if (entries_.size() != document.nodeCount()) reset(document);
+}
+
+void LiveContentCounts::resync(const MutableDocument& document) {
+  if (entries_.size() != document.nodeCount()) {
+    reset(document);
+    return;
+  }
+  for (const NodePtr& node : document) {
+    const Entry* entry = entryOf(node);
+    if (!entry) {
+      reset(document);
+      return;
+    }
+    if (entry->node != node.get()) recount(document, node->id());
+  }
+}
+
+void LiveContentCounts::recount(const MutableDocument& document, const QString& nodeId) {
+  remove(nodeId);
+  if (NodePtr node = document.getNodeById(nodeId)) add(node);
+}
+
+void LiveContentCounts::add(const NodePtr& node) {
+  if (!node) return;
+  Entry entry;
+  entry.node = node.get();
+  if (const auto* text = dynamic_cast<const TextNode*>(node.get())) {
+    entry.text = true;
+    entry.line = countLine(text->text().textWithPlaceholders());
+    words_ += entry.line.words;
+    length_ += entry.line.length + 1;
+  }
+  const auto previous = entries_.constFind(node->id());
+  if (previous != entries_.constEnd() && previous->text) {
+    words_ -= previous->line.words;
+    length_ -= previous->line.length + 1;
+  }
+  entries_.insert(node->id(), entry);
+}
+
+void LiveContentCounts::remove(const QString& nodeId) {
+  const auto it = entries_.find(nodeId);
+  if (it == entries_.end()) return;
+  if (it->text) {
+    words_ -= it->line.words;
+    length_ -= it->line.length + 1;
+  }
+  entries_.erase(it);
+}
+
+const LiveContentCounts::Entry* LiveContentCounts::entryOf(const NodePtr& node) const {
+  const auto it = entries_.constFind(node->id());
+  return it == entries_.constEnd() ? nullptr : &*it;
+}
+
+ContentCounts LiveContentCounts::counts(const MutableDocument& document) const {
+  if (words_ == 0) return {};
+  // Only the white space at the ends of the joined text is trimmed: the
+  // blank lines at either end and the ends of the first and last lines with text.
+  const int last = document.nodeCount() - 1;
+  qint64 leading = 0;
+  for (int i = 0; i <= last; ++i) {
+    const Entry* entry = entryOf(document.getNodeAt(i));
+    if (!entry || !entry->text) continue;
+    if (!entry->line.blank()) {
+      leading += entry->line.leadingSpace;
+      break;
+    }
+    leading += entry->line.length + 1;
+  }
+  qint64 trailing = 0;
+  for (int i = last; i >= 0; --i) {
+    const Entry* entry = entryOf(document.getNodeAt(i));
+    if (!entry || !entry->text) continue;
+    if (!entry->line.blank()) {
+      trailing += entry->line.trailingSpace + 1;
+      break;
+    }
+    trailing += entry->line.length + 1;
+  }
+  return {static_cast<int>(words_), static_cast<int>(length_ - leading - trailing)};
+}
+
+}  // namespace tellwick::editing
