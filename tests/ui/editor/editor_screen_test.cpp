@@ -531,7 +531,7 @@ TEST_F(EditorScreenTest, ABurstOfKeystrokesIsWrittenOutOnceAndEveryFlushStoresTh
   std::string reviewed;
   screen->hooks().startSoloReview = [&](const std::string& content, const std::string&) { reviewed = content; };
   typeKeys(" seven");
-  screen->handleMenuAction(QStringLiteral("solo_review"));
+  screen->menu().handleMenuAction(QStringLiteral("solo_review"));
   EXPECT_NE(reviewed.find("six seven"), std::string::npos);
 
   typeKeys(" eight");
