@@ -537,6 +537,58 @@ TEST(LayoutCanvasPaint, CopiesPaintWhatTheViewsPaint) {
   EXPECT_EQ(frames[0], frames[1]);
 }
 
+// Pixels whose channels differ by more than 2.
+int differingPixels(const QImage& a, const QImage& b) {
+  int differing = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+      if (d > 2) ++differing;
+    }
+  }
+  return differing;
+}
+
+// Copies written straight into the window's pixels land where the canvas
+// sits in its window, and nowhere else.
+TEST(LayoutCanvasPaint, CopiesLandWhereTheCanvasSitsInItsWindow) {
+  LayoutCanvasInputs inputs;
+  inputs.page.pageWidthPt = 612;
+  inputs.page.pageHeightPt = 792;
+  LayoutElement over = element("over", LayoutElementType::shapeRect, 160, 120, 120, 96, 1);
+  over.styleJson = QStringLiteral(R"({"fillColorHex":"FF8BC34A","borderColorHex":"FF333333","borderWidth":2})");
+  LayoutElement ring = element("ring", LayoutElementType::shapeEllipse, 240, 180, 160, 120, 2);
+  ring.styleJson = QStringLiteral(R"({"fillColorHex":"80E91E63"})");
+  inputs.elements = {over, ring};
+  LayoutViewTransform view;
+  view.setValue(QTransform(2, 0, 0, 2, -100, -120));
+  QWidget windows[2];
+  LayoutCanvas placed(&view, &windows[0]);
+  LayoutCanvas plain(&view, &windows[1]);
+  plain.setPaintsFromCopies(false);
+  const QColor marker(1, 2, 3);
+  QImage frames[2];
+  for (int i = 0; i < 2; ++i) {
+    windows[i].resize(700, 520);
+    LayoutCanvas& canvas = i == 0 ? placed : plain;
+    canvas.setGeometry(30, 20, 640, 480);
+    canvas.setInputs(inputs);
+    // Twice: the second frame is painted from what the first one kept.
+    for (int pass = 0; pass < 2; ++pass) {
+      frames[i] = QImage(windows[i].size(), QImage::Format_ARGB32_Premultiplied);
+      frames[i].fill(marker);
+      // Only the canvas is asked for (the region's corner goes to the offset given).
+      windows[i].render(&frames[i], QPoint(30, 20), QRegion(30, 20, 640, 480));
+    }
+  }
+  EXPECT_EQ(differingPixels(frames[0], frames[1]), 0);
+  // Around the canvas the window is as it was.
+  EXPECT_EQ(frames[0].pixelColor(20, 10), marker);
+  EXPECT_EQ(frames[0].pixelColor(680, 510), marker);
+}
+
 TEST(LayoutCanvasPage, SizeAndChainPlacesComeFromThePageTheThemeAndTheFlowOrder) {
   struct Case {
     std::optional<double> pageWidth, pageHeight, themeWidth, themeHeight;

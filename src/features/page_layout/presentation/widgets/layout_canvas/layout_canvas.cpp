@@ -619,7 +619,7 @@ QTransform LayoutCanvas::pageTransform() const {
   return page * viewTransform();
 }
 
-void LayoutCanvas::paintBase(QPainter& painter, const QRect& area) {
+const TiledCopy& LayoutCanvas::keptBase(const QPainter& painter) {
   // Kept while the view, the page and its guides stay: large fills go
   // through the toolkit's worker threads, which on a busy machine cost more
   // waiting than the fill itself, while copying the kept picture does not.
@@ -643,9 +643,15 @@ void LayoutCanvas::paintBase(QPainter& painter, const QRect& area) {
     base_ = TiledCopy(std::move(image));
     baseKey_ = key;
   }
+  return base_;
+}
+
+void LayoutCanvas::paintBase(QPainter& painter, const QRect& area) {
+  const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  const TiledCopy& base = keptBase(painter);
   painter.save();
   painter.resetTransform();
-  base_.draw(painter, QPoint(0, 0),
+  base.draw(painter, QPoint(0, 0),
              QRegion(QRectF(QRectF(area).topLeft() * ratio, QRectF(area).size() * ratio).toAlignedRect()), ratio);
   painter.restore();
   painter.setTransform(pageTransform());
@@ -691,14 +697,14 @@ void LayoutCanvas::paintEvent(QPaintEvent* event) {
       painter.restore();
     }
   } else {
-    paintBase(painter, event->rect());
     if (hasProof()) {
+      paintBase(painter, event->rect());
       // The proof shows the elements; their editing marks go over it.
       for (const LayoutElement* e : sorted_) {
         if (e->visible) paintElement(painter, *e, displayedBounds(*e), LayoutElementLayer::adornments);
       }
     } else {
-      paintElements(painter, event->rect(), 0, sorted_.size(), true);
+      paintElements(painter, event->rect(), 0, sorted_.size(), true, &keptBase(painter));
     }
   }
   if (selected && selected->type == LayoutElementType::flowContent) {
@@ -764,8 +770,7 @@ void LayoutCanvas::ensureLayers() {
     QImage image = fresh();
     {
       QPainter p(&image);
-      paintBase(p, rect());
-      paintElements(p, rect(), 0, split, false);
+      paintElements(p, rect(), 0, split, false, &keptBase(p));
     }
     below_.copy = TiledCopy(std::move(image));
     below_.valid = true;
@@ -787,11 +792,10 @@ void LayoutCanvas::ensureLayers() {
 }
 
 void LayoutCanvas::paintElements(QPainter& painter, const QRect& exposed, std::size_t fromRank, std::size_t toRank,
-                                 bool withSelected) {
+                                 bool withSelected, const TiledCopy* base) {
   painter.setTransform(pageTransform());
   const QRectF visible = pageTransform().inverted().mapRect(QRectF(exposed));
   const std::vector<std::size_t> ranks = ranksMeeting(visible, fromRank, toRank, withSelected);
-  if (ranks.empty()) return;
   const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
   const QRect area = QRectF(QRectF(exposed).topLeft() * ratio, QRectF(exposed).size() * ratio).toAlignedRect();
   struct Placed {
@@ -823,17 +827,30 @@ void LayoutCanvas::paintElements(QPainter& painter, const QRect& exposed, std::s
     it->shown = covered.intersects(box) ? QRegion(box).subtracted(covered) : QRegion(box);
     if (!it->sprite->copy.opaque().isEmpty()) covered += it->sprite->copy.opaque().translated(it->origin).intersected(box);
   }
-  for (const Placed& p : placed) {
+  // Runs of copies go out as one batch; an element painted from its view
+  // waits for the copies under it.
+  std::vector<TiledCopy::Placement> batch;
+  // The base goes first, less what opaque copies hide.
+  if (base) batch.push_back({base, QPoint(0, 0), covered.isEmpty() ? QRegion(area) : QRegion(area).subtracted(covered)});
+  auto flush = [&] {
+    if (batch.empty()) return;
+    painter.save();
+    painter.resetTransform();
+    TiledCopy::drawAll(painter, batch, ratio);
+    painter.restore();
+    batch.clear();
+    painter.setTransform(pageTransform());
+  };
+  for (Placed& p : placed) {
     if (!p.sprite) {
+      flush();
       paintElement(painter, *p.element, p.bounds, kAllElementLayers);
       continue;
     }
     if (p.shown.isEmpty()) continue;
-    painter.save();
-    painter.resetTransform();
-    p.sprite->copy.draw(painter, p.origin, p.shown, ratio);
-    painter.restore();
+    batch.push_back({&p.sprite->copy, p.origin, std::move(p.shown)});
   }
+  flush();
 }
 
 LayoutElement LayoutCanvas::shownAt(const LayoutElement& element, QRectF bounds) const {

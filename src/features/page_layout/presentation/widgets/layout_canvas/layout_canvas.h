@@ -186,14 +186,17 @@ class LayoutCanvas : public QWidget {
   // The backdrop, the page with its shadow, the proof when there is one,
   // the margin guides and the grid.
   void paintBase(QPainter& painter, const QRect& area);
+  // The base as a picture of the whole view, made again when what it shows changes.
+  const TiledCopy& keptBase(const QPainter& painter);
   void paintBaseAfresh(QPainter& painter, const QRect& area);
   TiledCopy base_;
   std::vector<double> baseKey_;
   void paintPage(QPainter& painter);
   // The visible elements of z ranks [fromRank, toRank) inside `exposed`
-  // (logical pixels), the selected one left out when `withSelected` is off.
+  // (logical pixels), the selected one left out when `withSelected` is off;
+  // over `base` when given, which is drawn only where no opaque copy hides it.
   void paintElements(QPainter& painter, const QRect& exposed, std::size_t fromRank, std::size_t toRank,
-                     bool withSelected);
+                     bool withSelected, const TiledCopy* base = nullptr);
   void paintElement(QPainter& painter, const LayoutElement& element, QRectF bounds, LayoutElementLayers layers);
   LayoutElement shownAt(const LayoutElement& element, QRectF bounds) const;
   // The elements below and above the selected one, painted once per view

@@ -6,6 +6,16 @@
 // it skips empty tiles, copies opaque ones without blending and blends only
 // the rest, and only inside the area asked for: a sliver of a large copy
 // costs a sliver. Its opaque part lets the caller skip what it hides.
+//
+// Onto a raster image of 32-bit pixels with nothing but a plain source-over
+// in force, the copy is written straight into the image's pixels, eight
+// pixels at a time: runs that are wholly clear are never read (the gaps
+// between lines and words of a text frame), wholly opaque runs are copied
+// and only the rest blended, with the toolkit's own rounding. A batch of
+// copies is written by bands of rows, which the painting thread and a few
+// helpers take in turn (the painting thread never waits for a helper that
+// has not started: it takes the bands left itself). Anything else goes
+// through the painter.
 
 #include <QImage>
 #include <QPoint>
@@ -40,10 +50,23 @@ class TiledCopy {
   // reset; `ratio` is its device's pixels per logical unit.
   void draw(QPainter& painter, QPoint origin, const QRegion& area, double ratio) const;
 
+  // Copies drawn bottom first, each as `draw` would draw it.
+  struct Placement {
+    const TiledCopy* copy = nullptr;
+    QPoint origin;
+    QRegion area;
+  };
+  static void drawAll(QPainter& painter, const std::vector<Placement>& placements, double ratio);
+
  private:
   enum Kind : std::uint8_t { empty, solid, mixed };
   Kind kindAt(int column, int row) const { return kinds_[std::size_t(row) * std::size_t(columns_) + std::size_t(column)]; }
   void drawRect(QPainter& painter, QPoint origin, const QRect& rect, double ratio) const;
+  void drawThroughPainter(QPainter& painter, QPoint origin, const QRegion& area, double ratio) const;
+  // Writes into the painter's image itself; false when the painter's state
+  // asks for more than a plain source-over of whole pixels.
+  static bool drawDirect(QPainter& painter, const std::vector<Placement>& placements, double ratio);
+  void blendRow(std::uint32_t* target, int y, int from, int to) const;
 
   QImage image_;
   std::vector<Kind> kinds_;
@@ -51,6 +74,10 @@ class TiledCopy {
   int columns_ = 0;
   int rows_ = 0;
   QRegion opaque_;
+  // Per row of pixels, the kind of each run of kRun pixels.
+  static constexpr int kRun = 8;
+  std::vector<Kind> runs_;
+  int runColumns_ = 0;
 };
 
 }  // namespace tellwick::page_layout
