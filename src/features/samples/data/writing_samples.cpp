@@ -5,12 +5,13 @@
 #include "core/database/app_database.h"
 #include "core/database/operations/database_transaction.h"
 #include "core/database/operations/project_operations.h"
-#include "features/editor/data/repositories/editor_design_preferences.h"
+#include "features/editor/data/repositories/design_preview_switch.h"
 #include "features/samples/data/sample_writers.h"
 #include "features/samples/data/seed_ids.h"
-#include "features/workspace/data/repositories/design_theme_repository.h"
+#include "features/workspace/data/repositories/active_design_themes_store.h"
 #include "features/workspace/domain/entities/design_theme_presets.h"
 #include "platform/log/debug_log.h"
+#include "platform/prefs/preference_store.h"
 
 namespace tellwick::samples {
 
@@ -167,10 +168,12 @@ Result<SeedOutcome, SeedError> seedProject(database::AppDatabase& db,
 
   SeedOutcome outcome{projectId, true};
   if (preferences && plan.theme) {
-    workspace::DesignThemeRepository themes(*preferences);
-    if (!themes.saveActiveTheme(projectId, *plan.theme)) outcome.extrasSaved = false;
-    editing::EditorDesignPreferences preview(preferences);
-    if (!preview.setDesignPreviewEnabled(QString::fromStdString(projectId), true)) outcome.extrasSaved = false;
+    if (!workspace::activeDesignThemesIn(*preferences)->saveActiveTheme(projectId, *plan.theme)) {
+      outcome.extrasSaved = false;
+    }
+    if (!editing::designPreviewSwitchIn(preferences)->setDesignPreviewEnabled(QString::fromStdString(projectId), true)) {
+      outcome.extrasSaved = false;
+    }
   }
   if (!resetScratchpad(db, projectId, now)) outcome.extrasSaved = false;
   logDebug(QStringLiteral("Samples: seeded the %1 sample (project %2)").arg(plan.label, QString::fromStdString(projectId)));

@@ -17,4 +17,8 @@ Result<void, PreferenceError> EditorDesignPreferences::setDesignPreviewEnabled(c
   return store_->setBool(keyFor(projectId), enabled);
 }
 
+std::unique_ptr<DesignPreviewSwitch> designPreviewSwitchIn(std::shared_ptr<PreferenceStore> store) {
+  return std::make_unique<EditorDesignPreferences>(std::move(store));
+}
+
 }  // namespace tellwick::editing

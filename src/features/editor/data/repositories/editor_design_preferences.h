@@ -7,11 +7,12 @@
 #include <memory>
 #include <string>
 
+#include "features/editor/data/repositories/design_preview_switch.h"
 #include "platform/prefs/preference_store.h"
 
 namespace tellwick::editing {
 
-class EditorDesignPreferences {
+class EditorDesignPreferences final : public DesignPreviewSwitch {
  public:
   explicit EditorDesignPreferences(std::shared_ptr<PreferenceStore> store);
 
@@ -20,7 +21,7 @@ class EditorDesignPreferences {
   // False when unset or stored as another type.
   bool isDesignPreviewEnabled(const QString& projectId) const;
   // The value is in effect at once; the result tells whether it was written.
-  Result<void, PreferenceError> setDesignPreviewEnabled(const QString& projectId, bool enabled);
+  Result<void, PreferenceError> setDesignPreviewEnabled(const QString& projectId, bool enabled) override;
 
  private:
   std::shared_ptr<PreferenceStore> store_;

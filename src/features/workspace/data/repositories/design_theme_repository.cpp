@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "features/workspace/data/repositories/active_design_themes_store.h"
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"
 #include "platform/prefs/preference_store.h"
@@ -141,6 +142,14 @@ Result<void, PreferenceError> DesignThemeRepository::deleteCustomTheme(const std
   std::vector<DesignTheme> themes = stored.themes;
   std::erase_if(themes, [&id](const DesignTheme& theme) { return theme.id == id; });
   return writeCustomThemes(projectId, stored, themes);
+}
+
+}  // namespace tellwick::workspace
+
+namespace tellwick::workspace {
+
+std::unique_ptr<ActiveDesignThemes> activeDesignThemesIn(PreferenceStore& preferences) {
+  return std::make_unique<DesignThemeRepository>(preferences);
 }
 
 }  // namespace tellwick::workspace
