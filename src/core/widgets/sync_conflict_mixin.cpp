@@ -17,9 +17,10 @@ SyncConflictMixin::Outcome SyncConflictMixin::checkForSyncConflict(const DateTim
     return Outcome::accepted;
   }
   const DateTime local = hooks_.syncEntityUpdatedAt ? hooks_.syncEntityUpdatedAt() : DateTime();
-  if (remoteUpdatedAt.toUtc().microsecondsSinceEpoch() <= local.toUtc().microsecondsSinceEpoch()) {
-    return Outcome::ignored;
-  }
+  const qint64 remote = remoteUpdatedAt.toUtc().microsecondsSinceEpoch();
+  if (remote <= local.toUtc().microsecondsSinceEpoch()) return Outcome::ignored;
+  if (warnedFor_ == remote) return Outcome::warned;
+  warnedFor_ = remote;
   const QString name = hooks_.syncEntityDisplayName ? hooks_.syncEntityDisplayName() : QString();
   const QPointer<QWidget> host = host_;
   auto accept = hooks_.acceptRemoteVersion;

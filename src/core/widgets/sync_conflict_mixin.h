@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 #include "core/sync/conflict_resolver.h"
 #include "platform/time/date_time.h"
@@ -34,7 +35,9 @@ class SyncConflictMixin {
 
   // With unsaved edits a strictly later stored version (compared in UTC)
   // warns and is reported; an equal or older one changes nothing. Without
-  // edits the stored version is taken. Once the host is gone, nothing.
+  // edits the stored version is taken. Once the host is gone, nothing. A
+  // version already warned about (the screen's watches each deliver it)
+  // warns and is reported once.
   SyncConflictMixin(QWidget* host, QString tableName, SyncConflictHooks hooks);
 
   Outcome checkForSyncConflict(const DateTime& remoteUpdatedAt);
@@ -43,6 +46,7 @@ class SyncConflictMixin {
   QPointer<QWidget> host_;
   QString table_;
   SyncConflictHooks hooks_;
+  std::optional<qint64> warnedFor_;  // the remote version last warned about, UTC microseconds
 };
 
 }  // namespace tellwick

@@ -123,6 +123,23 @@ TEST_F(SyncConflictMixinTest, TwoLaterVersionsWarnTwiceRecordOnceAndReloadTakesT
   EXPECT_EQ(form.accepted, 1);
 }
 
+TEST_F(SyncConflictMixinTest, OneVersionDeliveredTwiceWarnsAndIsReportedOnce) {
+  // A screen's watch of the entity and its watch of the list each bring the same stored version.
+  std::vector<ConflictInfo> reported;
+  SyncConflictHooks hooks;
+  hooks.syncEntityUpdatedAt = [] { return kBase; };
+  hooks.hasUnsavedChanges = [] { return true; };
+  hooks.reportConflict = [&](const ConflictInfo& conflict) { reported.push_back(conflict); };
+  SyncConflictMixin twice(host.get(), QStringLiteral("organizations"), std::move(hooks));
+  using O = SyncConflictMixin::Outcome;
+  EXPECT_EQ(twice.checkForSyncConflict(kBase.addSeconds(10)), O::warned);
+  EXPECT_EQ(twice.checkForSyncConflict(kBase.addSeconds(10)), O::warned);
+  EXPECT_EQ(reported.size(), 1u);
+  EXPECT_EQ(twice.checkForSyncConflict(kBase.addSeconds(20)), O::warned);
+  EXPECT_EQ(twice.checkForSyncConflict(kBase.addSeconds(20).toLocal()), O::warned);
+  EXPECT_EQ(reported.size(), 2u);
+}
+
 TEST_F(SyncConflictMixinTest, AClosedScreenShowsAndRecordsNothing) {
   form.unsaved = true;
   host.reset();
