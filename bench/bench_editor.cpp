@@ -48,6 +48,38 @@ namespace {
 
 using tellwick::editor::DocumentSerializer;
 
+// One project's chapters in a library: an encrypted file with the
+// application's connection settings, or a plain one in memory.
+struct ChapterLibrary {
+  QTemporaryDir dir;
+  std::unique_ptr<tellwick::sql::Database> connection;
+  std::unique_ptr<tellwick::database::AppDatabase> db;
+
+  // `file` empty: in memory, without a key.
+  bool open(benchmark::State& state, const QString& file, const std::string& passphrase) {
+    using namespace tellwick;
+    auto opened = file.isEmpty() ? sql::Database::open(QStringLiteral(":memory:"), std::nullopt)
+                                 : sql::Database::open(dir.filePath(file), passphrase);
+    if (!opened.ok()) {
+      state.SkipWithError("could not open the database");
+      return false;
+    }
+    connection = std::move(*opened);
+    if (!file.isEmpty()) (void)sync::applyConnectionSettings(*connection);
+    db = std::make_unique<database::AppDatabase>(*connection);
+    (void)db->documentsTable().createTable();
+    return true;
+  }
+  void add(const std::string& id, const std::string& title, const std::string& content) {
+    tellwick::database::DocumentsTableCompanion row;
+    row.id = id;
+    row.projectId = "p";
+    row.title = title;
+    row.content = content;
+    (void)tellwick::database::DocumentOperations(*db).insertDocument(row);
+  }
+};
+
 // Whole paragraphs of the manuscript, from its start, until the JSON is 50 KB.
 const QString& chapterMarkdown() {
   static const QString text = [] {
@@ -77,22 +109,10 @@ void BM_AutosaveChapter50KB(benchmark::State& state) {
   const QString firstText = DocumentSerializer::extractPlainText(first);
   const QString secondText = DocumentSerializer::extractPlainText(second);
 
-  QTemporaryDir dir;
-  auto connection = sql::Database::open(dir.filePath(QStringLiteral("bench.db")), std::string("bench-passphrase-38"));
-  if (!connection.ok()) {
-    state.SkipWithError("could not open the database");
-    return;
-  }
-  // The settings the app's encrypted connection opens with.
-  (void)sync::applyConnectionSettings(**connection);
-  database::AppDatabase db(**connection);
-  (void)db.documentsTable().createTable();
-  database::DocumentsTableCompanion c;
-  c.id = "ch";
-  c.projectId = "p";
-  c.title = "Chapter";
-  c.content = first;
-  (void)database::DocumentOperations(db).insertDocument(c);
+  ChapterLibrary library;
+  if (!library.open(state, QStringLiteral("bench.db"), "bench-passphrase-38")) return;
+  library.add("ch", "Chapter", first);
+  database::AppDatabase& db = *library.db;
 
   editing::EditorBlocServices services;
   services.database = &db;
@@ -167,19 +187,10 @@ void BM_KeystrokeChapter10kWords(benchmark::State& state) {
     return;
   }
   const std::string content = DocumentSerializer::fromMarkdown(fourChapters());
-  auto connection = sql::Database::open(QStringLiteral(":memory:"), std::nullopt);
-  if (!connection.ok()) {
-    state.SkipWithError("could not open the database");
-    return;
-  }
-  database::AppDatabase db(**connection);
-  (void)db.documentsTable().createTable();
-  database::DocumentsTableCompanion row;
-  row.id = "ch";
-  row.projectId = "p";
-  row.title = "Chapters";
-  row.content = content;
-  (void)database::DocumentOperations(db).insertDocument(row);
+  ChapterLibrary library;
+  if (!library.open(state, QString(), {})) return;
+  library.add("ch", "Chapters", content);
+  database::AppDatabase& db = *library.db;
   editing::EditorBlocServices services;
   services.database = &db;
   services.timers = makeQtEditorTimerSource();
@@ -277,23 +288,10 @@ void openChapter(benchmark::State& state, const QString& markdown) {
     return;
   }
   const std::string content = DocumentSerializer::fromMarkdown(markdown);
-  QTemporaryDir dir;
-  auto connection = sql::Database::open(dir.filePath(QStringLiteral("open.db")), std::string("bench-passphrase-40"));
-  if (!connection.ok()) {
-    state.SkipWithError("could not open the database");
-    return;
-  }
-  (void)sync::applyConnectionSettings(**connection);
-  database::AppDatabase db(**connection);
-  (void)db.documentsTable().createTable();
-  for (const char* id : {"a", "b"}) {
-    database::DocumentsTableCompanion row;
-    row.id = id;
-    row.projectId = "p";
-    row.title = id;
-    row.content = content;
-    (void)database::DocumentOperations(db).insertDocument(row);
-  }
+  ChapterLibrary library;
+  if (!library.open(state, QStringLiteral("open.db"), "bench-passphrase-40")) return;
+  for (const char* id : {"a", "b"}) library.add(id, id, content);
+  database::AppDatabase& db = *library.db;
   editor::EditorScreenServices services;
   services.createEditorBloc = [&db] {
     editing::EditorBlocServices s;
@@ -385,21 +383,10 @@ void BM_screen_keystroke(benchmark::State& state) {
     return;
   }
   const std::string content = DocumentSerializer::fromMarkdown(wholeManuscript());
-  QTemporaryDir dir;
-  auto connection = sql::Database::open(dir.filePath(QStringLiteral("type.db")), std::string("bench-passphrase-41"));
-  if (!connection.ok()) {
-    state.SkipWithError("could not open the database");
-    return;
-  }
-  (void)sync::applyConnectionSettings(**connection);
-  database::AppDatabase db(**connection);
-  (void)db.documentsTable().createTable();
-  database::DocumentsTableCompanion row;
-  row.id = "a";
-  row.projectId = "p";
-  row.title = "Book";
-  row.content = content;
-  (void)database::DocumentOperations(db).insertDocument(row);
+  ChapterLibrary library;
+  if (!library.open(state, QStringLiteral("type.db"), "bench-passphrase-41")) return;
+  library.add("a", "Book", content);
+  database::AppDatabase& db = *library.db;
   EditorScreenServices services;
   services.createEditorBloc = [&db] {
     editing::EditorBlocServices s;
