@@ -40,6 +40,8 @@
 #include "brava_editor/default_editor/default_request_handlers.h"
 #include "brava_editor/default_editor/newline_commands.h"
 #include "brava_editor/presentation/component_builders.h"
+#include "brava_editor/presentation/repeating_timer.h"
+#include "brava_editor/presentation/scrolling.h"
 #include "brava_editor/views/brava_editor.h"
 #include "features/documents/domain/usecases/document_serialization.h"
 #include "features/writing_aids/bloc/grammar_bloc.h"
@@ -693,6 +695,24 @@ int dragScrollStepsCap() {
   static const int cap = qEnvironmentVariableIntValue("TELLWICK_DRAG_STEPS");
   return cap > 0 ? cap : std::numeric_limits<int>::max();
 }
+bool dragProfiled() { return dragScrollStepsCap() != std::numeric_limits<int>::max(); }
+
+// While profiled, the auto-scroll's ticks never come: a tick is due every
+// 16 ms, about once in thirty steps of the real drag, but in nearly every
+// step of one slowed fifty times, which would count its scrolls and paints
+// as the step's and vary with the machine.
+void stillAutoScroll(ViewSession& s) {
+  struct NoTicks final : RepeatingTimer {
+    void start(int, std::function<void()>) override {}
+    void stop() override {}
+    bool isActive() const override { return false; }
+  };
+  QWidget* box = s.view->view().viewport();
+  ScrollPosition* position = s.view->view().scrollPosition();
+  s.view->autoScrollController().attachScrollable(
+      [box] { return ViewportBox{QPointF(box->mapToGlobal(QPoint(0, 0))), QSizeF(box->size())}; },
+      [position] { return position; }, std::make_unique<NoTicks>());
+}
 
 // The pointer moves and the view follows, until painted.
 void dragStepOurs(ViewSession& s, QWidget* viewport, double x, double pointerY, std::optional<double> scrollBy) {
@@ -723,6 +743,7 @@ void dragChapter(benchmark::State& state, bool withinScreen) {
   const QRectF to = *layout.getRectForPosition(DocumentPosition::text(chapters[2], 0));
   const double line = layout.getRectForPosition(DocumentPosition::text(middleId(*s), 0))->height();
   QWidget* viewport = s->view->view().viewport();
+  if (dragProfiled()) stillAutoScroll(*s);
   DragFigures figures;
   for (auto _ : state) {
     s->view->scroller().jumpTo(from.top() - 10);

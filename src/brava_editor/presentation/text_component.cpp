@@ -447,15 +447,17 @@ std::optional<QRectF> TextComponent::changedSelectionLines(const std::optional<T
       const Line& line = lines_[i];
       const QRectF band(0, line.top, lineWidth, line.height);
       const int lineEnd = line.start + line.length;
-      QRectF boxes;
-      if (values_.textDirection != TextDirection::rtl &&
-          textComponentSingleDirection(QStringView(layoutText_).mid(line.start, line.length))) {
-        for (const QRectF& box : getBoxesForRange(std::max(from, line.start), std::min(to, lineEnd))) {
-          boxes = boxes.isNull() ? box : boxes.united(box);
-        }
+      const int segmentStart = std::max(from, line.start);
+      const int segmentEnd = std::min(to, lineEnd);
+      if (segmentStart >= segmentEnd || values_.textDirection == TextDirection::rtl ||
+          !textComponentSingleDirection(QStringView(layoutText_).mid(line.start, line.length))) {
+        parts.push_back(band);
+        continue;
       }
-      // A pixel of slack for the highlight's rounded edges.
-      parts.push_back(boxes.isEmpty() ? band : QRectF(boxes.left() - 2, line.top, boxes.width() + 4, line.height));
+      // One box from edge to edge: the caret's places, without the glyph
+      // runs the boxes cost. Slack for the highlight's rounded edges.
+      const auto [left, right] = std::minmax(caretX(segmentStart, static_cast<int>(i)), caretX(segmentEnd, static_cast<int>(i)));
+      parts.push_back(QRectF(left - 3, line.top, right - left + 6, line.height));
     }
   }
   // More than a few pieces: the union is as cheap to paint.
