@@ -714,6 +714,18 @@ void stillAutoScroll(ViewSession& s) {
       [position] { return position; }, std::make_unique<NoTicks>());
 }
 
+// The ids of the book's first three chapter headings.
+std::vector<QString> firstChapterHeadings(const ViewSession& s) {
+  std::vector<QString> chapters;
+  for (int i = 0; i < s.document->nodeCount() && chapters.size() < 3; ++i) {
+    const auto& node = s.document->getNodeAt(i);
+    const MetadataValue type = node->getMetadataValue(QStringLiteral("blockType"));
+    const auto* named = dynamic_cast<const NamedTextAttribution*>(type.asAttribution());
+    if (named && named->id() == QLatin1String("header1")) chapters.push_back(node->id());
+  }
+  return chapters;
+}
+
 // The pointer moves and the view follows, until painted.
 void dragStepOurs(ViewSession& s, QWidget* viewport, double x, double pointerY, std::optional<double> scrollBy) {
   const int before = s.view->view().passes();
@@ -730,13 +742,7 @@ void dragStepOurs(ViewSession& s, QWidget* viewport, double x, double pointerY, 
 void dragChapter(benchmark::State& state, bool withinScreen) {
   auto* s = viewSession();
   if (!s) return state.SkipWithError("no manuscript: run ./dev bench");
-  std::vector<QString> chapters;
-  for (int i = 0; i < s->document->nodeCount() && chapters.size() < 3; ++i) {
-    const auto& node = s->document->getNodeAt(i);
-    const MetadataValue type = node->getMetadataValue(QStringLiteral("blockType"));
-    const auto* named = dynamic_cast<const NamedTextAttribution*>(type.asAttribution());
-    if (named && named->id() == QLatin1String("header1")) chapters.push_back(node->id());
-  }
+  const std::vector<QString> chapters = firstChapterHeadings(*s);
   if (chapters.size() < 3) return state.SkipWithError("the manuscript has too few chapters");
   auto& layout = s->view->layout();
   const QRectF from = *layout.getRectForPosition(DocumentPosition::text(chapters[1], 0));
@@ -943,13 +949,7 @@ void BM_drag_floor(benchmark::State& state) {
   auto* s = viewSession();
   const auto look = paragraphLook();
   if (!s || !look) return state.SkipWithError("no manuscript: run ./dev bench");
-  std::vector<QString> chapters;
-  for (int i = 0; i < s->document->nodeCount() && chapters.size() < 3; ++i) {
-    const auto& node = s->document->getNodeAt(i);
-    const MetadataValue type = node->getMetadataValue(QStringLiteral("blockType"));
-    const auto* named = dynamic_cast<const NamedTextAttribution*>(type.asAttribution());
-    if (named && named->id() == QLatin1String("header1")) chapters.push_back(node->id());
-  }
+  const std::vector<QString> chapters = firstChapterHeadings(*s);
   if (chapters.size() < 3) return state.SkipWithError("the manuscript has too few chapters");
   auto& layout = s->view->layout();
   const QRectF from = *layout.getRectForPosition(DocumentPosition::text(chapters[1], 0));
