@@ -20,8 +20,13 @@
 #include <QTextDocument>
 #include <QAbstractTextDocumentLayout>
 #include <QTimer>
+#include <QStaticText>
+#include <QPainter>
+#include <QPaintEvent>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <ctime>
 #include <string_view>
 #include <tuple>
@@ -35,6 +40,8 @@
 #include "brava_editor/default_editor/default_request_handlers.h"
 #include "brava_editor/default_editor/newline_commands.h"
 #include "brava_editor/presentation/component_builders.h"
+#include "brava_editor/presentation/repeating_timer.h"
+#include "brava_editor/presentation/scrolling.h"
 #include "brava_editor/views/brava_editor.h"
 #include "features/documents/domain/usecases/document_serialization.h"
 #include "features/writing_aids/bloc/grammar_bloc.h"
@@ -681,22 +688,68 @@ void dragMouse(QWidget* target, QEvent::Type type, QPointF at, Qt::MouseButtons 
 // nothing scrolls: the selection and its paint alone.
 constexpr double kAutoScrollZone = 100;
 
-void dragChapter(benchmark::State& state, bool withinScreen) {
-  auto* s = viewSession();
-  if (!s) return state.SkipWithError("no manuscript: run ./dev bench");
+// Under callgrind (`--toggle-collect='*dragScrollStep*'`) a profile of a few
+// scrolling steps of each drag is enough: TELLWICK_DRAG_STEPS caps the steps
+// that scroll there. Unset, the drag is whole.
+int dragScrollStepsCap() {
+  static const int cap = qEnvironmentVariableIntValue("TELLWICK_DRAG_STEPS");
+  return cap > 0 ? cap : std::numeric_limits<int>::max();
+}
+bool dragProfiled() { return dragScrollStepsCap() != std::numeric_limits<int>::max(); }
+
+// While profiled, the auto-scroll's ticks never come: a tick is due every
+// 16 ms, about once in thirty steps of the real drag, but in nearly every
+// step of one slowed fifty times, which would count its scrolls and paints
+// as the step's and vary with the machine.
+void stillAutoScroll(ViewSession& s) {
+  struct NoTicks final : RepeatingTimer {
+    void start(int, std::function<void()>) override {}
+    void stop() override {}
+    bool isActive() const override { return false; }
+  };
+  QWidget* box = s.view->view().viewport();
+  ScrollPosition* position = s.view->view().scrollPosition();
+  s.view->autoScrollController().attachScrollable(
+      [box] { return ViewportBox{QPointF(box->mapToGlobal(QPoint(0, 0))), QSizeF(box->size())}; },
+      [position] { return position; }, std::make_unique<NoTicks>());
+}
+
+// The ids of the book's first three chapter headings.
+std::vector<QString> firstChapterHeadings(const ViewSession& s) {
   std::vector<QString> chapters;
-  for (int i = 0; i < s->document->nodeCount() && chapters.size() < 3; ++i) {
-    const auto& node = s->document->getNodeAt(i);
+  for (int i = 0; i < s.document->nodeCount() && chapters.size() < 3; ++i) {
+    const auto& node = s.document->getNodeAt(i);
     const MetadataValue type = node->getMetadataValue(QStringLiteral("blockType"));
     const auto* named = dynamic_cast<const NamedTextAttribution*>(type.asAttribution());
     if (named && named->id() == QLatin1String("header1")) chapters.push_back(node->id());
   }
+  return chapters;
+}
+
+// The pointer moves and the view follows, until painted.
+void dragStepOurs(ViewSession& s, QWidget* viewport, double x, double pointerY, std::optional<double> scrollBy) {
+  const int before = s.view->view().passes();
+  if (scrollBy) s.view->scroller().jumpTo(s.view->scroller().offset() + *scrollBy);
+  dragMouse(viewport, QEvent::MouseMove, QPointF(x, pointerY), Qt::LeftButton);
+  s.untilPainted(before);
+}
+
+// A step that scrolls, in a function of its own that a profiler counts alone.
+[[gnu::noinline]] void dragScrollStepOurs(ViewSession& s, QWidget* viewport, double x, double pointerY, double line) {
+  dragStepOurs(s, viewport, x, pointerY, line);
+}
+
+void dragChapter(benchmark::State& state, bool withinScreen) {
+  auto* s = viewSession();
+  if (!s) return state.SkipWithError("no manuscript: run ./dev bench");
+  const std::vector<QString> chapters = firstChapterHeadings(*s);
   if (chapters.size() < 3) return state.SkipWithError("the manuscript has too few chapters");
   auto& layout = s->view->layout();
   const QRectF from = *layout.getRectForPosition(DocumentPosition::text(chapters[1], 0));
   const QRectF to = *layout.getRectForPosition(DocumentPosition::text(chapters[2], 0));
   const double line = layout.getRectForPosition(DocumentPosition::text(middleId(*s), 0))->height();
   QWidget* viewport = s->view->view().viewport();
+  if (dragProfiled()) stillAutoScroll(*s);
   DragFigures figures;
   for (auto _ : state) {
     s->view->scroller().jumpTo(from.top() - 10);
@@ -709,16 +762,16 @@ void dragChapter(benchmark::State& state, bool withinScreen) {
     const double distance = withinScreen ? viewport->height() - kAutoScrollZone - line - start.y()
                                          : to.center().y() - from.center().y();
     double pointerY = start.y();
-    for (double y = start.y() + line; y <= start.y() + distance; y += line) {
+    int scrolls = 0;
+    for (double y = start.y() + line; y <= start.y() + distance && scrolls < dragScrollStepsCap(); y += line) {
       const auto stepStart = std::chrono::steady_clock::now();
-      const int before = s->view->view().passes();
       if (pointerY + line > rest) {
-        s->view->scroller().jumpTo(s->view->scroller().offset() + line);
+        dragScrollStepOurs(*s, viewport, start.x() + 200, pointerY, line);
+        ++scrolls;
       } else {
         pointerY += line;
+        dragStepOurs(*s, viewport, start.x() + 200, pointerY, std::nullopt);
       }
-      dragMouse(viewport, QEvent::MouseMove, QPointF(start.x() + 200, pointerY), Qt::LeftButton);
-      s->untilPainted(before);
       figures.add(std::chrono::duration<double>(std::chrono::steady_clock::now() - stepStart).count());
     }
     figures.scrolled(s->view->scroller().offset() - (from.top() - 10));
@@ -822,6 +875,128 @@ void dragChapterQTextEdit(benchmark::State& state, bool withinScreen) {
   figures.report(state);
 }
 
+// The floor under any view's drag step: a bare widget of the same size whose
+// step moves the pointer over it, scrolls our text column's width of its
+// store by a line (`QWidget::scroll`, as our view's scroll does) and paints
+// the strip that exposes with the lines of glyphs that fall in it (laid out
+// once, as our kept line boxes are), waiting until painted. No document, no
+// selection, no layers: what is left of a step beyond it is our own work.
+class DragFloorWidget final : public QWidget {
+ public:
+  DragFloorWidget(const ParagraphLook& look, const QStringList& texts, std::pair<double, double> column)
+      : line_(look.lineHeight), left_(column.first) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAutoFillBackground(false);
+    setFont(look.font);
+    // As many laid-out lines as a screen and a half shows, reused down the chapter.
+    const int count = static_cast<int>(1.5 * 700 / line_) + 1;
+    for (int i = 0; i < count && i < texts.size(); ++i) {
+      QStaticText text(texts[i].left(90));
+      text.setTextFormat(Qt::PlainText);
+      text.prepare(QTransform(), look.font);
+      lines_.push_back(text);
+    }
+    constexpr int kOverhang = 32;
+    columnRect_ = QRect(QPoint(static_cast<int>(std::floor(column.first)) - kOverhang, 0),
+                        QPoint(static_cast<int>(std::ceil(column.second)) + kOverhang, 699));
+  }
+  int passes() const { return passes_; }
+  // Scrolls by the pixels the fractional offset crossed, as the scroll bar's rounding does.
+  void scrollBy(double by) {
+    const int before = static_cast<int>(std::lround(offset_));
+    offset_ += by;
+    const int dy = static_cast<int>(std::lround(offset_)) - before;
+    if (dy != 0) scroll(0, -dy, columnRect_.intersected(rect()));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    ++passes_;
+    QPainter painter(this);
+    const int shown = static_cast<int>(std::lround(offset_));
+    for (const QRect& r : event->region()) {
+      painter.fillRect(r, Qt::white);
+      const int first = static_cast<int>(std::floor((r.top() + shown) / line_));
+      const int last = static_cast<int>(std::floor((r.bottom() + shown) / line_));
+      for (int i = first; i <= last && !lines_.empty(); ++i) {
+        painter.drawStaticText(QPointF(left_, i * line_ - shown), lines_[static_cast<std::size_t>(i) % lines_.size()]);
+      }
+    }
+  }
+
+ private:
+  double line_;
+  double left_;
+  double offset_ = 0;
+  int passes_ = 0;
+  QRect columnRect_;
+  std::vector<QStaticText> lines_;
+};
+
+void dragStepFloor(DragFloorWidget& floor, double x, double pointerY, std::optional<double> scrollBy) {
+  const int before = floor.passes();
+  if (scrollBy) floor.scrollBy(*scrollBy);
+  dragMouse(&floor, QEvent::MouseMove, QPointF(x, pointerY), Qt::LeftButton);
+  for (int i = 0; i < 50 && floor.passes() == before; ++i) QApplication::processEvents();
+}
+
+[[gnu::noinline]] void dragScrollStepFloor(DragFloorWidget& floor, double x, double pointerY, double line) {
+  dragStepFloor(floor, x, pointerY, line);
+}
+
+// The same steps as our drag (same start, line and count), on the floor widget.
+void BM_drag_floor(benchmark::State& state) {
+  auto* s = viewSession();
+  const auto look = paragraphLook();
+  if (!s || !look) return state.SkipWithError("no manuscript: run ./dev bench");
+  const std::vector<QString> chapters = firstChapterHeadings(*s);
+  if (chapters.size() < 3) return state.SkipWithError("the manuscript has too few chapters");
+  auto& layout = s->view->layout();
+  const QRectF from = *layout.getRectForPosition(DocumentPosition::text(chapters[1], 0));
+  const QRectF to = *layout.getRectForPosition(DocumentPosition::text(chapters[2], 0));
+  const double line = look->lineHeight;
+  const QStringList lines = bench::novelLines();
+  QStringList texts;
+  for (const QString& l : lines) {
+    if (!l.trimmed().isEmpty()) texts.push_back(l);
+    if (texts.size() > 200) break;
+  }
+  DragFloorWidget floor(*look, texts, layout.columnSpan());
+  floor.resize(s->view->view().viewport()->size());
+  floor.show();
+  QApplication::processEvents();
+  const QPointF start(from.left() + 4, 10 + from.height() / 2);
+  DragFigures figures;
+  for (auto _ : state) {
+    floor.update();
+    QApplication::processEvents();
+    const auto began = std::chrono::steady_clock::now();
+    dragMouse(&floor, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    const double rest = floor.height() - kDragEdgeRest;
+    const double distance = to.center().y() - from.center().y();
+    double pointerY = start.y();
+    int scrolls = 0;
+    double scrolled = 0;
+    for (double y = start.y() + line; y <= start.y() + distance && scrolls < dragScrollStepsCap(); y += line) {
+      const auto stepStart = std::chrono::steady_clock::now();
+      if (pointerY + line > rest) {
+        dragScrollStepFloor(floor, start.x() + 200, pointerY, line);
+        ++scrolls;
+        scrolled += line;
+      } else {
+        pointerY += line;
+        dragStepFloor(floor, start.x() + 200, pointerY, std::nullopt);
+      }
+      figures.add(std::chrono::duration<double>(std::chrono::steady_clock::now() - stepStart).count());
+    }
+    figures.scrolled(scrolled);
+    dragMouse(&floor, QEvent::MouseButtonRelease, start, Qt::NoButton);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+    QTest::qWait(350);
+  }
+  figures.report(state);
+}
+
 void BM_drag_chapter_qtextedit(benchmark::State& state) { dragChapterQTextEdit(state, false); }
 void BM_drag_screen_qtextedit(benchmark::State& state) { dragChapterQTextEdit(state, true); }
 
@@ -846,6 +1021,7 @@ TELLWICK_VIEW_CASE(BM_drag_chapter)->Iterations(5);
 BENCHMARK(BM_enter_model)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_letter_model)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300)->Repetitions(5)->ReportAggregatesOnly(true);
 TELLWICK_VIEW_CASE(BM_drag_chapter_qtextedit)->Iterations(5);
+TELLWICK_VIEW_CASE(BM_drag_floor)->Iterations(5);
 TELLWICK_VIEW_CASE(BM_drag_screen)->Iterations(5);
 TELLWICK_VIEW_CASE(BM_drag_screen_qtextedit)->Iterations(5);
 
@@ -864,7 +1040,7 @@ class ViewRatioReporter final : public benchmark::ConsoleReporter {
         const QString stepName = QString(name)
                                      .replace(QLatin1String("drag_chapter"), QLatin1String("drag_step"))
                                      .replace(QLatin1String("drag_screen"), QLatin1String("drag_screen_step"));
-        medians_[stepName] = step->second.value;
+        if (stepName != name) medians_[stepName] = step->second.value;
       }
       for (const auto& [counter, value] : run.counters) counters_[name + QLatin1Char('.') + QString::fromStdString(counter)] = value.value;
     }
@@ -927,6 +1103,14 @@ class ViewRatioReporter final : public benchmark::ConsoleReporter {
         std::printf("caret_page frames  ours beyond empty frames %9.3f ms   qtextedit %9.3f ms   %s\n", beyond, twin,
                     beyond <= twin ? "within its one frame" : "above its one frame");
       }
+    }
+    if (medians_.count("drag_floor") && medians_.count("drag_chapter")) {
+      // The bare widget's scroll and strip: what no view's step can go below.
+      std::printf("drag_floor         bare widget %9.3f ms (step %.3f ms)   ours %9.3f ms (step %.3f ms)   "
+                  "ours beyond the floor %.3f ms a step (goal 40 ms: 0.18 ms a step)\n",
+                  medians_["drag_floor"], counters_["drag_floor.step_median_ms"], medians_["drag_chapter"],
+                  counters_["drag_chapter.step_median_ms"],
+                  counters_["drag_chapter.step_median_ms"] - counters_["drag_floor.step_median_ms"]);
     }
     for (const char* drag : {"drag_chapter", "drag_screen"}) {
       for (const char* counter : {"steps", "scrolled_px"}) {

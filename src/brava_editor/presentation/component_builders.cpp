@@ -43,6 +43,7 @@ class BuildersTextHolder final : public LayoutComponent {
     return component_.update(static_cast<const ViewModel&>(viewModel), width);
   }
   QSizeF size() const override { return component_.size(); }
+  std::vector<QRectF> repaintParts() const override { return component_.repaintParts(); }
   void paint(QPainter& painter, const QPointF& origin, const QRectF& exposed) const override {
     component_.paint(painter, origin, exposed);
   }

@@ -12,6 +12,7 @@
 #include <QSizeF>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QPainter;
 class QWidget;
@@ -29,6 +30,9 @@ class LayoutComponent {
   // fills; answers the area to repaint in its own coordinates.
   virtual QRectF update(const SingleColumnLayoutComponentViewModel& viewModel, double width) = 0;
   virtual QSizeF size() const = 0;
+  // The last update's area in pieces inside it, when a few narrow ones hold
+  // all that changed; empty: the whole area.
+  virtual std::vector<QRectF> repaintParts() const { return {}; }
   // Paints the part inside `exposed` (its own coordinates) at `origin`.
   virtual void paint(QPainter& painter, const QPointF& origin, const QRectF& exposed) const = 0;
   // None for a component the caret skips (the unknown component).

@@ -30,6 +30,10 @@ QRectF ProxyTextComponent::placeText(const TextComponentValues& values, double w
   QRectF dirty = text_.update(values, textWidth).translated(origin);
   textOrigin_ = origin;
   size_ = QSizeF(width, text_.size().height() + 2 * inset);
+  repaintParts_.clear();
+  if (!moved && size_ == oldSize) {
+    for (const QRectF& part : text_.repaintParts()) repaintParts_.push_back(part.translated(origin));
+  }
   if (moved || size_.width() != oldSize.width()) {
     dirty = dirty.united(QRectF(QPointF(0, 0), size_)).united(QRectF(QPointF(0, 0), oldSize));
   } else if (size_.height() != oldSize.height()) {
@@ -63,7 +67,10 @@ QRectF BlockquoteComponent::update(const BlockquoteComponentViewModel& viewModel
   const QSizeF oldSize = size_;
   QRectF dirty = placeText(values, width, indent, kBlockquotePadding);
   // The ground's rounded corners go with its bottom.
-  if (decorationChanged || size_ != oldSize) dirty = QRectF(QPointF(0, 0), size_).united(QRectF(QPointF(0, 0), oldSize));
+  if (decorationChanged || size_ != oldSize) {
+    dirty = QRectF(QPointF(0, 0), size_).united(QRectF(QPointF(0, 0), oldSize));
+    repaintParts_.clear();
+  }
   return dirty;
 }
 
@@ -102,7 +109,10 @@ QRectF ListItemComponent::update(const ListItemComponentViewModel& viewModel, do
   firstLineHeight_ = base.fontSize.value_or(16.0) * lineFactor;
   columnWidth_ = defaultListItemIndentCalculator(base, viewModel.indent);
   QRectF dirty = placeText(values, width, columnWidth_, 0);
-  if (markerChanged) dirty = dirty.united(markerColumn().united(numeralRect()));
+  if (markerChanged) {
+    dirty = dirty.united(markerColumn().united(numeralRect()));
+    repaintParts_.clear();
+  }
   return dirty;
 }
 

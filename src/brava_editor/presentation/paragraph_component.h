@@ -18,6 +18,8 @@ class ProxyTextComponent : public DocumentComponent, public TextComposable {
   QPointF textOrigin() const { return textOrigin_; }
   QSizeF size() const { return size_; }
   bool releaseShaping() { return text_.releaseShaping(); }
+  // The last update's area in pieces, as the text told them; empty: the whole area.
+  const std::vector<QRectF>& repaintParts() const { return repaintParts_; }
 
   bool isVisualSelectionSupported() const override { return text_.isVisualSelectionSupported(); }
   bool isRightToLeft() const override { return text_.isRightToLeft(); }
@@ -77,6 +79,7 @@ class ProxyTextComponent : public DocumentComponent, public TextComposable {
   TextComponent text_;
   QPointF textOrigin_;
   QSizeF size_{0, 0};
+  std::vector<QRectF> repaintParts_;
 };
 
 class ParagraphComponent final : public ProxyTextComponent {

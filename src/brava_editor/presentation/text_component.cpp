@@ -37,6 +37,15 @@ bool textComponentSameUnderlines(const std::vector<Underlines>& a, const std::ve
   return true;
 }
 
+// Letters of left-to-right scripts only (Latin, Greek, Cyrillic, Armenian):
+// a range of them on one line has one box, from its first to its last.
+bool textComponentSingleDirection(QStringView text) {
+  for (const QChar c : text) {
+    if (c.unicode() >= 0x0590) return false;
+  }
+  return true;
+}
+
 // A line feed is a soft line break inside the node.
 QString textComponentLayoutText(const SpannedText& text) {
   QString laid = text.textWithPlaceholders();
@@ -329,16 +338,21 @@ QRectF TextComponent::update(const TextComponentValues& values, double width) {
   const std::vector<Line> oldLines = lines_;
   const QString oldText = layoutText_;
   const bool selectionChanged = !textComponentSameSelection(values.selection, values_.selection);
-  const bool otherDecorationsChanged = values.selectionColor != values_.selectionColor ||
-                                       values.highlightWhenEmpty != values_.highlightWhenEmpty ||
+  // The empty paragraph's highlight shows only while the text is empty: a
+  // drag that leaves a paragraph turns it on for every one it passed.
+  const bool emptyHighlightChanged = values.highlightWhenEmpty != values_.highlightWhenEmpty &&
+                                     (values.text.length() == 0 || values_.text.length() == 0);
+  const bool otherDecorationsChanged = values.selectionColor != values_.selectionColor || emptyHighlightChanged ||
                                        !textComponentSameUnderlines(values.underlines, values_.underlines);
   const bool decorationsChanged = selectionChanged || otherDecorationsChanged;
   // Only the selection moved over unchanged lines: the lines it entered or
   // left are repainted, not every selected one (a drag grows it by a line).
+  repaintParts_.clear();
   const std::optional<QRectF> selectionLines =
       selectionChanged && !otherDecorationsChanged && !relayout && values.text.length() > 0
-          ? changedSelectionLines(values_.selection, values.selection)
+          ? changedSelectionLines(values_.selection, values.selection, repaintParts_)
           : std::nullopt;
+  if (!selectionLines) repaintParts_.clear();
   const bool sameBuilders = values.inlineWidgetBuilders == values_.inlineWidgetBuilders;
   values_ = values;
   const std::vector<Run> oldRuns = std::exchange(runs_, std::move(runs));
@@ -387,7 +401,8 @@ QRectF TextComponent::update(const TextComponentValues& values, double width) {
 }
 
 std::optional<QRectF> TextComponent::changedSelectionLines(const std::optional<TextNodeSelection>& before,
-                                                           const std::optional<TextNodeSelection>& after) const {
+                                                           const std::optional<TextNodeSelection>& after,
+                                                           std::vector<QRectF>& parts) const {
   // The characters selected in one and not the other: at most two ranges.
   auto span = [](const std::optional<TextNodeSelection>& selection) {
     return selection && !selection->isCollapsed() ? std::make_pair(selection->start(), selection->end())
@@ -421,8 +436,32 @@ std::optional<QRectF> TextComponent::changedSelectionLines(const std::optional<T
     if (first == count) return std::nullopt;
     const double top = lines_[first].top;
     const double bottom = lines_[last].top + lines_[last].height;
-    dirty = dirty.united(QRectF(0, top, std::max(width_, size_.width()), bottom - top));
+    const double lineWidth = std::max(width_, size_.width());
+    dirty = dirty.united(QRectF(0, top, lineWidth, bottom - top));
+    // Left-to-right text: the highlight changed over the boxes of the
+    // characters that entered or left it, and nowhere else on their lines.
+    // Glyphs that overhang into them are drawn again, as the whole line is
+    // drawn under a part's clip. Elsewhere (another direction, a range on a
+    // line's edge that has no box) the whole line.
+    for (std::size_t i = first; i <= last; ++i) {
+      const Line& line = lines_[i];
+      const QRectF band(0, line.top, lineWidth, line.height);
+      const int lineEnd = line.start + line.length;
+      const int segmentStart = std::max(from, line.start);
+      const int segmentEnd = std::min(to, lineEnd);
+      if (segmentStart >= segmentEnd || values_.textDirection == TextDirection::rtl ||
+          !textComponentSingleDirection(QStringView(layoutText_).mid(line.start, line.length))) {
+        parts.push_back(band);
+        continue;
+      }
+      // One box from edge to edge: the caret's places, without the glyph
+      // runs the boxes cost. Slack for the highlight's rounded edges.
+      const auto [left, right] = std::minmax(caretX(segmentStart, static_cast<int>(i)), caretX(segmentEnd, static_cast<int>(i)));
+      parts.push_back(QRectF(left - 3, line.top, right - left + 6, line.height));
+    }
   }
+  // More than a few pieces: the union is as cheap to paint.
+  if (parts.size() > 4) parts.clear();
   return dirty;
 }
 

@@ -56,6 +56,10 @@ class TextComponent final : public DocumentComponent, public TextComposable {
   // Takes new values and a width; answers the area to repaint, in the
   // component's coordinates (empty when nothing visible changed).
   QRectF update(const TextComponentValues& values, double width);
+  // The last update's area in pieces inside it, when a few narrow ones hold
+  // all that changed (a drag's step changes the selection on part of two
+  // lines); empty: the whole area.
+  const std::vector<QRectF>& repaintParts() const { return repaintParts_; }
   QSizeF size() const { return size_; }
   int layoutCount() const { return layoutCount_; }
   // How many layouts the lines come from: one after a whole layout.
@@ -178,9 +182,12 @@ class TextComponent final : public DocumentComponent, public TextComposable {
   mutable std::optional<CaretRect> caretRect_;
   // Kept from the last update: a drag step asks for them several times.
   std::vector<QRectF> selectionBoxes_;
-  // The lines a change of the selection alone repaints; none: all of its boxes.
+  // The lines a change of the selection alone repaints; none: all of its
+  // boxes. `parts` gets the changed boxes of each line, where they can be told.
   std::optional<QRectF> changedSelectionLines(const std::optional<TextNodeSelection>& before,
-                                              const std::optional<TextNodeSelection>& after) const;
+                                              const std::optional<TextNodeSelection>& after,
+                                              std::vector<QRectF>& parts) const;
+  std::vector<QRectF> repaintParts_;
   QRectF decorations_;
   struct PlacedView {
     int offset;

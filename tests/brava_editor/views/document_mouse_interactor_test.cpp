@@ -2,8 +2,10 @@
 #include "brava_editor/core/image_node.h"
 #include "brava_editor/core/link_attribution.h"
 #include "editor_mouse_fixture.h"
+#include "features/editor/presentation/view/painted_view.h"
 
 #include <QLineF>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -242,6 +244,63 @@ TEST(DocumentMouseInteractorTest, DragAboveTheViewportScrollsWithTheStartAnchore
   EXPECT_EQ(f.selection()->base(), *underStart);
   f.release(QPoint(200, -150));
   EXPECT_FALSE(f.view->autoScrollController().isAutoScrolling());
+}
+
+// A drag down a line at a time repaints where the selection changed: on the
+// line it left, from the old end to the line's end, and on the line it
+// entered, from its start to the new end; the paragraph it leaves, now
+// selected to its end, keeps the lines before its last (the highlight an
+// empty paragraph gets inside a selection shows on no text). What is painted
+// step by step is what a whole repaint draws.
+TEST(DocumentMouseInteractorTest, ADragIntoTheNextParagraphRepaintsOnlyTheLinesThatChanged) {
+  QString words;
+  for (int i = 0; i < 70; ++i) words += QStringLiteral("word%1 ").arg(i);
+  EditorMouseFixture f({mousePara("a", words.trimmed()), mousePara("b", words.trimmed()), mousePara("c", words.trimmed())});
+  f.view->resize(600, 700);
+  f.tickAutoScrollByHand();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  struct Painted : QObject {
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(event)->region();
+      return false;
+    }
+    QRegion region;
+  } painted;
+  f.viewport()->installEventFilter(&painted);
+  const QPoint start = f.at("a", 0);
+  const QRectF aFirst = *f.layout().getRectForPosition(DocumentPosition::text("a", 0));
+  const double line = aFirst.height();
+  const QRect aFirstLine = QRectF(0, aFirst.top() - f.view->view().scrollOffset(), f.viewport()->width(), line).toRect();
+  f.press(start);
+  auto area = [](const QRegion& region) {
+    int pixels = 0;
+    for (const QRect& r : region) pixels += r.width() * r.height();
+    return pixels;
+  };
+  const int twoLines = static_cast<int>(2 * line) * f.viewport()->width();
+  bool crossed = false;
+  int narrowSteps = 0;
+  for (int y = start.y() + static_cast<int>(line); y < f.at("c", 0).y(); y += static_cast<int>(line)) {
+    const int passes = f.view->view().passes();
+    const std::optional<DocumentSelection> before = f.selection();
+    painted.region = QRegion();
+    f.moveHeld(QPoint(start.x() + 150, y));
+    tellwick::testing::waitUntil([&] { return f.view->view().passes() > passes; }, 1000);
+    ASSERT_TRUE(f.selection());
+    const QString extent = f.selection()->extent().nodeId();
+    if (!crossed && extent == QLatin1String("b")) {
+      crossed = true;
+      EXPECT_FALSE(painted.region.intersects(aFirstLine.adjusted(0, 2, 0, -2)));
+      EXPECT_TRUE(paint_check::paintedAsAFullRepaint(*f.view));
+    } else if (before && before->extent().nodeId() == extent && area(painted.region) < twoLines * 3 / 4) {
+      ++narrowSteps;
+    }
+  }
+  EXPECT_TRUE(crossed);
+  // Steps within a paragraph paint part of each of the two lines.
+  EXPECT_GE(narrowSteps, 10);
+  EXPECT_TRUE(paint_check::paintedAsAFullRepaint(*f.view));
+  f.release(QPoint(start.x() + 150, f.at("c", 0).y()));
 }
 
 TEST(DocumentMouseInteractorTest, LinksOpenWithControlAndShowTheHand) {

@@ -272,7 +272,15 @@ bool SingleColumnDocumentLayout::ensureLaidOut(int index) const {
   entry.stale = false;
   const double delta = height - entry.height;
   const QRectF box = bounds(entry);
-  if (wasLaidOut && !dirty.isEmpty()) reportRepaint(dirty.translated(box.topLeft()));
+  if (wasLaidOut && !dirty.isEmpty()) {
+    // A drag's step: the selection changed on part of two lines.
+    const std::vector<QRectF> parts = delta == 0 && entry.component ? entry.component->repaintParts() : std::vector<QRectF>{};
+    if (parts.empty()) {
+      reportRepaint(dirty.translated(box.topLeft()));
+    } else {
+      for (const QRectF& part : parts) reportRepaint(part.translated(box.topLeft()));
+    }
+  }
   if (delta == 0) return false;
   const double topBefore = columnOrigin().y() + entry.top;
   const double oldHeight = entry.height;
