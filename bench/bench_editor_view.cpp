@@ -28,6 +28,11 @@
 #include <map>
 #include <memory>
 #include <optional>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
 
 #include "resident_memory.h"
 #include "brava_editor/core/composer_commands.h"
@@ -71,11 +76,25 @@ struct ViewSession {
   void untilPainted(int before) {
     for (int i = 0; i < 50 && view->view().passes() == before; ++i) QApplication::processEvents();
   }
+  // The caret placed far from the view scrolls to it over a few frames; the
+  // letters are timed once its line is shown, so each of them is painted
+  // (typed during the scroll, they changed nothing on screen).
   void caretAtEndOf(const QString& id) {
     const auto node = std::dynamic_pointer_cast<const TextNode>(document->getNodeById(id));
     editor.execute(std::make_shared<ChangeSelectionRequest>(
         DocumentSelection::collapsed(DocumentPosition::text(id, node->text().length())), SelectionChangeType::placeCaret,
         QStringLiteral("userInteraction")));
+    const auto shown = [&] {
+      const auto caret = view->layout().getRectForPosition(composer->selection()->extent());
+      const double top = view->view().scrollOffset();
+      return caret && caret->top() >= top && caret->bottom() <= top + view->view().viewport()->height();
+    };
+    for (int i = 0; i < 200 && !shown(); ++i) QTest::qWait(5);
+    double last = -1;
+    for (int i = 0; i < 200 && view->view().scrollOffset() != last; ++i) {
+      last = view->view().scrollOffset();
+      QTest::qWait(20);
+    }
   }
   std::shared_ptr<MutableDocument> document;
   std::shared_ptr<MutableDocumentComposer> composer;
@@ -139,11 +158,14 @@ void BM_keystroke(benchmark::State& state) {
   for (int i = 0; i < 10000 && textOf(*s, id) != original && !s->editor.history().empty(); ++i) s->editor.undo();
   s->caretAtEndOf(id);
   QApplication::processEvents();
+  // Only the letters count under callgrind --collect-atstart=no.
+  CALLGRIND_TOGGLE_COLLECT;
   timed(state, [&] {
     const int before = s->view->view().passes();
     QTest::keyClick(s->view.get(), Qt::Key_A);
     s->untilPainted(before);
   });
+  CALLGRIND_TOGGLE_COLLECT;
 }
 
 // The letter again with grammar checking on: each change only restarts the

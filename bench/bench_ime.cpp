@@ -16,6 +16,11 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
 
 #include "brava_editor/core/composer_commands.h"
 #include "brava_editor/default_editor/default_reactions.h"
@@ -68,6 +73,19 @@ struct ImeSession {
     editor.execute(std::make_shared<ChangeSelectionRequest>(
         DocumentSelection::collapsed(DocumentPosition::text(node->id(), node->text().length())),
         SelectionChangeType::placeCaret, QStringLiteral("userInteraction")));
+    // Timed once the view has scrolled to the caret: events during the
+    // scroll changed nothing on screen and waited for a paint in vain.
+    const auto shown = [&] {
+      const auto caret = view->layout().getRectForPosition(composer->selection()->extent());
+      const double top = view->view().scrollOffset();
+      return caret && caret->top() >= top && caret->bottom() <= top + view->view().viewport()->height();
+    };
+    for (int i = 0; i < 200 && !shown(); ++i) QTest::qWait(5);
+    double last = -1;
+    for (int i = 0; i < 200 && view->view().scrollOffset() != last; ++i) {
+      last = view->view().scrollOffset();
+      QTest::qWait(20);
+    }
   }
   std::shared_ptr<MutableDocument> document;
   std::shared_ptr<MutableDocumentComposer> composer;
@@ -191,11 +209,14 @@ void BM_keystroke_ime(benchmark::State& state) {
   auto* s = session();
   if (!s) return state.SkipWithError("no manuscript: run ./dev bench");
   s->caretAtEndOfMiddle();
+  // Only the letters count under callgrind --collect-atstart=no.
+  CALLGRIND_TOGGLE_COLLECT;
   timed(state, [&] {
     const int before = s->view->view().passes();
     QTest::keyClick(s->view.get(), Qt::Key_A);
     s->untilPainted(before);
   });
+  CALLGRIND_TOGGLE_COLLECT;
 }
 
 void BM_keystroke_ime_qtextedit(benchmark::State& state) {
