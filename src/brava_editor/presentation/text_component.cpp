@@ -387,8 +387,8 @@ QRectF TextComponent::update(const TextComponentValues& values, double width) {
           continue;
         }
         if (before && after) {
-          if (const std::optional<double> from = changedFromX(i, *before, oldText, firstRestyled)) {
-            dirty = dirty.united(QRectF(*from, after->top, width - *from, after->height));
+          if (const auto span = changedSpan(i, *before, oldText, firstRestyled)) {
+            dirty = dirty.united(QRectF(span->first, after->top, span->second - span->first, after->height));
             continue;
           }
         }
@@ -404,8 +404,8 @@ QRectF TextComponent::update(const TextComponentValues& values, double width) {
   return dirty;
 }
 
-std::optional<double> TextComponent::changedFromX(std::size_t index, const Line& before, const QString& oldText,
-                                                  int firstRestyled) const {
+std::optional<std::pair<double, double>> TextComponent::changedSpan(std::size_t index, const Line& before,
+                                                                    const QString& oldText, int firstRestyled) const {
   const Line& after = lines_[index];
   if (values_.textAlign != TextAlignment::left || values_.textDirection != TextDirection::ltr ||
       !inlineViews_.empty() || before.start != after.start || before.top != after.top ||
@@ -427,9 +427,15 @@ std::optional<double> TextComponent::changedFromX(std::size_t index, const Line&
   // kerned pair; a line height of slack covers ink that overhangs them.
   constexpr qsizetype kJoinedLetters = 2;
   if (same <= kJoinedLetters) return std::nullopt;
-  const double x = caretX(after.start + static_cast<int>(same - kJoinedLetters), static_cast<int>(index)) - after.height;
-  if (x <= 0) return std::nullopt;
-  return x;
+  const double from = caretX(after.start + static_cast<int>(same - kJoinedLetters), static_cast<int>(index)) - after.height;
+  if (from <= 0) return std::nullopt;
+  // Past the longer of the two texts the line is blank in both, unless a
+  // highlight reaches there.
+  const bool highlighted = values_.selection && !values_.selection->isCollapsed();
+  const double ink = std::max(before.x + before.naturalWidth, after.x + after.naturalWidth) + after.height;
+  const double to = highlighted ? width_ : std::min(width_, ink);
+  if (to <= from) return std::nullopt;
+  return std::make_pair(from, to);
 }
 
 std::optional<QRectF> TextComponent::changedSelectionLines(const std::optional<TextNodeSelection>& before,

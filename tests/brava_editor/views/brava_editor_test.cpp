@@ -200,6 +200,8 @@ TEST(BravaEditorTest, KeystrokesPaintWhatAWholeRepaintDraws) {
       {"a letter after a ligature's start", "g", 39, [&] { QTest::keyClicks(f.view.get(), "i"); }},
       {"a letter after an overhanging j", "g", 22, [&] { QTest::keyClicks(f.view.get(), "f"); }},
       {"a backspace mid-line", "g", 16, [&] { QTest::keyClick(f.view.get(), Qt::Key_Backspace); }},
+      {"letters at the paragraph's end", "g", 45, [&] { QTest::keyClicks(f.view.get(), "fj"); }},
+      {"a backspace at the paragraph's end", "g", 47, [&] { QTest::keyClick(f.view.get(), Qt::Key_Backspace); }},
   };
   for (const Edit& edit : edits) {
     SCOPED_TRACE(edit.name);
