@@ -47,6 +47,7 @@
 #include "features/writing_aids/presentation/grammar_underline_layer.h"
 #include "platform/prefs/in_memory_preference_store.h"
 #include "platform/time/timer_source.h"
+#include "caret_in_view.h"
 #include "novel_document.h"
 #include "platform/log/logger.h"
 
@@ -77,25 +78,12 @@ struct ViewSession {
   void untilPainted(int before) {
     for (int i = 0; i < 50 && view->view().passes() == before; ++i) QApplication::processEvents();
   }
-  // The caret placed far from the view scrolls to it over a few frames; the
-  // letters are timed once its line is shown, so each of them is painted
-  // (typed during the scroll, they changed nothing on screen).
   void caretAtEndOf(const QString& id) {
     const auto node = std::dynamic_pointer_cast<const TextNode>(document->getNodeById(id));
     editor.execute(std::make_shared<ChangeSelectionRequest>(
         DocumentSelection::collapsed(DocumentPosition::text(id, node->text().length())), SelectionChangeType::placeCaret,
         QStringLiteral("userInteraction")));
-    const auto shown = [&] {
-      const auto caret = view->layout().getRectForPosition(composer->selection()->extent());
-      const double top = view->view().scrollOffset();
-      return caret && caret->top() >= top && caret->bottom() <= top + view->view().viewport()->height();
-    };
-    for (int i = 0; i < 200 && !shown(); ++i) QTest::qWait(5);
-    double last = -1;
-    for (int i = 0; i < 200 && view->view().scrollOffset() != last; ++i) {
-      last = view->view().scrollOffset();
-      QTest::qWait(20);
-    }
+    bench::waitUntilCaretShown(*view, composer->selection()->extent());
   }
   std::shared_ptr<MutableDocument> document;
   std::shared_ptr<MutableDocumentComposer> composer;

@@ -28,6 +28,7 @@
 #include "brava_editor/default_editor/document_ime/document_ime_serializer.h"
 #include "brava_editor/presentation/component_builders.h"
 #include "brava_editor/views/brava_editor.h"
+#include "caret_in_view.h"
 #include "novel_document.h"
 #include "platform/log/logger.h"
 
@@ -73,19 +74,7 @@ struct ImeSession {
     editor.execute(std::make_shared<ChangeSelectionRequest>(
         DocumentSelection::collapsed(DocumentPosition::text(node->id(), node->text().length())),
         SelectionChangeType::placeCaret, QStringLiteral("userInteraction")));
-    // Timed once the view has scrolled to the caret: events during the
-    // scroll changed nothing on screen and waited for a paint in vain.
-    const auto shown = [&] {
-      const auto caret = view->layout().getRectForPosition(composer->selection()->extent());
-      const double top = view->view().scrollOffset();
-      return caret && caret->top() >= top && caret->bottom() <= top + view->view().viewport()->height();
-    };
-    for (int i = 0; i < 200 && !shown(); ++i) QTest::qWait(5);
-    double last = -1;
-    for (int i = 0; i < 200 && view->view().scrollOffset() != last; ++i) {
-      last = view->view().scrollOffset();
-      QTest::qWait(20);
-    }
+    bench::waitUntilCaretShown(*view, composer->selection()->extent());
   }
   std::shared_ptr<MutableDocument> document;
   std::shared_ptr<MutableDocumentComposer> composer;
