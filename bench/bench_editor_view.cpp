@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QProcess>
 #include <QTextBlock>
 #include <QScrollBar>
@@ -33,6 +34,11 @@
 #include <map>
 #include <memory>
 #include <optional>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
 
 #include "resident_memory.h"
 #include "brava_editor/core/composer_commands.h"
@@ -48,6 +54,7 @@
 #include "features/writing_aids/presentation/grammar_underline_layer.h"
 #include "platform/prefs/in_memory_preference_store.h"
 #include "platform/time/timer_source.h"
+#include "caret_in_view.h"
 #include "novel_document.h"
 #include "platform/log/logger.h"
 
@@ -83,6 +90,7 @@ struct ViewSession {
     editor.execute(std::make_shared<ChangeSelectionRequest>(
         DocumentSelection::collapsed(DocumentPosition::text(id, node->text().length())), SelectionChangeType::placeCaret,
         QStringLiteral("userInteraction")));
+    bench::waitUntilCaretShown(*view, composer->selection()->extent());
   }
   std::shared_ptr<MutableDocument> document;
   std::shared_ptr<MutableDocumentComposer> composer;
@@ -146,10 +154,49 @@ void BM_keystroke(benchmark::State& state) {
   for (int i = 0; i < 10000 && textOf(*s, id) != original && !s->editor.history().empty(); ++i) s->editor.undo();
   s->caretAtEndOf(id);
   QApplication::processEvents();
+  // Only the letters count under callgrind --collect-atstart=no.
+  CALLGRIND_TOGGLE_COLLECT;
   timed(state, [&] {
     const int before = s->view->view().passes();
     QTest::keyClick(s->view.get(), Qt::Key_A);
     s->untilPainted(before);
+  });
+  CALLGRIND_TOGGLE_COLLECT;
+}
+
+// The harness alone: the same key click and wait for a paint, into a widget
+// that only repaints a letter's box. Printed beside ours as a floor, never
+// subtracted from it.
+class FloorWidget final : public QWidget {
+ public:
+  int passes = 0;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    event->accept();
+    update(kLetter);
+  }
+  void paintEvent(QPaintEvent*) override {
+    ++passes;
+    QPainter(this).fillRect(kLetter, Qt::white);
+  }
+
+ private:
+  static constexpr QRect kLetter{300, 300, 12, 24};
+};
+
+void BM_keystroke_floor(benchmark::State& state) {
+  FloorWidget widget;
+  widget.resize(900, 700);
+  widget.setFocusPolicy(Qt::StrongFocus);
+  widget.show();
+  QApplication::setActiveWindow(&widget);
+  widget.setFocus();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  timed(state, [&] {
+    const int before = widget.passes;
+    QTest::keyClick(&widget, Qt::Key_A);
+    for (int i = 0; i < 50 && widget.passes == before; ++i) QApplication::processEvents();
   });
 }
 
@@ -1003,6 +1050,7 @@ void BM_drag_screen_qtextedit(benchmark::State& state) { dragChapterQTextEdit(st
 #define TELLWICK_VIEW_CASE(name) \
   BENCHMARK(name)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
 TELLWICK_VIEW_CASE(BM_keystroke)->Iterations(200);
+TELLWICK_VIEW_CASE(BM_keystroke_floor)->Iterations(200);
 TELLWICK_VIEW_CASE(BM_keystroke_qtextedit)->Iterations(200);
 TELLWICK_VIEW_CASE(BM_keystroke_grammar)->Iterations(200);
 TELLWICK_VIEW_CASE(BM_keystroke_underlines)->Iterations(200);
@@ -1054,6 +1102,10 @@ class ViewRatioReporter final : public benchmark::ConsoleReporter {
       const double a = medians_[ours];
       const double b = medians_[ours + "_qtextedit"];
       std::printf("%-18s ours %9.3f ms   qtextedit %9.3f ms   ratio %.2f\n", name, a, b, b > 0 ? a / b : 0.0);
+    }
+    if (medians_.count("keystroke_floor")) {
+      std::printf("keystroke_floor    the harness alone %9.3f ms (a key click and a paint into an empty widget; not subtracted)\n",
+                  medians_["keystroke_floor"]);
     }
     if (counters_.count("keystroke_grammar.on_ms") && counters_.count("keystroke_grammar.off_ms")) {
       // Interleaved in one case: each "on" letter beside an "off" one.

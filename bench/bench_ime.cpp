@@ -16,6 +16,11 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
 
 #include "brava_editor/core/composer_commands.h"
 #include "brava_editor/default_editor/default_reactions.h"
@@ -23,6 +28,7 @@
 #include "brava_editor/default_editor/document_ime/document_ime_serializer.h"
 #include "brava_editor/presentation/component_builders.h"
 #include "brava_editor/views/brava_editor.h"
+#include "caret_in_view.h"
 #include "novel_document.h"
 #include "platform/log/logger.h"
 
@@ -68,6 +74,7 @@ struct ImeSession {
     editor.execute(std::make_shared<ChangeSelectionRequest>(
         DocumentSelection::collapsed(DocumentPosition::text(node->id(), node->text().length())),
         SelectionChangeType::placeCaret, QStringLiteral("userInteraction")));
+    bench::waitUntilCaretShown(*view, composer->selection()->extent());
   }
   std::shared_ptr<MutableDocument> document;
   std::shared_ptr<MutableDocumentComposer> composer;
@@ -191,11 +198,14 @@ void BM_keystroke_ime(benchmark::State& state) {
   auto* s = session();
   if (!s) return state.SkipWithError("no manuscript: run ./dev bench");
   s->caretAtEndOfMiddle();
+  // Only the letters count under callgrind --collect-atstart=no.
+  CALLGRIND_TOGGLE_COLLECT;
   timed(state, [&] {
     const int before = s->view->view().passes();
     QTest::keyClick(s->view.get(), Qt::Key_A);
     s->untilPainted(before);
   });
+  CALLGRIND_TOGGLE_COLLECT;
 }
 
 void BM_keystroke_ime_qtextedit(benchmark::State& state) {

@@ -8,6 +8,7 @@
 #include <QTextBoundaryFinder>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tellwick::editor {
 
@@ -378,6 +379,17 @@ QRectF TextComponent::update(const TextComponentValues& values, double width) {
       dirty = QRectF(QPointF(0, 0), oldSize).united(QRectF(QPointF(0, 0), size_));
     } else {
       // Only the lines whose text or place changed.
+      int firstRestyled = std::numeric_limits<int>::max();
+      for (std::size_t i = 0; i < runs_.size() || i < oldRuns.size(); ++i) {
+        if (i >= runs_.size() || i >= oldRuns.size()) {
+          firstRestyled = 0;
+          break;
+        }
+        if (runs_[i].start != oldRuns[i].start || runs_[i].length != oldRuns[i].length) {
+          firstRestyled = std::min(runs_[i].start, oldRuns[i].start) + std::min(runs_[i].length, oldRuns[i].length);
+          break;
+        }
+      }
       const std::size_t count = std::max(oldLines.size(), lines_.size());
       for (std::size_t i = 0; i < count; ++i) {
         const Line* before = i < oldLines.size() ? &oldLines[i] : nullptr;
@@ -387,6 +399,12 @@ QRectF TextComponent::update(const TextComponentValues& values, double width) {
             QStringView(oldText).mid(before->start, before->length) ==
                 QStringView(layoutText_).mid(after->start, after->length)) {
           continue;
+        }
+        if (before && after) {
+          if (const auto span = changedSpan(i, *before, oldText, firstRestyled)) {
+            dirty = dirty.united(QRectF(span->first, after->top, span->second - span->first, after->height));
+            continue;
+          }
         }
         if (before) dirty = dirty.united(QRectF(0, before->top, width, before->height));
         if (after) dirty = dirty.united(QRectF(0, after->top, width, after->height));
@@ -398,6 +416,40 @@ QRectF TextComponent::update(const TextComponentValues& values, double width) {
     if (decorationsChanged) dirty = dirty.united(oldDecorations).united(decorationsRect());
   }
   return dirty;
+}
+
+std::optional<std::pair<double, double>> TextComponent::changedSpan(std::size_t index, const Line& before,
+                                                                    const QString& oldText, int firstRestyled) const {
+  const Line& after = lines_[index];
+  if (values_.textAlign != TextAlignment::left || values_.textDirection != TextDirection::ltr ||
+      !inlineViews_.empty() || before.start != after.start || before.top != after.top ||
+      before.height != after.height || before.x != after.x) {
+    return std::nullopt;
+  }
+  const QStringView was = QStringView(oldText).mid(before.start, before.length);
+  const QStringView now = QStringView(layoutText_).mid(after.start, after.length);
+  // Bidirectional text may reorder the whole line.
+  const auto leftToRight = [](QStringView text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x0590; });
+  };
+  if (!leftToRight(was) || !leftToRight(now)) return std::nullopt;
+  qsizetype same = 0;
+  while (same < was.size() && same < now.size() && was.at(same) == now.at(same)) ++same;
+  same = std::min<qsizetype>(same, std::max(0, firstRestyled - after.start));
+  // A left-aligned line keeps the glyphs of its unchanged start in place.
+  // The two letters before the change may join it in a ligature or a
+  // kerned pair; a line height of slack covers ink that overhangs them.
+  constexpr qsizetype kJoinedLetters = 2;
+  if (same <= kJoinedLetters) return std::nullopt;
+  const double from = caretX(after.start + static_cast<int>(same - kJoinedLetters), static_cast<int>(index)) - after.height;
+  if (from <= 0) return std::nullopt;
+  // Past the longer of the two texts the line is blank in both, unless a
+  // highlight reaches there.
+  const bool highlighted = values_.selection && !values_.selection->isCollapsed();
+  const double ink = std::max(before.x + before.naturalWidth, after.x + after.naturalWidth) + after.height;
+  const double to = highlighted ? width_ : std::min(width_, ink);
+  if (to <= from) return std::nullopt;
+  return std::make_pair(from, to);
 }
 
 std::optional<QRectF> TextComponent::changedSelectionLines(const std::optional<TextNodeSelection>& before,

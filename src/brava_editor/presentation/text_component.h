@@ -22,6 +22,7 @@
 #include <QTextLayout>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -155,6 +156,11 @@ class TextComponent final : public DocumentComponent, public TextComposable {
   int lineIndexAtY(double y) const;
   TextNodePosition positionInLine(int line, double x) const;
   double caretX(int offset, int line) const;
+  // The x span over which line `index`, laid out again over `before`, may
+  // differ from it, with the slack its glyphs' ink needs; none when the
+  // whole line may. Nothing from `firstRestyled` on counts as unchanged.
+  std::optional<std::pair<double, double>> changedSpan(std::size_t index, const Line& before, const QString& oldText,
+                                                       int firstRestyled) const;
   double lineHeightAt(int offset) const;
   const TextNodePosition& textPosition(const NodePositionPtr& position) const;
   void refreshDecorations();

@@ -153,7 +153,8 @@ TEST(BravaEditorTest, KeystrokesPaintWhatAWholeRepaintDraws) {
                        viewPara("c", QStringLiteral("In the office the staff affixed a flyer.")),
                        viewPara("d", QStringLiteral("Latin then \u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD and Latin again.")),
                        viewPara("e", QStringLiteral("The last paragraph.")),
-                       viewPara("f", QStringLiteral("\u00C5ngstr\u00F6m \u00C9gypte gjpqy \u00C7a ").repeated(6).trimmed())});
+                       viewPara("f", QStringLiteral("\u00C5ngstr\u00F6m \u00C9gypte gjpqy \u00C7a ").repeated(6).trimmed()),
+                       viewPara("g", QStringLiteral("Type AWAY To Wave, fjord of fluffy affairs."))});
   f.view->resize(420, 500);
   QWidget* viewport = f.view->view().viewport();
   const auto settle = [&] {
@@ -193,6 +194,14 @@ TEST(BravaEditorTest, KeystrokesPaintWhatAWholeRepaintDraws) {
       {"a letter between lines of accents and descenders", "f", 70, [&] { QTest::keyClicks(f.view.get(), "y"); }},
       {"words that add a line below the paragraph's first", "f", 150,
        [&] { QTest::keyClicks(f.view.get(), " with more words"); }},
+      // Only the line's part from the change on is drawn again: kerned
+      // pairs, ligatures and overhanging letters just before it.
+      {"a letter inside a kerned pair", "g", 6, [&] { QTest::keyClicks(f.view.get(), "V"); }},
+      {"a letter after a ligature's start", "g", 39, [&] { QTest::keyClicks(f.view.get(), "i"); }},
+      {"a letter after an overhanging j", "g", 22, [&] { QTest::keyClicks(f.view.get(), "f"); }},
+      {"a backspace mid-line", "g", 16, [&] { QTest::keyClick(f.view.get(), Qt::Key_Backspace); }},
+      {"letters at the paragraph's end", "g", 45, [&] { QTest::keyClicks(f.view.get(), "fj"); }},
+      {"a backspace at the paragraph's end", "g", 47, [&] { QTest::keyClick(f.view.get(), Qt::Key_Backspace); }},
   };
   for (const Edit& edit : edits) {
     SCOPED_TRACE(edit.name);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace tellwick::editor {
 
@@ -45,7 +46,8 @@ SingleColumnDocumentLayout::SingleColumnDocumentLayout(SingleColumnLayoutPresent
     if (log.isLoggable(Level::FINE)) {
       log.fine(QStringLiteral("Layout presenter is dirty. Instructing it to update the view model."));
     }
-    presenter_.updateViewModel();
+    presenterDirty_ = true;
+    if (onChangePending) onChangePending();
   };
   listener_->onViewModelChange = [this](const ViewModelChanges& changes) {
     pending_ = true;
@@ -105,7 +107,13 @@ int SingleColumnDocumentLayout::componentCount() const {
 }
 
 void SingleColumnDocumentLayout::catchUp() const {
-  if (!pending_ || insideCatchUp_) return;
+  if (insideCatchUp_) return;
+  if (std::exchange(presenterDirty_, false)) {
+    insideCatchUp_ = true;
+    presenter_.updateViewModel();
+    insideCatchUp_ = false;
+  }
+  if (!pending_) return;
   insideCatchUp_ = true;
   const bool structural = pendingStructural_;
   pending_ = false;
@@ -213,11 +221,13 @@ void SingleColumnDocumentLayout::refreshTops() const {
 }
 
 QPointF SingleColumnDocumentLayout::columnOrigin() const {
+  if (presenterDirty_) catchUp();
   const EdgeInsets padding = presenter_.viewModel().padding();
   return QPointF(padding.left, padding.top);
 }
 
 QRectF SingleColumnDocumentLayout::outerBox(const Entry& entry) const {
+  if (presenterDirty_) catchUp();
   const EdgeInsets padding = presenter_.viewModel().padding();
   const double inner = std::max(0.0, width_ - padding.horizontal());
   const double width = entry.viewModel && entry.viewModel->maxWidth ? std::min(*entry.viewModel->maxWidth, inner) : inner;

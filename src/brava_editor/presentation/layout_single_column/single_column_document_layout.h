@@ -187,6 +187,10 @@ class SingleColumnDocumentLayout final : public DocumentLayout {
   mutable std::optional<std::pair<double, double>> columnSpan_;
   mutable EdgeInsets columnSpanPadding_;
   mutable bool insideCatchUp_ = false;
+  // The presenter was marked dirty and has not run since: it runs once when
+  // the layout catches up, so a keystroke's document and selection changes
+  // cost one run, not one each.
+  mutable bool presenterDirty_ = false;
   double width_ = -1;
   double viewportTop_ = 0;
   double viewportHeight_ = 0;
