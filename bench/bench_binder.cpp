@@ -12,6 +12,8 @@
 // - in the same project with 20 tags spread over the documents: turning one
 //   tag filter on (the display tree rebuilt and the visible rows laid out
 //   and painted), and a tags state that changes nothing the tree shows;
+// - the first start after the update that brought the list's two indexes,
+//   which builds them, on libraries of 5,000 and 20,000 documents of 2 KB;
 // - matching 1,000 documents of about 3 KB of words each against a smart
 //   collection's criteria with two tags, two statuses and a text.
 // Each figure prints its goal beside it (goal_ms).
@@ -27,6 +29,7 @@
 #include <string>
 
 #include "core/database/app_database.h"
+#include "core/database/operations/document_listing_indexes.h"
 #include "core/database/operations/document_operations.h"
 #include "core/database/operations/stream_transform.h"
 #include "core/sync/sync_database.h"
@@ -329,10 +332,53 @@ void BM_FirstOpenPeerBareSelect(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstOpenPeerBareSelect)
     ->Args({4750, 1024, 0})
+    ->Args({4750, 1024, 1})
     ->Args({4750, 2048, 1})
     ->Args({1000, 30 * 1024, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
+
+// The first start after the update that brought the two listing indexes
+// (core/database/operations/document_listing_indexes.h): the library's open,
+// which builds them once, on the thread that opens it (the UI thread at
+// start), beside the same open of a library that has them (second argument
+// 0). Arguments: documents of 2 KB, whether the indexes are missing.
+void BM_ListingIndexBuildAtFirstStart(benchmark::State& state) {
+  const int documents = static_cast<int>(state.range(0));
+  const bool missing = state.range(1) != 0;
+  BenchProject project(state, documents, 2048, true, 0);
+  if (!project.library.db) return;
+  project.library.close();
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (missing) {
+      Library library;
+      if (!library.open(project.path(), state)) return;
+      for (const char* index : {database::kDocumentListingIndex, database::kDocumentListingDetailsIndex}) {
+        if (!library.db->connection().execute(std::string("DROP INDEX IF EXISTS \"") + index + "\"")) {
+          state.SkipWithError("the index could not be dropped");
+          return;
+        }
+      }
+      library.close();
+    }
+    state.ResumeTiming();
+    auto local = openLibrary(project.path(), state);
+    if (!local) return;
+    state.PauseTiming();
+    local->close();
+    local.reset();
+    state.ResumeTiming();
+  }
+  state.counters["goal_ms"] = 100;
+}
+BENCHMARK(BM_ListingIndexBuildAtFirstStart)
+    ->Args({5000, 1})
+    ->Args({5000, 0})
+    ->Args({20000, 1})
+    ->Args({20000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // One autosave of a chapter (its content and word count): from its commit
 // until the binder has taken the new list and the panel has shown it.

@@ -408,7 +408,7 @@ Value columnValue(sqlite3_stmt* stmt, int i) {
 }  // namespace
 
 Result<void, SqlError> Database::run(std::string_view sql, const std::vector<Value>& args, Rows* rows,
-                                     bool firstRowOnly, const std::function<void(const Row&)>* onRow) {
+                                     bool firstRowOnly, const std::function<void(Row&)>* onRow) {
   auto prepared = prepare(sql);
   if (!prepared) return fail(prepared.error());
   Prepared p = std::move(prepared).value();
@@ -440,7 +440,8 @@ Result<void, SqlError> Database::run(std::string_view sql, const std::vector<Val
     values.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) values.push_back(columnValue(p.stmt, i));
     if (onRow) {
-      (*onRow)(Row(columns, std::move(values)));
+      Row row(columns, std::move(values));
+      (*onRow)(row);
       continue;
     }
     rows->emplace_back(columns, std::move(values));
@@ -452,7 +453,7 @@ Result<void, SqlError> Database::run(std::string_view sql, const std::vector<Val
 }
 
 Result<void, SqlError> Database::selectEach(std::string_view sql, const std::vector<Value>& args,
-                                            const std::function<void(const Row&)>& onRow) {
+                                            const std::function<void(Row&)>& onRow) {
   auto outcome = run(sql, args, nullptr, false, &onRow);
   afterCall();
   return outcome;

@@ -108,8 +108,9 @@ class Database {
                                                                const std::vector<Value>& args = {});
   // Hands each row to `onRow` as it is read; on an error the rows read before
   // it have been handed over already (reading what is left of a damaged file).
+  // The row is the callback's own: it may take its values (Row::takeValues).
   [[nodiscard]] Result<void, SqlError> selectEach(std::string_view sql, const std::vector<Value>& args,
-                                                  const std::function<void(const Row&)>& onRow);
+                                                  const std::function<void(Row&)>& onRow);
 
   std::int64_t lastInsertRowId() const;
   int changes() const;
@@ -182,7 +183,7 @@ class Database {
   void recycle(Prepared&& prepared);
   Result<void, SqlError> bind(sqlite3_stmt* stmt, const std::vector<Value>& args);
   Result<void, SqlError> run(std::string_view sql, const std::vector<Value>& args, Rows* rows,
-                             bool firstRowOnly, const std::function<void(const Row&)>* onRow = nullptr);
+                             bool firstRowOnly, const std::function<void(Row&)>* onRow = nullptr);
   void beginStatement();
   void endStatement(const TableSet& writtenTables, std::string_view sql);
   void afterCall();

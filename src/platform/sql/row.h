@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/sql/value.h"
@@ -25,7 +26,12 @@ class Row {
   bool has(std::string_view name) const { return indexOf(name) >= 0; }
 
   const Columns& columnNames() const { return *columns_; }
+  // The list of names this row shares with the others of its result.
+  const std::shared_ptr<const Columns>& sharedColumns() const { return columns_; }
   const std::vector<Value>& values() const { return values_; }
+  // The values moved out; the row is left without values (size 0), so only a
+  // row its holder owns outright (selectEach's) is taken.
+  std::vector<Value> takeValues() { return std::exchange(values_, {}); }
   std::size_t size() const { return values_.size(); }
 
   friend bool operator==(const Row& a, const Row& b) {

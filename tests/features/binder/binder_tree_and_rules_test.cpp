@@ -67,6 +67,18 @@ TEST(DocumentTreeTest, ParentCyclesAreInNoTreeAndMissingParentsMakeRoots) {
   EXPECT_EQ(filterDocumentTree(tree, "a").size(), 0u);
 }
 
+// Rows duplicated by sync share an id: the first of them placed takes the
+// children, which are shown once.
+TEST(DocumentTreeTest, ADuplicatedIdShowsItsChildrenOnceUnderTheFirstPlaced) {
+  const auto docs = listOf({{"F", std::nullopt, 0, true}, {"child", "F", 0}, {"F", std::nullopt, 1, true}, {"other", "F", 1}});
+  const DocumentTree tree = buildDocumentTree(docs);
+  ASSERT_EQ(tree.size(), 2u);
+  EXPECT_EQ(tree[0]->entity.get(), &(*docs)[0]);
+  EXPECT_EQ(rootIds(tree[0]->children), (std::vector<std::string>{"child", "other"}));
+  EXPECT_TRUE(tree[1]->children.empty());
+  EXPECT_EQ(idsOf(flattenVisibleDocuments(tree)), (std::vector<std::string>{"F", "child", "other", "F"}));
+}
+
 TEST(DocumentTreeTest, EqualSortOrdersComeByCreationThenIdOnEveryBuild) {
   const std::vector<Item> items = {{"z", std::nullopt, 1, false, true, 0, "", 5},
                                    {"b", std::nullopt, 1, false, true, 0, "", 2},
@@ -144,7 +156,7 @@ TEST(BinderRulesTest, CompendiumEntriesAreToldByTheirMetadata) {
 
 // The load's rows are given up; the list is the one a copy of them makes.
 TEST(BinderRulesTest, RowsGivenUpMakeTheSameListWithoutTheCompendiumEntries) {
-  std::vector<database::DocumentEntry> rows(4);
+  std::vector<database::DocumentEntry> rows(7);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     rows[i].id = "doc-" + std::to_string(i);
     rows[i].projectId = "p";
@@ -153,13 +165,20 @@ TEST(BinderRulesTest, RowsGivenUpMakeTheSameListWithoutTheCompendiumEntries) {
   }
   rows[2].metadata = R"({"ymraEntityType":"spell"})";
   rows[3].metadata = R"({"sectionType":"part"})";
+  // Texts repeated across rows are decoded once and read alike.
+  rows[4].metadata = R"({"sectionType":"part"})";
+  rows[5].metadata = "not json";
+  rows[6].metadata = "not json";
   const auto copied = binderDocumentsFrom(rows);
   auto given = rows;
   const auto moved = binderDocumentsFrom(std::move(given));
-  ASSERT_EQ(moved->size(), 3u);
+  ASSERT_EQ(moved->size(), 6u);
   EXPECT_TRUE(*moved == *copied);
   EXPECT_EQ((*moved)[2].id, "doc-3");
   EXPECT_EQ((*moved)[2].sectionType(), "part");
+  EXPECT_EQ((*moved)[3].sectionType(), "part");
+  EXPECT_FALSE((*moved)[4].metadata.has_value());
+  EXPECT_FALSE((*moved)[5].metadata.has_value());
   EXPECT_EQ((*moved)[0].title, rows[0].title);
 }
 

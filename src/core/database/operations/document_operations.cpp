@@ -3,6 +3,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
+#include <iterator>
 #include <numeric>
 #include <optional>
 #include <set>
@@ -20,6 +21,7 @@
 #include "core/database/operations/project_operations.h"
 #include "core/database/operations/stream_transform.h"
 #include "core/database/tables/bookmarks_table.h"
+#include "core/database/tables/owned_rows.h"
 #include "core/database/tables/row_support.h"
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"
@@ -345,60 +347,76 @@ struct ReadSnapshot {
 // rows in sort order, each takes its details from the second by rowid, and
 // both reads see one snapshot. `onEntry(rowId, entry)` in that order.
 // Gives false when a row had no details (a table without the indexes' layout
-// can still answer), so the caller reads the table instead.
-template <class OnEntry>
+// can still answer), so the caller reads the table instead. `expected`, when
+// given, is told how many rows come before the first.
+// Every value is read once and moved from there into its record: no row is
+// copied, looked up in a hash table or kept beside the records.
+template <class OnEntry, class Expect = void (*)(std::size_t)>
 Result<bool, DatabaseError> readListing(AppDatabase& db, const std::string& projectId, bool deleted,
-                                        const OnEntry& onEntry) {
+                                        const OnEntry& onEntry, const Expect& expected = [](std::size_t) {}) {
   const auto& table = db.documentsTable();
   const std::array<std::string, 2> selects = listingIndexSelects(table);
   const std::string& listing = selects[0];
   const std::string& details = selects[1];
-  std::vector<std::string> detailNames;
-  for (const GeneratedColumn* column : table.columns()) {
-    const std::string_view name = column->name();
-    if (!isDocumentTextColumn(name) && !isDocumentListingColumn(name)) detailNames.emplace_back(name);
-  }
   const std::vector<sql::Value> args{projectId, std::int64_t{deleted ? 1 : 0}};
 
   ReadSnapshot snapshot(db.connection());
-  std::unordered_map<std::int64_t, std::vector<sql::Value>> byRow;
-  auto read = db.connection().selectEach(details, args, [&](const sql::Row& row) {
-    const auto& values = row.values();
-    byRow.emplace(row.at(0).asInt(), std::vector<sql::Value>(values.begin() + 1, values.end()));
+  // The listed rows in sort order, each with its rowid.
+  std::vector<std::vector<sql::Value>> listed;
+  std::vector<std::pair<std::int64_t, std::size_t>> byRowId;  // sorted below
+  std::shared_ptr<const sql::Row::Columns> listingNames;
+  auto read = db.connection().selectEach(listing, args, [&](sql::Row& row) {
+    if (!listingNames) listingNames = std::make_shared<const sql::Row::Columns>(row.columnNames());
+    byRowId.emplace_back(row.at(0).asInt(), listed.size());
+    listed.push_back(row.takeValues());
   });
   if (!read) return fail(DatabaseError(read.error()));
+  if (listed.empty()) return true;
+  std::sort(byRowId.begin(), byRowId.end());
 
+  std::vector<std::vector<sql::Value>> detailsOf(listed.size());
+  std::size_t matched = 0;
   std::shared_ptr<const sql::Row::Columns> joined;
-  std::optional<DatabaseError> unmapped;
-  bool complete = true;
-  read = db.connection().selectEach(listing, args, [&](const sql::Row& row) {
-    if (unmapped || !complete) return;
-    const auto found = byRow.find(row.at(0).asInt());
-    if (found == byRow.end()) {
-      complete = false;
-      return;
-    }
+  read = db.connection().selectEach(details, args, [&](sql::Row& row) {
+    const std::int64_t rowId = row.at(0).asInt();
+    const auto at = std::lower_bound(byRowId.begin(), byRowId.end(), std::pair<std::int64_t, std::size_t>{rowId, 0});
+    if (at == byRowId.end() || at->first != rowId) return;
     if (!joined) {
-      sql::Row::Columns all = row.columnNames();
-      all.insert(all.end(), detailNames.begin(), detailNames.end());
+      sql::Row::Columns all = *listingNames;
+      all.insert(all.end(), row.columnNames().begin() + 1, row.columnNames().end());
       for (std::string_view text : kDocumentTextColumns) all.emplace_back(text);
       joined = std::make_shared<const sql::Row::Columns>(std::move(all));
     }
-    std::vector<sql::Value> values;
-    values.reserve(joined->size());
-    values.insert(values.end(), row.values().begin(), row.values().end());
-    for (sql::Value& value : found->second) values.push_back(std::move(value));
-    for (std::size_t i = 0; i < kDocumentTextColumns.size(); ++i) values.emplace_back(std::string());
-    auto entry = table.map(sql::Row(joined, std::move(values)));
-    if (!entry) {
-      unmapped = entry.error();
-      return;
-    }
-    onEntry(row.at(0).asInt(), std::move(entry).value());
+    auto& slot = detailsOf[at->second];
+    if (slot.empty()) ++matched;
+    slot = row.takeValues();
   });
   if (!read) return fail(DatabaseError(read.error()));
-  if (unmapped) return fail(*unmapped);
-  return complete;
+  if (matched != listed.size()) return false;
+  byRowId = {};
+
+  expected(listed.size());
+  // One row at a time in a result the reader owns, so its texts move into
+  // the record; the row's buffer serves every row.
+  sql::Rows one(1);
+  detail::OwnedRowsScope owned(one);
+  std::vector<sql::Value> values;
+  values.reserve(joined->size());
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    const std::int64_t rowId = listed[i].front().asInt();
+    values.clear();
+    std::move(listed[i].begin(), listed[i].end(), std::back_inserter(values));
+    std::move(detailsOf[i].begin() + 1, detailsOf[i].end(), std::back_inserter(values));
+    for (std::size_t t = 0; t < kDocumentTextColumns.size(); ++t) values.emplace_back(std::string());
+    listed[i] = {};
+    detailsOf[i] = {};
+    one[0] = sql::Row(joined, std::move(values));
+    auto entry = table.map(one[0]);
+    values = one[0].takeValues();
+    if (!entry) return fail(entry.error());
+    onEntry(rowId, std::move(entry).value());
+  }
+  return true;
 }
 
 // What tells whether anything was written since: this connection's row
@@ -451,9 +469,13 @@ class LiveProjectDocuments {
       rowIds.push_back(rowId);
       entries.push_back(std::move(entry));
     };
+    const auto expect = [&](std::size_t count) {
+      rowIds.reserve(count);
+      entries.reserve(count);
+    };
     bool done = false;
     if (!withContent_) {
-      auto listed = readListing(*db_, projectId_, false, take);
+      auto listed = readListing(*db_, projectId_, false, take, expect);
       if (!listed) return fail(listed.error());
       done = listed.value();
       if (!done) {

@@ -1,6 +1,7 @@
 #include "features/binder/bloc/binder_rules.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <nlohmann/json.hpp>
@@ -86,11 +87,33 @@ bool isCompendiumEntry(const std::optional<std::string>& metadataText) {
   return ttrpg::CompendiumDocumentMetadata::tryParse(metadata).has_value() || ttrpg::isLegacyFactionMetadata(metadata);
 }
 
+namespace {
+
+// Most documents of a project carry one of a few metadata texts ({"sectionType":"scene"}):
+// each distinct text is decoded once per list, and the rest take a copy.
+class MetadataTexts {
+ public:
+  explicit MetadataTexts(std::size_t rows) { decoded_.reserve(std::min<std::size_t>(rows, 64)); }
+  // `text` must outlive this object.
+  std::optional<Json> decode(const std::optional<std::string>& text) {
+    if (!text || text->empty()) return decodeDocumentMetadata(text);
+    const auto [at, made] = decoded_.try_emplace(std::string_view(*text));
+    if (made) at->second = decodeDocumentMetadata(text);
+    return at->second;
+  }
+
+ private:
+  std::unordered_map<std::string_view, std::optional<Json>> decoded_;
+};
+
+}  // namespace
+
 std::shared_ptr<const DocumentList> binderDocumentsFrom(const std::vector<database::DocumentEntry>& rows) {
   auto docs = std::make_shared<DocumentList>();
   docs->reserve(rows.size());
+  MetadataTexts texts(rows.size());
   for (const auto& row : rows) {
-    if (!isCompendiumEntry(row.metadata)) docs->push_back(DocumentEntity::fromEntry(row));
+    if (!isCompendiumEntry(row.metadata)) docs->push_back(DocumentEntity::fromEntry(row, texts.decode(row.metadata)));
   }
   return docs;
 }
@@ -98,8 +121,11 @@ std::shared_ptr<const DocumentList> binderDocumentsFrom(const std::vector<databa
 std::shared_ptr<const DocumentList> binderDocumentsFrom(std::vector<database::DocumentEntry>&& rows) {
   auto docs = std::make_shared<DocumentList>();
   docs->reserve(rows.size());
+  MetadataTexts texts(rows.size());
   for (auto& row : rows) {
-    if (!isCompendiumEntry(row.metadata)) docs->push_back(DocumentEntity::fromEntry(std::move(row)));
+    if (isCompendiumEntry(row.metadata)) continue;
+    std::optional<Json> metadata = texts.decode(row.metadata);
+    docs->push_back(DocumentEntity::fromEntry(std::move(row), std::move(metadata)));
   }
   return docs;
 }

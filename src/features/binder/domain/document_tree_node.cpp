@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace tellwick::binder {
 
@@ -23,9 +22,12 @@ void sortSiblings(std::vector<std::size_t>& indices, const DocumentList& docs) {
                    [&docs](std::size_t a, std::size_t b) { return siblingBefore(docs[a], docs[b]); });
 }
 
+// Children are grouped by their parent's id: a group per distinct id, named
+// by the first document of that id, so rows with a duplicated id share one.
 struct TreeBuild {
   const std::shared_ptr<const DocumentList>& docs;
-  std::unordered_map<std::string_view, std::vector<std::size_t>> childrenOf;
+  std::vector<std::size_t> groupOf;                  // per document, its id's group
+  std::vector<std::vector<std::size_t>> childrenOf;  // per group
   std::vector<bool> placed;
 
   std::shared_ptr<const DocumentTreeNode> node(std::size_t index) {
@@ -33,14 +35,11 @@ struct TreeBuild {
     auto made = std::make_shared<DocumentTreeNode>();
     made->entity = std::shared_ptr<const DocumentEntity>(docs, &(*docs)[index]);
     made->isExpanded = (*docs)[index].isExpanded;
-    auto found = childrenOf.find((*docs)[index].id);
-    if (found != childrenOf.end()) {
-      // Copied: placing a child may not reach back into this list (a
-      // duplicated id can name itself through a second row).
-      const std::vector<std::size_t> children = found->second;
-      for (std::size_t child : children) {
-        if (!placed[child]) made->children.push_back(node(child));
-      }
+    // The groups stay as they are while the tree is built.
+    const std::vector<std::size_t>& children = childrenOf[groupOf[index]];
+    made->children.reserve(children.size());
+    for (std::size_t child : children) {
+      if (!placed[child]) made->children.push_back(node(child));
     }
     return made;
   }
@@ -86,19 +85,25 @@ DocumentTree buildDocumentTree(const std::shared_ptr<const DocumentList>& docume
   DocumentTree roots;
   if (!documents) return roots;
   const DocumentList& docs = *documents;
-  std::unordered_set<std::string_view> ids;
-  ids.reserve(docs.size());
-  for (const auto& d : docs) ids.insert(d.id);
+  TreeBuild build{documents, std::vector<std::size_t>(docs.size()), std::vector<std::vector<std::size_t>>(docs.size()),
+                  std::vector<bool>(docs.size(), false)};
+  // Each id is hashed once here and each parent once below.
+  std::unordered_map<std::string_view, std::size_t> groupOfId;
+  groupOfId.reserve(docs.size());
+  for (std::size_t i = 0; i < docs.size(); ++i) build.groupOf[i] = groupOfId.try_emplace(docs[i].id, i).first->second;
 
-  TreeBuild build{documents, {}, std::vector<bool>(docs.size(), false)};
   std::vector<std::size_t> rootIndices;
   for (std::size_t i = 0; i < docs.size(); ++i) {
     const auto& parent = docs[i].parentId;
-    if (!parent || !ids.contains(*parent)) rootIndices.push_back(i);
-    else build.childrenOf[*parent].push_back(i);
+    const auto found = parent ? groupOfId.find(*parent) : groupOfId.end();
+    if (found == groupOfId.end()) rootIndices.push_back(i);
+    else build.childrenOf[found->second].push_back(i);
   }
-  for (auto& [parent, children] : build.childrenOf) sortSiblings(children, docs);
+  for (auto& children : build.childrenOf) {
+    if (children.size() > 1) sortSiblings(children, docs);
+  }
   sortSiblings(rootIndices, docs);
+  roots.reserve(rootIndices.size());
   for (std::size_t index : rootIndices) {
     if (!build.placed[index]) roots.push_back(build.node(index));
   }

@@ -78,6 +78,10 @@ struct DocumentEntity {
   // record builds without the database.
   template <class Row>
   static DocumentEntity fromEntry(Row&& row);
+  // The same with the row's metadata decoded already (a list decodes each
+  // distinct text once).
+  template <class Row>
+  static DocumentEntity fromEntry(Row&& row, std::optional<Json> metadata);
 
   friend bool operator==(const DocumentEntity& a, const DocumentEntity& b);
   // Over the fields equality compares, in its order; equal records hash alike.
@@ -94,6 +98,12 @@ std::optional<Json> editableDocumentMetadata(const std::optional<std::string>& t
 
 template <class Row>
 DocumentEntity DocumentEntity::fromEntry(Row&& row) {
+  std::optional<Json> metadata = decodeDocumentMetadata(row.metadata);
+  return fromEntry(std::forward<Row>(row), std::move(metadata));
+}
+
+template <class Row>
+DocumentEntity DocumentEntity::fromEntry(Row&& row, std::optional<Json> metadata) {
   DocumentEntity e;
   e.id = std::forward<Row>(row).id;
   e.projectId = std::forward<Row>(row).projectId;
@@ -115,7 +125,7 @@ DocumentEntity DocumentEntity::fromEntry(Row&& row) {
   e.characterCount = row.characterCount;
   e.targetWordCount = row.targetWordCount;
   e.contentVersion = row.contentVersion;
-  e.metadata = decodeDocumentMetadata(row.metadata);
+  e.metadata = std::move(metadata);
   e.folderType = folderTypeFromStorageString(row.folderType);
   // Stored stamps are UTC so that they sort as texts; records hold local times.
   e.createdAt = row.createdAt.toLocal();
