@@ -508,7 +508,11 @@ std::optional<QRectF> TextComponent::changedSelectionLines(const std::optional<T
       }
       // One box from edge to edge: the caret's places, without the glyph
       // runs the boxes cost. Slack for the highlight's rounded edges.
-      const auto [left, right] = std::minmax(caretX(segmentStart, static_cast<int>(i)), caretX(segmentEnd, static_cast<int>(i)));
+      // By value: std::minmax of two temporaries hands back references to them.
+      const double a = caretX(segmentStart, static_cast<int>(i));
+      const double b = caretX(segmentEnd, static_cast<int>(i));
+      const double left = std::min(a, b);
+      const double right = std::max(a, b);
       parts.push_back(QRectF(left - 3, line.top, right - left + 6, line.height));
     }
   }
