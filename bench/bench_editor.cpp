@@ -41,6 +41,7 @@
 #include "brava_editor/default_editor/default_request_handlers.h"
 #include "brava_editor/presentation/component_builders.h"
 #include "brava_editor/views/brava_editor.h"
+#include "editor_view_harness.h"
 #include "platform/log/logger.h"
 #include "platform/sql/database.h"
 
@@ -349,25 +350,7 @@ BENCHMARK(BM_PeerQTextEditOpenChapter100kWords)->Unit(benchmark::kMillisecond)->
 // in each, the order turning, each until its next paint, so the three meet
 // the same load. Counters: each one's median, and the screen's mean and
 // slowest letter (an autosave falls within some letters).
-class PaintSeen final : public QObject {
- public:
-  explicit PaintSeen(QWidget* watched) : watched_(watched) { watched_->installEventFilter(this); }
-  ~PaintSeen() override { watched_->removeEventFilter(this); }
-  void reset() { painted_ = false; }
-  void wait() {
-    for (int i = 0; i < 50 && !painted_; ++i) QApplication::processEvents();
-  }
-
- protected:
-  bool eventFilter(QObject* object, QEvent* event) override {
-    if (object == watched_ && event->type() == QEvent::Paint) painted_ = true;
-    return false;
-  }
-
- private:
-  QWidget* watched_;
-  bool painted_ = false;
-};
+using tellwick::bench::PaintSeen;
 
 double median(std::vector<double> values) {
   if (values.empty()) return 0;
@@ -418,16 +401,7 @@ void BM_screen_keystroke(benchmark::State& state) {
   Editor bareEditor({{"document", bareDocument}, {"composer", bareComposer}}, defaultRequestHandlers(),
                     defaultEditorReactions());
   ScrollController bareScroll;
-  BravaEditorSettings settings;
-  settings.editor = &bareEditor;
-  settings.scrollController = &bareScroll;
-  settings.documentLayoutKey = std::make_shared<DocumentLayoutKey>();
-  settings.stylesheet = defaultStylesheet();
-  settings.selectionStyles = SelectionStyles{QColor(21, 101, 192, 77)};
-  settings.componentBuilders = defaultComponentBuilders();
-  settings.overlayLayerBuilders = {std::make_shared<CaretOverlayLayerBuilder>(
-      DefaultCaretOverlayBuilder{CaretStyle{QColor(21, 101, 192), 2, 0}, BlinkTimingMode::ticker})};
-  BravaEditor bare(std::move(settings));
+  BravaEditor bare(bench::plainViewSettings(bareEditor, bareScroll));
   bare.resize(900, 700);
   bare.show();
   for (int i = 0; i < 100000 && bare.layout().hasPendingLayout(); ++i) QApplication::processEvents();

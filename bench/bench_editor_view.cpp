@@ -54,7 +54,7 @@
 #include "features/writing_aids/presentation/grammar_underline_layer.h"
 #include "platform/prefs/in_memory_preference_store.h"
 #include "platform/time/timer_source.h"
-#include "caret_in_view.h"
+#include "editor_view_harness.h"
 #include "novel_document.h"
 #include "platform/log/logger.h"
 
@@ -68,16 +68,8 @@ struct ViewSession {
       : document(std::make_shared<MutableDocument>(std::move(nodes))),
         composer(std::make_shared<MutableDocumentComposer>()),
         editor({{"document", document}, {"composer", composer}}, defaultRequestHandlers(), defaultEditorReactions()) {
-    BravaEditorSettings s;
-    s.editor = &editor;
-    s.scrollController = &scrollController;
-    s.documentLayoutKey = std::make_shared<DocumentLayoutKey>();
-    s.stylesheet = defaultStylesheet();
-    s.selectionStyles = SelectionStyles{QColor(21, 101, 192, 77)};
-    s.componentBuilders = defaultComponentBuilders();
+    BravaEditorSettings s = bench::plainViewSettings(editor, scrollController);
     s.contentTapDelegateFactories = {bravaEditorLaunchLinkTapHandlerFactory};
-    s.overlayLayerBuilders = {std::make_shared<CaretOverlayLayerBuilder>(
-        DefaultCaretOverlayBuilder{CaretStyle{QColor(21, 101, 192), 2, 0}, BlinkTimingMode::ticker})};
     for (auto& layer : layers) s.overlayLayerBuilders.push_back(std::move(layer));
     view = std::make_unique<BravaEditor>(std::move(s));
   }
@@ -421,27 +413,8 @@ void modelCase(benchmark::State& state, bool enter) {
 void BM_enter_model(benchmark::State& state) { modelCase(state, true); }
 void BM_letter_model(benchmark::State& state) { modelCase(state, false); }
 
-// The twin's open ends as ours does: once its viewport has painted (events
-// run until a paint event reached it, at most 50 rounds, as untilPainted).
-class PaintSeen final : public QObject {
- public:
-  explicit PaintSeen(QWidget* watched) : watched_(watched) { watched->installEventFilter(this); }
-  ~PaintSeen() override { watched_->removeEventFilter(this); }
-  void wait() {
-    for (int i = 0; i < 50 && !painted_; ++i) QApplication::processEvents();
-  }
-  bool painted() const { return painted_; }
-
- protected:
-  bool eventFilter(QObject* object, QEvent* event) override {
-    if (object == watched_ && event->type() == QEvent::Paint) painted_ = true;
-    return false;
-  }
-
- private:
-  QWidget* watched_;
-  bool painted_ = false;
-};
+// The twin's open ends as ours does: once its viewport has painted.
+using bench::PaintSeen;
 
 // From the stored document JSON, as the editor screen opens a document: the
 // read, the view and its first painted frame.

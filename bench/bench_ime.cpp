@@ -28,7 +28,7 @@
 #include "brava_editor/default_editor/document_ime/document_ime_serializer.h"
 #include "brava_editor/presentation/component_builders.h"
 #include "brava_editor/views/brava_editor.h"
-#include "caret_in_view.h"
+#include "editor_view_harness.h"
 #include "novel_document.h"
 #include "platform/log/logger.h"
 
@@ -53,15 +53,7 @@ struct ImeSession {
       : document(std::make_shared<MutableDocument>(std::move(nodes))),
         composer(std::make_shared<MutableDocumentComposer>()),
         editor({{"document", document}, {"composer", composer}}, defaultRequestHandlers(), defaultEditorReactions()) {
-    BravaEditorSettings s;
-    s.editor = &editor;
-    s.scrollController = &scrollController;
-    s.documentLayoutKey = std::make_shared<DocumentLayoutKey>();
-    s.stylesheet = defaultStylesheet();
-    s.selectionStyles = SelectionStyles{QColor(21, 101, 192, 77)};
-    s.componentBuilders = defaultComponentBuilders();
-    s.overlayLayerBuilders = {std::make_shared<CaretOverlayLayerBuilder>(
-        DefaultCaretOverlayBuilder{CaretStyle{QColor(21, 101, 192), 2, 0}, BlinkTimingMode::ticker})};
+    BravaEditorSettings s = bench::plainViewSettings(editor, scrollController);
     s.inputSource = TextInputSource::ime;
     view = std::make_unique<BravaEditor>(std::move(s));
   }
