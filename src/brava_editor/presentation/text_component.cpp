@@ -429,10 +429,7 @@ std::optional<std::pair<double, double>> TextComponent::changedSpan(std::size_t 
   const QStringView was = QStringView(oldText).mid(before.start, before.length);
   const QStringView now = QStringView(layoutText_).mid(after.start, after.length);
   // Bidirectional text may reorder the whole line.
-  const auto leftToRight = [](QStringView text) {
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x0590; });
-  };
-  if (!leftToRight(was) || !leftToRight(now)) return std::nullopt;
+  if (!textComponentSingleDirection(was) || !textComponentSingleDirection(now)) return std::nullopt;
   qsizetype same = 0;
   while (same < was.size() && same < now.size() && was.at(same) == now.at(same)) ++same;
   same = std::min<qsizetype>(same, std::max(0, firstRestyled - after.start));
