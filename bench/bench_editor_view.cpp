@@ -901,10 +901,13 @@ void dragChapterQTextEdit(benchmark::State& state, bool withinScreen) {
 // the strip that exposes with the lines of glyphs that fall in it (laid out
 // once, as our kept line boxes are), waiting until painted. No document, no
 // selection, no layers: what is left of a step beyond it is our own work.
+// With `selecting`, the pointer's move also extends a selection from the
+// press and the widget repaints the two half-lines it changed, highlight
+// under glyphs: the least any view that shows the selection must paint.
 class DragFloorWidget final : public QWidget {
  public:
-  DragFloorWidget(const ParagraphLook& look, const QStringList& texts, std::pair<double, double> column)
-      : line_(look.lineHeight), left_(column.first) {
+  DragFloorWidget(const ParagraphLook& look, const QStringList& texts, std::pair<double, double> column, bool selecting)
+      : line_(look.lineHeight), left_(column.first), right_(column.second), selecting_(selecting) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAutoFillBackground(false);
     setFont(look.font);
@@ -928,17 +931,56 @@ class DragFloorWidget final : public QWidget {
     const int dy = static_cast<int>(std::lround(offset_)) - before;
     if (dy != 0) scroll(0, -dy, columnRect_.intersected(rect()));
   }
+  void reset() {
+    offset_ = 0;
+    anchor_ = end_ = {};
+    update();
+  }
 
  protected:
+  // A place in the text: the line (from the top of the text) and the x in it.
+  struct Place {
+    int line = -1;
+    double x = 0;
+    bool operator<(const Place& o) const { return line != o.line ? line < o.line : x < o.x; }
+  };
+  Place placeAt(QPointF at) const {
+    return {static_cast<int>(std::floor((at.y() + std::lround(offset_)) / line_)), std::clamp(at.x(), left_, right_)};
+  }
+  QRectF lineRect(int line, double from, double to) const {
+    return QRectF(from, line * line_ - static_cast<double>(std::lround(offset_)), to - from, line_);
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    if (selecting_) anchor_ = end_ = placeAt(event->position());
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    if (!selecting_ || anchor_.line < 0) return;
+    const Place to = placeAt(event->position());
+    const Place from = end_;
+    end_ = to;
+    // What changed between the old end and the new: the rest of the first
+    // line, whole lines between, the start of the last.
+    const auto [a, b] = from < to ? std::pair{from, to} : std::pair{to, from};
+    if (a.line == b.line) return update(lineRect(a.line, a.x, b.x).toAlignedRect());
+    update(lineRect(a.line, a.x, right_).toAlignedRect());
+    for (int l = a.line + 1; l < b.line; ++l) update(lineRect(l, left_, right_).toAlignedRect());
+    update(lineRect(b.line, left_, b.x).toAlignedRect());
+  }
   void paintEvent(QPaintEvent* event) override {
     ++passes_;
     QPainter painter(this);
     const int shown = static_cast<int>(std::lround(offset_));
+    const auto [first, last] = anchor_ < end_ ? std::pair{anchor_, end_} : std::pair{end_, anchor_};
     for (const QRect& r : event->region()) {
       painter.fillRect(r, Qt::white);
-      const int first = static_cast<int>(std::floor((r.top() + shown) / line_));
-      const int last = static_cast<int>(std::floor((r.bottom() + shown) / line_));
-      for (int i = first; i <= last && !lines_.empty(); ++i) {
+      const int top = static_cast<int>(std::floor((r.top() + shown) / line_));
+      const int bottom = static_cast<int>(std::floor((r.bottom() + shown) / line_));
+      for (int i = top; i <= bottom && !lines_.empty(); ++i) {
+        if (selecting_ && first.line >= 0 && i >= first.line && i <= last.line) {
+          const double from = i == first.line ? first.x : left_;
+          const double to = i == last.line ? last.x : right_;
+          if (to > from) painter.fillRect(lineRect(i, from, to).intersected(QRectF(r)), QColor(0xB3, 0xD4, 0xFF));
+        }
         painter.drawStaticText(QPointF(left_, i * line_ - shown), lines_[static_cast<std::size_t>(i) % lines_.size()]);
       }
     }
@@ -947,8 +989,12 @@ class DragFloorWidget final : public QWidget {
  private:
   double line_;
   double left_;
+  double right_;
+  bool selecting_;
   double offset_ = 0;
   int passes_ = 0;
+  Place anchor_;
+  Place end_;
   QRect columnRect_;
   std::vector<QStaticText> lines_;
 };
@@ -965,7 +1011,7 @@ void dragStepFloor(DragFloorWidget& floor, double x, double pointerY, std::optio
 }
 
 // The same steps as our drag (same start, line and count), on the floor widget.
-void BM_drag_floor(benchmark::State& state) {
+void dragFloor(benchmark::State& state, bool selecting) {
   auto* s = viewSession();
   const auto look = paragraphLook();
   if (!s || !look) return state.SkipWithError("no manuscript: run ./dev bench");
@@ -981,14 +1027,14 @@ void BM_drag_floor(benchmark::State& state) {
     if (!l.trimmed().isEmpty()) texts.push_back(l);
     if (texts.size() > 200) break;
   }
-  DragFloorWidget floor(*look, texts, layout.columnSpan());
+  DragFloorWidget floor(*look, texts, layout.columnSpan(), selecting);
   floor.resize(s->view->view().viewport()->size());
   floor.show();
   QApplication::processEvents();
   const QPointF start(from.left() + 4, 10 + from.height() / 2);
   DragFigures figures;
   for (auto _ : state) {
-    floor.update();
+    floor.reset();
     QApplication::processEvents();
     const auto began = std::chrono::steady_clock::now();
     dragMouse(&floor, QEvent::MouseButtonPress, start, Qt::LeftButton);
@@ -1017,6 +1063,9 @@ void BM_drag_floor(benchmark::State& state) {
   figures.report(state);
 }
 
+void BM_drag_floor(benchmark::State& state) { dragFloor(state, false); }
+void BM_drag_floor_selecting(benchmark::State& state) { dragFloor(state, true); }
+
 void BM_drag_chapter_qtextedit(benchmark::State& state) { dragChapterQTextEdit(state, false); }
 void BM_drag_screen_qtextedit(benchmark::State& state) { dragChapterQTextEdit(state, true); }
 
@@ -1043,6 +1092,7 @@ BENCHMARK(BM_enter_model)->UseManualTime()->Unit(benchmark::kMicrosecond)->Itera
 BENCHMARK(BM_letter_model)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300)->Repetitions(5)->ReportAggregatesOnly(true);
 TELLWICK_VIEW_CASE(BM_drag_chapter_qtextedit)->Iterations(5);
 TELLWICK_VIEW_CASE(BM_drag_floor)->Iterations(5);
+TELLWICK_VIEW_CASE(BM_drag_floor_selecting)->Iterations(5);
 TELLWICK_VIEW_CASE(BM_drag_screen)->Iterations(5);
 TELLWICK_VIEW_CASE(BM_drag_screen_qtextedit)->Iterations(5);
 
@@ -1136,6 +1186,11 @@ class ViewRatioReporter final : public benchmark::ConsoleReporter {
                   medians_["drag_floor"], counters_["drag_floor.step_median_ms"], medians_["drag_chapter"],
                   counters_["drag_chapter.step_median_ms"],
                   counters_["drag_chapter.step_median_ms"] - counters_["drag_floor.step_median_ms"]);
+    }
+    if (medians_.count("drag_floor_selecting")) {
+      // The same widget also painting the selection's changed half-lines.
+      std::printf("drag_floor_sel     bare widget with a selection %9.3f ms (step %.3f ms)   goal 40 ms\n",
+                  medians_["drag_floor_selecting"], counters_["drag_floor_selecting.step_median_ms"]);
     }
     for (const char* drag : {"drag_chapter", "drag_screen"}) {
       for (const char* counter : {"steps", "scrolled_px"}) {
