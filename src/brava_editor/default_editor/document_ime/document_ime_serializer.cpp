@@ -87,7 +87,10 @@ int DocumentImeSerializer::documentToImePosition(const DocumentPosition& positio
 }
 
 ImeSelection DocumentImeSerializer::documentToImeSelection(const DocumentSelection& selection) const {
-  const TextAffinity affinity = InspectDocumentAffinity::getAffinityForSelection(*document_, selection);
+  // A caret in a covered node is downstream, as the document's own answer is.
+  const TextAffinity affinity = selection.isCollapsed() && entryOf(selection.extent().nodeId())
+                                    ? TextAffinity::downstream
+                                    : InspectDocumentAffinity::getAffinityForSelection(*document_, selection);
   return {documentToImePosition(selection.base()), documentToImePosition(selection.extent()), affinity};
 }
 
@@ -96,8 +99,25 @@ ImeRange DocumentImeSerializer::documentToImeRange(const std::optional<DocumentR
   return {documentToImePosition(range->start()), documentToImePosition(range->end())};
 }
 
-ImeValue DocumentImeSerializer::toTextEditingValue() const {
-  return {imeText_, documentToImeSelection(selection_), documentToImeRange(composingRegion_)};
+const ImeValue& DocumentImeSerializer::toTextEditingValue() const {
+  if (!value_) value_ = ImeValue{imeText_, documentToImeSelection(selection_), documentToImeRange(composingRegion_)};
+  return *value_;
+}
+
+bool DocumentImeSerializer::isCurrentFor(const MutableDocument& document, const DocumentSelection& selection,
+                                         const std::optional<DocumentRange>& composingRegion,
+                                         PrependedCharacterPolicy prependPolicy) const {
+  if (&document != document_ || prependPolicy != prependPolicy_ || selection != selection_ ||
+      composingRegion != composingRegion_ || coveredNodes_.empty()) {
+    return false;
+  }
+  const std::vector<NodePtr>& nodes = document.nodes();
+  const int first = document.getNodeIndexById(coveredNodes_.front()->id());
+  if (first < 0 || static_cast<std::size_t>(first) + coveredNodes_.size() > nodes.size()) return false;
+  for (std::size_t i = 0; i < coveredNodes_.size(); ++i) {
+    if (nodes[static_cast<std::size_t>(first) + i] != coveredNodes_[i]) return false;
+  }
+  return true;
 }
 
 DocumentPosition DocumentImeSerializer::imeToDocumentPosition(int offset) const {
