@@ -187,7 +187,8 @@ void TextDeltasDocumentEditor::applyInsertion(const ImeDelta& delta) {
   if (delta.offset < 0 || delta.offset > previousImeValue_.text.size()) throw Dropped{QStringLiteral("an offset past the text")};
   const std::optional<DocumentSelection> at =
       serializedDoc_->imeToDocumentSelection(ImeSelection::collapsed(delta.offset, delta.selection.affinity));
-  previousImeValue_ = delta.apply(previousImeValue_);
+  // The batch made the value after this delta from the same value just before.
+  previousImeValue_ = imeValueAfterDelta_ ? *imeValueAfterDelta_ : delta.apply(previousImeValue_);
   if (!at) throw Dropped{QStringLiteral("an insertion that maps nowhere")};
   insert(*at, delta.text);
   reserialize();
