@@ -112,6 +112,7 @@ void DocumentImeInputClient::onConnectionChanged() {
   if (!isAttached_()) return;
   value_ = ImeValue{};
   valueOnPlatform_ = ImeValue{};
+  committedText_.clear();
   sendDocumentToIme();
 }
 
@@ -134,15 +135,17 @@ void DocumentImeInputClient::sendDocumentToIme() {
   }
   ScopedFlag sending(sendingToIme_);
   try {
-    std::optional<DocumentImeSerializer> serializer;
-    std::optional<ImeValue> value;
+    // The delta editor's last serializer, when the document still is what it
+    // serialized (after a typed letter it is): one serialization per letter.
+    std::shared_ptr<const DocumentImeSerializer> serializer;
+    const ImeValue* value = nullptr;
     try {
-      serializer.emplace(document_, *selection, composer_.composingRegionValue());
-      value = serializer->toTextEditingValue();
+      serializer = deltaEditor_.serializerFor(*selection, composer_.composingRegionValue());
+      value = &serializer->toTextEditingValue();
     } catch (const std::exception&) {
       // A composing region outside the selection's nodes is left out.
-      serializer.emplace(document_, *selection, std::nullopt);
-      value = serializer->toTextEditingValue();
+      serializer = deltaEditor_.serializerFor(*selection, std::nullopt);
+      value = &serializer->toTextEditingValue();
     }
     prefixLength_ = static_cast<int>(serializer->placeholderPrefix().size());
     setEditingState(*value);
@@ -168,10 +171,24 @@ void DocumentImeInputClient::setEditingState(const ImeValue& value) {
                                          "change, but the IME may have: ") +
                           value.toString());
     }
-    updatePlatform(Qt::ImQueryAll);
+    updatePlatform(changedQueries(valueOnPlatform_, value));
   }
   value_ = value;
   valueOnPlatform_ = value;
+  committedText_ = committedTextOf(value_, prefixLength_);
+}
+
+Qt::InputMethodQueries DocumentImeInputClient::changedQueries(const ImeValue& before, const ImeValue& after) {
+  // A value the platform never had (a new connection, a resend) goes out whole.
+  if (!before.selection.isValid() && before.text.isEmpty()) return Qt::ImQueryAll;
+  constexpr Qt::InputMethodQueries positions =
+      Qt::ImCursorPosition | Qt::ImAnchorPosition | Qt::ImCurrentSelection | Qt::ImTextBeforeCursor |
+      Qt::ImTextAfterCursor | Qt::ImCursorRectangle | Qt::ImAnchorRectangle;
+  Qt::InputMethodQueries queries;
+  // The preedit is left out of the committed text, so a composing change changes it too.
+  if (before.text != after.text || before.composing != after.composing) queries |= positions | Qt::ImSurroundingText;
+  if (before.selection != after.selection) queries |= positions;
+  return queries;
 }
 
 void DocumentImeInputClient::reportGeometry() {
@@ -205,12 +222,12 @@ int DocumentImeInputClient::toCommitted(int offset) const {
   return std::max(0, out - prefixLength_);
 }
 
-QString DocumentImeInputClient::committedText() const {
-  QString text = value_.text;
-  if (value_.composing.isValid() && value_.composing.end <= text.size()) {
-    text.remove(value_.composing.start, value_.composing.end - value_.composing.start);
+QString DocumentImeInputClient::committedTextOf(const ImeValue& value, int prefixLength) {
+  QString text = value.text;
+  if (value.composing.isValid() && value.composing.end <= text.size()) {
+    text.remove(value.composing.start, value.composing.end - value.composing.start);
   }
-  return text.mid(prefixLength_);
+  return text.mid(prefixLength);
 }
 
 QVariant DocumentImeInputClient::inputMethodQuery(Qt::InputMethodQuery query) const {
@@ -233,17 +250,17 @@ QVariant DocumentImeInputClient::inputMethodQuery(Qt::InputMethodQuery query) co
       return rect ? QVariant(*rect) : QVariant(QRectF());
     }
     case Qt::ImInputItemClipRectangle: return geometry_.clipRect ? QVariant(geometry_.clipRect()) : QVariant();
-    case Qt::ImSurroundingText: return committedText();
+    case Qt::ImSurroundingText: return committedText_;
     case Qt::ImCursorPosition: return value_.selection.isValid() ? toCommitted(value_.selection.extentOffset) : 0;
     case Qt::ImAnchorPosition: return value_.selection.isValid() ? toCommitted(value_.selection.baseOffset) : 0;
     case Qt::ImCurrentSelection: {
       if (!value_.selection.isValid()) return QString();
       const int a = toCommitted(value_.selection.start());
       const int b = toCommitted(value_.selection.end());
-      return committedText().mid(a, b - a);
+      return committedText_.mid(a, b - a);
     }
-    case Qt::ImTextBeforeCursor: return committedText().left(toCommitted(std::max(0, value_.selection.extentOffset)));
-    case Qt::ImTextAfterCursor: return committedText().mid(toCommitted(std::max(0, value_.selection.extentOffset)));
+    case Qt::ImTextBeforeCursor: return committedText_.left(toCommitted(std::max(0, value_.selection.extentOffset)));
+    case Qt::ImTextAfterCursor: return committedText_.mid(toCommitted(std::max(0, value_.selection.extentOffset)));
     default: return QVariant();
   }
 }

@@ -76,8 +76,11 @@ class DocumentImeInputClient {
 
  private:
   void setEditingState(const ImeValue& value);
-  // Qt's positions: committed text, no prefix, no preedit.
-  QString committedText() const;
+  // Qt's text: committed text, no prefix, no preedit. Kept with the value,
+  // since the platform asks for it again after each update.
+  static QString committedTextOf(const ImeValue& value, int prefixLength);
+  // Only what differs between the two values is asked for again.
+  static Qt::InputMethodQueries changedQueries(const ImeValue& before, const ImeValue& after);
   int toCommitted(int imeOffset) const;
   void updatePlatform(Qt::InputMethodQueries queries);
 
@@ -91,6 +94,7 @@ class DocumentImeInputClient {
   int composingListener_ = 0;
   ImeValue value_;
   ImeValue valueOnPlatform_;
+  QString committedText_;
   int prefixLength_ = 0;
   bool applyingDeltas_ = false;
   bool sendingToIme_ = false;

@@ -92,6 +92,51 @@ TEST(DocumentImeSerializer, EdgeCases) {
   }
 }
 
+// A kept serializer stands for a new one only while nothing it read has changed.
+TEST(DocumentImeSerializer, StaysCurrentOnlyWhileWhatItSerializedStands) {
+  struct Case {
+    const char* name;
+    std::function<void(MutableDocument&)> change;
+    DocumentSelection selection;
+    std::optional<DocumentRange> composing;
+    PrependedCharacterPolicy policy;
+    bool current;
+  };
+  const DocumentSelection asBuilt = sel("a", 1, "b", 2);
+  const auto none = [](MutableDocument&) {};
+  const std::vector<Case> cases = {
+      {"nothing changed", none, asBuilt, std::nullopt, PrependedCharacterPolicy::include, true},
+      {"a covered node replaced by its edited copy",
+       [](MutableDocument& d) { d.replaceNodeById("b", para("b", "twoX")); }, asBuilt, std::nullopt,
+       PrependedCharacterPolicy::include, false},
+      {"a node put between the covered ones",
+       [](MutableDocument& d) { d.insertNodeAfter("a", para("n", "new")); }, asBuilt, std::nullopt,
+       PrependedCharacterPolicy::include, false},
+      {"a node outside the selection edited", [](MutableDocument& d) { d.replaceNodeById("c", para("c", "3")); },
+       asBuilt, std::nullopt, PrependedCharacterPolicy::include, true},
+      {"a node before the selection added", [](MutableDocument& d) { d.insertNodeAt(0, para("z", "first")); },
+       asBuilt, std::nullopt, PrependedCharacterPolicy::include, true},
+      {"another selection", none, sel("a", 1, "b", 3), std::nullopt, PrependedCharacterPolicy::include, false},
+      {"a composing region", none, asBuilt, DocumentRange(DocumentPosition::text("b", 0), DocumentPosition::text("b", 1)),
+       PrependedCharacterPolicy::include, false},
+      {"the other prefix policy", none, asBuilt, std::nullopt, PrependedCharacterPolicy::exclude, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MutableDocument doc({para("a", "one"), para("b", "two"), para("c", "three")});
+    const DocumentImeSerializer s(doc, asBuilt, std::nullopt);
+    c.change(doc);
+    EXPECT_EQ(s.isCurrentFor(doc, c.selection, c.composing, c.policy), c.current);
+    if (c.current) {
+      const DocumentImeSerializer fresh(doc, c.selection, c.composing, c.policy);
+      EXPECT_EQ(fresh.toTextEditingValue(), s.toTextEditingValue());
+    }
+  }
+  MutableDocument doc({para("a", "one"), para("b", "two"), para("c", "three")});
+  const MutableDocument twin({para("a", "one"), para("b", "two"), para("c", "three")});
+  EXPECT_FALSE(DocumentImeSerializer(doc, asBuilt, std::nullopt).isCurrentFor(twin, asBuilt, std::nullopt));
+}
+
 TEST(DocumentImeSerializer, EveryOffsetRoundTrips) {
   MutableDocument doc({para("a", "Hi \U0001F600 there"), std::make_shared<ImageNode>("i", "x.png"), para("b", ""),
                        std::make_shared<HorizontalRuleNode>("h"), para("c", "e\u0301nd")});
@@ -212,6 +257,21 @@ TEST(TextDeltasDocumentEditor, RequestsForEachPath) {
        [](const ImeValue& v) { return ImeDeltas{ImeDelta::deletion(v.text, {7, 8}, ImeSelection::collapsed(7), {})}; },
        {"ChangeSelectionRequest", "DeleteSelectionRequest"},
        {"abcdefghij"}},
+      {"a letter as Qt's commit brings it: the closing caret stands, so nothing more is asked",
+       {para("a", "abc")},
+       sel("a", 3, "a", 3),
+       [](const ImeValue& v) {
+         return ImeDeltas{ImeDelta::insertion(v.text, 5, "d", ImeSelection::collapsed(6), {}),
+                          ImeDelta::nonTextUpdate(v.text + "d", ImeSelection::collapsed(6), {})};
+       },
+       {"InsertTextRequest"},
+       {"abcd"}},
+      {"a non-text update asks only for what differs: the caret, not the region",
+       {para("a", "abc")},
+       sel("a", 3, "a", 3),
+       [](const ImeValue& v) { return ImeDeltas{ImeDelta::nonTextUpdate(v.text, ImeSelection::collapsed(3), {})}; },
+       {"ChangeSelectionRequest"},
+       {"abc"}},
       {"a non-text update into the prefix changes nothing",
        {para("a", "ab"), rule()},
        sel("a", 1, "a", 1),

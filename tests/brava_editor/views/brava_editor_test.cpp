@@ -911,11 +911,17 @@ TEST(BravaEditorImeTest, TheInputMethodReadsTheTextAndTheCaretWhereTheyAre) {
   EXPECT_NEAR(reported.y(), inWindow.y(), 1.0);
   EXPECT_NEAR(reported.height(), rect->height(), 1.0);
   EXPECT_GT(reported.width(), 0.0) << "Qt drops a rectangle without width";
-  // Sent once for a value, never twice.
+  // Sent once for a value, never twice, and only what changed: a caret move
+  // leaves the text, the hints and the font as the platform has them.
   im.platform->calls.clear();
+  im.platform->updates.clear();
   f.caret("b", 3);
   f.caret("b", 3);
-  EXPECT_EQ(im.platform->count("update all"), 1);
+  EXPECT_EQ(im.platform->count("update caret"), 1);
+  EXPECT_EQ(im.platform->count("update all") + im.platform->count("update text"), 0);
+  for (const Qt::InputMethodQueries queries : im.platform->updates) {
+    EXPECT_FALSE(queries & (Qt::ImHints | Qt::ImFont | Qt::ImEnabled | Qt::ImSurroundingText));
+  }
   // One event, one update: a letter or a commit changes the text, the caret
   // and its rectangle, and the input method hears of them together (of the
   // rectangles alone after a commit, whose text it already has).
@@ -926,10 +932,19 @@ TEST(BravaEditorImeTest, TheInputMethodReadsTheTextAndTheCaretWhereTheyAre) {
   for (const auto& [name, send] : events) {
     SCOPED_TRACE(name);
     im.platform->calls.clear();
+    im.platform->updates.clear();
     send();
-    EXPECT_EQ(im.platform->count("update all") + im.platform->count("update geometry"), 1);
+    ASSERT_EQ(im.platform->updates.size(), 1u);
+    EXPECT_TRUE(im.platform->updates.front() & Qt::ImCursorRectangle);
+    EXPECT_FALSE(im.platform->updates.front() & (Qt::ImHints | Qt::ImFont | Qt::ImEnabled));
   }
-  EXPECT_EQ(f.textOf("b"), QStringLiteral("twox好 你words"));
+  // The letter's text reaches the platform, which did not type it; a commit's text it already has.
+  im.platform->updates.clear();
+  QTest::keyClick(f.view.get(), Qt::Key_Y);
+  ASSERT_EQ(im.platform->updates.size(), 1u);
+  EXPECT_TRUE(im.platform->updates.front() & Qt::ImSurroundingText);
+  EXPECT_TRUE(im.platform->updates.front() & Qt::ImCursorPosition);
+  EXPECT_EQ(f.textOf("b"), QStringLiteral("twox好y 你words"));
 }
 
 TEST(BravaEditorImeTest, TheViewEndsAboveTheSoftwareKeyboardAndKeepsTheCaretInSight) {

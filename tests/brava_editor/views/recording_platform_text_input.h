@@ -6,6 +6,7 @@
 #include "brava_editor/views/brava_ime.h"
 
 #include <QStringList>
+#include <vector>
 
 namespace tellwick::editor::testing {
 
@@ -14,8 +15,19 @@ class RecordingPlatformTextInput final : public PlatformTextInput {
   void open() override { calls << QStringLiteral("open"); }
   void show() override { calls << QStringLiteral("show"); }
   void close() override { calls << QStringLiteral("close"); }
+  // Named after the widest part asked for again: everything, the text, the
+  // caret's place in it, or only the rectangles.
   void update(Qt::InputMethodQueries queries) override {
-    calls << (queries == Qt::ImQueryAll ? QStringLiteral("update all") : QStringLiteral("update geometry"));
+    updates.push_back(queries);
+    if (queries == Qt::ImQueryAll) {
+      calls << QStringLiteral("update all");
+    } else if (queries & Qt::ImSurroundingText) {
+      calls << QStringLiteral("update text");
+    } else if (queries & (Qt::ImCursorPosition | Qt::ImAnchorPosition)) {
+      calls << QStringLiteral("update caret");
+    } else {
+      calls << QStringLiteral("update geometry");
+    }
   }
   void commit() override {
     calls << QStringLiteral("commit");
@@ -31,6 +43,7 @@ class RecordingPlatformTextInput final : public PlatformTextInput {
   int count(const QString& call) const { return static_cast<int>(calls.count(call)); }
 
   QStringList calls;
+  std::vector<Qt::InputMethodQueries> updates;
   std::function<void()> onCommit;
   QRectF keyboard;
 };

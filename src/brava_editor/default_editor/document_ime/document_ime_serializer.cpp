@@ -19,6 +19,17 @@ const Logger& serializerLog() {
 
 const QString kImePrefix = QStringLiteral(". ");
 
+// A selection inside one text node covers just that node: a caret's case,
+// answered without the document's walk from one end to the other.
+std::vector<NodePtr> imeCoveredNodes(const MutableDocument& document, const DocumentSelection& selection) {
+  if (selection.base().nodeId() == selection.extent().nodeId() && selection.base().nodePositionAs<TextNodePosition>() &&
+      selection.extent().nodePositionAs<TextNodePosition>()) {
+    NodePtr node = document.getNodeById(selection.base().nodeId());
+    if (node && dynamic_cast<const TextNode*>(node.get())) return {std::move(node)};
+  }
+  return InspectDocumentSelection::getNodesInContentOrder(document, selection);
+}
+
 }  // namespace
 
 DocumentImeSerializer::DocumentImeSerializer(const MutableDocument& document, DocumentSelection selection,
@@ -34,7 +45,7 @@ DocumentImeSerializer::DocumentImeSerializer(const MutableDocument& document, Do
 void DocumentImeSerializer::serialize() {
   placeholderPrefix_ = prependPolicy_ == PrependedCharacterPolicy::include ? kImePrefix : QString();
   imeText_ = placeholderPrefix_;
-  coveredNodes_ = InspectDocumentSelection::getNodesInContentOrder(*document_, selection_);
+  coveredNodes_ = imeCoveredNodes(*document_, selection_);
   entries_.reserve(coveredNodes_.size());
   for (std::size_t i = 0; i < coveredNodes_.size(); ++i) {
     const NodePtr& node = coveredNodes_[i];
@@ -87,7 +98,10 @@ int DocumentImeSerializer::documentToImePosition(const DocumentPosition& positio
 }
 
 ImeSelection DocumentImeSerializer::documentToImeSelection(const DocumentSelection& selection) const {
-  const TextAffinity affinity = InspectDocumentAffinity::getAffinityForSelection(*document_, selection);
+  // A caret in a covered node is downstream, as the document's own answer is.
+  const TextAffinity affinity = selection.isCollapsed() && entryOf(selection.extent().nodeId())
+                                    ? TextAffinity::downstream
+                                    : InspectDocumentAffinity::getAffinityForSelection(*document_, selection);
   return {documentToImePosition(selection.base()), documentToImePosition(selection.extent()), affinity};
 }
 
@@ -96,8 +110,26 @@ ImeRange DocumentImeSerializer::documentToImeRange(const std::optional<DocumentR
   return {documentToImePosition(range->start()), documentToImePosition(range->end())};
 }
 
-ImeValue DocumentImeSerializer::toTextEditingValue() const {
-  return {imeText_, documentToImeSelection(selection_), documentToImeRange(composingRegion_)};
+const ImeValue& DocumentImeSerializer::toTextEditingValue() const {
+  if (!value_) value_ = ImeValue{imeText_, documentToImeSelection(selection_), documentToImeRange(composingRegion_)};
+  return *value_;
+}
+
+bool DocumentImeSerializer::isCurrentFor(const MutableDocument& document, const DocumentSelection& selection,
+                                         const std::optional<DocumentRange>& composingRegion,
+                                         PrependedCharacterPolicy prependPolicy) const {
+  if (&document != document_ || prependPolicy != prependPolicy_ || selection != selection_ ||
+      composingRegion != composingRegion_ || coveredNodes_.empty()) {
+    return false;
+  }
+  if (coveredNodes_.size() == 1) return document.getNodeById(coveredNodes_.front()->id()) == coveredNodes_.front();
+  const std::vector<NodePtr>& nodes = document.nodes();
+  const int first = document.getNodeIndexById(coveredNodes_.front()->id());
+  if (first < 0 || static_cast<std::size_t>(first) + coveredNodes_.size() > nodes.size()) return false;
+  for (std::size_t i = 0; i < coveredNodes_.size(); ++i) {
+    if (nodes[static_cast<std::size_t>(first) + i] != coveredNodes_[i]) return false;
+  }
+  return true;
 }
 
 DocumentPosition DocumentImeSerializer::imeToDocumentPosition(int offset) const {

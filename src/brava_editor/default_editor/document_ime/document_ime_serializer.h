@@ -41,8 +41,16 @@ class DocumentImeSerializer {
   // The node's range, none when it is not covered.
   std::optional<ImeRange> imeRangeOf(const QString& nodeId) const;
 
+  // Whether a serializer built now would be this one: the same document,
+  // selection, composing region and policy, and the covered nodes still the
+  // document's (nodes are never changed in place, only replaced).
+  bool isCurrentFor(const MutableDocument& document, const DocumentSelection& selection,
+                    const std::optional<DocumentRange>& composingRegion,
+                    PrependedCharacterPolicy prependPolicy = PrependedCharacterPolicy::include) const;
+
   // Throws when the composing region reaches a node outside the selection.
-  ImeValue toTextEditingValue() const;
+  // Made once per serializer.
+  const ImeValue& toTextEditingValue() const;
   ImeSelection documentToImeSelection(const DocumentSelection& selection) const;
   ImeRange documentToImeRange(const std::optional<DocumentRange>& range) const;
   int documentToImePosition(const DocumentPosition& position) const;
@@ -78,6 +86,7 @@ class DocumentImeSerializer {
   std::vector<NodePtr> coveredNodes_;
   // In document order, which is offset order.
   std::vector<Entry> entries_;
+  mutable std::optional<ImeValue> value_;
 };
 
 }  // namespace tellwick::editor

@@ -72,8 +72,11 @@ ImeDeltas QtInputMethodDeltas::deltasFor(const ImeValue& current, int prefixLeng
   ImeDeltas deltas;
   if (newText != oldText) {
     // The smallest replaced stretch, its ends kept off surrogate halves.
-    int head = 0;
+    // Both texts begin with the old text's part before the span and the
+    // commit's start, so the scan starts there (a letter at a long
+    // paragraph's end compares nothing before it).
     const int shorter = std::min(size, newSize);
+    int head = std::clamp(std::min(a, spanStart), 0, shorter);
     while (head < shorter && oldText.at(head) == newText.at(head)) ++head;
     head = std::min(imePairStart(oldText, head), imePairStart(newText, head));
     int tail = 0;

@@ -81,13 +81,23 @@ void TextDeltasDocumentEditor::serializeForBatch() {
   const std::optional<DocumentSelection> selection = composer_.selection();
   if (!selection) throw Dropped{QStringLiteral("the document has no selection")};
   try {
-    serializedDoc_.emplace(document_, *selection, composer_.composingRegionValue());
+    serializedDoc_ = serializerFor(*selection, composer_.composingRegionValue());
     previousImeValue_ = serializedDoc_->toTextEditingValue();
   } catch (const std::exception&) {
     // A composing region outside the selection's nodes is left out.
-    serializedDoc_.emplace(document_, *selection, std::nullopt);
+    serializedDoc_ = serializerFor(*selection, std::nullopt);
     previousImeValue_ = serializedDoc_->toTextEditingValue();
   }
+}
+
+std::shared_ptr<const DocumentImeSerializer> TextDeltasDocumentEditor::serializerFor(
+    const DocumentSelection& selection, const std::optional<DocumentRange>& composingRegion,
+    PrependedCharacterPolicy policy) {
+  if (latestSerializer_ && latestSerializer_->isCurrentFor(document_, selection, composingRegion, policy)) {
+    return latestSerializer_;
+  }
+  latestSerializer_ = std::make_shared<const DocumentImeSerializer>(document_, selection, composingRegion, policy);
+  return latestSerializer_;
 }
 
 bool TextDeltasDocumentEditor::runBatch(bool opensComposition, const std::function<void()>& body) {
@@ -177,7 +187,8 @@ void TextDeltasDocumentEditor::applyInsertion(const ImeDelta& delta) {
   if (delta.offset < 0 || delta.offset > previousImeValue_.text.size()) throw Dropped{QStringLiteral("an offset past the text")};
   const std::optional<DocumentSelection> at =
       serializedDoc_->imeToDocumentSelection(ImeSelection::collapsed(delta.offset, delta.selection.affinity));
-  previousImeValue_ = delta.apply(previousImeValue_);
+  // The batch made the value after this delta from the same value just before.
+  previousImeValue_ = imeValueAfterDelta_ ? *imeValueAfterDelta_ : delta.apply(previousImeValue_);
   if (!at) throw Dropped{QStringLiteral("an insertion that maps nowhere")};
   insert(*at, delta.text);
   reserialize();
@@ -280,11 +291,16 @@ void TextDeltasDocumentEditor::applyNonTextChange(const ImeDelta& delta) {
   const std::optional<DocumentSelection> selection = serializedDoc_->imeToDocumentSelection(delta.selection);
   const std::optional<DocumentRange> region = composingRegionFor(delta.composing);
   if (selection) {
-    editor_.execute({std::make_shared<ChangeSelectionRequest>(
-                         *selection,
-                         selection->isCollapsed() ? SelectionChangeType::placeCaret : SelectionChangeType::expandSelection,
-                         kDeltaUser),
-                     std::make_shared<ChangeComposingRegionRequest>(region)});
+    // What already stands is not asked for again: after a typed letter the
+    // caret and the composing region are where the delta puts them.
+    EditRequests requests;
+    if (composer_.selection() != selection) {
+      requests.push_back(std::make_shared<ChangeSelectionRequest>(
+          *selection, selection->isCollapsed() ? SelectionChangeType::placeCaret : SelectionChangeType::expandSelection,
+          kDeltaUser));
+    }
+    if (composer_.composingRegionValue() != region) requests.push_back(std::make_shared<ChangeComposingRegionRequest>(region));
+    if (!requests.empty()) editor_.execute(requests);
   }
   previousImeValue_ = delta.apply(previousImeValue_);
 }
@@ -312,13 +328,13 @@ void TextDeltasDocumentEditor::reserialize() {
       serializedDoc_ && !serializedDoc_->didPrependPlaceholder() ? PrependedCharacterPolicy::exclude
                                                                  : PrependedCharacterPolicy::include;
   try {
-    serializedDoc_.emplace(document_, *selection, composer_.composingRegionValue(), policy);
+    serializedDoc_ = serializerFor(*selection, composer_.composingRegionValue(), policy);
     previousImeValue_.text = serializedDoc_->imeText();
     previousImeValue_.selection = serializedDoc_->documentToImeSelection(*selection);
   } catch (const Dropped&) {
     throw;
   } catch (const std::exception&) {
-    serializedDoc_.emplace(document_, *selection, std::nullopt, policy);
+    serializedDoc_ = serializerFor(*selection, std::nullopt, policy);
     previousImeValue_.text = serializedDoc_->imeText();
     previousImeValue_.selection = serializedDoc_->documentToImeSelection(*selection);
   }

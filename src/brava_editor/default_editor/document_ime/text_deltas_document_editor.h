@@ -16,6 +16,7 @@
 #include "brava_editor/default_editor/document_ime/ime_value.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tellwick::editor {
@@ -54,7 +55,13 @@ class TextDeltasDocumentEditor {
   void commitOpenComposition();
   bool isInBatch() const { return imeValueAfterDelta_.has_value(); }
   // The serializer the last delta was mapped through, none before a batch.
-  const DocumentImeSerializer* serializedDocument() const { return serializedDoc_ ? &*serializedDoc_ : nullptr; }
+  const DocumentImeSerializer* serializedDocument() const { return serializedDoc_.get(); }
+  // A serializer of the document as it stands: the last one made (here or
+  // for the input client) while it still is one, else a new one. Throws as
+  // the serializer's constructor does.
+  std::shared_ptr<const DocumentImeSerializer> serializerFor(
+      const DocumentSelection& selection, const std::optional<DocumentRange>& composingRegion,
+      PrependedCharacterPolicy policy = PrependedCharacterPolicy::include);
 
  private:
   // A delta this batch cannot take: the rest of it is dropped.
@@ -84,7 +91,8 @@ class TextDeltasDocumentEditor {
   MutableDocumentComposer& composer_;
   PerformAction onPerformAction_;
   std::function<void()> onResendNeeded_;
-  std::optional<DocumentImeSerializer> serializedDoc_;
+  std::shared_ptr<const DocumentImeSerializer> serializedDoc_;
+  std::shared_ptr<const DocumentImeSerializer> latestSerializer_;
   ImeValue previousImeValue_;
   std::optional<ImeValue> imeValueAfterDelta_;
   quint64 compositionId_ = 0;
