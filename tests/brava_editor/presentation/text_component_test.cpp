@@ -468,6 +468,61 @@ TEST(TextComponentTest, AnEditLaidOutFromItsLineIsTheWholeLayout) {
   }
 }
 
+// Letters typed one by one into the first word of a line, past its first
+// letter, lay out from that line alone: the word only grows, so it cannot
+// move up onto the line before. Each letter must give what a whole layout
+// gives: a word that wraps to a line of its own, then outgrows the line
+// and breaks anywhere, past the cap on pieces; kerned pairs and ligatures
+// inside the word.
+TEST(TextComponentTest, LettersTypedIntoALinesFirstWordAreTheWholeLayout) {
+  QString words;
+  for (int i = 0; i < 12; ++i) words += QStringLiteral("word%1 ").arg(i);
+  struct Case {
+    const char* name;
+    QString text;
+    // The line whose first word grows (its second letter on), or -1: the
+    // end of the text.
+    int line;
+    QString letters;
+    double width;
+  };
+  const std::vector<Case> cases = {
+      {"a last word that wraps and outgrows its line", words + QStringLiteral("end"), -1, QString(150, QLatin1Char('a')), 120},
+      {"the first word of a middle line", words + words, 2, QStringLiteral("abcdefghijklmnopqrstuvwxyz"), 160},
+      {"kerned pairs", QStringLiteral("AVAWAY To Ta Vo ") + words + QStringLiteral("AVAWAY Yo To ") + words, 2,
+       QStringLiteral("AVAWAYTVoy"), 150},
+      {"ligatures", QStringLiteral("office fluffy ") + words + QStringLiteral("office affine ") + words, 2,
+       QStringLiteral("ffiflffl"), 150},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextComponent component;
+    TextComponentValues values = valuesFor(c.text);
+    component.update(values, c.width);
+    ASSERT_GT(component.lineCount(), std::max(c.line, 1));
+    QString text = c.text;
+    int at = static_cast<int>(text.size());
+    if (c.line >= 0) {
+      const double y = component.getRectForPosition(TextNodePosition::at(0)).height() * (c.line + 0.5);
+      at = offsetOf(component.getPositionAtOffset(QPointF(0, y))) + 2;
+    }
+    int pieces = 1;
+    for (const QChar letter : c.letters) {
+      SCOPED_TRACE(text.toStdString());
+      text.insert(at++, letter);
+      values.text = SpannedText(text);
+      component.update(values, c.width);
+      pieces = std::max(pieces, component.pieceCount());
+      expectSameAsAWholeLayout(component, values, c.width);
+      if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(pieces, 1);
+    // Past the cap the piece before is laid out again, not the whole text.
+    EXPECT_LE(pieces, 8);
+    EXPECT_GT(component.pieceCount(), 1);
+  }
+}
+
 // Typing, deleting and breaking at random places, one edit after another.
 TEST(TextComponentTest, RandomEditsLaidOutFromTheirLinesAreTheWholeLayout) {
   const QString letters = QStringLiteral("abcdefghij      ,.\n");
