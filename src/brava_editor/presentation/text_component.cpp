@@ -112,27 +112,44 @@ TextComponentValues TextComponentValues::fromViewModel(const TextComponentViewMo
 TextComponent::TextComponent() = default;
 TextComponent::~TextComponent() = default;
 
-std::vector<TextComponent::Run> TextComponent::runsFor(const TextComponentValues& values) const {
-  auto styleOf = [&](AttributionSet&& attributions) {
-    if (values.blockType) attributions.insert(values.blockType);
-    return values.textStyleBuilder(attributions);
-  };
+std::vector<TextComponent::Run> TextComponent::runsFor(const TextComponentValues& values) {
   std::vector<Run> runs;
   const int length = values.text.length();
   // Plain text, as most paragraphs are: one run, without collapsing spans.
   if (length == 0 || values.text.spans().isEmpty()) {
-    runs.push_back({0, length, styleOf({})});
+    AttributionSet attributions;
+    if (values.blockType) attributions.insert(values.blockType);
+    runs.push_back({0, length, values.textStyleBuilder(attributions)});
     return runs;
   }
-  std::vector<MergedSpanRun> merged = values.text.computeAttributionRuns();
-  runs.reserve(merged.size());
-  for (MergedSpanRun& run : merged) {
-    TextStyle style = styleOf(std::move(run.attributions));
-    const int runLength = run.end - run.start + 1;
+  // The same spans, all of them ending before the text's end in both texts
+  // (a letter typed at a paragraph's end): the same sets of attributions
+  // from the same offsets, the last one reaching the new end. The styles
+  // are asked again: the builder may be a new one.
+  const std::vector<SpanRun>& spans = values.text.spans().spans();
+  const bool sameSets = values.blockType == runSetsBlockType_ && spans.size() == runSetsSpans_.size() &&
+                        std::equal(spans.begin(), spans.end(), runSetsSpans_.begin()) &&
+                        std::all_of(spans.begin(), spans.end(), [&](const SpanRun& span) {
+                          return span.end + 1 < std::min(length, runSetsLength_);
+                        });
+  if (!sameSets) {
+    runSets_.clear();
+    for (MergedSpanRun& run : values.text.computeAttributionRuns()) {
+      if (values.blockType) run.attributions.insert(values.blockType);
+      runSets_.push_back({run.start, std::move(run.attributions)});
+    }
+    runSetsSpans_ = spans;
+    runSetsBlockType_ = values.blockType;
+  }
+  runSetsLength_ = length;
+  runs.reserve(runSets_.size());
+  for (std::size_t i = 0; i < runSets_.size(); ++i) {
+    TextStyle style = values.textStyleBuilder(runSets_[i].second);
+    const int end = i + 1 < runSets_.size() ? runSets_[i + 1].first : length;
     if (!runs.empty() && runs.back().style == style) {
-      runs.back().length += runLength;
+      runs.back().length += end - runSets_[i].first;
     } else {
-      runs.push_back({run.start, runLength, std::move(style)});
+      runs.push_back({runSets_[i].first, end - runSets_[i].first, std::move(style)});
     }
   }
   return runs;

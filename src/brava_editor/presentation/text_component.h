@@ -136,7 +136,9 @@ class TextComponent final : public DocumentComponent, public TextComposable {
     friend bool operator==(const Run&, const Run&) = default;
   };
 
-  std::vector<Run> runsFor(const TextComponentValues& values) const;
+  // The runs of `values`, their attribution sets kept for the next text
+  // with the same spans.
+  std::vector<Run> runsFor(const TextComponentValues& values);
   void layoutText(const std::vector<Run>& runs, double width);
   // Where a change of the text alone lays out again from: a line, and
   // when the change only grew the line's first word, that word's end in
@@ -180,6 +182,12 @@ class TextComponent final : public DocumentComponent, public TextComposable {
 
   TextComponentValues values_;
   std::vector<Run> runs_;
+  // The last spanned text's attribution sets (block type included) from
+  // their start offsets, the spans and length they came from.
+  std::vector<std::pair<int, AttributionSet>> runSets_;
+  std::vector<SpanRun> runSetsSpans_;
+  AttributionPtr runSetsBlockType_;
+  int runSetsLength_ = 0;
   double width_ = -1;
   std::vector<Piece> pieces_;
   QFont font_;

@@ -523,6 +523,51 @@ TEST(TextComponentTest, LettersTypedIntoALinesFirstWordAreTheWholeLayout) {
   }
 }
 
+// Letters typed after spans keep the spans' sets of attributions; a span
+// that reaches the end, a changed span or a new block type does not: each
+// step must style and lay out as a fresh component does.
+TEST(TextComponentTest, RunsAfterSpansFollowEachTextAsAWholeLayout) {
+  const auto italics = testing::named("italics");
+  const auto bold = testing::named("bold");
+  const auto heading = testing::named("heading");
+  TextComponentValues values;
+  values.textStyleBuilder = [=](const AttributionSet& attributions) {
+    TextStyle style = noStyleBuilder(attributions);
+    if (attributions.contains(*italics)) style.italic = true;
+    if (attributions.contains(*bold)) style.fontWeight = 700;
+    if (attributions.contains(*heading)) style.fontSize = 24;
+    return style;
+  };
+  QString words;
+  for (int i = 0; i < 20; ++i) words += QStringLiteral("word%1 ").arg(i);
+  struct Step {
+    const char* name;
+    QString text;
+    std::vector<SpanRun> spans;
+    AttributionPtr blockType;
+  };
+  const int n = static_cast<int>(words.size());
+  const std::vector<Step> steps = {
+      {"spans inside", words + QStringLiteral("end"), {{italics, 6, 11}, {bold, 20, 40}}, nullptr},
+      {"a letter after them", words + QStringLiteral("endx"), {{italics, 6, 11}, {bold, 20, 40}}, nullptr},
+      {"a span grown to the end", words + QStringLiteral("endxy"), {{italics, 6, 11}, {bold, 20, n + 4}}, nullptr},
+      {"a letter after a span that reached the end", words + QStringLiteral("endxyz"), {{italics, 6, 11}, {bold, 20, n + 4}},
+       nullptr},
+      {"one more", words + QStringLiteral("endxyzw"), {{italics, 6, 11}, {bold, 20, n + 4}}, nullptr},
+      {"a new block type", words + QStringLiteral("endxyzwv"), {{italics, 6, 11}, {bold, 20, n + 4}}, heading},
+      {"a letter in it", words + QStringLiteral("endxyzwvu"), {{italics, 6, 11}, {bold, 20, n + 4}}, heading},
+      {"a span gone", words + QStringLiteral("endxyzwvut"), {{bold, 20, n + 4}}, heading},
+  };
+  TextComponent component;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    values.text = SpannedText(step.text, SpanSet(step.spans));
+    values.blockType = step.blockType;
+    component.update(values, 300);
+    expectSameAsAWholeLayout(component, values, 300);
+  }
+}
+
 // Typing, deleting and breaking at random places, one edit after another.
 TEST(TextComponentTest, RandomEditsLaidOutFromTheirLinesAreTheWholeLayout) {
   const QString letters = QStringLiteral("abcdefghij      ,.\n");
