@@ -8,6 +8,8 @@
 #include <QTextBoundaryFinder>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace tellwick::editor {
@@ -47,6 +49,42 @@ bool textComponentSingleDirection(QStringView text) {
   return true;
 }
 
+// Whether any character orders right to left, or makes neutrals do so.
+// Most text has no character at or past Hebrew: one pass over the code
+// units finds the first whose direction must be looked up.
+bool textComponentOrdersRightToLeft(QStringView text) {
+  const QChar* const end = text.data() + text.size();
+  for (const QChar* c = text.data(); (c = std::find_if(c, end, [](QChar u) { return u.unicode() >= 0x0590; })) != end; ++c) {
+    switch (c->direction()) {
+      case QChar::DirR:
+      case QChar::DirAL:
+      case QChar::DirAN:
+      case QChar::DirRLE:
+      case QChar::DirRLO:
+      case QChar::DirRLI:
+        return true;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+// The length of the common start of a and b, n characters at most: four
+// code units a step, as a typed letter's paragraph differs only near its end.
+qsizetype textComponentCommonPrefix(const QChar* a, const QChar* b, qsizetype n) {
+  qsizetype i = 0;
+  for (; i + 4 <= n; i += 4) {
+    std::uint64_t x;
+    std::uint64_t y;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    if (x != y) break;
+  }
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
+}
+
 // A line feed is a soft line break inside the node.
 QString textComponentLayoutText(const SpannedText& text) {
   QString laid = text.textWithPlaceholders();
@@ -74,24 +112,44 @@ TextComponentValues TextComponentValues::fromViewModel(const TextComponentViewMo
 TextComponent::TextComponent() = default;
 TextComponent::~TextComponent() = default;
 
-std::vector<TextComponent::Run> TextComponent::runsFor(const TextComponentValues& values) const {
-  auto styleOf = [&](AttributionSet attributions) {
-    if (values.blockType) attributions.insert(values.blockType);
-    return values.textStyleBuilder(attributions);
-  };
+std::vector<TextComponent::Run> TextComponent::runsFor(const TextComponentValues& values) {
   std::vector<Run> runs;
   const int length = values.text.length();
-  if (length == 0) {
-    runs.push_back({0, 0, styleOf({})});
+  // Plain text, as most paragraphs are: one run, without collapsing spans.
+  if (length == 0 || values.text.spans().isEmpty()) {
+    AttributionSet attributions;
+    if (values.blockType) attributions.insert(values.blockType);
+    runs.push_back({0, length, values.textStyleBuilder(attributions)});
     return runs;
   }
-  for (const MergedSpanRun& run : values.text.computeAttributionRuns()) {
-    TextStyle style = styleOf(run.attributions);
-    const int runLength = run.end - run.start + 1;
+  // The same spans, all of them ending before the text's end in both texts
+  // (a letter typed at a paragraph's end): the same sets of attributions
+  // from the same offsets, the last one reaching the new end. The styles
+  // are asked again: the builder may be a new one.
+  const std::vector<SpanRun>& spans = values.text.spans().spans();
+  const bool sameSets = values.blockType == runSetsBlockType_ && spans.size() == runSetsSpans_.size() &&
+                        std::equal(spans.begin(), spans.end(), runSetsSpans_.begin()) &&
+                        std::all_of(spans.begin(), spans.end(), [&](const SpanRun& span) {
+                          return span.end + 1 < std::min(length, runSetsLength_);
+                        });
+  if (!sameSets) {
+    runSets_.clear();
+    for (MergedSpanRun& run : values.text.computeAttributionRuns()) {
+      if (values.blockType) run.attributions.insert(values.blockType);
+      runSets_.push_back({run.start, std::move(run.attributions)});
+    }
+    runSetsSpans_ = spans;
+    runSetsBlockType_ = values.blockType;
+  }
+  runSetsLength_ = length;
+  runs.reserve(runSets_.size());
+  for (std::size_t i = 0; i < runSets_.size(); ++i) {
+    TextStyle style = values.textStyleBuilder(runSets_[i].second);
+    const int end = i + 1 < runSets_.size() ? runSets_[i + 1].first : length;
     if (!runs.empty() && runs.back().style == style) {
-      runs.back().length += runLength;
+      runs.back().length += end - runSets_[i].first;
     } else {
-      runs.push_back({run.start, runLength, std::move(style)});
+      runs.push_back({runSets_[i].first, end - runSets_[i].first, std::move(style)});
     }
   }
   return runs;
@@ -135,25 +193,39 @@ void TextComponent::layoutText(const std::vector<Run>& runs, double width) {
   option_.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   pieces_.clear();
   lines_.clear();
+  rightToLeftFree_ = !textComponentOrdersRightToLeft(layoutText_);
   layoutPiece(0, 0, runs, width);
 }
 
 void TextComponent::layoutFromLine(std::size_t line, QString text, const std::vector<Run>& runs, double width) {
   ++layoutCount_;
   layoutText_ = std::move(text);
+  // Only text that orders left to right is laid out from a line.
+  rightToLeftFree_ = true;
   const int start = lines_[line].start;
   const double top = lines_[line].top;
+  // The last letter's piece most often starts at the same line: its layout
+  // takes the new text, which costs less than a new one.
+  std::unique_ptr<QTextLayout> reused;
+  const auto dropped = static_cast<std::size_t>(lines_[line - 1].piece) + 1;
+  if (dropped < pieces_.size() && pieces_[dropped].start == start) reused = std::move(pieces_[dropped].layout);
   lines_.resize(line);
-  pieces_.resize(static_cast<std::size_t>(lines_.back().piece) + 1);
-  layoutPiece(start, top, runs, width);
+  pieces_.resize(dropped);
+  layoutPiece(start, top, runs, width, std::move(reused));
 }
 
-void TextComponent::layoutPiece(int start, double top, const std::vector<Run>& runs, double width) {
+void TextComponent::layoutPiece(int start, double top, const std::vector<Run>& runs, double width,
+                                std::unique_ptr<QTextLayout> layout) {
   wholeLineBoxes_.clear();
   caretRect_.reset();
   wholeSelectionRect_.reset();
-  auto layout = std::make_unique<QTextLayout>(start == 0 ? layoutText_ : layoutText_.mid(start), font_);
-  layout->setCacheEnabled(true);
+  const QString pieceText = start == 0 ? layoutText_ : layoutText_.mid(start);
+  if (layout) {
+    layout->setText(pieceText);
+  } else {
+    layout = std::make_unique<QTextLayout>(pieceText, font_);
+    layout->setCacheEnabled(true);
+  }
   QList<QTextLayout::FormatRange> formats;
   formats.reserve(static_cast<qsizetype>(runs.size()));
   for (std::size_t i = 0; i < runs.size(); ++i) {
@@ -210,34 +282,20 @@ void TextComponent::layoutPiece(int start, double top, const std::vector<Run>& r
   size_ = QSizeF(width, y);
 }
 
-std::optional<std::size_t> TextComponent::firstChangedLine(const QString& oldText, const QString& text,
-                                                           const std::vector<Run>& oldRuns) const {
-  // Pieces stay few: past these the whole text is laid out again as one.
-  constexpr std::size_t kMostPieces = 8;
-  if (lines_.size() < 2 || pieces_.size() >= kMostPieces || !inlineViews_.empty() || !values_.text.placeholders().empty()) {
-    return std::nullopt;
-  }
+std::optional<TextComponent::Relayout> TextComponent::firstChangedLine(const QString& oldText, const QString& text,
+                                                                      const std::vector<Run>& oldRuns) const {
+  if (lines_.size() < 2 || !inlineViews_.empty() || !values_.text.placeholders().empty()) return std::nullopt;
   // Right-to-left text, and neutrals in a right-to-left paragraph, are
   // ordered over the whole paragraph.
   if (values_.textDirection != TextDirection::ltr) return std::nullopt;
-  for (const QChar c : text) {
-    if (c.unicode() < 0x0590) continue;
-    switch (c.direction()) {
-      case QChar::DirR:
-      case QChar::DirAL:
-      case QChar::DirAN:
-      case QChar::DirRLE:
-      case QChar::DirRLO:
-      case QChar::DirRLI:
-        return std::nullopt;
-      default:
-        break;
-    }
-  }
+  const QChar* const oldData = oldText.constData();
+  const QChar* const data = text.constData();
+  const qsizetype size = text.size();
   // The first offset whose character or run differs.
-  const qsizetype common = std::min(oldText.size(), text.size());
-  qsizetype changed = 0;
-  while (changed < common && oldText.at(changed) == text.at(changed)) ++changed;
+  const qsizetype common = std::min(oldText.size(), size);
+  qsizetype changed = textComponentCommonPrefix(oldData, data, common);
+  // The text before the change is the old text's, whose direction is known.
+  if (textComponentOrdersRightToLeft(QStringView(text).mid(rightToLeftFree_ ? changed : 0))) return std::nullopt;
   for (std::size_t i = 0; i < runs_.size() && i < oldRuns.size(); ++i) {
     if (runs_[i].start != oldRuns[i].start || runs_[i].length != oldRuns[i].length) {
       changed = std::min<qsizetype>(changed, std::min(runs_[i].start, oldRuns[i].start) +
@@ -247,30 +305,49 @@ std::optional<std::size_t> TextComponent::firstChangedLine(const QString& oldTex
   }
   std::size_t line = static_cast<std::size_t>(lineIndexAt(static_cast<int>(changed), TextAffinity::downstream));
   const auto latin = [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x0250; };
+  const auto breaks = [](QChar c) { return c.isSpace() || c == QChar::LineSeparator; };
   // The line before breaks where it does because the changed line's first
   // word did not fit: unless the change comes after that word, it may now.
   const int lineStart = lines_[line].start;
-  bool afterFirstWord = false;
-  for (int i = lineStart; i < changed && !afterFirstWord; ++i) {
-    afterFirstWord = oldText.at(i).isSpace() || oldText.at(i) == QChar::LineSeparator;
+  const bool afterFirstWord = std::any_of(oldData + lineStart, oldData + std::max<qsizetype>(lineStart, changed), breaks);
+  // Latin letters typed into the line's first word, past its first letter,
+  // and nothing else changed: the word only grew and gained no break.
+  const qsizetype added = size - oldText.size();
+  bool lettersIntoFirstWord = !afterFirstWord && added > 0 && lineStart > 0 && changed > lineStart &&
+                              std::all_of(data + changed, data + changed + added,
+                                          [&](QChar c) { return c.isLetter() && latin(c); });
+  if (lettersIntoFirstWord) {
+    lettersIntoFirstWord = QStringView(oldText).mid(changed) == QStringView(text).mid(changed + added);
   }
-  // Letters typed into a word that the line before broke inside (a word
-  // longer than a line): that line is full of the word's start and keeps
-  // it, since the word only grew and gained no break. A deletion or a
-  // space could pull the word up, and a letter at the line's start changes
-  // the pair across the break: those lay out the line before again.
-  const qsizetype added = text.size() - oldText.size();
-  bool lettersIntoBrokenWord = !afterFirstWord && added > 0 && lineStart > 0 && changed > lineStart &&
-                               oldText.at(lineStart - 1).isLetter() && latin(oldText.at(lineStart - 1));
-  for (qsizetype i = changed; lettersIntoBrokenWord && i < changed + added; ++i) {
-    lettersIntoBrokenWord = text.at(i).isLetter() && latin(text.at(i));
-  }
-  if (lettersIntoBrokenWord) {
-    lettersIntoBrokenWord = QStringView(oldText).mid(changed) == QStringView(text).mid(changed + added);
-  }
-  if (!afterFirstWord && !lettersIntoBrokenWord) {
+  Relayout from{line};
+  if (lettersIntoFirstWord && breaks(oldText.at(lineStart - 1))) {
+    // A word that starts the line after a break opportunity did not fit on
+    // the line before; wider, it still does not. The word's width is
+    // checked after the layout (a kerned pair may narrow a word), unless
+    // the word ran past its line: longer than a line, it fits nowhere before.
+    const Line& at = lines_[line];
+    const qsizetype wordEnd = std::find_if(oldData + changed, oldData + oldText.size(), breaks) - oldData;
+    if (wordEnd <= at.start + at.length) {
+      from.wordEnd = static_cast<int>(wordEnd + added);
+      from.wordWidth = caretX(static_cast<int>(wordEnd), static_cast<int>(line)) - at.x;
+    }
+  } else if (!afterFirstWord && !(lettersIntoFirstWord && oldText.at(lineStart - 1).isLetter() && latin(oldText.at(lineStart - 1)))) {
+    // Letters typed into a word that the line before broke inside (a word
+    // longer than a line) keep that line, which is full of the word's
+    // start. A deletion or a space could pull the word up, and a letter at
+    // the line's start changes the pair across the break: those lay out
+    // the line before again.
     if (line == 0) return std::nullopt;
-    --line;
+    from.line = --line;
+  }
+  // Pieces stay few: past these every piece but the first is laid out
+  // again with the change as one, not the whole text. Typing at a long
+  // paragraph's end starts a piece on each new line; the first holds the
+  // lines laid out before the typing began.
+  constexpr std::size_t kMostPieces = 8;
+  if (line > 0 && static_cast<std::size_t>(lines_[line - 1].piece) + 2 > kMostPieces) {
+    while (line > 0 && lines_[line - 1].piece > 0) --line;
+    from = Relayout{line};
   }
   // A piece starts after a word, or inside a long word of Latin letters,
   // whose shapes do not depend on what comes before them: its shaping
@@ -278,10 +355,8 @@ std::optional<std::size_t> TextComponent::firstChangedLine(const QString& oldTex
   const int start = lines_[line].start;
   if (line == 0 || start <= 0) return std::nullopt;
   const QChar before = oldText.at(start - 1);
-  if (!(before.isSpace() || before == QChar::LineSeparator || (latin(before) && latin(oldText.at(start))))) {
-    return std::nullopt;
-  }
-  return line;
+  if (!(breaks(before) || (latin(before) && latin(oldText.at(start))))) return std::nullopt;
+  return from;
 }
 
 bool TextComponent::releaseShaping() {
@@ -359,8 +434,9 @@ QRectF TextComponent::update(const TextComponentValues& values, double width) {
   const std::vector<Run> oldRuns = std::exchange(runs_, std::move(runs));
   width_ = width;
   QRectF dirty;
+  std::size_t keptLines = 0;
   if (relayout) {
-    std::optional<std::size_t> from;
+    std::optional<Relayout> from;
     QString text;
     // Text shaped again after a release is one piece: the whole layout.
     if (sameShape && sameBuilders && !sameText && isShaped()) {
@@ -368,7 +444,17 @@ QRectF TextComponent::update(const TextComponentValues& values, double width) {
       from = firstChangedLine(oldText, text, oldRuns);
     }
     if (from) {
-      layoutFromLine(*from, std::move(text), runs_, width);
+      keptLines = from->line;
+      layoutFromLine(from->line, std::move(text), runs_, width);
+      // A word that came out narrower may fit on the line before after all.
+      if (from->wordEnd >= 0) {
+        const Line& at = lines_[from->line];
+        if (from->wordEnd <= at.start + at.length &&
+            caretX(from->wordEnd, static_cast<int>(from->line)) - at.x < from->wordWidth) {
+          keptLines = 0;
+          layoutText(runs_, width);
+        }
+      }
     } else {
       layoutText(runs_, width);
     }
@@ -390,8 +476,9 @@ QRectF TextComponent::update(const TextComponentValues& values, double width) {
           break;
         }
       }
+      // Lines before the one laid out from are the old ones, untouched.
       const std::size_t count = std::max(oldLines.size(), lines_.size());
-      for (std::size_t i = 0; i < count; ++i) {
+      for (std::size_t i = keptLines; i < count; ++i) {
         const Line* before = i < oldLines.size() ? &oldLines[i] : nullptr;
         const Line* after = i < lines_.size() ? &lines_[i] : nullptr;
         if (before && after && before->top == after->top && before->height == after->height &&

@@ -136,16 +136,30 @@ class TextComponent final : public DocumentComponent, public TextComposable {
     friend bool operator==(const Run&, const Run&) = default;
   };
 
-  std::vector<Run> runsFor(const TextComponentValues& values) const;
+  // The runs of `values`, their attribution sets kept for the next text
+  // with the same spans.
+  std::vector<Run> runsFor(const TextComponentValues& values);
   void layoutText(const std::vector<Run>& runs, double width);
-  // The line to lay out again from after a change of the text alone to
-  // `text` (its layout form), what comes before it kept; none when the
-  // whole text must be.
-  std::optional<std::size_t> firstChangedLine(const QString& oldText, const QString& text,
-                                              const std::vector<Run>& oldRuns) const;
+  // Where a change of the text alone lays out again from: a line, and
+  // when the change only grew the line's first word, that word's end in
+  // the new text and its old width, which it must keep at least (else the
+  // whole text is laid out); `wordEnd` is -1 when there is nothing to check.
+  struct Relayout {
+    std::size_t line;
+    int wordEnd = -1;
+    double wordWidth = 0;
+  };
+  // Where to lay out again from after a change of the text alone to `text`
+  // (its layout form), what comes before it kept; none when the whole text
+  // must be.
+  std::optional<Relayout> firstChangedLine(const QString& oldText, const QString& text,
+                                           const std::vector<Run>& oldRuns) const;
   void layoutFromLine(std::size_t line, QString text, const std::vector<Run>& runs, double width);
-  // Lays out the text from `start` on as a new piece, its first line at `top`.
-  void layoutPiece(int start, double top, const std::vector<Run>& runs, double width);
+  // Lays out the text from `start` on as a new piece, its first line at
+  // `top`, in `layout` when given (one of the same font, let go by the piece
+  // it held).
+  void layoutPiece(int start, double top, const std::vector<Run>& runs, double width,
+                   std::unique_ptr<QTextLayout> layout = nullptr);
   // Shapes the text again after `releaseShaping`; called on entry by every
   // question that reads the glyphs, before any line is looked at.
   void shape() const;
@@ -168,11 +182,20 @@ class TextComponent final : public DocumentComponent, public TextComposable {
 
   TextComponentValues values_;
   std::vector<Run> runs_;
+  // The last spanned text's attribution sets (block type included) from
+  // their start offsets, the spans and length they came from.
+  std::vector<std::pair<int, AttributionSet>> runSets_;
+  std::vector<SpanRun> runSetsSpans_;
+  AttributionPtr runSetsBlockType_;
+  int runSetsLength_ = 0;
   double width_ = -1;
   std::vector<Piece> pieces_;
   QFont font_;
   QTextOption option_;
   QString layoutText_;
+  // No character of the layout text orders right to left: a later change
+  // of the text needs only its changed part looked at.
+  bool rightToLeftFree_ = false;
   // The formats of the last layout's run styles, in run order, reused while the styles stay.
   std::vector<QTextCharFormat> formats_;
   std::vector<TextStyle> formatStyles_;

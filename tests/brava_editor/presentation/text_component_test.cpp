@@ -468,6 +468,106 @@ TEST(TextComponentTest, AnEditLaidOutFromItsLineIsTheWholeLayout) {
   }
 }
 
+// Letters typed one by one into the first word of a line, past its first
+// letter, lay out from that line alone: the word only grows, so it cannot
+// move up onto the line before. Each letter must give what a whole layout
+// gives: a word that wraps to a line of its own, then outgrows the line
+// and breaks anywhere, past the cap on pieces; kerned pairs and ligatures
+// inside the word.
+TEST(TextComponentTest, LettersTypedIntoALinesFirstWordAreTheWholeLayout) {
+  QString words;
+  for (int i = 0; i < 12; ++i) words += QStringLiteral("word%1 ").arg(i);
+  struct Case {
+    const char* name;
+    QString text;
+    // The line whose first word grows (its second letter on), or -1: the
+    // end of the text.
+    int line;
+    QString letters;
+    double width;
+  };
+  const std::vector<Case> cases = {
+      {"a last word that wraps and outgrows its line", words + QStringLiteral("end"), -1, QString(150, QLatin1Char('a')), 120},
+      {"the first word of a middle line", words + words, 2, QStringLiteral("abcdefghijklmnopqrstuvwxyz"), 160},
+      {"kerned pairs", QStringLiteral("AVAWAY To Ta Vo ") + words + QStringLiteral("AVAWAY Yo To ") + words, 2,
+       QStringLiteral("AVAWAYTVoy"), 150},
+      {"ligatures", QStringLiteral("office fluffy ") + words + QStringLiteral("office affine ") + words, 2,
+       QStringLiteral("ffiflffl"), 150},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextComponent component;
+    TextComponentValues values = valuesFor(c.text);
+    component.update(values, c.width);
+    ASSERT_GT(component.lineCount(), std::max(c.line, 1));
+    QString text = c.text;
+    int at = static_cast<int>(text.size());
+    if (c.line >= 0) {
+      const double y = component.getRectForPosition(TextNodePosition::at(0)).height() * (c.line + 0.5);
+      at = offsetOf(component.getPositionAtOffset(QPointF(0, y))) + 2;
+    }
+    int pieces = 1;
+    for (const QChar letter : c.letters) {
+      SCOPED_TRACE(text.toStdString());
+      text.insert(at++, letter);
+      values.text = SpannedText(text);
+      component.update(values, c.width);
+      pieces = std::max(pieces, component.pieceCount());
+      expectSameAsAWholeLayout(component, values, c.width);
+      if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(pieces, 1);
+    // Past the cap the piece before is laid out again, not the whole text.
+    EXPECT_LE(pieces, 8);
+    EXPECT_GT(component.pieceCount(), 1);
+  }
+}
+
+// Letters typed after spans keep the spans' sets of attributions; a span
+// that reaches the end, a changed span or a new block type does not: each
+// step must style and lay out as a fresh component does.
+TEST(TextComponentTest, RunsAfterSpansFollowEachTextAsAWholeLayout) {
+  const auto italics = testing::named("italics");
+  const auto bold = testing::named("bold");
+  const auto heading = testing::named("heading");
+  TextComponentValues values;
+  values.textStyleBuilder = [=](const AttributionSet& attributions) {
+    TextStyle style = noStyleBuilder(attributions);
+    if (attributions.contains(*italics)) style.italic = true;
+    if (attributions.contains(*bold)) style.fontWeight = 700;
+    if (attributions.contains(*heading)) style.fontSize = 24;
+    return style;
+  };
+  QString words;
+  for (int i = 0; i < 20; ++i) words += QStringLiteral("word%1 ").arg(i);
+  struct Step {
+    const char* name;
+    QString text;
+    std::vector<SpanRun> spans;
+    AttributionPtr blockType;
+  };
+  const int n = static_cast<int>(words.size());
+  const std::vector<Step> steps = {
+      {"spans inside", words + QStringLiteral("end"), {{italics, 6, 11}, {bold, 20, 40}}, nullptr},
+      {"a letter after them", words + QStringLiteral("endx"), {{italics, 6, 11}, {bold, 20, 40}}, nullptr},
+      {"a span grown to the end", words + QStringLiteral("endxy"), {{italics, 6, 11}, {bold, 20, n + 4}}, nullptr},
+      {"a letter after a span that reached the end", words + QStringLiteral("endxyz"), {{italics, 6, 11}, {bold, 20, n + 4}},
+       nullptr},
+      {"one more", words + QStringLiteral("endxyzw"), {{italics, 6, 11}, {bold, 20, n + 4}}, nullptr},
+      {"a new block type", words + QStringLiteral("endxyzwv"), {{italics, 6, 11}, {bold, 20, n + 4}}, heading},
+      {"a letter in it", words + QStringLiteral("endxyzwvu"), {{italics, 6, 11}, {bold, 20, n + 4}}, heading},
+      {"a span gone", words + QStringLiteral("endxyzwvut"), {{bold, 20, n + 4}}, heading},
+  };
+  TextComponent component;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    values.text = SpannedText(step.text, SpanSet(step.spans));
+    values.blockType = step.blockType;
+    component.update(values, 300);
+    expectSameAsAWholeLayout(component, values, 300);
+  }
+}
+
 // Typing, deleting and breaking at random places, one edit after another.
 TEST(TextComponentTest, RandomEditsLaidOutFromTheirLinesAreTheWholeLayout) {
   const QString letters = QStringLiteral("abcdefghij      ,.\n");

@@ -202,10 +202,24 @@ TEST(BravaEditorTest, KeystrokesPaintWhatAWholeRepaintDraws) {
       {"a backspace mid-line", "g", 16, [&] { QTest::keyClick(f.view.get(), Qt::Key_Backspace); }},
       {"letters at the paragraph's end", "g", 45, [&] { QTest::keyClicks(f.view.get(), "fj"); }},
       {"a backspace at the paragraph's end", "g", 47, [&] { QTest::keyClick(f.view.get(), Qt::Key_Backspace); }},
+      // Laid out from the line of the word alone (-1: the second line's
+      // start, two letters in), and a word typed on past many lines, whose
+      // pieces reach their cap (-2: the paragraph's end).
+      {"letters into a line's first word", "b", -1, [&] { QTest::keyClicks(f.view.get(), "vwxyz"); }},
+      {"a word typed on past many lines", "g", -2, [&] { QTest::keyClicks(f.view.get(), QString(420, QLatin1Char('m'))); }},
+  };
+  const auto offsetFor = [&](const Edit& edit) {
+    const QString id = QString::fromLatin1(edit.node);
+    if (edit.offset == -2) return static_cast<int>(f.textOf(id).size());
+    if (edit.offset >= 0) return edit.offset;
+    const QRectF first = *f.view->layout().getRectForPosition(DocumentPosition::text(id, 0));
+    const auto second = f.view->layout().getDocumentPositionNearestToOffset(
+        QPointF(first.left() + 1, first.top() + first.height() * 1.5));
+    return static_cast<const TextNodePosition&>(*second->nodePosition()).offset() + 2;
   };
   for (const Edit& edit : edits) {
     SCOPED_TRACE(edit.name);
-    f.caret(QString::fromLatin1(edit.node), edit.offset);
+    f.caret(QString::fromLatin1(edit.node), offsetFor(edit));
     settle();
     const int passes = f.view->view().passes();
     edit.keys();
