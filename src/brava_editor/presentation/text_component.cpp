@@ -4,6 +4,7 @@
 #include "brava_editor/presentation/character_movement.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QTextBoundaryFinder>
 #include <algorithm>
@@ -641,7 +642,9 @@ void TextComponent::paint(QPainter& painter, const QPointF& origin, const QRectF
   if (lines_.empty() || exposed.isEmpty()) return;
   shape();
   // No clip of our own: whole lines are drawn, and a line is dirty as a whole.
-  painter.save();
+  // The layout's drawing changes only the pen; an inline view may change more.
+  const QPen pen = painter.pen();
+  if (!inlineViews_.empty()) painter.save();
   const int length = values_.text.length();
   if (length > 0 && values_.selection && !values_.selection->isCollapsed()) {
     for (const QRectF& box : selectionBoxes_) {
@@ -681,6 +684,7 @@ void TextComponent::paint(QPainter& painter, const QPointF& origin, const QRectF
     // scroll frame. A line height of slack covers glyphs that overhang.
     const double right = values_.textAlign == TextAlignment::justify ? width_ : line.x + line.naturalWidth;
     if (right + line.height <= exposed.left() || line.x - line.height >= exposed.right()) continue;
+    if (drawLinePart(painter, origin, i, exposed)) continue;
     textLine(i).draw(&painter, origin);
     for (const PlacedView& placed : inlineViews_) {
       if (placed.offset >= line.start && placed.offset < line.start + line.length) {
@@ -688,7 +692,55 @@ void TextComponent::paint(QPainter& painter, const QPointF& origin, const QRectF
       }
     }
   }
-  painter.restore();
+  if (!inlineViews_.empty()) painter.restore();
+  painter.setPen(pen);
+}
+
+bool TextComponent::drawLinePart(QPainter& painter, const QPointF& origin, std::size_t index,
+                                 const QRectF& exposed) const {
+  const Line& line = lines_[index];
+  // The line height of slack the narrow repaint leaves for overhanging ink.
+  const double left = exposed.left() - line.height;
+  const double right = exposed.right() + line.height;
+  if (left <= line.x && right >= line.x + line.naturalWidth) return false;
+  if (values_.textAlign != TextAlignment::left || values_.textDirection != TextDirection::ltr ||
+      !inlineViews_.empty() || !textComponentSingleDirection(QStringView(layoutText_).mid(line.start, line.length))) {
+    return false;
+  }
+  const QTextLine text = textLine(index);
+  const int base = pieceStart(index);
+  const int lineEnd = line.start + line.length;
+  // The characters under the widened rectangle, and one more on each side
+  // for a cluster or ligature that starts or ends beyond it.
+  const int from = std::max(line.start, base + text.xToCursor(left, QTextLine::CursorOnCharacter) - 1);
+  const int to = std::min(lineEnd, base + text.xToCursor(right, QTextLine::CursorOnCharacter) + 2);
+  // Decorations and grounds the layout draws along the whole item, and
+  // raised or lowered glyphs, go through the whole line.
+  auto overlaps = [&](const Run& run) { return run.start < to && run.start + run.length > from; };
+  for (const Run& run : runs_) {
+    if (!overlaps(run)) continue;
+    const TextStyle& style = run.style;
+    if ((style.decoration && (style.decoration->has(TextDecoration::underline) ||
+                              style.decoration->has(TextDecoration::lineThrough))) ||
+        style.backgroundColor ||
+        (style.verticalAlignment && *style.verticalAlignment != TextVerticalAlignment::normal)) {
+      return false;
+    }
+  }
+  // The layout places glyphs from its origin in 1/64 px, cut toward zero:
+  // the same origin gives the same subpixel places, so the same pixels.
+  const QPointF at(std::trunc(origin.x() * 64) / 64, std::trunc(origin.y() * 64) / 64);
+  const QPen pen = painter.pen();
+  for (const Run& run : runs_) {
+    if (!overlaps(run)) continue;
+    const int a = std::max(from, run.start);
+    const int b = std::min(to, run.start + run.length);
+    // As the layout's drawing: the run's colour, else the painter's pen.
+    painter.setPen(run.style.color ? QPen(QBrush(*run.style.color), 0) : pen);
+    for (const QGlyphRun& glyphs : text.glyphRuns(a - base, b - a)) painter.drawGlyphRun(at, glyphs);
+  }
+  painter.setPen(pen);
+  return true;
 }
 
 QRectF TextComponent::inlineViewRect(int offset) const {

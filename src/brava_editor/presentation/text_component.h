@@ -179,6 +179,10 @@ class TextComponent final : public DocumentComponent, public TextComposable {
   const TextNodePosition& textPosition(const NodePositionPtr& position) const;
   void refreshDecorations();
   std::vector<QRectF> lineBoxes(std::size_t index, int from, int to) const;
+  // Draws only the glyphs of line `index` that can reach `exposed`; false
+  // when the line must be drawn whole (it has nothing left out, or formats,
+  // views or directions that only the whole line's drawing gets right).
+  bool drawLinePart(QPainter& painter, const QPointF& origin, std::size_t index, const QRectF& exposed) const;
 
   TextComponentValues values_;
   std::vector<Run> runs_;

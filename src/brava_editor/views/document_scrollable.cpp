@@ -367,17 +367,31 @@ void DocumentScrollable::paintViewport(const QRegion& exposed) {
   lastExposed_ = exposed.boundingRect();
   QPainter painter(viewport());
   const double offset = scrollOffset();
-  // Rect by rect: a scroll exposes a strip, and the overlay bar asks for its own.
   // The ground may be a tiled page (a design's texture): anchored to the
   // content, so the strips a scroll exposes meet the part it moved.
   painter.setBrushOrigin(QPointF(0, -offset));
-  for (const QRect& rect : exposed) {
-    painter.fillRect(rect, ground_ ? *ground_ : palette().brush(QPalette::Base));
-    painter.save();
-    painter.setClipRect(rect);
+  const QBrush ground = ground_ ? *ground_ : palette().brush(QPalette::Base);
+  // The event's region is the painter's clip already. Rectangles that lie
+  // together (a caret box that sticks out of its line's box cuts the line's
+  // band in three) are painted in one pass over their bounds; far apart (a
+  // scroll's strip and the overlay bar's) each gets a pass under its own
+  // clip, so nothing between them is drawn, and no pass draws over another.
+  const QRect bounds = exposed.boundingRect();
+  qint64 area = 0;
+  for (const QRect& rect : exposed) area += qint64(rect.width()) * rect.height();
+  if (2 * area >= qint64(bounds.width()) * bounds.height()) {
+    for (const QRect& rect : exposed) painter.fillRect(rect, ground);
     painter.translate(0, -offset);
-    layers_.paint(painter, QRectF(rect).translated(0, offset));
-    painter.restore();
+    layers_.paint(painter, QRectF(bounds).translated(0, offset));
+  } else {
+    for (const QRect& rect : exposed) {
+      painter.fillRect(rect, ground);
+      painter.save();
+      painter.setClipRect(rect);
+      painter.translate(0, -offset);
+      layers_.paint(painter, QRectF(rect).translated(0, offset));
+      painter.restore();
+    }
   }
   painter.end();
   Scheduler::instance().endPass();

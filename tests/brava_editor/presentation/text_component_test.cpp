@@ -279,6 +279,84 @@ TEST(TextComponentTest, APaintOfAStripDrawsWhatAWholePaintDrawsThere) {
   }
 }
 
+// A narrow pass draws only the glyphs that can reach it, in their run's
+// colour and font; runs the layout decorates along their length are drawn
+// whole. Either way the strip shows what a whole paint shows there, also
+// from an origin between pixels and under a highlight and underlines.
+TEST(TextComponentTest, AStripOfStyledRunsDrawsWhatAWholePaintDrawsThere) {
+  QString text;
+  for (int i = 0; i < 12; ++i) text += QStringLiteral("Wave%1 fjord AV affix ").arg(i);
+  const auto styled = testing::named("styled");
+  struct Case {
+    const char* name;
+    std::function<void(TextStyle&)> style;
+    std::function<void(TextComponentValues&)> values;
+  };
+  const std::vector<Case> cases = {
+      {"plain", [](TextStyle&) {}, {}},
+      {"a coloured run", [](TextStyle& s) { s.color = QColor(200, 30, 30); }, {}},
+      {"bold and italic", [](TextStyle& s) { s.fontWeight = 700; s.italic = true; }, {}},
+      {"a larger size", [](TextStyle& s) { s.fontSize = 24.0; }, {}},
+      {"letter spacing", [](TextStyle& s) { s.letterSpacing = 3.0; }, {}},
+      {"underlined", [](TextStyle& s) { s.decoration = TextDecoration::underline; }, {}},
+      {"struck out", [](TextStyle& s) { s.decoration = TextDecoration::lineThrough; }, {}},
+      {"a ground", [](TextStyle& s) { s.backgroundColor = QColor(250, 230, 120); }, {}},
+      {"superscript", [](TextStyle& s) { s.verticalAlignment = TextVerticalAlignment::superscript; }, {}},
+      {"a highlight and underlines", [](TextStyle&) {},
+       [](TextComponentValues& v) {
+         v.selection = TextNodeSelection(30, 95);
+         v.selectionColor = QColor(0, 0, 255, 77);
+         v.underlines = {Underlines{defaultSpellingErrorUnderlineStyle(), {TextRange{50, 70}}}};
+       }},
+  };
+  const double width = 300;
+  const QPointF origin(20.3, 0.45);
+  for (const Case& c : cases) {
+    TextComponentValues values;
+    // Every other word of the text in the styled run.
+    SpanSet spans;
+    for (int at = 5; at + 9 < text.size(); at += 23) spans.addAttribution(styled, at, at + 9);
+    values.text = SpannedText(text, spans);
+    values.textStyleBuilder = [styled, style = c.style](const AttributionSet& attributions) {
+      TextStyle s = noStyleBuilder(attributions);
+      if (attributions.contains(*styled)) style(s);
+      return s;
+    };
+    if (c.values) c.values(values);
+    TextComponent component;
+    component.update(values, width);
+    ASSERT_GE(component.lineCount(), 3);
+    auto painted = [&](const QRectF& exposed) {
+      QImage image(static_cast<int>(width) + 40, static_cast<int>(component.size().height()) + 2,
+                   QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::white);
+      QPainter painter(&image);
+      painter.setPen(QColor(20, 20, 20));
+      painter.setClipRect(exposed.translated(origin));
+      component.paint(painter, origin, exposed);
+      return image;
+    };
+    const QImage whole = painted(QRectF(QPointF(-20, 0), QSizeF(width + 40, component.size().height())));
+    for (const double left : {-3.0, 2.0, 41.0, 97.0, 150.0, 203.0, 261.0, 290.0}) {
+      for (const double stripWidth : {4.0, 30.0}) {
+        SCOPED_TRACE(QStringLiteral("%1, strip at %2 of %3").arg(QString::fromLatin1(c.name)).arg(left).arg(stripWidth).toStdString());
+        const QRectF strip(left, 0, stripWidth, component.size().height());
+        const QImage part = painted(strip);
+        // The pixels wholly inside the strip: its edges are cut through.
+        const QRectF shown = strip.translated(origin);
+        const QRect pixels = QRect(QPoint(static_cast<int>(std::ceil(shown.left())), 0),
+                                   QPoint(static_cast<int>(std::floor(shown.right())) - 1, part.height() - 1))
+                                 .intersected(part.rect());
+        int differing = 0;
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+          for (int y = pixels.top(); y <= pixels.bottom(); ++y) differing += part.pixel(x, y) != whole.pixel(x, y);
+        }
+        EXPECT_EQ(differing, 0);
+      }
+    }
+  }
+}
+
 class MarkerPlaceholder final : public InlinePlaceholder {
  public:
   bool equals(const InlinePlaceholder& other) const override { return dynamic_cast<const MarkerPlaceholder*>(&other); }

@@ -198,6 +198,47 @@ TEST(DocumentScrollableTest, AScrolledViewLooksLikeOnePaintedWhole) {
   EXPECT_TRUE(scrolled == onScreen());
 }
 
+// A region of several rectangles, painted in one pass or rect by rect,
+// shows in each what a whole paint shows there: every pixel filled, no
+// glyph drawn twice over itself.
+TEST(DocumentScrollableTest, ARegionOfSeveralRectanglesPaintsWhatAWholePaintDraws) {
+  DocumentHostWindow window(viewsManuscript(30));
+  window.show();
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return !window.layout().hasPendingLayout(); }));
+  QWidget* viewport = window.view().viewport();
+  auto rendered = [&](const QRegion& region) {
+    QImage image(viewport->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::magenta);
+    // The region's top left lands at the offset given.
+    viewport->render(&image, region.boundingRect().topLeft(), region, {});
+    return image;
+  };
+  const QImage whole = rendered(QRegion(viewport->rect()));
+  struct Case {
+    const char* name;
+    std::vector<QRect> rects;
+  };
+  const std::vector<Case> cases = {
+      {"a line's band cut by a taller caret box", {QRect(150, 200, 90, 24), QRect(200, 196, 3, 32)}},
+      {"boxes side by side on one line", {QRect(120, 90, 40, 22), QRect(170, 88, 30, 26)}},
+      {"strips far apart", {QRect(0, 20, viewport->width(), 15), QRect(0, 400, viewport->width(), 15)}},
+      {"a strip and a column", {QRect(viewport->width() - 30, 0, 30, viewport->height()), QRect(0, 300, viewport->width(), 40)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QRegion region;
+    for (const QRect& rect : c.rects) region += rect;
+    const QImage part = rendered(region);
+    int differing = 0;
+    for (const QRect& rect : region) {
+      for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) differing += part.pixel(x, y) != whole.pixel(x, y);
+      }
+    }
+    EXPECT_EQ(differing, 0);
+  }
+}
+
 TEST(DocumentScrollableTest, AScrollLeavesNoThumbOfTheOverlayBarBehind) {
   DocumentHostWindow window(viewsManuscript(60));
   window.show();
