@@ -55,13 +55,26 @@ QString blockTypeOf(const DocumentNode& node) {
   return named ? named->name() : QString();
 }
 
-namespace {
-
-bool stylesheetHasBlockType(const DocumentNode& node, const QString& blockType) {
-  return !blockType.isEmpty() && blockTypeOf(node) == blockType;
+const QString& BlockSelector::Subject::blockType() {
+  if (!blockType_) blockType_ = blockTypeOf(node_);
+  return *blockType_;
 }
 
-}  // namespace
+bool BlockSelector::Subject::isLast() {
+  if (!last_) {
+    const NodePtr lastNode = document_.lastNode();
+    last_ = lastNode && lastNode->id() == node_.id();
+  }
+  return *last_;
+}
+
+const std::optional<QString>& BlockSelector::Subject::precedingBlockType() {
+  if (!precedingRead_) {
+    precedingRead_ = true;
+    if (const NodePtr before = document_.getNodeBeforeById(node_.id())) preceding_ = blockTypeOf(*before);
+  }
+  return preceding_;
+}
 
 BlockSelector BlockSelector::after(const QString& precedingBlockType) const {
   BlockSelector out(blockType_);
@@ -77,14 +90,17 @@ BlockSelector BlockSelector::last() const {
 }
 
 bool BlockSelector::matches(const MutableDocument& document, const DocumentNode& node) const {
-  if (blockType_ && !stylesheetHasBlockType(node, *blockType_)) return false;
-  if (last_) {
-    const NodePtr lastNode = document.lastNode();
-    if (!lastNode || lastNode->id() != node.id()) return false;
-  }
+  Subject subject(document, node);
+  return matches(subject);
+}
+
+bool BlockSelector::matches(Subject& subject) const {
+  // An empty block type names no node.
+  if (blockType_ && (blockType_->isEmpty() || subject.blockType() != *blockType_)) return false;
+  if (last_ && !subject.isLast()) return false;
   if (precedingBlockType_) {
-    const NodePtr before = document.getNodeBeforeById(node.id());
-    if (!before || !stylesheetHasBlockType(*before, *precedingBlockType_)) return false;
+    const std::optional<QString>& before = subject.precedingBlockType();
+    if (!before || precedingBlockType_->isEmpty() || *before != *precedingBlockType_) return false;
   }
   return true;
 }
@@ -114,8 +130,9 @@ StyleMap Stylesheet::stylesFor(const MutableDocument& document, const DocumentNo
   StyleMap styles;
   styles.inlineTextStyler = inlineTextStyler_;
   styles.inlineWidgetBuilders = inlineWidgetBuilders_;
+  BlockSelector::Subject subject(document, node);
   for (const StyleRule& rule : rules_) {
-    if (rule.selector.matches(document, node)) styles.cascade(rule.styler(document, node));
+    if (rule.selector.matches(subject)) styles.cascade(rule.styler(document, node));
   }
   return styles;
 }
