@@ -1,6 +1,7 @@
 #include "brava_editor/presentation/layout_single_column/presenter.h"
 
 #include "brava_editor/core/editor_exception.h"
+#include "brava_editor/core/exact_cast.h"
 #include "brava_editor/core/list_item_node.h"
 #include "brava_editor/core/paragraph_node.h"
 #include "brava_editor/presentation/layout_single_column/stylesheet.h"
@@ -235,9 +236,9 @@ namespace {
 // paragraph of the same block type, as a typed letter leaves it, changes
 // neither.
 bool mayRestyleNext(const ComponentViewModelPtr& before, const DocumentNode& node) {
-  const auto* was = dynamic_cast<const ParagraphComponentViewModel*>(before.get());
-  if (!was || !dynamic_cast<const ParagraphNode*>(&node)) return true;
-  const auto* name = dynamic_cast<const NamedTextAttribution*>(was->blockType.get());
+  const auto* was = exactCast<ParagraphComponentViewModel>(before.get());
+  if (!was || !exactCast<ParagraphNode>(&node)) return true;
+  const auto* name = exactCast<NamedTextAttribution>(was->blockType.get());
   const QString oldType = name ? name->name() : QString();
   return (was->blockType && !name) || oldType != blockTypeOf(node);
 }
@@ -308,7 +309,7 @@ std::optional<ViewModelChanges> SingleColumnLayoutPresenter::runIncremental() {
     for (int seed : seeds) {
       for (int k = std::max(seed + 1, scanned + 1); k < count; ++k) {
         scanned = k;
-        if (!dynamic_cast<const ListItemNode*>(document.getNodeAt(k).get())) break;
+        if (!exactCast<ListItemNode>(document.getNodeAt(k).get())) break;
         rebuild.add(k);
       }
     }

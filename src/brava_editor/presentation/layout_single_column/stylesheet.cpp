@@ -1,6 +1,7 @@
 #include "brava_editor/presentation/layout_single_column/stylesheet.h"
 
 #include "brava_editor/core/document.h"
+#include "brava_editor/core/exact_cast.h"
 #include "brava_editor/core/link_attribution.h"
 #include "brava_editor/core/script_attribution.h"
 
@@ -51,7 +52,7 @@ void StyleMap::cascade(const StyleMap& newer) {
 QString blockTypeOf(const DocumentNode& node) {
   const MetadataValue* value = node.metadata().find(QStringLiteral("blockType"));
   if (!value) return {};
-  const auto* named = dynamic_cast<const NamedTextAttribution*>(value->asAttribution());
+  const auto* named = exactCast<NamedTextAttribution>(value->asAttribution());
   return named ? named->name() : QString();
 }
 
@@ -141,7 +142,7 @@ TextStyle defaultStyleBuilder(const AttributionSet& attributions) {
   TextStyle style;
   const TextDecorations none;
   for (const AttributionPtr& attribution : attributions) {
-    if (const auto* named = dynamic_cast<const NamedTextAttribution*>(attribution.get())) {
+    if (const auto* named = exactCast<NamedTextAttribution>(attribution.get())) {
       const QString& name = named->name();
       if (name == QLatin1String("bold")) {
         style.fontWeight = 700;
@@ -152,10 +153,10 @@ TextStyle defaultStyleBuilder(const AttributionSet& attributions) {
       } else if (name == QLatin1String("strikethrough")) {
         style.decoration = style.decoration.value_or(none).with(TextDecoration::lineThrough);
       }
-    } else if (const auto* script = dynamic_cast<const ScriptAttribution*>(attribution.get())) {
+    } else if (const auto* script = exactCast<ScriptAttribution>(attribution.get())) {
       if (script->kind() == QLatin1String("superscript")) style.verticalAlignment = TextVerticalAlignment::superscript;
       if (script->kind() == QLatin1String("subscript")) style.verticalAlignment = TextVerticalAlignment::subscript;
-    } else if (dynamic_cast<const LinkAttribution*>(attribution.get())) {
+    } else if (exactCast<LinkAttribution>(attribution.get())) {
       style.color = QColor::fromRgba(0xFF03A9F4);
       style.decoration = TextDecorations(TextDecoration::underline);
     }
