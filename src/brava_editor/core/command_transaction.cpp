@@ -1,12 +1,13 @@
 #include "brava_editor/core/command_transaction.h"
 
+#include "brava_editor/core/exact_cast.h"
+
 namespace tellwick::editor {
 
 namespace {
 
 bool historyIsSelectionChange(const EditEventPtr& change) {
-  return dynamic_cast<const SelectionChangeEvent*>(change.get()) ||
-         dynamic_cast<const ComposingRegionChangeEvent*>(change.get());
+  return exactCast<SelectionChangeEvent>(change.get()) || exactCast<ComposingRegionChangeEvent>(change.get());
 }
 
 // Brings the transaction's summary up to its newest change. Changes are only
@@ -21,8 +22,8 @@ const CommandTransaction& historySummarized(const CommandTransaction& transactio
     const auto& change = transaction.changes[i];
     if (historyIsSelectionChange(change)) continue;
     transaction.summaryHasContent = true;
-    const auto* edit = dynamic_cast<const DocumentEdit*>(change.get());
-    if (!edit || !edit->changeAs<TextInsertionEvent>()) transaction.summaryOnlyInsertions = false;
+    const auto* edit = exactCast<DocumentEdit>(change.get());
+    if (!edit || !exactCast<TextInsertionEvent>(edit->change().get())) transaction.summaryOnlyInsertions = false;
   }
   transaction.summarizedChanges = transaction.changes.size();
   return transaction;

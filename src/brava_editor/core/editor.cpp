@@ -2,6 +2,7 @@
 
 #include "brava_editor/core/editor_exception.h"
 #include "brava_editor/core/editor_loggers.h"
+#include "brava_editor/core/exact_cast.h"
 
 #include <algorithm>
 #include <QUuid>
@@ -415,8 +416,7 @@ void Editor::enterIntoHistory(const CommandTransactionPtr& transaction) {
   }
   bool content = false;
   for (const auto& change : transaction->changes) {
-    if (!dynamic_cast<const SelectionChangeEvent*>(change.get()) &&
-        !dynamic_cast<const ComposingRegionChangeEvent*>(change.get())) {
+    if (!exactCast<SelectionChangeEvent>(change.get()) && !exactCast<ComposingRegionChangeEvent>(change.get())) {
       content = true;
       break;
     }

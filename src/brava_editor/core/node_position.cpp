@@ -1,5 +1,7 @@
 #include "brava_editor/core/node_position.h"
 
+#include "brava_editor/core/exact_cast.h"
+
 namespace tellwick::editor {
 
 QString toString(TextAffinity affinity) {
@@ -8,12 +10,12 @@ QString toString(TextAffinity affinity) {
 }
 
 bool TextNodePosition::equals(const NodePosition& other) const {
-  const auto* o = dynamic_cast<const TextNodePosition*>(&other);
+  const auto* o = exactCast<TextNodePosition>(&other);
   return o && o->offset_ == offset_ && o->affinity_ == affinity_;
 }
 
 bool TextNodePosition::isEquivalentTo(const NodePosition& other) const {
-  const auto* o = dynamic_cast<const TextNodePosition*>(&other);
+  const auto* o = exactCast<TextNodePosition>(&other);
   return o && o->offset_ == offset_;
 }
 
@@ -36,7 +38,7 @@ const NodePositionPtr& UpstreamDownstreamNodePosition::downstream() {
 }
 
 bool UpstreamDownstreamNodePosition::equals(const NodePosition& other) const {
-  const auto* o = dynamic_cast<const UpstreamDownstreamNodePosition*>(&other);
+  const auto* o = exactCast<UpstreamDownstreamNodePosition>(&other);
   return o && o->affinity_ == affinity_;
 }
 
@@ -45,7 +47,7 @@ QString UpstreamDownstreamNodePosition::toString() const {
 }
 
 bool TextNodeSelection::equals(const NodeSelection& other) const {
-  const auto* o = dynamic_cast<const TextNodeSelection*>(&other);
+  const auto* o = exactCast<TextNodeSelection>(&other);
   return o && o->baseOffset_ == baseOffset_ && o->extentOffset_ == extentOffset_ && o->affinity_ == affinity_ &&
          o->isDirectional_ == isDirectional_;
 }
@@ -71,7 +73,7 @@ const UpstreamDownstreamNodePosition& UpstreamDownstreamNodeSelection::extent() 
 }
 
 bool UpstreamDownstreamNodeSelection::equals(const NodeSelection& other) const {
-  const auto* o = dynamic_cast<const UpstreamDownstreamNodeSelection*>(&other);
+  const auto* o = exactCast<UpstreamDownstreamNodeSelection>(&other);
   return o && o->base().affinity() == base().affinity() && o->extent().affinity() == extent().affinity();
 }
 

@@ -216,14 +216,19 @@ bool CommonEditorOperations::insertCharacter(const QString& character) {
   const bool fine = log.isLoggable(Level::FINE);
   // Lengths in place of the typed text.
   if (fine) log.fine(QStringLiteral("Trying to insert %1 characters").arg(character.size()));
-  if (!currentSelection()) return false;
-  if (!currentSelection()->isCollapsed()) editor_.execute(std::make_shared<DeleteSelectionRequest>(TextAffinity::downstream));
-  if (!currentSelection()) return false;
-  if (currentSelection()->extent().nodePositionAs<UpstreamDownstreamNodePosition>()) {
+  // Read again only after a request, which may have moved it.
+  std::optional<DocumentSelection> selection = currentSelection();
+  if (!selection) return false;
+  if (!selection->isCollapsed()) {
+    editor_.execute(std::make_shared<DeleteSelectionRequest>(TextAffinity::downstream));
+    selection = currentSelection();
+    if (!selection) return false;
+  }
+  if (selection->extent().nodePositionAs<UpstreamDownstreamNodePosition>()) {
     if (fine) log.fine(QStringLiteral("The selected position is an UpstreamDownstreamPosition. Inserting new paragraph first."));
     editor_.execute(std::make_shared<InsertNewlineAtCaretRequest>());
+    selection = currentSelection();
   }
-  const std::optional<DocumentSelection> selection = currentSelection();
   const NodePtr node = selection ? document_.getNode(selection->extent()) : nullptr;
   if (!dynamic_cast<const TextNode*>(node.get())) {
     if (fine) {

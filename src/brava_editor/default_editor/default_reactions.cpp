@@ -2,6 +2,7 @@
 
 #include "brava_editor/core/document.h"
 #include "brava_editor/core/document_composer.h"
+#include "brava_editor/core/exact_cast.h"
 #include "brava_editor/core/link_attribution.h"
 #include "brava_editor/core/style_attributions.h"
 #include "brava_editor/core/task_node.h"
@@ -14,8 +15,8 @@ namespace tellwick::editor {
 namespace {
 
 const TextInsertionEvent* reactionsInsertionOf(const EditEvent& event) {
-  const auto* edit = dynamic_cast<const DocumentEdit*>(&event);
-  return edit ? edit->changeAs<TextInsertionEvent>() : nullptr;
+  const auto* edit = exactCast<DocumentEdit>(&event);
+  return edit ? exactCast<TextInsertionEvent>(edit->change().get()) : nullptr;
 }
 
 }  // namespace
@@ -29,7 +30,7 @@ std::optional<UserTypedText> EditInspector::findLastTextUserTyped(const EditEven
   if (found < 0) return std::nullopt;
   const auto* insertion = reactionsInsertionOf(*changes[static_cast<std::size_t>(found)]);
   for (std::size_t i = static_cast<std::size_t>(found); i < changes.size(); ++i) {
-    const auto* change = dynamic_cast<const SelectionChangeEvent*>(changes[i].get());
+    const auto* change = exactCast<SelectionChangeEvent>(changes[i].get());
     if (!change) continue;
     const auto& selection = change->newSelection();
     if (!selection || !selection->isCollapsed() || selection->extent().nodeId() != insertion->nodeId()) return std::nullopt;
@@ -45,8 +46,8 @@ bool EditInspector::didTypeSpace(const MutableDocument& document, const EditEven
   const SelectionChangeEvent* selectionChange = nullptr;
   const DocumentEdit* edit = nullptr;
   for (auto it = changes.rbegin(); it != changes.rend() && !edit; ++it) {
-    if (const auto* candidate = dynamic_cast<const DocumentEdit*>(it->get())) edit = candidate;
-    else if (!selectionChange) selectionChange = dynamic_cast<const SelectionChangeEvent*>(it->get());
+    if (const auto* candidate = exactCast<DocumentEdit>(it->get())) edit = candidate;
+    else if (!selectionChange) selectionChange = exactCast<SelectionChangeEvent>(it->get());
   }
   if (!edit || !selectionChange) return false;
   const auto* insertion = edit->changeAs<TextInsertionEvent>();
@@ -67,7 +68,7 @@ const AttributionSet& defaultExtendableStyles() {
 
 void UpdateComposerTextStylesReaction::react(EditContext& context, RequestDispatcher&, const EditEvents& changes) {
   const SelectionChangeEvent* last = nullptr;
-  for (auto it = changes.rbegin(); it != changes.rend() && !last; ++it) last = dynamic_cast<const SelectionChangeEvent*>(it->get());
+  for (auto it = changes.rbegin(); it != changes.rend() && !last; ++it) last = exactCast<SelectionChangeEvent>(it->get());
   if (!last) return;
   switch (last->changeType()) {
     case SelectionChangeType::placeCaret:
@@ -126,7 +127,7 @@ void UpdateSubTaskIndentAfterTaskDeletionReaction::modifyContent(EditContext& co
                                                                  const EditEvents& changes) {
   bool taskRemoved = false;
   for (const auto& change : changes) {
-    const auto* edit = dynamic_cast<const DocumentEdit*>(change.get());
+    const auto* edit = exactCast<DocumentEdit>(change.get());
     const auto* removal = edit ? edit->changeAs<NodeRemovedEvent>() : nullptr;
     if (removal && dynamic_cast<const TaskNode*>(removal->removedNode().get())) {
       taskRemoved = true;

@@ -4,6 +4,7 @@
 #include "brava_editor/core/document_composer.h"
 #include "brava_editor/core/editor.h"
 #include "brava_editor/core/editor_loggers.h"
+#include "brava_editor/core/exact_cast.h"
 #include "brava_editor/core/image_node.h"
 #include "brava_editor/core/link_attribution.h"
 #include "brava_editor/core/paragraph_node.h"
@@ -39,7 +40,7 @@ EditRequestPtr linkWordBefore(const TextNode& node, int endOffset) {
 }
 
 const TextInsertionEvent* linkInsertionOf(const EditEventPtr& event) {
-  const auto* edit = dynamic_cast<const DocumentEdit*>(event.get());
+  const auto* edit = exactCast<DocumentEdit>(event.get());
   return edit ? edit->changeAs<TextInsertionEvent>() : nullptr;
 }
 
@@ -54,18 +55,18 @@ bool linkIsSplitStart(const EditEvent& event) {
 EditRequests linkRemovalAfterEdit(const MutableDocument& document, const EditEvents& changes) {
   const DocumentEdit* edit = nullptr;
   if (changes.size() == 1) {
-    edit = dynamic_cast<const DocumentEdit*>(changes.front().get());
+    edit = exactCast<DocumentEdit>(changes.front().get());
     if (!edit || !edit->changeAs<TextDeletedEvent>()) return {};
   } else {
     int lastSelection = -1;
     for (int i = static_cast<int>(changes.size()) - 1; i >= 0; --i) {
-      if (dynamic_cast<const SelectionChangeEvent*>(changes[static_cast<std::size_t>(i)].get())) {
+      if (exactCast<SelectionChangeEvent>(changes[static_cast<std::size_t>(i)].get())) {
         lastSelection = i;
         break;
       }
     }
     if (lastSelection <= 0) return {};
-    edit = dynamic_cast<const DocumentEdit*>(changes[static_cast<std::size_t>(lastSelection - 1)].get());
+    edit = exactCast<DocumentEdit>(changes[static_cast<std::size_t>(lastSelection - 1)].get());
     if (!edit || !(edit->changeAs<TextInsertionEvent>() || edit->changeAs<TextDeletedEvent>())) return {};
   }
   const auto* change = edit->changeAs<NodeChangeEvent>();
@@ -115,7 +116,7 @@ void LinkifyReaction::react(EditContext& context, RequestDispatcher& dispatcher,
     if (const auto* insertion = linkInsertionOf(event); insertion && insertion->text().textWithPlaceholders() == QLatin1String(" ")) {
       lastSpace = insertion;
       spaceInserted = true;
-    } else if (dynamic_cast<const SelectionChangeEvent*>(event.get()) && lastSpace) {
+    } else if (exactCast<SelectionChangeEvent>(event.get()) && lastSpace) {
       const auto* caret = selection ? selection->extent().nodePositionAs<TextNodePosition>() : nullptr;
       if (caret && selection->isCollapsed() && selection->extent().nodeId() == lastSpace->nodeId() &&
           caret->offset() == lastSpace->offset() + 1) {
@@ -127,7 +128,7 @@ void LinkifyReaction::react(EditContext& context, RequestDispatcher& dispatcher,
       }
       lastSpace = nullptr;
     } else if (linkIsSplitStart(*event) && i + 1 < changes.size()) {
-      const auto* edit = dynamic_cast<const DocumentEdit*>(changes[i + 1].get());
+      const auto* edit = exactCast<DocumentEdit>(changes[i + 1].get());
       const auto* change = edit ? edit->changeAs<NodeChangeEvent>() : nullptr;
       if (change) {
         if (const auto node = std::dynamic_pointer_cast<const TextNode>(document.getNodeById(change->nodeId()))) {
@@ -150,7 +151,7 @@ void ImageUrlConversionReaction::react(EditContext& context, RequestDispatcher& 
   log.finer(QStringLiteral("Checking for image URL after paragraph submission"));
   const SelectionChangeEvent* selectionChange = nullptr;
   for (auto it = changes.rbegin(); it != changes.rend() && !selectionChange; ++it) {
-    selectionChange = dynamic_cast<const SelectionChangeEvent*>(it->get());
+    selectionChange = exactCast<SelectionChangeEvent>(it->get());
   }
   if (!selectionChange || !selectionChange->oldSelection()) {
     log.finer(QStringLiteral("There was no selection change. Not an image URL."));

@@ -250,7 +250,7 @@ void AutoScrollController::ensureGlobalRectIsVisible(const QRectF& globalRect) {
     return;
   }
   target = std::clamp(target, 0.0, std::max(0.0, position->maxScrollExtent()));
-  scrollingFinest(QStringLiteral("Animating scroll offset to: %1").arg(target));
+  if (scrollingLog().isLoggable(Level::FINEST)) scrollingFinest(QStringLiteral("Animating scroll offset to: %1").arg(target));
   position->animateTo(target, kEnsureVisibleMs, QEasingCurve(QEasingCurve::OutCubic));
 }
 

@@ -1,6 +1,7 @@
 #include "platform/log/logger.h"
 
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -11,6 +12,19 @@ namespace tellwick {
 namespace logger_detail {
 
 std::atomic<bool> hierarchical{false};
+// Changes with every level set and every switch of the inheritance rule:
+// a thread's remembered levels from before it are read again.
+std::atomic<std::uint64_t> generation{1};
+
+// The levels in force that this thread last read, by logger: a keystroke in
+// the editor asks a hundred times, and each read under the registry's lock
+// cost more than the question.
+struct RememberedLevel {
+  const Logger* logger = nullptr;
+  std::uint64_t generation = 0;
+  int value = 0;
+};
+thread_local RememberedLevel remembered[16];
 
 struct Registry {
   std::mutex mutex;  // guards the map and every logger's level
@@ -25,7 +39,10 @@ Registry& registry() {
 
 }  // namespace logger_detail
 
-void enableHierarchicalLogging(bool on) { logger_detail::hierarchical = on; }
+void enableHierarchicalLogging(bool on) {
+  logger_detail::hierarchical = on;
+  logger_detail::generation.fetch_add(1, std::memory_order_acq_rel);
+}
 bool hierarchicalLoggingEnabled() { return logger_detail::hierarchical; }
 
 Logger::Logger(QString fullName, Logger* parent) : fullName_(std::move(fullName)), parent_(parent) {
@@ -54,6 +71,7 @@ void Logger::setLevel(std::optional<Level> level) {
   std::lock_guard lock(logger_detail::registry().mutex);
   // The root always has a level to fall back on.
   level_ = (!level && !parent_) ? Level::INFO : level;
+  logger_detail::generation.fetch_add(1, std::memory_order_acq_rel);
 }
 
 std::optional<Level> Logger::ownLevel() const {
@@ -72,7 +90,16 @@ Level Logger::level() const {
   return at->level_.value_or(Level::INFO);
 }
 
-bool Logger::isLoggable(Level level) const { return level >= this->level() && level != Level::OFF; }
+bool Logger::isLoggable(Level level) const {
+  if (level == Level::OFF) return false;
+  const std::uint64_t now = logger_detail::generation.load(std::memory_order_acquire);
+  auto& slot = logger_detail::remembered[(reinterpret_cast<std::uintptr_t>(this) >> 4) % 16];
+  if (slot.logger != this || slot.generation != now) {
+    // Read before the level, so a level set meanwhile is read again next time.
+    slot = {this, now, this->level().value()};
+  }
+  return level.value() >= slot.value;
+}
 
 void Logger::log(Level level, const QString& message) const {
   if (!isLoggable(level)) return;

@@ -265,7 +265,7 @@ class RandomEdits {
   void step() {
     MutableDocument& d = *setup_.document;
     const int count = d.nodeCount();
-    const int which = pick(12);
+    const int which = pick(14);
     const int i = pick(count);
     const NodePtr node = d.getNodeAt(i);
     const auto* text = dynamic_cast<const TextNode*>(node.get());
@@ -364,8 +364,24 @@ class RandomEdits {
         describe = QStringLiteral("undo");
         if (!setup_.editor.history().empty()) setup_.editor.undo();
         break;
+      case 12:
+      case 13: {
+        // Every node restyled in one run, with a letter typed (13) or alone.
+        colour = colour == kSelectionColor ? QColor(Qt::red) : kSelectionColor;
+        describe = QStringLiteral("recolour the selection");
+        setup_.selectionStyler->setSelectionStyles(SelectionStyles{colour});
+        if (which == 13 && text) {
+          describe += QStringLiteral(" and type into %1").arg(node->id());
+          SpannedText t = text->text();
+          t.insertString(0, QStringLiteral("y"));
+          setup_.replace(text->copyTextNodeWith({t, std::nullopt}));
+        }
+        break;
+      }
     }
   }
+
+  QColor colour = kSelectionColor;
 
  private:
   int pick(int n) { return n <= 0 ? 0 : std::uniform_int_distribution<int>(0, n - 1)(rng_); }
@@ -422,7 +438,10 @@ TEST(IncrementalPresenterTest, RandomEditsGiveTheFullRunsViewModelAndChanges) {
       edits.step();
       setup.presenter->updateViewModel();
       SCOPED_TRACE(QStringLiteral("step %1: %2").arg(step).arg(edits.describe).toStdString());
-      const auto fresh = PresenterSetup::makePresenter(setup.document, *setup.composer);
+      std::shared_ptr<SingleColumnLayoutSelectionStyler> freshStyler;
+      const auto fresh = PresenterSetup::makePresenter(setup.document, *setup.composer, defaultStylesheet(), &freshStyler);
+      freshStyler->setSelectionStyles(SelectionStyles{edits.colour});
+      fresh->updateViewModel();
       expectSameViewModels(setup.viewModel(), fresh->viewModel());
       const ViewModelChanges expected = diffViewModels(before, fresh->viewModel());
       if (expected.isEmpty()) {

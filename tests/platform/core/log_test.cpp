@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -197,6 +199,35 @@ TEST_F(LoggerTest, AllAndOffAreTheExtremes) {
   Logger::get("extremes.all").finest("finest passes");
   Logger::get("extremes.off").shout("shout is dropped");
   EXPECT_EQ(capture.lines(), QStringList{"[extremes.all] FINEST: finest passes"});
+}
+
+// The answer follows every change of level at once, however often the same
+// logger was asked before: its own level, an ancestor's, and the rule.
+TEST_F(LoggerTest, IsLoggableFollowsEachChangeOfLevel) {
+  enableHierarchicalLogging();
+  Logger::root().setLevel(Level::INFO);
+  const Logger& leaf = Logger::get("asked.often.leaf");
+  Logger& parent = Logger::get("asked.often");
+  struct Step {
+    const char* change;
+    std::function<void()> apply;
+    bool fineLoggable;
+  };
+  const Step steps[] = {
+      {"nothing set", [] {}, false},
+      {"parent at FINE", [&] { parent.setLevel(Level::FINE); }, true},
+      {"leaf at WARNING", [&] { Logger::get("asked.often.leaf").setLevel(Level::WARNING); }, false},
+      {"leaf inherits again", [&] { Logger::get("asked.often.leaf").setLevel(std::nullopt); }, true},
+      {"every logger follows the root", [] { enableHierarchicalLogging(false); }, false},
+      {"root at FINEST", [] { Logger::root().setLevel(Level::FINEST); }, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.change);
+    step.apply();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(leaf.isLoggable(Level::FINE), step.fineLoggable);
+    EXPECT_EQ(leaf.isLoggable(Level::FINE), Level::FINE >= leaf.level());
+  }
+  parent.setLevel(std::nullopt);
 }
 
 }  // namespace tellwick::log_test

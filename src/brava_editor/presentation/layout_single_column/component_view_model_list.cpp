@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace tellwick::editor {
 
@@ -45,6 +46,11 @@ void ComponentViewModelList::shiftStarts(std::size_t fromChunk, int delta) {
 void ComponentViewModelList::set(int index, ComponentViewModelPtr item) {
   const auto [chunk, at] = locate(index);
   ownChunk(chunk)[at] = std::move(item);
+}
+
+ComponentViewModelPtr ComponentViewModelList::exchange(int index, ComponentViewModelPtr item) {
+  const auto [chunk, at] = locate(index);
+  return std::exchange(ownChunk(chunk)[at], std::move(item));
 }
 
 void ComponentViewModelList::insert(int index, ComponentViewModelPtr item) {

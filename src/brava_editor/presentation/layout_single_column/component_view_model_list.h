@@ -50,6 +50,8 @@ class ComponentViewModelList {
   const_iterator end() const { return const_iterator(this, chunks_.size(), 0); }
 
   void set(int index, ComponentViewModelPtr item);
+  // `set` that hands back the entry it replaced.
+  ComponentViewModelPtr exchange(int index, ComponentViewModelPtr item);
   void insert(int index, ComponentViewModelPtr item);
   void erase(int index);
   void append(ComponentViewModelPtr item);

@@ -1,6 +1,7 @@
 #include "brava_editor/presentation/layout_single_column/presenter.h"
 
 #include "brava_editor/core/editor_exception.h"
+#include "brava_editor/core/exact_cast.h"
 #include "brava_editor/core/list_item_node.h"
 #include "brava_editor/core/paragraph_node.h"
 #include "brava_editor/presentation/layout_single_column/stylesheet.h"
@@ -160,7 +161,7 @@ void SingleColumnLayoutPresenter::onDocumentChange(const DocumentChangeLog& log)
       pending_.unreadable = true;
       continue;
     }
-    pending_.nodeIds.insert(change->nodeId());
+    pending_.nodeIds.push_back(change->nodeId());
   }
   const int old = earliestDirtyPhase_;
   earliestDirtyPhase_ = 0;
@@ -235,9 +236,9 @@ namespace {
 // paragraph of the same block type, as a typed letter leaves it, changes
 // neither.
 bool mayRestyleNext(const ComponentViewModelPtr& before, const DocumentNode& node) {
-  const auto* was = dynamic_cast<const ParagraphComponentViewModel*>(before.get());
-  if (!was || !dynamic_cast<const ParagraphNode*>(&node)) return true;
-  const auto* name = dynamic_cast<const NamedTextAttribution*>(was->blockType.get());
+  const auto* was = exactCast<ParagraphComponentViewModel>(before.get());
+  if (!was || !exactCast<ParagraphNode>(&node)) return true;
+  const auto* name = exactCast<NamedTextAttribution>(was->blockType.get());
   const QString oldType = name ? name->name() : QString();
   return (was->blockType && !name) || oldType != blockTypeOf(node);
 }
@@ -263,7 +264,10 @@ std::optional<ViewModelChanges> SingleColumnLayoutPresenter::runIncremental() {
   };
   std::vector<Touch> touches;
   bool structural = count != oldList.size();
-  for (const QString& id : pending_.nodeIds) {
+  std::vector<QString>& ids = pending_.nodeIds;
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  for (const QString& id : ids) {
     const Touch t{oldFinal.indexOfNodeId(id), document.getNodeIndexById(id)};
     if (t.oldIndex < 0 && t.newIndex < 0) continue;
     if (t.oldIndex != t.newIndex) structural = true;
@@ -305,7 +309,7 @@ std::optional<ViewModelChanges> SingleColumnLayoutPresenter::runIncremental() {
     for (int seed : seeds) {
       for (int k = std::max(seed + 1, scanned + 1); k < count; ++k) {
         scanned = k;
-        if (!dynamic_cast<const ListItemNode*>(document.getNodeAt(k).get())) break;
+        if (!exactCast<ListItemNode>(document.getNodeAt(k).get())) break;
         rebuild.add(k);
       }
     }
@@ -316,11 +320,14 @@ std::optional<ViewModelChanges> SingleColumnLayoutPresenter::runIncremental() {
   fresh.reserve(rebuild.indexes.size());
   for (int index : rebuild.indexes) fresh.emplace_back(index, createViewModel(*document.getNodeAt(index)));
 
-  // Each stored output with the same node order as the document.
-  std::vector<ComponentViewModelList> lists;
-  lists.reserve(static_cast<std::size_t>(n));
-  for (int p = 0; p < n; ++p) lists.push_back(phaseViewModels_[static_cast<std::size_t>(p)]->componentViewModels());
+  // Each phase's list. While the node order stays, the phases that run take
+  // their stored lists and set the restyled entries in place: nothing else
+  // holds those lists' chunks, so no chunk is copied and the clean phases'
+  // lists are not touched. Inserted or removed nodes work on copies, since
+  // a failed step falls back to the full run, which reads the stored ones.
+  std::vector<ComponentViewModelList> lists(static_cast<std::size_t>(n));
   if (structural) {
+    for (int p = 0; p < n; ++p) lists[static_cast<std::size_t>(p)] = phaseViewModels_[static_cast<std::size_t>(p)]->componentViewModels();
     std::vector<int> erased;
     std::vector<int> inserted;
     for (const Touch& t : touches) {
@@ -337,49 +344,109 @@ std::optional<ViewModelChanges> SingleColumnLayoutPresenter::runIncremental() {
       }
       if (list.size() != count) return std::nullopt;
     }
+  } else {
+    for (int p = e; p < n; ++p) {
+      lists[static_cast<std::size_t>(p)] = phaseViewModels_[static_cast<std::size_t>(p)]->takeComponentViewModels();
+    }
+    // The final view model shares the last phase's chunks: it is made again
+    // after the sets.
+    viewModel_ = SingleColumnLayoutViewModel();
   }
+  auto input = [&](int p) -> const ComponentViewModelList& {
+    return structural || p >= e ? lists[static_cast<std::size_t>(p)]
+                                : phaseViewModels_[static_cast<std::size_t>(p)]->componentViewModels();
+  };
+  // What each set replaced, phase by phase: the old final entries for the
+  // diff, and the way back should a phase throw.
+  struct Replaced {
+    int phase;
+    int index;
+    ComponentViewModelPtr before;
+  };
+  std::vector<Replaced> replaced;
+  auto putBack = [&] {
+    if (structural) return;
+    for (auto it = replaced.rbegin(); it != replaced.rend(); ++it) {
+      lists[static_cast<std::size_t>(it->phase)].set(it->index, std::move(it->before));
+    }
+    for (int p = e; p < n; ++p) {
+      phaseViewModels_[static_cast<std::size_t>(p)]->restoreComponentViewModels(std::move(lists[static_cast<std::size_t>(p)]));
+    }
+    viewModel_ = *phaseViewModels_.back();
+  };
 
   RestyleSet restyled = rebuild;
-  for (int p = e; p < n; ++p) {
-    auto& phase = *pipeline_[static_cast<std::size_t>(p)];
-    phase.beginRun(document);
-    if (selfDirty_[static_cast<std::size_t>(p)] || (!touches.empty() && phase.readsOtherNodes())) {
-      restyled.addAll(phase.affectedByOwnChange(document));
+  try {
+    for (int p = e; p < n; ++p) {
+      auto& phase = *pipeline_[static_cast<std::size_t>(p)];
+      phase.beginRun(document);
+      if (selfDirty_[static_cast<std::size_t>(p)] || (!touches.empty() && phase.readsOtherNodes())) {
+        restyled.addAll(phase.affectedByOwnChange(document));
+      }
+      auto& out = lists[static_cast<std::size_t>(p)];
+      auto styleAt = [&](int index, const ComponentViewModelPtr& in) {
+        ComponentViewModelPtr styled = phase.styleComponent(document, *document.getNodeAt(index), index, in);
+        if (structural) {
+          out.set(index, std::move(styled));
+          return;
+        }
+        ComponentViewModelPtr before = out.exchange(index, std::move(styled));
+        replaced.push_back({p, index, std::move(before)});
+      };
+      if (p == 0) {
+        for (const auto& [index, vm] : fresh) styleAt(index, vm);
+      } else if (restyled.all) {
+        const ComponentViewModelList& from = input(p - 1);
+        for (int i = 0; i < count; ++i) styleAt(i, from.at(i));
+      } else {
+        const ComponentViewModelList& from = input(p - 1);
+        for (int i : restyled.indexes) styleAt(i, from.at(i));
+      }
+      phase.endRun();
     }
-    auto& out = lists[static_cast<std::size_t>(p)];
-    auto styleAt = [&](int index, const ComponentViewModelPtr& input) {
-      out.set(index, phase.styleComponent(document, *document.getNodeAt(index), index, input));
-    };
-    if (p == 0) {
-      for (const auto& [index, vm] : fresh) styleAt(index, vm);
-    } else if (restyled.all) {
-      for (int i = 0; i < count; ++i) styleAt(i, lists[static_cast<std::size_t>(p - 1)].at(i));
-    } else {
-      for (int i : restyled.indexes) styleAt(i, lists[static_cast<std::size_t>(p - 1)].at(i));
-    }
-    phase.endRun();
+  } catch (...) {
+    putBack();
+    throw;
   }
 
   // Keep the outputs.
-  for (int p = e; p < n; ++p) {
-    auto& slot = phaseViewModels_[static_cast<std::size_t>(p)];
-    auto& list = lists[static_cast<std::size_t>(p)];
-    slot = structural ? SingleColumnLayoutViewModel(std::move(list), slot->padding())
-                      : slot->withSameOrder(std::move(list), slot->padding());
+  if (structural) {
+    for (int p = e; p < n; ++p) {
+      auto& slot = phaseViewModels_[static_cast<std::size_t>(p)];
+      slot = SingleColumnLayoutViewModel(std::move(lists[static_cast<std::size_t>(p)]), slot->padding());
+    }
+    const SingleColumnLayoutViewModel old = std::move(viewModel_);
+    viewModel_ = *phaseViewModels_.back();
+    earliestDirtyPhase_ = n;
+    pending_ = {};
+    std::fill(selfDirty_.begin(), selfDirty_.end(), false);
+    return diffViewModels(old, viewModel_);
   }
-  const SingleColumnLayoutViewModel old = viewModel_;
+  // The old final entries, by index (the last phase always runs: it is at or
+  // after the earliest dirty one).
+  std::vector<std::pair<int, ComponentViewModelPtr>> oldEntries;
+  for (auto& r : replaced) {
+    if (r.phase == n - 1) oldEntries.emplace_back(r.index, std::move(r.before));
+  }
+  replaced.clear();
+  for (int p = e; p < n; ++p) {
+    phaseViewModels_[static_cast<std::size_t>(p)]->restoreComponentViewModels(std::move(lists[static_cast<std::size_t>(p)]));
+  }
   viewModel_ = *phaseViewModels_.back();
   earliestDirtyPhase_ = n;
   pending_ = {};
   std::fill(selfDirty_.begin(), selfDirty_.end(), false);
 
-  if (structural || restyled.all) return diffViewModels(old, viewModel_);
+  if (restyled.all) {
+    // Every entry was set: the old list is the new one with the old entries back.
+    ComponentViewModelList before = viewModel_.componentViewModels();
+    for (auto& [i, a] : oldEntries) before.set(i, std::move(a));
+    return diffViewModels(viewModel_.withSameOrder(std::move(before), viewModel_.padding()), viewModel_);
+  }
   // Same order: only the restyled entries can differ, and none moved.
   ViewModelChanges changes;
-  const ComponentViewModelList& before = old.componentViewModels();
   const ComponentViewModelList& after = viewModel_.componentViewModels();
-  for (int i : restyled.indexes) {
-    const ComponentViewModelPtr& a = before.at(i);
+  for (const auto& [i, a] : oldEntries) {
     const ComponentViewModelPtr& b = after.at(i);
     if (sameViewModel(a, b)) continue;
     const auto& oldModel = *a;

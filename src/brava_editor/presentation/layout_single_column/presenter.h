@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace tellwick::editor {
@@ -42,6 +43,12 @@ class SingleColumnLayoutViewModel {
   SingleColumnLayoutViewModel withSameOrder(ComponentViewModelList componentViewModels, EdgeInsets padding) const;
 
  private:
+  friend class SingleColumnLayoutPresenter;
+  // The presenter's incremental run sets entries of a stored version in
+  // place: it takes the list and gives it back in the same node order.
+  ComponentViewModelList takeComponentViewModels() { return std::exchange(components_, {}); }
+  void restoreComponentViewModels(ComponentViewModelList components) { components_ = std::move(components); }
+
   using NodeMap = QHash<QString, int>;
   const NodeMap& nodeMap() const;
 
@@ -141,7 +148,9 @@ class SingleColumnLayoutPresenter {
  private:
   struct PendingDocumentChanges {
     bool unreadable = false;
-    QSet<QString> nodeIds;
+    // In arrival order, with repeats: a run reads each once. (A QSet costs
+    // a walk over its buckets on every read and every reset, per letter.)
+    std::vector<QString> nodeIds;
   };
 
   void assemblePipeline();

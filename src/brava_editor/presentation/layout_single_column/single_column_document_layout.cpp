@@ -55,7 +55,7 @@ SingleColumnDocumentLayout::SingleColumnDocumentLayout(SingleColumnLayoutPresent
         !changes.removedComponents.isEmpty()) {
       pendingStructural_ = true;
     }
-    for (const QString& id : changes.changedComponents) pendingChanged_.insert(id);
+    pendingChanged_.insert(pendingChanged_.end(), changes.changedComponents.begin(), changes.changedComponents.end());
     if (onChangePending) onChangePending();
   };
   presenter_.addChangeListener(listener_);
@@ -118,7 +118,9 @@ void SingleColumnDocumentLayout::catchUp() const {
   const bool structural = pendingStructural_;
   pending_ = false;
   pendingStructural_ = false;
-  const QSet<QString> changed = std::exchange(pendingChanged_, {});
+  std::vector<QString> changed = std::exchange(pendingChanged_, {});
+  std::sort(changed.begin(), changed.end());
+  changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
   rebuild(structural, changed);
   if (width_ >= 0) {
     // Changed components that were on show are brought up to date at once,
@@ -132,7 +134,7 @@ void SingleColumnDocumentLayout::catchUp() const {
   if (onGeometryChanged) onGeometryChanged();
 }
 
-void SingleColumnDocumentLayout::rebuild(bool structural, const QSet<QString>& changed) const {
+void SingleColumnDocumentLayout::rebuild(bool structural, const std::vector<QString>& changed) const {
   const ComponentViewModelList& viewModels = presenter_.viewModel().componentViewModels();
   if (!structural && static_cast<int>(entries_.size()) == viewModels.size()) {
     // Same order: only the entries the presenter named differ; the others

@@ -140,7 +140,7 @@ class SingleColumnDocumentLayout final : public DocumentLayout {
   };
 
   void requireLayout() const;
-  void rebuild(bool structural, const QSet<QString>& changed) const;
+  void rebuild(bool structural, const std::vector<QString>& changed) const;
   void estimate(Entry& entry) const;
   // Lays the entry out when it is not current; answers whether its height changed.
   bool ensureLaidOut(int index) const;
@@ -165,7 +165,7 @@ class SingleColumnDocumentLayout final : public DocumentLayout {
   mutable QHash<QString, int> indexes_;
   mutable bool pending_ = true;
   mutable bool pendingStructural_ = true;
-  mutable QSet<QString> pendingChanged_;
+  mutable std::vector<QString> pendingChanged_;  // sorted, no repeats, at use
   mutable QSet<QString> hosted_;
   // The components asked for since they last let go of their shaping.
   mutable std::vector<QString> shapedIds_;

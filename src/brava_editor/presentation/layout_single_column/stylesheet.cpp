@@ -1,6 +1,7 @@
 #include "brava_editor/presentation/layout_single_column/stylesheet.h"
 
 #include "brava_editor/core/document.h"
+#include "brava_editor/core/exact_cast.h"
 #include "brava_editor/core/link_attribution.h"
 #include "brava_editor/core/script_attribution.h"
 
@@ -51,17 +52,30 @@ void StyleMap::cascade(const StyleMap& newer) {
 QString blockTypeOf(const DocumentNode& node) {
   const MetadataValue* value = node.metadata().find(QStringLiteral("blockType"));
   if (!value) return {};
-  const auto* named = dynamic_cast<const NamedTextAttribution*>(value->asAttribution());
+  const auto* named = exactCast<NamedTextAttribution>(value->asAttribution());
   return named ? named->name() : QString();
 }
 
-namespace {
-
-bool stylesheetHasBlockType(const DocumentNode& node, const QString& blockType) {
-  return !blockType.isEmpty() && blockTypeOf(node) == blockType;
+const QString& BlockSelector::Subject::blockType() {
+  if (!blockType_) blockType_ = blockTypeOf(node_);
+  return *blockType_;
 }
 
-}  // namespace
+bool BlockSelector::Subject::isLast() {
+  if (!last_) {
+    const NodePtr lastNode = document_.lastNode();
+    last_ = lastNode && lastNode->id() == node_.id();
+  }
+  return *last_;
+}
+
+const std::optional<QString>& BlockSelector::Subject::precedingBlockType() {
+  if (!precedingRead_) {
+    precedingRead_ = true;
+    if (const NodePtr before = document_.getNodeBeforeById(node_.id())) preceding_ = blockTypeOf(*before);
+  }
+  return preceding_;
+}
 
 BlockSelector BlockSelector::after(const QString& precedingBlockType) const {
   BlockSelector out(blockType_);
@@ -77,14 +91,17 @@ BlockSelector BlockSelector::last() const {
 }
 
 bool BlockSelector::matches(const MutableDocument& document, const DocumentNode& node) const {
-  if (blockType_ && !stylesheetHasBlockType(node, *blockType_)) return false;
-  if (last_) {
-    const NodePtr lastNode = document.lastNode();
-    if (!lastNode || lastNode->id() != node.id()) return false;
-  }
+  Subject subject(document, node);
+  return matches(subject);
+}
+
+bool BlockSelector::matches(Subject& subject) const {
+  // An empty block type names no node.
+  if (blockType_ && (blockType_->isEmpty() || subject.blockType() != *blockType_)) return false;
+  if (last_ && !subject.isLast()) return false;
   if (precedingBlockType_) {
-    const NodePtr before = document.getNodeBeforeById(node.id());
-    if (!before || !stylesheetHasBlockType(*before, *precedingBlockType_)) return false;
+    const std::optional<QString>& before = subject.precedingBlockType();
+    if (!before || precedingBlockType_->isEmpty() || *before != *precedingBlockType_) return false;
   }
   return true;
 }
@@ -114,8 +131,9 @@ StyleMap Stylesheet::stylesFor(const MutableDocument& document, const DocumentNo
   StyleMap styles;
   styles.inlineTextStyler = inlineTextStyler_;
   styles.inlineWidgetBuilders = inlineWidgetBuilders_;
+  BlockSelector::Subject subject(document, node);
   for (const StyleRule& rule : rules_) {
-    if (rule.selector.matches(document, node)) styles.cascade(rule.styler(document, node));
+    if (rule.selector.matches(subject)) styles.cascade(rule.styler(document, node));
   }
   return styles;
 }
@@ -124,7 +142,7 @@ TextStyle defaultStyleBuilder(const AttributionSet& attributions) {
   TextStyle style;
   const TextDecorations none;
   for (const AttributionPtr& attribution : attributions) {
-    if (const auto* named = dynamic_cast<const NamedTextAttribution*>(attribution.get())) {
+    if (const auto* named = exactCast<NamedTextAttribution>(attribution.get())) {
       const QString& name = named->name();
       if (name == QLatin1String("bold")) {
         style.fontWeight = 700;
@@ -135,10 +153,10 @@ TextStyle defaultStyleBuilder(const AttributionSet& attributions) {
       } else if (name == QLatin1String("strikethrough")) {
         style.decoration = style.decoration.value_or(none).with(TextDecoration::lineThrough);
       }
-    } else if (const auto* script = dynamic_cast<const ScriptAttribution*>(attribution.get())) {
+    } else if (const auto* script = exactCast<ScriptAttribution>(attribution.get())) {
       if (script->kind() == QLatin1String("superscript")) style.verticalAlignment = TextVerticalAlignment::superscript;
       if (script->kind() == QLatin1String("subscript")) style.verticalAlignment = TextVerticalAlignment::subscript;
-    } else if (dynamic_cast<const LinkAttribution*>(attribution.get())) {
+    } else if (exactCast<LinkAttribution>(attribution.get())) {
       style.color = QColor::fromRgba(0xFF03A9F4);
       style.decoration = TextDecorations(TextDecoration::underline);
     }

@@ -125,7 +125,27 @@ class BlockSelector {
   // This selector's block type and preceding block type with the last-node test.
   BlockSelector last() const;
 
+  // What the tests read of one node, each looked up at most once however
+  // many selectors ask (a stylesheet asks all of its rules').
+  class Subject {
+   public:
+    Subject(const MutableDocument& document, const DocumentNode& node) : document_(document), node_(node) {}
+    const QString& blockType();
+    bool isLast();
+    // None when the node is the first.
+    const std::optional<QString>& precedingBlockType();
+
+   private:
+    const MutableDocument& document_;
+    const DocumentNode& node_;
+    std::optional<QString> blockType_;
+    std::optional<bool> last_;
+    bool precedingRead_ = false;
+    std::optional<QString> preceding_;
+  };
+
   bool matches(const MutableDocument& document, const DocumentNode& node) const;
+  bool matches(Subject& subject) const;
   bool hasLastBlockMatcher() const { return last_; }
   const std::optional<QString>& blockType() const { return blockType_; }
   const std::optional<QString>& precedingBlockType() const { return precedingBlockType_; }
