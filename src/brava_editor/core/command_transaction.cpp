@@ -23,7 +23,7 @@ const CommandTransaction& historySummarized(const CommandTransaction& transactio
     if (historyIsSelectionChange(change)) continue;
     transaction.summaryHasContent = true;
     const auto* edit = exactCast<DocumentEdit>(change.get());
-    if (!edit || !exactCast<TextInsertionEvent>(edit->change().get())) transaction.summaryOnlyInsertions = false;
+    if (!edit || !edit->changeAs<TextInsertionEvent>()) transaction.summaryOnlyInsertions = false;
   }
   transaction.summarizedChanges = transaction.changes.size();
   return transaction;

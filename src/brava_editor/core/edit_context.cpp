@@ -51,47 +51,16 @@ void EditContext::remove(const QString& key, const Editable* only) {
   std::erase_if(editables_, [&](const Entry& e) { return e.first == key && (!only || e.second.get() == only); });
 }
 
-namespace {
-
-// The stored editable as T: the exact type is checked first, which the
-// document and composer of every editor are, so the reactions' dozen
-// look-ups per keystroke skip dynamic_cast's walk of the class tree.
-template <class T>
-T* editableAs(Editable* editable) {
-  if (!editable) return nullptr;
-  if (typeid(*editable) == typeid(T)) return static_cast<T*>(editable);
-  return dynamic_cast<T*>(editable);
-}
-
-}  // namespace
-
-// Absent is the only way to none: a wrong type fails in the look-up.
-MutableDocument& EditContext::document() const {
-  if (MutableDocument* typed = maybeDocument()) return *typed;
-  failAbsent(QStringLiteral("document"));
-}
+MutableDocument& EditContext::document() const { return find<MutableDocument>(QStringLiteral("document")); }
 
 MutableDocumentComposer& EditContext::composer() const {
-  if (MutableDocumentComposer* typed = maybeComposer()) return *typed;
-  failAbsent(QStringLiteral("composer"));
+  return find<MutableDocumentComposer>(QStringLiteral("composer"));
 }
 
-MutableDocument* EditContext::maybeDocument() const {
-  const QString key = QStringLiteral("document");
-  Editable* editable = lookup(key);
-  if (!editable) return nullptr;
-  auto* typed = editableAs<MutableDocument>(editable);
-  if (!typed) failWrongType(key, typeid(MutableDocument), *editable);
-  return typed;
-}
+MutableDocument* EditContext::maybeDocument() const { return findMaybe<MutableDocument>(QStringLiteral("document")); }
 
 MutableDocumentComposer* EditContext::maybeComposer() const {
-  const QString key = QStringLiteral("composer");
-  Editable* editable = lookup(key);
-  if (!editable) return nullptr;
-  auto* typed = editableAs<MutableDocumentComposer>(editable);
-  if (!typed) failWrongType(key, typeid(MutableDocumentComposer), *editable);
-  return typed;
+  return findMaybe<MutableDocumentComposer>(QStringLiteral("composer"));
 }
 
 }  // namespace tellwick::editor

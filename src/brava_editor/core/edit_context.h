@@ -5,6 +5,7 @@
 // view exists, "layout".
 
 #include "brava_editor/core/editable.h"
+#include "brava_editor/core/exact_cast.h"
 
 #include <QString>
 #include <memory>
@@ -29,7 +30,7 @@ class EditContext {
   T& find(const QString& key) const {
     Editable* editable = lookup(key);
     if (!editable) failAbsent(key);
-    auto* typed = dynamic_cast<T*>(editable);
+    auto* typed = exactFirstCast<T>(editable);
     if (!typed) failWrongType(key, typeid(T), *editable);
     return *typed;
   }
@@ -38,7 +39,7 @@ class EditContext {
   T* findMaybe(const QString& key) const {
     Editable* editable = lookup(key);
     if (!editable) return nullptr;
-    auto* typed = dynamic_cast<T*>(editable);
+    auto* typed = exactFirstCast<T>(editable);
     if (!typed) failWrongType(key, typeid(T), *editable);
     return typed;
   }

@@ -6,6 +6,7 @@
 
 #include "brava_editor/core/document_node.h"
 #include "brava_editor/core/document_selection.h"
+#include "brava_editor/core/exact_cast.h"
 
 #include <memory>
 #include <optional>
@@ -59,7 +60,7 @@ class DocumentEdit final : public EditEvent {
   const DocumentChangePtr& change() const { return change_; }
   template <class T>
   const T* changeAs() const {
-    return dynamic_cast<const T*>(change_.get());
+    return exactFirstCast<T>(change_.get());
   }
 
   bool equals(const EditEvent& other) const override;

@@ -6,10 +6,9 @@
 
 #include "brava_editor/core/edit_context.h"
 #include "brava_editor/core/edit_event.h"
+#include "brava_editor/core/exact_cast.h"
 
 #include <memory>
-#include <type_traits>
-#include <typeinfo>
 #include <vector>
 
 namespace tellwick::editor {
@@ -76,15 +75,10 @@ class EditReaction {
 
 // Requests and commands that share the handler pattern: the handler answers
 // a command for the requests it knows, and none for the others.
-// A final request type is checked by its exact type: the editor asks each
-// handler in turn, a dozen casts for every keystroke.
+// The editor asks each handler in turn, a dozen casts for every keystroke.
 template <class Request>
 const Request* requestAs(const EditRequest& request) {
-  if constexpr (std::is_final_v<Request>) {
-    return typeid(request) == typeid(Request) ? static_cast<const Request*>(&request) : nullptr;
-  } else {
-    return dynamic_cast<const Request*>(&request);
-  }
+  return exactFirstCast<Request>(&request);
 }
 
 }  // namespace tellwick::editor

@@ -16,7 +16,7 @@ namespace {
 
 const TextInsertionEvent* reactionsInsertionOf(const EditEvent& event) {
   const auto* edit = exactCast<DocumentEdit>(&event);
-  return edit ? exactCast<TextInsertionEvent>(edit->change().get()) : nullptr;
+  return edit ? edit->changeAs<TextInsertionEvent>() : nullptr;
 }
 
 }  // namespace
