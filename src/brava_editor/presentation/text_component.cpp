@@ -86,6 +86,26 @@ qsizetype textComponentCommonPrefix(const QChar* a, const QChar* b, qsizetype n)
   return i;
 }
 
+// Where a line may break: after white space or a soft line break.
+bool textComponentBreaks(QChar c) { return c.isSpace() || c == QChar::LineSeparator; }
+
+// Latin letters and signs, whose shapes do not depend on the letters around
+// them beyond a kerned pair or a ligature.
+bool textComponentLatin(QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x0250; }
+
+// The two letters before a change may join it in a ligature or a kerned pair.
+constexpr int kJoinedLetters = 2;
+
+// A line's own piece holds at most this much before the change: past it the
+// line keeps more of its start as drawn glyphs.
+constexpr int kLongestTail = 8;
+
+// The layout places glyphs from its origin in 1/64 px, cut toward zero: the
+// same origin gives the same subpixel places, so the same pixels.
+QPointF textComponentGlyphOrigin(const QPointF& origin) {
+  return QPointF(std::trunc(origin.x() * 64) / 64, std::trunc(origin.y() * 64) / 64);
+}
+
 // A line feed is a soft line break inside the node.
 QString textComponentLayoutText(const SpannedText& text) {
   QString laid = text.textWithPlaceholders();
@@ -194,6 +214,7 @@ void TextComponent::layoutText(const std::vector<Run>& runs, double width) {
   option_.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   pieces_.clear();
   lines_.clear();
+  heads_.clear();
   rightToLeftFree_ = !textComponentOrdersRightToLeft(layoutText_);
   layoutPiece(0, 0, runs, width);
 }
@@ -211,12 +232,128 @@ void TextComponent::layoutFromLine(std::size_t line, QString text, const std::ve
   const auto dropped = static_cast<std::size_t>(lines_[line - 1].piece) + 1;
   if (dropped < pieces_.size() && pieces_[dropped].start == start) reused = std::move(pieces_[dropped].layout);
   lines_.resize(line);
+  while (!heads_.empty() && heads_.back().line >= line) heads_.pop_back();
   pieces_.resize(dropped);
   layoutPiece(start, top, runs, width, std::move(reused));
 }
 
-void TextComponent::layoutPiece(int start, double top, const std::vector<Run>& runs, double width,
-                                std::unique_ptr<QTextLayout> layout) {
+int TextComponent::tailSplit(std::size_t index, int changed, const QString& oldText) const {
+  if (values_.textAlign != TextAlignment::left) return -1;
+  const Line& at = lines_[index];
+  const int kept = at.head >= 0 ? heads_[static_cast<std::size_t>(at.head)].split : at.start;
+  const int reach = changed - kJoinedLetters;
+  if (reach < kept) return -1;
+  const int already = kept > at.start ? kept : -1;
+  if (changed - kept <= kLongestTail || reach <= kept) return already;
+  // Kept glyphs are Latin, without formats drawn along the line, and end
+  // where one glyph ends and the next begins: not inside a ligature.
+  const QChar* const data = oldText.constData();
+  if (!(textComponentBreaks(data[reach - 1]) || (textComponentLatin(data[reach - 1]) && textComponentLatin(data[reach])))) {
+    return already;
+  }
+  if (!std::all_of(data + kept, data + reach, [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x0250; })) {
+    return already;
+  }
+  for (const Run& run : runs_) {
+    if (run.start >= reach || run.start + run.length <= kept) continue;
+    const TextStyle& style = run.style;
+    if ((style.decoration && (style.decoration->has(TextDecoration::underline) ||
+                              style.decoration->has(TextDecoration::lineThrough))) ||
+        style.backgroundColor ||
+        (style.verticalAlignment && *style.verticalAlignment != TextVerticalAlignment::normal)) {
+      return already;
+    }
+  }
+  const QTextLine line = textLine(index);
+  const int base = pieceStart(index);
+  const QList<QGlyphRun> before = line.glyphRuns(reach - 1 - base, 1);
+  const QList<QGlyphRun> after = line.glyphRuns(reach - base, 1);
+  if (before.isEmpty() || after.isEmpty() || before.back().positions().isEmpty() ||
+      after.front().positions().isEmpty() ||
+      !(before.back().positions().back().x() < after.front().positions().front().x())) {
+    return already;
+  }
+  return reach;
+}
+
+bool TextComponent::layoutTail(std::size_t index, int split, const QString& text, const std::vector<Run>& runs,
+                               double width) {
+  const Line at = lines_[index];
+  const QTextLine old = textLine(index);
+  const int base = pieceStart(index);
+  Head* const kept = at.head >= 0 ? &heads_[static_cast<std::size_t>(at.head)] : nullptr;
+  const int from = kept ? kept->split : at.start;
+  // What the kept start gains, from the layout the line has now.
+  std::vector<double> carets;
+  if (!kept) carets.push_back(old.cursorToX(at.start - base));
+  for (int offset = from + 1; offset <= split; ++offset) carets.push_back(old.cursorToX(offset - base));
+  std::vector<Head::Chunk> chunks;
+  for (const Run& run : runs) {
+    const int a = std::max(from, run.start);
+    const int b = std::min(split, run.start + run.length);
+    if (a < b) chunks.push_back({a, b, run.style.color, old.glyphRuns(a - base, b - a)});
+  }
+  const double splitX = carets.empty() ? kept->carets.back() : carets.back();
+  const double ascent = old.ascent();
+  const double descent = old.descent();
+
+  // The pieces from the line's own on go; the last one's layout is reused.
+  const std::size_t keep = index > 0 ? static_cast<std::size_t>(lines_[index - 1].piece) + 1 : 0;
+  std::unique_ptr<QTextLayout> layout;
+  if (keep < pieces_.size()) layout = std::move(pieces_.back().layout);
+  layoutText_ = text;
+  rightToLeftFree_ = true;
+  prepareLayout(split, runs, layout);
+  layout->beginLayout();
+  QTextLine first = layout->createLine();
+  bool fits = first.isValid();
+  int length = 0;
+  if (fits) {
+    first.setLineWidth(width - splitX);
+    length = first.textLength();
+    const int rest = static_cast<int>(layoutText_.size()) - split;
+    std::size_t runIndex = 0;
+    // The rest of the line breaks where the whole line would: at its end
+    // or after white space, not inside its first word; its glyphs' box and
+    // the line box stay; white space the kept start ends with stays inside.
+    fits = first.ascent() == ascent && first.descent() == descent &&
+           (length == rest || (length > 0 && textComponentBreaks(layoutText_.at(split + length - 1)))) &&
+           !(first.naturalTextWidth() <= 0 && layoutText_.at(split - 1).isSpace()) &&
+           std::max(first.height(), wantedHeight(at.start, split + length, runs, runIndex)) == at.height;
+  }
+  if (!fits) {
+    layout->endLayout();
+    if (keep < pieces_.size()) pieces_.back().layout = std::move(layout);
+    return false;
+  }
+  ++layoutCount_;
+  lines_.resize(index);
+  std::size_t head = 0;
+  if (kept) {
+    head = static_cast<std::size_t>(at.head);
+    heads_.resize(head + 1);
+    Head& grown = heads_[head];
+    grown.carets.insert(grown.carets.end(), carets.begin(), carets.end());
+    std::move(chunks.begin(), chunks.end(), std::back_inserter(grown.chunks));
+    grown.split = split;
+  } else {
+    while (!heads_.empty() && heads_.back().line >= index) heads_.pop_back();
+    heads_.push_back({index, split, std::move(carets), std::move(chunks)});
+    head = heads_.size() - 1;
+  }
+  pieces_.resize(keep);
+  const int piece = static_cast<int>(pieces_.size());
+  first.setPosition(QPointF(splitX, at.top + at.leading));
+  lines_.push_back({at.start, split - at.start + length, at.top, at.height, at.x, splitX + first.naturalTextWidth() - at.x,
+                    piece, 0, at.leading, static_cast<int>(head)});
+  const double bottom = addLines(*layout, split, at.top + at.height, runs, width, piece, 1);
+  layout->endLayout();
+  pieces_.push_back({std::move(layout), split});
+  size_ = QSizeF(width, bottom);
+  return true;
+}
+
+void TextComponent::prepareLayout(int start, const std::vector<Run>& runs, std::unique_ptr<QTextLayout>& layout) {
   wholeLineBoxes_.clear();
   caretRect_.reset();
   wholeSelectionRect_.reset();
@@ -246,24 +383,29 @@ void TextComponent::layoutPiece(int start, double top, const std::vector<Run>& r
   }
   layout->setFormats(formats);
   layout->setTextOption(option_);
+}
 
-  const int piece = static_cast<int>(pieces_.size());
+double TextComponent::wantedHeight(int from, int to, const std::vector<Run>& runs, std::size_t& runIndex) const {
+  // The line box is h times the largest size on the line.
+  double wanted = 0;
+  while (runIndex + 1 < runs.size() && runs[runIndex].start + runs[runIndex].length <= from) ++runIndex;
+  for (std::size_t r = runIndex; r < runs.size() && (runs[r].start < to || r == runIndex); ++r) {
+    const TextStyle& style = runs[r].style;
+    wanted = std::max(wanted, style.lineHeight.value_or(1.0) * style.fontSize.value_or(16.0));
+  }
+  return wanted;
+}
+
+double TextComponent::addLines(QTextLayout& layout, int start, double top, const std::vector<Run>& runs, double width,
+                               int piece, int pieceLine) {
   double y = top;
   std::size_t runIndex = 0;
-  int pieceLine = 0;
-  layout->beginLayout();
-  for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
     line.setLineWidth(width);
     const int lineStart = start + line.textStart();
     const int lineEnd = lineStart + line.textLength();
-    // The line box is h times the largest size on the line; the extra
-    // leading is shared above and below the glyphs.
-    double wanted = 0;
-    while (runIndex + 1 < runs.size() && runs[runIndex].start + runs[runIndex].length <= lineStart) ++runIndex;
-    for (std::size_t r = runIndex; r < runs.size() && (runs[r].start < lineEnd || r == runIndex); ++r) {
-      const TextStyle& style = runs[r].style;
-      wanted = std::max(wanted, style.lineHeight.value_or(1.0) * style.fontSize.value_or(16.0));
-    }
+    // The extra leading of a line box is shared above and below the glyphs.
+    const double wanted = wantedHeight(lineStart, lineEnd, runs, runIndex);
     // An inline view stands on the baseline: the line grows above it.
     double raise = 0;
     for (const PlacedView& placed : inlineViews_) {
@@ -278,14 +420,23 @@ void TextComponent::layoutPiece(int start, double top, const std::vector<Run>& r
                       pieceLine++, (box - natural) / 2});
     y += box;
   }
+  return y;
+}
+
+void TextComponent::layoutPiece(int start, double top, const std::vector<Run>& runs, double width,
+                                std::unique_ptr<QTextLayout> layout) {
+  prepareLayout(start, runs, layout);
+  const int piece = static_cast<int>(pieces_.size());
+  layout->beginLayout();
+  const double bottom = addLines(*layout, start, top, runs, width, piece, 0);
   layout->endLayout();
   pieces_.push_back({std::move(layout), start});
-  size_ = QSizeF(width, y);
+  size_ = QSizeF(width, bottom);
 }
 
 std::optional<TextComponent::Relayout> TextComponent::firstChangedLine(const QString& oldText, const QString& text,
                                                                       const std::vector<Run>& oldRuns) const {
-  if (lines_.size() < 2 || !inlineViews_.empty() || !values_.text.placeholders().empty()) return std::nullopt;
+  if (lines_.empty() || !inlineViews_.empty() || !values_.text.placeholders().empty()) return std::nullopt;
   // Right-to-left text, and neutrals in a right-to-left paragraph, are
   // ordered over the whole paragraph.
   if (values_.textDirection != TextDirection::ltr) return std::nullopt;
@@ -305,8 +456,9 @@ std::optional<TextComponent::Relayout> TextComponent::firstChangedLine(const QSt
     }
   }
   std::size_t line = static_cast<std::size_t>(lineIndexAt(static_cast<int>(changed), TextAffinity::downstream));
-  const auto latin = [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x0250; };
-  const auto breaks = [](QChar c) { return c.isSpace() || c == QChar::LineSeparator; };
+  const std::size_t changedLine = line;
+  const auto latin = textComponentLatin;
+  const auto breaks = textComponentBreaks;
   // The line before breaks where it does because the changed line's first
   // word did not fit: unless the change comes after that word, it may now.
   const int lineStart = lines_[line].start;
@@ -350,13 +502,15 @@ std::optional<TextComponent::Relayout> TextComponent::firstChangedLine(const QSt
     while (line > 0 && lines_[line - 1].piece > 0) --line;
     from = Relayout{line};
   }
+  // The changed line itself may keep its start as drawn glyphs.
+  if (line == changedLine) from.split = tailSplit(line, static_cast<int>(changed), oldText);
   // A piece starts after a word, or inside a long word of Latin letters,
   // whose shapes do not depend on what comes before them: its shaping
   // matches the whole text's.
   const int start = lines_[line].start;
-  if (line == 0 || start <= 0) return std::nullopt;
-  const QChar before = oldText.at(start - 1);
-  if (!(breaks(before) || (latin(before) && latin(oldText.at(start))))) return std::nullopt;
+  from.fromLine = line > 0 && start > 0 &&
+                  (breaks(oldText.at(start - 1)) || (latin(oldText.at(start - 1)) && latin(oldText.at(start))));
+  if (!from.fromLine && from.split < 0) return std::nullopt;
   return from;
 }
 
@@ -364,6 +518,8 @@ bool TextComponent::releaseShaping() {
   if (pieces_.empty()) return false;
   // Swapped out, so the storage goes as well.
   std::vector<Piece>().swap(pieces_);
+  std::vector<Head>().swap(heads_);
+  for (Line& line : lines_) line.head = -1;
   std::vector<QTextCharFormat>().swap(formats_);
   std::vector<TextStyle>().swap(formatStyles_);
   decltype(wholeLineBoxes_)().swap(wholeLineBoxes_);
@@ -446,7 +602,14 @@ QRectF TextComponent::update(const TextComponentValues& values, double width) {
     }
     if (from) {
       keptLines = from->line;
-      layoutFromLine(from->line, std::move(text), runs_, width);
+      if (from->split < 0 || !layoutTail(from->line, from->split, text, runs_, width)) {
+        if (from->fromLine) {
+          layoutFromLine(from->line, std::move(text), runs_, width);
+        } else {
+          keptLines = 0;
+          layoutText(runs_, width);
+        }
+      }
       // A word that came out narrower may fit on the line before after all.
       if (from->wordEnd >= 0) {
         const Line& at = lines_[from->line];
@@ -524,7 +687,6 @@ std::optional<std::pair<double, double>> TextComponent::changedSpan(std::size_t 
   // A left-aligned line keeps the glyphs of its unchanged start in place.
   // The two letters before the change may join it in a ligature or a
   // kerned pair; a line height of slack covers ink that overhangs them.
-  constexpr qsizetype kJoinedLetters = 2;
   if (same <= kJoinedLetters) return std::nullopt;
   const double from = caretX(after.start + static_cast<int>(same - kJoinedLetters), static_cast<int>(index)) - after.height;
   if (from <= 0) return std::nullopt;
@@ -685,6 +847,8 @@ void TextComponent::paint(QPainter& painter, const QPointF& origin, const QRectF
     const double right = values_.textAlign == TextAlignment::justify ? width_ : line.x + line.naturalWidth;
     if (right + line.height <= exposed.left() || line.x - line.height >= exposed.right()) continue;
     if (drawLinePart(painter, origin, i, exposed)) continue;
+    if (line.head >= 0) drawHead(painter, origin, line, -std::numeric_limits<double>::infinity(),
+                                 std::numeric_limits<double>::infinity());
     textLine(i).draw(&painter, origin);
     for (const PlacedView& placed : inlineViews_) {
       if (placed.offset >= line.start && placed.offset < line.start + line.length) {
@@ -711,8 +875,10 @@ bool TextComponent::drawLinePart(QPainter& painter, const QPointF& origin, std::
   const int base = pieceStart(index);
   const int lineEnd = line.start + line.length;
   // The characters under the widened rectangle, and one more on each side
-  // for a cluster or ligature that starts or ends beyond it.
-  const int from = std::max(line.start, base + text.xToCursor(left, QTextLine::CursorOnCharacter) - 1);
+  // for a cluster or ligature that starts or ends beyond it; a kept start
+  // is drawn apart.
+  const int own = line.head >= 0 ? heads_[static_cast<std::size_t>(line.head)].split : line.start;
+  const int from = std::max(own, base + text.xToCursor(left, QTextLine::CursorOnCharacter) - 1);
   const int to = std::min(lineEnd, base + text.xToCursor(right, QTextLine::CursorOnCharacter) + 2);
   // Decorations and grounds the layout draws along the whole item, and
   // raised or lowered glyphs, go through the whole line.
@@ -727,9 +893,8 @@ bool TextComponent::drawLinePart(QPainter& painter, const QPointF& origin, std::
       return false;
     }
   }
-  // The layout places glyphs from its origin in 1/64 px, cut toward zero:
-  // the same origin gives the same subpixel places, so the same pixels.
-  const QPointF at(std::trunc(origin.x() * 64) / 64, std::trunc(origin.y() * 64) / 64);
+  if (line.head >= 0) drawHead(painter, origin, line, left, right);
+  const QPointF at = textComponentGlyphOrigin(origin);
   const QPen pen = painter.pen();
   for (const Run& run : runs_) {
     if (!overlaps(run)) continue;
@@ -741,6 +906,20 @@ bool TextComponent::drawLinePart(QPainter& painter, const QPointF& origin, std::
   }
   painter.setPen(pen);
   return true;
+}
+
+void TextComponent::drawHead(QPainter& painter, const QPointF& origin, const Line& line, double left, double right) const {
+  const Head& head = heads_[static_cast<std::size_t>(line.head)];
+  const QPointF at = textComponentGlyphOrigin(origin);
+  const QPen pen = painter.pen();
+  for (const Head::Chunk& chunk : head.chunks) {
+    const double a = head.carets[static_cast<std::size_t>(chunk.from - line.start)];
+    const double b = head.carets[static_cast<std::size_t>(chunk.to - line.start)];
+    if (b < left || a > right) continue;
+    painter.setPen(chunk.color ? QPen(QBrush(*chunk.color), 0) : pen);
+    for (const QGlyphRun& glyphs : chunk.glyphs) painter.drawGlyphRun(at, glyphs);
+  }
+  painter.setPen(pen);
 }
 
 QRectF TextComponent::inlineViewRect(int offset) const {
@@ -789,12 +968,29 @@ int TextComponent::lineIndexAtY(double y) const {
 
 double TextComponent::caretX(int offset, int line) const {
   const auto index = static_cast<std::size_t>(line);
+  shape();
+  const Line& info = lines_[index];
+  if (info.head >= 0) {
+    const Head& head = heads_[static_cast<std::size_t>(info.head)];
+    if (offset < head.split) return head.carets[static_cast<std::size_t>(std::max(0, offset - info.start))];
+  }
   return textLine(index).cursorToX(std::clamp(offset, 0, static_cast<int>(layoutText_.size())) - pieceStart(index));
 }
 
 TextNodePosition TextComponent::positionInLine(int line, double x) const {
+  shape();
   const Line& info = lines_[static_cast<std::size_t>(line)];
   const auto index = static_cast<std::size_t>(line);
+  if (info.head >= 0) {
+    // Left of the kept start's end: the nearer caret between its characters.
+    const std::vector<double>& carets = heads_[static_cast<std::size_t>(info.head)].carets;
+    if (x < carets.back()) {
+      const auto next = std::upper_bound(carets.begin(), carets.end(), x);
+      auto i = next - carets.begin();
+      if (i > 0 && x - carets[static_cast<std::size_t>(i - 1)] < carets[static_cast<std::size_t>(i)] - x) --i;
+      return TextNodePosition(info.start + static_cast<int>(i), TextAffinity::downstream);
+    }
+  }
   const int offset = textLine(index).xToCursor(x, QTextLine::CursorBetweenCharacters) + pieceStart(index);
   const bool wrapEnd = offset == info.start + info.length && line + 1 < static_cast<int>(lines_.size());
   return TextNodePosition(offset, wrapEnd ? TextAffinity::upstream : TextAffinity::downstream);
@@ -879,6 +1075,32 @@ std::vector<QRectF> TextComponent::getBoxesForRange(int start, int end) const {
 
 std::vector<QRectF> TextComponent::lineBoxes(std::size_t index, int from, int to) const {
   const Line& line = lines_[index];
+  if (line.head >= 0 && from < heads_[static_cast<std::size_t>(line.head)].split) {
+    // A kept start: a box per run from its carets, the run that goes on
+    // past it one box with the rest, as one layout gives.
+    const Head& head = heads_[static_cast<std::size_t>(line.head)];
+    const int end = std::min(to, head.split);
+    std::vector<QRectF> boxes;
+    const Run* last = nullptr;
+    for (const Run& run : runs_) {
+      const int a = std::max(from, run.start);
+      const int b = std::min(end, run.start + run.length);
+      if (a >= b) continue;
+      const double left = head.carets[static_cast<std::size_t>(a - line.start)];
+      const double right = head.carets[static_cast<std::size_t>(b - line.start)];
+      boxes.emplace_back(left, line.top, right - left, line.height);
+      last = &run;
+    }
+    if (to <= head.split) return boxes;
+    std::vector<QRectF> rest = lineBoxes(index, head.split, to);
+    if (!boxes.empty() && !rest.empty() && last && last->start + last->length > head.split &&
+        qFuzzyCompare(boxes.back().right(), rest.front().left())) {
+      boxes.back().setRight(rest.front().right());
+      rest.erase(rest.begin());
+    }
+    boxes.insert(boxes.end(), rest.begin(), rest.end());
+    return boxes;
+  }
   const QTextLine l = textLine(index);
   const int start = pieceStart(index);
   // Per direction run: glyph runs of the range give exact boxes in mixed text.

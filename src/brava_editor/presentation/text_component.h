@@ -10,7 +10,9 @@
 // position changed, so a keystroke that keeps the line breaks repaints one
 // line. A change of the text alone lays out again only from the line it
 // touches: the lines before it keep their layout, and the rest of the text
-// is laid out as a piece of its own. It paints at its own origin; the caret
+// is laid out as a piece of its own. Letters typed well into a line keep
+// the line's start as the glyphs it was drawn with, and only the rest of
+// the line is shaped again. It paints at its own origin; the caret
 // is drawn by an overlay. Its shaped text can be let go (`releaseShaping`)
 // while its lines' measures stay: the first question that needs the glyphs
 // shapes the text again, as one whole layout.
@@ -18,6 +20,7 @@
 #include "brava_editor/core/document_layout.h"
 #include "brava_editor/presentation/view_models.h"
 
+#include <QGlyphRun>
 #include <QRectF>
 #include <QTextLayout>
 #include <memory>
@@ -65,6 +68,8 @@ class TextComponent final : public DocumentComponent, public TextComposable {
   int layoutCount() const { return layoutCount_; }
   // How many layouts the lines come from: one after a whole layout.
   int pieceCount() const { return static_cast<int>(pieces_.size()); }
+  // How many lines keep their start as drawn glyphs.
+  int keptLineStarts() const { return static_cast<int>(heads_.size()); }
   // Lets the shaped text go and keeps the size, the lines and their places;
   // answers whether there was any to let go.
   bool releaseShaping();
@@ -121,6 +126,8 @@ class TextComponent final : public DocumentComponent, public TextComposable {
     int pieceLine = 0;
     // The leading above and below the glyphs' box, inside the line box.
     double leading = 0;
+    // The line's kept start in heads_, or -1: the whole line is in its piece.
+    int head = -1;
     QRectF rect() const { return QRectF(x, top, naturalWidth, height); }
   };
   // The text from `start` on, laid out; a piece's lines count up to the
@@ -135,6 +142,23 @@ class TextComponent final : public DocumentComponent, public TextComposable {
     TextStyle style;
     friend bool operator==(const Run&, const Run&) = default;
   };
+  // The start of a line, up to `split`, kept as the glyphs of an earlier
+  // layout; the line's own piece starts at `split`, placed after them. Only
+  // left-aligned Latin text keeps one: its glyphs and carets do not depend
+  // on what follows two letters on.
+  struct Head {
+    std::size_t line = 0;
+    int split = 0;
+    // The caret's x at each offset from the line's start to `split`.
+    std::vector<double> carets;
+    struct Chunk {
+      int from;
+      int to;
+      std::optional<QColor> color;
+      QList<QGlyphRun> glyphs;
+    };
+    std::vector<Chunk> chunks;
+  };
 
   // The runs of `values`, their attribution sets kept for the next text
   // with the same spans.
@@ -148,6 +172,11 @@ class TextComponent final : public DocumentComponent, public TextComposable {
     std::size_t line;
     int wordEnd = -1;
     double wordWidth = 0;
+    // Where the changed line's own piece may start, its start before that
+    // kept (-1: none), and whether `line` may be laid out from (else the
+    // whole text, when the kept start does not hold).
+    int split = -1;
+    bool fromLine = true;
   };
   // Where to lay out again from after a change of the text alone to `text`
   // (its layout form), what comes before it kept; none when the whole text
@@ -155,6 +184,22 @@ class TextComponent final : public DocumentComponent, public TextComposable {
   std::optional<Relayout> firstChangedLine(const QString& oldText, const QString& text,
                                            const std::vector<Run>& oldRuns) const;
   void layoutFromLine(std::size_t line, QString text, const std::vector<Run>& runs, double width);
+  // Where line `index`'s own piece can start after a change at `changed`,
+  // or -1; see Head.
+  int tailSplit(std::size_t index, int changed, const QString& oldText) const;
+  // Lays out `text` from `split` on, line `index` keeping its start before
+  // it; false, with nothing changed but the text's cached layouts, when the
+  // rest does not fit the line as a whole layout would lay it.
+  bool layoutTail(std::size_t index, int split, const QString& text, const std::vector<Run>& runs, double width);
+  // Sets `layout` (made when null) to the layout text from `start` on.
+  void prepareLayout(int start, const std::vector<Run>& runs, std::unique_ptr<QTextLayout>& layout);
+  // Adds `layout`'s next lines to the piece `piece` from its line
+  // `pieceLine`, the first at `top`; answers the last one's bottom.
+  double addLines(QTextLayout& layout, int start, double top, const std::vector<Run>& runs, double width, int piece,
+                  int pieceLine);
+  // The line box's height the runs of [from, to) ask for; `runIndex`
+  // walks the runs along the lines.
+  double wantedHeight(int from, int to, const std::vector<Run>& runs, std::size_t& runIndex) const;
   // Lays out the text from `start` on as a new piece, its first line at
   // `top`, in `layout` when given (one of the same font, let go by the piece
   // it held).
@@ -183,6 +228,8 @@ class TextComponent final : public DocumentComponent, public TextComposable {
   // when the line must be drawn whole (it has nothing left out, or formats,
   // views or directions that only the whole line's drawing gets right).
   bool drawLinePart(QPainter& painter, const QPointF& origin, std::size_t index, const QRectF& exposed) const;
+  // Draws the kept start of `line` where its glyphs can reach [left, right].
+  void drawHead(QPainter& painter, const QPointF& origin, const Line& line, double left, double right) const;
 
   TextComponentValues values_;
   std::vector<Run> runs_;
@@ -204,6 +251,8 @@ class TextComponent final : public DocumentComponent, public TextComposable {
   std::vector<QTextCharFormat> formats_;
   std::vector<TextStyle> formatStyles_;
   std::vector<Line> lines_;
+  // By line, in line order.
+  std::vector<Head> heads_;
   // The boxes of each whole line, measured on first use after a layout.
   mutable std::vector<std::optional<std::vector<QRectF>>> wholeLineBoxes_;
   mutable std::optional<QRectF> wholeSelectionRect_;

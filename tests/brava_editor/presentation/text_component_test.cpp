@@ -674,6 +674,109 @@ TEST(TextComponentTest, RandomEditsLaidOutFromTheirLinesAreTheWholeLayout) {
   }
 }
 
+// Letters typed well into a line keep the line's start as the glyphs it was
+// drawn with and lay out only the rest. Each step must still be the whole
+// layout, caret by caret and pixel by pixel, also in narrow repaints next
+// to the caret, which draw only the glyphs near it; and the kept start must
+// come into use.
+TEST(TextComponentTest, LettersTypedIntoALongLineKeepItsStartAsTheWholeLayoutDrawsIt) {
+  QString words;
+  for (int i = 0; i < 14; ++i) words += QStringLiteral("word%1 ").arg(i);
+  const auto styled = testing::named("styled");
+  struct Case {
+    const char* name;
+    QString text;
+    // The line typed into from its middle, or -1: the end of the text.
+    int line;
+    // Backspace deletes the character before.
+    QString typed;
+    double width;
+    // A run styled from this many characters before the end, with a
+    // highlight and an underline across it; 0: none.
+    int styledFromEnd = 0;
+  };
+  const QString backspaces(16, QLatin1Char('\b'));
+  const std::vector<Case> cases = {
+      {"words typed at the end", words + QStringLiteral("end"), -1,
+       QStringLiteral(" the quick brown fox jumps over the lazy dog again"), 300},
+      {"one long word typed at the end", words + QStringLiteral("end"), -1, QString(130, QLatin1Char('a')), 220},
+      {"letters typed into a middle line", words + words, 2, QStringLiteral("abcdefghijklmnopqrstuv w x"), 260},
+      {"kerned pairs and ligatures", words + QStringLiteral("AV"), -1,
+       QStringLiteral("AVAWAYTo Ta office affine fluffy VAVAWAY"), 300},
+      {"styled runs, a highlight and an underline before the letters", words + QStringLiteral("end"), -1,
+       QStringLiteral("letters and more letters"), 300, 14},
+      {"backspaces into the kept start", words + QStringLiteral("end"), -1, QStringLiteral("abcdefghijkl") + backspaces,
+       300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextComponentValues values = valuesFor(c.text);
+    QString text = c.text;
+    SpanSet spans;
+    if (c.styledFromEnd > 0) {
+      const int n = static_cast<int>(text.size());
+      spans.addAttribution(styled, n - c.styledFromEnd, n - c.styledFromEnd / 2);
+      values.textStyleBuilder = [styled](const AttributionSet& attributions) {
+        TextStyle style = noStyleBuilder(attributions);
+        if (attributions.contains(*styled)) {
+          style.italic = true;
+          style.color = QColor(200, 30, 30);
+        }
+        return style;
+      };
+      values.selection = TextNodeSelection(n - c.styledFromEnd - 4, n - 2);
+      values.selectionColor = QColor(0, 0, 255, 77);
+      values.underlines = {Underlines{defaultSpellingErrorUnderlineStyle(), {TextRange{n - c.styledFromEnd - 6, n - 3}}}};
+    }
+    values.text = SpannedText(text, spans);
+    TextComponent component;
+    component.update(values, c.width);
+    int at = static_cast<int>(text.size());
+    if (c.line >= 0) {
+      const double y = component.getRectForPosition(TextNodePosition::at(0)).height() * (c.line + 0.5);
+      at = offsetOf(component.getPositionAtOffset(QPointF(c.width / 2, y)));
+    }
+    auto painted = [&](const QRectF& exposed) {
+      QImage image(static_cast<int>(c.width) + 40, static_cast<int>(component.size().height()) + 2,
+                   QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::white);
+      QPainter painter(&image);
+      painter.setClipRect(exposed.translated(20, 0));
+      component.paint(painter, QPointF(20, 0), exposed);
+      return image;
+    };
+    int kept = 0;
+    for (const QChar letter : c.typed) {
+      SCOPED_TRACE(text.toStdString());
+      if (letter == QLatin1Char('\b')) {
+        text.remove(--at, 1);
+      } else {
+        text.insert(at++, letter);
+      }
+      values.text = SpannedText(text, spans);
+      component.update(values, c.width);
+      kept = std::max(kept, component.keptLineStarts());
+      expectSameAsAWholeLayout(component, values, c.width);
+      if (HasFatalFailure()) return;
+      const QRectF caret = component.getRectForPosition(TextNodePosition::at(at));
+      const QImage whole = painted(QRectF(QPointF(-20, 0), QSizeF(c.width + 40, component.size().height())));
+      const double x = std::floor(caret.left());
+      for (const double left : {x - 41, x - 17, x - 3}) {
+        const QRectF strip(left, caret.top(), 5, caret.height());
+        const QImage part = painted(strip);
+        int differing = 0;
+        for (int px = std::max(0, static_cast<int>(left) + 20); px < static_cast<int>(left) + 25 && px < part.width(); ++px) {
+          for (int py = static_cast<int>(caret.top()); py < static_cast<int>(caret.bottom()); ++py) {
+            differing += part.pixel(px, py) != whole.pixel(px, py);
+          }
+        }
+        ASSERT_EQ(differing, 0) << "strip at " << left;
+      }
+    }
+    EXPECT_GT(kept, 0);
+  }
+}
+
 TEST(TextComponentTest, AKeystrokeRepaintsOneLineAndASelectionOnlyRepaints) {
   QString text;
   for (int i = 0; i < 40; ++i) text += QStringLiteral("word%1 ").arg(i);
