@@ -106,6 +106,14 @@ QPointF textComponentGlyphOrigin(const QPointF& origin) {
   return QPointF(std::trunc(origin.x() * 64) / 64, std::trunc(origin.y() * 64) / 64);
 }
 
+// Letters whose glyphs stay inside the font's ascent and descent.
+bool textComponentInkInFontBox(QStringView text) {
+  for (const QChar c : text) {
+    if (c.unicode() < 0x20 || c.unicode() >= 0x0180) return false;
+  }
+  return true;
+}
+
 // A line feed is a soft line break inside the node.
 QString textComponentLayoutText(const SpannedText& text) {
   QString laid = text.textWithPlaceholders();
@@ -200,13 +208,7 @@ void TextComponent::layoutText(const std::vector<Run>& runs, double width) {
   bool sameStyles = formatStyles_.size() == runs.size();
   for (std::size_t i = 0; sameStyles && i < runs.size(); ++i) sameStyles = formatStyles_[i] == runs[i].style;
   if (!sameStyles) {
-    // Fonts and formats are resolved once per set of run styles, not per keystroke.
-    formatStyles_.clear();
-    formats_.clear();
-    for (const Run& run : runs) {
-      formatStyles_.push_back(run.style);
-      formats_.push_back(run.style.toCharFormat());
-    }
+    setFormats(runs);
     font_ = runs.front().style.toFont();
   }
   option_ = QTextOption(textComponentAlignment(values_.textAlign));
@@ -217,6 +219,20 @@ void TextComponent::layoutText(const std::vector<Run>& runs, double width) {
   heads_.clear();
   rightToLeftFree_ = !textComponentOrdersRightToLeft(layoutText_);
   layoutPiece(0, 0, runs, width);
+}
+
+void TextComponent::setFormats(const std::vector<Run>& runs) {
+  // Fonts and formats are resolved once per set of run styles, not per keystroke.
+  formatStyles_.clear();
+  formats_.clear();
+  overhang_ = {0, 0};
+  for (const Run& run : runs) {
+    formatStyles_.push_back(run.style);
+    formats_.push_back(run.style.toCharFormat());
+    const QFontMetricsF metrics(formats_.back().font());
+    overhang_.first = std::max(overhang_.first, -metrics.minLeftBearing());
+    overhang_.second = std::max(overhang_.second, -metrics.minRightBearing());
+  }
 }
 
 void TextComponent::layoutFromLine(std::size_t line, QString text, const std::vector<Run>& runs, double width) {
@@ -529,14 +545,7 @@ bool TextComponent::releaseShaping() {
 void TextComponent::shape() const {
   if (isShaped()) return;
   auto& self = const_cast<TextComponent&>(*this);
-  if (formats_.size() != runs_.size()) {
-    self.formats_.clear();
-    self.formatStyles_.clear();
-    for (const Run& run : runs_) {
-      self.formatStyles_.push_back(run.style);
-      self.formats_.push_back(run.style.toCharFormat());
-    }
-  }
+  if (formats_.size() != runs_.size()) self.setFormats(runs_);
   // One whole layout gives the lines the pieces gave; they go back into the
   // same storage, so a line a caller still holds stays valid.
   std::vector<Line> kept;
@@ -686,14 +695,20 @@ std::optional<std::pair<double, double>> TextComponent::changedSpan(std::size_t 
   same = std::min<qsizetype>(same, std::max(0, firstRestyled - after.start));
   // A left-aligned line keeps the glyphs of its unchanged start in place.
   // The two letters before the change may join it in a ligature or a
-  // kerned pair; a line height of slack covers ink that overhangs them.
+  // kerned pair. Ink overhangs a glyph's box by at most the fonts' least
+  // bearings (and a pixel of smoothing) where the fonts have the letters
+  // themselves; elsewhere a fallback font's glyphs may: a line height.
   if (same <= kJoinedLetters) return std::nullopt;
-  const double from = caretX(after.start + static_cast<int>(same - kJoinedLetters), static_cast<int>(index)) - after.height;
+  const bool ownGlyphs = textComponentInkInFontBox(was.mid(same - kJoinedLetters)) &&
+                         textComponentInkInFontBox(now.mid(same - kJoinedLetters));
+  const double leftSlack = ownGlyphs ? overhang_.first + 2 : after.height;
+  const double rightSlack = ownGlyphs ? overhang_.second + 2 : after.height;
+  const double from = caretX(after.start + static_cast<int>(same - kJoinedLetters), static_cast<int>(index)) - leftSlack;
   if (from <= 0) return std::nullopt;
   // Past the longer of the two texts the line is blank in both, unless a
   // highlight reaches there.
   const bool highlighted = values_.selection && !values_.selection->isCollapsed();
-  const double ink = std::max(before.x + before.naturalWidth, after.x + after.naturalWidth) + after.height;
+  const double ink = std::max(before.x + before.naturalWidth, after.x + after.naturalWidth) + rightSlack;
   const double to = highlighted ? width_ : std::min(width_, ink);
   if (to <= from) return std::nullopt;
   return std::make_pair(from, to);
@@ -787,18 +802,6 @@ void TextComponent::refreshDecorations() {
     }
   }
 }
-
-namespace {
-
-// Letters whose glyphs stay inside the font's ascent and descent.
-bool textComponentInkInFontBox(QStringView text) {
-  for (const QChar c : text) {
-    if (c.unicode() < 0x20 || c.unicode() >= 0x0180) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 void TextComponent::paint(QPainter& painter, const QPointF& origin, const QRectF& exposed) const {
   if (lines_.empty() || exposed.isEmpty()) return;

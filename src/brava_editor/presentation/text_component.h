@@ -250,6 +250,9 @@ class TextComponent final : public DocumentComponent, public TextComposable {
   // The formats of the last layout's run styles, in run order, reused while the styles stay.
   std::vector<QTextCharFormat> formats_;
   std::vector<TextStyle> formatStyles_;
+  // How far the formats' glyphs may reach left and right of their boxes.
+  std::pair<double, double> overhang_{0, 0};
+  void setFormats(const std::vector<Run>& runs);
   std::vector<Line> lines_;
   // By line, in line order.
   std::vector<Head> heads_;

@@ -47,6 +47,11 @@ NodePtr viewPara(const QString& id, const QString& text, int indent = 0) {
   return ParagraphNode::make(id, SpannedText(text), indent);
 }
 
+NodePtr italicPara(const QString& id, const QString& text) {
+  const int last = static_cast<int>(text.size()) - 1;
+  return ParagraphNode::make(id, SpannedText(text, SpanSet({{NamedTextAttribution::make("italics"), 0, last}})), 0);
+}
+
 std::vector<Editor::RequestHandler> viewHandlers(std::vector<Editor::RequestHandler> first) {
   const auto& defaults = defaultRequestHandlers();
   first.insert(first.end(), defaults.begin(), defaults.end());
@@ -154,7 +159,8 @@ TEST(BravaEditorTest, KeystrokesPaintWhatAWholeRepaintDraws) {
                        viewPara("d", QStringLiteral("Latin then \u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD and Latin again.")),
                        viewPara("e", QStringLiteral("The last paragraph.")),
                        viewPara("f", QStringLiteral("\u00C5ngstr\u00F6m \u00C9gypte gjpqy \u00C7a ").repeated(6).trimmed()),
-                       viewPara("g", QStringLiteral("Type AWAY To Wave, fjord of fluffy affairs."))});
+                       viewPara("g", QStringLiteral("Type AWAY To Wave, fjord of fluffy affairs.")),
+                       italicPara("h", QStringLiteral("Italic fjords of jiffy flags and fine wolf javelins."))});
   f.view->resize(420, 500);
   QWidget* viewport = f.view->view().viewport();
   const auto settle = [&] {
@@ -202,6 +208,10 @@ TEST(BravaEditorTest, KeystrokesPaintWhatAWholeRepaintDraws) {
       {"a backspace mid-line", "g", 16, [&] { QTest::keyClick(f.view.get(), Qt::Key_Backspace); }},
       {"letters at the paragraph's end", "g", 45, [&] { QTest::keyClicks(f.view.get(), "fj"); }},
       {"a backspace at the paragraph's end", "g", 47, [&] { QTest::keyClick(f.view.get(), Qt::Key_Backspace); }},
+      // Italic letters lean past their boxes on both sides.
+      {"italic letters after an italic f", "h", 23, [&] { QTest::keyClicks(f.view.get(), "fjf"); }},
+      {"italic letters at the paragraph's end", "h", 53, [&] { QTest::keyClicks(f.view.get(), "ffj"); }},
+      {"an italic backspace", "h", 10, [&] { QTest::keyClick(f.view.get(), Qt::Key_Backspace); }},
       // Laid out from the line of the word alone (-1: the second line's
       // start, two letters in), and a word typed on past many lines, whose
       // pieces reach their cap (-2: the paragraph's end).
