@@ -5,9 +5,11 @@
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QHash>
 #include <QPainter>
 #include <QTextBoundaryFinder>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -113,6 +115,37 @@ bool textComponentInkInFontBox(QStringView text) {
   }
   return true;
 }
+
+}  // namespace
+
+// How far each Latin letter's glyph in a font reaches left and right past
+// its box, measured on first use: a keystroke's repaint reaches only as far
+// as the glyphs it changes can.
+class TextComponentLatinInk {
+ public:
+  explicit TextComponentLatinInk(const QFont& font) : metrics_(font) { reach_.fill({-1.0F, -1.0F}); }
+  // For a character textComponentInkInFontBox accepts.
+  std::pair<float, float> of(QChar c) {
+    auto& reach = reach_[c.unicode() - 0x20];
+    if (reach.first < 0) {
+      reach = {static_cast<float>(std::max(0.0, -metrics_.leftBearing(c))),
+               static_cast<float>(std::max(0.0, -metrics_.rightBearing(c)))};
+    }
+    return reach;
+  }
+  static std::shared_ptr<TextComponentLatinInk> forFont(const QFont& font) {
+    thread_local QHash<QString, std::shared_ptr<TextComponentLatinInk>> known;
+    auto& ink = known[font.key()];
+    if (!ink) ink = std::make_shared<TextComponentLatinInk>(font);
+    return ink;
+  }
+
+ private:
+  QFontMetricsF metrics_;
+  std::array<std::pair<float, float>, 0x0180 - 0x20> reach_;
+};
+
+namespace {
 
 // A line feed is a soft line break inside the node.
 QString textComponentLayoutText(const SpannedText& text) {
@@ -225,14 +258,28 @@ void TextComponent::setFormats(const std::vector<Run>& runs) {
   // Fonts and formats are resolved once per set of run styles, not per keystroke.
   formatStyles_.clear();
   formats_.clear();
-  overhang_ = {0, 0};
+  inks_.clear();
   for (const Run& run : runs) {
     formatStyles_.push_back(run.style);
     formats_.push_back(run.style.toCharFormat());
-    const QFontMetricsF metrics(formats_.back().font());
-    overhang_.first = std::max(overhang_.first, -metrics.minLeftBearing());
-    overhang_.second = std::max(overhang_.second, -metrics.minRightBearing());
   }
+}
+
+std::pair<double, double> TextComponent::overhang(QStringView was, QStringView now) const {
+  if (inks_.size() != formats_.size()) {
+    inks_.clear();
+    for (const QTextCharFormat& format : formats_) inks_.push_back(TextComponentLatinInk::forFont(format.font().resolve(font_)));
+  }
+  std::pair<float, float> most{0, 0};
+  for (const auto& ink : inks_) {
+    for (const QStringView text : {was, now}) {
+      for (const QChar c : text) {
+        const auto [left, right] = ink->of(c);
+        most = {std::max(most.first, left), std::max(most.second, right)};
+      }
+    }
+  }
+  return most;
 }
 
 void TextComponent::layoutFromLine(std::size_t line, QString text, const std::vector<Run>& runs, double width) {
@@ -695,14 +742,20 @@ std::optional<std::pair<double, double>> TextComponent::changedSpan(std::size_t 
   same = std::min<qsizetype>(same, std::max(0, firstRestyled - after.start));
   // A left-aligned line keeps the glyphs of its unchanged start in place.
   // The two letters before the change may join it in a ligature or a
-  // kerned pair. Ink overhangs a glyph's box by at most the fonts' least
-  // bearings (and a pixel of smoothing) where the fonts have the letters
-  // themselves; elsewhere a fallback font's glyphs may: a line height.
+  // kerned pair. The changed letters' ink reaches past their boxes by their
+  // bearings in the line's fonts (and a pixel of smoothing either way)
+  // where those fonts have them; elsewhere a fallback font's glyphs may
+  // reach further: a line height.
   if (same <= kJoinedLetters) return std::nullopt;
-  const bool ownGlyphs = textComponentInkInFontBox(was.mid(same - kJoinedLetters)) &&
-                         textComponentInkInFontBox(now.mid(same - kJoinedLetters));
-  const double leftSlack = ownGlyphs ? overhang_.first + 2 : after.height;
-  const double rightSlack = ownGlyphs ? overhang_.second + 2 : after.height;
+  const QStringView changedWas = was.mid(same - kJoinedLetters);
+  const QStringView changedNow = now.mid(same - kJoinedLetters);
+  double leftSlack = after.height;
+  double rightSlack = after.height;
+  if (textComponentInkInFontBox(changedWas) && textComponentInkInFontBox(changedNow)) {
+    const auto [left, right] = overhang(changedWas, changedNow);
+    leftSlack = left + 2;
+    rightSlack = right + 2;
+  }
   const double from = caretX(after.start + static_cast<int>(same - kJoinedLetters), static_cast<int>(index)) - leftSlack;
   if (from <= 0) return std::nullopt;
   // Past the longer of the two texts the line is blank in both, unless a

@@ -50,6 +50,8 @@ struct TextComponentValues {
   static TextComponentValues fromViewModel(const TextComponentViewModel& viewModel, AttributionPtr blockType = nullptr);
 };
 
+class TextComponentLatinInk;
+
 class TextComponent final : public DocumentComponent, public TextComposable {
  public:
   TextComponent();
@@ -250,9 +252,13 @@ class TextComponent final : public DocumentComponent, public TextComposable {
   // The formats of the last layout's run styles, in run order, reused while the styles stay.
   std::vector<QTextCharFormat> formats_;
   std::vector<TextStyle> formatStyles_;
-  // How far the formats' glyphs may reach left and right of their boxes.
-  std::pair<double, double> overhang_{0, 0};
   void setFormats(const std::vector<Run>& runs);
+  // How far the glyphs of the letters in `was` and `now` reach left and
+  // right past their boxes in the formats' fonts; the letters are ones
+  // the fonts have.
+  std::pair<double, double> overhang(QStringView was, QStringView now) const;
+  // Per format, measured on first use.
+  mutable std::vector<std::shared_ptr<TextComponentLatinInk>> inks_;
   std::vector<Line> lines_;
   // By line, in line order.
   std::vector<Head> heads_;

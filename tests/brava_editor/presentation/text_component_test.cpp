@@ -774,6 +774,14 @@ TEST(TextComponentTest, LettersTypedIntoALongLineKeepItsStartAsTheWholeLayoutDra
       }
     }
     EXPECT_GT(kept, 0);
+    // Let go, the kept starts go with the shaping; the next letter starts over.
+    component.releaseShaping();
+    EXPECT_EQ(component.keptLineStarts(), 0);
+    expectSameAsAWholeLayout(component, values, c.width);
+    text.insert(at, QLatin1Char('z'));
+    values.text = SpannedText(text, spans);
+    component.update(values, c.width);
+    expectSameAsAWholeLayout(component, values, c.width);
   }
 }
 
