@@ -348,8 +348,15 @@ bool TextComponent::layoutTail(std::size_t index, int split, const QString& text
   const int from = kept ? kept->split : at.start;
   // What the kept start gains, from the layout the line has now.
   std::vector<double> carets;
-  if (!kept) carets.push_back(old.cursorToX(at.start - base));
-  for (int offset = from + 1; offset <= split; ++offset) carets.push_back(old.cursorToX(offset - base));
+  std::vector<char> reachable;
+  const auto addCaret = [&](int offset) {
+    const double x = old.cursorToX(offset - base);
+    carets.push_back(x);
+    // A hit test lands only between glyphs: not inside a ligature.
+    reachable.push_back(old.xToCursor(x, QTextLine::CursorBetweenCharacters) + base == offset);
+  };
+  if (!kept) addCaret(at.start);
+  for (int offset = from + 1; offset <= split; ++offset) addCaret(offset);
   std::vector<Head::Chunk> chunks;
   for (const Run& run : runs) {
     const int a = std::max(from, run.start);
@@ -397,11 +404,12 @@ bool TextComponent::layoutTail(std::size_t index, int split, const QString& text
     heads_.resize(head + 1);
     Head& grown = heads_[head];
     grown.carets.insert(grown.carets.end(), carets.begin(), carets.end());
+    grown.reachable.insert(grown.reachable.end(), reachable.begin(), reachable.end());
     std::move(chunks.begin(), chunks.end(), std::back_inserter(grown.chunks));
     grown.split = split;
   } else {
     while (!heads_.empty() && heads_.back().line >= index) heads_.pop_back();
-    heads_.push_back({index, split, std::move(carets), std::move(chunks)});
+    heads_.push_back({index, split, std::move(carets), std::move(reachable), std::move(chunks)});
     head = heads_.size() - 1;
   }
   pieces_.resize(keep);
@@ -1038,12 +1046,23 @@ TextNodePosition TextComponent::positionInLine(int line, double x) const {
   const Line& info = lines_[static_cast<std::size_t>(line)];
   const auto index = static_cast<std::size_t>(line);
   if (info.head >= 0) {
-    // Left of the kept start's end: the nearer caret between its characters.
-    const std::vector<double>& carets = heads_[static_cast<std::size_t>(info.head)].carets;
-    if (x < carets.back()) {
-      const auto next = std::upper_bound(carets.begin(), carets.end(), x);
-      auto i = next - carets.begin();
-      if (i > 0 && x - carets[static_cast<std::size_t>(i - 1)] < carets[static_cast<std::size_t>(i)] - x) --i;
+    // Left of the kept start's end: as the layout's own hit test, the
+    // nearest place between glyphs, the earlier of two as near, x in its
+    // 1/64 px.
+    const Head& head = heads_[static_cast<std::size_t>(info.head)];
+    const double at = std::round(x * 64) / 64;
+    if (at < head.carets.back()) {
+      const auto count = static_cast<std::ptrdiff_t>(head.carets.size());
+      const std::ptrdiff_t next = std::upper_bound(head.carets.begin(), head.carets.end(), at) - head.carets.begin();
+      std::ptrdiff_t right = next;
+      while (right < count && !head.reachable[static_cast<std::size_t>(right)]) ++right;
+      std::ptrdiff_t left = next - 1;
+      while (left >= 0 && !head.reachable[static_cast<std::size_t>(left)]) --left;
+      std::ptrdiff_t i = right;
+      if (left >= 0 && (right >= count || at - head.carets[static_cast<std::size_t>(left)] <=
+                                              head.carets[static_cast<std::size_t>(right)] - at)) {
+        i = left;
+      }
       return TextNodePosition(info.start + static_cast<int>(i), TextAffinity::downstream);
     }
   }

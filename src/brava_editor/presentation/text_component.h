@@ -151,8 +151,10 @@ class TextComponent final : public DocumentComponent, public TextComposable {
   struct Head {
     std::size_t line = 0;
     int split = 0;
-    // The caret's x at each offset from the line's start to `split`.
+    // The caret's x at each offset from the line's start to `split`, and
+    // whether a hit test can land there.
     std::vector<double> carets;
+    std::vector<char> reachable;
     struct Chunk {
       int from;
       int to;

@@ -646,21 +646,28 @@ TEST(TextComponentTest, RunsAfterSpansFollowEachTextAsAWholeLayout) {
   }
 }
 
-// Typing, deleting and breaking at random places, one edit after another.
+// Typing, deleting and breaking at random places, one edit after another,
+// mostly going on where the last one was, as a writer types.
 TEST(TextComponentTest, RandomEditsLaidOutFromTheirLinesAreTheWholeLayout) {
   const QString letters = QStringLiteral("abcdefghij      ,.\n");
-  for (TextAlignment align : {TextAlignment::left, TextAlignment::justify}) {
+  for (auto [align, seed] : {std::pair{TextAlignment::left, 7}, std::pair{TextAlignment::left, 2},
+                             std::pair{TextAlignment::justify, 7}}) {
     SCOPED_TRACE(static_cast<int>(align));
-    std::mt19937 random(7);
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
     QString text;
     for (int i = 0; i < 40; ++i) text += QStringLiteral("word%1 ").arg(i * 7 % 100);
     TextComponent component;
     TextComponentValues values = valuesFor(text);
     values.textAlign = align;
     component.update(values, 260);
-    for (int step = 0; step < 150; ++step) {
+    int typingAt = 0;
+    for (int step = 0; step < 200; ++step) {
       SCOPED_TRACE(step);
-      const int at = std::uniform_int_distribution<int>(0, static_cast<int>(text.size()))(random);
+      if (step == 0 || random() % 8 == 0) {
+        typingAt = std::uniform_int_distribution<int>(0, static_cast<int>(text.size()))(random);
+      }
+      const int at = std::min(typingAt++, static_cast<int>(text.size()));
       if (random() % 3 == 0 && !text.isEmpty()) {
         text.remove(std::min(at, static_cast<int>(text.size()) - 1), 1 + static_cast<int>(random() % 3));
       } else {
