@@ -52,12 +52,14 @@ void ScrollPosition::animateTo(double offset, int durationMs, const QEasingCurve
   }
   {
     // A stopped animation reports the value at its old time when its ends
-    // change: nothing may jump before it starts again from the offset.
+    // change: nothing may jump before it starts again from the offset, and
+    // it starts as a new one would, at its start value.
     const QSignalBlocker quiet(animation_.get());
     animation_->setDuration(durationMs);
     animation_->setEasingCurve(curve);
     animation_->setStartValue(pixels());
     animation_->setEndValue(offset);
+    animation_->setCurrentTime(0);
   }
   animation_->start();
 }

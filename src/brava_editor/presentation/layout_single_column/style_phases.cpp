@@ -57,7 +57,8 @@ std::size_t SingleColumnLayoutComponentStyles::hash() const {
 }
 
 void SingleColumnLayoutCustomComponentStyler::beginRun(const MutableDocument&) {
-  editorStyleLog().info(QStringLiteral("(Re)calculating custom component styles view model for document layout"));
+  const Logger& log = editorStyleLog();
+  if (log.isLoggable(Level::INFO)) log.info(QStringLiteral("(Re)calculating custom component styles view model for document layout"));
 }
 
 ComponentViewModelPtr SingleColumnLayoutCustomComponentStyler::styleComponent(const MutableDocument&,
@@ -110,7 +111,7 @@ void SingleColumnLayoutSelectionStyler::beginRun(const MutableDocument& document
   const Logger& log = editorStyleLog();
   fine_ = log.isLoggable(Level::FINE);
   finer_ = log.isLoggable(Level::FINER);
-  log.info(QStringLiteral("(Re)calculating selection view model for document layout"));
+  if (log.isLoggable(Level::INFO)) log.info(QStringLiteral("(Re)calculating selection view model for document layout"));
   // While notifications are paused this is the value held back.
   selection_ = notifier_->value();
   if (fine_) {
