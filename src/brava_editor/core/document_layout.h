@@ -110,6 +110,9 @@ class DocumentLayout {
   virtual QPointF getGlobalOffsetFromDocumentOffset(const QPointF& layoutOffset) const {
     return getAncestorOffsetFromDocumentOffset(layoutOffset);
   }
+  // A number that changes whenever any answer above may change (a layout,
+  // a width, a new document); none when the layout keeps no such count.
+  virtual std::optional<quint64> geometryStamp() const { return std::nullopt; }
 
  protected:
   struct Registered {

@@ -41,26 +41,42 @@ void EditContext::put(const QString& key, std::shared_ptr<Editable> editable) {
   for (auto& entry : editables_) {
     if (entry.first == key) {
       entry.second = std::move(editable);
+      keepWellKnown();
       return;
     }
   }
   editables_.emplace_back(key, std::move(editable));
+  keepWellKnown();
 }
 
 void EditContext::remove(const QString& key, const Editable* only) {
   std::erase_if(editables_, [&](const Entry& e) { return e.first == key && (!only || e.second.get() == only); });
+  keepWellKnown();
 }
 
-MutableDocument& EditContext::document() const { return find<MutableDocument>(QStringLiteral("document")); }
+void EditContext::keepWellKnown() {
+  document_ = lookup(QStringLiteral("document"));
+  composer_ = lookup(QStringLiteral("composer"));
+}
+
+MutableDocument& EditContext::document() const {
+  const QString key = QStringLiteral("document");
+  if (!document_) failAbsent(key);
+  return *typedMaybe<MutableDocument>(document_, key);
+}
 
 MutableDocumentComposer& EditContext::composer() const {
-  return find<MutableDocumentComposer>(QStringLiteral("composer"));
+  const QString key = QStringLiteral("composer");
+  if (!composer_) failAbsent(key);
+  return *typedMaybe<MutableDocumentComposer>(composer_, key);
 }
 
-MutableDocument* EditContext::maybeDocument() const { return findMaybe<MutableDocument>(QStringLiteral("document")); }
+MutableDocument* EditContext::maybeDocument() const {
+  return typedMaybe<MutableDocument>(document_, QStringLiteral("document"));
+}
 
 MutableDocumentComposer* EditContext::maybeComposer() const {
-  return findMaybe<MutableDocumentComposer>(QStringLiteral("composer"));
+  return typedMaybe<MutableDocumentComposer>(composer_, QStringLiteral("composer"));
 }
 
 }  // namespace tellwick::editor

@@ -37,11 +37,7 @@ class EditContext {
   // None when the key is absent; a wrong type fails as `find` does.
   template <class T>
   T* findMaybe(const QString& key) const {
-    Editable* editable = lookup(key);
-    if (!editable) return nullptr;
-    auto* typed = exactFirstCast<T>(editable);
-    if (!typed) failWrongType(key, typeid(T), *editable);
-    return typed;
+    return typedMaybe<T>(lookup(key), key);
   }
 
   void put(const QString& key, std::shared_ptr<Editable> editable);
@@ -56,11 +52,23 @@ class EditContext {
   MutableDocumentComposer* maybeComposer() const;
 
  private:
+  template <class T>
+  static T* typedMaybe(Editable* editable, const QString& key) {
+    if (!editable) return nullptr;
+    auto* typed = exactFirstCast<T>(editable);
+    if (!typed) failWrongType(key, typeid(T), *editable);
+    return typed;
+  }
   Editable* lookup(const QString& key) const;
+  void keepWellKnown();
   [[noreturn]] static void failAbsent(const QString& key);
   [[noreturn]] static void failWrongType(const QString& key, const std::type_info& wanted, const Editable& actual);
 
   std::vector<Entry> editables_;
+  // The two editables every request asks for, looked up again by `put`
+  // and `remove` only.
+  Editable* document_ = nullptr;
+  Editable* composer_ = nullptr;
 };
 
 }  // namespace tellwick::editor

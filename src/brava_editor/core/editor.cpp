@@ -334,7 +334,7 @@ void Editor::executeUnguarded(const EditRequests& requests) {
 
 void Editor::startTransaction() {
   if (inTransaction_) return;
-  editorEditsLog().info(QStringLiteral("Starting transaction"));
+  if (editorEditsLog().isLoggable(Level::INFO)) editorEditsLog().info(QStringLiteral("Starting transaction"));
   inTransaction_ = true;
   activeChanges_ = EditEvents{};
   currentTransaction_ = std::make_shared<CommandTransaction>();
@@ -383,7 +383,7 @@ void Editor::endTransaction() {
     touchedEntries_.clear();
     editablesInTransaction_ = false;
     for (const auto& [key, editable] : context_.entries()) editable->onTransactionEnd(changes);
-    editorEditsLog().info(QStringLiteral("Finished transaction"));
+    if (editorEditsLog().isLoggable(Level::INFO)) editorEditsLog().info(QStringLiteral("Finished transaction"));
   });
 }
 

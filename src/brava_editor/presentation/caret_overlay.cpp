@@ -47,6 +47,7 @@ CaretDocumentOverlay::CaretDocumentOverlay(MutableDocumentComposer& composer, Ca
   blinker_.onChange = [this] {
     if (const auto rect = caretRect()) repaint(*rect);
   };
+  keepDataWhileInputsStay();
   listener_ = composer_.selectionNotifier().addListener([this] { onSelectionChange(); });
   startOrStopBlinking();
 }
@@ -74,6 +75,7 @@ void CaretDocumentOverlay::onSelectionChange() {
     startOrStopBlinking();
   }
   const std::optional<QRectF> before = caretRect();
+  inputsChanged();
   needsLayout();
   const std::optional<QRectF> after = caretRect();
   if (before) repaint(*before);
@@ -123,7 +125,11 @@ void CaretDocumentOverlay::paint(QPainter& painter, const QRectF& exposed) const
 SelectionLeadersDocumentLayer::SelectionLeadersDocumentLayer(const MutableDocument& document,
                                                              MutableDocumentComposer& composer, SelectionLayerLinks links)
     : document_(document), composer_(composer), links_(std::move(links)) {
-  listener_ = composer_.selectionNotifier().addListener([this] { needsLayout(); });
+  keepDataWhileInputsStay();
+  listener_ = composer_.selectionNotifier().addListener([this] {
+    inputsChanged();
+    needsLayout();
+  });
 }
 
 SelectionLeadersDocumentLayer::~SelectionLeadersDocumentLayer() {

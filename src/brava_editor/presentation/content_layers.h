@@ -83,18 +83,38 @@ template <class Data>
 class DocumentLayoutStatefulLayer : public ContentLayer {
  public:
   void computeLayout(const DocumentLayout* layout, const QSizeF& size) override {
+    // A layer that keeps its data computes again only when the layout's
+    // geometry, its size or what it was told of changed.
+    if (keepsData_ && computed_ && !inputsChanged_ && layout && layout == lastLayout_ && size == size_) {
+      const std::optional<quint64> stamp = layout->geometryStamp();
+      if (stamp && stamp == lastStamp_) return;
+    }
     size_ = size;
     data_ = layout ? computeLayoutDataWithDocumentLayout(*layout) : std::nullopt;
+    computed_ = true;
+    inputsChanged_ = false;
+    lastLayout_ = layout;
+    // Read after the computation: what it laid out on the way counts.
+    lastStamp_ = layout ? layout->geometryStamp() : std::nullopt;
   }
   const std::optional<Data>& layoutData() const { return data_; }
   const QSizeF& layerSize() const { return size_; }
 
  protected:
   virtual std::optional<Data> computeLayoutDataWithDocumentLayout(const DocumentLayout& layout) const = 0;
+  // For a layer whose data follows only the layout's answers, its size and
+  // inputs it reports through `inputsChanged` (the caret's selection).
+  void keepDataWhileInputsStay() { keepsData_ = true; }
+  void inputsChanged() { inputsChanged_ = true; }
 
  private:
   std::optional<Data> data_;
   QSizeF size_;
+  bool keepsData_ = false;
+  bool computed_ = false;
+  bool inputsChanged_ = false;
+  const DocumentLayout* lastLayout_ = nullptr;
+  std::optional<quint64> lastStamp_;
 };
 
 // A layer with nothing of its own to draw, showing what it is given.

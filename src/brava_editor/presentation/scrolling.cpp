@@ -3,6 +3,7 @@
 #include "brava_editor/core/editor_exception.h"
 #include "platform/log/logger.h"
 
+#include <QSignalBlocker>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -42,13 +43,24 @@ void ScrollPosition::animateTo(double offset, int durationMs, const QEasingCurve
     jumpTo(offset);
     return;
   }
-  animation_ = std::make_unique<QVariantAnimation>();
-  animation_->setStartValue(pixels());
-  animation_->setEndValue(offset);
-  animation_->setDuration(durationMs);
-  animation_->setEasingCurve(curve);
-  QObject::connect(animation_.get(), &QVariantAnimation::valueChanged,
-                   [this](const QVariant& value) { jumpTo(value.toDouble()); });
+  // One animation, retargeted at each call: a keystroke that starts a line
+  // below the view starts a scroll while the last one may still run.
+  if (!animation_) {
+    animation_ = std::make_unique<QVariantAnimation>();
+    QObject::connect(animation_.get(), &QVariantAnimation::valueChanged,
+                     [this](const QVariant& value) { jumpTo(value.toDouble()); });
+  }
+  {
+    // A stopped animation reports the value at its old time when its ends
+    // change: nothing may jump before it starts again from the offset, and
+    // it starts as a new one would, at its start value.
+    const QSignalBlocker quiet(animation_.get());
+    animation_->setDuration(durationMs);
+    animation_->setEasingCurve(curve);
+    animation_->setStartValue(pixels());
+    animation_->setEndValue(offset);
+    animation_->setCurrentTime(0);
+  }
   animation_->start();
 }
 

@@ -78,9 +78,11 @@ Instruction keysHaltIf(bool acted) { return acted ? kKeysStop : kKeysGoOn; }
 
 Instruction keysNever(const BravaEditorContext&, const EditorKeyEvent&) { return kKeysGoOn; }
 
-// Subsystem 6's undo and redo read a Qt key event.
+// Subsystem 6's undo and redo read a Qt key event. Both act only on a
+// pressed Z: other keys, every letter typed among them, need no event made.
 template <Instruction (*Action)(const BravaEditorContext&, const QKeyEvent&)>
 Instruction keysThroughQt(const BravaEditorContext& c, const EditorKeyEvent& e) {
+  if (!e.isDown() || e.key != Qt::Key_Z) return kKeysGoOn;
   const QKeyEvent qt(e.isDown() ? QEvent::KeyPress : QEvent::KeyRelease, e.key, e.modifiers, e.text,
                      e.kind == KeyEventKind::repeat);
   return Action(c, qt);

@@ -284,6 +284,8 @@ void DocumentScrollable::placeHostedWidgets() {
 
 void DocumentScrollable::scrollContentsBy(int dx, int dy) {
   (void)dx;
+  // The pending areas move with the pixels.
+  pendingUpdates_.clear();
   layout_.setViewport(verticalScrollBar()->value(), viewport()->height());
   if (correcting_) return;
   // The painted pixels move, the handlers with them; only the exposed strip
@@ -341,7 +343,15 @@ void DocumentScrollable::onDocumentRepaint(const QRectF& area) {
     return;
   }
   const QRectF shown = area.translated(0, -scrollOffset()).intersected(QRectF(viewport()->rect()));
-  if (!shown.isEmpty()) viewport()->update(shown.toAlignedRect().adjusted(-1, -1, 1, 1));
+  if (shown.isEmpty()) return;
+  const QRect rect = shown.toAlignedRect().adjusted(-1, -1, 1, 1);
+  // A keystroke asks for its line and then for the caret's old and new
+  // boxes inside it: what an update still pending covers is not asked again.
+  for (const QRect& pending : pendingUpdates_) {
+    if (pending.contains(rect)) return;
+  }
+  if (pendingUpdates_.size() < 4) pendingUpdates_.push_back(rect);
+  viewport()->update(rect);
 }
 
 bool DocumentScrollable::viewportEvent(QEvent* event) {
@@ -353,6 +363,7 @@ bool DocumentScrollable::viewportEvent(QEvent* event) {
 }
 
 void DocumentScrollable::paintViewport(const QRegion& exposed) {
+  pendingUpdates_.clear();
   if (!layout_.hasLayout()) return;
   Scheduler::instance().beginPass();
   ++passes_;

@@ -21,6 +21,7 @@
 #include <QScrollBar>
 
 #include <optional>
+#include <vector>
 
 class QScrollArea;
 
@@ -144,6 +145,8 @@ class DocumentScrollable final : public QAbstractScrollArea {
   int passes_ = 0;
   QRect lastExposed_;
   QRegion lastExposedRegion_;
+  // Viewport areas asked to repaint since the last paint or scroll.
+  std::vector<QRect> pendingUpdates_;
   bool catchUpQueued_ = false;
   // The idle layout of the rest waits for the first painted frame.
   bool idleLayoutAfterPaint_ = false;

@@ -129,6 +129,57 @@ TEST(CaretOverlayTest, EverySelectionChangeShowsTheCaretSolidAndTheBlinkStartsAg
   EXPECT_FALSE(setup.leaders->links().caretLink->leader);
 }
 
+// The layers keep their data between passes while the selection stays:
+// every change of the layout's geometry must still move the caret's box.
+TEST(CaretOverlayTest, TheCaretAndItsLeadersFollowTheLayoutWhileTheSelectionStays) {
+  CaretSetup setup({paragraph("a", "above"), paragraph("b", "the caret's paragraph"), paragraph("c", "below")});
+  Editor editor({{QStringLiteral("document"), setup.document}, {QStringLiteral("composer"), setup.composer}},
+                {handleScriptedRequest});
+  auto run = [&](ScriptedRequest::Script script) { editor.execute(std::make_shared<ScriptedRequest>(std::move(script))); };
+  setup.caretAt("b", 9);
+  const DocumentPosition caret(QStringLiteral("b"), TextNodePosition::at(9));
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const std::vector<Step> steps = {
+      {"another pass, nothing changed", [] {}},
+      {"a narrower layout", [&] { setup.layout.setWidth(90); }},
+      {"the paragraph above grows", [&] {
+         run([](MutableDocument& d) {
+           d.replaceNodeById(QStringLiteral("a"), paragraph("a", QStringLiteral("word ").repeated(40)));
+           return EditEvents{changed(QStringLiteral("a"))};
+         });
+       }},
+      {"a paragraph inserted above", [&] {
+         run([](MutableDocument& d) {
+           d.insertNodeAt(0, paragraph("n", "new first paragraph"));
+           return EditEvents{inserted(QStringLiteral("n"), 0)};
+         });
+       }},
+      {"the caret's paragraph changes after the caret", [&] {
+         run([](MutableDocument& d) {
+           d.replaceNodeById(QStringLiteral("b"), paragraph("b", "the caret's paragraph, now longer than a line"));
+           return EditEvents{changed(QStringLiteral("b"))};
+         });
+       }},
+      {"a wider layout", [&] { setup.layout.setWidth(600); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    setup.layers->layoutPass();
+    const QRectF edge = *setup.layout.getEdgeForPosition(caret);
+    ASSERT_TRUE(setup.caret->caretRect());
+    EXPECT_EQ(setup.caret->caretRect()->topLeft(), edge.topLeft() - QPointF(1, 0));
+    EXPECT_EQ(setup.caret->caretRect()->height(), edge.height());
+    ASSERT_TRUE(setup.leaders->layoutData());
+    EXPECT_EQ(setup.leaders->layoutData()->caret, setup.layout.getRectForPosition(caret));
+    ASSERT_TRUE(setup.leaders->links().caretLink->leader);
+    EXPECT_EQ(setup.leaders->links().caretLink->leader->topLeft(), setup.layout.getRectForPosition(caret)->topLeft());
+  }
+}
+
 TEST(CaretOverlayTest, AnExpandedSelectionHasItsCaretAtTheExtentAndLeadersAtItsEnds) {
   CaretSetup setup({paragraph("a", "first line"), paragraph("b", "second line")});
   const DocumentPosition base(QStringLiteral("b"), TextNodePosition::at(3));

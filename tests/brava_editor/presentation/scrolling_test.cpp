@@ -3,6 +3,7 @@
 #include "support/test_support.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 namespace tellwick::editor {
@@ -168,6 +169,60 @@ TEST(DocumentScrollerTest, ItMovesTheAttachedPositionAndItsListenersFollowIt) {
   second.jumpTo(5);
   EXPECT_EQ(heard.size(), 2u);
   EXPECT_EQ(scroller.maxScrollExtent(), 900);
+}
+
+// The position's own animation, retargeted while it runs: it goes on from
+// where the view is, never back and never ahead before it starts again.
+TEST(DocumentScrollerTest, ARetargetedAnimationGoesOnFromTheCurrentOffset) {
+  class JumpingPosition final : public ScrollPosition {
+   public:
+    double pixels() const override { return pixels_; }
+    double maxScrollExtent() const override { return 5000; }
+    double viewportDimension() const override { return 700; }
+    void jumpTo(double offset) override {
+      pixels_ = offset;
+      jumps.push_back(offset);
+      changed();
+    }
+    std::vector<double> jumps;
+
+   private:
+    double pixels_ = 0;
+  };
+  JumpingPosition position;
+  auto runUntil = [&](const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  };
+  position.animateTo(300, 2000, QEasingCurve(QEasingCurve::Linear));
+  EXPECT_TRUE(position.isAnimating());
+  EXPECT_EQ(position.destinationPixels(), 300);
+  runUntil([&] { return position.pixels() > 0; });
+  const double from = position.pixels();
+  const std::size_t before = position.jumps.size();
+  position.animateTo(600, 200, QEasingCurve(QEasingCurve::OutCubic));
+  EXPECT_EQ(position.destinationPixels(), 600);
+  runUntil([&] { return !position.isAnimating(); });
+  ASSERT_GT(position.jumps.size(), before);
+  for (std::size_t i = before; i < position.jumps.size(); ++i) {
+    EXPECT_GT(position.jumps[i], i == before ? from : position.jumps[i - 1]);
+  }
+  EXPECT_EQ(position.pixels(), 600);
+  // Once more after it stopped, back up, then at once.
+  position.animateTo(100, 50, QEasingCurve(QEasingCurve::OutCubic));
+  position.animateTo(40, 0, QEasingCurve());
+  EXPECT_FALSE(position.isAnimating());
+  EXPECT_EQ(position.pixels(), 40);
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(position.pixels(), 40);
+  position.animateTo(0, 100, QEasingCurve(QEasingCurve::OutCubic));
+  const std::size_t back = position.jumps.size();
+  runUntil([&] { return !position.isAnimating(); });
+  for (std::size_t i = back; i < position.jumps.size(); ++i) {
+    EXPECT_LT(position.jumps[i], i == back ? 40 : position.jumps[i - 1]);
+  }
+  EXPECT_EQ(position.pixels(), 0);
 }
 
 // A view's position may go before its creator's scroller: the scroller lets

@@ -152,7 +152,7 @@ void SingleColumnLayoutPresenter::markPhaseDirty(int index) {
 }
 
 void SingleColumnLayoutPresenter::onDocumentChange(const DocumentChangeLog& log) {
-  editorLayoutLog().info(QStringLiteral("The document changed. Marking the presenter dirty."));
+  if (editorLayoutLog().isLoggable(Level::INFO)) editorLayoutLog().info(QStringLiteral("The document changed. Marking the presenter dirty."));
   // No edits: a reset, whose changes are not known.
   if (log.changes.empty()) pending_.unreadable = true;
   for (const auto& edit : log.changes) {
@@ -177,10 +177,12 @@ MutableComponentViewModelPtr SingleColumnLayoutPresenter::createViewModel(const 
 
 void SingleColumnLayoutPresenter::updateViewModel() {
   const Logger& log = editorLayoutLog();
-  log.info(QStringLiteral("Calculating an updated view model for document layout."));
+  // Asked at every keystroke: the lines are made only when logged.
+  const bool info = log.isLoggable(Level::INFO);
+  if (info) log.info(QStringLiteral("Calculating an updated view model for document layout."));
   const int n = static_cast<int>(pipeline_.size());
   if (earliestDirtyPhase_ == n) {
-    log.fine(QStringLiteral("The presenter is already up to date"));
+    if (log.isLoggable(Level::FINE)) log.fine(QStringLiteral("The presenter is already up to date"));
     return;
   }
   if (log.isLoggable(Level::FINE)) {
@@ -189,7 +191,7 @@ void SingleColumnLayoutPresenter::updateViewModel() {
   std::optional<ViewModelChanges> changes;
   if (!forceFull_ && !pending_.unreadable) changes = runIncremental();
   if (!changes) changes = runFull();
-  log.info(QStringLiteral("Done calculating new document layout view model"));
+  if (info) log.info(QStringLiteral("Done calculating new document layout view model"));
   notifyListenersOfChanges(*changes);
 }
 
@@ -263,6 +265,7 @@ std::optional<ViewModelChanges> SingleColumnLayoutPresenter::runIncremental() {
     int newIndex;
   };
   std::vector<Touch> touches;
+  touches.reserve(pending_.nodeIds.size());
   bool structural = count != oldList.size();
   std::vector<QString>& ids = pending_.nodeIds;
   std::sort(ids.begin(), ids.end());
@@ -364,6 +367,7 @@ std::optional<ViewModelChanges> SingleColumnLayoutPresenter::runIncremental() {
     ComponentViewModelPtr before;
   };
   std::vector<Replaced> replaced;
+  replaced.reserve(static_cast<std::size_t>(n - e) * (rebuild.indexes.size() + 2));
   auto putBack = [&] {
     if (structural) return;
     for (auto it = replaced.rbegin(); it != replaced.rend(); ++it) {
@@ -522,7 +526,7 @@ ViewModelChanges diffViewModels(const SingleColumnLayoutViewModel& oldViewModel,
 void SingleColumnLayoutPresenter::notifyListenersOfChanges(const ViewModelChanges& changes) {
   const Logger& log = editorLayoutLog();
   if (changes.isEmpty()) {
-    log.fine(QStringLiteral("Nothing has changed in the view model. Not notifying any listeners."));
+    if (log.isLoggable(Level::FINE)) log.fine(QStringLiteral("Nothing has changed in the view model. Not notifying any listeners."));
     return;
   }
   if (log.isLoggable(Level::FINE)) {

@@ -79,6 +79,7 @@ void SingleColumnDocumentLayout::setWidth(double width) {
   width = std::max(0.0, width);
   if (width == width_) return;
   width_ = width;
+  ++geometryStamp_;
   columnSpan_.reset();
   catchUp();
   for (Entry& entry : entries_) entry.stale = true;
@@ -109,6 +110,7 @@ int SingleColumnDocumentLayout::componentCount() const {
 void SingleColumnDocumentLayout::catchUp() const {
   if (insideCatchUp_) return;
   if (std::exchange(presenterDirty_, false)) {
+    ++geometryStamp_;
     insideCatchUp_ = true;
     presenter_.updateViewModel();
     insideCatchUp_ = false;
@@ -135,6 +137,7 @@ void SingleColumnDocumentLayout::catchUp() const {
 }
 
 void SingleColumnDocumentLayout::rebuild(bool structural, const std::vector<QString>& changed) const {
+  ++geometryStamp_;
   const ComponentViewModelList& viewModels = presenter_.viewModel().componentViewModels();
   if (!structural && static_cast<int>(entries_.size()) == viewModels.size()) {
     // Same order: only the entries the presenter named differ; the others
@@ -201,6 +204,7 @@ void SingleColumnDocumentLayout::rebuild(bool structural, const std::vector<QStr
   }
   entries_ = std::move(next);
   indexes_ = std::move(nextIndexes);
+  ++indexesEpoch_;
   columnSpan_.reset();
   topsDirtyFrom_ = 0;
   topsMovedSinceRelease_ = true;
@@ -278,6 +282,7 @@ bool SingleColumnDocumentLayout::ensureLaidOut(int index) const {
     height += entry.component->size().height();
   }
   ++layoutsDone_;
+  ++geometryStamp_;
   entry.revision = ++revisions_;
   const bool wasLaidOut = entry.laidOut;
   entry.laidOut = true;
@@ -462,9 +467,18 @@ void SingleColumnDocumentLayout::paint(QPainter& painter, const QPointF& origin,
   releaseFarShaping();
 }
 
+std::optional<quint64> SingleColumnDocumentLayout::geometryStamp() const {
+  catchUp();
+  return geometryStamp_;
+}
+
 int SingleColumnDocumentLayout::indexOfNode(const QString& nodeId) const {
   catchUp();
-  return indexes_.value(nodeId, -1);
+  // The caret's node is asked for a dozen times a keystroke.
+  if (lastLookup_ && lastLookup_->epoch == indexesEpoch_ && lastLookup_->nodeId == nodeId) return lastLookup_->index;
+  const int index = indexes_.value(nodeId, -1);
+  lastLookup_ = Lookup{nodeId, index, indexesEpoch_};
+  return index;
 }
 
 DocumentComponent* SingleColumnDocumentLayout::documentComponentAt(int index) const {

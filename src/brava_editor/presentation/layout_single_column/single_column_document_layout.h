@@ -122,6 +122,7 @@ class SingleColumnDocumentLayout final : public DocumentLayout {
   std::optional<DocumentPosition> findLastSelectablePosition() const override;
   QPointF getDocumentOffsetFromAncestorOffset(const QPointF& globalOffset) const override;
   QPointF getAncestorOffsetFromDocumentOffset(const QPointF& layoutOffset) const override;
+  std::optional<quint64> geometryStamp() const override;
 
  protected:
   Registered registeredComponent(const QString& nodeId) const override;
@@ -163,6 +164,14 @@ class SingleColumnDocumentLayout final : public DocumentLayout {
   PresenterListenerPtr listener_;
   mutable std::vector<Entry> entries_;
   mutable QHash<QString, int> indexes_;
+  // The last id looked up in `indexes_`, while they stay.
+  struct Lookup {
+    QString nodeId;
+    int index = -1;
+    quint64 epoch = 0;
+  };
+  mutable std::optional<Lookup> lastLookup_;
+  mutable quint64 indexesEpoch_ = 0;
   mutable bool pending_ = true;
   mutable bool pendingStructural_ = true;
   mutable std::vector<QString> pendingChanged_;  // sorted, no repeats, at use
@@ -182,6 +191,9 @@ class SingleColumnDocumentLayout final : public DocumentLayout {
   mutable int topsDirtyFrom_ = 0;
   mutable int layoutsDone_ = 0;
   mutable quint64 revisions_ = 0;
+  // New at every presenter run, rebuild, layout and width: what layers
+  // compare to keep their data.
+  mutable quint64 geometryStamp_ = 0;
   // The horizontal span the components' boxes take, kept until the entries
   // or the width change.
   mutable std::optional<std::pair<double, double>> columnSpan_;

@@ -1,5 +1,7 @@
 #include "brava_editor/presentation/layout_single_column/style_phases.h"
 
+#include "brava_editor/core/exact_cast.h"
+#include "brava_editor/core/paragraph_node.h"
 #include "brava_editor/presentation/layout_loggers.h"
 
 namespace tellwick::editor {
@@ -57,7 +59,8 @@ std::size_t SingleColumnLayoutComponentStyles::hash() const {
 }
 
 void SingleColumnLayoutCustomComponentStyler::beginRun(const MutableDocument&) {
-  editorStyleLog().info(QStringLiteral("(Re)calculating custom component styles view model for document layout"));
+  const Logger& log = editorStyleLog();
+  if (log.isLoggable(Level::INFO)) log.info(QStringLiteral("(Re)calculating custom component styles view model for document layout"));
 }
 
 ComponentViewModelPtr SingleColumnLayoutCustomComponentStyler::styleComponent(const MutableDocument&,
@@ -110,7 +113,7 @@ void SingleColumnLayoutSelectionStyler::beginRun(const MutableDocument& document
   const Logger& log = editorStyleLog();
   fine_ = log.isLoggable(Level::FINE);
   finer_ = log.isLoggable(Level::FINER);
-  log.info(QStringLiteral("(Re)calculating selection view model for document layout"));
+  if (log.isLoggable(Level::INFO)) log.info(QStringLiteral("(Re)calculating selection view model for document layout"));
   // While notifications are paused this is the value held back.
   selection_ = notifier_->value();
   if (fine_) {
@@ -239,10 +242,12 @@ ComponentViewModelPtr SingleColumnLayoutSelectionStyler::styleComponent(const Mu
     log.fine(QStringLiteral("Node selection (") + node.id() + QStringLiteral("): ") +
              (share ? share->toString() : QStringLiteral("null")));
   }
-  if (dynamic_cast<const TextNode*>(&node)) {
+  // A paragraph, its view model and its text selection are final classes:
+  // their exact types answer before the casts walk the class trees.
+  if (exactCast<ParagraphNode>(&node) || dynamic_cast<const TextNode*>(&node)) {
     std::optional<TextNodeSelection> textSelection;
     if (share) {
-      if (const auto* text = dynamic_cast<const TextNodeSelection*>(share->nodeSelection().get())) {
+      if (const auto* text = exactCast<TextNodeSelection>(share->nodeSelection().get())) {
         textSelection = *text;
       } else {
         log.shout(QStringLiteral("ERROR: Building a paragraph component but the selection is not a TextSelection. Node: ") +
@@ -262,11 +267,16 @@ ComponentViewModelPtr SingleColumnLayoutSelectionStyler::styleComponent(const Mu
       log.finer(QStringLiteral("   - extent: ") +
                 (textSelection ? QString::number(textSelection->extentOffset()) : QStringLiteral("null")));
     }
-    if (auto* text = dynamic_cast<TextComponentViewModel*>(copy.get())) {
+    auto* paragraphModel = exactFirstCast<ParagraphComponentViewModel>(copy.get());
+    TextComponentViewModel* text =
+        paragraphModel ? static_cast<TextComponentViewModel*>(paragraphModel) : dynamic_cast<TextComponentViewModel*>(copy.get());
+    if (text) {
       text->selection = textSelection;
       text->selectionColor = selectionStyles_.selectionColor;
       text->highlightWhenEmpty = share ? share->highlightWhenEmpty() : false;
     }
+    static_assert(!std::is_base_of_v<SelectionAwareViewModelMixin, ParagraphComponentViewModel>);
+    if (paragraphModel) return copy;
   }
   if (auto* aware = dynamic_cast<SelectionAwareViewModelMixin*>(copy.get())) {
     aware->selection = share;
