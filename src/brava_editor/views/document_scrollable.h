@@ -19,6 +19,7 @@
 #include <QBrush>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <optional>
 
@@ -144,7 +145,7 @@ class DocumentScrollable final : public QAbstractScrollArea {
   int passes_ = 0;
   QRect lastExposed_;
   QRegion lastExposedRegion_;
-  bool catchUpQueued_ = false;
+  QTimer catchUpTimer_;
   // The idle layout of the rest waits for the first painted frame.
   bool idleLayoutAfterPaint_ = false;
   bool placementQueued_ = false;
