@@ -2,7 +2,11 @@
 
 #include "brava_editor/core/editor_loggers.h"
 
+#include <QCoreApplication>
 #include <QObject>
+#include <QThread>
+#include <QTimer>
+#include <utility>
 
 namespace tellwick::editor {
 
@@ -87,13 +91,26 @@ void MutableDocumentComposer::onTransactionEnd(const EditEvents&) {
   selectionNotifier_.resumeNotifications();
   if (latestSelectionChange_ && selectionChangedInTransaction_) {
     const quint64 sequence = ++*emitted_;
-    // Queued, so subscribers run after the current call chain.
-    QMetaObject::invokeMethod(
-        deliveryContext_.get(),
-        [this, stamped = SelectionChangeStream::Stamped{sequence, *latestSelectionChange_}] {
-          selectionChanges_.add(stamped);
-        },
-        Qt::QueuedConnection);
+    const SelectionChangeStream::Stamped stamped{sequence, *latestSelectionChange_};
+    // Delivered after the current call chain. On the application's thread
+    // from a zero timer, which wakes nothing up, where a posted call writes to
+    // the event loop's wake-up on every letter.
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) {
+      undelivered_.push_back(stamped);
+      if (!deliveryTimer_) {
+        deliveryTimer_ = std::make_unique<QTimer>();
+        deliveryTimer_->setSingleShot(true);
+        deliveryTimer_->setInterval(0);
+        QObject::connect(deliveryTimer_.get(), &QTimer::timeout, deliveryContext_.get(), [this] {
+          for (const auto& change : std::exchange(undelivered_, {})) selectionChanges_.add(change);
+        });
+      }
+      if (!deliveryTimer_->isActive()) deliveryTimer_->start();
+    } else {
+      QMetaObject::invokeMethod(
+          deliveryContext_.get(), [this, stamped] { selectionChanges_.add(stamped); }, Qt::QueuedConnection);
+    }
   }
   selectionChangedInTransaction_ = false;
   composingRegion_.resumeNotifications();

@@ -16,8 +16,11 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QObject;
+
+class QTimer;
 
 namespace tellwick::editor {
 
@@ -120,6 +123,8 @@ class MutableDocumentComposer : public DocumentComposer, public Editable {
   StreamController<SelectionChangeStream::Stamped> selectionChanges_;
   std::shared_ptr<quint64> emitted_;
   std::unique_ptr<QObject> deliveryContext_;
+  std::vector<SelectionChangeStream::Stamped> undelivered_;
+  std::unique_ptr<QTimer> deliveryTimer_;
   bool inTransaction_ = false;
   bool selectionChangedInTransaction_ = false;
   bool didReset_ = false;

@@ -1,5 +1,8 @@
 #include "brava_editor/presentation/scrolling.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include "brava_editor/core/editor_exception.h"
 #include "platform/log/logger.h"
 
@@ -329,9 +332,32 @@ void AutoScroller::tick() {
 
 void Frames::onNextFrame(QObject* context, std::function<void()> callback) {
   QPointer<QObject> guard(context);
-  QTimer::singleShot(0, context, [guard, callback = std::move(callback)] {
-    if (guard) callback();
-  });
+  if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread()) {
+    QTimer::singleShot(0, context, [guard, callback = std::move(callback)] {
+      if (guard) callback();
+    });
+    return;
+  }
+  // One zero timer for them all: a posted call writes to the event loop's
+  // wake-up every time, a timer that is due wakes nothing up.
+  struct Due {
+    QTimer timer;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> calls;
+  };
+  static Due* const due = [] {
+    auto* made = new Due;
+    made->timer.setSingleShot(true);
+    made->timer.setInterval(0);
+    QObject::connect(&made->timer, &QTimer::timeout, [made] {
+      const auto calls = std::exchange(made->calls, {});
+      for (const auto& [alive, call] : calls) {
+        if (alive) call();
+      }
+    });
+    return made;
+  }();
+  due->calls.emplace_back(std::move(guard), std::move(callback));
+  if (!due->timer.isActive()) due->timer.start();
 }
 
 Scheduler& Scheduler::instance() {

@@ -95,13 +95,12 @@ DocumentScrollable::DocumentScrollable(SingleColumnDocumentLayout& layout, Conte
   layout_.onRepaint = [this](const QRectF& area) { onDocumentRepaint(area); };
   // Caught up after the events now queued (the rest of a keystroke), so the
   // repaint is what the changed components report.
+  // A zero timer, not a posted call: it wakes nothing up on every letter.
+  catchUpTimer_.setSingleShot(true);
+  catchUpTimer_.setInterval(0);
+  connect(&catchUpTimer_, &QTimer::timeout, this, [this] { layout_.catchUp(); });
   layout_.onChangePending = [this] {
-    if (catchUpQueued_) return;
-    catchUpQueued_ = true;
-    QTimer::singleShot(0, this, [this] {
-      catchUpQueued_ = false;
-      layout_.catchUp();
-    });
+    if (!catchUpTimer_.isActive()) catchUpTimer_.start();
   };
   layout_.onGeometryChanged = [this] {
     layersStale_ = true;

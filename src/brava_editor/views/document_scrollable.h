@@ -19,6 +19,7 @@
 #include <QBrush>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <optional>
 #include <vector>
@@ -147,7 +148,7 @@ class DocumentScrollable final : public QAbstractScrollArea {
   QRegion lastExposedRegion_;
   // Viewport areas asked to repaint since the last paint or scroll.
   std::vector<QRect> pendingUpdates_;
-  bool catchUpQueued_ = false;
+  QTimer catchUpTimer_;
   // The idle layout of the rest waits for the first painted frame.
   bool idleLayoutAfterPaint_ = false;
   bool placementQueued_ = false;
