@@ -31,10 +31,11 @@ GrammarBloc::GrammarBloc(std::shared_ptr<LanguageToolService> service, std::shar
       timers_(timers ? std::move(timers) : makeQtTimerSource()) {
   on<GrammarTextChanged>([this](const GrammarTextChanged&, Emitter<GrammarState>&) {
     if (!state().isEnabled) return;
-    // One wait at a time: a new change starts it again.
-    wait_ = timers_->startSingleShot(kWaitMs, [this] {
-      if (!isClosed()) add(GrammarCheckRequested{});
-    });
+    // One wait at a time, kWaitMs from the last change. A change while it
+    // runs only moves its end (every letter would make a timer anew): when
+    // it comes due early, it waits on for what is left.
+    lastChangeMs_ = timers_->nowMs();
+    if (!wait_) waitFor(kWaitMs);
   });
 
   onConcurrent<GrammarCheckRequested>(
@@ -120,6 +121,18 @@ GrammarBloc::GrammarBloc(std::shared_ptr<LanguageToolService> service, std::shar
 }
 
 GrammarBloc::~GrammarBloc() { close(); }
+
+void GrammarBloc::waitFor(qint64 ms) {
+  wait_ = timers_->startSingleShot(static_cast<int>(ms), [this] {
+    if (isClosed()) return;
+    const qint64 left = lastChangeMs_ + kWaitMs - timers_->nowMs();
+    if (left > 0) {
+      waitFor(left);
+      return;
+    }
+    add(GrammarCheckRequested{});
+  });
+}
 
 void GrammarBloc::onClose() {
   wait_.reset();

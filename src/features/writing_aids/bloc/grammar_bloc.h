@@ -118,12 +118,15 @@ class GrammarBloc final : public Bloc<GrammarEvent, GrammarState> {
  private:
   QFuture<void> onCheckRequested(Emitter<GrammarState> emitter);
   void abortPending();
+  // Starts the wait for a check, `ms` from now.
+  void waitFor(qint64 ms);
 
   std::shared_ptr<LanguageToolService> service_;
   std::shared_ptr<PreferenceStore> preferences_;
   std::shared_ptr<TimerSource> timers_;
   GrammarDocumentSource documentSource_;
   std::unique_ptr<Timer> wait_;
+  qint64 lastChangeMs_ = 0;
   QString lastSentText_;
   std::uint64_t sentChecks_ = 0;
   std::uint64_t appliedCheck_ = 0;
