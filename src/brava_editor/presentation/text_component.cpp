@@ -108,6 +108,15 @@ QPointF textComponentGlyphOrigin(const QPointF& origin) {
   return QPointF(std::trunc(origin.x() * 64) / 64, std::trunc(origin.y() * 64) / 64);
 }
 
+// Decorations and grounds the layout draws along a run's whole item, and
+// raised or lowered glyphs: no glyph run of part of the run draws them.
+bool textComponentDrawnAlongItsRun(const TextStyle& style) {
+  return (style.decoration &&
+          (style.decoration->has(TextDecoration::underline) || style.decoration->has(TextDecoration::lineThrough))) ||
+         style.backgroundColor ||
+         (style.verticalAlignment && *style.verticalAlignment != TextVerticalAlignment::normal);
+}
+
 // Letters whose glyphs stay inside the font's ascent and descent.
 bool textComponentInkInFontBox(QStringView text) {
   for (const QChar c : text) {
@@ -319,13 +328,7 @@ int TextComponent::tailSplit(std::size_t index, int changed, const QString& oldT
   }
   for (const Run& run : runs_) {
     if (run.start >= reach || run.start + run.length <= kept) continue;
-    const TextStyle& style = run.style;
-    if ((style.decoration && (style.decoration->has(TextDecoration::underline) ||
-                              style.decoration->has(TextDecoration::lineThrough))) ||
-        style.backgroundColor ||
-        (style.verticalAlignment && *style.verticalAlignment != TextVerticalAlignment::normal)) {
-      return already;
-    }
+    if (textComponentDrawnAlongItsRun(run.style)) return already;
   }
   const QTextLine line = textLine(index);
   const int base = pieceStart(index);
@@ -949,13 +952,7 @@ bool TextComponent::drawLinePart(QPainter& painter, const QPointF& origin, std::
   auto overlaps = [&](const Run& run) { return run.start < to && run.start + run.length > from; };
   for (const Run& run : runs_) {
     if (!overlaps(run)) continue;
-    const TextStyle& style = run.style;
-    if ((style.decoration && (style.decoration->has(TextDecoration::underline) ||
-                              style.decoration->has(TextDecoration::lineThrough))) ||
-        style.backgroundColor ||
-        (style.verticalAlignment && *style.verticalAlignment != TextVerticalAlignment::normal)) {
-      return false;
-    }
+    if (textComponentDrawnAlongItsRun(run.style)) return false;
   }
   if (line.head >= 0) drawHead(painter, origin, line, left, right);
   const QPointF at = textComponentGlyphOrigin(origin);
