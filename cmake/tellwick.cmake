@@ -293,7 +293,9 @@ function(tellwick_test)
   # One ctest entry per executable: a process per test case would pay the
   # QApplication and font set-up thousands of times over.
   add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME} --gtest_brief=1)
-  set_tests_properties(${ARG_NAME} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  # A run that hangs fails here, long before CI's own limit; the test main
+  # names a case that hangs sooner.
+  set_tests_properties(${ARG_NAME} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 1800)
 endfunction()
 
 # moc runs without the include paths. With them it reads every header a

@@ -7,6 +7,13 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+
 namespace tellwick::testing {
 
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs) {
@@ -21,6 +28,51 @@ bool waitUntil(const std::function<bool()>& pred, int timeoutMs) {
 
 }  // namespace tellwick::testing
 
+namespace {
+
+// Stops a test case that has run for far longer than any should, naming it:
+// a wait that never ends would otherwise hold the whole run until its outer
+// time limit, with no word of which case it was.
+class HungCaseWatch final : public ::testing::EmptyTestEventListener {
+ public:
+  explicit HungCaseWatch(int limitSeconds) {
+    // Never freed: the watching thread may outlive the listener at exit.
+    std::thread([watched = watched_, limitSeconds] { watch(*watched, limitSeconds); }).detach();
+  }
+  void OnTestStart(const ::testing::TestInfo& info) override {
+    const std::lock_guard lock(watched_->mutex);
+    watched_->name = std::string(info.test_suite_name()) + "." + info.name();
+    watched_->started = std::chrono::steady_clock::now();
+    watched_->running = true;
+  }
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    const std::lock_guard lock(watched_->mutex);
+    watched_->running = false;
+  }
+
+ private:
+  struct Watched {
+    std::mutex mutex;
+    std::string name;
+    std::chrono::steady_clock::time_point started;
+    bool running = false;
+  };
+  static void watch(Watched& watched, int limitSeconds) {
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      const std::lock_guard lock(watched.mutex);
+      if (watched.running && std::chrono::steady_clock::now() - watched.started > std::chrono::seconds(limitSeconds)) {
+        std::fprintf(stderr, "%s has run for more than %d s and is stopped.\n", watched.name.c_str(), limitSeconds);
+        std::fflush(stderr);
+        std::abort();
+      }
+    }
+  }
+  Watched* watched_ = new Watched;
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
   // Every folder the application would touch lives under one throw-away root.
@@ -32,5 +84,8 @@ int main(int argc, char** argv) {
   // As the application does: icon glyphs carry no name for readers.
   tellwick::installGlyphAccessibility();
   ::testing::InitGoogleTest(&argc, argv);
+  const int limit = qEnvironmentVariableIsSet("TELLWICK_TEST_CASE_LIMIT_S") ? qEnvironmentVariableIntValue("TELLWICK_TEST_CASE_LIMIT_S") : 600;
+  // Owned by GoogleTest's listener list from here on.
+  if (limit > 0) ::testing::UnitTest::GetInstance()->listeners().Append(new HungCaseWatch(limit));
   return RUN_ALL_TESTS();
 }

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QEventLoop>
+#include <QTimer>
 #include <QJsonDocument>
 #include <QNetworkReply>
 #include <QPromise>
@@ -29,25 +30,24 @@ using tellwick::testing::TestServer;
 using tellwick::testing::TestTenant;
 using tellwick::testing::waitUntil;
 
-template <class T>
-T awaitResult(QFuture<T> future) {
-  EXPECT_TRUE(waitUntil([&] { return future.isFinished(); }, 15000));
-  return future.result();
-}
+using tellwick::testing::awaitResult;
 
 // One hand-moved time for the timers and the time of day, so a session's
 // expiry and the refresh timer agree.
 class HandClock final : public TimerSource, public WallClock {
  public:
   qint64 nowMs() const override { return timers_.nowMs(); }
-  qint64 nowUs() const override { return start_ + timers_.nowMs() * 1000; }
+  qint64 nowUs() const override { return start_ + (timers_.nowMs() - wallBackMs_) * 1000; }
   std::unique_ptr<Timer> startSingleShot(int ms, std::function<void()> fire) override {
     return timers_.startSingleShot(ms, std::move(fire));
   }
   void advance(qint64 ms) { timers_.advance(ms); }
+  // Sets the time of day back and leaves the timers where they are.
+  void setWallBack(qint64 ms) { wallBackMs_ += ms; }
 
  private:
   qint64 start_ = QDateTime::currentMSecsSinceEpoch() * 1000;
+  qint64 wallBackMs_ = 0;
   editing::FakeEditorTimers timers_;
 };
 
@@ -62,6 +62,8 @@ class BrowserDouble final : public BrowserLauncher {
     QNetworkReply* reply = network->get(request);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // A backend that never answers fails the test instead of holding the run.
+    QTimer::singleShot(15000, &loop, &QEventLoop::quit);
     if (!reply->isFinished()) loop.exec();
     location = QString::fromUtf8(reply->rawHeader("Location"));
     code = QUrlQuery(QUrl(location)).queryItemValue(QStringLiteral("code"));
@@ -263,6 +265,11 @@ TEST_F(BackendClientTest, TwoInstancesOnOneKeyStoreStaySignedInThroughTwoRefresh
              kinds(otherEvents).count(QStringLiteral("tokenRefreshed")) == round;
     };
     if (!waitUntil(bothRefreshed, 3000)) {
+      // The backend dates each session by its own clock, which the time of
+      // day here has run ahead of: the winner's next refresh is due about
+      // now. Held back, it stays ahead of the loser's second look, and does
+      // not use up the token both are to hold.
+      clock->setWallBack(2 * kSessionRefreshFirstRetryMs);
       clock->advance(kSessionRefreshFirstRetryMs);
       ASSERT_TRUE(waitUntil(bothRefreshed, 10000));
     }

@@ -15,11 +15,7 @@ using tellwick::testing::waitUntil;
 
 constexpr char kAnonKey[] = "anon-test-key-7f3a";
 
-template <class T>
-T await(QFuture<T> future) {
-  EXPECT_TRUE(waitUntil([&] { return future.isFinished(); }, 10000));
-  return future.result();
-}
+using tellwick::testing::awaitResult;
 
 class SupabaseServiceTest : public ::testing::Test {
  protected:
@@ -105,7 +101,7 @@ TEST_F(SupabaseServiceTest, InitializationChecksConfigurationThenHealthEndpoint)
     configure(c.url.contains(QLatin1String("%1")) ? c.url.arg(backend.url()) : c.url, c.key);
     LogCapture log;
 
-    EXPECT_EQ(await(SupabaseService::tryInitialize()), c.available);
+    EXPECT_EQ(awaitResult(SupabaseService::tryInitialize()), c.available);
     EXPECT_EQ(SupabaseService::isAvailable(), c.available);
     ASSERT_EQ(backend.requests.size(), c.requests);
     if (c.requests > 0) {
@@ -148,14 +144,14 @@ TEST_F(SupabaseServiceTest, WithoutClientCallsFailWithTheNotAvailableText) {
   auto client = SupabaseService::requireClient();
   ASSERT_FALSE(client.ok());
   EXPECT_EQ(client.error().toString(), expected);
-  const auto answer = await(SupabaseService::rpc(QStringLiteral("get_app_config_value"), Json::object()));
+  const auto answer = awaitResult(SupabaseService::rpc(QStringLiteral("get_app_config_value"), Json::object()));
   ASSERT_FALSE(answer.ok());
   EXPECT_EQ(answer.error().toString(), expected);
 }
 
 TEST_F(SupabaseServiceTest, RemoteProcedureCallSendsKeyAndParameters) {
   configure(backend.url());
-  ASSERT_TRUE(await(SupabaseService::tryInitialize()));
+  ASSERT_TRUE(awaitResult(SupabaseService::tryInitialize()));
 
   struct Case {
     const char* name;
@@ -179,7 +175,7 @@ TEST_F(SupabaseServiceTest, RemoteProcedureCallSendsKeyAndParameters) {
     backend.body = c.body;
     Json params = Json::object();
     params["p_key"] = "min_app_version";
-    const auto answer = await(SupabaseService::rpc(QStringLiteral("get_app_config_value"), params));
+    const auto answer = awaitResult(SupabaseService::rpc(QStringLiteral("get_app_config_value"), params));
 
     ASSERT_EQ(backend.requests.size(), 1);
     const auto& request = backend.requests[0];

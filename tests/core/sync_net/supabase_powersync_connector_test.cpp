@@ -35,11 +35,7 @@ using tellwick::testing::waitUntil;
 // A value planted in rows and errors; no log line may ever hold it.
 constexpr char kPlanted[] = "planted-7d41-value";
 
-template <class T>
-T awaitResult(QFuture<T> future) {
-  EXPECT_TRUE(waitUntil([&] { return future.isFinished(); }, 20000));
-  return future.result();
-}
+using tellwick::testing::awaitResult;
 
 std::string newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(); }
 

@@ -25,11 +25,7 @@ using tellwick::testing::waitUntil;
 
 constexpr char kUnexpected[] = "An unexpected error occurred. Please try again.";
 
-template <class T>
-T awaitValue(QFuture<T> future) {
-  EXPECT_TRUE(waitUntil([&] { return future.isFinished(); }, 15000));
-  return future.result();
-}
+using tellwick::testing::awaitResult;
 
 TEST(AuthErrorMappingTest, TheFirstMatchingRuleWins) {
   using Kind = AuthClientErrorKind;
@@ -93,7 +89,7 @@ class AuthServiceTest : public ::testing::Test {
     service.reset();
     SupabaseService::resetForTesting();
     SupabaseService::loadEnvFromText(tenant->envText());
-    ASSERT_TRUE(awaitValue(SupabaseService::initialize()).ok());
+    ASSERT_TRUE(awaitResult(SupabaseService::initialize()).ok());
     service = std::make_shared<AuthService>([]() -> std::shared_ptr<SupabaseClient> {
       auto client = SupabaseService::requireClient();
       return client ? client.value() : nullptr;
@@ -190,7 +186,7 @@ TEST_F(AuthServiceTest, BackendRefusalsArriveWithTheBackendsMessageAndTheirCode)
   tenant->script({{"path", "/auth/v1/token"}, {"times", 1},
                   {"reply", QJsonObject{{"status", 502}, {"headers", QJsonObject{{"Content-Type", "text/html"}}},
                                         {"body", "<html>Bad gateway</html>"}}}});
-  const AuthResult html = awaitValue(service->signIn(user.email, user.password));
+  const AuthResult html = awaitResult(service->signIn(user.email, user.password));
   EXPECT_EQ(html.errorCode, AuthErrorCode::networkError);
   EXPECT_FALSE(service->isSignedIn());
 }
@@ -225,7 +221,7 @@ TEST_F(AuthServiceTest, DeletingTheAccountSignsOutOnlyOnStatus200) {
   EXPECT_EQ(events.back(), AuthEventKind::signedOut);
   EXPECT_FALSE(service->isSignedIn());
   // The account is gone on the backend.
-  EXPECT_EQ(awaitValue(service->signIn(user.email, user.password)).errorCode, AuthErrorCode::invalidCredentials);
+  EXPECT_EQ(awaitResult(service->signIn(user.email, user.password)).errorCode, AuthErrorCode::invalidCredentials);
 }
 
 TEST_F(AuthServiceTest, SignUpAndResetAnswerWithoutASession) {
@@ -248,11 +244,11 @@ TEST_F(AuthServiceTest, SignUpAndResetAnswerWithoutASession) {
   EXPECT_EQ(mail, (QStringList{"confirmation new@example.test", "recovery " + user.email}));
 
   // The account signs in once the mail's link is opened, and not before.
-  EXPECT_EQ(awaitValue(service->signIn("new@example.test", "long enough")).errorCode,
+  EXPECT_EQ(awaitResult(service->signIn("new@example.test", "long enough")).errorCode,
             AuthErrorCode::emailNotConfirmed);
   EXPECT_TRUE(tenant->confirmSignUp("new@example.test"));
   EXPECT_FALSE(tenant->confirmSignUp("new@example.test"));  // a link works once
-  EXPECT_TRUE(awaitValue(service->signIn("new@example.test", "long enough")).isSignedIn());
+  EXPECT_TRUE(awaitResult(service->signIn("new@example.test", "long enough")).isSignedIn());
 }
 
 TEST_F(AuthServiceTest, TheStateFollowsRestartsReportsAndEndedSessions) {
@@ -267,7 +263,7 @@ TEST_F(AuthServiceTest, TheStateFollowsRestartsReportsAndEndedSessions) {
 
   // A refresh the backend refuses ends the session without a sign-out.
   tenant->sql(QStringLiteral("UPDATE tw_refresh_tokens SET revoked = true"));
-  static_cast<void>(awaitValue((*SupabaseService::requireClient())->auth().refreshSession()));
+  static_cast<void>(awaitResult((*SupabaseService::requireClient())->auth().refreshSession()));
   EXPECT_EQ(bloc->state(), AuthBlocState(AuthUnauthenticated{}));
   EXPECT_EQ(events.back(), AuthEventKind::sessionExpired);
   EXPECT_EQ(std::count(events.begin(), events.end(), AuthEventKind::signedOut), 0);
@@ -277,7 +273,7 @@ TEST_F(AuthServiceTest, TheStateFollowsRestartsReportsAndEndedSessions) {
   EXPECT_EQ(bloc->state(), AuthBlocState(AuthError{"socket closed", AuthErrorCode::unknown}));
   // Nobody signed in: signing out calls nothing.
   const int before = tenant->requests().size();
-  EXPECT_EQ(awaitValue(service->signOut()), AuthResult::empty());
+  EXPECT_EQ(awaitResult(service->signOut()), AuthResult::empty());
   EXPECT_EQ(tenant->requests().size(), before);
 }
 
@@ -296,7 +292,7 @@ TEST_F(AuthServiceTest, ARequestWaitingOnTheBackendHoldsBackNoReport) {
 TEST_F(AuthServiceTest, MetadataAndCodeExchangeReachTheBackendOnlyWhenTheyCan) {
   service->updateUserMetadata({{QStringLiteral("onboarding_completed"), true}});
   LogCapture log;
-  awaitValue(service->exchangeOAuthCode(QStringLiteral("stale-code")).then([] { return true; }));
+  awaitResult(service->exchangeOAuthCode(QStringLiteral("stale-code")).then([] { return true; }));
   EXPECT_TRUE(log.contains(QStringLiteral("OAuth code exchange (manual): ")));
   EXPECT_TRUE(requestsTo(QStringLiteral("/auth/v1/user")).isEmpty());
 
@@ -332,7 +328,7 @@ TEST(AuthServiceOfflineTest, WithoutABackendEveryRequestFailsAndNothingIsSent) {
     EXPECT_EQ(bloc.state(), unavailable);
   }
   service->updateUserMetadata({{QStringLiteral("onboarding_completed"), true}});
-  awaitValue(service->exchangeOAuthCode(QStringLiteral("code")).then([] { return true; }));
+  awaitResult(service->exchangeOAuthCode(QStringLiteral("code")).then([] { return true; }));
   QCoreApplication::processEvents();
   EXPECT_TRUE(tenant->requests().isEmpty());
   SupabaseService::resetForTesting();

@@ -180,6 +180,8 @@ class BrowserDouble final : public BrowserLauncher {
     QNetworkReply* reply = network->get(request);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // A backend that never answers fails the test instead of holding the run.
+    QTimer::singleShot(15000, &loop, &QEventLoop::quit);
     if (!reply->isFinished()) loop.exec();
     QUrl back(QString::fromUtf8(reply->rawHeader("Location")));
     delete reply;

@@ -24,11 +24,7 @@ using tellwick::testing::waitUntil;
 
 const DateTime kNow = DateTime::local(2026, 6, 1, 9, 30, 0);
 
-template <class T>
-T awaitResult(QFuture<T> future) {
-  EXPECT_TRUE(waitUntil([&] { return future.isFinished(); }, 15000));
-  return future.result();
-}
+using tellwick::testing::awaitResult;
 
 TEST(UserProfileJson, KeysInOrderAndTheLinkKeysOnlyWhenPresent) {
   UserProfile profile;

@@ -17,7 +17,7 @@ namespace tellwick::find_replace {
 namespace {
 
 using editor::DocumentSerializer;
-using testing::awaitFuture;
+using testing::awaitResult;
 using testing::Hit;
 using testing::hitsOf;
 using testing::paragraphsJson;
@@ -46,18 +46,18 @@ class DocumentSearchTest : public testing::SearchDatabaseTest {
   }
 
   SearchResultSet search(const QString& query, SearchOptions options = {}) {
-    auto result = awaitFuture(engine->searchProject("p1", query, options));
+    auto result = awaitResult(engine->searchProject("p1", query, options));
     EXPECT_TRUE(result.ok());
     return result.ok() ? result.value() : SearchResultSet{};
   }
   bool replaceOne(const std::string& id, const SearchResult& r, const QString& replacement) {
-    auto result = awaitFuture(engine->replaceInDocument(id, r.matchStart(), r.matchLength(), r.matchedText(), replacement));
+    auto result = awaitResult(engine->replaceInDocument(id, r.matchStart(), r.matchLength(), r.matchedText(), replacement));
     EXPECT_TRUE(result.ok());
     return result.ok() && result.value();
   }
   ReplaceAllOutcome replaceAll(const QString& query, const QString& replacement, SearchOptions options = {},
                                std::shared_ptr<RunControl> control = nullptr) {
-    auto result = awaitFuture(engine->replaceAllInProject("p1", query, replacement, options, std::move(control)));
+    auto result = awaitResult(engine->replaceAllInProject("p1", query, replacement, options, std::move(control)));
     EXPECT_TRUE(result.ok());
     return result.ok() ? result.value() : ReplaceAllOutcome{};
   }
@@ -119,7 +119,7 @@ TEST_F(DocumentSearchTest, TitlesOfDocumentsAndPlanningRecordsMatchByTheTextsRul
   row("timeline_events", "e2", "Tobias leaves");
   row("timeline_events", "e1", "Tobias arrives");
   const auto titles = [&](const QString& query, SearchOptions options = {}) {
-    auto found = awaitFuture(engine->searchTitles("p1", query, options));
+    auto found = awaitResult(engine->searchTitles("p1", query, options));
     EXPECT_TRUE(found.ok());
     QStringList out;
     for (const TitleMatch& m : found.ok() ? found.value() : std::vector<TitleMatch>{})

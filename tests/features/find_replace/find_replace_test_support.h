@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/database/operations/document_operations.h"
+#include "support/test_support.h"
 #include "core/database/table_test_support.h"
 #include "features/documents/domain/usecases/document_serialization.h"
 #include "features/find_replace/domain/entities/search_result.h"
@@ -20,11 +21,7 @@
 
 namespace tellwick::find_replace::testing {
 
-template <class T>
-T awaitFuture(QFuture<T> future) {
-  EXPECT_TRUE(tellwick::testing::waitUntil([&] { return future.isFinished(); }, 20000));
-  return future.result();
-}
+using tellwick::testing::awaitResult;
 
 // Document JSON of paragraphs, one per text; ids n0, n1, …
 inline std::string paragraphsJson(const std::vector<QString>& texts) {

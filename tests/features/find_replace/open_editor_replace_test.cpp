@@ -37,7 +37,7 @@ TEST_F(OpenEditorReplaceTest, UnsavedTypingAndTheReplacementAreBothKept) {
   ASSERT_TRUE(tellwick::testing::waitUntil([&] { return bloc.loaded()->hasUnsavedChanges; }));
 
   DocumentSearchRepositoryImpl engine(db(), std::make_shared<binder::SnapshotRepository>(db()));
-  auto outcome = testing::awaitFuture(engine.replaceAllInProject("p1", "brave", "valiant", {}));
+  auto outcome = testing::awaitResult(engine.replaceAllInProject("p1", "brave", "valiant", {}));
   ASSERT_TRUE(outcome.ok());
   ASSERT_TRUE(tellwick::testing::waitUntil([&] { return !bloc.loaded()->hasUnsavedChanges; }));
 

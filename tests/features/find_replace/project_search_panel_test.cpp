@@ -303,7 +303,7 @@ TEST_F(ProjectSearchPanelTest, TheIndexLineShowsWhileManyDocumentsWaitAndStopEnd
   const auto during = hitsOf(screen->bloc().state().resultsByDocument);
   EXPECT_EQ(during.size(), 72u);
   host.reset();  // leaving the screen stops its catch-up
-  ASSERT_TRUE(testing::awaitFuture(index->refresh("p1")).ok());
+  ASSERT_TRUE(testing::awaitResult(index->refresh("p1")).ok());
   EXPECT_EQ(countOf("SELECT COUNT(*) FROM search_index_stale"), 0);
   open(index);
   EXPECT_FALSE(panel()->indexLine()->isVisible()) << "nothing waits";

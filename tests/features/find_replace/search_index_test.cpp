@@ -18,7 +18,7 @@ namespace {
 
 using database::SearchIndex;
 using editor::DocumentSerializer;
-using testing::awaitFuture;
+using testing::awaitResult;
 using testing::Hit;
 using testing::hitsOf;
 using testing::SteppingClock;
@@ -35,7 +35,7 @@ class SearchIndexTest : public testing::SearchDatabaseTest {
   }
 
   std::vector<Hit> indexed(const std::string& project, const QString& query, const SearchOptions& options) {
-    auto result = awaitFuture(engine->searchProject(project, query, options));
+    auto result = awaitResult(engine->searchProject(project, query, options));
     EXPECT_TRUE(result.ok());
     return result.ok() ? hitsOf(result.value()) : std::vector<Hit>{};
   }
@@ -198,7 +198,7 @@ TEST_F(SearchIndexTest, ManyMatchesEqualThePlainScanAndTheirContextsAreMadeWhenS
     }
     for (const Query& q : queries) {
       SCOPED_TRACE(q.text.toStdString() + " round " + std::to_string(round));
-      auto found = awaitFuture(engine->searchProject("p1", q.text, q.options));
+      auto found = awaitResult(engine->searchProject("p1", q.text, q.options));
       ASSERT_TRUE(found.ok());
       const SearchResultSet expected = plain(q);
       ASSERT_EQ(hitsOf(found.value()), hitsOf(expected));
@@ -235,7 +235,7 @@ TEST_F(SearchIndexTest, TheTextsKeptBetweenSearchesGiveWayToEveryWrite) {
   add({"a", paragraphsJson({"alpha here"})});
   add({"b", paragraphsJson({"beta"}), "p2"});
   auto titleOf = [&](const QString& query) {
-    auto found = awaitFuture(engine->searchProject("p1", query, {}));
+    auto found = awaitResult(engine->searchProject("p1", query, {}));
     EXPECT_TRUE(found.ok());
     return found.ok() && !found->empty() ? found->front().results.front().documentTitle() : QString();
   };
@@ -367,7 +367,7 @@ TEST_F(SearchIndexTest, RefreshAndRebuildWorkInSlicesAndAStoppedOneLeavesSearche
   auto control = std::make_shared<RunControl>();
   std::vector<std::pair<int, int>> progress;
   control->onProgress = [&](int done, int total) { progress.emplace_back(done, total); };
-  auto refreshed = awaitFuture(index->refresh("p1", control));
+  auto refreshed = awaitResult(index->refresh("p1", control));
   ASSERT_TRUE(refreshed.ok());
   EXPECT_EQ(refreshed->written, 6);
   EXPECT_EQ(progress.size(), 6u);  // one entry per slice on this clock
@@ -378,7 +378,7 @@ TEST_F(SearchIndexTest, RefreshAndRebuildWorkInSlicesAndAStoppedOneLeavesSearche
   control->onProgress = [&](int done, int) {
     if (done == 2) control->stop();
   };
-  auto stopped = awaitFuture(index->rebuild("p1", control));
+  auto stopped = awaitResult(index->rebuild("p1", control));
   ASSERT_TRUE(stopped.ok());
   EXPECT_TRUE(stopped->stopped);
   EXPECT_EQ(entries(), 2);
@@ -393,9 +393,9 @@ TEST_F(SearchIndexTest, NoLogLineCarriesTheQueryOrTheText) {
   LogCapture log;
   EXPECT_EQ(indexed("p1", "zanzibarine", {}).size(), 2u);
   EXPECT_EQ(indexed("p1", "zanz[a-z]+", {.useRegex = true}).size(), 2u);
-  auto rebuilt = awaitFuture(index->rebuild("p1"));
+  auto rebuilt = awaitResult(index->rebuild("p1"));
   ASSERT_TRUE(rebuilt.ok());
-  auto replaced = awaitFuture(engine->replaceAllInProject("p1", "zanzibarine", "quixotical", {}));
+  auto replaced = awaitResult(engine->replaceAllInProject("p1", "zanzibarine", "quixotical", {}));
   ASSERT_TRUE(replaced.ok());
   EXPECT_EQ(replaced->totalReplacements(), 2);
   EXPECT_EQ(indexed("p1", "(a+)+$", {.useRegex = true}).size(), 0u);
