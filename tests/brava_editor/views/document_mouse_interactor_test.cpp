@@ -259,6 +259,13 @@ TEST(DocumentMouseInteractorTest, ADragIntoTheNextParagraphRepaintsOnlyTheLinesT
   f.view->resize(600, 700);
   f.tickAutoScrollByHand();
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  // The scrollbar the resize showed fades out by the clock; on a slow run
+  // its repaints would fall among the drag's.
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] {
+    OverlayScrollbar* bar = f.view->view().overlayScrollbar();
+    return !bar || (bar->fade().opacity() == 0 && !bar->fade().isAnimating());
+  }));
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
   struct Painted : QObject {
     bool eventFilter(QObject*, QEvent* event) override {
       if (event->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(event)->region();
