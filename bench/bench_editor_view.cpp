@@ -141,13 +141,14 @@ void BM_keystroke(benchmark::State& state) {
   if (!s) return state.SkipWithError("no manuscript: run ./dev bench");
   // Each repetition types into the paragraph as it was, like the twin's fresh
   // editor: the letters of the last one are undone first. A fresh editor has
-  // nothing to redo, so the first letter would drop all 200 undone ones (about
-  // 1 ms): a letter typed and undone first leaves one.
+  // nothing to redo, so the first letter would drop the entry of all 200
+  // undone ones (typed in one run, they are one entry; about 1.5 ms): a letter
+  // typed and undone first leaves an entry of one.
   const QString id = middleId(*s);
   static const QString original = textOf(*s, id);
   for (int i = 0; i < 10000 && textOf(*s, id) != original && !s->editor.history().empty(); ++i) s->editor.undo();
   s->caretAtEndOf(id);
-  if (s->editor.future().size() > 1) {
+  if (!s->editor.future().empty()) {
     const int passes = s->view->view().passes();
     QTest::keyClick(s->view.get(), Qt::Key_A);
     s->untilPainted(passes);
