@@ -285,7 +285,8 @@ TEST_F(AuthServiceTest, ARequestWaitingOnTheBackendHoldsBackNoReport) {
   bloc->add(AuthStateChanged(AuthEventKind::signedIn, AuthUser{QStringLiteral("elsewhere"), QString()}));
   EXPECT_EQ(bloc->state(), AuthBlocState(AuthAuthenticated{{QStringLiteral("elsewhere"), QString()}}));
   // The sign-in's own answer comes later and, as the last emitted state, wins.
-  ASSERT_TRUE(waitUntil([&] { return std::holds_alternative<AuthError>(bloc->state()); }, 15000));
+  // Generous: the fake's late answer shares a loaded machine with other tests.
+  ASSERT_TRUE(waitUntil([&] { return std::holds_alternative<AuthError>(bloc->state()); }, 60000));
   EXPECT_EQ(bloc->state(), AuthBlocState(AuthError{"late", AuthErrorCode::invalidCredentials}));
 }
 

@@ -1,6 +1,7 @@
 // The consistency check's question and the reading of its answer, against
 // the test backend's hosted proxy (what the request carried is read from its log).
 
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -71,10 +72,18 @@ class ConsistencyCheckUseCaseTest : public ::testing::Test {
 
   Result<std::vector<ConsistencyFinding>, AiProviderError> run(const QString& content, const QString& title) {
     auto outcome = ConsistencyCheckUseCase(hosted).execute(content, title);
+    // The timers follow the real clock, never ahead of it: a time-out passes
+    // only when a real one would, however late a loaded fake answers.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 moved = 0;
     EXPECT_TRUE(waitUntil([&] {
-      timers->advance(100);  // small steps: a loaded fake answers late
+      const qint64 now = clock.elapsed();
+      timers->advance(now - moved);
+      moved = now;
       return outcome.isFinished();
-    }));
+    }, 60000));
+    if (!outcome.isFinished()) return fail(AiProviderError::timeout());
     return outcome.result();
   }
 
