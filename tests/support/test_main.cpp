@@ -8,6 +8,8 @@
 #include <QThread>
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -37,32 +39,47 @@ class HungCaseWatch final : public ::testing::EmptyTestEventListener {
  public:
   explicit HungCaseWatch(int limitSeconds) {
     // Never freed: the watching thread may outlive the listener at exit.
-    std::thread([watched = watched_, limitSeconds] { watch(*watched, limitSeconds); }).detach();
+    std::thread([watched = watched_, limitSeconds] { watch(*watched, std::chrono::seconds(limitSeconds)); }).detach();
   }
   void OnTestStart(const ::testing::TestInfo& info) override {
-    const std::lock_guard lock(watched_->mutex);
-    watched_->name = std::string(info.test_suite_name()) + "." + info.name();
-    watched_->started = std::chrono::steady_clock::now();
-    watched_->running = true;
+    {
+      const std::lock_guard lock(watched_->mutex);
+      watched_->name = std::string(info.test_suite_name()) + "." + info.name();
+      watched_->started = std::chrono::steady_clock::now();
+      watched_->running = true;
+      ++watched_->cases;
+    }
+    watched_->changed.notify_one();
   }
   void OnTestEnd(const ::testing::TestInfo&) override {
-    const std::lock_guard lock(watched_->mutex);
-    watched_->running = false;
+    {
+      const std::lock_guard lock(watched_->mutex);
+      watched_->running = false;
+    }
+    watched_->changed.notify_one();
   }
 
  private:
   struct Watched {
     std::mutex mutex;
+    std::condition_variable changed;
     std::string name;
     std::chrono::steady_clock::time_point started;
     bool running = false;
+    std::uint64_t cases = 0;
   };
-  static void watch(Watched& watched, int limitSeconds) {
+  // Sleeps until a case starts, then until it ends or its time is up.
+  static void watch(Watched& watched, std::chrono::seconds limit) {
+    std::unique_lock lock(watched.mutex);
     for (;;) {
-      std::this_thread::sleep_for(std::chrono::seconds(1));
-      const std::lock_guard lock(watched.mutex);
-      if (watched.running && std::chrono::steady_clock::now() - watched.started > std::chrono::seconds(limitSeconds)) {
-        std::fprintf(stderr, "%s has run for more than %d s and is stopped.\n", watched.name.c_str(), limitSeconds);
+      watched.changed.wait(lock, [&] { return watched.running; });
+      const std::uint64_t watching = watched.cases;
+      const bool ended = watched.changed.wait_until(lock, watched.started + limit, [&] {
+        return !watched.running || watched.cases != watching;
+      });
+      if (!ended) {
+        std::fprintf(stderr, "%s has run for more than %lld s and is stopped.\n", watched.name.c_str(),
+                     static_cast<long long>(limit.count()));
         std::fflush(stderr);
         std::abort();
       }

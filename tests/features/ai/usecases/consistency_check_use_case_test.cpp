@@ -1,7 +1,6 @@
 // The consistency check's question and the reading of its answer, against
 // the test backend's hosted proxy (what the request carried is read from its log).
 
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -72,15 +71,14 @@ class ConsistencyCheckUseCaseTest : public ::testing::Test {
 
   Result<std::vector<ConsistencyFinding>, AiProviderError> run(const QString& content, const QString& title) {
     auto outcome = ConsistencyCheckUseCase(hosted).execute(content, title);
-    // The timers follow the real clock, never ahead of it: a time-out passes
-    // only when a real one would, however late a loaded fake answers.
-    QElapsedTimer clock;
-    clock.start();
+    // The timers move far enough for a retry's wait, never as far as the
+    // request's own time-out: a loaded fake may answer late, not never.
     qint64 moved = 0;
     EXPECT_TRUE(waitUntil([&] {
-      const qint64 now = clock.elapsed();
-      timers->advance(now - moved);
-      moved = now;
+      if (moved < kAiStreamHeadTimeoutMs / 2) {
+        timers->advance(100);
+        moved += 100;
+      }
       return outcome.isFinished();
     }, 60000));
     if (!outcome.isFinished()) return fail(AiProviderError::timeout());
