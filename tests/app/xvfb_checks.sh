@@ -15,7 +15,11 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../../build}
 logs=$(mktemp -d)
-trap 'rm -rf "$logs"' EXIT
+# The checks' pictures, a folder each: removed at the end, unless a check
+# failed, when the folder stays for a look and its path is printed.
+shots=$(mktemp -d)
+keep_shots=
+trap 'rm -rf "$logs"; [ -n "$keep_shots" ] || rm -rf "$shots"' EXIT
 
 # name | display number to search from | parts | script [| optional: the reason it may skip]
 # The longest first. The long checks run as several parts each (the editor's
@@ -60,7 +64,7 @@ for run in "${runs[@]}"; do
     export XVFB_SERVERNUM=$servernum
     [ -n "$parts" ] && export XVFB_PARTS=$parts
     start=$(date +%s)
-    "$here/$script" "$build" >"$logs/$name.log" 2>&1
+    "$here/$script" "$build" "$shots/$name" >"$logs/$name.log" 2>&1
     status=$?
     echo "== $name: exit $status after $(( $(date +%s) - start )) s" >>"$logs/$name.log"
     exit "$status"
@@ -83,7 +87,7 @@ for run in "${runs[@]}"; do
     # slowed by four others starting at the same moment is not a fault of the
     # app, and a real fault fails again.
     echo "==== $name again, alone"
-    ( export XVFB_SERVERNUM=$servernum; [ -n "$parts" ] && export XVFB_PARTS=$parts; "$here/$script" "$build" ) \
+    ( export XVFB_SERVERNUM=$servernum; [ -n "$parts" ] && export XVFB_PARTS=$parts; "$here/$script" "$build" "$shots/$name.again" ) \
       2>&1 | tee "$logs/$name.again.log"
     status=${PIPESTATUS[0]}
   fi
@@ -110,6 +114,8 @@ if [ "$failed" -ne 0 ]; then
     echo "==== $name failed (or skipped unmarked); the end of its last run:"
     tail -n 15 "$logs/$name.again.log"
   done
+  keep_shots=1
+  echo "==== the checks' pictures: $shots"
   exit 1
 fi
 exit 0
