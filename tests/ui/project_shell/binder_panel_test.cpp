@@ -378,6 +378,36 @@ TEST_F(BinderListDropTest, SelfDropsSendNothingAndSelectedItemsMoveTogether) {
   EXPECT_TRUE(sent.empty());
 }
 
+// An imported chapter keeps its scenes as its own children: they are rows
+// under it, as under a folder, and a collapsed folder hides its whole block.
+TEST(BinderRowsTest, ADocumentsChildrenAreRowsUnderIt) {
+  auto docs = std::make_shared<binder::DocumentList>();
+  const auto add = [&](std::string id, std::optional<std::string> parent, bool folder, bool expanded = true) {
+    binder::DocumentEntity d;
+    d.id = std::move(id);
+    d.parentId = std::move(parent);
+    d.isFolder = folder;
+    d.isExpanded = expanded;
+    d.sortOrder = static_cast<std::int64_t>(docs->size());
+    docs->push_back(d);
+  };
+  add("root", std::nullopt, true);
+  add("chapter", "root", false);
+  add("scene", "chapter", false);
+  add("closed", std::nullopt, true, false);
+  add("hidden", "closed", false);
+  const binder::DocumentTree tree = binder::buildDocumentTree(docs);
+  const auto rows = binder::visibleBinderRows(tree);
+  std::vector<std::pair<std::string, int>> shown;
+  for (const auto& row : rows) shown.emplace_back(row.document().id, row.depth);
+  EXPECT_EQ(shown, (std::vector<std::pair<std::string, int>>{{"root", 0}, {"chapter", 1}, {"scene", 2}, {"closed", 0}}));
+  EXPECT_EQ(rows[1].blockEnd, 2);
+  // The rows are the ones the binder's focus walks.
+  std::vector<std::string> walked;
+  for (const auto* d : binder::flattenVisibleDocuments(tree)) walked.push_back(d->id);
+  EXPECT_EQ(walked, (std::vector<std::string>{"root", "chapter", "scene", "closed"}));
+}
+
 TEST(BinderRowsTest, MetadataLineAndTheBindersOwnLabelColours) {
   auto docs = std::make_shared<binder::DocumentList>();
   binder::DocumentEntity scene;

@@ -13,7 +13,9 @@ void binderAppendRows(const DocumentTree& nodes, int depth, std::vector<BinderRo
   for (const auto& node : nodes) {
     const int index = static_cast<int>(out.size());
     out.push_back(BinderRow{node.get(), depth, index});
-    if (node->document().isFolder && node->isExpanded) binderAppendRows(node->children, depth + 1, out);
+    // A document's own children (an imported chapter's scenes) show under it
+    // as a folder's do: the binder's focus and selection already walk them.
+    if (node->isExpanded) binderAppendRows(node->children, depth + 1, out);
     out[static_cast<std::size_t>(index)].blockEnd = static_cast<int>(out.size()) - 1;
   }
 }

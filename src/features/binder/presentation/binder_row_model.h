@@ -26,7 +26,7 @@ struct BinderRow {
   const DocumentEntity& document() const { return node->document(); }
 };
 
-// Depth first; only expanded folders show their children.
+// Depth first; an expanded folder or document shows its children.
 std::vector<BinderRow> visibleBinderRows(const DocumentTree& tree);
 
 // "Prologue · 120 words"; a folder's subtree total; empty when there is none.
