@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "features/import/data/parsers/fountain_parser.h"
+#include "features/import/data/parsers/import_text.h"
 #include "features/import/data/parsers/screenplay_scenes.h"
 #include "scene_json_check.h"
 
@@ -36,6 +37,10 @@ void requireScenes(const std::vector<DetectedChapter>& items) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   const ImportRead read = FountainParser().parse(input, QStringLiteral("fuzz.fountain"));
+  if (const auto refused = importNotTextError(input)) {
+    if (read || read.error() != *refused) std::abort();
+    return 0;
+  }
   if (!read || !read.value()) std::abort();
   const ImportPreview& preview = *read.value();
   if (preview.chapters.empty()) std::abort();

@@ -1,5 +1,6 @@
 // The Markdown reader on arbitrary bytes: the whole input as one file, the
-// input cut at NUL bytes as several files (each piece's first line its name),
+// input cut at NUL bytes as several files (each piece's first line its name;
+// the whole input, NULs and all, is refused as no text unless it is UTF-16),
 // and the front-matter reader on its own. The front matter's JSON must stay
 // valid JSON whatever the input.
 
@@ -39,10 +40,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   const MarkdownParser parser;
   const ImportRead readOne = parser.parse(input, QStringLiteral("fuzz.md"));
-  if (!readOne || !readOne.value()) std::abort();
-  const ImportPreview& one = *readOne.value();
-  requireJson(one.frontMatterJson);
-  if (one.chapters.empty()) std::abort();
+  // Bytes that are no text (a NUL outside UTF-16) give that one refusal and nothing else.
+  if (const auto refused = importNotTextError(input)) {
+    if (readOne || readOne.error() != *refused) std::abort();
+  } else {
+    if (!readOne || !readOne.value()) std::abort();
+    const ImportPreview& one = *readOne.value();
+    requireJson(one.frontMatterJson);
+    if (one.chapters.empty()) std::abort();
+  }
 
   if (input.contains('\0')) {
     const ImportRead readSeveral = parser.parseMultiple(filesOf(input));

@@ -1,5 +1,6 @@
 #include "features/import/data/parsers/markdown_parser.h"
 
+#include "features/import/data/parsers/fountain_parser.h"
 #include "features/import/data/parsers/import_text.h"
 #include "features/import/import_read.h"
 
@@ -225,6 +226,32 @@ TEST(MarkdownImport, NaturalCompare) {
     EXPECT_GT(MarkdownParser::naturalCompare(QString::fromUtf8(c.second), QString::fromUtf8(c.first)), 0);
   }
   EXPECT_EQ(MarkdownParser::naturalCompare(QStringLiteral("Notes.md"), QStringLiteral("notes.md")), 0);
+}
+
+// A picture or a program picked as a manuscript is refused with words the
+// writer can act on, not read as Windows-1252 into a document of control
+// characters; UTF-16 (with its mark) holds NUL bytes and still reads.
+TEST(MarkdownParserTest, ABinaryFileIsRefusedByTheTextReaders) {
+  const QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+  const QString refused =
+      QStringLiteral("The file is not a text file: it holds binary data, as a picture, a program or a word processor's "
+                     "document does.");
+  const ImportRead markdown = MarkdownParser().parse(png, QStringLiteral("cover.md"));
+  ASSERT_FALSE(markdown.ok());
+  EXPECT_EQ(markdown.error().message, refused);
+  const ImportRead fountain = FountainParser().parse(png, QStringLiteral("cover.fountain"));
+  ASSERT_FALSE(fountain.ok());
+  EXPECT_EQ(fountain.error().message, refused);
+  const ImportRead several =
+      MarkdownParser().parseMultiple({{QByteArray("# One\ntext"), QStringLiteral("1.md")}, {png, QStringLiteral("2.md")}});
+  ASSERT_FALSE(several.ok());
+  EXPECT_TRUE(several.error().message.startsWith(QStringLiteral("2.md is not a text file")));
+
+  QByteArray utf16("\xFF\xFE", 2);
+  for (const char c : QByteArray("# One\ntext")) utf16 += QByteArray(1, c) + QByteArray(1, '\0');
+  EXPECT_EQ(previewOf(MarkdownParser().parse(utf16, QStringLiteral("wide.md"))).chapters.size(), 1u);
+  EXPECT_EQ(previewOf(FountainParser().parse(utf16, QStringLiteral("wide.fountain"))).chapters.size(), 1u);
+  EXPECT_FALSE(importNotTextError(QByteArray("caf\xE9 \x93quoted\x94")).has_value());
 }
 
 }  // namespace

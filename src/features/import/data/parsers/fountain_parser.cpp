@@ -409,6 +409,7 @@ std::vector<ExportBlock> FountainParser::parseToBlocks(const QString& text) {
 }
 
 ImportRead FountainParser::parse(const QByteArray& bytes, const QString& fileName) const {
+  if (auto refused = importNotTextError(bytes)) return fail(*refused);
   return std::optional(previewOf(bytes, fileName));
 }
 

@@ -154,6 +154,14 @@ ImportWarning windows1252Warning() {
           QStringLiteral("The file is not valid UTF-8 and has no byte-order mark: it was read as Windows-1252.")};
 }
 
+std::optional<ImportReadError> importNotTextError(QByteArrayView bytes, const QString& name) {
+  if (!bytes.contains('\0') || decodeUtf16AfterByteOrderMark(bytes)) return std::nullopt;
+  const QString subject = name.isEmpty() ? QStringLiteral("The file") : name;
+  return ImportReadError{QStringLiteral("%1 is not a text file: it holds binary data, as a picture, a program or a "
+                                        "word processor's document does.")
+                             .arg(subject)};
+}
+
 QString withoutLoneSurrogates(QString text) {
   const qsizetype n = text.size();
   const QChar* c = text.constData();

@@ -46,6 +46,11 @@ struct DecodedImportText {
 DecodedImportText decodeImportTextWithFallback(QByteArrayView bytes);
 // The info a preview read as Windows-1252 shows.
 ImportWarning windows1252Warning();
+// Text holds no NUL byte (UTF-16 comes with its byte-order mark): a file that
+// does is a picture, a program or a document of another kind, refused here
+// before its bytes become a document of control characters. `name` names it
+// among several.
+std::optional<ImportReadError> importNotTextError(QByteArrayView bytes, const QString& name = QString());
 
 // Every unpaired UTF-16 surrogate replaced by U+FFFD.
 QString withoutLoneSurrogates(QString text);

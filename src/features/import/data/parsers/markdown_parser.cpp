@@ -182,10 +182,14 @@ int MarkdownParser::naturalCompare(const QString& a, const QString& b) {
 }
 
 ImportRead MarkdownParser::parse(const QByteArray& bytes, const QString& fileName) const {
+  if (auto refused = importNotTextError(bytes)) return fail(*refused);
   return std::optional(previewOf(bytes, fileName));
 }
 
 ImportRead MarkdownParser::parseMultiple(const std::vector<ImportFile>& files) const {
+  for (const ImportFile& file : files) {
+    if (auto refused = importNotTextError(file.bytes, file.name)) return fail(*refused);
+  }
   return std::optional(previewOfFiles(files));
 }
 
