@@ -5,8 +5,13 @@
 #include "core/database/migrations/migration_handler.h"
 #include "core/database/table_test_support.h"
 #include "core/theme/app_theme.h"
+#include "core/router/navigation_memory.h"
 #include "core/router/placeholder_page.h"
 #include "core/theme/system_appearance.h"
+#include "features/characters/data/repositories/character_repository_impl.h"
+#include "features/characters/data/repositories/relationship_repository.h"
+#include "features/characters/presentation/screens/character_hub_wrapper.h"
+#include "features/characters/presentation/screens/character_profile_screen.h"
 #include "features/projects/data/services/story_template_scaffold_service.h"
 #include "features/projects/bloc/projects_bloc.h"
 #include "features/projects/data/repositories/project_repository.h"
@@ -34,6 +39,7 @@
 #include <QShortcut>
 #include <QToolButton>
 #include <QTest>
+#include <QUuid>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -574,6 +580,55 @@ TEST_F(RootProjectsTest, EveryWayToAPageOutsideTheShellComesBackByEveryMeans) {
       EXPECT_TRUE(waitUntil([&] { return router.location() == way.from; })) << router.location().toStdString();
     }
   }
+}
+
+// The Characters section reopens the character last seen; that profile has
+// nothing beneath it, and leaving it by its back arrow shows the cast.
+TEST_F(RootProjectsTest, ARememberedCharacterLeadsBackToTheCast) {
+  auto store = std::make_shared<InMemoryPreferenceStore>();
+  ASSERT_TRUE(store->setBool("onboarding_completed", true).ok());
+  auto created = projects::ProjectRepository(db()).createProject("Harbour", std::nullopt, projects::ProjectType::novel);
+  ASSERT_TRUE(created.ok());
+  const QString projectId = QString::fromStdString(created.value().id);
+  auto cast = std::make_shared<characters::CharacterRepositoryImpl>(db());
+  characters::CharacterEntity mara;
+  mara.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+  mara.projectId = created.value().id;
+  mara.name = "Mara";
+  mara.createdAt = mara.updatedAt = DateTime::now();
+  ASSERT_TRUE(cast->createCharacter(mara).ok());
+  startRealRoot(store);
+  getIt.registerSingleton<characters::CharacterRepository>(cast);
+  getIt.registerSingleton<characters::RelationshipRepository>(
+      std::make_shared<characters::RelationshipRepositoryImpl>(db()));
+  NavigationMemory::init(store);
+  NavigationMemory::save(projectId, QLatin1String(NavigationMemory::characters), QString::fromStdString(mara.id));
+  router::Router& router = root_->router();
+  ASSERT_TRUE(waitUntil([&] { return router.location() == QLatin1String("/app"); }));
+
+  const QString section = QStringLiteral("/app/project/") + projectId + QStringLiteral("/characters");
+  router.go(section);
+  ASSERT_TRUE(waitUntil([&] { return router.location() == section + QLatin1Char('/') + QString::fromStdString(mara.id); }))
+      << router.location().toStdString();
+  QWidget* back = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    for (auto* profile : window_->findChildren<characters::CharacterProfileScreen*>()) {
+      for (QWidget* w : profile->findChildren<QWidget*>()) {
+        if (w->isVisible() && w->toolTip() == QLatin1String("Back")) back = w;
+      }
+    }
+    return back != nullptr;
+  }));
+  QTest::mouseClick(back, Qt::LeftButton);
+  EXPECT_TRUE(waitUntil([&] { return router.location().startsWith(section + QLatin1Char('?')); }))
+      << router.location().toStdString();
+  EXPECT_TRUE(waitUntil([&] {
+    for (auto* hub : window_->findChildren<characters::CharacterHubWrapper*>()) {
+      if (hub->isVisible()) return true;
+    }
+    return false;
+  }));
+  NavigationMemory::init(nullptr);
 }
 
 }  // namespace

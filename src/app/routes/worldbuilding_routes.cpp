@@ -158,8 +158,13 @@ void addCharacterProfileRoutes(RouteTable& table) {
       services.showTutorialIfNeeded = tutorialIfNeeded(scope, tutorials::TutorialId::characterProfile);
     }
     services.statBlockDialog = makeProfileStatBlockDialog(services.theme);
-    services.close = [] {
-      if (router::Router* r = appRouter()) r->pop();
+    services.close = [projectId] {
+      router::Router* r = appRouter();
+      // Reopened from the section's memory there is nothing beneath: the list then.
+      if (r && !r->pop()) {
+        r->goNamed(QLatin1String(routes::characters), {{QStringLiteral("projectId"), projectId}},
+                   {{QStringLiteral("list"), QStringLiteral("1")}});
+      }
     };
     services.forgetRemembered = [projectId](const QString& characterId) {
       const QString section = QLatin1String(NavigationMemory::characters);
