@@ -82,6 +82,17 @@ void CaretDocumentOverlay::onSelectionChange() {
   if (after) repaint(*after);
 }
 
+void CaretDocumentOverlay::computeLayout(const DocumentLayout* layout, const QSizeF& size) {
+  // The layout may move the caret under a selection that stayed (a paragraph
+  // given another style): its old place is painted over as well.
+  const std::optional<QRectF> before = caretRect();
+  DocumentLayoutStatefulLayer::computeLayout(layout, size);
+  const std::optional<QRectF> after = caretRect();
+  if (before == after) return;
+  if (before) repaint(*before);
+  if (after) repaint(*after);
+}
+
 void CaretDocumentOverlay::setWindowVisible(bool visible) {
   if (mode_ == BlinkTimingMode::ticker) blinker_.setPaused(!visible);
 }

@@ -66,6 +66,7 @@ class CaretDocumentOverlay final : public DocumentLayoutStatefulLayer<QRectF> {
   void setWindowVisible(bool visible);
 
   void paint(QPainter& painter, const QRectF& exposed) const override;
+  void computeLayout(const DocumentLayout* layout, const QSizeF& size) override;
 
  protected:
   std::optional<QRectF> computeLayoutDataWithDocumentLayout(const DocumentLayout& layout) const override;

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace tellwick::editor {
@@ -165,10 +166,19 @@ TEST(CaretOverlayTest, TheCaretAndItsLeadersFollowTheLayoutWhileTheSelectionStay
        }},
       {"a wider layout", [&] { setup.layout.setWidth(600); }},
   };
+  std::vector<QRectF> repaints;
+  setup.layers->onRepaint = [&](const QRectF& area) { repaints.push_back(area); };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
+    const QRectF before = *setup.caret->caretRect();
+    repaints.clear();
     step.change();
     setup.layers->layoutPass();
+    // Its old place is painted over, or a second caret stays on the page.
+    if (*setup.caret->caretRect() != before) {
+      EXPECT_NE(std::find(repaints.begin(), repaints.end(), before), repaints.end());
+      EXPECT_NE(std::find(repaints.begin(), repaints.end(), *setup.caret->caretRect()), repaints.end());
+    }
     const QRectF edge = *setup.layout.getEdgeForPosition(caret);
     ASSERT_TRUE(setup.caret->caretRect());
     EXPECT_EQ(setup.caret->caretRect()->topLeft(), edge.topLeft() - QPointF(1, 0));

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
 #include <gtest/gtest.h>
 
 namespace tellwick::editor {
@@ -274,6 +275,50 @@ TEST(SingleColumnDocumentLayoutTest, ChangesAreAnsweredAtOnceAndOnlyNewOrMovedNo
   EXPECT_EQ(builds, 1);
   EXPECT_EQ(setup.layout.layoutComponent(QStringLiteral("a")), before);
   EXPECT_LT(setup.bounds("n").top(), setup.bounds("b").top());
+}
+
+// A paragraph given another style in place (a heading, a script element's
+// indent) draws its text elsewhere in its box: where the text was must be
+// painted over too, or the old lines stay on the page beside the new ones.
+TEST(SingleColumnDocumentLayoutTest, ANewPaddingRepaintsWhereTheTextWasDrawn) {
+  const StyleRule indent{BlockSelector(QStringLiteral("indented")), [](const MutableDocument&, const DocumentNode&) {
+                           StyleMap styles;
+                           styles.padding = CascadingPadding{100, 0, std::nullopt, std::nullopt};
+                           return styles;
+                         }};
+  std::vector<StyleRule> rules = defaultStylesheet()->rules();
+  rules.push_back(indent);
+  const auto indenting = std::make_shared<const Stylesheet>(rules, defaultInlineTextStyler, nullptr);
+  struct Case {
+    const char* what;
+    std::shared_ptr<const Stylesheet> stylesheet;
+    const char* from;
+    const char* to;
+  };
+  const Case cases[] = {
+      {"a paragraph made a heading", defaultStylesheet(), "paragraph", "header1"},
+      {"a heading made a paragraph", defaultStylesheet(), "header1", "paragraph"},
+      {"a paragraph indented", indenting, "paragraph", "indented"},
+      {"an indent taken away", indenting, "indented", "paragraph"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    LayoutSetup setup({paragraph("a", "The Harbour", test.from), paragraph("b", "below")}, defaultComponentBuilders(),
+                      test.stylesheet);
+    const QRectF drawn = setup.bounds("a");
+    std::vector<QRectF> repaints;
+    setup.layout.onRepaint = [&](const QRectF& area) { repaints.push_back(area); };
+    setup.run([&](MutableDocument& d) {
+      d.replaceNodeById(QStringLiteral("a"), paragraph("a", "The Harbour", test.to));
+      return EditEvents{changed(QStringLiteral("a"))};
+    });
+    ASSERT_NE(setup.bounds("a").topLeft(), drawn.topLeft());
+    QRegion repainted;
+    for (const QRectF& area : repaints) repainted += area.toAlignedRect();
+    const auto covered = [&](const QRectF& box) { return (QRegion(box.toRect()) - repainted).isEmpty(); };
+    EXPECT_TRUE(covered(drawn));
+    EXPECT_TRUE(covered(setup.bounds("a")));
+  }
 }
 
 std::vector<NodePtr> manyParagraphs(int count) {

@@ -622,6 +622,27 @@ TEST_F(EditorScreenInputTest, CtrlEndTakesTheCaretToTheEndWhereTypingLandsAndCtr
   EXPECT_DOUBLE_EQ(scroll.offset(), 0);
 }
 
+// In the app the project shell around the screen takes the focus of a click
+// that no control under the pointer takes: a toolbar button's click must not
+// leave the writer's next keys with it.
+TEST_F(EditorScreenInputTest, AToolbarClickGivesTheKeysBackToTheText) {
+  open("d1");
+  screen->setFocusPolicy(Qt::ClickFocus);
+  QTest::keyClick(focusEditor(), Qt::Key_End);
+  for (const char* name : {"Bold", "Italic", "Heading 1", "Undo"}) {
+    SCOPED_TRACE(name);
+    QToolButton* button = screen->toolbar()->button(QLatin1String(name));
+    ASSERT_TRUE(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(focusInText());
+  }
+  ASSERT_TRUE(focusInText());
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" typed on"));
+  settle();
+  EXPECT_TRUE(screen->editorView()->getPlainText().endsWith(QStringLiteral(" typed on")));
+}
+
 TEST_F(EditorScreenInputTest, TheToolbarsOverflowListsWhatDoesNotFitAndRunsIt) {
   open("d1");
   // Narrow, with grown counts: the chips take room from the strip.

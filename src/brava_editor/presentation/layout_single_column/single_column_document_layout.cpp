@@ -289,6 +289,16 @@ bool SingleColumnDocumentLayout::ensureLaidOut(int index) const {
   entry.stale = false;
   const double delta = height - entry.height;
   const QRectF box = bounds(entry);
+  // A new padding or column width moves the content inside its box: where it
+  // was drawn is repainted with where it is now, whatever the component says.
+  const QRectF drawnBefore = entry.drawn;
+  entry.drawn = QRectF(box.left(), padding.top, box.width(), std::max(0.0, height - padding.vertical()));
+  if (wasLaidOut && (drawnBefore.left() != entry.drawn.left() || drawnBefore.top() != entry.drawn.top() ||
+                     drawnBefore.width() != entry.drawn.width())) {
+    const double outerTop = box.top() - padding.top;
+    reportRepaint(drawnBefore.translated(0, outerTop));
+    reportRepaint(entry.drawn.translated(0, outerTop));
+  }
   if (wasLaidOut && !dirty.isEmpty()) {
     // A drag's step: the selection changed on part of two lines.
     const std::vector<QRectF> parts = delta == 0 && entry.component ? entry.component->repaintParts() : std::vector<QRectF>{};

@@ -138,6 +138,7 @@ class SingleColumnDocumentLayout final : public DocumentLayout {
     bool stale = true;  // the view model or width changed since the last update
     bool mayHoldShaping = false;  // listed in `shapedIds_`
     quint64 revision = 0;         // new at each layout of the component
+    QRectF drawn;                 // the component's box at its last layout, its top from the outer box's
   };
 
   void requireLayout() const;

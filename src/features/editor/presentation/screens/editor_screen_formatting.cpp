@@ -7,6 +7,7 @@
 #include "features/editor/presentation/screens/controllers/ai_chat_controller.h"
 #include "features/editor/presentation/screens/controllers/document_panels_controller.h"
 #include "features/editor/presentation/screens/controllers/formatting_controller.h"
+#include "features/editor/presentation/screens/controllers/menu_controller.h"
 #include "features/editor/presentation/screens/controllers/review_controller.h"
 #include "features/editor/presentation/screens/controllers/writing_checks_controller.h"
 #include "features/editor/presentation/screens/editor_screen.h"
@@ -39,6 +40,37 @@ void EditorScreen::initFormatting() {
 
 EditorToolbarCallbacks EditorScreen::toolbarCallbacks() {
   EditorToolbarCallbacks cb = formatting_->toolbarCallbacks();
+  // A click on a control hands the keys to the shell around the screen: after
+  // what the control did, the writer types on in the text.
+  const auto thenText = [this](auto& callback) {
+    if (!callback) return;
+    callback = [this, inner = std::move(callback)](auto... args) {
+      inner(args...);
+      menu_->returnFocusAfterMenuAction();
+    };
+  };
+  thenText(cb.onBold);
+  thenText(cb.onItalic);
+  thenText(cb.onUnderline);
+  thenText(cb.onStrikethrough);
+  thenText(cb.onHeading1);
+  thenText(cb.onHeading2);
+  thenText(cb.onHeading3);
+  thenText(cb.onBulletList);
+  thenText(cb.onNumberedList);
+  thenText(cb.onBlockQuote);
+  thenText(cb.onAlignment);
+  thenText(cb.onDualDialogue);
+  thenText(cb.onUndo);
+  thenText(cb.onRedo);
+  thenText(cb.onPreserveFormatting);
+  thenText(cb.onExportBlockTypeChanged);
+  thenText(cb.onToggleAnnotation);
+  thenText(cb.onAnnotationColorChanged);
+  thenText(cb.onNamedStyleSelected);
+  thenText(cb.onFontSizeChanged);
+  thenText(cb.onTypewriterMode);
+  thenText(cb.onEntityHighlight);
   completeDialogToolbarCallbacks(cb);
   return cb;
 }
