@@ -10,6 +10,7 @@
 
 #include "features/documents/domain/manuscript_order.h"
 #include "features/export/bloc/compile_studio_loading.h"
+#include "features/export/domain/entities/design_theme_bridge.h"
 #include "features/documents/domain/usecases/document_serialization.h"
 #include "features/export/domain/usecases/compile/compile_run.h"
 #include "features/export/domain/usecases/export_manuscript_writers.h"
@@ -368,6 +369,45 @@ TEST_F(CompiledBookTest, ScreenplayInCourierWithDualDialogueThatReads) {
     }
   }
   EXPECT_GE(splits, 1);
+}
+
+// A project's design theme is a book's: a screenplay compiled under one keeps
+// its typewriter face, its margins and its page number at the top right.
+TEST_F(CompiledBookTest, ScreenplayUnderADesignThemeKeepsItsScriptPage) {
+  Json nodes = Json::array();
+  for (const auto& [kind, text] : std::vector<std::pair<const char*, const char*>>{
+           {"sceneHeading", "INT. LIGHTHOUSE - NIGHT"}, {"action", "Rain beats on the lantern glass."}}) {
+    Json node = bookNode("paragraph", text);
+    node["metadata"] = Json{{"exportBlockType", kind}};
+    nodes.push_back(node);
+  }
+  for (int n = 1; n <= 60; ++n) {
+    Json node = bookNode("paragraph", QStringLiteral("The beam turns %1 times.").arg(n));
+    node["metadata"] = Json{{"exportBlockType", "action"}};
+    nodes.push_back(node);
+  }
+  const DocumentEntity script = bookDocument("sc", "Night Watch", "chapter", nodes, 0);
+  const workspace::DesignTheme theme;
+  CompileSettings settings = withLayoutPreset(CompileSettings{}, QStringLiteral("screenplay"));
+  settings.format = ExportFormat::pdf;
+  settings.includeTitlePage = false;
+  // As the studio hands a compile over.
+  settings = workspace::DesignThemeBridge::applyToCompileSettings(theme, settings);
+  theme_ = theme;
+  const QString pdf = compile({script}, settings, QStringLiteral("screenplay"));
+  theme_.reset();
+  ASSERT_FALSE(pdf.isEmpty());
+  const auto fonts = tellwick::testing::runOutsideProgram(QStringLiteral("pdffonts"), {pdf}, QStringLiteral("poppler-utils"));
+  ASSERT_TRUE(fonts);
+  EXPECT_TRUE(QString::fromUtf8(fonts->output).contains(QLatin1String("CourierPrime"))) << fonts->output.toStdString();
+  EXPECT_FALSE(QString::fromUtf8(fonts->output).contains(QLatin1String("Garamond"))) << fonts->output.toStdString();
+  ASSERT_GE(tellwick::testing::pdfPageCount(pdf), 2);
+  const std::vector<PdfLine> second = pdfLines(pdf, 2);
+  ASSERT_FALSE(second.empty());
+  // The number alone above the body at the right; the action at 1.5 inches.
+  EXPECT_EQ(second.front().text, QStringLiteral("2."));
+  EXPECT_GT(second.front().left, 612 / 2.0);
+  EXPECT_NEAR(second[1].left, 108, 1);
 }
 
 TEST_F(CompiledBookTest, ScreenplayTitlePageCreditsOnlyAnAuthorItHas) {

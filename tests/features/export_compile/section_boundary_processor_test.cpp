@@ -146,6 +146,11 @@ TEST(SectionBoundaryProcessor, TitleFormats) {
       {"Chapters 1 and 2", 1, NumberingScheme::numeric, plain, "Chapter 1: Chapters 1 and 2"},
       {"Part 1: Ash", 1, NumberingScheme::numeric, plain, "Chapter 1: Part 1: Ash"},
       {"3 Days", 3, NumberingScheme::numeric, emptyPrefix, "3 3 Days"},
+      // The same number in another of the three forms is the same number.
+      {"Chapter Two: Ash", 2, NumberingScheme::numeric, plain, "Chapter Two: Ash"},
+      {"Chapter 2: Ash", 2, NumberingScheme::spelledOut, plain, "Chapter 2: Ash"},
+      {"Chapter IV. Ash", 4, NumberingScheme::numeric, plain, "Chapter IV. Ash"},
+      {"Chapter Two: Ash", 3, NumberingScheme::numeric, plain, "Chapter 3: Chapter Two: Ash"},
   };
   for (const auto& c : numbered) {
     EXPECT_EQ(SectionBoundaryProcessor::formatTitle(c.title, SectionType::chapter, c.n, c.scheme, c.rule), c.expected)

@@ -252,6 +252,23 @@ TEST(ExportPdf, ChapterFlowsWithADesignTheme) {
   EXPECT_EQ(testing::pdfLayoutLines(exported(in), 3).first(), QStringLiteral("The Tide Chapter Two"));
 }
 
+// A section that prints no title (acknowledgments, an untitled chapter) opens
+// its page under a theme like any other: no blank page before it.
+TEST(ExportPdf, UntitledSectionUnderADesignThemeLeavesNoBlankPage) {
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdftotext"));
+  PdfExportInput in;
+  in.title = QStringLiteral("The Tide");
+  in.preset = exporting::defaultLayoutPreset();
+  in.designTheme = workspace::DesignTheme{};
+  in.blocks = {ExportBlock(ExportBlockType::heading1, "Chapter One", Json::parse(R"({"sectionType":"chapter"})")),
+               ExportBlock(ExportBlockType::paragraph, "First body."), exporting::sectionPageBreakBlock(),
+               ExportBlock(ExportBlockType::paragraph, "Thanks to all.")};
+  in.documentBoundaries = {{2, "Chapter One"}, {2, "Acknowledgments"}};
+  const QByteArray pdf = exported(in);
+  ASSERT_EQ(pageCount(pdf), 2);
+  EXPECT_EQ(testing::pdfLayoutLines(pdf, 2).first(), QStringLiteral("Thanks to all."));
+}
+
 // A paragraph long enough to wrap, so that its later lines start at the margin.
 const QString kWrapping = QStringLiteral(
     "The harbour lights went out one by one as the tide came in over the stones, and the keeper "

@@ -240,6 +240,10 @@ void SamplesCompileTest::compileAndCheck(const QString& type, const QString& tit
           // manuscript once, in order. The page furniture goes first: page
           // numbers, titles and the heads that open three pages or more.
           QSet<QString> furniture{title.trimmed()};
+          // The running head's author (the title page's), however few pages it heads.
+          exporting::TitlePageData titlePage;
+          (void)exporting::takeTitlePageDocuments(job.documents, titlePage);
+          if (titlePage.authors) furniture.insert(titlePage.authors->trimmed());
           for (const binder::DocumentEntity& d : job.documents) furniture.insert(QString::fromStdString(d.title).trimmed());
           const QStringList pages = text.split(u'\f');
           QHash<QString, int> openers;

@@ -251,7 +251,8 @@ CompileRunOutput compileRunProduce(const CompileJob& givenJob, ManuscriptWriters
     case ExportFormat::pdf: {
       PdfExportRequest request;
       request.author = s.resolvedAuthor();
-      request.designTheme = job.designTheme;
+      // A script's pages are the script layout's, whatever the book's design.
+      if (!script) request.designTheme = job.designTheme;
       request.fontFamily = s.fontFamily;
       request.includePageNumbers = s.includePageNumbers;
       request.includeTitlePage = s.includeTitlePage;

@@ -104,6 +104,17 @@ bool titleCarriesNumber(const QString& title, const QString& label, const QStrin
   return !next.isLetterOrNumber() && next != QLatin1Char('-');
 }
 
+// The same number written in any of the schemes ("Chapter Two" under
+// numeric numbering) is the title's own number too.
+bool titleCarriesNumberInAnyForm(const QString& title, const QString& label, int number, const QString& numberText) {
+  if (titleCarriesNumber(title, label, numberText)) return true;
+  if (number < 1) return false;
+  for (const NumberingScheme scheme : {NumberingScheme::numeric, NumberingScheme::spelledOut, NumberingScheme::roman}) {
+    if (titleCarriesNumber(title, label, sectionNumberText(number, scheme))) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 QString SectionBoundaryProcessor::formatTitle(const QString& title, SectionType type, int number,
@@ -112,10 +123,10 @@ QString SectionBoundaryProcessor::formatTitle(const QString& title, SectionType 
   if (!rule.titlePrefix && !rule.titleSuffix) {
     if (scheme == NumberingScheme::none) return title;
     const QString label = QString::fromStdString(binder::sectionTypeLabel(type));
-    if (titleCarriesNumber(title, label, numberText)) return title;
+    if (titleCarriesNumberInAnyForm(title, label, number, numberText)) return title;
     return label + QLatin1Char(' ') + numberText + QStringLiteral(": ") + title;
   }
-  if (titleCarriesNumber(title, rule.titlePrefix.value_or(QString()), numberText)) return title;
+  if (titleCarriesNumberInAnyForm(title, rule.titlePrefix.value_or(QString()), number, numberText)) return title;
   QString built = rule.titlePrefix.value_or(QString()) + numberText + rule.titleSuffix.value_or(QString());
   if (!built.isEmpty() && !built.endsWith(QLatin1Char(' '))) built += QLatin1Char(' ');
   return built + title;

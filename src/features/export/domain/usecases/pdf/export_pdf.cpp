@@ -226,11 +226,15 @@ Result<QByteArray, pdf::PdfError> ExportPdf::layOut(const PdfExportInput& in, co
         auto add = [&](std::vector<PdfElementPtr> elements) {
           for (auto& e : elements) flow.children.push_back(std::move(e));
         };
-        const auto heading = std::find_if(chunk.blocks.begin(), chunk.blocks.end(),
+        // The flow opens a page itself: a section's own break after the
+        // chapter sink would leave a blank page before an untitled section.
+        auto first = chunk.blocks.begin();
+        while (first != chunk.blocks.end() && exporting::isSectionPageBreak(*first)) ++first;
+        const auto heading = std::find_if(first, chunk.blocks.end(),
                                           [](const ExportBlock& b) { return b.type == ExportBlockType::heading1; });
         // Blocks before the chapter's heading come first, in their order.
-        if (heading != chunk.blocks.end() && heading != chunk.blocks.begin()) {
-          add(pipeline.renderBlocks(std::vector<ExportBlock>(chunk.blocks.begin(), heading), in.preset, theme, options));
+        if (heading != chunk.blocks.end() && heading != first) {
+          add(pipeline.renderBlocks(std::vector<ExportBlock>(first, heading), in.preset, theme, options));
         }
         PdfElementPtr image;
         if (chapterImage && theme->chapterImagePosition != workspace::ChapterImagePosition::none) {
@@ -245,7 +249,7 @@ Result<QByteArray, pdf::PdfError> ExportPdf::layOut(const PdfExportInput& in, co
           flow.children.push_back(image);
           flow.children.push_back(pdf::PdfSpace::vertical(12));
         }
-        auto rest = chunk.blocks.begin();
+        auto rest = first;
         if (heading != chunk.blocks.end()) {
           PdfRenderOptions headingOptions;
           headingOptions.cancel = &in.cancel;
