@@ -188,6 +188,35 @@ TEST_F(ExportRunTest, DocumentsCompileInBinderOrderFromTheIdsIncluded) {
   EXPECT_EQ(paragraphs, (QStringList{"a0", "a1", "b0", "b1"}));
 }
 
+// "Print Only" and "Ebook Only" items go into their kind of output only; an
+// item marked "None" that the settings include by hand still goes in.
+TEST_F(ExportRunTest, FormatInclusionChoosesTheOutputsAnItemGoesInto) {
+  std::vector<DocumentEntity> docs{runDoc("a", "All", runParagraphs({"all"}), 0),
+                                   runDoc("p", "Print", runParagraphs({"print"}), 1),
+                                   runDoc("e", "Ebook", runParagraphs({"ebook"}), 2),
+                                   runDoc("n", "None", runParagraphs({"none"}), 3)};
+  docs[1].metadata = Json{{"formatInclusion", "printOnly"}};
+  docs[2].metadata = Json{{"formatInclusion", "ebookOnly"}};
+  docs[3].metadata = Json{{"formatInclusion", "none"}};
+  const auto paragraphsOf = [](const std::vector<ExportBlock>& blocks) {
+    QStringList out;
+    for (const ExportBlock& b : blocks) {
+      if (b.type == ExportBlockType::paragraph) out << b.text;
+    }
+    return out;
+  };
+  ASSERT_EQ(run(settingsFor(ExportFormat::pdf, docs), docs).back().phase, ExportPhase::success);
+  ASSERT_EQ(run(settingsFor(ExportFormat::epub, docs), docs).back().phase, ExportPhase::success);
+  ASSERT_EQ(writers->pdf.size(), 1u);
+  ASSERT_EQ(writers->epub.size(), 1u);
+  EXPECT_EQ(paragraphsOf(writers->pdf[0].blocks), (QStringList{"all", "print", "none"}));
+  EXPECT_EQ(paragraphsOf(writers->epub[0].blocks), (QStringList{"all", "ebook", "none"}));
+  for (const ExportFormat format : {ExportFormat::docx, ExportFormat::rtf, ExportFormat::markdown, ExportFormat::fdx}) {
+    EXPECT_FALSE(compiledInto(binder::FormatInclusion::ebookOnly, format));
+    EXPECT_TRUE(compiledInto(binder::FormatInclusion::printOnly, format));
+  }
+}
+
 TEST_F(ExportRunTest, ScriptFormatsNeverCarryAnnotations) {
   const std::vector<DocumentEntity> docs{runDoc("a", "One", runParagraphs({"INT. HOUSE - DAY", "Text"}, true), 0)};
   for (ExportFormat format : {ExportFormat::fountain, ExportFormat::fdx, ExportFormat::pdf}) {

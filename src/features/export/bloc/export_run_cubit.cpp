@@ -46,7 +46,8 @@ void ExportRunCubit::start() {
   const CompileSettings& settings = input_.settings;
   std::vector<binder::DocumentEntity> included;
   if (services_.orderDocuments) {
-    included = orderIncludedDocuments(input_.documents, settings.includedDocumentIds, services_.orderDocuments);
+    included = orderIncludedDocuments(input_.documents, settings.includedDocumentIds, services_.orderDocuments,
+                                      settings.format);
   } else {
     logDebug(QStringLiteral("ExportRun"), QStringLiteral("no manuscript ordering given"));
   }

@@ -437,13 +437,30 @@ QString exportFileNameFor(const QString& title, ExportFormat format, MarkdownFla
   return name + QLatin1String(extension);
 }
 
+bool compiledInto(binder::FormatInclusion inclusion, ExportFormat format) {
+  switch (inclusion) {
+    case binder::FormatInclusion::all: return true;
+    case binder::FormatInclusion::printOnly: return format != ExportFormat::epub;
+    case binder::FormatInclusion::ebookOnly: return format == ExportFormat::epub;
+    case binder::FormatInclusion::none: return false;
+  }
+  return true;
+}
+
 std::vector<DocumentEntity> orderIncludedDocuments(
     const std::vector<DocumentEntity>& documents, const DocumentIdSet& included,
-    const std::function<std::vector<DocumentEntity>(const std::vector<DocumentEntity>&)>& order) {
+    const std::function<std::vector<DocumentEntity>(const std::vector<DocumentEntity>&)>& order,
+    std::optional<ExportFormat> format) {
   // The ordering rule keeps what is marked for compile: here that is exactly
-  // what the settings include, whatever the stored flags say.
+  // what the settings include, whatever the stored flags say. An item of
+  // "none" is one the settings can still include by hand: only the print and
+  // e-book choices leave an item out of the other kind of output.
   std::vector<DocumentEntity> marked = documents;
-  for (DocumentEntity& d : marked) d.includeInCompile = included.contains(QString::fromStdString(d.id));
+  for (DocumentEntity& d : marked) {
+    const binder::FormatInclusion inclusion = d.formatInclusion();
+    d.includeInCompile = included.contains(QString::fromStdString(d.id)) &&
+                         (!format || inclusion == binder::FormatInclusion::none || compiledInto(inclusion, *format));
+  }
   return order(marked);
 }
 

@@ -61,12 +61,18 @@ ExportFileType exportFileTypeFor(ExportFormat format);
 QString exportFileNameFor(const QString& title, ExportFormat format,
                           MarkdownFlavor flavor = MarkdownFlavor::standard);
 
+// Whether an item of this format inclusion is compiled into `format`: EPUB is
+// the e-book; every other output is a manuscript or print one.
+bool compiledInto(binder::FormatInclusion inclusion, ExportFormat format);
+
 // The included documents in the order of the manuscript: `order` is the
 // project's one ordering rule (binder tree, front matter first, back matter
-// last), applied to the documents whose ids the settings include.
+// last), applied to the documents whose ids the settings include and, given
+// a format, whose format inclusion takes them into it.
 std::vector<binder::DocumentEntity> orderIncludedDocuments(
     const std::vector<binder::DocumentEntity>& documents, const DocumentIdSet& included,
-    const std::function<std::vector<binder::DocumentEntity>(const std::vector<binder::DocumentEntity>&)>& order);
+    const std::function<std::vector<binder::DocumentEntity>(const std::vector<binder::DocumentEntity>&)>& order,
+    std::optional<ExportFormat> format = std::nullopt);
 
 // The face, size, spacing and contents page the compile really writes in the
 // settings' format (a design theme lays its body over a prose book's).

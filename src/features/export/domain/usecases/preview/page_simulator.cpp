@@ -136,8 +136,9 @@ std::vector<SimulatedElement> PageSimulator::elements() const {
   using T = SimulatedElementType;
   // The export run's order: the binder tree with front and back matter; no folders here.
   std::vector<binder::DocumentEntity> included;
-  for (binder::DocumentEntity& d : orderIncludedDocuments(documents_, settings_.includedDocumentIds,
-                                                          [](const auto& items) { return canonicalCompileOrder(items); })) {
+  for (binder::DocumentEntity& d : orderIncludedDocuments(
+           documents_, settings_.includedDocumentIds, [](const auto& items) { return canonicalCompileOrder(items); },
+           settings_.format)) {
     // A title-page document feeds the title page, as in the compile.
     if (!d.isFolder && !isTitlePageDocument(d)) included.push_back(std::move(d));
   }
