@@ -113,6 +113,20 @@ TEST_F(TutorialFlowTest, OneTutorialAtATimeInTheWindowsModalLayer) {
   closeWithGotIt(openTutorialDialogs(window).front());
 }
 
+// A screen covered by the one opened over it before its first-visit check ran
+// shows nothing over that other screen, and keeps its tutorial for a visit.
+TEST_F(TutorialFlowTest, AScreenNoLongerOnShowAsksForNothing) {
+  auto* screen = new QWidget(&window);
+  screen->hide();
+  EXPECT_TRUE(showTutorialIfNeeded(screen, cubit, TutorialId::projects).isFinished());
+  EXPECT_TRUE(openTutorialDialogs(window).isEmpty());
+  EXPECT_FALSE(cubit->hasBeenSeen(TutorialId::projects));
+  screen->show();
+  showTutorialIfNeeded(screen, cubit, TutorialId::projects);
+  ASSERT_EQ(openTutorialDialogs(window).size(), 1);
+  closeWithGotIt(openTutorialDialogs(window).front());
+}
+
 TEST_F(TutorialFlowTest, WithTutorialsOffFirstVisitsShowNothingButHelpStillDoes) {
   cubit->setEnabled(false);
   EXPECT_EQ(store->getBool("tutorials_globally_enabled").value(), false);

@@ -56,8 +56,11 @@ QFuture<void> openTutorialDialog(QWidget* context, TutorialId id, std::function<
 QFuture<void> showTutorial(QWidget* context, TutorialId id) { return openTutorialDialog(context, id, {}); }
 
 QFuture<void> showTutorialIfNeeded(QWidget* context, const std::shared_ptr<TutorialCubit>& cubit, TutorialId id) {
-  // One shown already: this one waits for a later visit, unseen.
-  if (!cubit || !cubit->state().tutorialsEnabled || cubit->hasBeenSeen(id) || tutorialIsShowing()) {
+  // One shown already, or its screen no longer on show (a page left before
+  // its first frame, beneath the one opened over it): this one waits for a
+  // later visit, unseen.
+  if (!cubit || !cubit->state().tutorialsEnabled || cubit->hasBeenSeen(id) || tutorialIsShowing() || !context ||
+      !context->isVisible()) {
     return finishedTutorialFuture();
   }
   cubit->markSeenInMemory(id);
