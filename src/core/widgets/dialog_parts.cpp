@@ -84,6 +84,11 @@ QPushButton* dialogButton(const QString& text, ButtonLook look, const ThemeData&
   auto* button = new QPushButton(text, parent);
   button->setCursor(Qt::PointingHandCursor);
   button->setMinimumHeight(40);
+  styleDialogButton(button, look, theme, iconName);
+  return button;
+}
+
+void styleDialogButton(QPushButton* button, ButtonLook look, const ThemeData& theme, const char* iconName) {
   const ColorScheme s = resolvedScheme(theme);
   const bool filled = look == ButtonLook::filled || look == ButtonLook::filledError;
   button->setProperty(kButtonVariantProperty, filled ? "filled" : "text");
@@ -102,7 +107,6 @@ QPushButton* dialogButton(const QString& text, ButtonLook look, const ThemeData&
     setLabelledButtonIcon(button, QIcon(iconPixmap(NavIcon{iconName}, 18, iconColor.isValid() ? iconColor : s.primary, 2.0)),
                           18);
   }
-  return button;
 }
 
 }  // namespace tellwick::projects

@@ -29,5 +29,7 @@ QWidget* dialogScrollBody(QWidget* content, int contentWidth, QWidget* parent);
 QHBoxLayout* dialogActions(QVBoxLayout* column);
 QPushButton* dialogButton(const QString& text, ButtonLook look, const ThemeData& theme, QWidget* parent,
                           const char* iconName = nullptr);
+// Gives a button made by dialogButton the colours of `theme` (a switched look).
+void styleDialogButton(QPushButton* button, ButtonLook look, const ThemeData& theme, const char* iconName = nullptr);
 
 }  // namespace tellwick::projects

@@ -30,4 +30,9 @@ void LoadingSpinner::paintEvent(QPaintEvent*) {
   painter.drawArc(QRectF(rect()).adjusted(inset, inset, -inset, -inset), static_cast<int>(-angle_ * 16), 270 * 16);
 }
 
+void LoadingSpinner::setColor(const QColor& color) {
+  color_ = color;
+  update();
+}
+
 }  // namespace tellwick

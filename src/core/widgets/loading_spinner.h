@@ -11,6 +11,9 @@ class LoadingSpinner : public QWidget {
  public:
   explicit LoadingSpinner(const QColor& color, QWidget* parent = nullptr, int size = 48);
 
+  // A switched look.
+  void setColor(const QColor& color);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "core/database/table_test_support.h"
@@ -86,7 +87,7 @@ class BoardsWorkspaceTest : public testing::DatabaseTest {
     page_.reset();
     IdeaBoardsServices services;
     services.boards = repo_;
-    services.theme = [] { return AppTheme::lightTheme(); };
+    services.theme = [this] { return look_; };
     services.timers = timers_;
     services.pickImageFile = [this](QWidget*) { return picked_; };
     services.characters = [this](const std::string&) { return std::optional(characters_); };
@@ -140,6 +141,7 @@ class BoardsWorkspaceTest : public testing::DatabaseTest {
   std::shared_ptr<InMemoryPreferenceStore> prefs_;
   std::shared_ptr<ManualTimers> timers_ = std::make_shared<ManualTimers>();
   std::unique_ptr<IdeaBoardsWrapper> page_;
+  ThemeData look_ = AppTheme::lightTheme();
   std::optional<QString> picked_;
   std::vector<LinkableEntity> characters_;
   int choices_ = 0;
@@ -251,6 +253,34 @@ TEST_F(BoardsWorkspaceTest, TheNoteButtonAddsAPinOfTextWithoutAPicture) {
                  "FROM idea_board_pins WHERE id = '" + id + "'"),
             "Clue|Mud on the boots|-|-");
   EXPECT_TRUE(w.undoManager().canUndo());
+}
+
+TEST_F(BoardsWorkspaceTest, ASwitchedLookReachesTheOpenBoardAndKeepsTheTextBeingTyped) {
+  const auto b = board("B");
+  IdeaBoardsWrapper& w = open();
+  w.openBoard(b.id);
+  QApplication::processEvents();
+  CanvasBoardWidget* canvas = w.detailScreen()->canvas();
+  canvas->setTool(CanvasTool::text);
+  QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(300, 300));
+  ASSERT_TRUE(canvas->textEditor()->isVisible());
+  QTest::keyClicks(canvas->textEditor(), "Half");
+
+  // The root switches the look through the application's palette.
+  look_ = AppTheme::darkTheme();
+  QEvent change(QEvent::ApplicationPaletteChange);
+  QCoreApplication::sendEvent(&w, &change);
+  QApplication::processEvents();
+  const ColorScheme dark = AppTheme::darkTheme().colorScheme;
+  EXPECT_EQ(w.detailScreen()->titleLabel()->palette().color(QPalette::WindowText), dark.onSurface);
+  EXPECT_EQ(w.listScreen()->titleLabel()->palette().color(QPalette::WindowText), dark.onSurface);
+  const QImage ground = canvas->grab().toImage();
+  EXPECT_EQ(ground.pixelColor(2, ground.height() / 2), dark.surfaceContainer.isValid() ? dark.surfaceContainer : dark.surface);
+  EXPECT_THAT(w.detailScreen()->addItemButton()->styleSheet().toStdString(),
+              ::testing::HasSubstr(dark.primaryContainer.name().toStdString()));
+  ASSERT_EQ(w.detailScreen()->canvas(), canvas);
+  ASSERT_TRUE(canvas->textEditor()->isVisible());
+  EXPECT_EQ(canvas->textEditor()->text(), "Half");
 }
 
 TEST_F(BoardsWorkspaceTest, MovesSaveOnceAfterAPauseAndUndoStepByStep) {

@@ -77,7 +77,7 @@ class PlotGridViewsTest : public tellwick::testing::DatabaseTest {
   PlotGridScreen& open() {
     PlotGridScreenServices services;
     services.createBloc = [this] { return std::make_shared<PlotGridBloc>(db()); };
-    services.theme = [] { return AppTheme::lightTheme(); };
+    services.theme = [this] { return look; };
     services.openScene = [this](const QString&, const QString& id) { opened.push_back(id.toStdString()); };
     screen = new PlotGridScreen(QStringLiteral("p1"), std::move(services), window.get());
     screen->setGeometry(0, 0, window->width(), window->height());
@@ -129,6 +129,7 @@ class PlotGridViewsTest : public tellwick::testing::DatabaseTest {
   }
 
   std::unique_ptr<QWidget> window;
+  ThemeData look = AppTheme::lightTheme();
   PlotGridScreen* screen = nullptr;
   std::vector<std::string> opened;
 };
@@ -174,6 +175,29 @@ TEST_F(PlotGridViewsTest, ManuscriptScenesAreRowsAndAWriterAddsAPlotlineAndFills
   PlotGridSceneColumn* column = grid().sceneColumn();
   QTest::mouseClick(column->viewport(), Qt::LeftButton, {}, QPoint(120, grid().metrics().cellHeight + 20));
   EXPECT_THAT(opened, ElementsAre("c2"));
+}
+
+TEST_F(PlotGridViewsTest, ASwitchedLookReachesTheOpenScreenAndKeepsWhatTheWriterTyped) {
+  manuscript();
+  plotline("l1", "Main", 0);
+  open();
+  ASSERT_TRUE(grid().showsGrid());
+  clickCell(0, 0);
+  PlotGridCellDialog* cell = visible<PlotGridCellDialog>();
+  ASSERT_TRUE(cell);
+  typeInto(cell->synopsisField(), "Half a thought");
+
+  // The root switches the look through the application's palette.
+  look = AppTheme::darkTheme();
+  QEvent change(QEvent::ApplicationPaletteChange);
+  QCoreApplication::sendEvent(screen, &change);
+  settle();
+  const ColorScheme dark = AppTheme::darkTheme().colorScheme;
+  EXPECT_EQ(screen->content()->title()->palette().color(QPalette::WindowText), dark.onSurface);
+  EXPECT_EQ(grid().body()->grab().toImage().pixelColor(5, 5), dark.surface);
+  EXPECT_THAT(grid().cornerLabel()->styleSheet().toStdString(), ::testing::HasSubstr(dark.surface.name().toStdString()));
+  ASSERT_EQ(visible<PlotGridCellDialog>(), cell);
+  EXPECT_EQ(cell->synopsisField()->toPlainText(), "Half a thought");
 }
 
 TEST_F(PlotGridViewsTest, ClearThenUndoBringsTheCellBackWithItsId) {

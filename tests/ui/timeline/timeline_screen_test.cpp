@@ -125,7 +125,7 @@ class TimelineScreenTest : public tellwick::testing::TempDirTest {
     s.showTutorial = [this](QWidget*) { ++tutorials; };
     s.openDocument = [this](const std::string& p, const std::string& d) { opened.push_back(p + "/" + d); };
     s.timers = timers;
-    s.theme = [] { return AppTheme::lightTheme(); };
+    s.theme = [this] { return look; };
     s.editEvent = [this](QWidget*, EventEditArgs a, std::function<void(std::optional<EventEditResult>)> done) {
       editorArgs = std::move(a);
       editorDone = std::move(done);
@@ -198,6 +198,7 @@ class TimelineScreenTest : public tellwick::testing::TempDirTest {
   }
 
   std::shared_ptr<ManualTimers> timers = std::make_shared<ManualTimers>();
+  ThemeData look = AppTheme::lightTheme();
   std::unique_ptr<TimelineScreen> screen;
   std::optional<EventEditArgs> editorArgs;
   std::function<void(std::optional<EventEditResult>)> editorDone;
@@ -323,6 +324,39 @@ TEST_F(TimelineScreenTest, TheAppBarOffersTheTrackControlsOnlyOnceLoaded) {
   QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : layer, Qt::Key_Escape);
   QApplication::processEvents();
   EXPECT_EQ(ModalLayer::openOver(screen.get()), nullptr);
+}
+
+TEST_F(TimelineScreenTest, ASwitchedLookReachesTheTitleTheTracksAndThePagesInPlace) {
+  addEvent("Battle", "pl");
+  open();
+  settle();
+  ASSERT_EQ(screen->body()->currentWidget(), screen->canvas());
+  screen->zoomButton()->menu()->actions()[2]->trigger();
+  const double zoomed = screen->canvas()->cardRect(0, 0).width();
+
+  // The root switches the look through the application's palette.
+  look = AppTheme::darkTheme();
+  QEvent change(QEvent::ApplicationPaletteChange);
+  QCoreApplication::sendEvent(screen.get(), &change);
+  QApplication::processEvents();
+  QApplication::processEvents();
+  const ThemeData dark = AppTheme::darkTheme();
+  QLabel* title = nullptr;
+  for (QLabel* l : screen->appBar()->findChildren<QLabel*>()) {
+    if (l->text() == "Timeline") title = l;
+  }
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->palette().color(QPalette::WindowText).rgb(), dark.textTheme.titleLarge.color.rgb());
+  const QImage tracks = screen->canvas()->grab().toImage();
+  EXPECT_EQ(tracks.pixelColor(tracks.width() - 3, tracks.height() - 3), dark.scaffoldBackgroundColor);
+  // What the screen shows stays: the page, the zoom and the track controls.
+  EXPECT_EQ(screen->body()->currentWidget(), screen->canvas());
+  EXPECT_EQ(screen->canvas()->cardRect(0, 0).width(), zoomed);
+  EXPECT_FALSE(screen->zoomButton()->isHidden());
+  EXPECT_TRUE(screen->zoomButton()->menu()->actions()[2]->isChecked());
+  std::vector<QString> texts;
+  for (QLabel* l : screen->emptyView()->findChildren<QLabel*>()) texts.push_back(l->text());
+  EXPECT_THAT(texts, ::testing::Contains(QString("No timeline events yet")));
 }
 
 TEST_F(TimelineScreenTest, EmptyAndFailedTimelinesShowTheirStates) {

@@ -94,6 +94,7 @@ IdeaBoardsWrapper::IdeaBoardsWrapper(QString projectId, IdeaBoardsServices servi
     bar->setContentsMargins(16, 0, 8, 0);
     auto* title = new QLabel(QStringLiteral("Idea Boards"), appBar);
     projects::styleLabel(title, theme_.textTheme.titleLarge, s.onSurface);
+    pageTitles_.push_back(title);
     bar->addWidget(title, 1);
     pageColumn->addWidget(appBar);
     body->setParent(page);
@@ -103,18 +104,19 @@ IdeaBoardsWrapper::IdeaBoardsWrapper(QString projectId, IdeaBoardsServices servi
   };
   auto* spinnerBody = new QWidget;
   auto* spinnerColumn = new QVBoxLayout(spinnerBody);
-  spinnerColumn->addWidget(new LoadingSpinner(s.primary, spinnerBody), 0, Qt::AlignCenter);
+  spinner_ = new LoadingSpinner(s.primary, spinnerBody);
+  spinnerColumn->addWidget(spinner_, 0, Qt::AlignCenter);
   loading_ = titled(spinnerBody);
 
   auto* errorBody = new QWidget;
   auto* errorColumn = new QVBoxLayout(errorBody);
   errorColumn->setAlignment(Qt::AlignCenter);
   errorColumn->setSpacing(16);
-  auto* errorIcon = formIconLabel(QStringLiteral("error_outline"), 64, errorBody);
-  QPalette errorPalette = errorIcon->palette();
+  errorIcon_ = formIconLabel(QStringLiteral("error_outline"), 64, errorBody);
+  QPalette errorPalette = errorIcon_->palette();
   errorPalette.setColor(QPalette::WindowText, s.error);
-  errorIcon->setPalette(errorPalette);
-  errorColumn->addWidget(errorIcon, 0, Qt::AlignHCenter);
+  errorIcon_->setPalette(errorPalette);
+  errorColumn->addWidget(errorIcon_, 0, Qt::AlignHCenter);
   errorLabel_ = new QLabel(errorBody);
   errorLabel_->setTextFormat(Qt::PlainText);
   errorLabel_->setWordWrap(true);
@@ -408,6 +410,36 @@ void IdeaBoardsWrapper::showDetail() {
   stack_->setCurrentWidget(detail_);
   showUndoState();
   if (isVisible() && !detail_->canvas()->hasFocus()) detail_->canvas()->setFocus(Qt::OtherFocusReason);
+}
+
+bool IdeaBoardsWrapper::event(QEvent* event) {
+  // The root applies a switched look through the palette. Later, since Qt is
+  // still handing the change to the pages.
+  if ((event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange) &&
+      !themeRefreshPending_) {
+    themeRefreshPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+      themeRefreshPending_ = false;
+      refreshTheme();
+    });
+  }
+  return QWidget::event(event);
+}
+
+void IdeaBoardsWrapper::refreshTheme() {
+  const ThemeData next = currentAppTheme(services_.theme);
+  if (next == theme_) return;
+  theme_ = next;
+  const ColorScheme s = projects::schemeOf(theme_);
+  for (QLabel* title : pageTitles_) projects::styleLabel(title, theme_.textTheme.titleLarge, s.onSurface);
+  spinner_->setColor(s.primary);
+  QPalette errorPalette = errorIcon_->palette();
+  errorPalette.setColor(QPalette::WindowText, s.error);
+  errorIcon_->setPalette(errorPalette);
+  projects::styleLabel(errorLabel_, theme_.textTheme.bodyMedium, s.onSurface);
+  projects::styleDialogButton(retry_, projects::ButtonLook::filled, theme_);
+  list_->setTheme(theme_);
+  if (detail_) detail_->setTheme(theme_);
 }
 
 void IdeaBoardsWrapper::closeBoardDetail() {

@@ -32,6 +32,10 @@ namespace tellwick::tutorials {
 class TutorialCubit;
 }
 
+namespace tellwick {
+class LoadingSpinner;
+}
+
 namespace tellwick::idea_boards {
 
 class BoardsListScreen;
@@ -106,6 +110,7 @@ class IdeaBoardsWrapper : public QWidget {
   void onRedo();
 
  protected:
+  bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -141,6 +146,8 @@ class IdeaBoardsWrapper : public QWidget {
   void pickLink(bool characters);
   IdeaBoardPinEntity* findPin(const std::string& id);
   std::string openProjectId() const;
+  // A switched look on screen reaches every page in place.
+  void refreshTheme();
 
   QString projectId_;
   IdeaBoardsServices services_;
@@ -168,7 +175,11 @@ class IdeaBoardsWrapper : public QWidget {
   QWidget* loading_ = nullptr;
   QWidget* errorView_ = nullptr;
   QLabel* errorLabel_ = nullptr;
+  QLabel* errorIcon_ = nullptr;
+  LoadingSpinner* spinner_ = nullptr;
+  std::vector<QLabel*> pageTitles_;
   QPushButton* retry_ = nullptr;
+  bool themeRefreshPending_ = false;
   BoardsListScreen* list_ = nullptr;
   BoardDetailScreen* detail_ = nullptr;
 };

@@ -74,7 +74,6 @@ BoardDetailScreen::BoardDetailScreen(IdeaBoardEntity board, std::vector<IdeaBoar
                                      BoardDetailCallbacks callbacks, const ThemeData& theme, QWidget* parent)
     : QWidget(parent), board_(board), callbacks_(std::move(callbacks)), theme_(theme) {
   setObjectName(QStringLiteral("boardDetailScreen"));
-  const ColorScheme s = projects::schemeOf(theme_);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -86,15 +85,11 @@ BoardDetailScreen::BoardDetailScreen(IdeaBoardEntity board, std::vector<IdeaBoar
   back_ = new IconButton(QStringLiteral("arrow_back"), false, QStringLiteral("Back to Boards"), theme_, appBar);
   title_ = new QLabel(appBar);
   title_->setTextFormat(Qt::PlainText);
-  projects::styleLabel(title_, theme_.textTheme.titleLarge, s.onSurface);
   projects::markAccessibleHeading(title_);
   chip_ = new QPushButton(appBar);
   chip_->setObjectName(QStringLiteral("linkedChip"));
-  chip_->setIcon(projects::homeIcon(QStringLiteral("link"), s.onSecondaryContainer, 16));
   chip_->setCursor(Qt::PointingHandCursor);
-  chip_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px;"
-                                      " padding: 4px 10px; }")
-                           .arg(s.secondaryContainer.name(), s.onSecondaryContainer.name()));
+  applyBarLook();
   manageLinks_ = new IconButton(QStringLiteral("link"), false, QStringLiteral("Manage Links"), theme_, appBar);
   shortcuts_ = new IconButton(QStringLiteral("keyboard"), true, QStringLiteral("Keyboard Shortcuts"), theme_, appBar);
   help_ = new IconButton(QStringLiteral("help_outline"), false, QStringLiteral("Help"), theme_, appBar);
@@ -131,6 +126,24 @@ BoardDetailScreen::BoardDetailScreen(IdeaBoardEntity board, std::vector<IdeaBoar
     if (callbacks_.onAddNote) callbacks_.onAddNote();
   });
   showBar(links);
+}
+
+void BoardDetailScreen::applyBarLook() {
+  const ColorScheme s = projects::schemeOf(theme_);
+  projects::styleLabel(title_, theme_.textTheme.titleLarge, s.onSurface);
+  chip_->setIcon(projects::homeIcon(QStringLiteral("link"), s.onSecondaryContainer, 16));
+  chip_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px;"
+                                      " padding: 4px 10px; }")
+                           .arg(s.secondaryContainer.name(), s.onSecondaryContainer.name()));
+}
+
+void BoardDetailScreen::setTheme(const ThemeData& theme) {
+  theme_ = theme;
+  applyBarLook();
+  for (IconButton* b : {back_, manageLinks_, shortcuts_, help_}) b->setTheme(theme_);
+  canvas_->setTheme(theme_);
+  styleBoardsFloatingButton(fab_, QStringLiteral("add_photo_alternate"), theme_);
+  styleBoardsFloatingButton(noteFab_, QStringLiteral("sticky_note_2"), theme_);
 }
 
 void BoardDetailScreen::setInputs(IdeaBoardEntity board, std::vector<IdeaBoardPinEntity> pins,

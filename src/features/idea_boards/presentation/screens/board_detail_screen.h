@@ -70,6 +70,8 @@ class BoardDetailScreen : public QWidget {
                  std::vector<CanvasDrawingEntity> drawings);
 
   const IdeaBoardEntity& board() const { return board_; }
+  // A switched look, in place: the canvas keeps its view, tool and typed text.
+  void setTheme(const ThemeData& theme);
   CanvasBoardWidget* canvas() const { return canvas_; }
   QLabel* titleLabel() const { return title_; }
   QPushButton* linkedChip() const { return chip_; }
@@ -85,6 +87,7 @@ class BoardDetailScreen : public QWidget {
 
  private:
   void showBar(const std::vector<IdeaBoardLinkEntity>& links);
+  void applyBarLook();
 
   IdeaBoardEntity board_;
   BoardDetailCallbacks callbacks_;

@@ -27,18 +27,22 @@ constexpr int kCardFooter = 64;
 }  // namespace
 
 QPushButton* boardsFloatingButton(const QString& icon, const QString& tooltip, const ThemeData& theme, QWidget* parent) {
-  const ColorScheme s = projects::schemeOf(theme);
   auto* fab = new QPushButton(parent);
   fab->setToolTip(tooltip);
   fab->setAccessibleName(tooltip);
-  fab->setIcon(projects::homeIcon(icon, s.onPrimaryContainer, 24));
   fab->setIconSize({24, 24});
   fab->setFixedSize(56, 56);
   fab->setCursor(Qt::PointingHandCursor);
+  styleBoardsFloatingButton(fab, icon, theme);
+  return fab;
+}
+
+void styleBoardsFloatingButton(QPushButton* fab, const QString& icon, const ThemeData& theme) {
+  const ColorScheme s = projects::schemeOf(theme);
+  fab->setIcon(projects::homeIcon(icon, s.onPrimaryContainer, 24));
   fab->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 16px; }"
                                     "QPushButton:hover { background: %2; }")
                          .arg(s.primaryContainer.name(), s.primaryContainer.darker(106).name()));
-  return fab;
 }
 
 QString boardItemCountText(std::int64_t count) {
@@ -90,6 +94,17 @@ void BoardCard::resizeEvent(QResizeEvent* event) {
   count_->setGeometry(12, footerTop + 34, textWidth, 18);
 }
 
+void BoardCard::setTheme(const ThemeData& theme) {
+  theme_ = theme;
+  const ColorScheme s = projects::schemeOf(theme_);
+  projects::styleLabel(title_, theme_.textTheme.titleSmall, s.onSurface, 600);
+  projects::styleLabel(count_, theme_.textTheme.bodySmall, s.onSurfaceVariant);
+  menu_->setTheme(theme_);
+  rename_->setIcon(projects::homeIcon(QStringLiteral("edit"), s.onSurface));
+  delete_->setIcon(projects::homeIcon(QStringLiteral("delete"), s.onSurface));
+  update();
+}
+
 void BoardCard::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
@@ -127,7 +142,6 @@ void BoardCard::keyPressEvent(QKeyEvent* event) {
 BoardsListScreen::BoardsListScreen(BoardsListCallbacks callbacks, const ThemeData& theme, QWidget* parent)
     : QWidget(parent), callbacks_(std::move(callbacks)), theme_(theme) {
   setObjectName(QStringLiteral("boardsListScreen"));
-  const ColorScheme s = projects::schemeOf(theme_);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -136,7 +150,7 @@ BoardsListScreen::BoardsListScreen(BoardsListCallbacks callbacks, const ThemeDat
   auto* bar = new QHBoxLayout(appBar);
   bar->setContentsMargins(16, 0, 8, 0);
   auto* title = new QLabel(QStringLiteral("Idea Boards"), appBar);
-  projects::styleLabel(title, theme_.textTheme.titleLarge, s.onSurface);
+  title_ = title;
   projects::markAccessibleHeading(title);
   help_ = new IconButton(QStringLiteral("help_outline"), false, QStringLiteral("Help"), theme_, appBar);
   connect(help_, &QAbstractButton::clicked, this, [this] {
@@ -158,18 +172,15 @@ BoardsListScreen::BoardsListScreen(BoardsListCallbacks callbacks, const ThemeDat
   auto* emptyColumn = new QVBoxLayout(empty_);
   emptyColumn->setAlignment(Qt::AlignCenter);
   emptyColumn->setSpacing(12);
-  auto* icon = new QLabel(empty_);
-  icon->setPixmap(projects::homeIcon(QStringLiteral("dashboard"), s.onSurfaceVariant, 80).pixmap(80, 80));
-  projects::markDecorative(icon);
-  emptyColumn->addWidget(icon, 0, Qt::AlignHCenter);
-  auto* heading = new QLabel(QStringLiteral("No idea boards yet"), empty_);
-  projects::styleLabel(heading, theme_.textTheme.titleLarge, s.onSurface);
-  emptyColumn->addWidget(heading, 0, Qt::AlignHCenter);
-  auto* text = new QLabel(QStringLiteral("Collect visual inspiration for your characters, locations, and scenes."), empty_);
-  text->setAlignment(Qt::AlignCenter);
-  text->setWordWrap(true);
-  projects::styleLabel(text, theme_.textTheme.bodyMedium, s.onSurfaceVariant);
-  emptyColumn->addWidget(text, 0, Qt::AlignHCenter);
+  emptyIcon_ = new QLabel(empty_);
+  projects::markDecorative(emptyIcon_);
+  emptyColumn->addWidget(emptyIcon_, 0, Qt::AlignHCenter);
+  emptyHeading_ = new QLabel(QStringLiteral("No idea boards yet"), empty_);
+  emptyColumn->addWidget(emptyHeading_, 0, Qt::AlignHCenter);
+  emptyText_ = new QLabel(QStringLiteral("Collect visual inspiration for your characters, locations, and scenes."), empty_);
+  emptyText_->setAlignment(Qt::AlignCenter);
+  emptyText_->setWordWrap(true);
+  emptyColumn->addWidget(emptyText_, 0, Qt::AlignHCenter);
   createBoard_ = projects::dialogButton(QStringLiteral("Create Board"), projects::ButtonLook::filled, theme_, empty_, "add");
   connect(createBoard_, &QPushButton::clicked, this, [this] {
     if (callbacks_.onCreate) callbacks_.onCreate();
@@ -182,7 +193,25 @@ BoardsListScreen::BoardsListScreen(BoardsListCallbacks callbacks, const ThemeDat
   connect(fab_, &QPushButton::clicked, this, [this] {
     if (callbacks_.onCreate) callbacks_.onCreate();
   });
+  applyLook();
   setBoards({});
+}
+
+void BoardsListScreen::setTheme(const ThemeData& theme) {
+  theme_ = theme;
+  applyLook();
+  projects::styleDialogButton(createBoard_, projects::ButtonLook::filled, theme_, "add");
+  styleBoardsFloatingButton(fab_, QStringLiteral("add"), theme_);
+  help_->setTheme(theme_);
+  for (BoardCard* card : cards_) card->setTheme(theme_);
+}
+
+void BoardsListScreen::applyLook() {
+  const ColorScheme s = projects::schemeOf(theme_);
+  projects::styleLabel(title_, theme_.textTheme.titleLarge, s.onSurface);
+  emptyIcon_->setPixmap(projects::homeIcon(QStringLiteral("dashboard"), s.onSurfaceVariant, 80).pixmap(80, 80));
+  projects::styleLabel(emptyHeading_, theme_.textTheme.titleLarge, s.onSurface);
+  projects::styleLabel(emptyText_, theme_.textTheme.bodyMedium, s.onSurfaceVariant);
 }
 
 int BoardsListScreen::columnsFor(int width) {

@@ -26,6 +26,8 @@ namespace tellwick::idea_boards {
 
 // The round floating button of the board screens.
 QPushButton* boardsFloatingButton(const QString& icon, const QString& tooltip, const ThemeData& theme, QWidget* parent);
+// Its colours in `theme` (a switched look).
+void styleBoardsFloatingButton(QPushButton* fab, const QString& icon, const ThemeData& theme);
 
 // "<n> item" for exactly one, "<n> items" otherwise.
 QString boardItemCountText(std::int64_t count);
@@ -38,6 +40,7 @@ class BoardCard : public QFrame {
             std::function<void()> onDelete, const ThemeData& theme, QWidget* parent = nullptr);
 
   const IdeaBoardEntity& board() const { return board_; }
+  void setTheme(const ThemeData& theme);
   QLabel* titleLabel() const { return title_; }
   QLabel* countLabel() const { return count_; }
   QAction* renameAction() const { return rename_; }
@@ -80,6 +83,9 @@ class BoardsListScreen : public QWidget {
   BoardsListScreen(BoardsListCallbacks callbacks, const ThemeData& theme, QWidget* parent = nullptr);
 
   void setBoards(std::vector<IdeaBoardEntity> boards);
+  // A switched look, in place: the cards, the scroll and the focus stay.
+  void setTheme(const ThemeData& theme);
+  QLabel* titleLabel() const { return title_; }
   const std::vector<BoardCard*>& cards() const { return cards_; }
   QWidget* emptyState() const { return empty_; }
   QPushButton* createBoardButton() const { return createBoard_; }
@@ -93,6 +99,7 @@ class BoardsListScreen : public QWidget {
 
  private:
   void placeCards();
+  void applyLook();
 
   BoardsListCallbacks callbacks_;
   ThemeData theme_;
@@ -101,6 +108,10 @@ class BoardsListScreen : public QWidget {
   QScrollArea* scroll_ = nullptr;
   QWidget* grid_ = nullptr;
   QWidget* empty_ = nullptr;
+  QLabel* title_ = nullptr;
+  QLabel* emptyIcon_ = nullptr;
+  QLabel* emptyHeading_ = nullptr;
+  QLabel* emptyText_ = nullptr;
   QPushButton* createBoard_ = nullptr;
   QPushButton* fab_ = nullptr;
   IconButton* help_ = nullptr;

@@ -237,6 +237,21 @@ void CanvasBoardWidget::refreshDrawingLayer() {
   drawingCache_.setDrawings(shapes, this, [this] { update(); });
 }
 
+void CanvasBoardWidget::setTheme(const ThemeData& theme) {
+  const QColor oldInk = inkColor();
+  theme_ = theme;
+  // Colours the writer never picked are the look's ink, and follow it.
+  if (drawingColor_ == oldInk) drawingColor_ = inkColor();
+  if (textColor_ == oldInk) textColor_ = inkColor();
+  pinCards_.clear();
+  for (IconButton* b : {zoomIn_, zoomOut_, resetZoom_, fitToPins_}) b->setTheme(theme_);
+  projects::styleLabel(zoomLabel_, theme_.textTheme.labelSmall, projects::schemeOf(theme_).onSurface);
+  toolbar_->setTheme(theme_);
+  updateToolbar();
+  placeTextEditor();
+  update();
+}
+
 QColor CanvasBoardWidget::inkColor() const { return projects::schemeOf(theme_).onSurface; }
 
 std::string CanvasBoardWidget::storedDrawingColor() const {

@@ -77,6 +77,8 @@ class CanvasBoardWidget : public QWidget {
   // New records from the workspace; pins under a drag keep their layout.
   void setInputs(IdeaBoardEntity board, std::vector<IdeaBoardPinEntity> pins,
                  std::vector<CanvasDrawingEntity> drawings);
+  // A switched look, in place: the view, the tool and typed text stay.
+  void setTheme(const ThemeData& theme);
 
   // The view.
   const QTransform& viewTransform() const { return input_.transform(); }

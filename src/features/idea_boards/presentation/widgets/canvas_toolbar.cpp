@@ -124,6 +124,11 @@ void CanvasToolButton::setIconName(const QString& icon) {
   update();
 }
 
+void CanvasToolButton::setTheme(const ThemeData& theme) {
+  theme_ = theme;
+  update();
+}
+
 void CanvasToolButton::setActive(bool active) {
   if (active_ == active) return;
   active_ = active;
@@ -159,6 +164,11 @@ ColorSwatchButton::ColorSwatchButton(std::optional<QColor> color, int diameter, 
 
 void ColorSwatchButton::setColor(std::optional<QColor> color) {
   color_ = color;
+  update();
+}
+
+void ColorSwatchButton::setTheme(const ThemeData& theme) {
+  theme_ = theme;
   update();
 }
 
@@ -266,10 +276,7 @@ CanvasToolbar::CanvasToolbar(CanvasToolbarCallbacks callbacks, const ThemeData& 
     : QFrame(parent), callbacks_(std::move(callbacks)), theme_(theme) {
   setObjectName(QStringLiteral("canvasToolbar"));
   setAccessibleName(QStringLiteral("Drawing tools"));
-  const ColorScheme s = projects::schemeOf(theme_);
-  setStyleSheet(QStringLiteral("#canvasToolbar { background: %1; border-radius: 12px; border: 1px solid %2; }")
-                    .arg((s.surfaceContainerHigh.isValid() ? s.surfaceContainerHigh : s.surface).name(),
-                         s.outlineVariant.name()));
+  applyFrameLook();
   const auto tool = [&](const QString& icon, const QString& tip, CanvasTool t) {
     auto* b = new CanvasToolButton(icon, tip, theme_, this);
     connect(b, &QAbstractButton::clicked, this, [this, t] {
@@ -371,6 +378,21 @@ CanvasToolButton* CanvasToolbar::toolButton(CanvasTool tool) const {
     case CanvasTool::eraser: return eraser_;
     default: return shapes_;
   }
+}
+
+void CanvasToolbar::applyFrameLook() {
+  const ColorScheme s = projects::schemeOf(theme_);
+  setStyleSheet(QStringLiteral("#canvasToolbar { background: %1; border-radius: 12px; border: 1px solid %2; }")
+                    .arg((s.surfaceContainerHigh.isValid() ? s.surfaceContainerHigh : s.surface).name(),
+                         s.outlineVariant.name()));
+}
+
+void CanvasToolbar::setTheme(const ThemeData& theme) {
+  theme_ = theme;
+  applyFrameLook();
+  for (CanvasToolButton* b : findChildren<CanvasToolButton*>(Qt::FindDirectChildrenOnly)) b->setTheme(theme);
+  for (ColorSwatchButton* b : findChildren<ColorSwatchButton*>(Qt::FindDirectChildrenOnly)) b->setTheme(theme);
+  rebuildLayout();
 }
 
 void CanvasToolbar::rebuildLayout() {

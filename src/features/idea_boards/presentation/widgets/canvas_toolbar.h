@@ -48,6 +48,7 @@ class CanvasToolButton : public QAbstractButton {
   CanvasToolButton(const QString& icon, const QString& tooltip, const ThemeData& theme, QWidget* parent = nullptr);
   void setIconName(const QString& icon);
   QString iconName() const { return icon_; }
+  void setTheme(const ThemeData& theme);
   void setActive(bool active);
   bool isActive() const { return active_; }
   QSize sizeHint() const override { return {36, 36}; }
@@ -69,6 +70,7 @@ class ColorSwatchButton : public QAbstractButton {
   ColorSwatchButton(std::optional<QColor> color, int diameter, const ThemeData& theme, QWidget* parent = nullptr);
   void setColor(std::optional<QColor> color);
   const std::optional<QColor>& color() const { return color_; }
+  void setTheme(const ThemeData& theme);
   void setSelected(bool selected);
   bool isSelected() const { return selected_; }
   // The sweep of hues of "Custom...".
@@ -139,6 +141,8 @@ class CanvasToolbar : public QFrame {
   CanvasToolbar(CanvasToolbarCallbacks callbacks, const ThemeData& theme, QWidget* parent = nullptr);
 
   void setInputs(const CanvasToolbarInputs& inputs);
+  // A switched look, in place; popups opened later take it too.
+  void setTheme(const ThemeData& theme);
   // Horizontal on a mobile-wide window, vertical otherwise.
   void setHorizontal(bool horizontal);
   bool isHorizontal() const { return horizontal_; }
@@ -171,6 +175,7 @@ class CanvasToolbar : public QFrame {
 
  private:
   void rebuildLayout();
+  void applyFrameLook();
   void chooseColor(bool forText, const QColor& color);
   void chooseShape(CanvasTool shape);
   QFrame* makePopup(int width);

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/accessibility/keyboard_shortcuts_dialog.h"
@@ -37,13 +38,14 @@ PlotGridScreenContent::PlotGridScreenContent(QString projectId, std::shared_ptr<
   auto* bar = new QHBoxLayout(appBar);
   bar->setContentsMargins(16, 0, 8, 0);
   bar->setSpacing(4);
-  auto* title = new QLabel(QStringLiteral("Plot Grid"), appBar);
-  projects::styleLabel(title, theme.textTheme.titleLarge, scheme.onSurface);
+  title_ = new QLabel(QStringLiteral("Plot Grid"), appBar);
+  title_->setObjectName(QStringLiteral("plotGridTitle"));
+  projects::styleLabel(title_, theme.textTheme.titleLarge, scheme.onSurface);
   add_ = new IconButton(QStringLiteral("add"), false, QStringLiteral("Add Plotline"), theme, appBar);
   manage_ = new IconButton(QStringLiteral("list"), false, QStringLiteral("Manage Plotlines"), theme, appBar);
   shortcuts_ = new IconButton(QStringLiteral("keyboard"), true, QStringLiteral("Keyboard Shortcuts"), theme, appBar);
   help_ = new IconButton(QStringLiteral("help_outline"), false, QStringLiteral("Help"), theme, appBar);
-  bar->addWidget(title, 1);
+  bar->addWidget(title_, 1);
   for (IconButton* b : {add_, manage_, shortcuts_, help_}) bar->addWidget(b);
   column->addWidget(appBar);
   connect(add_, &QAbstractButton::clicked, this, &PlotGridScreenContent::addPlotline);
@@ -58,17 +60,18 @@ PlotGridScreenContent::PlotGridScreenContent(QString projectId, std::shared_ptr<
   views_->addWidget(nothing_);
   loading_ = new QWidget(stack);
   auto* loadingColumn = new QVBoxLayout(loading_);
-  loadingColumn->addWidget(new LoadingSpinner(scheme.primary, loading_), 0, Qt::AlignCenter);
+  spinner_ = new LoadingSpinner(scheme.primary, loading_);
+  loadingColumn->addWidget(spinner_, 0, Qt::AlignCenter);
   views_->addWidget(loading_);
   error_ = new QWidget(stack);
   auto* errorColumn = new QVBoxLayout(error_);
   errorColumn->setAlignment(Qt::AlignCenter);
   errorColumn->setSpacing(16);
-  auto* errorIcon = formIconLabel(QStringLiteral("error_outline"), 48, error_);
-  QPalette errorPalette = errorIcon->palette();
+  errorIcon_ = formIconLabel(QStringLiteral("error_outline"), 48, error_);
+  QPalette errorPalette = errorIcon_->palette();
   errorPalette.setColor(QPalette::WindowText, scheme.error);
-  errorIcon->setPalette(errorPalette);
-  errorColumn->addWidget(errorIcon, 0, Qt::AlignHCenter);
+  errorIcon_->setPalette(errorPalette);
+  errorColumn->addWidget(errorIcon_, 0, Qt::AlignHCenter);
   errorMessage_ = new QLabel(error_);
   errorMessage_->setTextFormat(Qt::PlainText);
   projects::styleLabel(errorMessage_, theme.textTheme.bodyMedium, scheme.onSurface);
@@ -102,6 +105,20 @@ PlotGridScreenContent::PlotGridScreenContent(QString projectId, std::shared_ptr<
 }
 
 PlotGridScreenContent::~PlotGridScreenContent() = default;
+
+void PlotGridScreenContent::setTheme(const ThemeData& theme) {
+  theme_ = theme;
+  const ColorScheme scheme = projects::schemeOf(theme);
+  projects::styleLabel(title_, theme.textTheme.titleLarge, scheme.onSurface);
+  for (IconButton* b : {add_, manage_, shortcuts_, help_}) b->setTheme(theme);
+  spinner_->setColor(scheme.primary);
+  QPalette errorPalette = errorIcon_->palette();
+  errorPalette.setColor(QPalette::WindowText, scheme.error);
+  errorIcon_->setPalette(errorPalette);
+  projects::styleLabel(errorMessage_, theme.textTheme.bodyMedium, scheme.onSurface);
+  projects::styleDialogButton(retry_, projects::ButtonLook::filled, theme, "refresh");
+  grid_->setTheme(theme);
+}
 
 QWidget* PlotGridScreenContent::currentView() const { return views_->currentWidget(); }
 
@@ -157,6 +174,7 @@ PlotGridScreen::PlotGridScreen(QString projectId, PlotGridScreenServices service
   setAccessibleName(QStringLiteral("Plot Grid"));
   bloc_ = services.createBloc ? services.createBloc() : nullptr;
   const ThemeData theme = currentAppTheme(services.theme);
+  theme_ = theme;
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   content_ = new PlotGridScreenContent(projectId, bloc_, std::move(services), theme, this);
@@ -165,6 +183,24 @@ PlotGridScreen::PlotGridScreen(QString projectId, PlotGridScreenServices service
 }
 
 PlotGridScreen::~PlotGridScreen() { bloc_->close(); }
+
+bool PlotGridScreen::event(QEvent* event) {
+  // The root applies a switched look through the palette; the colours baked
+  // into the screen's parts are set again in place, so nothing on it is lost.
+  // Later, since Qt is still handing the change to the screen's children.
+  if ((event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange) &&
+      !themeRefreshPending_) {
+    themeRefreshPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+      themeRefreshPending_ = false;
+      const ThemeData next = currentAppTheme(content_->services().theme);
+      if (next == theme_) return;
+      theme_ = next;
+      content_->setTheme(theme_);
+    });
+  }
+  return QWidget::event(event);
+}
 
 void PlotGridScreen::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);

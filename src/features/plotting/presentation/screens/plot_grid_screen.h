@@ -21,6 +21,7 @@ class QStackedLayout;
 
 namespace tellwick {
 class IconButton;
+class LoadingSpinner;
 }
 
 namespace tellwick::tutorials {
@@ -64,6 +65,9 @@ class PlotGridScreenContent : public QWidget {
 
   void addPlotline();
   void managePlotlines();
+  // A switched look, in place: the grid, its scroll and open dialogs stay.
+  void setTheme(const ThemeData& theme);
+  QLabel* title() const { return title_; }
 
  private:
   void showState(const PlotGridState& state);
@@ -73,6 +77,9 @@ class PlotGridScreenContent : public QWidget {
   PlotGridScreenServices services_;
   ThemeData theme_;
   Subscription states_;
+  QLabel* title_ = nullptr;
+  LoadingSpinner* spinner_ = nullptr;
+  QLabel* errorIcon_ = nullptr;
   IconButton* add_ = nullptr;
   IconButton* manage_ = nullptr;
   IconButton* shortcuts_ = nullptr;
@@ -97,10 +104,13 @@ class PlotGridScreen : public QWidget {
   PlotGridBloc& bloc() const { return *bloc_; }
 
  protected:
+  bool event(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
   std::shared_ptr<PlotGridBloc> bloc_;
+  ThemeData theme_;
+  bool themeRefreshPending_ = false;
   PlotGridScreenContent* content_ = nullptr;
   bool moverSet_ = false;
 };

@@ -141,8 +141,8 @@ TimelineScreen::TimelineScreen(QString projectId, TimelineScreenServices service
   body_ = new QStackedWidget(this);
   loadingView_ = new QWidget(body_);
   auto* loadingColumn = new QVBoxLayout(loadingView_);
-  auto* loadingSpinner = new LoadingSpinner(theme().colorScheme.primary, loadingView_, 40);
-  loadingColumn->addWidget(loadingSpinner, 0, Qt::AlignCenter);
+  loadingSpinner_ = new LoadingSpinner(theme().colorScheme.primary, loadingView_, 40);
+  loadingColumn->addWidget(loadingSpinner_, 0, Qt::AlignCenter);
   errorView_ = buildErrorView();
   emptyView_ = buildEmptyView();
   TimelineCanvasCallbacks callbacks;
@@ -188,6 +188,49 @@ TimelineScreen::TimelineScreen(QString projectId, TimelineScreenServices service
   loadSourceData();
   subscribeToSourceDataChanges();
   loadCalendars();
+  render();
+  shownTheme_ = theme();
+}
+
+bool TimelineScreen::event(QEvent* event) {
+  // The root applies a switched look through the palette. Later, since Qt is
+  // still handing the change to the screen's children.
+  if ((event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange) &&
+      !themeRefreshPending_) {
+    themeRefreshPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+      themeRefreshPending_ = false;
+      refreshTheme();
+    });
+  }
+  return QWidget::event(event);
+}
+
+void TimelineScreen::refreshTheme() {
+  const ThemeData next = theme();
+  if (next == shownTheme_) return;
+  shownTheme_ = next;
+  // The bar and the error and empty pages hold nothing typed: made again in
+  // the new look. The rest takes it in place, keeping scroll and filters.
+  QWidget* oldBar = appBar_;
+  appBar_ = buildAppBar();
+  static_cast<QVBoxLayout*>(layout())->replaceWidget(oldBar, appBar_);
+  oldBar->deleteLater();
+  const auto replacePage = [this](QWidget*& page, QWidget* fresh) {
+    const bool current = body_->currentWidget() == page;
+    body_->insertWidget(body_->indexOf(page), fresh);
+    if (current) body_->setCurrentWidget(fresh);
+    body_->removeWidget(page);
+    page->deleteLater();
+    page = fresh;
+  };
+  QWidget* errorPage = buildErrorView();
+  replacePage(errorView_, errorPage);
+  QWidget* emptyPage = buildEmptyView();
+  replacePage(emptyView_, emptyPage);
+  loadingSpinner_->setColor(next.colorScheme.primary);
+  canvas_->setTheme(next);
+  projects::styleDialogButton(static_cast<QPushButton*>(fab_), projects::ButtonLook::filled, next, "add");
   render();
 }
 

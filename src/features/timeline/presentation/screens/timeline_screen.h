@@ -39,6 +39,7 @@ class QToolButton;
 
 namespace tellwick {
 class AppSnackBar;
+class LoadingSpinner;
 }
 namespace tellwick::database {
 class AppDatabase;
@@ -175,6 +176,7 @@ class TimelineScreen : public QWidget {
   QStackedWidget* body() const { return body_; }
 
  protected:
+  bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
@@ -196,6 +198,8 @@ class TimelineScreen : public QWidget {
   void showInlineCreateError(const char* kind, const std::string& error);
   const TimelineLoaded* loaded() const;
   ThemeData theme() const;
+  // A switched look on screen reaches the screen's parts.
+  void refreshTheme();
 
   QString projectId_;
   TimelineScreenServices services_;
@@ -215,6 +219,8 @@ class TimelineScreen : public QWidget {
   std::optional<calendar::CalendarSystemEntity> defaultCalendar_;
   int sourceLoads_ = 0;
   bool tutorialAsked_ = false;
+  ThemeData shownTheme_;
+  bool themeRefreshPending_ = false;
 
   std::unique_ptr<database::ProjectDocumentList> documentList_;
   Subscription blocSubscription_;
@@ -238,6 +244,7 @@ class TimelineScreen : public QWidget {
   QWidget* errorView_ = nullptr;
   QLabel* errorMessage_ = nullptr;
   QWidget* loadingView_ = nullptr;
+  LoadingSpinner* loadingSpinner_ = nullptr;
   QWidget* emptyView_ = nullptr;
   TimelineTracksCanvas* canvas_ = nullptr;
   QWidget* filteredPage_ = nullptr;

@@ -146,24 +146,18 @@ PlotGridWidget::PlotGridWidget(std::string projectId, const ThemeData& theme, Pl
   setObjectName(QStringLiteral("plotGridWidget"));
   pages_ = new QStackedLayout(this);
 
-  const ColorScheme scheme = projects::schemeOf(theme);
   emptyPage_ = new QWidget(this);
   auto* empty = new QVBoxLayout(emptyPage_);
   empty->setAlignment(Qt::AlignCenter);
   empty->setSpacing(0);
   emptyIcon_ = formIconLabel(QStringLiteral("grid_on"), 64, emptyPage_);
-  QPalette iconPalette = emptyIcon_->palette();
-  iconPalette.setColor(QPalette::WindowText, emptyIconTint(scheme.primary, 77));
-  emptyIcon_->setPalette(iconPalette);
   empty->addWidget(emptyIcon_, 0, Qt::AlignHCenter);
   empty->addSpacing(16);
   emptyTitle_ = new QLabel(emptyPage_);
-  projects::styleLabel(emptyTitle_, theme.textTheme.titleMedium, scheme.onSurface);
   emptyTitle_->setAlignment(Qt::AlignCenter);
   empty->addWidget(emptyTitle_, 0, Qt::AlignHCenter);
   empty->addSpacing(8);
   emptyHint_ = new QLabel(emptyPage_);
-  projects::styleLabel(emptyHint_, theme.textTheme.bodySmall, scheme.onSurfaceVariant);
   emptyHint_->setAlignment(Qt::AlignCenter);
   empty->addWidget(emptyHint_, 0, Qt::AlignHCenter);
   empty->addSpacing(16);
@@ -182,10 +176,6 @@ PlotGridWidget::PlotGridWidget(std::string projectId, const ThemeData& theme, Pl
   corner_ = new QLabel(QStringLiteral("Scenes / Plotlines"), gridPage_);
   corner_->setObjectName(QStringLiteral("plotGridCorner"));
   corner_->setAlignment(Qt::AlignCenter);
-  corner_->setFont(look_.corner);
-  corner_->setStyleSheet(QStringLiteral("#plotGridCorner { background: %1; color: %2; border-right: 1px solid %3; "
-                                        "border-bottom: 1px solid %3; }")
-                             .arg(look_.surface.name(), look_.onSurface.name(), look_.divider.name(QColor::HexArgb)));
   body_ = new PlotGridBody(&model_, gridPage_);
   headers_ = new PlotGridHeaderStrip(&model_, body_->horizontalScrollBar());
   headerFade_ = new ScrollFadeOverlay(body_->horizontalScrollBar(), headers_, 24, gridPage_);
@@ -214,8 +204,31 @@ PlotGridWidget::PlotGridWidget(std::string projectId, const ThemeData& theme, Pl
   connect(column_, &PlotGridSceneColumn::rowMoved, this, [this](int from, int to) {
     if (actions_.scenesReordered) actions_.scenesReordered(from, to);
   });
+  applyColours();
   applyMetrics();
   showState();
+}
+
+void PlotGridWidget::setTheme(const ThemeData& theme) {
+  theme_ = theme;
+  look_ = PlotGridLook::of(theme);
+  applyColours();
+  lookApplied_ = false;
+  applyMetrics();
+}
+
+void PlotGridWidget::applyColours() {
+  const ColorScheme scheme = projects::schemeOf(theme_);
+  QPalette iconPalette = emptyIcon_->palette();
+  iconPalette.setColor(QPalette::WindowText, emptyIconTint(scheme.primary, 77));
+  emptyIcon_->setPalette(iconPalette);
+  projects::styleLabel(emptyTitle_, theme_.textTheme.titleMedium, scheme.onSurface);
+  projects::styleLabel(emptyHint_, theme_.textTheme.bodySmall, scheme.onSurfaceVariant);
+  projects::styleDialogButton(emptyButton_, projects::ButtonLook::filled, theme_, "add");
+  corner_->setFont(look_.corner);
+  corner_->setStyleSheet(QStringLiteral("#plotGridCorner { background: %1; color: %2; border-right: 1px solid %3; "
+                                        "border-bottom: 1px solid %3; }")
+                             .arg(look_.surface.name(), look_.onSurface.name(), look_.divider.name(QColor::HexArgb)));
 }
 
 void PlotGridWidget::keepInStep(QScrollBar* from, QScrollBar* to) {

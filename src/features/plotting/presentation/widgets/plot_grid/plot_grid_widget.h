@@ -88,6 +88,8 @@ class PlotGridWidget : public QWidget {
 
   void setContents(const std::vector<PlotlineEntity>& plotlines, const std::vector<PlotPointEntity>& plotPoints,
                    const std::vector<binder::DocumentEntity>& scenes);
+  // A switched look, in place: contents, scroll positions and an open cell dialog stay.
+  void setTheme(const ThemeData& theme);
 
   const PlotGridModel& model() const { return model_; }
   const PlotGridMetrics& metrics() const { return metrics_; }
@@ -110,6 +112,7 @@ class PlotGridWidget : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
+  void applyColours();
   void applyMetrics();
   void showState();
   void keepInStep(QScrollBar* from, QScrollBar* to);
