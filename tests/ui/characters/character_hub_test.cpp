@@ -69,7 +69,7 @@ class CharacterHubTest : public tellwick::testing::TempDirTest {
     CharacterHubServices services;
     services.characters = characters_;
     services.relationships = relationships_;
-    services.theme = [] { return AppTheme::lightTheme(); };
+    services.theme = [this] { return look_; };
     services.images = images_;
     services.openProfile = [this](const QString& id, std::function<void()> onPopped) {
       opened_ << id;
@@ -140,6 +140,7 @@ class CharacterHubTest : public tellwick::testing::TempDirTest {
   std::shared_ptr<RelationshipRepositoryImpl> relationships_;
   std::shared_ptr<ImageCache> images_;
   std::unique_ptr<CharacterHubWrapper> hub_;
+  ThemeData look_ = AppTheme::lightTheme();
   QStringList opened_;
   std::function<void()> popProfile_;
 };
@@ -220,6 +221,42 @@ TEST_F(CharacterHubTest, TheSearchLooksAtNamesAndFullNamesAndTheChipsAtRoles) {
   EXPECT_THAT(shownNames(), ElementsAre("Alice", "Edda", "Eve"));
   EXPECT_TRUE(hub.viewToggle()->segment(1)->isEnabled());
   EXPECT_EQ(hub.viewToggle()->segment(1)->text(), "Map");
+}
+
+TEST_F(CharacterHubTest, ASwitchedLookReachesTheTitleTheCardsAndTheSearchInPlace) {
+  add("Ann", CharacterRole::protagonist);
+  add("Annabel");
+  add("Bob");
+  CharacterHubWrapper& hub = open();
+  ASSERT_EQ(hub.shownPage(), "list");
+  QTest::keyClicks(hub.searchField(), "ann");
+  ASSERT_THAT(shownNames(), ElementsAre("Ann", "Annabel"));
+
+  // The root switches the look through the application's palette.
+  look_ = AppTheme::darkTheme();
+  applyTheme(*qApp, look_);
+  QEvent change(QEvent::ApplicationPaletteChange);
+  QCoreApplication::sendEvent(&hub, &change);
+  QApplication::processEvents();
+  QApplication::processEvents();
+  const ColorScheme& dark = look_.colorScheme;
+  QLabel* title = nullptr;
+  for (QLabel* l : hub.findChildren<QLabel*>()) {
+    if (l->text() == "Characters" && l->isVisible()) title = l;
+  }
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->palette().color(QPalette::WindowText).rgb(), look_.textTheme.titleLarge.color.rgb());
+  CharacterCardList* list = hub.cardList();
+  const QImage cards = list->viewport()->grab().toImage();
+  const qreal dpr = cards.devicePixelRatio();
+  const QRect card = list->cardRect(0);
+  EXPECT_EQ(cards.pixelColor(QPoint(card.left() + 8, card.center().y()) * dpr).rgb(), dark.surfaceContainerLow.rgb());
+  EXPECT_EQ(cards.pixelColor(QPoint(4, cards.height() / dpr - 4) * dpr).rgb(), dark.surface.rgb());
+  EXPECT_TRUE(hub.searchField()->styleSheet().contains(dark.onSurface.name()));
+  // What the writer typed and what the list shows stay.
+  EXPECT_EQ(hub.searchField()->text(), "ann");
+  EXPECT_EQ(hub.shownPage(), "list");
+  EXPECT_THAT(shownNames(), ElementsAre("Ann", "Annabel"));
 }
 
 TEST_F(CharacterHubTest, DeletingAsksFirstAndKeepsTheRelationshipsOrTheCharacterWhenItFails) {

@@ -1,5 +1,6 @@
 #include "features/characters/presentation/screens/character_hub_wrapper.h"
 
+#include <QAction>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -137,6 +138,7 @@ QWidget* CharacterHubWrapper::buildAppBar(bool withActions) {
   auto* title = new QLabel(QStringLiteral("Characters"), appBar);
   title->setTextFormat(Qt::PlainText);
   projects::styleLabel(title, theme_.textTheme.titleLarge, theme_.colorScheme.onSurface);
+  titles_.push_back(title);
   bar->addWidget(title, 1);
   if (!withActions) return appBar;
   toggle_ = new SegmentedButton({{QStringLiteral("List"), QStringLiteral("list")},
@@ -159,7 +161,8 @@ QWidget* CharacterHubWrapper::buildLoadingPage() {
   column->setContentsMargins(0, 0, 0, 0);
   column->addWidget(buildAppBar(false));
   column->addStretch(1);
-  column->addWidget(new LoadingSpinner(theme_.colorScheme.primary, page), 0, Qt::AlignCenter);
+  spinner_ = new LoadingSpinner(theme_.colorScheme.primary, page);
+  column->addWidget(spinner_, 0, Qt::AlignCenter);
   column->addStretch(1);
   return page;
 }
@@ -171,7 +174,8 @@ QWidget* CharacterHubWrapper::buildErrorPage() {
   column->setContentsMargins(0, 0, 0, 0);
   column->addWidget(buildAppBar(false));
   column->addStretch(1);
-  column->addWidget(hubIconLabel(QStringLiteral("error_outline"), s.error, 64, page), 0, Qt::AlignCenter);
+  errorIcon_ = hubIconLabel(QStringLiteral("error_outline"), s.error, 64, page);
+  column->addWidget(errorIcon_, 0, Qt::AlignCenter);
   column->addSpacing(16);
   errorLabel_ = hubTextLabel({}, theme_.textTheme.titleMedium, s.onSurface, page);
   errorLabel_->setContentsMargins(24, 0, 24, 0);
@@ -202,18 +206,14 @@ QWidget* CharacterHubWrapper::buildListPage() {
   listBody_->addWidget(filledState_);
   column->addWidget(listBody_, 1);
 
-  const ColorScheme& s = theme_.colorScheme;
   fab_ = new QPushButton(page);
   fab_->setObjectName(QStringLiteral("addCharacterFab"));
   fab_->setToolTip(QStringLiteral("Add Character"));
   fab_->setAccessibleName(QStringLiteral("Add Character"));
-  fab_->setIcon(projects::homeIcon(QStringLiteral("person_add"), s.onPrimaryContainer, 24));
   fab_->setIconSize({24, 24});
   fab_->setFixedSize(56, 56);
   fab_->setCursor(Qt::PointingHandCursor);
-  fab_->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 16px; }"
-                                     "QPushButton:hover { background: %2; }")
-                          .arg(s.primaryContainer.name(), s.primaryContainer.darker(106).name()));
+  styleFab();
   connect(fab_, &QPushButton::clicked, this, &CharacterHubWrapper::createNewCharacter);
   return page;
 }
@@ -224,13 +224,15 @@ QWidget* CharacterHubWrapper::buildEmptyState() {
   auto* column = new QVBoxLayout(state);
   column->setContentsMargins(24, 24, 24, 24);
   column->addStretch(1);
-  column->addWidget(hubIconLabel(QStringLiteral("people"), hubWithAlpha(s.primary, 128 / 255.0), 80, state), 0,
-                    Qt::AlignCenter);
+  emptyIcon_ = hubIconLabel(QStringLiteral("people"), hubWithAlpha(s.primary, 128 / 255.0), 80, state);
+  column->addWidget(emptyIcon_, 0, Qt::AlignCenter);
   column->addSpacing(16);
-  column->addWidget(hubTextLabel(QStringLiteral("No characters yet"), theme_.textTheme.headlineSmall, s.onSurface, state));
+  emptyTitle_ = hubTextLabel(QStringLiteral("No characters yet"), theme_.textTheme.headlineSmall, s.onSurface, state);
+  column->addWidget(emptyTitle_);
   column->addSpacing(8);
-  column->addWidget(hubTextLabel(QStringLiteral("Create a character to start building your cast."),
-                                 theme_.textTheme.bodyMedium, s.onSurfaceVariant, state));
+  emptyHint_ = hubTextLabel(QStringLiteral("Create a character to start building your cast."),
+                            theme_.textTheme.bodyMedium, s.onSurfaceVariant, state);
+  column->addWidget(emptyHint_);
   column->addSpacing(24);
   addButton_ = projects::dialogButton(QStringLiteral("Add Character"), projects::ButtonLook::filled, theme_, state,
                                       "person_add");
@@ -255,13 +257,9 @@ QWidget* CharacterHubWrapper::buildFilledState() {
   search_->setObjectName(QStringLiteral("characterSearch"));
   search_->setPlaceholderText(QStringLiteral("Search characters..."));
   search_->setAccessibleName(QStringLiteral("Search characters"));
-  search_->addAction(formIcon(QStringLiteral("search"), s.onSurfaceVariant, 20), QLineEdit::LeadingPosition);
-  search_->setFont(toFont(theme_.textTheme.bodyLarge));
+  searchIcon_ = search_->addAction(QIcon(), QLineEdit::LeadingPosition);
   search_->setMinimumHeight(40);
-  search_->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 4px; padding: 4px 8px;"
-                                        " background: transparent; color: %2; }"
-                                        "QLineEdit:focus { border: 2px solid %3; }")
-                             .arg(s.outline.name(), s.onSurface.name(), s.primary.name()));
+  styleSearch();
   topColumn->addWidget(search_);
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
     searchText_ = text;
@@ -293,10 +291,10 @@ QWidget* CharacterHubWrapper::buildFilledState() {
   topColumn->addWidget(chipRow);
   column->addWidget(top);
 
-  auto* divider = new QFrame(state);
-  divider->setFixedHeight(1);
-  divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(s.outlineVariant.name()));
-  column->addWidget(divider);
+  divider_ = new QFrame(state);
+  divider_->setFixedHeight(1);
+  divider_->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(s.outlineVariant.name()));
+  column->addWidget(divider_);
 
   results_ = new QStackedWidget(state);
   cards_ = new CharacterCardList(theme_, avatars_, results_);
@@ -310,6 +308,65 @@ QWidget* CharacterHubWrapper::buildFilledState() {
   results_->addWidget(noMatch_);
   column->addWidget(results_, 1);
   return state;
+}
+
+void CharacterHubWrapper::styleSearch() {
+  const ColorScheme& s = theme_.colorScheme;
+  searchIcon_->setIcon(formIcon(QStringLiteral("search"), s.onSurfaceVariant, 20));
+  search_->setFont(toFont(theme_.textTheme.bodyLarge));
+  search_->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 4px; padding: 4px 8px;"
+                                        " background: transparent; color: %2; }"
+                                        "QLineEdit:focus { border: 2px solid %3; }")
+                             .arg(s.outline.name(), s.onSurface.name(), s.primary.name()));
+}
+
+void CharacterHubWrapper::styleFab() {
+  const ColorScheme& s = theme_.colorScheme;
+  fab_->setIcon(projects::homeIcon(QStringLiteral("person_add"), s.onPrimaryContainer, 24));
+  fab_->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 16px; }"
+                                     "QPushButton:hover { background: %2; }")
+                          .arg(s.primaryContainer.name(), s.primaryContainer.darker(106).name()));
+}
+
+bool CharacterHubWrapper::event(QEvent* event) {
+  // The root applies a switched look through the palette. Later, since Qt is
+  // still handing the change to the screen's children.
+  if ((event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange) &&
+      !themeRefreshPending_) {
+    themeRefreshPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+      themeRefreshPending_ = false;
+      refreshTheme();
+    });
+  }
+  return QWidget::event(event);
+}
+
+void CharacterHubWrapper::refreshTheme() {
+  const ThemeData next = currentAppTheme(services_.theme);
+  if (next == theme_) return;
+  theme_ = next;
+  const ColorScheme& s = theme_.colorScheme;
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, s.surface);
+  setPalette(pal);
+  for (QLabel* title : titles_) projects::styleLabel(title, theme_.textTheme.titleLarge, s.onSurface);
+  help_->setTheme(theme_);
+  spinner_->setColor(s.primary);
+  errorIcon_->setPixmap(formIcon(QStringLiteral("error_outline"), s.error, 64).pixmap(64, 64));
+  projects::styleLabel(errorLabel_, theme_.textTheme.titleMedium, s.onSurface);
+  projects::styleDialogButton(retry_, projects::ButtonLook::filled, theme_);
+  emptyIcon_->setPixmap(
+      formIcon(QStringLiteral("people"), hubWithAlpha(s.primary, 128 / 255.0), 80).pixmap(80, 80));
+  projects::styleLabel(emptyTitle_, theme_.textTheme.headlineSmall, s.onSurface);
+  projects::styleLabel(emptyHint_, theme_.textTheme.bodyMedium, s.onSurfaceVariant);
+  projects::styleDialogButton(addButton_, projects::ButtonLook::filled, theme_, "person_add");
+  styleSearch();
+  for (ChoiceChip* chip : chips_) chip->update();
+  divider_->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(s.outlineVariant.name()));
+  cards_->setTheme(theme_);
+  projects::styleLabel(noMatch_, theme_.textTheme.bodyMedium, hubWithAlpha(s.onSurface, 0.5));
+  styleFab();
 }
 
 ChoiceChip* CharacterHubWrapper::roleChip(CharacterRole role) const {

@@ -26,6 +26,7 @@
 #include "features/characters/presentation/widgets/character_card_list.h"
 #include "platform/stream/stream.h"
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -35,6 +36,7 @@ namespace tellwick {
 class ChoiceChip;
 class IconButton;
 class ImageCache;
+class LoadingSpinner;
 class SegmentedButton;
 }  // namespace tellwick
 
@@ -116,6 +118,7 @@ class CharacterHubWrapper : public QWidget {
   void contentChanged();
 
  protected:
+  bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -133,6 +136,10 @@ class CharacterHubWrapper : public QWidget {
   void applyFilter();
   void placeFab();
   void reportFailure(const QString& error, const QString& message);
+  // A switched look, in place: the search text, the filters, the scroll stay.
+  void refreshTheme();
+  void styleSearch();
+  void styleFab();
 
   QString projectId_;
   CharacterHubServices services_;
@@ -157,6 +164,7 @@ class CharacterHubWrapper : public QWidget {
   Subscription relationshipWatch_;
   bool reloadPending_ = false;
   bool tutorialTried_ = false;
+  bool themeRefreshPending_ = false;
   int loadCount_ = 0;
 
   QStackedWidget* pages_ = nullptr;
@@ -165,6 +173,15 @@ class CharacterHubWrapper : public QWidget {
   QWidget* listPage_ = nullptr;
   QLabel* errorLabel_ = nullptr;
   QPushButton* retry_ = nullptr;
+  // The parts that hold a colour of the look they were made in.
+  std::vector<QLabel*> titles_;
+  LoadingSpinner* spinner_ = nullptr;
+  QLabel* errorIcon_ = nullptr;
+  QLabel* emptyIcon_ = nullptr;
+  QLabel* emptyTitle_ = nullptr;
+  QLabel* emptyHint_ = nullptr;
+  QWidget* divider_ = nullptr;
+  QAction* searchIcon_ = nullptr;
   QStackedWidget* listBody_ = nullptr;
   QWidget* emptyState_ = nullptr;
   QWidget* filledState_ = nullptr;

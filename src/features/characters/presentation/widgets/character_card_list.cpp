@@ -204,6 +204,14 @@ CharacterCardList::CharacterCardList(const ThemeData& theme, std::shared_ptr<Ava
 
 CharacterCardList::~CharacterCardList() = default;
 
+void CharacterCardList::setTheme(const ThemeData& theme) {
+  theme_ = theme;
+  QPalette pal = viewport()->palette();
+  pal.setColor(QPalette::Window, theme_.colorScheme.surface);
+  viewport()->setPalette(pal);
+  viewport()->update();
+}
+
 void CharacterCardList::setCards(std::vector<CharacterCard> cards) {
   const std::string current = current_ >= 0 && current_ < static_cast<int>(cards_.size())
                                   ? cards_[static_cast<std::size_t>(current_)].id

@@ -56,6 +56,9 @@ class CharacterCardList : public QAbstractScrollArea {
   // Cards painted by the last paint (for the benchmark and tests).
   int lastPaintedCards() const { return lastPainted_; }
 
+  // A switched look; the cards and the scroll stay.
+  void setTheme(const ThemeData& theme);
+
   void open(int index);
   void requestDelete(int index);
 
