@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStringListModel>
 #include <QTabBar>
 #include <QTest>
@@ -75,7 +76,7 @@ class LocationsSectionTest : public tellwick::testing::TempDirTest {
     services.section.readTabletop = [this](const std::string&) -> Result<bool, std::string> { return tabletop_; };
     services.boards = boards_;
     services.images = images_;
-    services.theme = [] { return AppTheme::lightTheme(); };
+    services.theme = [this] { return look_; };
     services.routing.open = [this](const std::string& target) { opened_.push_back(target); };
     services.routing.replaceWith = [this](const std::string& target) { replacedBy_.push_back(target); };
     services.routing.pop = [this] { ++pops_; };
@@ -149,6 +150,7 @@ class LocationsSectionTest : public tellwick::testing::TempDirTest {
   std::shared_ptr<idea_boards::IdeaBoardRepository> boards_;
   std::shared_ptr<ImageCache> images_;
   std::unique_ptr<LocationProfileWrapper> wrapper_;
+  ThemeData look_ = AppTheme::lightTheme();
   bool tabletop_ = false;
   std::vector<std::string> opened_;
   std::vector<std::string> replacedBy_;
@@ -194,6 +196,41 @@ TEST_F(LocationsSectionTest, AnEmptyListInvitesTheFirstLocationAndOtherWritersSh
   EXPECT_EQ(list->locations().back().type, "City");
   EXPECT_FALSE(list->showsEmptyState());
   EXPECT_TRUE(list->floatingButton()->isVisible());
+}
+
+TEST_F(LocationsSectionTest, ASwitchedLookReachesTheListInPlaceAndKeepsItsScroll) {
+  for (int i = 0; i < 30; ++i) add("l" + std::to_string(i), "Place " + std::to_string(i));
+  LocationProfileWrapper& w = open();
+  ASSERT_EQ(w.shownPage(), "list");
+  LocationCardView* cards = w.listScreen()->cardView();
+  ASSERT_TRUE(waitUntil([&] { return cards->verticalScrollBar()->maximum() > 0; }));
+  cards->verticalScrollBar()->setValue(cards->verticalScrollBar()->maximum() / 2);
+  const int scrolled = cards->verticalScrollBar()->value();
+
+  // The root switches the look through the application's palette.
+  look_ = AppTheme::darkTheme();
+  QEvent change(QEvent::ApplicationPaletteChange);
+  QCoreApplication::sendEvent(&w, &change);
+  QApplication::processEvents();
+  QApplication::processEvents();
+  const ColorScheme& dark = look_.colorScheme;
+  QLabel* title = nullptr;
+  for (QLabel* l : w.listScreen()->findChildren<QLabel*>()) {
+    if (l->text() == "Locations") title = l;
+  }
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->palette().color(QPalette::WindowText).rgb(), look_.textTheme.titleLarge.color.rgb());
+  const QImage page = w.grab().toImage();
+  const qreal dpr = page.devicePixelRatio();
+  EXPECT_EQ(page.pixelColor(QPoint(4, 200) * dpr).rgb(), dark.surface.rgb());
+  const QImage shown = cards->viewport()->grab().toImage();
+  const QRect card = cards->visualRect(cards->indexAt(QPoint(40, 40)));
+  ASSERT_TRUE(card.isValid());
+  EXPECT_EQ(shown.pixelColor(QPoint(card.left() + 8, card.top() + 36) * dpr).rgb(), dark.surfaceContainerLow.rgb());
+  // The list stays where the writer scrolled it.
+  EXPECT_EQ(w.shownPage(), "list");
+  EXPECT_EQ(cards->verticalScrollBar()->value(), scrolled);
+  EXPECT_EQ(w.listScreen()->locations().size(), 30u);
 }
 
 TEST_F(LocationsSectionTest, DeletingAsksFirstAndForgetsOnlyTheRememberedLocation) {

@@ -4,11 +4,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/theme/current_theme.h"
 #include "core/utils/app_error_snack_bar.h"
 #include "core/utils/app_snack_bar.h"
+#include "core/widgets/form_controls.h"
 #include "core/widgets/loading_spinner.h"
 #include "features/locations/presentation/screens/locations_list_screen.h"
 #include "features/locations/presentation/widgets/location_page_parts.h"
@@ -36,12 +38,13 @@ LocationProfileWrapper::LocationProfileWrapper(QString projectId, std::optional<
   pages_ = new QStackedWidget(this);
   column->addWidget(pages_);
 
-  auto* spinner = new LoadingSpinner(s.primary);
-  loadingPage_ = simplePage(spinner);
+  spinner_ = new LoadingSpinner(s.primary);
+  loadingPage_ = simplePage(spinner_);
 
   auto* errorBody = new QWidget();
   auto* errorColumn = new QVBoxLayout(errorBody);
-  errorColumn->addWidget(locationIconLabel(QStringLiteral("error_outline"), s.error, 64, errorBody), 0, Qt::AlignCenter);
+  errorIcon_ = locationIconLabel(QStringLiteral("error_outline"), s.error, 64, errorBody);
+  errorColumn->addWidget(errorIcon_, 0, Qt::AlignCenter);
   errorColumn->addSpacing(16);
   errorLabel_ = locationTextLabel({}, theme_.textTheme.titleMedium, s.onSurface, errorBody);
   errorLabel_->setObjectName(QStringLiteral("locationError"));
@@ -54,10 +57,12 @@ LocationProfileWrapper::LocationProfileWrapper(QString projectId, std::optional<
 
   auto* missingBody = new QWidget();
   auto* missingColumn = new QVBoxLayout(missingBody);
-  missingColumn->addWidget(locationIconLabel(QStringLiteral("place"), s.error, 64, missingBody), 0, Qt::AlignCenter);
+  missingIcon_ = locationIconLabel(QStringLiteral("place"), s.error, 64, missingBody);
+  missingColumn->addWidget(missingIcon_, 0, Qt::AlignCenter);
   missingColumn->addSpacing(16);
-  missingColumn->addWidget(
-      locationTextLabel(QStringLiteral("Location not found"), theme_.textTheme.titleMedium, s.onSurface, missingBody));
+  missingLabel_ =
+      locationTextLabel(QStringLiteral("Location not found"), theme_.textTheme.titleMedium, s.onSurface, missingBody);
+  missingColumn->addWidget(missingLabel_);
   missingColumn->addSpacing(16);
   goBack_ = projects::dialogButton(QStringLiteral("Go Back"), projects::ButtonLook::filled, theme_, missingBody);
   missingColumn->addWidget(goBack_, 0, Qt::AlignCenter);
@@ -84,12 +89,47 @@ QWidget* LocationProfileWrapper::simplePage(QWidget* body) {
   auto* page = new QWidget(this);
   auto* column = new QVBoxLayout(page);
   column->setContentsMargins(0, 0, 0, 0);
-  column->addWidget(locationAppBar(QStringLiteral("Location"), theme_, page));
+  QLabel* title = nullptr;
+  column->addWidget(locationAppBar(QStringLiteral("Location"), theme_, page, &title));
+  titles_.push_back(title);
   column->addStretch(1);
   body->setParent(page);
   column->addWidget(body, 0, Qt::AlignCenter);
   column->addStretch(1);
   return page;
+}
+
+bool LocationProfileWrapper::event(QEvent* event) {
+  // The root applies a switched look through the palette. Later, since Qt is
+  // still handing the change to the screen's children.
+  if ((event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange) &&
+      !themeRefreshPending_) {
+    themeRefreshPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+      themeRefreshPending_ = false;
+      refreshTheme();
+    });
+  }
+  return QWidget::event(event);
+}
+
+void LocationProfileWrapper::refreshTheme() {
+  const ThemeData next = currentAppTheme(services_.theme);
+  if (next == theme_) return;
+  theme_ = next;
+  const ColorScheme& s = theme_.colorScheme;
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, s.surface);
+  setPalette(pal);
+  for (QLabel* title : titles_) projects::styleLabel(title, theme_.textTheme.titleLarge, s.onSurface);
+  spinner_->setColor(s.primary);
+  errorIcon_->setPixmap(formIcon(QStringLiteral("error_outline"), s.error, 64).pixmap(64, 64));
+  projects::styleLabel(errorLabel_, theme_.textTheme.titleMedium, s.onSurface);
+  projects::styleDialogButton(retry_, projects::ButtonLook::filled, theme_);
+  missingIcon_->setPixmap(formIcon(QStringLiteral("place"), s.error, 64).pixmap(64, 64));
+  projects::styleLabel(missingLabel_, theme_.textTheme.titleMedium, s.onSurface);
+  projects::styleDialogButton(goBack_, projects::ButtonLook::filled, theme_);
+  if (list_) list_->setTheme(theme_);
 }
 
 QString LocationProfileWrapper::shownPage() const {

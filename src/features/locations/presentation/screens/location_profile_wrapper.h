@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/router/page_leave_guard.h"
 #include "core/theme/theme_data.h"
@@ -22,6 +23,10 @@
 class QLabel;
 class QPushButton;
 class QStackedWidget;
+
+namespace tellwick {
+class LoadingSpinner;
+}
 
 namespace tellwick::locations {
 
@@ -80,9 +85,14 @@ class LocationProfileWrapper : public QWidget, public PageLeaveGuard {
  signals:
   void shown();
 
+ protected:
+  bool event(QEvent* event) override;
+
  private:
   QWidget* simplePage(QWidget* body);
   void showCurrent();
+  // A switched look reaches the pages and the list in place.
+  void refreshTheme();
 
   QString projectId_;
   std::optional<QString> locationId_;
@@ -94,6 +104,13 @@ class LocationProfileWrapper : public QWidget, public PageLeaveGuard {
   QWidget* errorPage_ = nullptr;
   QWidget* notFoundPage_ = nullptr;
   QLabel* errorLabel_ = nullptr;
+  // The parts that hold a colour of the look they were made in.
+  std::vector<QLabel*> titles_;
+  LoadingSpinner* spinner_ = nullptr;
+  QLabel* errorIcon_ = nullptr;
+  QLabel* missingIcon_ = nullptr;
+  QLabel* missingLabel_ = nullptr;
+  bool themeRefreshPending_ = false;
   QPushButton* retry_ = nullptr;
   QPushButton* goBack_ = nullptr;
   LocationsListScreen* list_ = nullptr;

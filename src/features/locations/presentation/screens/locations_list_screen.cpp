@@ -36,6 +36,7 @@ constexpr int kCardGap = 8;
 class LocationCardDelegate : public QStyledItemDelegate {
  public:
   LocationCardDelegate(const ThemeData& theme, QObject* parent) : QStyledItemDelegate(parent), theme_(theme) {}
+  void setTheme(const ThemeData& theme) { theme_ = theme; }
 
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
     return {option.rect.width(), LocationCardView::kCardHeight + kCardGap};
@@ -115,6 +116,11 @@ LocationCardView::LocationCardView(const ThemeData& theme, QWidget* parent) : QL
   setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
 }
 
+void LocationCardView::setTheme(const ThemeData& theme) {
+  static_cast<LocationCardDelegate*>(itemDelegate())->setTheme(theme);
+  viewport()->update();
+}
+
 QRect LocationCardView::deleteButtonRect(int row) const {
   const QRect card = visualRect(model()->index(row, 0)).adjusted(0, 0, 0, -kCardGap);
   return {card.right() - 56, card.center().y() - 24, 48, 48};
@@ -152,7 +158,7 @@ LocationsListScreen::LocationsListScreen(const ThemeData& theme, LocationsListAc
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   QHBoxLayout* bar = nullptr;
-  column->addWidget(locationAppBar(QStringLiteral("Locations"), theme_, this, nullptr, &bar));
+  column->addWidget(locationAppBar(QStringLiteral("Locations"), theme_, this, &title_, &bar));
   help_ = new IconButton(QStringLiteral("help_outline"), false, QStringLiteral("Help"), theme_, this);
   bar->addWidget(help_);
   connect(help_, &QAbstractButton::clicked, this, [this] {
@@ -164,14 +170,15 @@ LocationsListScreen::LocationsListScreen(const ThemeData& theme, LocationsListAc
   auto* emptyColumn = new QVBoxLayout(empty_);
   emptyColumn->setContentsMargins(24, 24, 24, 24);
   emptyColumn->addStretch(1);
-  emptyColumn->addWidget(locationIconLabel(QStringLiteral("place"), withAlpha(s.primary, 128 / 255.0), 64, empty_), 0,
-                         Qt::AlignCenter);
+  emptyIcon_ = locationIconLabel(QStringLiteral("place"), withAlpha(s.primary, 128 / 255.0), 64, empty_);
+  emptyColumn->addWidget(emptyIcon_, 0, Qt::AlignCenter);
   emptyColumn->addSpacing(16);
-  emptyColumn->addWidget(
-      locationTextLabel(QStringLiteral("No locations yet"), theme_.textTheme.headlineSmall, s.onSurface, empty_));
+  emptyTitle_ = locationTextLabel(QStringLiteral("No locations yet"), theme_.textTheme.headlineSmall, s.onSurface, empty_);
+  emptyColumn->addWidget(emptyTitle_);
   emptyColumn->addSpacing(8);
-  emptyColumn->addWidget(locationTextLabel(QStringLiteral("Create a location to start building your world."),
-                                           theme_.textTheme.bodyMedium, s.onSurfaceVariant, empty_));
+  emptyHint_ = locationTextLabel(QStringLiteral("Create a location to start building your world."),
+                                 theme_.textTheme.bodyMedium, s.onSurfaceVariant, empty_);
+  emptyColumn->addWidget(emptyHint_);
   emptyColumn->addSpacing(24);
   addButton_ =
       projects::dialogButton(QStringLiteral("Add Location"), projects::ButtonLook::filled, theme_, empty_, "add");
@@ -203,17 +210,35 @@ LocationsListScreen::LocationsListScreen(const ThemeData& theme, LocationsListAc
   fab_->setObjectName(QStringLiteral("addLocationFab"));
   fab_->setToolTip(QStringLiteral("Add Location"));
   fab_->setAccessibleName(QStringLiteral("Add Location"));
-  fab_->setIcon(projects::homeIcon(QStringLiteral("add"), s.onPrimaryContainer, 24));
   fab_->setIconSize({24, 24});
   fab_->setFixedSize(56, 56);
   fab_->setCursor(Qt::PointingHandCursor);
-  fab_->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 16px; }"
-                                     "QPushButton:hover { background: %2; }")
-                          .arg(s.primaryContainer.name(), s.primaryContainer.darker(106).name()));
+  styleFab();
   connect(fab_, &QPushButton::clicked, this, [this] {
     if (actions_.create) actions_.create();
   });
   setLocations({});
+}
+
+void LocationsListScreen::styleFab() {
+  const ColorScheme& s = theme_.colorScheme;
+  fab_->setIcon(projects::homeIcon(QStringLiteral("add"), s.onPrimaryContainer, 24));
+  fab_->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 16px; }"
+                                     "QPushButton:hover { background: %2; }")
+                          .arg(s.primaryContainer.name(), s.primaryContainer.darker(106).name()));
+}
+
+void LocationsListScreen::setTheme(const ThemeData& theme) {
+  theme_ = theme;
+  const ColorScheme& s = theme_.colorScheme;
+  projects::styleLabel(title_, theme_.textTheme.titleLarge, s.onSurface);
+  help_->setTheme(theme_);
+  emptyIcon_->setPixmap(formIcon(QStringLiteral("place"), withAlpha(s.primary, 128 / 255.0), 64).pixmap(64, 64));
+  projects::styleLabel(emptyTitle_, theme_.textTheme.headlineSmall, s.onSurface);
+  projects::styleLabel(emptyHint_, theme_.textTheme.bodyMedium, s.onSurfaceVariant);
+  projects::styleDialogButton(addButton_, projects::ButtonLook::filled, theme_, "add");
+  cards_->setTheme(theme_);
+  styleFab();
 }
 
 void LocationsListScreen::setLocations(const std::vector<LocationEntity>& locations) {

@@ -14,6 +14,7 @@
 #include "core/theme/theme_data.h"
 #include "features/locations/domain/entities/location_entity.h"
 
+class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QStandardItemModel;
@@ -38,6 +39,8 @@ class LocationCardView : public QListView {
   static constexpr int kCardHeight = 72;
 
   explicit LocationCardView(const ThemeData& theme, QWidget* parent = nullptr);
+  // A switched look; the cards and the scroll stay.
+  void setTheme(const ThemeData& theme);
   QRect deleteButtonRect(int row) const;  // in viewport coordinates
 
  signals:
@@ -58,6 +61,9 @@ class LocationsListScreen : public QWidget {
   void setLocations(const std::vector<LocationEntity>& locations);
   const std::vector<LocationEntity>& locations() const { return locations_; }
 
+  // A switched look, in place: the cards and the scroll stay.
+  void setTheme(const ThemeData& theme);
+
   // Asks "Delete Location?"; "Delete" calls the delete action.
   QWidget* confirmDelete(const std::string& id);
 
@@ -73,6 +79,7 @@ class LocationsListScreen : public QWidget {
 
  private:
   void placeFab();
+  void styleFab();
 
   ThemeData theme_;
   LocationsListActions actions_;
@@ -81,6 +88,10 @@ class LocationsListScreen : public QWidget {
   QWidget* empty_ = nullptr;
   LocationCardView* cards_ = nullptr;
   QStandardItemModel* model_ = nullptr;
+  QLabel* title_ = nullptr;
+  QLabel* emptyIcon_ = nullptr;
+  QLabel* emptyTitle_ = nullptr;
+  QLabel* emptyHint_ = nullptr;
   QPushButton* addButton_ = nullptr;
   QPushButton* fab_ = nullptr;
   IconButton* help_ = nullptr;
