@@ -71,7 +71,7 @@ class OrganizationProfileTest : public tellwick::testing::TempDirTest {
     OrganizationProfileWrapperServices services;
     services.organizations = repo_;
     services.isTabletopProject = [this](const std::string&) { return tabletop_; };
-    services.theme = [] { return AppTheme::lightTheme(); };
+    services.theme = [this] { return look_; };
     services.openOrganization = [this](const std::string& id) { opened_.push_back(id); };
     services.leave = [this] { ++left_; };
     services.crossReferences = [this](const std::string& organizationId, QWidget* parent) -> QWidget* {
@@ -129,6 +129,7 @@ class OrganizationProfileTest : public tellwick::testing::TempDirTest {
   std::unique_ptr<database::AppDatabase> db_;
   std::shared_ptr<OrganizationRepositoryImpl> repo_;
   std::unique_ptr<OrganizationProfileWrapper> page_;
+  ThemeData look_ = AppTheme::lightTheme();
   std::optional<bool> tabletop_ = false;
   std::vector<std::string> opened_;
   int left_ = 0;
@@ -154,6 +155,33 @@ TEST_F(OrganizationProfileTest, TheListShowsTheProjectsOrganizationsAndAnUnknown
   QTest::mouseClick(page.list()->viewport(), Qt::LeftButton, {},
                     page.list()->visualItemRect(page.list()->item(1)).center());
   EXPECT_THAT(opened_, ::testing::ElementsAre("b"));
+}
+
+TEST_F(OrganizationProfileTest, ASwitchedLookReachesTheListPageInPlace) {
+  add("a", "Red Hand");
+  add("b", "Silver Court");
+  OrganizationProfileWrapper& page = open(std::nullopt);
+  ASSERT_EQ(page.list()->count(), 2);
+  QApplication::processEvents();
+  page.list()->setCurrentRow(1);
+
+  // The root switches the look through the application's palette.
+  look_ = AppTheme::darkTheme();
+  QEvent change(QEvent::ApplicationPaletteChange);
+  QCoreApplication::sendEvent(&page, &change);
+  QApplication::processEvents();
+  QApplication::processEvents();
+  const ColorScheme& dark = look_.colorScheme;
+  EXPECT_EQ(page.pageTitle()->palette().color(QPalette::WindowText).rgb(), look_.textTheme.titleLarge.color.rgb());
+  const QImage shown = page.grab().toImage();
+  EXPECT_EQ(shown.pixelColor(QPoint(4, shown.height() / shown.devicePixelRatio() - 4) * shown.devicePixelRatio()).rgb(),
+            dark.surface.rgb());
+  EXPECT_TRUE(page.list()->styleSheet().contains(dark.onSurface.name()));
+  // The list and the writer's place in it stay.
+  EXPECT_EQ(page.shownPage(), "list");
+  ASSERT_EQ(page.list()->count(), 2);
+  EXPECT_TRUE(page.list()->item(1)->text().startsWith("Silver Court"));
+  EXPECT_EQ(page.list()->currentRow(), 1);
 }
 
 TEST_F(OrganizationProfileTest, AddOrganizationStoresANewOneAndOpensItsProfileFromTheEmptyPageOrTheBar) {

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QUuid>
 #include <QVBoxLayout>
 
@@ -44,7 +45,8 @@ OrganizationProfileWrapper::OrganizationProfileWrapper(QString projectId, std::o
   {
     auto* c = new QVBoxLayout(loadingPage_);
     c->addStretch(1);
-    c->addWidget(new LoadingSpinner(s.primary, loadingPage_), 0, Qt::AlignCenter);
+    spinner_ = new LoadingSpinner(s.primary, loadingPage_);
+    c->addWidget(spinner_, 0, Qt::AlignCenter);
     c->addStretch(1);
   }
   errorPage_ = buildBarPage(QStringLiteral("Organization"), &errorTitle_);
@@ -61,28 +63,28 @@ OrganizationProfileWrapper::OrganizationProfileWrapper(QString projectId, std::o
   emptyState_ = new QWidget(listBody_);
   auto* emptyColumn = new QVBoxLayout(emptyState_);
   emptyColumn->addStretch(1);
-  auto* emptyIcon = formIconLabel(QStringLiteral("account_balance"), 64, emptyState_, true);
-  QPalette faded = emptyIcon->palette();
+  emptyIcon_ = formIconLabel(QStringLiteral("account_balance"), 64, emptyState_, true);
+  QPalette faded = emptyIcon_->palette();
   faded.setColor(QPalette::WindowText, s.onSurfaceVariant);
-  emptyIcon->setPalette(faded);
-  emptyColumn->addWidget(emptyIcon, 0, Qt::AlignHCenter);
+  emptyIcon_->setPalette(faded);
+  emptyColumn->addWidget(emptyIcon_, 0, Qt::AlignHCenter);
   emptyColumn->addSpacing(8);
   message_ = new QLabel(QStringLiteral("No organizations yet"), emptyState_);
   message_->setAlignment(Qt::AlignCenter);
   projects::styleLabel(message_, theme_.textTheme.headlineSmall, s.onSurface);
   emptyColumn->addWidget(message_, 0, Qt::AlignHCenter);
   emptyColumn->addSpacing(8);
-  auto* hint = new QLabel(QStringLiteral("Create an organization to gather the guilds, houses and orders of your world."),
-                          emptyState_);
-  hint->setAlignment(Qt::AlignCenter);
-  hint->setWordWrap(true);
-  hint->setMaximumWidth(420);
-  projects::styleLabel(hint, theme_.textTheme.bodyMedium, s.onSurfaceVariant);
+  hint_ = new QLabel(QStringLiteral("Create an organization to gather the guilds, houses and orders of your world."),
+                     emptyState_);
+  hint_->setAlignment(Qt::AlignCenter);
+  hint_->setWordWrap(true);
+  hint_->setMaximumWidth(420);
+  projects::styleLabel(hint_, theme_.textTheme.bodyMedium, s.onSurfaceVariant);
   // Centred by stretches, not by an alignment: a box honours a wrapped
   // label's height for its width only for an item without one.
   auto* hintRow = new QHBoxLayout;
   hintRow->addStretch(1);
-  hintRow->addWidget(hint, 4);
+  hintRow->addWidget(hint_, 4);
   hintRow->addStretch(1);
   emptyColumn->addLayout(hintRow);
   emptyColumn->addSpacing(24);
@@ -101,11 +103,7 @@ OrganizationProfileWrapper::OrganizationProfileWrapper(QString projectId, std::o
   list_->setObjectName(QStringLiteral("organizationList"));
   list_->setFrameShape(QFrame::NoFrame);
   list_->setIconSize({24, 24});
-  list_->setFont(projects::homeFont(theme_.textTheme.bodyLarge));
-  list_->setStyleSheet(QStringLiteral("QListWidget { background: transparent; color: %1; }"
-                                      "QListWidget::item { padding: 10px 8px; }"
-                                      "QListWidget::item:hover { background: %2; }")
-                           .arg(s.onSurface.name(), s.surfaceContainerHigh.name()));
+  styleList();
   connect(list_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
     if (services_.openOrganization) services_.openOrganization(item->data(Qt::UserRole).toString().toStdString());
   });
@@ -143,6 +141,52 @@ OrganizationProfileWrapper::OrganizationProfileWrapper(QString projectId, std::o
 }
 
 OrganizationProfileWrapper::~OrganizationProfileWrapper() = default;
+
+void OrganizationProfileWrapper::styleList() {
+  const ColorScheme& s = theme_.colorScheme;
+  list_->setFont(projects::homeFont(theme_.textTheme.bodyLarge));
+  list_->setStyleSheet(QStringLiteral("QListWidget { background: transparent; color: %1; }"
+                                      "QListWidget::item { padding: 10px 8px; }"
+                                      "QListWidget::item:hover { background: %2; }")
+                           .arg(s.onSurface.name(), s.surfaceContainerHigh.name()));
+  const QIcon icon = formIcon(QStringLiteral("account_balance"), s.primary, 24);
+  for (int i = 0; i < list_->count(); ++i) list_->item(i)->setIcon(icon);
+}
+
+bool OrganizationProfileWrapper::event(QEvent* event) {
+  // The root applies a switched look through the palette. Later, since Qt is
+  // still handing the change to the screen's children.
+  if ((event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange) &&
+      !themeRefreshPending_) {
+    themeRefreshPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+      themeRefreshPending_ = false;
+      refreshTheme();
+    });
+  }
+  return QWidget::event(event);
+}
+
+void OrganizationProfileWrapper::refreshTheme() {
+  const ThemeData next = currentAppTheme(services_.theme);
+  if (next == theme_) return;
+  theme_ = next;
+  const ColorScheme& s = theme_.colorScheme;
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, s.surface);
+  setPalette(pal);
+  for (QLabel* title : {errorTitle_, listTitle_}) projects::styleLabel(title, theme_.textTheme.titleLarge, s.onSurface);
+  spinner_->setColor(s.primary);
+  projects::styleLabel(errorText_, theme_.textTheme.bodyLarge, s.onSurface);
+  QPalette faded = emptyIcon_->palette();
+  faded.setColor(QPalette::WindowText, s.onSurfaceVariant);
+  emptyIcon_->setPalette(faded);
+  projects::styleLabel(message_, theme_.textTheme.headlineSmall, s.onSurface);
+  projects::styleLabel(hint_, theme_.textTheme.bodyMedium, s.onSurfaceVariant);
+  projects::styleDialogButton(add_, projects::ButtonLook::filled, theme_, "add");
+  static_cast<IconButton*>(addBar_)->setTheme(theme_);
+  styleList();
+}
 
 QWidget* OrganizationProfileWrapper::buildBarPage(const QString& title, QLabel** titleOut) {
   auto* page = new QWidget(pages_);

@@ -27,6 +27,10 @@ class QListWidget;
 class QPushButton;
 class QStackedWidget;
 
+namespace tellwick {
+class LoadingSpinner;
+}
+
 namespace tellwick::organizations {
 
 class OrganizationRepository;
@@ -79,8 +83,14 @@ class OrganizationProfileWrapper : public QWidget, public PageLeaveGuard {
  signals:
   void contentChanged();
 
+ protected:
+  bool event(QEvent* event) override;
+
  private:
   void showCurrent();
+  // A switched look reaches the pages and the list in place.
+  void refreshTheme();
+  void styleList();
   QWidget* buildBarPage(const QString& title, QLabel** titleOut);
 
   QString projectId_;
@@ -103,6 +113,10 @@ class OrganizationProfileWrapper : public QWidget, public PageLeaveGuard {
   QLabel* listTitle_ = nullptr;
   QLabel* errorText_ = nullptr;
   QLabel* message_ = nullptr;
+  LoadingSpinner* spinner_ = nullptr;
+  QLabel* emptyIcon_ = nullptr;
+  QLabel* hint_ = nullptr;
+  bool themeRefreshPending_ = false;
   QWidget* emptyState_ = nullptr;
   QPushButton* add_ = nullptr;
   QAbstractButton* addBar_ = nullptr;
