@@ -101,7 +101,7 @@ class CalendarScreenTest : public tellwick::testing::DatabaseTest {
     bloc = std::make_shared<CalendarBloc>(calendars);
     bloc->add(LoadCalendars("p1"));
     s.bloc = bloc;
-    s.theme = [] { return AppTheme::lightTheme(); };
+    s.theme = [this] { return look; };
     auto repo = events;
     s.watchEventMarks = [repo](const std::string& id, std::function<void(std::vector<CalendarEventMark>)> deliver) {
       return repo->watchEvents(id).listen([deliver](const std::vector<timeline::TimelineEventEntity>& list) {
@@ -126,6 +126,7 @@ class CalendarScreenTest : public tellwick::testing::DatabaseTest {
   std::shared_ptr<timeline::TimelineRepository> events;
   std::shared_ptr<CalendarBloc> bloc;
   std::optional<std::string> signedInUser;
+  ThemeData look = AppTheme::lightTheme();
   QWidget window;
   CalendarViewScreen* screen = nullptr;
 };

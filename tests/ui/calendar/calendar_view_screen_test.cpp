@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -125,6 +127,38 @@ TEST(CalendarEventMarksTest, OwnColourThenThePlotlinesThenNone) {
   EXPECT_THAT(byDay.at(15), ::testing::ElementsAre(QColor::fromRgba(0xFF112233), QColor(0x44, 0x55, 0x66), QColor(Qt::red)));
   EXPECT_TRUE(eventColorsByDay(marks, "other", 2024, 2, Qt::red).empty());
   EXPECT_TRUE(eventColorsByDay(marks, "cal", 2024, 3, Qt::red).empty());
+}
+
+TEST_F(CalendarScreenTest, ASwitchedLookReachesTheTitleTheMonthAndThePlaceholderInPlace) {
+  store(templateCalendar("earth", "Earth"));
+  open();
+  ASSERT_EQ(screen->currentBody(), screen->monthView());
+  QTest::mouseClick(screen->navigationBar()->nextMonthButton(), Qt::LeftButton);
+  ASSERT_EQ(screen->navigationBar()->monthName(), "February");
+  QTest::keyClicks(screen->goToField(), "March 12");
+
+  // The root switches the look through the application's palette.
+  look = AppTheme::darkTheme();
+  QEvent change(QEvent::ApplicationPaletteChange);
+  QCoreApplication::sendEvent(screen, &change);
+  QApplication::processEvents();
+  QApplication::processEvents();
+  const ColorScheme& dark = look.colorScheme;
+  auto* title = screen->findChild<QLabel*>("calendarTitle");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->palette().color(QPalette::WindowText).rgb(), look.textTheme.titleLarge.color.rgb());
+  EXPECT_EQ(screen->navigationBar()->monthLabel()->palette().color(QPalette::WindowText).rgb(), dark.onSurface.rgb());
+  QLabel* hint = nullptr;
+  for (QLabel* l : screen->placeholder()->findChildren<QLabel*>()) {
+    if (l->text().startsWith("Create a custom calendar system")) hint = l;
+  }
+  ASSERT_NE(hint, nullptr);
+  EXPECT_EQ(hint->palette().color(QPalette::WindowText).rgb(), dark.onSurfaceVariant.rgb());
+  EXPECT_TRUE(screen->goToField()->styleSheet().contains(dark.onSurface.name()));
+  // The month shown and the typed text stay.
+  EXPECT_EQ(screen->currentBody(), screen->monthView());
+  EXPECT_EQ(screen->navigationBar()->monthName(), "February");
+  EXPECT_EQ(screen->goToField()->text(), "March 12");
 }
 
 TEST_F(CalendarScreenTest, StepsAcrossYearEndsAndErasAndSwitchesBackToTheStart) {

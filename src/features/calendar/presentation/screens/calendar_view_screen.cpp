@@ -170,8 +170,9 @@ CalendarViewScreen::CalendarViewScreen(QString projectId, CalendarViewServices s
   auto* bar = new QHBoxLayout(appBar);
   bar->setContentsMargins(16, 0, 8, 0);
   bar->setSpacing(4);
-  auto* title = new QLabel(QStringLiteral("Calendar"), appBar);
-  projects::styleLabel(title, theme_.textTheme.titleLarge, scheme.onSurface);
+  title_ = new QLabel(QStringLiteral("Calendar"), appBar);
+  title_->setObjectName(QStringLiteral("calendarTitle"));
+  projects::styleLabel(title_, theme_.textTheme.titleLarge, scheme.onSurface);
   switch_ = new IconButton(QStringLiteral("swap_horiz"), false, QStringLiteral("Switch calendar"), theme_, appBar);
   edit_ = new IconButton(QStringLiteral("edit"), true, QStringLiteral("Edit calendar"), theme_, appBar);
   help_ = new IconButton(QStringLiteral("help_outline"), false, QStringLiteral("Help"), theme_, appBar);
@@ -182,15 +183,11 @@ CalendarViewScreen::CalendarViewScreen(QString projectId, CalendarViewServices s
   goTo_->setToolTip(QStringLiteral("Type a year (1201) or a month and a year (Blossom 1201), then press Enter"));
   goTo_->setClearButtonEnabled(true);
   goTo_->setFixedWidth(260);
-  goTo_->setStyleSheet(QStringLiteral("QLineEdit#calendarGoTo { background: %1; color: %2; border: 1px solid %3;"
-                                      " border-radius: 8px; padding: 6px 10px; }"
-                                      " QLineEdit#calendarGoTo:focus { border: 2px solid %4; }")
-                           .arg(scheme.surfaceContainerHighest.name(), scheme.onSurface.name(),
-                                scheme.outlineVariant.name(), scheme.primary.name()));
+  styleGoTo();
   connect(goTo_, &QLineEdit::returnPressed, this, [this] {
     if (goTo(goTo_->text())) goTo_->clear();
   });
-  bar->addWidget(title, 1);
+  bar->addWidget(title_, 1);
   bar->addWidget(goTo_);
   for (IconButton* b : {switch_, edit_, help_}) bar->addWidget(b);
   column->addWidget(appBar);
@@ -209,7 +206,8 @@ CalendarViewScreen::CalendarViewScreen(QString projectId, CalendarViewServices s
   body_ = new QStackedLayout(bodyHost);
   loading_ = new QWidget(bodyHost);
   auto* loadingColumn = new QVBoxLayout(loading_);
-  loadingColumn->addWidget(new LoadingSpinner(scheme.primary, loading_), 0, Qt::AlignCenter);
+  spinner_ = new LoadingSpinner(scheme.primary, loading_);
+  loadingColumn->addWidget(spinner_, 0, Qt::AlignCenter);
   body_->addWidget(loading_);
 
   placeholder_ = new QWidget(bodyHost);
@@ -217,27 +215,21 @@ CalendarViewScreen::CalendarViewScreen(QString projectId, CalendarViewServices s
   auto* empty = new QVBoxLayout(placeholder_);
   empty->setAlignment(Qt::AlignCenter);
   empty->setSpacing(12);
-  auto* emptyIcon = formIconLabel(QStringLiteral("calendar_month"), 80, placeholder_, true);
-  QPalette faded = emptyIcon->palette();
-  QColor iconColor = scheme.onSurfaceVariant;
-  iconColor.setAlphaF(0.4);
-  faded.setColor(QPalette::WindowText, iconColor);
-  emptyIcon->setPalette(faded);
-  empty->addWidget(emptyIcon, 0, Qt::AlignHCenter);
-  auto* emptyTitle = new QLabel(QStringLiteral("No Calendar System"), placeholder_);
-  projects::styleLabel(emptyTitle, theme_.textTheme.headlineSmall, scheme.onSurface);
-  empty->addWidget(emptyTitle, 0, Qt::AlignHCenter);
-  auto* emptyText = new QLabel(
+  emptyIcon_ = formIconLabel(QStringLiteral("calendar_month"), 80, placeholder_, true);
+  empty->addWidget(emptyIcon_, 0, Qt::AlignHCenter);
+  emptyTitle_ = new QLabel(QStringLiteral("No Calendar System"), placeholder_);
+  empty->addWidget(emptyTitle_, 0, Qt::AlignHCenter);
+  emptyText_ = new QLabel(
       QStringLiteral("Create a custom calendar system to view your timeline events on a month grid."), placeholder_);
-  emptyText->setWordWrap(true);
-  emptyText->setAlignment(Qt::AlignCenter);
-  emptyText->setMinimumWidth(360);
-  emptyText->setMaximumWidth(420);
-  projects::styleLabel(emptyText, theme_.textTheme.bodyMedium, scheme.onSurfaceVariant);
-  empty->addWidget(emptyText, 0, Qt::AlignHCenter);
+  emptyText_->setWordWrap(true);
+  emptyText_->setAlignment(Qt::AlignCenter);
+  emptyText_->setMinimumWidth(360);
+  emptyText_->setMaximumWidth(420);
+  empty->addWidget(emptyText_, 0, Qt::AlignHCenter);
   create_ = projects::dialogButton(QStringLiteral("Create Calendar"), projects::ButtonLook::filled, theme_,
                                    placeholder_, "add");
   empty->addWidget(create_, 0, Qt::AlignHCenter);
+  stylePlaceholder();
   connect(create_, &QPushButton::clicked, this, [this] { openEditor(std::nullopt); });
   body_->addWidget(placeholder_);
 
@@ -277,6 +269,57 @@ CalendarViewScreen::~CalendarViewScreen() {
   events_.cancel();
   // The route's state holder goes with its page.
   if (services_.bloc) services_.bloc->close();
+}
+
+void CalendarViewScreen::styleGoTo() {
+  const ColorScheme scheme = projects::schemeOf(theme_);
+  goTo_->setStyleSheet(QStringLiteral("QLineEdit#calendarGoTo { background: %1; color: %2; border: 1px solid %3;"
+                                      " border-radius: 8px; padding: 6px 10px; }"
+                                      " QLineEdit#calendarGoTo:focus { border: 2px solid %4; }")
+                           .arg(scheme.surfaceContainerHighest.name(), scheme.onSurface.name(),
+                                scheme.outlineVariant.name(), scheme.primary.name()));
+}
+
+void CalendarViewScreen::stylePlaceholder() {
+  const ColorScheme scheme = projects::schemeOf(theme_);
+  QPalette faded = emptyIcon_->palette();
+  QColor iconColor = scheme.onSurfaceVariant;
+  iconColor.setAlphaF(0.4);
+  faded.setColor(QPalette::WindowText, iconColor);
+  emptyIcon_->setPalette(faded);
+  projects::styleLabel(emptyTitle_, theme_.textTheme.headlineSmall, scheme.onSurface);
+  projects::styleLabel(emptyText_, theme_.textTheme.bodyMedium, scheme.onSurfaceVariant);
+}
+
+bool CalendarViewScreen::event(QEvent* event) {
+  // The root applies a switched look through the palette. Later, since Qt is
+  // still handing the change to the screen's children.
+  if ((event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange) &&
+      !themeRefreshPending_) {
+    themeRefreshPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+      themeRefreshPending_ = false;
+      refreshTheme();
+    });
+  }
+  return QWidget::event(event);
+}
+
+void CalendarViewScreen::refreshTheme() {
+  const ThemeData next = currentAppTheme(services_.theme);
+  if (next == theme_) return;
+  theme_ = next;
+  const ColorScheme scheme = projects::schemeOf(theme_);
+  projects::styleLabel(title_, theme_.textTheme.titleLarge, scheme.onSurface);
+  styleGoTo();
+  for (IconButton* b : {switch_, edit_, help_}) b->setTheme(theme_);
+  spinner_->setColor(scheme.primary);
+  stylePlaceholder();
+  projects::styleDialogButton(create_, projects::ButtonLook::filled, theme_, "add");
+  navigation_->setTheme(theme_);
+  grid_->setTheme(theme_);
+  // Events without a colour of their own take the look's.
+  refreshMonth();
 }
 
 QWidget* CalendarViewScreen::currentBody() const { return body_->currentWidget(); }

@@ -35,6 +35,7 @@ class QStackedLayout;
 
 namespace tellwick {
 class IconButton;
+class LoadingSpinner;
 }
 namespace tellwick::timeline {
 struct TimelineEventEntity;
@@ -141,8 +142,15 @@ class CalendarViewScreen : public QWidget {
   QWidget* currentBody() const;
   QWidget* viewPage() const { return viewPage_; }
 
+ protected:
+  bool event(QEvent* event) override;
+
  private:
   void showState(const CalendarState& state);
+  // A switched look reaches the screen's parts in place; what is typed stays.
+  void refreshTheme();
+  void styleGoTo();
+  void stylePlaceholder();
   void refreshMonth();
   const CalendarSystemEntity* shownCalendar() const;
   // Opens the shown calendar where its story is, once, until the writer moves.
@@ -160,6 +168,12 @@ class CalendarViewScreen : public QWidget {
   QWidget* loading_ = nullptr;
   QWidget* placeholder_ = nullptr;
   QPushButton* create_ = nullptr;
+  QLabel* title_ = nullptr;
+  LoadingSpinner* spinner_ = nullptr;
+  QLabel* emptyIcon_ = nullptr;
+  QLabel* emptyTitle_ = nullptr;
+  QLabel* emptyText_ = nullptr;
+  bool themeRefreshPending_ = false;
   QWidget* month_ = nullptr;
   CalendarNavigationBar* navigation_ = nullptr;
   CalendarGrid* grid_ = nullptr;

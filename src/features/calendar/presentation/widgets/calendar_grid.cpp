@@ -219,6 +219,12 @@ void CalendarGrid::setMonth(std::int64_t dayCount, QStringList weekdayNames, std
   days_->update();
 }
 
+void CalendarGrid::setTheme(const ThemeData& theme) {
+  theme_ = theme;
+  header_->update();
+  days_->update();
+}
+
 QWidget* CalendarGrid::header() const { return header_; }
 QWidget* CalendarGrid::days() const { return days_; }
 

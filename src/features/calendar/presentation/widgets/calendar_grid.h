@@ -50,6 +50,8 @@ class CalendarGrid : public QWidget {
 
   void setMonth(std::int64_t dayCount, QStringList weekdayNames, std::int64_t firstDayOffset,
                 EventColorsByDay eventColorsByDay);
+  // A switched look; the month shown and the scroll stay.
+  void setTheme(const ThemeData& theme);
 
   std::int64_t dayCount() const { return dayCount_; }
   const QStringList& weekdayNames() const { return weekdayNames_; }

@@ -32,13 +32,9 @@ CalendarNavigationBar::CalendarNavigationBar(CalendarNavigationActions actions, 
   middle->setSpacing(2);
   month_ = new projects::ElidedLabel({}, 1, this);
   month_->setObjectName(QStringLiteral("calendarMonthName"));
-  projects::styleLabel(month_, theme.textTheme.titleLarge, scheme.onSurface, QFont::Bold);
-  month_->setTextColor(scheme.onSurface);
   month_->setAlignment(Qt::AlignCenter);
   year_ = new projects::ElidedLabel({}, 1, this);
   year_->setObjectName(QStringLiteral("calendarYearLine"));
-  projects::styleLabel(year_, theme.textTheme.bodyMedium, scheme.onSurfaceVariant);
-  year_->setTextColor(scheme.onSurfaceVariant);
   year_->setAlignment(Qt::AlignCenter);
   middle->addWidget(month_);
   middle->addWidget(year_);
@@ -54,6 +50,16 @@ CalendarNavigationBar::CalendarNavigationBar(CalendarNavigationActions actions, 
   wire(previousMonth_, actions_.onPreviousMonth);
   wire(nextMonth_, actions_.onNextMonth);
   wire(nextYear_, actions_.onNextYear);
+  setTheme(theme);
+}
+
+void CalendarNavigationBar::setTheme(const ThemeData& theme) {
+  const ColorScheme scheme = projects::schemeOf(theme);
+  for (IconButton* b : {previousYear_, previousMonth_, nextMonth_, nextYear_}) b->setTheme(theme);
+  projects::styleLabel(month_, theme.textTheme.titleLarge, scheme.onSurface, QFont::Bold);
+  month_->setTextColor(scheme.onSurface);
+  projects::styleLabel(year_, theme.textTheme.bodyMedium, scheme.onSurfaceVariant);
+  year_->setTextColor(scheme.onSurfaceVariant);
 }
 
 void CalendarNavigationBar::setMonth(std::int64_t year, const QString& monthName, const QString& eraAbbreviation) {

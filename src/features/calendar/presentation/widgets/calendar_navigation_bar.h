@@ -38,6 +38,8 @@ class CalendarNavigationBar : public QWidget {
   CalendarNavigationBar(CalendarNavigationActions actions, const ThemeData& theme, QWidget* parent = nullptr);
 
   void setMonth(std::int64_t year, const QString& monthName, const QString& eraAbbreviation = {});
+  // A switched look; the month shown stays.
+  void setTheme(const ThemeData& theme);
 
   QString monthName() const;
   QString yearLine() const;
