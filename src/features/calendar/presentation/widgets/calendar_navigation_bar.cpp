@@ -18,7 +18,6 @@ QString calendarYearLine(std::int64_t year, const QString& eraAbbreviation) {
 CalendarNavigationBar::CalendarNavigationBar(CalendarNavigationActions actions, const ThemeData& theme, QWidget* parent)
     : QWidget(parent), actions_(std::move(actions)) {
   setObjectName(QStringLiteral("calendarNavigationBar"));
-  const ColorScheme scheme = projects::schemeOf(theme);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(8, 8, 8, 8);
   row->setSpacing(0);
