@@ -203,11 +203,14 @@ TEST(FdxImport, BrokenXmlGivesOneError) {
   struct Case {
     const char* name;
     QByteArray bytes;
+    const char* message = nullptr;  // the whole text where it is ours, not the XML reader's
   } cases[] = {
       {"not well-formed", importFixture(QStringLiteral("fdx/not_well_formed.fdx"))},
       {"nested entity definitions", importFixture(QStringLiteral("fdx/nested_entities.fdx"))},
       {"nested 10,000 deep", deep},
-      {"empty", QByteArray()},
+      {"empty", QByteArray(), "Failed to parse FDX XML: The file is empty."},
+      {"only a byte-order mark and line breaks", QByteArray("\xEF\xBB\xBF\r\n \n"),
+       "Failed to parse FDX XML: The file is empty."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -217,6 +220,7 @@ TEST(FdxImport, BrokenXmlGivesOneError) {
     EXPECT_EQ(preview.warnings[0].level, ImportWarningLevel::error);
     EXPECT_TRUE(preview.warnings[0].message.startsWith(QStringLiteral("Failed to parse FDX XML: ")))
         << preview.warnings[0].message.toStdString();
+    if (c.message) EXPECT_EQ(preview.warnings[0].message.toStdString(), c.message);
     EXPECT_FALSE(preview.warnings[0].message.contains(QLatin1Char('\n')));
   }
 }

@@ -138,6 +138,11 @@ TEST_F(ImportScreenTest, ImportStaysOnWithOnlyNestedItemsIncludedAndShowsProgres
   }
   ASSERT_TRUE(warning);
   EXPECT_EQ(warning->textFormat(), Qt::PlainText);
+  bool chapterWithItsScenes = false;
+  for (QLabel* label : screen().findChildren<QLabel*>()) {
+    chapterWithItsScenes |= label->text() == QStringLiteral("6 words");
+  }
+  EXPECT_TRUE(chapterWithItsScenes);
 
   auto* check = screen().findChild<QCheckBox*>(QStringLiteral("chapterCheck-C1"));
   ASSERT_TRUE(check);
@@ -202,7 +207,20 @@ TEST_F(ImportScreenTest, ResultAndFailureViewsShowTheirTexts) {
   ImportErrorView failed(std::nullopt, theme, {});
   EXPECT_EQ(failed.findChild<QLabel*>(QStringLiteral("importErrorMessage"))->text(),
             QStringLiteral("An unknown error occurred."));
-  EXPECT_EQ(chapterTileLine(screenItem(QStringLiteral("s"))), QStringLiteral("2 words (scene)"));
+  // A Markdown chapter counts only its own words, so its tile adds its scenes';
+  // other readers' items already hold what their tile shows.
+  const DetectedChapter chapter =
+      screenItem(QStringLiteral("c"), {screenItem(QStringLiteral("s1")), screenItem(QStringLiteral("s2"))});
+  const struct {
+    DetectedChapter item;
+    ImportFormat format;
+    const char* line;
+  } tiles[] = {
+      {screenItem(QStringLiteral("s")), ImportFormat::markdown, "2 words (scene)"},
+      {chapter, ImportFormat::markdown, "6 words"},
+      {chapter, ImportFormat::scrivener, "2 words"},
+  };
+  for (const auto& tile : tiles) EXPECT_EQ(chapterTileLine(tile.item, tile.format).toStdString(), tile.line);
 }
 
 TEST_F(ImportScreenTest, ARenamedTextFilePickedAsWordShowsTheParseErrorOverTheFormatCards) {

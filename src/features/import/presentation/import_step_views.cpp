@@ -135,8 +135,14 @@ QString importFileSizeText(qint64 byteCount) {
   return QString::number(static_cast<double>(byteCount) / 1024.0, 'f', 1) + QStringLiteral(" KB");
 }
 
-QString chapterTileLine(const DetectedChapter& item) {
-  QString line = QStringLiteral("%1 words").arg(item.wordCount);
+QString chapterTileLine(const DetectedChapter& item, ImportFormat format) {
+  // The Markdown reader gives a chapter its own words only, so totals count each
+  // word once; its tile stands for the chapter with its scenes.
+  int words = item.wordCount;
+  if (format == ImportFormat::markdown) {
+    for (const DetectedChapter& scene : item.children) words += scene.wordCount;
+  }
+  QString line = QStringLiteral("%1 words").arg(words);
   if (item.type != DetectedChapterType::chapter) line += QStringLiteral(" (%1)").arg(typeName(item.type));
   return line;
 }
@@ -491,7 +497,7 @@ ImportPreviewView::ImportPreviewView(const std::optional<ImportPreview>& preview
     font.setStrikeOut(!item.includeInImport);
     title->setFont(font);
     texts->addWidget(title);
-    QLabel* line = importText(chapterTileLine(item), theme.textTheme.bodySmall, tile);
+    QLabel* line = importText(chapterTileLine(item, preview->format), theme.textTheme.bodySmall, tile);
     importTint(line, s.onSurfaceVariant);
     texts->addWidget(line);
     row->addLayout(texts, 1);

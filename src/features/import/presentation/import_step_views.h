@@ -35,8 +35,9 @@ ImportFormatLabels importFormatLabels(ImportFormat format);
 
 // "2.0 KB": the byte count over 1024 with one decimal.
 QString importFileSizeText(qint64 byteCount);
-// "300 words", with " (scene)" for every type but chapter.
-QString chapterTileLine(const DetectedChapter& item);
+// "300 words", with " (scene)" for every type but chapter; a Markdown chapter's
+// words with its scenes'.
+QString chapterTileLine(const DetectedChapter& item, ImportFormat format);
 // "1500ms": whole milliseconds.
 QString importDurationText(std::chrono::microseconds duration);
 // "33%": the fraction dropped.

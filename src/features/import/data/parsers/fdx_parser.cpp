@@ -278,9 +278,13 @@ ImportPreview FdxParser::previewOfText(const QString& text, const QString& fileN
   ImportPreview preview;
   preview.format = ImportFormat::fdx;
   preview.fileName = fileName;
-  const xml::XmlElementTree tree = xml::XmlElementTree::parse(withoutByteOrderMark(text));
+  const QString source = withoutByteOrderMark(text);
+  const xml::XmlElementTree tree = xml::XmlElementTree::parse(source);
   if (!tree.ok() || !tree.root()) {
-    const QString reason = tree.failure() ? tree.failure()->firstLine() : QStringLiteral("no root element");
+    // An empty file is told in the writer's words, not the XML reader's.
+    const QString reason = jsTrim(source).isEmpty() ? QStringLiteral("The file is empty.")
+                           : tree.failure()         ? tree.failure()->firstLine()
+                                                    : QStringLiteral("no root element");
     preview.warnings.push_back({ImportWarningLevel::error, QStringLiteral("Failed to parse FDX XML: ") + reason});
     return preview;
   }
