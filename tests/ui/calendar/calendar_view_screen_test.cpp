@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "calendar_ui_test_support.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/icon_button.h"
 #include "features/calendar/presentation/widgets/calendar_navigation_bar.h"
 #include "core/widgets/shell_style.h"
