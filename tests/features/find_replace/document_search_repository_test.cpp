@@ -118,6 +118,17 @@ TEST_F(DocumentSearchTest, TitlesOfDocumentsAndPlanningRecordsMatchByTheTextsRul
   row("organizations", "o1", "The Tobias Guild");
   row("timeline_events", "e2", "Tobias leaves");
   row("timeline_events", "e1", "Tobias arrives");
+  // The binder sheets of two records: the guild's is listed as the guild alone;
+  // Mara's record does not match, so her sheet is listed as a document.
+  add({"tobias-guild", paragraphsJson({""})});
+  add({"tobias-mara", paragraphsJson({""})});
+  for (const auto& [table, id, sheet] : {std::tuple{"organizations", "o1", "tobias-guild"},
+                                         std::tuple{"characters", "c2", "tobias-mara"}}) {
+    ASSERT_TRUE(connection()
+                    .execute("UPDATE " + std::string(table) + " SET document_id = ? WHERE id = ?",
+                             {std::string(sheet), std::string(id)})
+                    .ok());
+  }
   const auto titles = [&](const QString& query, SearchOptions options = {}) {
     auto found = awaitResult(engine->searchTitles("p1", query, options));
     EXPECT_TRUE(found.ok());
@@ -126,10 +137,10 @@ TEST_F(DocumentSearchTest, TitlesOfDocumentsAndPlanningRecordsMatchByTheTextsRul
       out << titleMatchKindLabel(m.kind) + ":" + m.title;
     return out;
   };
-  EXPECT_EQ(titles("tobias"), (QStringList{"Document:Title tobias", "Character:Tobias Wren", "Location:Tobias's Mill",
-                                           "Organization:The Tobias Guild", "Event:Tobias arrives",
-                                           "Event:Tobias leaves"}));
-  EXPECT_EQ(titles("Tobias", {.caseSensitive = true}).size(), 5);  // the document's title is lower case
+  EXPECT_EQ(titles("tobias"), (QStringList{"Document:Title tobias", "Document:Title tobias-mara", "Character:Tobias Wren",
+                                           "Location:Tobias's Mill", "Organization:The Tobias Guild",
+                                           "Event:Tobias arrives", "Event:Tobias leaves"}));
+  EXPECT_EQ(titles("Tobias", {.caseSensitive = true}).size(), 5);  // the documents' titles are lower case
   EXPECT_EQ(titles("tobia", {.wholeWord = true}), QStringList{});
   EXPECT_EQ(titles("arr?ives", {.useRegex = true}), QStringList{"Event:Tobias arrives"});
   EXPECT_EQ(titles("(", {.useRegex = true}), QStringList{});  // does not compile: nothing, no failure

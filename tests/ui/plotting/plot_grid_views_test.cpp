@@ -147,11 +147,13 @@ TEST_F(PlotGridViewsTest, ManuscriptScenesAreRowsAndAWriterAddsAPlotlineAndFills
   settle();
   PlotlineEditDialog* add = visible<PlotlineEditDialog>();
   ASSERT_TRUE(add);
-  typeInto(add->nameField(), "main");
-  EXPECT_EQ(add->nameField()->text(), "Main");
+  // The name is kept in the writer's own letter case.
+  typeInto(add->nameField(), "the heist");
+  EXPECT_EQ(add->nameField()->text(), "the heist");
   QTest::mouseClick(add->saveButton(), Qt::LeftButton);
   settle();
   ASSERT_TRUE(grid().showsGrid());
+  EXPECT_THAT(storedOrder(), ElementsAre("the heist:0"));
   EXPECT_EQ(grid().cornerLabel()->text(), "Scenes / Plotlines");
   // The wide grid's sizes hold from the first paint.
   EXPECT_EQ(grid().headers()->height(), 48);

@@ -12,6 +12,7 @@
 #include "platform/fonts/font_registry.h"
 #include "core/database/operations/document_operations.h"
 #include "core/sync/worldbuilding_sync_service.h"
+#include "core/theme/color_style.h"
 #include "core/utils/document_icons.h"
 #include "core/database/operations/project_label_operations.h"
 #include "core/database/operations/project_status_operations.h"
@@ -376,6 +377,50 @@ TEST_F(BinderListDropTest, SelfDropsSendNothingAndSelectedItemsMoveTogether) {
   sent.clear();
   drag("a", 0, h + h / 2);  // onto another selected item
   EXPECT_TRUE(sent.empty());
+}
+
+// A title left out of the export is dimmed but still reads as text (4.5:1
+// against its row) in every look, plain, open or selected; where half strength
+// already reads, it stays at half strength.
+TEST(BinderExcludedLookTest, AnExcludedTitleIsDimmedButReadableInEveryLook) {
+  // Full blocks: their inner pixels show the title's colour itself.
+  const QString blocks = QString(6, QChar(0x2588));
+  for (AppThemeMode mode : kAppThemeModes) {
+    const ThemeData theme = AppTheme::getTheme(mode);
+    SCOPED_TRACE(appThemeModeName(mode).toStdString());
+    BinderTreeList list(theme, {});
+    list.setPalette(toPalette(theme));
+    list.resize(320, 4 * BinderTreeList::kRowHeight);
+    auto docs = std::make_shared<binder::DocumentList>();
+    for (const char* id : {"kept", "out", "open", "picked"}) {
+      binder::DocumentEntity d;
+      d.id = id;
+      d.title = blocks.toStdString();
+      d.includeInCompile = std::string(id) == "kept";
+      d.sortOrder = static_cast<std::int64_t>(docs->size());
+      docs->push_back(d);
+    }
+    list.setContent({binder::buildDocumentTree(docs), std::string("open"), std::nullopt, {"picked"}, {}, false});
+    const QImage shot = list.viewport()->grab().toImage();
+    // The strongest pixel of a row's title, and its contrast with the row.
+    const auto titleContrast = [&](const std::string& id) {
+      const QRect row = list.rowRect(list.rowIndexOf(id));
+      const QColor behind = shot.pixelColor(row.right() - 40, row.top() + 2);
+      double best = 1;
+      for (int x = row.left() + 50; x < row.right() - 40; ++x) {
+        best = std::max(best, contrastRatio(shot.pixelColor(x, row.center().y()), behind));
+      }
+      return best;
+    };
+    const double kept = titleContrast("kept");
+    for (const char* id : {"out", "open", "picked"}) {
+      SCOPED_TRACE(id);
+      const double out = titleContrast(id);
+      EXPECT_GE(out, 4.5);
+      EXPECT_LT(out, kept);
+    }
+    if (mode == AppThemeMode::einkDark) EXPECT_NEAR(titleContrast("out"), 5.3, 0.15);
+  }
 }
 
 // An imported chapter keeps its scenes as its own children: they are rows

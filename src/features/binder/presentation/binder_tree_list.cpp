@@ -41,6 +41,24 @@ QColor binderWithAlpha(QColor color, double opacity) {
 
 QColor binderArgb(std::uint32_t value) { return QColor::fromRgba(value); }
 
+// `top` painted over the opaque `bottom`, in the 8-bit steps the screen shows.
+QColor binderOver(const QColor& top, const QColor& bottom) {
+  const int a = top.alpha();
+  const auto mix = [a](int t, int b) { return (t * a + b * (255 - a) + 127) / 255; };
+  return QColor(mix(top.red(), bottom.red()), mix(top.green(), bottom.green()), mix(top.blue(), bottom.blue()));
+}
+
+// An excluded item's title: the text colour at half strength over the row, made only as much
+// stronger as it takes for text to read (4.5:1), since half strength falls short in most looks.
+QColor binderDimmedTitle(const QColor& text, const QColor& behind) {
+  constexpr double kReadable = 4.5;
+  for (int percent = 50; percent < 100; ++percent) {
+    const QColor shown = binderOver(binderWithAlpha(text, percent / 100.0), behind);
+    if (contrastRatio(shown, behind) >= kReadable) return shown;
+  }
+  return binderOver(text, behind);
+}
+
 int binderRowIndent(int depth) { return kIndentStep * depth + kIndentBase; }
 
 class BinderListAccessible;
@@ -924,22 +942,28 @@ void BinderTreeList::paintRow(QPainter& painter, int index, const QRect& rect) {
                           drag_.zone == DropZone::inside;
   const QColor tertiary = scheme.tertiary.isValid() ? scheme.tertiary : scheme.secondary;
   std::optional<QColor> leftBar;
+  // What the row's text stands on: the panel's surface under the row's highlight.
+  QColor behind = scheme.surface;
+  const auto fill = [&](const QColor& color) {
+    painter.fillRect(rect, color);
+    behind = binderOver(color, behind);
+  };
   if (dropInside) {
-    painter.fillRect(rect, binderWithAlpha(scheme.primary, 0.2));
+    fill(binderWithAlpha(scheme.primary, 0.2));
     painter.setPen(scheme.primary);
     painter.drawRect(rect.adjusted(0, 0, -1, -1));
   } else if (isSelected(d.id)) {
-    painter.fillRect(rect, binderWithAlpha(tertiary, 0.12));
+    fill(binderWithAlpha(tertiary, 0.12));
     leftBar = tertiary;
   } else if (isOpenRow(index)) {
-    painter.fillRect(rect, binderWithAlpha(scheme.primary, 0.1));
+    fill(binderWithAlpha(scheme.primary, 0.1));
     leftBar = scheme.primary;
   } else if (isFocusedRow(index)) {
-    painter.fillRect(rect, scheme.surfaceContainerHighest.isValid() ? scheme.surfaceContainerHighest : scheme.surface);
+    fill(scheme.surfaceContainerHighest.isValid() ? scheme.surfaceContainerHighest : scheme.surface);
     painter.setPen(binderWithAlpha(scheme.primary, 0.5));
     painter.drawRect(rect.adjusted(0, 0, -1, -1));
   } else {
-    if (!d.isFolder && d.documentType == DocumentType::beat) painter.fillRect(rect, binderWithAlpha(tertiary, 0.06));
+    if (!d.isFolder && d.documentType == DocumentType::beat) fill(binderWithAlpha(tertiary, 0.06));
     if (d.colorLabel && !d.colorLabel->empty()) {
       if (auto color = statusLabels_.resolveLabelColor(d.colorLabel)) leftBar = binderArgb(*color);
       else if (auto own = colorFromLabel(d.colorLabel, scheme)) leftBar = *own;
@@ -1006,7 +1030,7 @@ void BinderTreeList::paintRow(QPainter& painter, int index, const QRect& rect) {
   titleFont.setPixelSize(13);
   titleFont.setWeight(isOpenRow(index) ? QFont::DemiBold : QFont::Normal);
   painter.setFont(titleFont);
-  painter.setPen(d.includeInCompile ? scheme.onSurface : binderWithAlpha(scheme.onSurface, 0.5));
+  painter.setPen(d.includeInCompile ? scheme.onSurface : binderDimmedTitle(scheme.onSurface, behind));
   const int textWidth = std::max(0, right - x);
   const QString title = QString::fromStdString(d.title).simplified();
   const int titleTop = metadata.isEmpty() ? rect.top() : rect.top() + 4;

@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <set>
+
 #include "brava_editor/core/document_node.h"
 #include "core/database/app_database.h"
 #include "core/database/operations/database_transaction.h"
@@ -309,23 +311,28 @@ SearchFuture<std::vector<TitleMatch>> DocumentSearchRepositoryImpl::searchTitles
     const char* sql;
   } sources[] = {
       {Kind::document, "SELECT id, title FROM documents WHERE project_id = ? AND is_deleted = 0 ORDER BY title, id"},
-      {Kind::character, "SELECT id, name FROM characters WHERE project_id = ? ORDER BY name, id"},
-      {Kind::location, "SELECT id, name FROM locations WHERE project_id = ? ORDER BY name, id"},
-      {Kind::organization, "SELECT id, name FROM organizations WHERE project_id = ? ORDER BY name, id"},
+      {Kind::character, "SELECT id, name, document_id FROM characters WHERE project_id = ? ORDER BY name, id"},
+      {Kind::location, "SELECT id, name, document_id FROM locations WHERE project_id = ? ORDER BY name, id"},
+      {Kind::organization, "SELECT id, name, document_id FROM organizations WHERE project_id = ? ORDER BY name, id"},
       {Kind::event, "SELECT id, title FROM timeline_events WHERE project_id = ? ORDER BY title, id"},
   };
   std::vector<TitleMatch> found;
+  // The binder sheets of the records found: the record stands for its sheet, so each is listed once.
+  std::set<std::string> sheetsOfFound;
   sql::Database& c = db_->connection();
   for (const auto& source : sources) {
     auto read = c.selectEach(source.sql, {projectId}, [&](const sql::Row& row) {
       const QString title = QString::fromStdString(row.at(1).asText());
       if (title.isEmpty()) return;
       const auto matches = findTextMatches(*pattern, title);
-      if (matches && !matches->empty()) found.push_back({source.kind, row.at(0).asText(), title});
+      if (!matches || matches->empty()) return;
+      found.push_back({source.kind, row.at(0).asText(), title});
+      if (row.size() > 2 && !row.at(2).isNull()) sheetsOfFound.insert(row.at(2).asText());
     });
     // A table this library does not hold (an older file) gives no titles, not a failed search.
     if (!read) searchLog(QStringLiteral("title search skipped a table: kind ") + QString::number(int(source.kind)));
   }
+  std::erase_if(found, [&](const TitleMatch& m) { return m.kind == Kind::document && sheetsOfFound.count(m.id) != 0; });
   return searchReady<std::vector<TitleMatch>>(std::move(found));
 }
 

@@ -138,21 +138,8 @@ PlotlineEditDialog::PlotlineEditDialog(std::optional<PlotlineEntity> plotline, s
   name_->setAccessibleName(QStringLiteral("Name"));
   name_->setPlaceholderText(QStringLiteral("Enter plotline name"));
   name_->setProperty("initialFocus", true);
+  // The name is kept as the writer types it; no capitals are forced on it.
   fields->addWidget(name_);
-  // Words start with capitals as they are typed.
-  connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
-    QString capitalised = text;
-    for (int i = 0; i < capitalised.size(); ++i) {
-      if ((i == 0 || capitalised.at(i - 1).isSpace()) && capitalised.at(i).isLower()) {
-        capitalised[i] = capitalised.at(i).toUpper();
-      }
-    }
-    if (capitalised != text) {
-      const int cursor = name_->cursorPosition();
-      name_->setText(capitalised);
-      name_->setCursorPosition(cursor);
-    }
-  });
   fields->addSpacing(16);
   fields->addWidget(caption(QStringLiteral("Type"), theme, content));
   fields->addSpacing(8);
