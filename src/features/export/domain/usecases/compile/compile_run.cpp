@@ -656,7 +656,12 @@ std::optional<QString> pdfFontSubstitutionNote(const QString& family) {
 }
 
 bool isTitlePageDocument(const binder::DocumentEntity& document) {
-  return !document.isFolder && document.sectionType() == std::optional<std::string>("titlePage");
+  if (document.isFolder) return false;
+  const std::optional<std::string> section = document.sectionType();
+  if (section) return *section == "titlePage";
+  // A document of no section named the title page is one (a script's is
+  // often kept so), else its lines would print as a second title page.
+  return QString::fromStdString(document.title).trimmed().compare(QLatin1String("Title Page"), Qt::CaseInsensitive) == 0;
 }
 
 namespace {
