@@ -696,8 +696,13 @@ TEST_F(CompiledBookTest, MarkdownAndTextHoldEveryCardAndNumberNotesAcrossTheBook
                         {"extraMetadata", {{"ttrpgBlockType", "readAloudBox"}}}});
   std::vector<DocumentEntity> docs = novelDocuments();
   docs.push_back(bookDocument("mod", "The Reef", "chapter", module, 6));
+  // Without a title page of their own, these formats write the writer's
+  // title-page document as it stands: its author too.
+  docs.push_back(bookDocument("tp", "Title Page", "titlePage",
+                              Json::array({bookNode("header1", "Harbour Light"), bookNode("paragraph", "by Ada Writer")}),
+                              7));
   const QStringList cards{"Reef Goblin", "13", "7", "ANNA", "Left first.", "BEN", "Right after.", "Tide Loot", "d4",
-                          "Black Pearl", "Read this aloud"};
+                          "Black Pearl", "Read this aloud", "by Ada Writer"};
 
   CompileSettings settings;
   settings.format = ExportFormat::markdown;
