@@ -436,11 +436,15 @@ TEST_F(CompiledBookTest, ScreenplayTitlePageCreditsOnlyAnAuthorItHas) {
 // The starter's title-page document: its real lines make the one title page,
 // its placeholders are never printed, and it is no body text.
 TEST_F(CompiledBookTest, ScreenplayTitlePageDocumentFeedsTheOneTitlePage) {
-  const auto starter = [](const char* title, const char* author) {
-    return bookDocument("tp", "Title Page", "titlePage",
-                        Json::array({bookNode("header1", title), bookNode("paragraph", "Written by"),
-                                     bookNode("paragraph", author)}),
-                        0);
+  // A script's title page kept as a document of no section (as the screenplay
+  // sample keeps it) is the title page all the same.
+  const auto starter = [](const char* title, const char* author, bool sectioned) {
+    DocumentEntity d = bookDocument("tp", "Title Page", "titlePage",
+                                    Json::array({bookNode("header1", title), bookNode("paragraph", "Written by"),
+                                                 bookNode("paragraph", author)}),
+                                    0);
+    if (!sectioned) d.metadata = Json{{"layoutPresetId", "screenplay"}};
+    return d;
   };
   Json scene = Json::array({bookNode("paragraph", "INT. LIGHTHOUSE - NIGHT")});
   scene[0]["metadata"] = Json{{"exportBlockType", "sceneHeading"}};
@@ -451,6 +455,7 @@ TEST_F(CompiledBookTest, ScreenplayTitlePageDocumentFeedsTheOneTitlePage) {
     const char* author;
     QStringList present;
     QStringList absent;
+    bool sectioned = true;
   };
   const std::vector<Case> cases = {
       {ExportFormat::pdf, "UNTITLED SCREENPLAY", "Your Name", {"Harbour Light"}, {"Your Name", "UNTITLED", "Written by"}},
@@ -458,10 +463,13 @@ TEST_F(CompiledBookTest, ScreenplayTitlePageDocumentFeedsTheOneTitlePage) {
       {ExportFormat::docx, "UNTITLED SCREENPLAY", "Your Name", {"Harbour Light"}, {"Your Name", "UNTITLED"}},
       {ExportFormat::fdx, "UNTITLED SCREENPLAY", "Your Name", {"Harbour Light"}, {"Your Name", "UNTITLED"}},
       {ExportFormat::fdx, "NIGHT WATCH", "Ada Writer", {"NIGHT WATCH", "Ada Writer"}, {}},
+      {ExportFormat::pdf, "NIGHT WATCH", "Ada Writer", {"NIGHT WATCH", "Written by", "Ada Writer"}, {"Harbour Light"},
+       false},
+      {ExportFormat::fountain, "NIGHT WATCH", "Ada Writer", {"Title: NIGHT WATCH"}, {"Harbour Light"}, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(exportFormatLabel(c.format).toStdString()) + " " + c.author);
-    const std::vector<DocumentEntity> docs{starter(c.title, c.author), body};
+    SCOPED_TRACE(std::string(exportFormatLabel(c.format).toStdString()) + " " + c.author + (c.sectioned ? "" : " unsectioned"));
+    const std::vector<DocumentEntity> docs{starter(c.title, c.author, c.sectioned), body};
     CompileSettings settings = initialCompileSettings(QStringLiteral("Harbour Light"), QStringLiteral("screenplay"), docs);
     settings.format = c.format;
     const QString file = compile(docs, settings, QStringLiteral("screenplay"));
@@ -481,6 +489,12 @@ TEST_F(CompiledBookTest, ScreenplayTitlePageDocumentFeedsTheOneTitlePage) {
     for (const QString& word : c.present) EXPECT_TRUE(text.contains(word)) << word.toStdString();
     for (const QString& word : c.absent) EXPECT_FALSE(text.contains(word)) << word.toStdString();
     EXPECT_EQ(text.count(QLatin1String("INT. LIGHTHOUSE - NIGHT")), 1);
+    // The title and the credit once each, on the one title page (a PDF's
+    // running heads name the title too: its page count says it).
+    if (c.format != ExportFormat::pdf && QString::fromLatin1(c.author) != u"Your Name") {
+      EXPECT_EQ(text.count(QLatin1String(c.title)), 1);
+      EXPECT_LE(text.count(QLatin1String("Written by")), 1);
+    }
   }
 }
 
@@ -682,8 +696,13 @@ TEST_F(CompiledBookTest, MarkdownAndTextHoldEveryCardAndNumberNotesAcrossTheBook
                         {"extraMetadata", {{"ttrpgBlockType", "readAloudBox"}}}});
   std::vector<DocumentEntity> docs = novelDocuments();
   docs.push_back(bookDocument("mod", "The Reef", "chapter", module, 6));
+  // Without a title page of their own, these formats write the writer's
+  // title-page document as it stands: its author too.
+  docs.push_back(bookDocument("tp", "Title Page", "titlePage",
+                              Json::array({bookNode("header1", "Harbour Light"), bookNode("paragraph", "by Ada Writer")}),
+                              7));
   const QStringList cards{"Reef Goblin", "13", "7", "ANNA", "Left first.", "BEN", "Right after.", "Tide Loot", "d4",
-                          "Black Pearl", "Read this aloud"};
+                          "Black Pearl", "Read this aloud", "by Ada Writer"};
 
   CompileSettings settings;
   settings.format = ExportFormat::markdown;

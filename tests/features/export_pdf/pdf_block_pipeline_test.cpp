@@ -217,5 +217,54 @@ TEST(PdfBlockPipeline, FirstLineIndentDualDialogueAndStageLabels) {
   }
 }
 
+TEST(PdfBlockPipeline, RightToLeftParagraphsStartAtTheRightEdge) {
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdftotext"));
+  // The prose page's text column runs from 72 to 540 points.
+  const QString hebrew = QStringLiteral("\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd");
+  const QString arabic = QStringLiteral("\u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645");
+  exporting::WritingLayoutPreset justified = prose();
+  for (auto& [key, rule] : justified.elementRules) {
+    if (key == QLatin1String("paragraph")) rule.alignment = exporting::PresetTextAlignment::justify;
+  }
+  const QString longArabic = QStringList(12, arabic).join(QLatin1Char(' '));
+  struct Case {
+    const char* name;
+    ExportBlock block;
+    const exporting::WritingLayoutPreset* preset;
+    bool atRight;  // else at the left edge (or the first-line indent)
+  };
+  const Case cases[] = {
+      {"hebrew paragraph", ExportBlock(ExportBlockType::paragraph, hebrew), &prose(), true},
+      {"arabic paragraph", ExportBlock(ExportBlockType::paragraph, arabic), &prose(), true},
+      {"hebrew heading", ExportBlock(ExportBlockType::heading2, hebrew), &prose(), true},
+      {"arabic justified, its last line", ExportBlock(ExportBlockType::paragraph, longArabic), &justified, true},
+      {"the writer's own left", ExportBlock(ExportBlockType::paragraph, hebrew, Json::parse(R"({"textAlign":"left"})")),
+       &prose(), false},
+      {"latin paragraph", ExportBlock(ExportBlockType::paragraph, "Left to right"), &prose(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Rendered r = renderToPdf({c.block}, *c.preset);
+    ASSERT_FALSE(r.pages.empty());
+    ASSERT_FALSE(r.pages[0].empty());
+    // The last line of the paragraph, its outer edges.
+    double lastTop = 0;
+    for (const BlockWord& w : r.pages[0]) lastTop = std::max(lastTop, w.yMin);
+    double left = 1e9, right = 0;
+    for (const BlockWord& w : r.pages[0]) {
+      if (std::abs(w.yMin - lastTop) > 2) continue;
+      left = std::min(left, w.xMin);
+      right = std::max(right, w.xMax);
+    }
+    if (c.atRight) {
+      EXPECT_NEAR(right, 540, 2);
+      EXPECT_GT(left, 100);
+    } else {
+      EXPECT_LT(left, 72 + 36 + 2);
+      EXPECT_LT(right, 400);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tellwick::export_pdf

@@ -235,6 +235,8 @@ void SamplesCompileTest::compileAndCheck(const QString& type, const QString& tit
         }
         const QString text = tellwick::testing::pdfText(file);
         EXPECT_EQ(inOrder(text).toStdString(), "") << normalized(text).left(3000).toStdString();
+        // The script's "Title Page" document is its one title page.
+        if (type == u"screenplay") EXPECT_EQ(text.count(QStringLiteral("Written by")), 1);
         if (type == u"novel") {
           // Around its hand-laid pages the book prints every paragraph of the
           // manuscript once, in order. The page furniture goes first: page
@@ -350,12 +352,14 @@ void SamplesCompileTest::compileAndCheck(const QString& type, const QString& tit
         EXPECT_EQ(check->exitCode, 0) << check->errors.toStdString();
         if (type == u"screenplay") {
           EXPECT_TRUE(bytes.contains(QStringLiteral("INT. KEPLER STATION - OBSERVATORY - NIGHT")));
+          EXPECT_EQ(bytes.count(QStringLiteral("Written by")), 1);
         }
         break;
       }
       case ExportFormat::fountain: {
         EXPECT_EQ(inOrder(bytes).toStdString(), "");
         if (type != u"screenplay") break;
+        EXPECT_EQ(bytes.count(QStringLiteral("Written by")), 1);
         // Read back by the import's own reader: the same three scenes.
         QStringList headings;
         for (const auto& block : importing::FountainParser::parseToBlocks(bytes)) {

@@ -184,6 +184,53 @@ TEST(CompileScreenTest, QuickStartSummaryReadsTheCompilesOwnSettings) {
   }
 }
 
+// Under a design theme the studio names the type the file will have: the
+// theme's, which the Format step shows locked under a note; a script keeps
+// its own type and its controls.
+TEST(CompileScreenTest, ADesignThemesTypeIsWhatTheStudioShows) {
+  workspace::DesignTheme theme;
+  theme.name = QStringLiteral("Harbour");
+  theme.bodyFontFamily = QStringLiteral("Lora");
+  theme.fontSize = 11;
+  theme.lineHeight = 1.4;
+  struct Case {
+    const char* layout;
+    const char* font;
+    const char* spacing;
+    bool locked;
+  };
+  for (const Case& c : std::vector<Case>{{"prose_manuscript_us", "Lora, 11pt", "1.4", true},
+                                         {"screenplay", "Times New Roman, 12pt", "1.0", false}}) {
+    SCOPED_TRACE(c.layout);
+    CompileScreenArgs args;
+    args.projectId = "p1";
+    args.projectTitle = "Night Train";
+    args.projectType = "novel";
+    args.documents = {screenDocument("d1", "One", 1200)};
+    args.designThemeName = theme.name;
+    args.designTheme = theme;
+    CompileScreen screen(std::move(args));
+    screen.resize(1000, 900);
+    screen.show();
+    screen.updateSettings(screen.settings().copyWith({.layoutPresetId = QString::fromLatin1(c.layout)}));
+    EXPECT_EQ(screen.summaryValue("Font"), QString::fromLatin1(c.font));
+    EXPECT_EQ(screen.summaryValue("Line Spacing"), QString::fromLatin1(c.spacing));
+    screen.openStep(2);
+    FormattingOptions* formatting = screen.formattingOptions();
+    EXPECT_EQ(formatting->fontField()->isEnabled(), !c.locked);
+    EXPECT_EQ(formatting->fontSizeSlider()->isEnabled(), !c.locked);
+    EXPECT_EQ(formatting->lineSpacingSlider()->isEnabled(), !c.locked);
+    EXPECT_EQ(formatting->themeNote()->isVisibleTo(&screen), c.locked);
+    if (c.locked) {
+      EXPECT_TRUE(formatting->themeNote()->text().contains(QStringLiteral("Harbour")));
+      EXPECT_TRUE(formatting->themeNote()->text().contains(QStringLiteral("Lora")));
+      EXPECT_EQ(formatting->fontSizeSlider()->caption(), QStringLiteral("Font Size: 11pt"));
+      // The writer's own values stay in the settings for a compile without the theme.
+      EXPECT_EQ(screen.settings().fontFamily, QStringLiteral("Times New Roman"));
+    }
+  }
+}
+
 // A quick start moves the studio to its Preview step: the keyboard stays in
 // the studio, on a control that is shown, not on the window's first button.
 TEST(CompileScreenTest, AQuickStartLeavesTheFocusInTheStudio) {

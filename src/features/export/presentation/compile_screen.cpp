@@ -27,6 +27,7 @@
 #include "core/widgets/synced_line_edit.h"
 #include "core/widgets/vertical_stepper.h"
 #include "features/export/bloc/compile_studio_loading.h"
+#include "features/export/domain/entities/design_theme_bridge.h"
 #include "features/export/domain/usecases/compile/compile_run.h"
 #include "features/export/presentation/compile_documents_step.h"
 #include "features/export/presentation/compile_editors.h"
@@ -517,6 +518,7 @@ void CompileScreen::rebuild() {
   screenplay_->setVisible(layoutType == WritingLayoutType::screenplay || layoutType == WritingLayoutType::stagePlay);
   screenplay_->setSettings(s);
   formatting_->setSettings(s);
+  formatting_->setThemeTypography(args_.designThemeName, themedSettings(s));
   content_->setSettings(s);
   sectionRules_->setRules(s.sectionRules);
   titlePage_->setVisible(s.includeTitlePage);
@@ -534,6 +536,11 @@ void CompileScreen::rebuild() {
   rebuildSummary();
 }
 
+std::optional<CompileSettings> CompileScreen::themedSettings(const CompileSettings& settings) const {
+  if (!args_.designTheme || !workspace::DesignThemeBridge::setsTypography(settings)) return std::nullopt;
+  return workspace::DesignThemeBridge::applyToCompileSettings(*args_.designTheme, settings);
+}
+
 void CompileScreen::rebuildSummary() {
   const CompileSettings& s = settings_;
   const std::int64_t words = selectedWordCount(facts_, s);
@@ -546,7 +553,8 @@ void CompileScreen::rebuildSummary() {
   summary_.emplace_back("Word Count", QString("%1 words").arg(words));
   // What the compile will write, not what the settings hold for formats
   // that do not use them.
-  const CompileTypography typography = compileTypography(s, args_.designThemeName.has_value());
+  const CompileTypography typography =
+      compileTypography(themedSettings(s).value_or(s), args_.designThemeName.has_value());
   if (typography.fontFamily) {
     summary_.emplace_back("Font", QString("%1, %2pt").arg(*typography.fontFamily).arg(std::lround(typography.fontSize)));
     if (s.format == ExportFormat::pdf) {

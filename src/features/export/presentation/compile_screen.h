@@ -18,6 +18,7 @@
 #include "features/export/domain/entities/compile_settings.h"
 #include "features/export/domain/entities/export_health_checks.h"
 #include "features/export/presentation/export_preview_screen.h"
+#include "features/workspace/domain/entities/design_theme.h"
 
 class QAbstractButton;
 class QLabel;
@@ -66,6 +67,8 @@ struct CompileScreenArgs {
   // the preview estimates the pages.
   PreviewPdfCompile compilePreview;
   std::optional<QString> designThemeName;
+  // The active theme itself: what it hands the compile (its type) is shown as such.
+  std::optional<workspace::DesignTheme> designTheme;
   // Null: no saved presets are read.
   CompilePresetsRepository* presetsRepository = nullptr;
   // Null: the compile tutorial never shows by itself.
@@ -162,6 +165,9 @@ class CompileScreen : public QWidget {
   void syncMetadataControllers(const CompileSettings& settings);
   void rebuild();
   void rebuildSummary();
+  // The settings as the design theme hands them to the compile; none when no
+  // theme sets this compile's type.
+  std::optional<CompileSettings> themedSettings(const CompileSettings& settings) const;
   void loadPresets();
   QWidget* buildDesignThemeLine();
   // A tile's tick: stored at once, the title and author fields left alone.

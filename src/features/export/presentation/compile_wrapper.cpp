@@ -140,6 +140,7 @@ void CompileWrapper::showState() {
       compilePreview(settings, std::move(done));
     };
     if (data.designTheme) args.designThemeName = data.designTheme->name;
+    args.designTheme = data.designTheme;
     args.presetsRepository = services_.presets;
     args.tutorials = services_.tutorials;
     if (services_.openModuleExport) {

@@ -198,6 +198,11 @@ FormattingOptions::FormattingOptions(const CompileSettings& settings, SettingsAc
   lineHeight_ = new SliderRow("format_line_spacing", 1.0, 3.0, 20,
                               [](double v) { return QString("Line Spacing: %1").arg(v, 0, 'f', 1); }, this);
   column->addWidget(lineHeight_);
+  column->addSpacing(8);
+  themeNote_ = styledLabel({}, currentAppTheme().textTheme.bodySmall, this, false, 0.7);
+  themeNote_->setWordWrap(true);
+  themeNote_->hide();
+  column->addWidget(themeNote_);
 
   connect(pageSize_, &DropDownField::chosen, this, [this](const QVariant& v) {
     onChanged_(settings_.copyWith({.pageSize = static_cast<PdfPageSize>(v.toInt())}));
@@ -215,9 +220,29 @@ void FormattingOptions::setSettings(const CompileSettings& settings) {
   settings_ = settings;
   pageSize_->setVisible(settings.format == ExportFormat::pdf);
   pageSize_->setCurrentValue(static_cast<int>(settings.pageSize));
-  font_->setCurrentValue(settings.fontFamily);
-  fontSize_->setValue(settings.fontSize);
-  lineHeight_->setValue(settings.lineHeight);
+  showTypography();
+}
+
+void FormattingOptions::setThemeTypography(const std::optional<QString>& themeName,
+                                           const std::optional<CompileSettings>& themed) {
+  themed_ = themed;
+  if (themed && themeName) {
+    themeNote_->setText(QString("The design theme \u201C%1\u201D sets the font (%2), its size and the line spacing.")
+                            .arg(*themeName, themed->fontFamily));
+  }
+  themeNote_->setVisible(themed.has_value());
+  showTypography();
+}
+
+void FormattingOptions::showTypography() {
+  // What the compile will use: the theme's values when it sets them.
+  const CompileSettings& shown = themed_ ? *themed_ : settings_;
+  font_->setCurrentValue(shown.fontFamily);
+  fontSize_->setValue(shown.fontSize);
+  lineHeight_->setValue(shown.lineHeight);
+  for (QWidget* control : std::initializer_list<QWidget*>{font_, fontSize_, lineHeight_}) {
+    control->setEnabled(!themed_);
+  }
 }
 
 // ---- ContentOptions ----

@@ -79,8 +79,13 @@ class FormattingOptions : public QWidget {
  public:
   FormattingOptions(const CompileSettings& settings, SettingsAction onChanged, QWidget* parent = nullptr);
   void setSettings(const CompileSettings& settings);
+  // Under a design theme that sets the type: its name and the settings it
+  // hands the compile. The font controls then show the theme's values, locked,
+  // under a note that names the theme; none gives them back.
+  void setThemeTypography(const std::optional<QString>& themeName, const std::optional<CompileSettings>& themed);
 
   DropDownField* pageSizeField() const { return pageSize_; }
+  QLabel* themeNote() const { return themeNote_; }
   DropDownField* fontField() const { return font_; }
   SliderRow* fontSizeSlider() const { return fontSize_; }
   SliderRow* lineSpacingSlider() const { return lineHeight_; }
@@ -92,6 +97,9 @@ class FormattingOptions : public QWidget {
   DropDownField* font_;
   SliderRow* fontSize_;
   SliderRow* lineHeight_;
+  QLabel* themeNote_;
+  std::optional<CompileSettings> themed_;
+  void showTypography();
 };
 
 class ContentOptions : public QWidget {

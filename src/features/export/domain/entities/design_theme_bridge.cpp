@@ -27,13 +27,17 @@ double usableOr(double value, double fallback) { return std::isfinite(value) && 
 
 }  // namespace
 
+bool DesignThemeBridge::setsTypography(const exporting::CompileSettings& settings) {
+  const exporting::WritingLayoutType layout = settings.resolvedPreset().type;
+  return layout != exporting::WritingLayoutType::screenplay && layout != exporting::WritingLayoutType::stagePlay;
+}
+
 exporting::CompileSettings DesignThemeBridge::applyToCompileSettings(const DesignTheme& theme,
                                                                      const exporting::CompileSettings& settings) {
   exporting::CompileSettings out = settings;
   // A book's design is no script's: a screenplay or stage play keeps its own
   // typewriter face, pitch and margins.
-  const exporting::WritingLayoutType layout = settings.resolvedPreset().type;
-  if (layout == exporting::WritingLayoutType::screenplay || layout == exporting::WritingLayoutType::stagePlay) return out;
+  if (!setsTypography(settings)) return out;
   out.fontFamily = theme.bodyFontFamily;
   out.fontSize = usableOr(theme.fontSize, settings.fontSize);
   out.lineHeight = usableOr(theme.lineHeight, settings.lineHeight);

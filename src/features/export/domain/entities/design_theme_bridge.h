@@ -18,6 +18,9 @@ struct DesignThemeBridge {
   // the compile is kept printable: a text block of at least 72 pt each way on
   // both the theme's and the compile's page, and a font size or line height
   // that is not above zero takes the settings' own.
+  // Whether a theme sets the type of this compile: a book's does, a screenplay
+  // or stage play keeps its own.
+  static bool setsTypography(const exporting::CompileSettings& settings);
   static exporting::CompileSettings applyToCompileSettings(const DesignTheme& theme,
                                                            const exporting::CompileSettings& settings);
 };

@@ -214,9 +214,13 @@ WritingLayoutPreset compileRunThemedPreset(WritingLayoutPreset preset, const Com
 CompileRunOutput compileRunProduce(const CompileJob& givenJob, ManuscriptWriters& writers,
                                    std::vector<QString>& warnings) {
   // A title-page document feeds the compiled title page and never prints as
-  // body text (its placeholder name would go out in the script).
+  // body text (its placeholder name would go out in the script). Markdown and
+  // plain text have no title page: there it is written as the document it is,
+  // else its title and author would be lost.
+  const bool textOnly = givenJob.settings.format == ExportFormat::markdown ||
+                        givenJob.settings.format == ExportFormat::plainText;
   std::optional<CompileJob> titled;
-  if (std::any_of(givenJob.documents.begin(), givenJob.documents.end(), isTitlePageDocument)) {
+  if (!textOnly && std::any_of(givenJob.documents.begin(), givenJob.documents.end(), isTitlePageDocument)) {
     titled = givenJob;
     TitlePageData page = titled->settings.titlePageData.value_or(TitlePageData{});
     titled->documents = takeTitlePageDocuments(std::move(titled->documents), page);
@@ -656,7 +660,12 @@ std::optional<QString> pdfFontSubstitutionNote(const QString& family) {
 }
 
 bool isTitlePageDocument(const binder::DocumentEntity& document) {
-  return !document.isFolder && document.sectionType() == std::optional<std::string>("titlePage");
+  if (document.isFolder) return false;
+  const std::optional<std::string> section = document.sectionType();
+  if (section) return *section == "titlePage";
+  // A document of no section named the title page is one (a script's is
+  // often kept so), else its lines would print as a second title page.
+  return QString::fromStdString(document.title).trimmed().compare(QLatin1String("Title Page"), Qt::CaseInsensitive) == 0;
 }
 
 namespace {

@@ -88,7 +88,8 @@ CompileTypography compileTypography(const CompileSettings& settings, bool design
 // PDF sets another face than the one asked for; none when it has it.
 std::optional<QString> pdfFontSubstitutionNote(const QString& family);
 
-// A document of the title-page section: a source of the title page's fields.
+// A document of the title-page section, or of no section and titled "Title
+// Page": a source of the title page's fields.
 bool isTitlePageDocument(const binder::DocumentEntity& document);
 // The documents without the title-page ones, whose title, credit, author and
 // further lines are laid into `page` (the starter's placeholders are not).

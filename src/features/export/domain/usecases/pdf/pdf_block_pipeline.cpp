@@ -143,7 +143,10 @@ PdfElementPtr blockRenderTextBlock(BlockPass& pass, const ExportBlock& block, co
   const double extra = (lineHeight - 1) * size;
   const double before = rule ? rule->spaceBefore : 0;
   const double after = rule ? rule->spaceAfter : 0;
-  pdf::PdfTextAlign align = resolveAlignment(rule ? std::optional(rule->alignment) : std::nullopt);
+  // The layout's alignment sets a right-to-left paragraph from its start;
+  // one the writer chose (a named style's, the paragraph's own) holds as it is.
+  pdf::PdfTextAlign align =
+      pdfStartAlignment(resolveAlignment(rule ? std::optional(rule->alignment) : std::nullopt), block.text);
   if (auto a = blockStyleText(def, "alignment")) align = blockAlignFromText(*a);
   else if (auto t = blockText(block.metadata, "textAlign")) align = blockAlignFromText(*t);
   if (forceAlign) align = *forceAlign;
@@ -403,7 +406,7 @@ PdfElementPtr blockOpening(BlockPass& pass, const ExportBlock& block, const Elem
   style.lineSpacing = size * (pass.preset.lineHeight - 1);
   style.color = pass.bodyColor;
   pdf::PdfRichTextOptions o;
-  o.align = resolveAlignment(rule ? std::optional(rule->alignment) : std::nullopt);
+  o.align = pdfStartAlignment(resolveAlignment(rule ? std::optional(rule->alignment) : std::nullopt), block.text);
   const QString text = pass.pipeline.sanitize(block.text);
   if (pass.theme->openingParagraphStyle == workspace::OpeningParagraphStyle::dropCap) {
     pdf::PdfTextStyle cap;

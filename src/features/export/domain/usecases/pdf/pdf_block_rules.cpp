@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "brava_editor/core/text_tools.h"
 #include "platform/json/json.h"
 
 namespace tellwick::export_pdf {
@@ -19,6 +20,11 @@ pdf::PdfTextAlign resolveAlignment(std::optional<exporting::PresetTextAlignment>
     case exporting::PresetTextAlignment::left: break;
   }
   return pdf::PdfTextAlign::left;
+}
+
+pdf::PdfTextAlign pdfStartAlignment(pdf::PdfTextAlign align, const QString& text) {
+  if (align != pdf::PdfTextAlign::left) return align;
+  return editor::getParagraphDirection(text) == editor::TextDirection::rtl ? pdf::PdfTextAlign::right : align;
 }
 
 QString pdfApplyTitleCase(const QString& text) {
@@ -43,7 +49,8 @@ PdfHeadingLook pdfHeadingLook(const ExportBlock& block, const exporting::Element
                       !rule || rule->bold,
                       rule && rule->italic,
                       rule && rule->underline,
-                      resolveAlignment(rule ? std::optional(rule->alignment) : std::nullopt),
+                      pdfStartAlignment(resolveAlignment(rule ? std::optional(rule->alignment) : std::nullopt),
+                                        block.text),
                       block.text};
   const auto caseIt = block.metadata.is_object() ? block.metadata.find("sectionTitleCase") : block.metadata.end();
   if (block.metadata.is_object() && caseIt != block.metadata.end()) {

@@ -18,6 +18,9 @@
 namespace tellwick::export_pdf {
 
 pdf::PdfTextAlign resolveAlignment(std::optional<exporting::PresetTextAlignment> alignment);
+// The start of a paragraph that reads right to left is its right edge, as
+// the editor shows it: a left (start) alignment turns to the right there.
+pdf::PdfTextAlign pdfStartAlignment(pdf::PdfTextAlign align, const QString& text);
 
 // Words split at single spaces and lower-cased; all but the first small
 // words stay so, every other word is capitalised.
