@@ -837,5 +837,44 @@ TEST_F(EditorScreenInputTest, ADocumentOpenedByARouteTakesTheCaret) {
   EXPECT_TRUE(screen->editorView()->getPlainText().contains("eight!"));
 }
 
+// The document open already, chosen in the binder, is not opened again: its
+// text still takes the keys that the click gave the binder. The binder keeps
+// its own keys once it has them from the keyboard.
+TEST_F(EditorScreenInputTest, ChoosingTheOpenDocumentInTheBinderGivesItsTextTheKeys) {
+  withBinder();
+  addDocument("d2", inputDocument({inputParagraph("q0", "seven eight")}));
+  binder->add(binder::LoadBinderEvent("p1"));
+  open(QStringLiteral("d1"));
+  binder::BinderTree* tree = screen->binderTree();
+  binder::BinderTreeList* list = tree->list();
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return binderRowOf(*list, "d1") >= 0 && binderRowOf(*list, "d2") >= 0; }));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowRect(binderRowOf(*list, "d1")).center());
+  settle();
+  EXPECT_EQ(visited, QStringList{QStringLiteral("projectEditorDoc:d1")});
+  ASSERT_TRUE(focusInText()) << "the keys stayed with the binder";
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("!"));
+  settle();
+  EXPECT_TRUE(screen->editorView()->getPlainText().contains("!")) << screen->editorView()->getPlainText().toStdString();
+
+  // Shown again by its key, the binder has the keys at a row: arrows move there, Enter gives them to the text.
+  QTest::keyClick(focusEditor(), Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
+  settle();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
+  settle();
+  ASSERT_EQ(QApplication::focusWidget(), list);
+  const auto focusedRow = [&] { return std::get<binder::BinderLoaded>(binder->state()).focusedDocumentId; };
+  ASSERT_EQ(focusedRow(), std::optional<std::string>("d1"));
+  QTest::keyClick(list, Qt::Key_Down);
+  settle();
+  EXPECT_EQ(focusedRow(), std::optional<std::string>("d2"));
+  EXPECT_EQ(QApplication::focusWidget(), list);
+  QTest::keyClick(list, Qt::Key_Up);
+  settle();
+  ASSERT_EQ(focusedRow(), std::optional<std::string>("d1"));
+  QTest::keyClick(list, Qt::Key_Return);
+  settle();
+  EXPECT_TRUE(focusInText()) << "Enter on the open document";
+}
+
 }  // namespace
 }  // namespace tellwick::editor

@@ -1005,6 +1005,13 @@ void EditorScreen::buildBinderWhenInShell() {
     if (alive.expired()) return;
     if (isDrawerOpen()) closeDrawer();
     navigation_->navigateToDocument(id);
+    // The document open already is not loaded again, so no load hands its text
+    // the keys that the click gave the binder.
+    if (alive.expired()) return;
+    const editing::EditorLoaded* loaded = editorBloc_->loaded();
+    if (documentId_ && documentId_->toStdString() == id && loaded && loaded->document.id == id) {
+      controller_.requestFocus();
+    }
   };
   // A document made in the binder opens at once.
   inputs.onDocumentCreated = [this, alive](const std::string& id) {
