@@ -251,6 +251,23 @@ TEST_F(CharacterProfileTest, ABlankNameOrAFailedWriteKeepsTheEditsAndTheQuestion
   EXPECT_NE(dialog("unsavedChangesDialog"), nullptr);
 }
 
+TEST_F(CharacterProfileTest, TheSaveKeySavesFromAnyFieldOnceThereAreEdits) {
+  const CharacterEntity bob = add("Bob");
+  CharacterProfileScreen& screen = open(bob.id);
+  QLineEdit* name = line("Name");
+  name->setFocus();
+  QTest::keyClick(name, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(closed_, 0);  // nothing to save, as the button is disabled
+  EXPECT_EQ(name->text(), "Bob");
+  QTest::keyClicks(name, "by");
+  // From the Role box too, which would take the key as a search.
+  combo("Role")->setFocus();
+  QTest::keyClick(combo("Role"), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(closed_, 1);
+  EXPECT_FALSE(screen.hasUnsavedChanges());
+  EXPECT_EQ(text("SELECT name FROM characters WHERE id = ?", {bob.id}), "Bobby");
+}
+
 TEST_F(CharacterProfileTest, LeavingWithEditsAsksAndDiscardWritesNothing) {
   const CharacterEntity bob = add("Bob");
   CharacterProfileScreen& screen = open(bob.id);

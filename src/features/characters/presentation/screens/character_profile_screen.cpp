@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTimer>
 #include <QUuid>
@@ -108,6 +109,11 @@ CharacterProfileScreen::CharacterProfileScreen(std::optional<CharacterEntity> st
   save_ = new IconButton(QStringLiteral("save"), false, QStringLiteral("Save character"), theme_, this);
   connect(save_, &QAbstractButton::clicked, this, &CharacterProfileScreen::save);
   tabs_->addAction(save_);
+  // The save key does what the Save button does, wherever the keys are in the profile.
+  auto* saveKey = new QShortcut(QKeySequence::Save, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+  connect(saveKey, &QShortcut::activated, this, [this] {
+    if (save_->isEnabled()) save();
+  });
   column->addWidget(tabs_, 1);
   rebuildTabs();
   refreshAppBar();
