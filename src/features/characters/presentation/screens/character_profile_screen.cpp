@@ -78,7 +78,8 @@ CharacterProfileScreen::CharacterProfileScreen(std::optional<CharacterEntity> st
       editing_(stored_ ? *stored_ : blankCharacter(projectId_)),
       baseUpdatedAt_(editing_.updatedAt) {
   setObjectName(QStringLiteral("characterProfile"));
-  setFocusPolicy(Qt::StrongFocus);
+  // A click on the page takes the keys (Escape leaves); Tab goes to its controls only.
+  setFocusPolicy(Qt::ClickFocus);
   SyncConflictHooks hooks;
   hooks.syncEntityId = [this] { return QString::fromStdString(editing_.id); };
   hooks.syncEntityDisplayName = [this] { return QString::fromStdString(editing_.name); };
