@@ -317,6 +317,31 @@ TEST_F(CharacterProfileTest, TabGoesThroughTheControlsInTheOrderTheyShow) {
   EXPECT_THAT(links, ::testing::HasSubstr("rank | Delete rank | mood | Delete mood | Notes | Tags (comma-separated)"));
 }
 
+TEST_F(CharacterProfileTest, ADialogOpenedByAClickGivesTheFocusBackToItsControl) {
+  const CharacterEntity bob = add("Bob");
+  CharacterProfileScreen& screen = open(bob.id);
+  RelationshipsSection* list = links(screen)->relationships();
+  projects::HomeDialog* add = list->showAddRelationshipDialog();
+  add->findChild<QLineEdit*>("relationshipName")->setText("Ann");
+  button(add, "Save")->click();
+  QApplication::processEvents();
+  auto* tile = list->findChild<QToolButton*>("relationshipTile");
+  ASSERT_NE(tile, nullptr);
+  // The tile takes no focus from a click: the focus stayed on the page around it.
+  for (QWidget* opener : std::vector<QWidget*>{tile, screen.deleteButton()}) {
+    SCOPED_TRACE(opener->accessibleName().toStdString());
+    screen.backButton()->setFocus();
+    QTest::mouseClick(opener, Qt::LeftButton);
+    QApplication::processEvents();
+    QWidget* inDialog = QApplication::focusWidget();
+    ASSERT_NE(inDialog, nullptr);
+    ASSERT_FALSE(screen.isAncestorOf(inDialog));
+    QTest::keyClick(inDialog, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), opener);
+  }
+}
+
 TEST_F(CharacterProfileTest, LeavingWithEditsAsksAndDiscardWritesNothing) {
   const CharacterEntity bob = add("Bob");
   CharacterProfileScreen& screen = open(bob.id);
