@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -23,6 +24,55 @@ constexpr int kModalSheetMaxHeight = 480;
 constexpr int kModalWindowMargin = 24;
 constexpr double kModalDialogRadius = 28;
 constexpr double kModalSheetRadius = 16;
+
+// The control the pointer last pressed, until a key is typed: a control that
+// takes no focus from a click (a tool button, a list's tile) leaves the focus
+// on a page around it, and a layer that click opens gives the focus back to
+// the control instead.
+class PressedControl : public QObject {
+ public:
+  QWidget* control() const { return control_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress) {
+      auto* widget = qobject_cast<QWidget*>(watched);
+      const auto stamp = static_cast<QMouseEvent*>(event)->timestamp();
+      // An unhandled press travels on to the parents: the first receiver is the one pressed.
+      if (widget && !(stamp == stamp_ && control_ && widget->isAncestorOf(control_))) {
+        stamp_ = stamp;
+        control_ = widget;
+        while (control_ && !control_->isWindow() && !(control_->focusPolicy() & Qt::TabFocus)) {
+          control_ = control_->parentWidget();
+        }
+        if (control_ && !(control_->focusPolicy() & Qt::TabFocus)) control_ = nullptr;
+      }
+    } else if (event->type() == QEvent::KeyPress) {
+      control_ = nullptr;
+    }
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> control_;
+  quint64 stamp_ = 0;
+};
+
+PressedControl& pressedControl() {
+  // Lives as long as the application it listens to.
+  static auto* tracker = [] {
+    auto* made = new PressedControl;
+    qApp->installEventFilter(made);
+    return made;
+  }();
+  return *tracker;
+}
+
+// Listening from the start, so the click that opens the first layer is known.
+void listenForPresses() {
+  if (qobject_cast<QApplication*>(QCoreApplication::instance())) pressedControl();
+}
+Q_COREAPP_STARTUP_FUNCTION(listenForPresses)
 
 QPainterPath modalRoundedPath(const QRectF& r, double tl, double tr, double br, double bl) {
   QPainterPath path;
@@ -97,6 +147,12 @@ ModalLayer::ModalLayer(QWidget* context, QWidget* content, Placement placement, 
   setAttribute(Qt::WA_NoSystemBackground);
   panel_ = new Panel(this);
   previousFocus_ = QApplication::focusWidget();
+  // Opened by a click on a control that left the focus on what holds it (or nowhere).
+  if (QWidget* opener = pressedControl().control();
+      opener && opener->window() == window_ && opener->isVisible() &&
+      (!previousFocus_ || (previousFocus_ != opener && previousFocus_->isAncestorOf(opener)))) {
+    previousFocus_ = opener;
+  }
   hide();
   if (content) {
     setContent(content);

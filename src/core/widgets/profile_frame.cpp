@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSet>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -14,6 +15,38 @@
 #include "core/widgets/icon_button.h"
 
 namespace tellwick {
+
+namespace {
+
+void collectLaidOut(QLayout* layout, QList<QWidget*>& out) {
+  for (int i = 0; i < layout->count(); ++i) {
+    QLayoutItem* item = layout->itemAt(i);
+    if (QWidget* w = item->widget()) {
+      out << w;
+    } else if (QLayout* inner = item->layout()) {
+      collectLaidOut(inner, out);
+    }
+  }
+}
+
+// The controls Tab reaches under `widget`: those its layouts place, in their
+// order, then the other children (a scroll area's page) in child order.
+void collectTabStops(QWidget* widget, QList<QWidget*>& out, QSet<QWidget*>& seen) {
+  QList<QWidget*> children;
+  if (QLayout* layout = widget->layout()) collectLaidOut(layout, children);
+  for (QObject* child : widget->children()) {
+    if (auto* w = qobject_cast<QWidget*>(child)) children << w;
+  }
+  for (QWidget* child : children) {
+    // A pop-up (a combo box's list) is a window of its own.
+    if (child->isWindow() || seen.contains(child)) continue;
+    seen.insert(child);
+    if ((child->focusPolicy() & Qt::TabFocus) && !child->focusProxy()) out << child;
+    collectTabStops(child, out, seen);
+  }
+}
+
+}  // namespace
 
 ProfileFrame::ProfileFrame(const ThemeData& theme, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("profileFrame"));
@@ -76,7 +109,23 @@ void ProfileFrame::addAction(QWidget* action) {
 int ProfileFrame::addTab(QWidget* page, const QString& label) {
   // The page first, so the bar's change finds it.
   pages_->addWidget(page);
-  return tabs_->addTab(label);
+  const int index = tabs_->addTab(label);
+  orderTabStops();
+  return index;
+}
+
+void ProfileFrame::orderTabStops() {
+  QList<QWidget*> stops;
+  QSet<QWidget*> seen;
+  collectTabStops(this, stops, seen);
+  for (qsizetype i = 1; i < stops.size(); ++i) QWidget::setTabOrder(stops[i - 1], stops[i]);
+}
+
+bool ProfileFrame::focusNextPrevChild(bool next) {
+  // Sections rebuilt since (a new custom field, the module card) joined the
+  // window's focus chain at its end, not where they show.
+  orderTabStops();
+  return QWidget::focusNextPrevChild(next);
 }
 
 void ProfileFrame::removeTab(int index) {
@@ -104,6 +153,8 @@ void ProfileFrame::setTabEnabled(int index, bool enabled) { tabs_->setTabEnabled
 
 QScrollArea* ProfileFrame::scrollingColumn(QWidget* content, QWidget* parent) {
   auto* scroll = new QScrollArea(parent);
+  // Not a Tab stop of its own: it would take the focus and show nothing.
+  scroll->setFocusPolicy(Qt::NoFocus);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   auto* body = new ConstrainedBody(content, kColumnWidth);

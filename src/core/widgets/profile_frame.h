@@ -3,7 +3,9 @@
 // The frame the character, location and organization profiles share, so the
 // sibling screens look alike: a 64 px header (back, title, the screen's own
 // actions), compact underlined tabs over a thin divider, and pages whose
-// forms sit in one centred column (scrollingColumn).
+// forms sit in one centred column (scrollingColumn). Tab goes through the
+// header, the tabs and the page in the order the layouts show them, also
+// after a page or a section of it was built again.
 
 #include <QWidget>
 
@@ -51,11 +53,16 @@ class ProfileFrame : public QWidget {
   // A scrolling page whose `content` stays in the centred column.
   static QScrollArea* scrollingColumn(QWidget* content, QWidget* parent = nullptr);
 
+  // Puts the controls Tab reaches into the order the layouts show them:
+  // top to bottom, and left to right within a row.
+  void orderTabStops();
+
  signals:
   void currentChanged(int index);
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   QWidget* header_ = nullptr;

@@ -148,6 +148,30 @@ TEST_F(OnboardingScreenTest, StartsOnTheWelcomeWithOnlyNextAndTheWelcomeMarked) 
   EXPECT_EQ(s.currentStep(), 0);
 }
 
+TEST_F(OnboardingScreenTest, TheKeyboardGoesThroughTheStepsFromWhereTheFocusIs) {
+  OnboardingScreen& s = open();
+  s.window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(s.window()));
+  auto* pages = find<OnboardingPageView>("onboardingPageView");
+  // Space on the focused button, then the focus once the page has settled.
+  const auto press = [&](int step) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(testing::waitUntil([&] { return s.currentStep() == step && pages->isSettled(); }));
+    return QApplication::focusWidget();
+  };
+  QWidget* next = find("onboardingNext");
+  next->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(press(1), next);
+  EXPECT_EQ(press(2), next);
+  // On the last step Get Started stands where Next was.
+  EXPECT_EQ(press(3), find("onboardingGetStarted"));
+  find("onboardingBack")->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(press(2), find("onboardingBack"));
+  EXPECT_EQ(press(1), find("onboardingBack"));
+  // Back goes away on the first step: Next takes the focus.
+  EXPECT_EQ(press(0), next);
+}
+
 TEST_F(OnboardingScreenTest, TheStoryStructureFollowsTheTemplateAndTheStarterSwitch) {
   OnboardingScreen& s = open();
   s.goToStep(1);

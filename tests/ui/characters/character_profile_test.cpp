@@ -251,6 +251,97 @@ TEST_F(CharacterProfileTest, ABlankNameOrAFailedWriteKeepsTheEditsAndTheQuestion
   EXPECT_NE(dialog("unsavedChangesDialog"), nullptr);
 }
 
+TEST_F(CharacterProfileTest, TheSaveKeySavesFromAnyFieldOnceThereAreEdits) {
+  const CharacterEntity bob = add("Bob");
+  CharacterProfileScreen& screen = open(bob.id);
+  QLineEdit* name = line("Name");
+  name->setFocus();
+  QTest::keyClick(name, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(closed_, 0);  // nothing to save, as the button is disabled
+  EXPECT_EQ(name->text(), "Bob");
+  QTest::keyClicks(name, "by");
+  // From the Role box too, which would take the key as a search.
+  combo("Role")->setFocus();
+  QTest::keyClick(combo("Role"), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(closed_, 1);
+  EXPECT_FALSE(screen.hasUnsavedChanges());
+  EXPECT_EQ(text("SELECT name FROM characters WHERE id = ?", {bob.id}), "Bobby");
+}
+
+TEST_F(CharacterProfileTest, TabGoesThroughTheControlsInTheOrderTheyShow) {
+  auto project = projects_->createProject("Crypt", std::nullopt, projects::ProjectType::ttrpgModule);
+  ASSERT_TRUE(project.ok());
+  const CharacterEntity tom = add("Tom", project.value().id);
+  setCustomFields(tom.id, R"({"rank":"3"})");
+  CharacterProfileScreen& screen = open(tom.id, project.value().id);
+  // The names Tab meets from the back arrow until it leaves the profile.
+  const auto walk = [&] {
+    QStringList seen;
+    screen.backButton()->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 40; ++i) {
+      QWidget* f = QApplication::focusWidget();
+      if (!f || !screen.isAncestorOf(f) || (i > 0 && f == screen.backButton())) break;
+      seen << (qobject_cast<QTabBar*>(f) ? QStringLiteral("<tabs>") : f->accessibleName());
+      QTest::keyClick(f, Qt::Key_Tab);
+    }
+    return seen.join(" | ").toStdString();
+  };
+  const std::string header = "Back | Help | Delete character | ";
+  struct Case {
+    int tab;
+    bool edited;  // a typed name draws the module card again
+    std::string stops;
+  };
+  const std::string overview =
+      "Change photo | Name | Full Name | Role | Aliases (comma-separated) | Age | Gender | Occupation | "
+      "Physical Description | ";
+  for (const Case& c : std::vector<Case>{
+           {0, false, header + "<tabs> | " + overview + "npc_tom | Creature"},
+           {1, false, header + "<tabs> | Personality Traits (comma-separated) | Backstory | Motivation (What they want) | "
+                          "Internal Need (What they actually need) | Flaw | Fear | Speech Pattern | "
+                          "Catchphrases (comma-separated)"},
+           {2, false, header + "<tabs> | Arc Type | What they believe | What they learn | "
+                          "Ghost/Wound (Past trauma driving behavior)"},
+           {0, true, header + "Save character | <tabs> | " + overview + "npc_tomx | Creature"}}) {
+    SCOPED_TRACE(c.tab);
+    if (c.edited) QTest::keyClicks(line("Name"), "x");
+    screen.tabs()->setCurrentIndex(c.tab);
+    QApplication::processEvents();
+    EXPECT_EQ(walk(), c.stops);
+  }
+  // A custom field added on the Links tab stands before the notes, as it shows.
+  links(screen)->addCustomField()->findChild<QLineEdit*>("customFieldName")->setText("mood");
+  button(dialog("addCustomFieldDialog"), "Add")->click();
+  QApplication::processEvents();
+  const std::string links = walk();
+  EXPECT_THAT(links, ::testing::HasSubstr("rank | Delete rank | mood | Delete mood | Notes | Tags (comma-separated)"));
+}
+
+TEST_F(CharacterProfileTest, ADialogOpenedByAClickGivesTheFocusBackToItsControl) {
+  const CharacterEntity bob = add("Bob");
+  CharacterProfileScreen& screen = open(bob.id);
+  RelationshipsSection* list = links(screen)->relationships();
+  projects::HomeDialog* add = list->showAddRelationshipDialog();
+  add->findChild<QLineEdit*>("relationshipName")->setText("Ann");
+  button(add, "Save")->click();
+  QApplication::processEvents();
+  auto* tile = list->findChild<QToolButton*>("relationshipTile");
+  ASSERT_NE(tile, nullptr);
+  // The tile takes no focus from a click: the focus stayed on the page around it.
+  for (QWidget* opener : std::vector<QWidget*>{tile, screen.deleteButton()}) {
+    SCOPED_TRACE(opener->accessibleName().toStdString());
+    screen.backButton()->setFocus();
+    QTest::mouseClick(opener, Qt::LeftButton);
+    QApplication::processEvents();
+    QWidget* inDialog = QApplication::focusWidget();
+    ASSERT_NE(inDialog, nullptr);
+    ASSERT_FALSE(screen.isAncestorOf(inDialog));
+    QTest::keyClick(inDialog, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), opener);
+  }
+}
+
 TEST_F(CharacterProfileTest, LeavingWithEditsAsksAndDiscardWritesNothing) {
   const CharacterEntity bob = add("Bob");
   CharacterProfileScreen& screen = open(bob.id);

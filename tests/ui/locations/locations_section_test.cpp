@@ -337,6 +337,26 @@ TEST_F(LocationsSectionTest, EditModeSavesOnEveryReturnAndTheTitleFollowsOnlyASa
   (void)w;
 }
 
+TEST_F(LocationsSectionTest, TheSaveKeySavesInEditModeAsTheSaveButtonDoes) {
+  add("m", "Mill");
+  open(QStringLiteral("m"));
+  // Keys reach the shortcuts of the active window only.
+  wrapper_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(wrapper_.get()));
+  LocationProfileScreen& p = profile();
+  QTest::keyClick(p.editButton(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_FALSE(p.isEditing());  // in view mode it neither edits nor saves
+  p.toggleEdit();
+  QLineEdit* name = p.lineField(F::name);
+  name->setFocus();
+  name->selectAll();
+  QTest::keyClicks(name, "Mill House");
+  QTest::keyClick(name, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_FALSE(p.isEditing());
+  EXPECT_EQ(snackText(), "Location saved");
+  EXPECT_EQ(text("SELECT name FROM locations WHERE id = 'm'"), "Mill House");
+}
+
 TEST_F(LocationsSectionTest, TheGalleryHandsOnThePrimaryAndFitsItsColumnsToTheWidth) {
   LocationEntity l = add("g", "Gallery");
   l.imagePaths = {path("a.png").toStdString(), path("b.png").toStdString(), path("c.png").toStdString()};

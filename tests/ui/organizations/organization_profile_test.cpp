@@ -269,6 +269,25 @@ TEST_F(OrganizationProfileTest, SavingWritesWhatWasTypedAndTheTitleFollowsTheSav
   EXPECT_EQ(profile().moduleSection()->findChild<ModuleIdCard*>(), nullptr);
 }
 
+TEST_F(OrganizationProfileTest, TheSaveKeySavesInEditModeAsTheSaveButtonDoes) {
+  add("a", "Red Hand");
+  open(QStringLiteral("a"));
+  // Keys reach the shortcuts of the active window only.
+  page_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page_.get()));
+  OrganizationProfileScreen& p = profile();
+  QTest::keyClick(p.editButton(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_FALSE(p.isEditing());  // in view mode it neither edits nor saves
+  p.toggleEdit();
+  auto* name = static_cast<QLineEdit*>(p.fieldEditor(Field::name));
+  name->setFocus();
+  name->selectAll();
+  QTest::keyClicks(name, "The Red Hand");
+  QTest::keyClick(name, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_FALSE(p.isEditing());
+  EXPECT_EQ(column("SELECT name FROM organizations WHERE id = 'a'"), "The Red Hand");
+}
+
 TEST_F(OrganizationProfileTest, TheLinksTabNamesKnownOrganizationsAndShortensOtherIds) {
   const std::string uuid = "0f8fad5b-d9cb-469f-a165-70867728950e";
   add("a", "Red Hand", [&](OrganizationEntity& o) {

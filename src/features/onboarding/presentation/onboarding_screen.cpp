@@ -217,10 +217,15 @@ void OnboardingScreen::goToStep(int step) {
 
 void OnboardingScreen::refreshNavigation() {
   const bool creating = cubit_->state().isCreatingProject;
-  back_->setVisible(step_ != 0);
-  next_->setVisible(step_ < kStepCount - 1);
+  // A button that goes away with the focus hands it to the one that stays
+  // in its place, so Enter or Space goes on from there.
   getStarted_->setVisible(step_ == kStepCount - 1);
   getStarted_->setEnabled(!creating);
+  next_->setVisible(true);
+  if (step_ == kStepCount - 1 && next_->hasFocus()) getStarted_->setFocus(Qt::TabFocusReason);
+  if (step_ == 0 && back_->hasFocus()) next_->setFocus(Qt::TabFocusReason);
+  back_->setVisible(step_ != 0);
+  next_->setVisible(step_ < kStepCount - 1);
   for (QPushButton* skip : skipButtons_) skip->setEnabled(!creating);
 }
 

@@ -55,6 +55,8 @@ CharacterLinksTab::CharacterLinksTab(CharacterGetter current, CharacterUpdate on
                                      LinksTabServices services, ThemeData theme, QWidget* parent)
     : QScrollArea(parent), current_(std::move(current)), onUpdate_(std::move(onUpdate)), theme_(std::move(theme)) {
   setObjectName(QStringLiteral("characterLinksTab"));
+  // Not a Tab stop of its own: it would take the focus and show nothing.
+  setFocusPolicy(Qt::NoFocus);
   setWidgetResizable(true);
   setFrameShape(QFrame::NoFrame);
   auto* content = new QWidget;

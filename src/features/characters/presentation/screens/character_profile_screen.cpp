@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTimer>
 #include <QUuid>
@@ -77,7 +78,8 @@ CharacterProfileScreen::CharacterProfileScreen(std::optional<CharacterEntity> st
       editing_(stored_ ? *stored_ : blankCharacter(projectId_)),
       baseUpdatedAt_(editing_.updatedAt) {
   setObjectName(QStringLiteral("characterProfile"));
-  setFocusPolicy(Qt::StrongFocus);
+  // A click on the page takes the keys (Escape leaves); Tab goes to its controls only.
+  setFocusPolicy(Qt::ClickFocus);
   SyncConflictHooks hooks;
   hooks.syncEntityId = [this] { return QString::fromStdString(editing_.id); };
   hooks.syncEntityDisplayName = [this] { return QString::fromStdString(editing_.name); };
@@ -108,6 +110,11 @@ CharacterProfileScreen::CharacterProfileScreen(std::optional<CharacterEntity> st
   save_ = new IconButton(QStringLiteral("save"), false, QStringLiteral("Save character"), theme_, this);
   connect(save_, &QAbstractButton::clicked, this, &CharacterProfileScreen::save);
   tabs_->addAction(save_);
+  // The save key does what the Save button does, wherever the keys are in the profile.
+  auto* saveKey = new QShortcut(QKeySequence::Save, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+  connect(saveKey, &QShortcut::activated, this, [this] {
+    if (save_->isEnabled()) save();
+  });
   column->addWidget(tabs_, 1);
   rebuildTabs();
   refreshAppBar();

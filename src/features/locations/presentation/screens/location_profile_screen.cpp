@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QShortcut>
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -263,6 +264,11 @@ LocationProfileScreen::LocationProfileScreen(LocationEntity location, LocationLi
   edit_ = new IconButton(QStringLiteral("edit"), false, QStringLiteral("Edit"), theme_, this);
   edit_->setObjectName(QStringLiteral("locationEditToggle"));
   connect(edit_, &QAbstractButton::clicked, this, &LocationProfileScreen::toggleEdit);
+  // In edit mode the save key does what the Save button does.
+  auto* saveKey = new QShortcut(QKeySequence::Save, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+  connect(saveKey, &QShortcut::activated, this, [this] {
+    if (editing_) toggleEdit();
+  });
   frame_->addAction(help_);
   frame_->addAction(edit_);
   tabs_ = frame_->tabBar();

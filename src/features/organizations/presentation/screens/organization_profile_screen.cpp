@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -219,6 +220,11 @@ void OrganizationProfileScreen::buildAppBar() {
   edit_ = new IconButton(QStringLiteral("edit"), false, QStringLiteral("Edit"), theme_, this);
   edit_->setObjectName(QStringLiteral("organizationEdit"));
   connect(edit_, &QAbstractButton::clicked, this, &OrganizationProfileScreen::toggleEdit);
+  // In edit mode the save key does what the Save button does.
+  auto* saveKey = new QShortcut(QKeySequence::Save, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+  connect(saveKey, &QShortcut::activated, this, [this] {
+    if (editing_) toggleEdit();
+  });
   frame_->addAction(edit_);
 }
 
