@@ -5,7 +5,9 @@
 #include "core/theme/apply_theme.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QPalette>
+#include <QTimer>
 #include <optional>
 
 namespace tellwick {
@@ -46,6 +48,16 @@ ThemeData currentAppTheme(const std::function<ThemeData()>& provider) {
   }
   last = Answer{applied.cacheKey(), family, found};
   return found;
+}
+
+void refreshAfterPaletteChange(const QEvent* event, QObject* context, bool& pending, std::function<void()> refresh) {
+  if (pending) return;
+  if (event->type() != QEvent::ApplicationPaletteChange && event->type() != QEvent::PaletteChange) return;
+  pending = true;
+  QTimer::singleShot(0, context, [&pending, refresh = std::move(refresh)] {
+    pending = false;
+    refresh();
+  });
 }
 
 }  // namespace tellwick

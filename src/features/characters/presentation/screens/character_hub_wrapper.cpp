@@ -329,16 +329,7 @@ void CharacterHubWrapper::styleFab() {
 }
 
 bool CharacterHubWrapper::event(QEvent* event) {
-  // The root applies a switched look through the palette. Later, since Qt is
-  // still handing the change to the screen's children.
-  if ((event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange) &&
-      !themeRefreshPending_) {
-    themeRefreshPending_ = true;
-    QTimer::singleShot(0, this, [this] {
-      themeRefreshPending_ = false;
-      refreshTheme();
-    });
-  }
+  refreshAfterPaletteChange(event, this, themeRefreshPending_, [this] { refreshTheme(); });
   return QWidget::event(event);
 }
 

@@ -185,20 +185,14 @@ PlotGridScreen::PlotGridScreen(QString projectId, PlotGridScreenServices service
 PlotGridScreen::~PlotGridScreen() { bloc_->close(); }
 
 bool PlotGridScreen::event(QEvent* event) {
-  // The root applies a switched look through the palette; the colours baked
-  // into the screen's parts are set again in place, so nothing on it is lost.
-  // Later, since Qt is still handing the change to the screen's children.
-  if ((event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange) &&
-      !themeRefreshPending_) {
-    themeRefreshPending_ = true;
-    QTimer::singleShot(0, this, [this] {
-      themeRefreshPending_ = false;
-      const ThemeData next = currentAppTheme(content_->services().theme);
-      if (next == theme_) return;
-      theme_ = next;
-      content_->setTheme(theme_);
-    });
-  }
+  // The colours baked into the screen's parts are set again in place, so
+  // nothing on it is lost.
+  refreshAfterPaletteChange(event, this, themeRefreshPending_, [this] {
+    const ThemeData next = currentAppTheme(content_->services().theme);
+    if (next == theme_) return;
+    theme_ = next;
+    content_->setTheme(theme_);
+  });
   return QWidget::event(event);
 }
 
