@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QAbstractTextDocumentLayout>
@@ -158,12 +159,14 @@ void BM_keystroke(benchmark::State& state) {
   QApplication::processEvents();
   // Only the letters count under callgrind --collect-atstart=no.
   CALLGRIND_TOGGLE_COLLECT;
+  const int passesAtStart = s->view->view().passes();
   timed(state, [&] {
     const int before = s->view->view().passes();
     QTest::keyClick(s->view.get(), Qt::Key_A);
     s->untilPainted(before);
   });
   CALLGRIND_TOGGLE_COLLECT;
+  state.counters["paints"] = double(s->view->view().passes() - passesAtStart) / double(state.iterations());
 }
 
 // The harness alone: the same key click and wait for a paint, into a widget
@@ -189,6 +192,70 @@ class FloorWidget final : public QWidget {
 
 void BM_keystroke_floor(benchmark::State& state) {
   FloorWidget widget;
+  widget.resize(900, 700);
+  widget.setFocusPolicy(Qt::StrongFocus);
+  widget.show();
+  QApplication::setActiveWindow(&widget);
+  widget.setFocus();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  timed(state, [&] {
+    const int before = widget.passes;
+    QTest::keyClick(&widget, Qt::Key_A);
+    for (int i = 0; i < 50 && widget.passes == before; ++i) QApplication::processEvents();
+  });
+}
+
+// The least an editor on Qt's text stack does for a letter: the key's
+// delivery, the letter added to its line, the line's last word shaped again
+// (as ours shapes a tail of a few letters before the change), and the
+// letter's box repainted from those glyphs. No document, no paragraph, no
+// layers, no caret: a second floor, never subtracted.
+class TextFloorWidget final : public QWidget {
+ public:
+  int passes = 0;
+  explicit TextFloorWidget(QString start) : start_(std::move(start)), line_(start_) {
+    font_.setPixelSize(18);
+    shape();
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    event->accept();
+    // The line starts again before it would wrap at the editor's 592 px.
+    if (line_.size() > start_.size() + 40) line_ = start_;
+    line_ += event->text();
+    shape();
+    const double x = layout_.lineAt(0).cursorToX(layout_.text().size());
+    update(QRect(int(kOrigin.x() + x) - 14, int(kOrigin.y()), 16, 26));
+  }
+  void paintEvent(QPaintEvent* event) override {
+    ++passes;
+    QPainter painter(this);
+    painter.fillRect(event->rect(), Qt::white);
+    painter.setPen(Qt::black);
+    layout_.draw(&painter, kOrigin, {}, QRectF(event->rect()));
+  }
+
+ private:
+  void shape() {
+    layout_.setText(line_.right(9));
+    layout_.setFont(font_);
+    layout_.beginLayout();
+    layout_.createLine().setLineWidth(10000);
+    layout_.endLayout();
+  }
+  static constexpr QPointF kOrigin{400, 300};
+  QString start_;
+  QString line_;
+  QFont font_;
+  QTextLayout layout_;
+};
+
+void BM_keystroke_text_floor(benchmark::State& state) {
+  // A line's worth of the manuscript's middle paragraph, as the letter's line.
+  const auto lines = bench::novelLines();
+  const QString paragraph = lines.isEmpty() ? QString(60, QLatin1Char('x')) : lines[middleTextLine(lines)];
+  TextFloorWidget widget(paragraph.left(std::min<qsizetype>(paragraph.size(), 45)));
   widget.resize(900, 700);
   widget.setFocusPolicy(Qt::StrongFocus);
   widget.show();
@@ -1083,6 +1150,7 @@ void BM_drag_screen_qtextedit(benchmark::State& state) { dragChapterQTextEdit(st
   BENCHMARK(name)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
 TELLWICK_VIEW_CASE(BM_keystroke)->Iterations(200);
 TELLWICK_VIEW_CASE(BM_keystroke_floor)->Iterations(200);
+TELLWICK_VIEW_CASE(BM_keystroke_text_floor)->Iterations(200);
 TELLWICK_VIEW_CASE(BM_keystroke_qtextedit)->Iterations(200);
 TELLWICK_VIEW_CASE(BM_keystroke_grammar)->Iterations(200);
 TELLWICK_VIEW_CASE(BM_keystroke_underlines)->Iterations(200);
@@ -1139,6 +1207,10 @@ class ViewRatioReporter final : public benchmark::ConsoleReporter {
     if (medians_.count("keystroke_floor")) {
       std::printf("keystroke_floor    the harness alone %9.3f ms (a key click and a paint into an empty widget; not subtracted)\n",
                   medians_["keystroke_floor"]);
+    }
+    if (medians_.count("keystroke_text_floor")) {
+      std::printf("keystroke_text_floor a line's last word shaped and its letter painted %9.3f ms (Qt's text stack alone; not subtracted)\n",
+                  medians_["keystroke_text_floor"]);
     }
     if (counters_.count("keystroke_grammar.on_ms") && counters_.count("keystroke_grammar.off_ms")) {
       // Interleaved in one case: each "on" letter beside an "off" one.
