@@ -477,6 +477,39 @@ TEST_F(BinderActionsTest, TheTrashRestoresDeletesForGoodAndCleansUpAfterThirtyDa
   EXPECT_EQ(trashed("older"), nullptr);
 }
 
+// A writer on the keys alone reaches the folded trash, opens it and restores from it.
+TEST_F(BinderActionsTest, TheTrashOpensAndClosesFromTheKeyboard) {
+  binder::TrashFolder* trash = panel->trash();
+  ASSERT_NE(trash, nullptr);
+  insert("gone", 20, false, nullptr, nullptr);
+  bloc->add(binder::DeleteDocumentEvent("gone"));
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return trash->items().size() == 1; }));
+  QWidget* header = nullptr;
+  for (QWidget* w : trash->findChildren<QWidget*>()) {
+    if (w->accessibleName() == "Trash") header = w;
+  }
+  ASSERT_NE(header, nullptr);
+  EXPECT_TRUE(header->focusPolicy() & Qt::TabFocus) << "Tab reaches the header";
+  header->setFocus();
+  ASSERT_FALSE(trash->isExpanded());
+  struct Step {
+    Qt::Key key;
+    bool expandedAfter;
+  };
+  for (const Step& step : {Step{Qt::Key_Space, true}, Step{Qt::Key_Space, false}, Step{Qt::Key_Return, true},
+                           Step{Qt::Key_Right, true}, Step{Qt::Key_Left, false}, Step{Qt::Key_Left, false},
+                           Step{Qt::Key_Right, true}}) {
+    press(step.key);
+    EXPECT_EQ(trash->isExpanded(), step.expandedAfter) << QKeySequence(step.key).toString().toStdString();
+  }
+  binder::TrashItem* item = trash->items().front();
+  EXPECT_TRUE(item->restoreButton()->isVisibleTo(panel));
+  EXPECT_TRUE(item->restoreButton()->focusPolicy() & Qt::TabFocus);
+  item->restoreButton()->setFocus();
+  press(Qt::Key_Space);
+  EXPECT_TRUE(tellwick::testing::waitUntil([&] { return loaded() && loaded()->findDocument("gone") != nullptr; }));
+}
+
 TEST(ResearchDropTest, TypesCountsAndMessages) {
   struct Type {
     const char* path;

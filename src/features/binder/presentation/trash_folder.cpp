@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -120,8 +121,15 @@ TrashFolder::TrashFolder(std::shared_ptr<BinderDocumentQueries> queries, std::st
   rule->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(scheme.outlineVariant.name()));
   sectionColumn->addWidget(rule);
   header_ = new QWidget(section_);
+  header_->setObjectName(QStringLiteral("binderTrashHeader"));
   header_->setCursor(Qt::PointingHandCursor);
   header_->setAccessibleName(QStringLiteral("Trash"));
+  // Without the keys the trashed items, folded away under the header, could never be restored.
+  header_->setFocusPolicy(Qt::StrongFocus);
+  header_->setAttribute(Qt::WA_StyledBackground);
+  header_->setStyleSheet(QStringLiteral("#binderTrashHeader:focus { background: %1; }")
+                             .arg(scheme.surfaceContainerHighest.name()));
+  header_->installEventFilter(this);
   auto* headerRow = new QHBoxLayout(header_);
   headerRow->setContentsMargins(8, 4, 8, 4);
   headerRow->setSpacing(6);
@@ -175,6 +183,18 @@ void TrashFolder::mousePressEvent(QMouseEvent* event) {
     return;
   }
   QWidget::mousePressEvent(event);
+}
+
+bool TrashFolder::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == header_ && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    const bool toggle = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (toggle || (key == Qt::Key_Right && !expanded_) || (key == Qt::Key_Left && expanded_)) {
+      setExpanded(toggle ? !expanded_ : key == Qt::Key_Right);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TrashFolder::showError() {
