@@ -29,6 +29,7 @@
 #include <QComboBox>
 #include "features/binder/domain/document_text_counts.h"
 #include "core/widgets/modal_layer.h"
+#include "core/widgets/elided_label.h"
 #include "brava_editor/core/document.h"
 #include "brava_editor/core/paragraph_node.h"
 #include "features/documents/domain/usecases/document_serialization.h"
@@ -477,11 +478,14 @@ TEST_F(BinderActionsTest, TheTrashRestoresDeletesForGoodAndCleansUpAfterThirtyDa
   EXPECT_EQ(trashed("older"), nullptr);
 }
 
-// A writer on the keys alone reaches the folded trash, opens it and restores from it.
-TEST_F(BinderActionsTest, TheTrashOpensAndClosesFromTheKeyboard) {
+// A writer on the keys alone reaches the folded trash, opens it and restores from it; a long title shows cut.
+TEST_F(BinderActionsTest, TheTrashOpensFromTheKeyboardAndCutsALongTitle) {
   binder::TrashFolder* trash = panel->trash();
   ASSERT_NE(trash, nullptr);
   insert("gone", 20, false, nullptr, nullptr);
+  database::DocumentsTableCompanion longTitle;
+  longTitle.title = std::string("The night the harbour lights went out over the whole bay and nobody came down to the quay");
+  ASSERT_TRUE(database::DocumentOperations(db()).updateDocument("gone", longTitle).ok());
   bloc->add(binder::DeleteDocumentEvent("gone"));
   ASSERT_TRUE(tellwick::testing::waitUntil([&] { return trash->items().size() == 1; }));
   QWidget* header = nullptr;
@@ -504,6 +508,11 @@ TEST_F(BinderActionsTest, TheTrashOpensAndClosesFromTheKeyboard) {
   }
   binder::TrashItem* item = trash->items().front();
   EXPECT_TRUE(item->restoreButton()->isVisibleTo(panel));
+  // A title wider than the panel is cut with an ellipsis.
+  auto* title = item->findChild<projects::ElidedLabel*>();
+  ASSERT_NE(title, nullptr);
+  title->grab();
+  EXPECT_TRUE(title->isElided());
   EXPECT_TRUE(item->restoreButton()->focusPolicy() & Qt::TabFocus);
   item->restoreButton()->setFocus();
   press(Qt::Key_Space);

@@ -21,6 +21,7 @@
 #include "features/binder/presentation/binder_glyph.h"
 #include "features/binder/presentation/binder_item_dialogs.h"
 #include "core/widgets/dialog_parts.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/shell_style.h"
 
 namespace tellwick::binder {
@@ -71,14 +72,12 @@ TrashItem::TrashItem(const database::DocumentEntry& entry, const DateTime& now, 
   row->addWidget(trashGlyph(trashIconFor(entry.documentType), muted, 14, this));
   auto* text = new QVBoxLayout;
   text->setSpacing(0);
-  auto* title = new QLabel(this);
-  title->setTextFormat(Qt::PlainText);
+  // A long title is cut with an ellipsis, not mid-letter at the panel's edge.
+  auto* title = new projects::ElidedLabel(QString::fromStdString(entry.title), 1, this);
   projects::styleLabel(title, theme.textTheme.bodySmall, muted);
   QFont struck = title->font();
   struck.setStrikeOut(true);
   title->setFont(struck);
-  title->setMinimumWidth(1);
-  title->setText(QString::fromStdString(entry.title));
   title->setToolTip(QString::fromStdString(entry.title));
   text->addWidget(title);
   const int days = trashDaysLeft(entry.deletedAt, now);
