@@ -29,6 +29,7 @@
 #include <QComboBox>
 #include "features/binder/domain/document_text_counts.h"
 #include "core/widgets/modal_layer.h"
+#include "core/widgets/elided_label.h"
 #include "brava_editor/core/document.h"
 #include "brava_editor/core/paragraph_node.h"
 #include "features/documents/domain/usecases/document_serialization.h"
@@ -475,6 +476,47 @@ TEST_F(BinderActionsTest, TheTrashRestoresDeletesForGoodAndCleansUpAfterThirtyDa
   EXPECT_EQ(trashed("old")->countdown()->palette().color(QPalette::WindowText),
             AppTheme::sepiaTheme().colorScheme.resolved().error);
   EXPECT_EQ(trashed("older"), nullptr);
+}
+
+// A writer on the keys alone reaches the folded trash, opens it and restores from it; a long title shows cut.
+TEST_F(BinderActionsTest, TheTrashOpensFromTheKeyboardAndCutsALongTitle) {
+  binder::TrashFolder* trash = panel->trash();
+  ASSERT_NE(trash, nullptr);
+  insert("gone", 20, false, nullptr, nullptr);
+  database::DocumentsTableCompanion longTitle;
+  longTitle.title = std::string("The night the harbour lights went out over the whole bay and nobody came down to the quay");
+  ASSERT_TRUE(database::DocumentOperations(db()).updateDocument("gone", longTitle).ok());
+  bloc->add(binder::DeleteDocumentEvent("gone"));
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return trash->items().size() == 1; }));
+  QWidget* header = nullptr;
+  for (QWidget* w : trash->findChildren<QWidget*>()) {
+    if (w->accessibleName() == "Trash") header = w;
+  }
+  ASSERT_NE(header, nullptr);
+  EXPECT_TRUE(header->focusPolicy() & Qt::TabFocus) << "Tab reaches the header";
+  header->setFocus();
+  ASSERT_FALSE(trash->isExpanded());
+  struct Step {
+    Qt::Key key;
+    bool expandedAfter;
+  };
+  for (const Step& step : {Step{Qt::Key_Space, true}, Step{Qt::Key_Space, false}, Step{Qt::Key_Return, true},
+                           Step{Qt::Key_Right, true}, Step{Qt::Key_Left, false}, Step{Qt::Key_Left, false},
+                           Step{Qt::Key_Right, true}}) {
+    press(step.key);
+    EXPECT_EQ(trash->isExpanded(), step.expandedAfter) << QKeySequence(step.key).toString().toStdString();
+  }
+  binder::TrashItem* item = trash->items().front();
+  EXPECT_TRUE(item->restoreButton()->isVisibleTo(panel));
+  // A title wider than the panel is cut with an ellipsis.
+  auto* title = item->findChild<projects::ElidedLabel*>();
+  ASSERT_NE(title, nullptr);
+  title->grab();
+  EXPECT_TRUE(title->isElided());
+  EXPECT_TRUE(item->restoreButton()->focusPolicy() & Qt::TabFocus);
+  item->restoreButton()->setFocus();
+  press(Qt::Key_Space);
+  EXPECT_TRUE(tellwick::testing::waitUntil([&] { return loaded() && loaded()->findDocument("gone") != nullptr; }));
 }
 
 TEST(ResearchDropTest, TypesCountsAndMessages) {

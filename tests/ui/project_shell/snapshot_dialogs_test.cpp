@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -46,8 +47,8 @@ class SnapshotDialogsTest : public testing::DatabaseTest {
     window.reset();
     DatabaseTest::TearDown();
   }
-  SnapshotDialog* open(const std::string& content) {
-    overlay = showSnapshotDialog(window.get(), AppTheme::sepiaTheme(), repository, "d1", "Chapter 1", content,
+  SnapshotDialog* open(const std::string& content, const QString& title = QStringLiteral("Chapter 1")) {
+    overlay = showSnapshotDialog(window.get(), AppTheme::sepiaTheme(), repository, "d1", title, content,
                                  [this](const std::string& c) { restored.push_back(c); });
     QObject::connect(overlay, &projects::ModalOverlay::finished, [this] { ++listClosed; });
     return qobject_cast<SnapshotDialog*>(overlay->content());
@@ -127,6 +128,36 @@ TEST_F(SnapshotDialogsTest, RestoringFromTheComparisonClosesBothOnce) {
   }
   EXPECT_TRUE(kept);
   EXPECT_EQ(snackText(), "Restored snapshot \"Old\"");
+}
+
+// A snapshot or document name of hundreds of characters is cut on its line; the buttons stay where the writer can reach them.
+TEST_F(SnapshotDialogsTest, ALongNameLeavesTheButtonsBesideItInView) {
+  QString longName;
+  while (longName.size() < 500) longName += QStringLiteral("Before the storm chapter rewrite ");
+  ASSERT_TRUE(repository->createSnapshot(linesDocument({"a"}), "d1", longName.toStdString(), false).ok());
+  SnapshotDialog* dialog = open(linesDocument({"b"}), longName);
+  ASSERT_NE(dialog, nullptr);
+  const auto laidOut = [] {
+    for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  };
+  laidOut();
+  const auto inside = [](const QWidget* area, const QWidget* child) {
+    return area->rect().contains(QRect(child->mapTo(area, QPoint(0, 0)), child->size()));
+  };
+  auto* scroll = dialog->findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  ASSERT_EQ(dialog->cards().size(), 1);
+  for (QToolButton* button : dialog->cards()[0]->findChildren<QToolButton*>()) {
+    EXPECT_TRUE(inside(scroll->viewport(), button)) << button->accessibleName().toStdString();
+  }
+  EXPECT_TRUE(inside(window.get(), dialog)) << "the dialog keeps to the window";
+
+  QPointer<SnapshotDiffDialog> diff = dialog->compare(0);
+  ASSERT_TRUE(diff);
+  laidOut();
+  for (QWidget* control : std::initializer_list<QWidget*>{diff->targetChoice(), diff->nextButton(), diff->restoreButton()}) {
+    EXPECT_TRUE(inside(diff, control)) << control->accessibleName().toStdString();
+  }
 }
 
 TEST_F(SnapshotDialogsTest, ADeletedTargetIsNotFound) {

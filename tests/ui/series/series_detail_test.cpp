@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -333,6 +334,16 @@ TEST_F(SeriesDetailTest, TheTimelineMergesTheBooksAndOpensTheTappedOne) {
   EXPECT_EQ(page.timelineView()->legendTitles(), QStringList({"Dawn", "Dusk"}));
   page.timelineView()->tapCard(1);
   EXPECT_EQ(timelines_, QStringList({qs(ids_["Dusk"])}));
+
+  // On the keys alone: Tab reaches a card, and Enter or Space opens its book's timeline.
+  QFrame* siege = nullptr;
+  for (QFrame* frame : page.timelineView()->findChildren<QFrame*>()) {
+    if (frame->accessibleName() == "Siege") siege = frame;
+  }
+  ASSERT_NE(siege, nullptr);
+  EXPECT_TRUE(siege->focusPolicy() & Qt::TabFocus);
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) QTest::keyClick(siege, key);
+  EXPECT_EQ(timelines_, QStringList({qs(ids_["Dusk"]), qs(ids_["Dawn"]), qs(ids_["Dawn"])}));
 }
 
 TEST_F(SeriesDetailTest, NarrowWindowsUseTheShortTabLabels) {

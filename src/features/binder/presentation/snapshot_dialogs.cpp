@@ -17,6 +17,7 @@
 #include "core/utils/app_snack_bar.h"
 #include "features/binder/data/auto_snapshot_service.h"
 #include "core/widgets/dialog_parts.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/modal_overlay.h"
 #include "core/widgets/shell_style.h"
 #include "platform/fonts/icon_font.h"
@@ -29,6 +30,14 @@ QLabel* snapshotLabel(const QString& text, const TextStyle& style, const QColor&
                       int weight = 0) {
   auto* label = new QLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
+  projects::styleLabel(label, style, color, weight);
+  return label;
+}
+
+// A name the writer typed, on one line: a long one is cut with an ellipsis, so the buttons beside it stay in view.
+QLabel* snapshotNameLabel(const QString& text, const TextStyle& style, const QColor& color, QWidget* parent,
+                          int weight = 0) {
+  auto* label = new projects::ElidedLabel(text, 1, parent);
   projects::styleLabel(label, style, color, weight);
   return label;
 }
@@ -127,7 +136,7 @@ SnapshotDialog::SnapshotDialog(std::shared_ptr<SnapshotRepository> repository, c
   const ColorScheme scheme = projects::schemeOf(theme);
   auto* column = projects::dialogColumn(this);
   column->addWidget(projects::dialogTitle(QStringLiteral("Snapshots"), theme, this));
-  column->addWidget(snapshotLabel(documentTitle, theme.textTheme.bodySmall, scheme.onSurfaceVariant, this));
+  column->addWidget(snapshotNameLabel(documentTitle, theme.textTheme.bodySmall, scheme.onSurfaceVariant, this));
 
   auto* createRow = new QHBoxLayout;
   name_ = new QLineEdit(this);
@@ -232,8 +241,8 @@ void SnapshotDialog::rebuildList() {
                                       snapshot.isAuto ? scheme.tertiary : scheme.primary, card));
     auto* texts = new QVBoxLayout;
     auto* nameRow = new QHBoxLayout;
-    auto* name = snapshotLabel(QString::fromStdString(snapshot.name), theme_.textTheme.bodyMedium, scheme.onSurface,
-                               card, QFont::DemiBold);
+    auto* name = snapshotNameLabel(QString::fromStdString(snapshot.name), theme_.textTheme.bodyMedium,
+                                   scheme.onSurface, card, QFont::DemiBold);
     nameRow->addWidget(name, 1);
     if (snapshot.isAuto) {
       auto* badge = snapshotLabel(QStringLiteral("AUTO"), theme_.textTheme.labelSmall, scheme.tertiary, card);

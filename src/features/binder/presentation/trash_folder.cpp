@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -20,6 +21,7 @@
 #include "features/binder/presentation/binder_glyph.h"
 #include "features/binder/presentation/binder_item_dialogs.h"
 #include "core/widgets/dialog_parts.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/shell_style.h"
 
 namespace tellwick::binder {
@@ -70,14 +72,12 @@ TrashItem::TrashItem(const database::DocumentEntry& entry, const DateTime& now, 
   row->addWidget(trashGlyph(trashIconFor(entry.documentType), muted, 14, this));
   auto* text = new QVBoxLayout;
   text->setSpacing(0);
-  auto* title = new QLabel(this);
-  title->setTextFormat(Qt::PlainText);
+  // A long title is cut with an ellipsis, not mid-letter at the panel's edge.
+  auto* title = new projects::ElidedLabel(QString::fromStdString(entry.title), 1, this);
   projects::styleLabel(title, theme.textTheme.bodySmall, muted);
   QFont struck = title->font();
   struck.setStrikeOut(true);
   title->setFont(struck);
-  title->setMinimumWidth(1);
-  title->setText(QString::fromStdString(entry.title));
   title->setToolTip(QString::fromStdString(entry.title));
   text->addWidget(title);
   const int days = trashDaysLeft(entry.deletedAt, now);
@@ -120,8 +120,15 @@ TrashFolder::TrashFolder(std::shared_ptr<BinderDocumentQueries> queries, std::st
   rule->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(scheme.outlineVariant.name()));
   sectionColumn->addWidget(rule);
   header_ = new QWidget(section_);
+  header_->setObjectName(QStringLiteral("binderTrashHeader"));
   header_->setCursor(Qt::PointingHandCursor);
   header_->setAccessibleName(QStringLiteral("Trash"));
+  // Without the keys the trashed items, folded away under the header, could never be restored.
+  header_->setFocusPolicy(Qt::StrongFocus);
+  header_->setAttribute(Qt::WA_StyledBackground);
+  header_->setStyleSheet(QStringLiteral("#binderTrashHeader:focus { background: %1; }")
+                             .arg(scheme.surfaceContainerHighest.name()));
+  header_->installEventFilter(this);
   auto* headerRow = new QHBoxLayout(header_);
   headerRow->setContentsMargins(8, 4, 8, 4);
   headerRow->setSpacing(6);
@@ -175,6 +182,18 @@ void TrashFolder::mousePressEvent(QMouseEvent* event) {
     return;
   }
   QWidget::mousePressEvent(event);
+}
+
+bool TrashFolder::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == header_ && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    const bool toggle = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (toggle || (key == Qt::Key_Right && !expanded_) || (key == Qt::Key_Left && expanded_)) {
+      setExpanded(toggle ? !expanded_ : key == Qt::Key_Right);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TrashFolder::showError() {

@@ -68,6 +68,7 @@ class TrashFolder : public QWidget {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void showEntries(std::vector<database::DocumentEntry> entries);

@@ -4,6 +4,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -125,6 +126,9 @@ class SeriesTimelineCard : public QFrame {
     const ColorScheme s = projects::resolvedScheme(theme);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(qs(entry.event.title));
+    // Tab reaches the card and Enter opens the book's timeline, as the pointer's tap does.
+    setFocusPolicy(Qt::StrongFocus);
+    focusRing_ = s.primary;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 10, 12, 10);
     column->setSpacing(4);
@@ -184,13 +188,28 @@ class SeriesTimelineCard : public QFrame {
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(r, 8, 8);
-    p.fillPath(path, underMouse() ? surface_.darker(104) : surface_);
+    p.fillPath(path, underMouse() || hasFocus() ? surface_.darker(104) : surface_);
     p.save();
     p.setClipPath(path);
     p.fillRect(QRectF(0, 0, 4, height()), color_);
     p.restore();
-    p.setPen(QPen(withOpacity(color_, 128 / 255.0), 1));
+    p.setPen(hasFocus() ? QPen(focusRing_, 2) : QPen(withOpacity(color_, 128 / 255.0), 1));
     p.drawPath(path);
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) {
+      tap();
+      return;
+    }
+    QFrame::keyPressEvent(e);
+  }
+  void focusInEvent(QFocusEvent* e) override {
+    update();
+    QFrame::focusInEvent(e);
+  }
+  void focusOutEvent(QFocusEvent* e) override {
+    update();
+    QFrame::focusOutEvent(e);
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) tap();
@@ -201,6 +220,7 @@ class SeriesTimelineCard : public QFrame {
  private:
   QColor color_;
   QColor surface_;
+  QColor focusRing_;
   std::function<void()> onTap_;
 };
 
