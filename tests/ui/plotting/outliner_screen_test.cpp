@@ -240,6 +240,29 @@ TEST_F(OutlinerScreenTest, AWriterOnTheKeysEditsTextAndPicksStatusAndLabel) {
   EXPECT_EQ(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
 }
 
+TEST_F(OutlinerScreenTest, TabLeavesTheTableAndTheCellTheKeysActOnIsMarked) {
+  addBinderFixture();
+  openScreen();
+  QTableView* rows = table().viewFor(C::pov);
+  QApplication::setActiveWindow(window.get());
+  rows->setFocus(Qt::TabFocusReason);
+  rows->setCurrentIndex(rows->model()->index(rowOf("C"), model().sectionOf(C::pov)));
+  settle();
+  const QRect cell = table().cellRect(rowOf("C"), C::pov);
+  const QImage shot = rows->viewport()->grab().toImage();
+  EXPECT_EQ(shot.pixelColor(cell.left() + 1, cell.center().y()), AppTheme::sepiaTheme().colorScheme.primary);
+  // From any cell, not only the last one, Tab goes on to the rest of the screen.
+  for (const std::string& id : {"S1", "C"}) {
+    SCOPED_TRACE(id);
+    QApplication::setActiveWindow(window.get());
+    rows->setFocus(Qt::TabFocusReason);
+    rows->setCurrentIndex(rows->model()->index(rowOf(id), model().sectionOf(C::synopsis)));
+    QTest::keyClick(rows, Qt::Key_Tab);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_FALSE(table().isAncestorOf(QApplication::focusWidget()));
+  }
+}
+
 TEST_F(OutlinerScreenTest, AnOpenEditStaysWithItsRowWhenNewRowsMoveIt) {
   add({"a", std::nullopt, 0, "scene", false, std::nullopt, std::nullopt, std::nullopt, 10});
   add({"b", std::nullopt, 1, "scene", false, std::nullopt, std::nullopt, std::nullopt, 20});

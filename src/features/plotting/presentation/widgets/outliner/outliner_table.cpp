@@ -435,6 +435,13 @@ void OutlinerCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
       drawOneLine(p, content, qtext(outlinerDateText(row.updatedAt)), small, s.onSurface);
       break;
   }
+  if (option.state & QStyle::State_HasFocus) {
+    // The cell the keys act on.
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QPen(s.primary, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(cell.adjusted(1, 1, -1, -2));
+  }
   p.restore();
 }
 
@@ -566,6 +573,8 @@ QTableView* OutlinerTable::makeView(OutlinerHeaderView* header) {
   view->setMouseTracking(true);
   view->setSelectionMode(QAbstractItemView::NoSelection);
   view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+  // Tab leaves the table (the arrows move between cells), so it never holds the focus.
+  view->setTabKeyNavigation(false);
   view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   view->verticalHeader()->hide();
