@@ -161,10 +161,18 @@ TEST_F(BoardsWorkspaceTest, AnEmptyProjectCreatesBoardsWithTheDefaultOrABlankNam
     input->okButton()->click();
     QApplication::processEvents();
   }
-  ASSERT_EQ(w.listScreen()->cards().size(), 2u);
+  // A name typed at once takes the place of the offered one.
+  w.listScreen()->createBoardButton()->click();
+  auto* named = dialog<TextInputDialog>();
+  ASSERT_NE(named, nullptr);
+  QTest::keyClicks(named->field(), "Harbour");
+  QTest::keyClick(named->field(), Qt::Key_Return);
+  QApplication::processEvents();
+  ASSERT_EQ(w.listScreen()->cards().size(), 3u);
   EXPECT_EQ(w.listScreen()->cards()[0]->board().title, "My Board");
   EXPECT_EQ(w.listScreen()->cards()[0]->countLabel()->text(), "0 items");
   EXPECT_EQ(w.listScreen()->cards()[1]->board().title, "   ");
+  EXPECT_EQ(w.listScreen()->cards()[2]->board().title, "Harbour");
   EXPECT_FALSE(w.selectedBoard());  // a new board is not opened
 }
 
