@@ -291,6 +291,23 @@ TEST_F(BoardsWorkspaceTest, ASwitchedLookReachesTheOpenBoardAndKeepsTheTextBeing
   EXPECT_EQ(canvas->textEditor()->text(), "Half");
 }
 
+TEST_F(BoardsWorkspaceTest, TextStillBeingTypedIsKeptWhenTheBoardCloses) {
+  const auto b = board("B");
+  IdeaBoardsWrapper& w = open();
+  w.openBoard(b.id);
+  QApplication::processEvents();
+  CanvasBoardWidget* canvas = w.detailScreen()->canvas();
+  canvas->setTool(CanvasTool::text);
+  QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(300, 300));
+  ASSERT_TRUE(canvas->textEditor()->isVisible());
+  QTest::keyClicks(canvas->textEditor(), "  Lighthouse  ");
+  w.detailScreen()->backButton()->click();
+  QApplication::processEvents();
+  EXPECT_EQ(w.currentView(), w.listScreen());
+  EXPECT_EQ(cell("SELECT type || '|' || text_content FROM canvas_drawings WHERE board_id = '" + b.id + "'"),
+            "text|Lighthouse");
+}
+
 TEST_F(BoardsWorkspaceTest, MovesSaveOnceAfterAPauseAndUndoStepByStep) {
   const auto b = board("B");
   auto p1 = repo_->createPin(b.id, "p", {.caption = "one"}).value();

@@ -434,6 +434,8 @@ void IdeaBoardsWrapper::refreshTheme() {
 }
 
 void IdeaBoardsWrapper::closeBoardDetail() {
+  // Text still being typed on the canvas is kept when the board closes.
+  if (detail_ && detail_->canvas() && detail_->canvas()->isTextEditOpen()) detail_->canvas()->commitTextAnnotation();
   NavigationMemory::clear(projectId_, kSection);
   pinsSubscription_.cancel();
   flushPendingPinUpdates();
