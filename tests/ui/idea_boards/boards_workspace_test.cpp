@@ -292,20 +292,28 @@ TEST_F(BoardsWorkspaceTest, ASwitchedLookReachesTheOpenBoardAndKeepsTheTextBeing
 }
 
 TEST_F(BoardsWorkspaceTest, TextStillBeingTypedIsKeptWhenTheBoardCloses) {
-  const auto b = board("B");
-  IdeaBoardsWrapper& w = open();
-  w.openBoard(b.id);
-  QApplication::processEvents();
-  CanvasBoardWidget* canvas = w.detailScreen()->canvas();
-  canvas->setTool(CanvasTool::text);
-  QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(300, 300));
-  ASSERT_TRUE(canvas->textEditor()->isVisible());
-  QTest::keyClicks(canvas->textEditor(), "  Lighthouse  ");
-  w.detailScreen()->backButton()->click();
-  QApplication::processEvents();
-  EXPECT_EQ(w.currentView(), w.listScreen());
-  EXPECT_EQ(cell("SELECT type || '|' || text_content FROM canvas_drawings WHERE board_id = '" + b.id + "'"),
-            "text|Lighthouse");
+  // Back to the list, or away from the boards altogether.
+  for (const bool back : {true, false}) {
+    SCOPED_TRACE(back ? "back" : "away");
+    const auto b = board(back ? "Back" : "Away");
+    IdeaBoardsWrapper& w = open();
+    w.openBoard(b.id);
+    QApplication::processEvents();
+    CanvasBoardWidget* canvas = w.detailScreen()->canvas();
+    canvas->setTool(CanvasTool::text);
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(300, 300));
+    ASSERT_TRUE(canvas->textEditor()->isVisible());
+    QTest::keyClicks(canvas->textEditor(), "  Lighthouse  ");
+    if (back) {
+      w.detailScreen()->backButton()->click();
+      QApplication::processEvents();
+      EXPECT_EQ(w.currentView(), w.listScreen());
+    } else {
+      page_.reset();
+    }
+    EXPECT_EQ(cell("SELECT type || '|' || text_content FROM canvas_drawings WHERE board_id = '" + b.id + "'"),
+              "text|Lighthouse");
+  }
 }
 
 TEST_F(BoardsWorkspaceTest, MovesSaveOnceAfterAPauseAndUndoStepByStep) {

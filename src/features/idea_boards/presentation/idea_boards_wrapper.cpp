@@ -159,6 +159,8 @@ IdeaBoardsWrapper::~IdeaBoardsWrapper() {
   qApp->removeEventFilter(this);
   boardsSubscription_.cancel();
   pinsSubscription_.cancel();
+  // Also when the writer leaves the boards for another screen.
+  if (detail_ && detail_->canvas() && detail_->canvas()->isTextEditOpen()) detail_->canvas()->commitTextAnnotation();
   flushPendingPinUpdates();
   flushPendingViewportUpdate();
   pinSaveTimer_.reset();
