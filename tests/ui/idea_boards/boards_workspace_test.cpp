@@ -18,6 +18,7 @@
 #include "core/database/table_test_support.h"
 #include "core/router/navigation_memory.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/elided_label.h"
 #include "core/utils/app_snack_bar.h"
 #include "core/widgets/icon_button.h"
 #include "features/idea_boards/presentation/dialogs/pin_editor_dialog.h"
@@ -261,6 +262,23 @@ TEST_F(BoardsWorkspaceTest, TheNoteButtonAddsAPinOfTextWithoutAPicture) {
                  "FROM idea_board_pins WHERE id = '" + id + "'"),
             "Clue|Mud on the boots|-|-");
   EXPECT_TRUE(w.undoManager().canUndo());
+}
+
+TEST_F(BoardsWorkspaceTest, ALongBoardTitleEndsWithAnEllipsisInTheBoardsBar) {
+  QString title;
+  while (title.size() < 500) title += QString::fromUtf8("Harbour \xF0\x9F\x8C\x8A \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D ");
+  const auto b = board(title.toStdString());
+  IdeaBoardsWrapper& w = open();
+  w.resize(800, 600);
+  w.show();
+  w.openBoard(b.id);
+  QApplication::processEvents();
+  auto* bar = qobject_cast<projects::ElidedLabel*>(w.detailScreen()->titleLabel());
+  ASSERT_NE(bar, nullptr);
+  bar->grab();
+  EXPECT_TRUE(bar->isElided());
+  EXPECT_EQ(bar->text(), title);
+  EXPECT_LE(bar->geometry().right(), w.detailScreen()->manageLinksButton()->geometry().left());
 }
 
 TEST_F(BoardsWorkspaceTest, ASwitchedLookReachesTheOpenBoardAndKeepsTheTextBeingTyped) {
