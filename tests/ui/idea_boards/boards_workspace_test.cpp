@@ -18,6 +18,7 @@
 #include "core/database/table_test_support.h"
 #include "core/router/navigation_memory.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/elided_label.h"
 #include "core/utils/app_snack_bar.h"
 #include "core/widgets/icon_button.h"
 #include "features/idea_boards/presentation/dialogs/pin_editor_dialog.h"
@@ -161,10 +162,18 @@ TEST_F(BoardsWorkspaceTest, AnEmptyProjectCreatesBoardsWithTheDefaultOrABlankNam
     input->okButton()->click();
     QApplication::processEvents();
   }
-  ASSERT_EQ(w.listScreen()->cards().size(), 2u);
+  // A name typed at once takes the place of the offered one.
+  w.listScreen()->createBoardButton()->click();
+  auto* named = dialog<TextInputDialog>();
+  ASSERT_NE(named, nullptr);
+  QTest::keyClicks(named->field(), "Harbour");
+  QTest::keyClick(named->field(), Qt::Key_Return);
+  QApplication::processEvents();
+  ASSERT_EQ(w.listScreen()->cards().size(), 3u);
   EXPECT_EQ(w.listScreen()->cards()[0]->board().title, "My Board");
   EXPECT_EQ(w.listScreen()->cards()[0]->countLabel()->text(), "0 items");
   EXPECT_EQ(w.listScreen()->cards()[1]->board().title, "   ");
+  EXPECT_EQ(w.listScreen()->cards()[2]->board().title, "Harbour");
   EXPECT_FALSE(w.selectedBoard());  // a new board is not opened
 }
 
@@ -255,6 +264,23 @@ TEST_F(BoardsWorkspaceTest, TheNoteButtonAddsAPinOfTextWithoutAPicture) {
   EXPECT_TRUE(w.undoManager().canUndo());
 }
 
+TEST_F(BoardsWorkspaceTest, ALongBoardTitleEndsWithAnEllipsisInTheBoardsBar) {
+  QString title;
+  while (title.size() < 500) title += QString::fromUtf8("Harbour \xF0\x9F\x8C\x8A \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D ");
+  const auto b = board(title.toStdString());
+  IdeaBoardsWrapper& w = open();
+  w.resize(800, 600);
+  w.show();
+  w.openBoard(b.id);
+  QApplication::processEvents();
+  auto* bar = qobject_cast<projects::ElidedLabel*>(w.detailScreen()->titleLabel());
+  ASSERT_NE(bar, nullptr);
+  bar->grab();
+  EXPECT_TRUE(bar->isElided());
+  EXPECT_EQ(bar->text(), title);
+  EXPECT_LE(bar->geometry().right(), w.detailScreen()->manageLinksButton()->geometry().left());
+}
+
 TEST_F(BoardsWorkspaceTest, ASwitchedLookReachesTheOpenBoardAndKeepsTheTextBeingTyped) {
   const auto b = board("B");
   IdeaBoardsWrapper& w = open();
@@ -281,6 +307,31 @@ TEST_F(BoardsWorkspaceTest, ASwitchedLookReachesTheOpenBoardAndKeepsTheTextBeing
   ASSERT_EQ(w.detailScreen()->canvas(), canvas);
   ASSERT_TRUE(canvas->textEditor()->isVisible());
   EXPECT_EQ(canvas->textEditor()->text(), "Half");
+}
+
+TEST_F(BoardsWorkspaceTest, TextStillBeingTypedIsKeptWhenTheBoardCloses) {
+  // Back to the list, or away from the boards altogether.
+  for (const bool back : {true, false}) {
+    SCOPED_TRACE(back ? "back" : "away");
+    const auto b = board(back ? "Back" : "Away");
+    IdeaBoardsWrapper& w = open();
+    w.openBoard(b.id);
+    QApplication::processEvents();
+    CanvasBoardWidget* canvas = w.detailScreen()->canvas();
+    canvas->setTool(CanvasTool::text);
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(300, 300));
+    ASSERT_TRUE(canvas->textEditor()->isVisible());
+    QTest::keyClicks(canvas->textEditor(), "  Lighthouse  ");
+    if (back) {
+      w.detailScreen()->backButton()->click();
+      QApplication::processEvents();
+      EXPECT_EQ(w.currentView(), w.listScreen());
+    } else {
+      page_.reset();
+    }
+    EXPECT_EQ(cell("SELECT type || '|' || text_content FROM canvas_drawings WHERE board_id = '" + b.id + "'"),
+              "text|Lighthouse");
+  }
 }
 
 TEST_F(BoardsWorkspaceTest, MovesSaveOnceAfterAPauseAndUndoStepByStep) {

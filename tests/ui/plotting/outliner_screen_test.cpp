@@ -193,6 +193,76 @@ TEST_F(OutlinerScreenTest, UnchangedEditsSendNothingAndWordsCellsDoNotEdit) {
   EXPECT_EQ(startEditing("S1", C::wordCount), nullptr);
 }
 
+TEST_F(OutlinerScreenTest, AWriterOnTheKeysEditsTextAndPicksStatusAndLabel) {
+  addBinderFixture();
+  openScreen();
+  const auto focusCell = [&](const std::string& id, OutlinerColumn column) {
+    QTableView* view = table().viewFor(column);
+    // The closed menu took the window's activation with it.
+    QApplication::setActiveWindow(window.get());
+    view->setFocus(Qt::TabFocusReason);
+    view->setCurrentIndex(view->model()->index(rowOf(id), model().sectionOf(column)));
+    return view;
+  };
+  struct Case {
+    const char* what;
+    Qt::Key key;
+    OutlinerColumn column;
+  };
+  for (const Case& c : {Case{"Enter", Qt::Key_Return, C::title}, Case{"F2", Qt::Key_F2, C::synopsis},
+                        Case{"Space", Qt::Key_Space, C::title}}) {
+    SCOPED_TRACE(c.what);
+    QTest::keyClick(focusCell("S2", c.column), c.key);
+    auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(field, nullptr);
+    typeAndEnter(field, c.what);
+    ASSERT_TRUE(tellwick::testing::waitUntil([&] { return cellText("S2", c.column) == c.what; }));
+  }
+  EXPECT_EQ(stored("S2").title, "Space");
+  EXPECT_EQ(stored("S2").synopsis, std::optional<std::string>("F2"));
+
+  for (const auto& [key, column, item] : {std::tuple{Qt::Key_Space, C::status, "Final"},
+                                          std::tuple{Qt::Key_Return, C::label, "Green"}}) {
+    SCOPED_TRACE(item);
+    QTest::keyClick(focusCell("C", column), key);
+    QMenu* menu = table().openSelector();
+    ASSERT_NE(menu, nullptr);
+    for (QAction* action : menu->actions()) {
+      if (action->text() == QLatin1String(item)) action->trigger();
+    }
+    menu->close();
+    settle();
+  }
+  EXPECT_EQ(stored("C").status, "final");
+  EXPECT_EQ(stored("C").colorLabel, std::optional<std::string>("green"));
+  // Words cells still start no edit.
+  QTest::keyClick(focusCell("S1", C::wordCount), Qt::Key_Return);
+  EXPECT_EQ(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
+}
+
+TEST_F(OutlinerScreenTest, TabLeavesTheTableAndTheCellTheKeysActOnIsMarked) {
+  addBinderFixture();
+  openScreen();
+  QTableView* rows = table().viewFor(C::pov);
+  QApplication::setActiveWindow(window.get());
+  rows->setFocus(Qt::TabFocusReason);
+  rows->setCurrentIndex(rows->model()->index(rowOf("C"), model().sectionOf(C::pov)));
+  settle();
+  const QRect cell = table().cellRect(rowOf("C"), C::pov);
+  const QImage shot = rows->viewport()->grab().toImage();
+  EXPECT_EQ(shot.pixelColor(cell.left() + 1, cell.center().y()), AppTheme::sepiaTheme().colorScheme.primary);
+  // From any cell, not only the last one, Tab goes on to the rest of the screen.
+  for (const std::string& id : {"S1", "C"}) {
+    SCOPED_TRACE(id);
+    QApplication::setActiveWindow(window.get());
+    rows->setFocus(Qt::TabFocusReason);
+    rows->setCurrentIndex(rows->model()->index(rowOf(id), model().sectionOf(C::synopsis)));
+    QTest::keyClick(rows, Qt::Key_Tab);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_FALSE(table().isAncestorOf(QApplication::focusWidget()));
+  }
+}
+
 TEST_F(OutlinerScreenTest, AnOpenEditStaysWithItsRowWhenNewRowsMoveIt) {
   add({"a", std::nullopt, 0, "scene", false, std::nullopt, std::nullopt, std::nullopt, 10});
   add({"b", std::nullopt, 1, "scene", false, std::nullopt, std::nullopt, std::nullopt, 20});

@@ -274,6 +274,53 @@ TEST_F(PlotGridViewsTest, SavingACellFarDownKeepsTheGridWhereItWas) {
   EXPECT_EQ(screen->content()->currentView(), &grid());
 }
 
+TEST_F(PlotGridViewsTest, AWriterOnTheKeysMovesThroughTheCellsAndFillsOne) {
+  document("F", "Manuscript", std::nullopt, 0, "folder", true);
+  for (int i = 0; i < 30; ++i) document("s" + std::to_string(i), "Scene " + std::to_string(i + 1), "F", i, "scene");
+  plotline("a", "Main", 0);
+  plotline("b", "Romance", 1);
+  open();
+  PlotGridBody* body = grid().body();
+  EXPECT_TRUE(body->focusPolicy() & Qt::TabFocus);
+  body->setFocus(Qt::TabFocusReason);
+  settle();
+  ASSERT_TRUE(body->hasFocus());
+  EXPECT_EQ(body->currentCell(), std::pair(0, 0));
+  // The edges hold the cell; the arrows bring a cell far down into view.
+  QTest::keyClick(body, Qt::Key_Left);
+  QTest::keyClick(body, Qt::Key_Up);
+  EXPECT_EQ(body->currentCell(), std::pair(0, 0));
+  for (int i = 0; i < 3; ++i) QTest::keyClick(body, Qt::Key_Right);
+  for (int i = 0; i < 25; ++i) QTest::keyClick(body, Qt::Key_Down);
+  EXPECT_EQ(body->currentCell(), std::pair(25, 1));
+  EXPECT_TRUE(body->viewport()->rect().contains(body->cellRect(25, 1)));
+  EXPECT_EQ(body->accessibleName(), "Scene 26, Romance");
+  EXPECT_EQ(body->accessibleDescription(), "Empty");
+
+  QTest::keyClick(body, Qt::Key_Return);
+  settle();
+  PlotGridCellDialog* cell = visible<PlotGridCellDialog>();
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell->cell().sceneId, "s25");
+  EXPECT_EQ(cell->cell().plotlineId, "b");
+  QTest::keyClicks(QApplication::focusWidget(), "They meet");
+  QTest::mouseClick(cell->saveButton(), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(cellRow("s25", "b")->synopsis, "They meet");
+
+  // Space opens the cell too, and a click makes the clicked cell the current one.
+  clickCell(25, 0);
+  ASSERT_TRUE(visible<PlotGridCellDialog>());
+  visible<PlotGridCellDialog>()->reject();
+  settle();
+  EXPECT_EQ(body->currentCell(), std::pair(25, 0));
+  body->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(body, Qt::Key_Space);
+  settle();
+  ASSERT_TRUE(visible<PlotGridCellDialog>());
+  EXPECT_EQ(visible<PlotGridCellDialog>()->cell().plotlineId, "a");
+}
+
 TEST_F(PlotGridViewsTest, AtTheMobileBreakpointTheGridIsSmallAndBothColumnsScrollTogether) {
   document("F", "Manuscript", std::nullopt, 0, "folder", true);
   for (int i = 0; i < 40; ++i) document("s" + std::to_string(i), "Scene", "F", i, "scene");

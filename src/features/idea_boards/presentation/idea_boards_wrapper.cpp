@@ -159,6 +159,8 @@ IdeaBoardsWrapper::~IdeaBoardsWrapper() {
   qApp->removeEventFilter(this);
   boardsSubscription_.cancel();
   pinsSubscription_.cancel();
+  // Also when the writer leaves the boards for another screen.
+  if (detail_ && detail_->canvas() && detail_->canvas()->isTextEditOpen()) detail_->canvas()->commitTextAnnotation();
   flushPendingPinUpdates();
   flushPendingViewportUpdate();
   pinSaveTimer_.reset();
@@ -434,6 +436,8 @@ void IdeaBoardsWrapper::refreshTheme() {
 }
 
 void IdeaBoardsWrapper::closeBoardDetail() {
+  // Text still being typed on the canvas is kept when the board closes.
+  if (detail_ && detail_->canvas() && detail_->canvas()->isTextEditOpen()) detail_->canvas()->commitTextAnnotation();
   NavigationMemory::clear(projectId_, kSection);
   pinsSubscription_.cancel();
   flushPendingPinUpdates();

@@ -198,6 +198,8 @@ TextInputDialog::TextInputDialog(const QString& title, const QString& hintText, 
   connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
   connect(ok_, &QPushButton::clicked, this, &TextInputDialog::confirm);
   connect(field_, &QLineEdit::returnPressed, this, &TextInputDialog::confirm);
+  // What the writer types replaces the offered name instead of running on from it.
+  field_->selectAll();
   field_->setFocus();
 }
 

@@ -18,6 +18,7 @@
 #include "features/idea_boards/presentation/screens/boards_list_screen.h"
 #include "features/idea_boards/presentation/widgets/pins/pin_image_cache.h"
 #include "core/widgets/dialog_parts.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/home_style.h"
 #include "core/widgets/shell_style.h"
 
@@ -83,7 +84,8 @@ BoardDetailScreen::BoardDetailScreen(IdeaBoardEntity board, std::vector<IdeaBoar
   bar->setContentsMargins(8, 0, 8, 0);
   bar->setSpacing(4);
   back_ = new IconButton(QStringLiteral("arrow_back"), false, QStringLiteral("Back to Boards"), theme_, appBar);
-  title_ = new QLabel(appBar);
+  // A long title ends with an ellipsis, where the bar cut it off mid-letter.
+  title_ = new projects::ElidedLabel(QString(), 1, appBar);
   title_->setTextFormat(Qt::PlainText);
   projects::markAccessibleHeading(title_);
   chip_ = new QPushButton(appBar);
@@ -154,7 +156,7 @@ void BoardDetailScreen::setInputs(IdeaBoardEntity board, std::vector<IdeaBoardPi
 }
 
 void BoardDetailScreen::showBar(const std::vector<IdeaBoardLinkEntity>& links) {
-  title_->setText(QString::fromStdString(board_.title));
+  title_->setFullText(QString::fromStdString(board_.title));
   chip_->setText(linkedChipText(links.size()));
   chip_->setAccessibleName(chip_->text());
   chip_->setVisible(!links.empty());

@@ -24,6 +24,9 @@ class QPushButton;
 
 namespace tellwick {
 class IconButton;
+namespace projects {
+class ElidedLabel;
+}
 }
 
 namespace tellwick::idea_boards {
@@ -73,7 +76,7 @@ class BoardDetailScreen : public QWidget {
   // A switched look, in place: the canvas keeps its view, tool and typed text.
   void setTheme(const ThemeData& theme);
   CanvasBoardWidget* canvas() const { return canvas_; }
-  QLabel* titleLabel() const { return title_; }
+  projects::ElidedLabel* titleLabel() const { return title_; }
   QPushButton* linkedChip() const { return chip_; }
   IconButton* backButton() const { return back_; }
   IconButton* manageLinksButton() const { return manageLinks_; }
@@ -93,7 +96,7 @@ class BoardDetailScreen : public QWidget {
   BoardDetailCallbacks callbacks_;
   ThemeData theme_;
   CanvasBoardWidget* canvas_ = nullptr;
-  QLabel* title_ = nullptr;
+  projects::ElidedLabel* title_ = nullptr;
   QPushButton* chip_ = nullptr;
   IconButton* back_ = nullptr;
   IconButton* manageLinks_ = nullptr;

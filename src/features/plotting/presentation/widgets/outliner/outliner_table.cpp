@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -434,6 +435,13 @@ void OutlinerCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
       drawOneLine(p, content, qtext(outlinerDateText(row.updatedAt)), small, s.onSurface);
       break;
   }
+  if (option.state & QStyle::State_HasFocus) {
+    // The cell the keys act on.
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QPen(s.primary, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(cell.adjusted(1, 1, -1, -2));
+  }
   p.restore();
 }
 
@@ -564,7 +572,9 @@ QTableView* OutlinerTable::makeView(OutlinerHeaderView* header) {
   view->setWordWrap(false);
   view->setMouseTracking(true);
   view->setSelectionMode(QAbstractItemView::NoSelection);
-  view->setEditTriggers(QAbstractItemView::DoubleClicked);
+  view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+  // Tab leaves the table (the arrows move between cells), so it never holds the focus.
+  view->setTabKeyNavigation(false);
   view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   view->verticalHeader()->hide();
@@ -666,6 +676,26 @@ void OutlinerTable::resizeEvent(QResizeEvent* event) {
 }
 
 bool OutlinerTable::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && (watched == frozen_ || watched == scrolling_)) {
+    // Enter or Space on the current cell does what a click or a double click does;
+    // keys an open field passes up are the field's.
+    auto* view = static_cast<QTableView*>(watched);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QModelIndex index = view->currentIndex();
+    const bool press = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space;
+    if (press && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && index.isValid() &&
+        view == QApplication::focusWidget()) {
+      const OutlinerColumn column = model_->columnAt(index.column());
+      if (column == OutlinerColumn::status || column == OutlinerColumn::label) {
+        openSelectorFor(index, view, view->visualRect(index));
+        return true;
+      }
+      if (OutlinerTableModel::isEditable(column)) {
+        view->edit(index);
+        return true;
+      }
+    }
+  }
   if (event->type() == QEvent::MouseButtonPress) {
     // A press anywhere outside the open field finishes the edit.
     auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());

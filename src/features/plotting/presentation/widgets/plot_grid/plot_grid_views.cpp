@@ -1,6 +1,7 @@
 #include "features/plotting/presentation/widgets/plot_grid/plot_grid_views.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -98,6 +99,7 @@ PlotGridBody::PlotGridBody(const PlotGridModel* model, QWidget* parent)
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   connect(hover_, &HoverFade::changed, viewport(), qOverload<>(&QWidget::update));
+  setFocusPolicy(Qt::StrongFocus);
 }
 
 void PlotGridBody::setLook(const PlotGridLook& look, const PlotGridMetrics& metrics) {
@@ -161,6 +163,12 @@ void PlotGridBody::paintEvent(QPaintEvent* event) {
       const double x = column * metrics_.cellWidth - sx;
       const double y = row * metrics_.cellHeight - sy;
       cell.paint(painter, x, y, look_, hover_->amount(row * model_->columns() + column));
+      if (hasFocus() && currentCell() == std::pair{row, column}) {
+        // Where the keys act.
+        painter.setPen(QPen(look_.primary, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(x + 1, y + 1, metrics_.cellWidth - 3, metrics_.cellHeight - 3));
+      }
       if (pressed_ == std::pair{row, column}) {
         // The press splash.
         QColor splash = cell.color;
@@ -169,6 +177,67 @@ void PlotGridBody::paintEvent(QPaintEvent* event) {
       }
     }
   }
+}
+
+std::pair<int, int> PlotGridBody::currentCell() const {
+  // The model may have shrunk since the cell was chosen.
+  return {std::clamp(current_.first, 0, std::max(0, model_->rows() - 1)),
+          std::clamp(current_.second, 0, std::max(0, model_->columns() - 1))};
+}
+
+void PlotGridBody::setCurrent(int row, int column, bool reveal) {
+  current_ = {row, column};
+  current_ = currentCell();
+  const auto [r, c] = current_;
+  if (r < model_->rows() && c < model_->columns()) {
+    const QRect cell = cellRect(r, c);
+    const QRect view = viewport()->rect();
+    QScrollBar* across = horizontalScrollBar();
+    QScrollBar* down = verticalScrollBar();
+    // Focus alone never scrolls: a click's focus comes before its press.
+    if (reveal && cell.left() < view.left()) across->setValue(across->value() + cell.left() - view.left());
+    else if (reveal && cell.right() > view.right()) across->setValue(across->value() + cell.right() - view.right());
+    if (reveal && cell.top() < view.top()) down->setValue(down->value() + cell.top() - view.top());
+    else if (reveal && cell.bottom() > view.bottom()) down->setValue(down->value() + cell.bottom() - view.bottom());
+    const PlotPointEntity* point = model_->pointAt(r, c);
+    setAccessibleName(QString::fromStdString(model_->scenes[static_cast<std::size_t>(r)].title) +
+                      QStringLiteral(", ") +
+                      QString::fromStdString(model_->plotlines[static_cast<std::size_t>(c)].name));
+    setAccessibleDescription(point && !point->synopsis.empty() ? QString::fromStdString(point->synopsis)
+                                                               : QStringLiteral("Empty"));
+  }
+  viewport()->update();
+}
+
+void PlotGridBody::keyPressEvent(QKeyEvent* event) {
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+  if (model_->rows() == 0 || model_->columns() == 0 || mods != Qt::NoModifier) {
+    QAbstractScrollArea::keyPressEvent(event);
+    return;
+  }
+  const auto [row, column] = currentCell();
+  switch (event->key()) {
+    case Qt::Key_Left: setCurrent(row, column - 1, true); break;
+    case Qt::Key_Right: setCurrent(row, column + 1, true); break;
+    case Qt::Key_Up: setCurrent(row - 1, column, true); break;
+    case Qt::Key_Down: setCurrent(row + 1, column, true); break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space: emit cellTapped(row, column); break;
+    default: QAbstractScrollArea::keyPressEvent(event); return;
+  }
+  event->accept();
+}
+
+void PlotGridBody::focusInEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusInEvent(event);
+  const auto [row, column] = currentCell();
+  setCurrent(row, column, false);
+}
+
+void PlotGridBody::focusOutEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusOutEvent(event);
+  viewport()->update();
 }
 
 bool PlotGridBody::viewportEvent(QEvent* event) {
@@ -185,6 +254,7 @@ void PlotGridBody::mouseMoveEvent(QMouseEvent* event) {
 void PlotGridBody::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   pressed_ = cellAt(event->position().toPoint());
+  if (pressed_) current_ = *pressed_;
   viewport()->update();
 }
 

@@ -78,6 +78,8 @@ class PlotGridBody : public QAbstractScrollArea {
   // The cell under a point of the viewport, or none.
   std::optional<std::pair<int, int>> cellAt(const QPoint& viewportPoint) const;
   QRect cellRect(int row, int column) const;  // in viewport coordinates
+  // The cell the keys act on: moved by the arrows, opened by Enter or Space.
+  std::pair<int, int> currentCell() const;
 
  signals:
   void cellTapped(int row, int column);
@@ -85,6 +87,9 @@ class PlotGridBody : public QAbstractScrollArea {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -92,12 +97,14 @@ class PlotGridBody : public QAbstractScrollArea {
 
  private:
   void updateRanges();
+  void setCurrent(int row, int column, bool reveal);
 
   const PlotGridModel* model_;
   PlotGridLook look_;
   PlotGridMetrics metrics_;
   HoverFade* hover_ = nullptr;
   std::optional<std::pair<int, int>> pressed_;
+  std::pair<int, int> current_{0, 0};
 };
 
 class PlotGridHeaderStrip : public QWidget {
