@@ -222,6 +222,23 @@ TEST_F(CompendiumScreensTest, AQobProjectCreatesFourteenKindsWhileASpellSectionK
   EXPECT_EQ(hub->screen()->sectionsList()->item(0)->toolTip(), QStringLiteral("New Spell"));
 }
 
+// The add button keeps to the lower right corner as the window grows or shrinks.
+TEST_F(CompendiumScreensTest, TheAddButtonFollowsTheWindowsCorner) {
+  insert("i1", "Rope", R"({"ymraEntityType":"item","ymraEntityId":"item_rope"})");
+  openHub();
+  CompendiumHubScreen* screen = hub->screen();
+  auto* add = screen->findChild<QToolButton*>(QStringLiteral("compendiumAdd"));
+  ASSERT_NE(add, nullptr);
+  for (const QSize size : {QSize(520, 360), QSize(1400, 950)}) {
+    window.resize(size);
+    hub->resize(size);
+    ASSERT_TRUE(waitUntil([screen, size] { return screen->size() == size; }));
+    const QRect expected(screen->width() - add->width() - 16, screen->height() - add->height() - 16, add->width(),
+                         add->height());
+    EXPECT_EQ(add->geometry(), expected) << size.width() << "x" << size.height();
+  }
+}
+
 // The create sheet keeps its title and rows clear of its rounded edge, and
 // the focused row is marked by one frame in the primary colour.
 TEST_F(CompendiumScreensTest, TheCreateSheetHasItsMarginAndOneFrameMarksTheFocusedRow) {

@@ -144,14 +144,24 @@ CompendiumHubScreen::CompendiumHubScreen(CompendiumHubScreenServices services, Q
 
 void CompendiumHubScreen::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  add_->move(width() - add_->width() - 16, height() - add_->height() - 16);
-  add_->raise();
+  placeAddButton();
   if (!tutorialAsked_) {
     tutorialAsked_ = true;
     QTimer::singleShot(0, this, [this] {
       if (services_.showTutorialIfNeeded) services_.showTutorialIfNeeded(this);
     });
   }
+}
+
+// The add button floats over the list at the lower right, wherever the window's edge goes.
+void CompendiumHubScreen::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeAddButton();
+}
+
+void CompendiumHubScreen::placeAddButton() {
+  add_->move(width() - add_->width() - 16, height() - add_->height() - 16);
+  add_->raise();
 }
 
 void CompendiumHubScreen::setEntries(std::vector<CompendiumHubEntry> entries) {
