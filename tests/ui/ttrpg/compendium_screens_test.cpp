@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -220,6 +221,20 @@ TEST_F(CompendiumScreensTest, AQobProjectCreatesFourteenKindsWhileASpellSectionK
     EXPECT_NE(b->text(), QStringLiteral("Feat"));
   }
   EXPECT_EQ(hub->screen()->sectionsList()->item(0)->toolTip(), QStringLiteral("New Spell"));
+}
+
+// The hub's icon buttons are named for a screen reader by what they do.
+TEST_F(CompendiumScreensTest, TheHubsIconButtonsAreNamedForAScreenReader) {
+  openHub();
+  const std::pair<const char*, QString> buttons[] = {{"compendiumHelp", QStringLiteral("Help")},
+                                                     {"compendiumAdd", QStringLiteral("Add to Compendium")}};
+  for (const auto& [name, spoken] : buttons) {
+    auto* button = hub->screen()->findChild<QToolButton*>(QLatin1String(name));
+    ASSERT_NE(button, nullptr) << name;
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(accessible, nullptr) << name;
+    EXPECT_EQ(accessible->text(QAccessible::Name), spoken) << name;
+  }
 }
 
 // The add button keeps to the lower right corner as the window grows or shrinks.
