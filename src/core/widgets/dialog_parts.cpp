@@ -5,6 +5,7 @@
 #include "core/theme/apply_theme.h"
 #include "core/widgets/shell_style.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -25,6 +26,14 @@ class FullHeightScroll : public QScrollArea {
     return {contentWidth_, h};
   }
   QSize minimumSizeHint() const override { return {0, 96}; }
+
+ protected:
+  // A field that grows after the dialog is shown asks the dialog for the room
+  // again; a scroll area alone keeps its first height and cuts the field off.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
+  }
 
  private:
   int contentWidth_;

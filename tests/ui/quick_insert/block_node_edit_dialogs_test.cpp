@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QScrollArea>
 #include <QScrollBar>
 
 #include <functional>
@@ -177,9 +178,32 @@ TEST(BlockEditFrameTest, AMultiLineFieldGrowsToItsMaximumThenScrollsAndEnterBrea
   settleDialogs();
   EXPECT_EQ(dialogue->shownLines(), 5);
   EXPECT_EQ(dialogue->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+  // The dialog grows with the field while the window has room: nothing is cut off below.
+  auto* body = frame->findChild<QScrollArea*>(QStringLiteral("blockEditBody"));
+  ASSERT_TRUE(body);
+  EXPECT_EQ(body->verticalScrollBar()->maximum(), 0);
   EXPECT_FALSE(saved.isFinished()) << "Enter is a line break, not Save";
   pressButton(frame->saveButton());
   EXPECT_EQ(QString::fromStdString((*answered(saved))["dialogueText"].get<std::string>()).count('\n'), 6);
+}
+
+// A long stored text fills its field to the maximum as the dialog opens, and
+// the dialog is tall enough to show the whole field in a window with room.
+TEST(BlockEditFrameTest, ALongStoredTextOpensWithItsWholeFieldInView) {
+  DialogWindow window;
+  const QString note = QStringLiteral("The knight waits below and hears every step on the stair. ").repeated(6);
+  QFuture<BlockEditResult> opened = showDmNoteEditDialog(&window.widget, "GM Note", note, dialogTheme());
+  BlockEditDialogFrame* frame = openFrame(window.widget);
+  ASSERT_TRUE(frame);
+  settleDialogs();
+  GrowingTextEdit* text = frame->field("noteText")->textEdit();
+  EXPECT_EQ(text->shownLines(), 5);
+  auto* body = frame->findChild<QScrollArea*>(QStringLiteral("blockEditBody"));
+  ASSERT_TRUE(body);
+  EXPECT_EQ(body->verticalScrollBar()->maximum(), 0);
+  EXPECT_GE(body->viewport()->height(), body->widget()->minimumSizeHint().height());
+  pressButton(frame->cancelButton());
+  EXPECT_FALSE(answered(opened));
 }
 
 ChoiceChip* chip(BlockEditDialogFrame* frame, const char* row, const QString& label) {

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QApplication>
 
 #include "block_edit_dialog_test_support.h"
@@ -212,6 +213,16 @@ TEST_F(FieldMapDialogTest, AnItemShowsItsRarityAndTypeAndKeepsValuesOutsideTheLi
   saved = *save();
   EXPECT_EQ(saved["rarity"], "rare");
   EXPECT_EQ(saved["item_type"], "gadget");
+
+  // A wheel turned over a list without the focus, scrolling the dialog, changes nothing.
+  open(&showItemEditDialog, BlockFields{{"name", "Key"}, {"rarity", "rare"}});
+  frame->field("name")->editor()->setFocus();
+  QComboBox* rarity = choice("rarity")->comboBox();
+  const QPointF at(rarity->width() / 2.0, rarity->height() / 2.0);
+  QWheelEvent wheel(at, rarity->mapToGlobal(at), {}, {0, -120}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(rarity, &wheel);
+  EXPECT_FALSE(wheel.isAccepted()) << "the wheel is left to the dialog's scrolling";
+  EXPECT_EQ((*save())["rarity"], "rare");
 
   // The flavour text shows whole, without a scroll.
   open(&showItemEditDialog, BlockFields{{"name", "Key"}, {"flavor_text", "One.\nTwo.\nThree.\nFour.\nFive.\nSix."}});

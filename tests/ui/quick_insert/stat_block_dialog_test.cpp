@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QWheelEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -123,6 +124,27 @@ TEST_F(StatBlockDialogTest, SwitchingTheSystemResetsTheFormOnlyWhereAllowed) {
   choose(picked->systemList(), 3);
   EXPECT_EQ(picked->lineField("name")->text(), "Ogre");
   EXPECT_EQ(picked->lineField("hp")->text(), "30");
+}
+
+// The dialog scrolls: a wheel turned over a choice without the focus leaves
+// it, so neither the system (which resets the form) nor an option changes.
+TEST_F(StatBlockDialogTest, AWheelOverAChoiceWithoutTheFocusLeavesIt) {
+  auto create = make({});
+  choose(create->systemList(), 3);  // dnd5e
+  QTest::keyClicks(create->lineField("name"), "Wolf");
+  for (QComboBox* combo : {create->systemList(), create->dropdown("size")}) {
+    ASSERT_TRUE(combo);
+    const int before = combo->currentIndex();
+    const QPointF at(combo->width() / 2.0, combo->height() / 2.0);
+    QWheelEvent wheel(at, combo->mapToGlobal(at), {}, {0, -120}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(combo, &wheel);
+    settleStatBlockDialog();
+    EXPECT_FALSE(wheel.isAccepted()) << combo->objectName().toStdString();
+    EXPECT_EQ(combo->currentIndex(), before) << combo->objectName().toStdString();
+  }
+  EXPECT_EQ(create->selectedTemplate().system, StatBlockSystem::dnd5e);
+  EXPECT_EQ(create->lineField("name")->text(), "Wolf");
 }
 
 TEST_F(StatBlockDialogTest, StoredValuesFillTheirControlsAndSurviveSaving) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -220,6 +221,37 @@ TEST_F(CompendiumScreensTest, AQobProjectCreatesFourteenKindsWhileASpellSectionK
     EXPECT_NE(b->text(), QStringLiteral("Feat"));
   }
   EXPECT_EQ(hub->screen()->sectionsList()->item(0)->toolTip(), QStringLiteral("New Spell"));
+}
+
+// The hub's icon buttons are named for a screen reader by what they do.
+TEST_F(CompendiumScreensTest, TheHubsIconButtonsAreNamedForAScreenReader) {
+  openHub();
+  const std::pair<const char*, QString> buttons[] = {{"compendiumHelp", QStringLiteral("Help")},
+                                                     {"compendiumAdd", QStringLiteral("Add to Compendium")}};
+  for (const auto& [name, spoken] : buttons) {
+    auto* button = hub->screen()->findChild<QToolButton*>(QLatin1String(name));
+    ASSERT_NE(button, nullptr) << name;
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(accessible, nullptr) << name;
+    EXPECT_EQ(accessible->text(QAccessible::Name), spoken) << name;
+  }
+}
+
+// The add button keeps to the lower right corner as the window grows or shrinks.
+TEST_F(CompendiumScreensTest, TheAddButtonFollowsTheWindowsCorner) {
+  insert("i1", "Rope", R"({"ymraEntityType":"item","ymraEntityId":"item_rope"})");
+  openHub();
+  CompendiumHubScreen* screen = hub->screen();
+  auto* add = screen->findChild<QToolButton*>(QStringLiteral("compendiumAdd"));
+  ASSERT_NE(add, nullptr);
+  for (const QSize size : {QSize(520, 360), QSize(1400, 950)}) {
+    window.resize(size);
+    hub->resize(size);
+    ASSERT_TRUE(waitUntil([screen, size] { return screen->size() == size; }));
+    const QRect expected(screen->width() - add->width() - 16, screen->height() - add->height() - 16, add->width(),
+                         add->height());
+    EXPECT_EQ(add->geometry(), expected) << size.width() << "x" << size.height();
+  }
 }
 
 // The create sheet keeps its title and rows clear of its rounded edge, and

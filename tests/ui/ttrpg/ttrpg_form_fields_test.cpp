@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -250,6 +251,24 @@ struct ChipHost {
   TtrpgChipInputField* chips = nullptr;
   std::vector<QStringList> reports;
 };
+
+// The chips stand under their own label, above the field they were typed into,
+// so they are not read as part of the field above.
+TEST(TtrpgChipInputField, TheChipsStandBetweenTheirLabelAndTheField) {
+  ChipHost host({"Heavy"});
+  QApplication::processEvents();
+  QLabel* label = nullptr;
+  for (QLabel* l : host.chips->findChildren<QLabel*>()) {
+    if (l->text() == QStringLiteral("Tags")) label = l;
+  }
+  ASSERT_NE(label, nullptr);
+  const auto texts = host.chips->findChildren<QLabel*>(QStringLiteral("chipText"));
+  ASSERT_EQ(texts.size(), 1);
+  QWidget* chip = texts.front()->parentWidget();
+  const auto top = [&host](QWidget* w) { return w->mapTo(host.chips, QPoint(0, 0)).y(); };
+  EXPECT_LT(top(label), top(chip));
+  EXPECT_LT(top(chip), top(host.chips->textField()));
+}
 
 TEST(TtrpgChipInputField, TakesTextsAtCommasAndEnterAndReportsWholeLists) {
   using L = QStringList;

@@ -13,6 +13,7 @@
 #include "features/quick_insert/presentation/block_node_edit_dialogs.h"
 #include "features/quick_insert/presentation/block_node_edit_dialogs_core.h"
 #include "features/ttrpg/domain/ttrpg_display_label.h"
+#include "features/ttrpg/presentation/widgets/shared/ttrpg_form_fields.h"
 
 namespace tellwick::quick_insert {
 
@@ -71,6 +72,8 @@ DropDownField* choiceList(BlockEditDialogFrame* frame, const QString& key, const
   if (!stored.isEmpty() && !values.contains(stored)) items.push_back({stored, stored});
   auto* field = new DropDownField(label, QString(), items, frame->contentWidget());
   field->setObjectName(key);
+  // The dialog scrolls: a wheel turned over the list on the way changes nothing.
+  ttrpg::ttrpgKeepWheelForPage(field->comboBox());
   if (!stored.isEmpty()) field->setCurrentValue(stored);
   if (into) {
     into->addWidget(field, 1);  // side by side: equal shares

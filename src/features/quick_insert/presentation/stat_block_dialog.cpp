@@ -21,6 +21,7 @@
 #include "features/quick_insert/domain/stat_blocks/stat_block_utils.h"
 #include "features/quick_insert/presentation/insert_dialog_fields.h"
 #include "features/quick_insert/presentation/tabletop_dialog_frame.h"
+#include "features/ttrpg/presentation/widgets/shared/ttrpg_form_fields.h"
 
 namespace tellwick::quick_insert {
 
@@ -71,6 +72,8 @@ class FieldComboBox final : public QComboBox {
       return QStringLiteral("padding: %1px %2px %1px %3px;").arg(9 - w).arg(kArrowWidth).arg(13 - w);
     };
     setMinimumHeight(40);
+    // The dialog scrolls: a wheel turned over a choice on the way changes nothing.
+    ttrpg::ttrpgKeepWheelForPage(this);
     setStyleSheet(QStringLiteral("QComboBox { background-color: %1; color: %2; border: %3; border-radius: %4px; %5 }"
                                  "QComboBox:focus { border: %6; %7 }"
                                  "QComboBox:disabled { color: %9; }"

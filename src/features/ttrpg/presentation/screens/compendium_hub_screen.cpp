@@ -66,6 +66,7 @@ CompendiumHubScreen::CompendiumHubScreen(CompendiumHubScreenServices services, Q
   auto* help = new QToolButton(this);
   help->setObjectName(QStringLiteral("compendiumHelp"));
   help->setToolTip(QStringLiteral("Help"));
+  help->setAccessibleName(QStringLiteral("Help"));
   help->setIcon(formIcon(QStringLiteral("help_outline"), s.onSurfaceVariant, 20));
   help->setAutoRaise(true);
   connect(help, &QToolButton::clicked, this, [this] {
@@ -135,6 +136,7 @@ CompendiumHubScreen::CompendiumHubScreen(CompendiumHubScreenServices services, Q
   add_ = new QToolButton(this);
   add_->setObjectName(QStringLiteral("compendiumAdd"));
   add_->setToolTip(QStringLiteral("Add to Compendium"));
+  add_->setAccessibleName(QStringLiteral("Add to Compendium"));
   add_->setIcon(formIcon(QStringLiteral("add"), s.onPrimaryContainer, 24));
   add_->setFixedSize(56, 56);
   add_->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 16px; }").arg(s.primaryContainer.name()));
@@ -144,14 +146,24 @@ CompendiumHubScreen::CompendiumHubScreen(CompendiumHubScreenServices services, Q
 
 void CompendiumHubScreen::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  add_->move(width() - add_->width() - 16, height() - add_->height() - 16);
-  add_->raise();
+  placeAddButton();
   if (!tutorialAsked_) {
     tutorialAsked_ = true;
     QTimer::singleShot(0, this, [this] {
       if (services_.showTutorialIfNeeded) services_.showTutorialIfNeeded(this);
     });
   }
+}
+
+// The add button floats over the list at the lower right, wherever the window's edge goes.
+void CompendiumHubScreen::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeAddButton();
+}
+
+void CompendiumHubScreen::placeAddButton() {
+  add_->move(width() - add_->width() - 16, height() - add_->height() - 16);
+  add_->raise();
 }
 
 void CompendiumHubScreen::setEntries(std::vector<CompendiumHubEntry> entries) {

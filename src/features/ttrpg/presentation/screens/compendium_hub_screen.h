@@ -59,9 +59,11 @@ class CompendiumHubScreen : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void rebuild();
+  void placeAddButton();
   void activate(QListWidgetItem* item);
 
   CompendiumHubScreenServices services_;

@@ -20,13 +20,14 @@ TtrpgChipInputField::TtrpgChipInputField(const QString& label, const QStringList
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
+  // The label heads its own chips: above it they read as the field before's.
+  QLabel* title = styledLabel(label, theme.textTheme.labelMedium, this, false, 0.8);
+  title->setTextFormat(Qt::PlainText);
+  column->addWidget(title);
   chipArea_ = new QWidget(this);
   chips_ = new FlowLayout(chipArea_, 8, 8);
   chips_->setContentsMargins(0, 0, 0, 4);
   column->addWidget(chipArea_);
-  QLabel* title = styledLabel(label, theme.textTheme.labelMedium, this, false, 0.8);
-  title->setTextFormat(Qt::PlainText);
-  column->addWidget(title);
   field_ = new QLineEdit(this);
   field_->setAccessibleName(label);
   field_->setPlaceholderText(QStringLiteral("Type and press Enter or comma to add"));
