@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "core/database/operations/document_operations.h"
@@ -484,6 +485,32 @@ TEST(TemplateFileName, ForbiddenCharactersGoAndSpacesBecomeOneUnderscore) {
     EXPECT_EQ(suggestedTemplateFileName(QString::fromUtf8(c.name)),
               QString::fromLatin1(c.file) + QStringLiteral(".tellwick-layout-template.json"))
         << c.name;
+  }
+}
+
+TEST(TemplateFileName, ALongNameIsCutToAFileTheDiskTakesAtAWholeCharacter) {
+  const QString ending = QStringLiteral(".tellwick-layout-template.json");
+  struct Case {
+    QString name;
+    QString stem;
+  };
+  const QString wave = QString::fromUtf8("\xF0\x9F\x8C\x8A");  // four bytes each
+  const QString shin = QString::fromUtf8("\xD7\xA9");           // two bytes each
+  const std::vector<Case> cases = {
+      {QString(500, u'a'), QString(225, u'a')},
+      {wave.repeated(300), wave.repeated(56)},
+      {shin.repeated(300), shin.repeated(112)},
+      // The cut falls on a space: no underscore is left at the end.
+      {QString(224, u'b') + QStringLiteral(" tail"), QString(224, u'b')},
+  };
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  LayoutTemplate t;
+  t.name = QStringLiteral("Long");
+  for (const Case& c : cases) {
+    const QString file = suggestedTemplateFileName(c.name);
+    EXPECT_EQ(file.toStdString(), (c.stem + ending).toStdString());
+    EXPECT_TRUE(writeTemplateFile(t, folder.filePath(file))) << c.name.left(12).toStdString();
   }
 }
 

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTextBoundaryFinder>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -79,6 +80,20 @@ QString suggestedTemplateFileName(const QString& templateName) {
   name.replace(QRegularExpression(QStringLiteral(R"(\s+)")), QStringLiteral("_"));
   while (name.startsWith(u'_')) name.remove(0, 1);
   while (name.endsWith(u'_')) name.chop(1);
+  // File systems take names of at most 255 bytes: a longer one could never be written.
+  const qsizetype room = 255 - qsizetype(qstrlen(kTemplateFileSuffix));
+  if (name.toUtf8().size() > room) {
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, name);
+    qsizetype kept = 0;
+    qsizetype bytes = 0;
+    for (qsizetype next = characters.toNextBoundary(); next > 0; next = characters.toNextBoundary()) {
+      bytes += name.mid(kept, next - kept).toUtf8().size();
+      if (bytes > room) break;
+      kept = next;
+    }
+    name.truncate(kept);
+    while (name.endsWith(u'_')) name.chop(1);
+  }
   if (name.isEmpty()) name = QStringLiteral("template");
   return name + QLatin1String(kTemplateFileSuffix);
 }

@@ -37,8 +37,9 @@ struct TemplatePickerServices {
 };
 
 // "<name>.tellwick-layout-template.json" with the characters no file system
-// takes removed and white space runs as one underscore; "template" when
-// nothing is left.
+// takes removed and white space runs as one underscore, cut at a whole
+// character so that the file name fits 255 bytes; "template" when nothing
+// is left.
 QString suggestedTemplateFileName(const QString& templateName);
 
 // Writes the template's file to exactly `path` in one step; false when it
