@@ -249,6 +249,28 @@ class ThemeStyle : public QProxyStyle {
     painter->restore();
   }
 
+  // Fusion marks a focused slider only by tinting its outline, which on the
+  // sepia page is nearly the colour it had: the handle is filled with the mark
+  // inside a ring, as a slider is too low for a ring outside its handle.
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                          const QWidget* widget) const override {
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+    if (control != CC_Slider || !(option->state & State_HasFocus) || !(option->state & State_KeyboardFocusChange)) {
+      return;
+    }
+    const QPalette& pal = option->palette;
+    const QColor mark = clearestColor({pal.color(QPalette::Highlight), pal.color(QPalette::WindowText)},
+                                      {pal.color(QPalette::Window)});
+    const QRectF handle = subControlRect(CC_Slider, option, SC_SliderHandle, widget);
+    const QRectF inside = QRectF(option->rect).adjusted(1, 1, -1, -1);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(mark, 2));
+    painter->setBrush(mark);
+    painter->drawRoundedRect(handle.adjusted(1, 1, -1, -1).intersected(inside), 3, 3);
+    painter->restore();
+  }
+
  private:
   // The keyboard's mark: on a button a ring just inside its border in the
   // colour of its text (which its fill is made to carry), so a filled button

@@ -11,10 +11,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace tellwick {
 namespace {
@@ -184,6 +187,41 @@ TEST_F(ThemedWindow, FocusMarksOnButtonsStandOutInEveryLook) {
       button->clearFocus();
       button->setFocusPolicy(Qt::NoFocus);
     }
+  }
+}
+
+// A slider reached by Tab (the reading-comfort sizes and spacings, the speech
+// rate) shows the keyboard where it is as plainly as a button does.
+TEST_F(ThemedWindow, FocusMarkOnASliderStandsOutInEveryLook) {
+  auto* slider = new QSlider(Qt::Horizontal, &window_);
+  slider->setRange(0, 20);
+  slider->setValue(6);
+  window_.layout()->addWidget(slider);
+  window_.resize(240, 260);
+  for (const auto& [name, theme] : testing::everyLook()) {
+    SCOPED_TRACE(name);
+    slider->setFocusPolicy(Qt::StrongFocus);
+    slider->clearFocus();
+    const QImage plain = paint(theme);
+    window_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+    slider->setFocus(Qt::TabFocusReason);
+    window_.setAttribute(Qt::WA_KeyboardFocusChange);
+    ASSERT_TRUE(slider->hasFocus());
+    QApplication::processEvents();
+    const QImage marked = window_.grab().toImage();
+    const QRect area(slider->mapTo(&window_, QPoint(0, 0)), slider->size());
+    // At 3:1 against the unfocused look, and as much of it as a 2-pixel ring
+    // round the handle (about a slider's height a side) would cover.
+    int marks = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+      for (int x = area.left(); x <= area.right(); ++x) {
+        if (contrastRatio(QColor::fromRgb(marked.pixel(x, y)), QColor::fromRgb(plain.pixel(x, y))) >= 3.0) ++marks;
+      }
+    }
+    EXPECT_GE(marks, 4 * 2 * slider->height()) << "pixels of the focused slider that stand out from the unfocused one";
+    slider->clearFocus();
+    slider->setFocusPolicy(Qt::NoFocus);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include <memory>
@@ -316,6 +317,30 @@ TEST_F(TemplatesTest, DeletingFromThePickerAsksFirstThenReloads) {
   ASSERT_TRUE(picker && picker->isVisible());
   ASSERT_EQ(picker->entries().size(), 2u);
   EXPECT_EQ(picker->entries()[1]->text(), "Keep");
+}
+
+// A long name is cut with an ellipsis, so the delete button beside it stays
+// on the dialog and the writer can still remove that template.
+TEST_F(TemplatesTest, ALongTemplateNameKeepsItsDeleteButtonInView) {
+  const std::string name = QString(QStringLiteral("Chapter with epigraph ")).repeated(23).left(500).toStdString();
+  made("chapter", name);
+  auto picker = openPicker("chapter");
+  ASSERT_TRUE(picker);
+  ASSERT_EQ(picker->entries().size(), 2u);
+  TemplatePickerEntry* entry = picker->entries()[1];
+  EXPECT_EQ(entry->text().toStdString(), name);
+  EXPECT_EQ(entry->accessibleName().toStdString(), name);
+  auto* scroll = picker->findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  QWidget* view = scroll->viewport();
+  const QRect button(entry->deleteButton()->mapTo(view, QPoint(0, 0)), entry->deleteButton()->size());
+  EXPECT_TRUE(view->rect().contains(button)) << "the delete button lies outside the list it belongs to";
+  QStringList shown;
+  for (QLabel* label : entry->findChildren<QLabel*>()) {
+    if (!label->text().isEmpty()) shown << label->text();
+  }
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_TRUE(shown.front().endsWith(QChar(0x2026))) << shown.front().toStdString();
 }
 
 TEST_F(TemplatesTest, TheAddDialogTakesATemplatesContentAndForgetsItWithAnotherType) {

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "core/utils/app_error_snack_bar.h"
 #include "core/utils/responsive.h"
@@ -61,8 +62,11 @@ TemplatePickerEntry::TemplatePickerEntry(const QString& title, const QString& su
   row->setSpacing(8);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  title_ = new QLabel(title, this);
+  title_ = new QLabel(this);
   title_->setTextFormat(Qt::PlainText);
+  title_->setToolTip(title);
+  // Cut like the subtitle: a long name would push the delete button out of the list.
+  title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   title_->setFont(projects::homeFont(theme.textTheme.bodyLarge));
   projects::setForeground(title_, scheme.onSurface);
   subtitle_ = new QLabel(this);
@@ -81,7 +85,7 @@ TemplatePickerEntry::TemplatePickerEntry(const QString& title, const QString& su
     delete_ = new IconButton(QStringLiteral("delete"), true, QStringLiteral("Delete template"), theme, this);
     row->addWidget(delete_);
   }
-  elideSubtitle();
+  elideTexts();
 }
 
 QSize TemplatePickerEntry::sizeHint() const {
@@ -90,12 +94,14 @@ QSize TemplatePickerEntry::sizeHint() const {
 
 void TemplatePickerEntry::resizeEvent(QResizeEvent* event) {
   QAbstractButton::resizeEvent(event);
-  elideSubtitle();
+  elideTexts();
 }
 
-void TemplatePickerEntry::elideSubtitle() {
-  const int width = std::max(0, subtitle_->width());
-  subtitle_->setText(subtitle_->fontMetrics().elidedText(fullSubtitle_, Qt::ElideRight, width > 0 ? width : 280));
+void TemplatePickerEntry::elideTexts() {
+  for (const auto& [label, full] : {std::pair{title_, text()}, std::pair{subtitle_, fullSubtitle_}}) {
+    const int width = std::max(0, label->width());
+    label->setText(label->fontMetrics().elidedText(full, Qt::ElideRight, width > 0 ? width : 280));
+  }
 }
 
 void TemplatePickerEntry::paintEvent(QPaintEvent*) {

@@ -51,7 +51,7 @@ class TemplatePickerEntry : public QAbstractButton {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void elideSubtitle();
+  void elideTexts();
   ThemeData theme_;
   QLabel* title_ = nullptr;
   QLabel* subtitle_ = nullptr;

@@ -101,6 +101,13 @@ EditorStyleValues editorStyleValues(const EditorStylesheetInputs& inputs, const 
     if (reading->wordSpacing != 0) v.wordSpacing = reading->wordSpacing;
     v.bodyFontFamily = stylesheetReadingFont(reading->font);
     v.headingFontFamily = v.bodyFontFamily;
+    // The tint is the page: the text takes the shade that reads on it, not the
+    // look's own (light in the dark looks, on a pale tint).
+    if (const auto tint = settings::tintColor(reading->tintedBackground)) {
+      v.bodyTextColor = relativeLuminance(QColor::fromRgba(*tint)) > 0.5 ? stylesheetArgb(0xFF212121)
+                                                                         : stylesheetArgb(0xFFE0E0E0);
+      v.headingColor = v.bodyTextColor;
+    }
     v.horizontalPadding = 48;
     return v;
   }

@@ -86,6 +86,35 @@ TEST(EditorStylesheetTest, WritingSettingsShapeBodyAndHeadings) {
   EXPECT_DOUBLE_EQ(*stylesOf(withNamed, styledPara("paragraph", named), theme).textStyle->fontSize, 40);
 }
 
+// The reading tints are pale papers: in a dark look the text on them is
+// dark, or the manuscript reads light on light.
+TEST(EditorStylesheetTest, ReadingTintKeepsTheTextReadableInADarkLook) {
+  ThemeData dark = stylesheetTestTheme();
+  dark.colorScheme.onSurface = QColor(0xFFE6E1E5);
+  auto tinted = [](settings::TintedBackground tint) {
+    EditorStylesheetInputs in;
+    in.dyslexiaSettings = settings::DyslexiaSettings::recommended();
+    in.dyslexiaSettings->tintedBackground = tint;
+    return in;
+  };
+  const struct {
+    const char* name;
+    EditorStylesheetInputs inputs;
+    const char* blockType;
+    QColor colour;
+  } cases[] = {
+      {"cream body", tinted(settings::TintedBackground::cream), "paragraph", QColor::fromRgba(0xFF212121)},
+      {"rose heading", tinted(settings::TintedBackground::rose), "header1", QColor::fromRgba(0xFF212121)},
+      {"no tint keeps the look's text", tinted(settings::TintedBackground::none), "paragraph", dark.colorScheme.onSurface},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const StyleMap map = stylesOf(c.inputs, styledPara(QString::fromLatin1(c.blockType)), dark);
+    ASSERT_TRUE(map.textStyle);
+    EXPECT_EQ(map.textStyle->color, c.colour);
+  }
+}
+
 TEST(EditorStylesheetTest, DesignThemeSpacingAndColours) {
   const ThemeData theme = stylesheetTestTheme();
   auto themed = [](double spacing, std::optional<QString> page, std::optional<QString> body) {
