@@ -240,6 +240,41 @@ TEST_F(ExportRunTest, ScriptFormatsNeverCarryAnnotations) {
   EXPECT_EQ(annotations(writers->pdf[0].blocks), 2);  // kept unless the settings strip them
 }
 
+// The studio's first title page holds only the title and the credit line; the
+// author the writer types on the Preview step must still reach the script's.
+TEST_F(ExportRunTest, FinalDraftTitlePageCreditsTheAuthorTheWriterGave) {
+  const std::vector<DocumentEntity> docs{runDoc("a", "One", runParagraphs({"INT. HOUSE - DAY"}), 0)};
+  TitlePageData first;
+  first.title = QStringLiteral("Night Watch");
+  first.creditLine = QStringLiteral("Written by");
+  TitlePageData named = first;
+  named.authors = QStringLiteral("Mara Quill");
+  struct Case {
+    const char* name;
+    TitlePageData page;
+    std::optional<QString> authorName;
+    std::optional<QString> expected;
+  };
+  const Case cases[] = {
+      {"the Preview step's author", first, QStringLiteral("Ada Writer"), QStringLiteral("Ada Writer")},
+      {"the title page's own author wins", named, QStringLiteral("Ada Writer"), QStringLiteral("Mara Quill")},
+      {"no author anywhere", first, std::nullopt, std::nullopt},
+      {"a blank author", first, QStringLiteral("  "), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CompileSettings settings = settingsFor(ExportFormat::fdx, docs);
+    settings.titlePageData = c.page;
+    settings.authorName = c.authorName;
+    writers->fdx.clear();
+    ASSERT_EQ(run(settings, docs, "Night Watch", "screenplay").back().phase, ExportPhase::success);
+    ASSERT_EQ(writers->fdx.size(), 1u);
+    ASSERT_TRUE(writers->fdx[0].titlePageData);
+    EXPECT_EQ(writers->fdx[0].titlePageData->authors, c.expected);
+    EXPECT_EQ(writers->fdx[0].titlePageData->title, first.title);
+  }
+}
+
 TEST_F(ExportRunTest, PdfPageSizeReachesTheWriter) {
   const std::vector<DocumentEntity> docs{runDoc("a", "One", runParagraphs({"Hello"}), 0)};
   CompileSettings settings = settingsFor(ExportFormat::pdf, docs);

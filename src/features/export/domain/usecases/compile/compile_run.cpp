@@ -353,8 +353,16 @@ CompileRunOutput compileRunProduce(const CompileJob& givenJob, ManuscriptWriters
         }
       }
       blocks.insert(blocks.end(), serialized->blocks.begin(), serialized->blocks.end());
+      // A title page that names no author credits the one the writer gave,
+      // as the PDF and Fountain title pages do.
+      std::optional<TitlePageData> page = s.titlePageData;
+      const std::optional<QString> author = s.resolvedAuthor();
+      if (page && !page->isEmpty() && (!page->authors || page->authors->trimmed().isEmpty()) && author &&
+          !author->trimmed().isEmpty()) {
+        page->authors = author;
+      }
       return compileRunFromWriter(
-          writers.exportFdx({compileRunFinish(std::move(blocks), job, true), s.includeSceneNumbers, s.titlePageData}));
+          writers.exportFdx({compileRunFinish(std::move(blocks), job, true), s.includeSceneNumbers, page}));
     }
     case ExportFormat::markdown:
     case ExportFormat::plainText: {
