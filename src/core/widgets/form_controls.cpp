@@ -165,9 +165,17 @@ void ChoiceChip::setLabelFont(const QFont& font) {
   update();
 }
 
-void ChoiceChip::setTint(const QColor& fill, const QColor& selectedFill) {
+void ChoiceChip::setTint(const QColor& fill, const QColor& selectedFill, const QColor& ink) {
   tint_ = fill;
   selectedTint_ = selectedFill;
+  ink_ = ink;
+  update();
+}
+
+void ChoiceChip::setIconName(const QString& iconName) {
+  if (iconName_ == iconName) return;
+  iconName_ = iconName;
+  updateGeometry();
   update();
 }
 
@@ -190,7 +198,8 @@ void ChoiceChip::paintEvent(QPaintEvent*) {
   if (underMouse() || isDown()) fill = fill.alpha() ? fill.darker(105) : formWithOpacity(colors.onSurface, 0.08);
   painter.setBrush(fill);
   painter.drawRoundedRect(box, 8, 8);
-  const QColor ink = selected_ && !tinted ? colors.onPrimaryContainer : colors.onSurface;
+  QColor ink = selected_ && !tinted ? colors.onPrimaryContainer : colors.onSurface;
+  if (tinted && ink_.isValid()) ink = ink_;
   double x = 12;
   if (!iconName_.isEmpty()) {
     painter.setPen(ink);

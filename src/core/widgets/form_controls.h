@@ -80,8 +80,11 @@ class ChoiceChip : public QAbstractButton {
   bool isSelected() const { return selected_; }
   // The chip's label in a font of its own (a monospace token).
   void setLabelFont(const QFont& font);
-  // Fills of its own, unselected and selected, in place of the theme's.
-  void setTint(const QColor& fill, const QColor& selectedFill);
+  // Fills of its own, unselected and selected, in place of the theme's; an
+  // opaque fill needs its own ink, or the label may vanish into it.
+  void setTint(const QColor& fill, const QColor& selectedFill, const QColor& ink = QColor());
+  void setIconName(const QString& iconName);
+  const QString& iconName() const { return iconName_; }
 
   QSize sizeHint() const override;
 
@@ -94,6 +97,7 @@ class ChoiceChip : public QAbstractButton {
   std::optional<QFont> labelFont_;
   QColor tint_;
   QColor selectedTint_;
+  QColor ink_;
 };
 
 // Several segments of which exactly one is always chosen: a press on the

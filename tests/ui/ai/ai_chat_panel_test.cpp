@@ -380,14 +380,49 @@ TEST_F(ChatPanelTest, TheModeChipFollowsTheModeAndTogglesIt) {
   harness.chat.set(configured());
   AiChatPanel& p = open();
   EXPECT_EQ(p.modeChip()->text(), QStringLiteral("Chat"));
+  EXPECT_EQ(p.modeChip()->iconName(), QStringLiteral("chat_bubble_outline"));
   EXPECT_EQ(p.modeChip()->toolTip(), QStringLiteral("Chat mode: AI is read-only"));
   AiChatState agent = configured();
   agent.toolUseEnabled = true;
   harness.chat.set(agent);
   EXPECT_EQ(p.modeChip()->text(), QStringLiteral("Agent"));
+  // The wrench.
+  EXPECT_EQ(p.modeChip()->iconName(), QStringLiteral("build"));
   EXPECT_EQ(p.modeChip()->toolTip(), QStringLiteral("Agent mode: AI can read and modify your project"));
   p.modeChip()->click();
   EXPECT_EQ(harness.recorder.of<ToggleToolUse>().size(), 1u);
+  harness.chat.set(configured());
+  EXPECT_EQ(p.modeChip()->iconName(), QStringLiteral("chat_bubble_outline"));
+}
+
+// In a look whose tertiary container is as dark as its text, "Agent" was drawn in the text colour on it.
+TEST_F(ChatPanelTest, TheAgentChipsLabelStandsOutFromItsFillInEveryLook) {
+  seenHint();
+  for (AppThemeMode mode : {AppThemeMode::light, AppThemeMode::dark, AppThemeMode::sepia, AppThemeMode::highContrast,
+                            AppThemeMode::softHighContrast, AppThemeMode::einkLight, AppThemeMode::einkDark}) {
+    SCOPED_TRACE(toString(mode).toStdString());
+    const ThemeData theme = AppTheme::getTheme(mode);
+    applyTheme(*qApp, theme);
+    AiChatState agent = configured();
+    agent.toolUseEnabled = true;
+    harness.chat.set(agent);
+    AiChatPanel& p = open();
+    QWidget* chip = p.modeChip();
+    const QImage image = chip->grab().toImage();
+    const QColor fill = theme.colorScheme.tertiaryContainer;
+    // Ink: pixels far from the fill, inside the chip's rounded edge.
+    int ink = 0;
+    for (int y = 6; y < image.height() - 6; ++y) {
+      for (int x = 10; x < image.width() - 10; ++x) {
+        const QColor c = image.pixelColor(x, y);
+        const int distance = std::abs(c.red() - fill.red()) + std::abs(c.green() - fill.green()) +
+                             std::abs(c.blue() - fill.blue());
+        if (distance > 200) ++ink;
+      }
+    }
+    EXPECT_GT(ink, 40);
+  }
+  applyTheme(*qApp, AppTheme::lightTheme());
 }
 
 TEST_F(ChatPanelTest, AiSettingsChecksTheConfigurationOnlyIfThePanelIsStillThere) {

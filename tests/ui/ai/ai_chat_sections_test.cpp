@@ -228,6 +228,30 @@ TEST_F(ChatSectionsTest, AChunkOrANewMessageTouchesOnlyItsOwnItem) {
   EXPECT_EQ(secondPasses.passes, 0);
 }
 
+// One message with a word wider than the panel widened the whole list, so the writer's own messages,
+// at the right, went out of view.
+TEST_F(ChatSectionsTest, AWordWiderThanThePanelKeepsEveryMessageInView) {
+  const std::string address = "https://example.test/" + std::string(300, 'y');
+  AiChatState state = configured();
+  state.messages = {message(ChatRole::user, "Look at " + address),
+                    message(ChatRole::assistant, "It reads " + address, "OpenAI"), message(ChatRole::user, "And now?")};
+  harness.chat.set(state);
+  AiConversationArea area(harness.sources());
+  area.resize(360, 600);
+  area.show();
+  QApplication::processEvents();
+  QWidget* viewport = area.scrollArea()->viewport();
+  EXPECT_LE(area.scrollArea()->widget()->width(), viewport->width());
+  for (int i = 0; i < area.itemCount(); ++i) {
+    SCOPED_TRACE(i);
+    auto* bubble = qobject_cast<ChatMessageBubble*>(area.itemAt(i));
+    ASSERT_NE(bubble, nullptr);
+    const QRect shown(bubble->mapTo(viewport, QPoint(0, 0)), bubble->size());
+    EXPECT_LE(shown.right(), viewport->width());
+    EXPECT_EQ(bubble->shownText().toStdString(), state.messages[i].content) << "the text itself stays whole";
+  }
+}
+
 TEST_F(ChatSectionsTest, APlanIsListedWhileItWaitsRunsOrHasFinished) {
   struct Case {
     AiActionPlanStatus status;

@@ -533,9 +533,14 @@ void AiChatPanel::renderHeader(const AiChatState& state) {
     chip->setToolTip(agent ? QStringLiteral("Agent mode: AI can read and modify your project")
                            : QStringLiteral("Chat mode: AI is read-only"));
     chip->setAccessibleName(chip->text());
+    chip->setIconName(agent ? QStringLiteral("build") : QStringLiteral("chat_bubble_outline"));
     chip->setSelected(agent);
-    if (agent) chip->setTint(theme.colorScheme.tertiaryContainer, theme.colorScheme.tertiaryContainer);
-    else chip->setTint(QColor(), QColor());
+    if (agent) {
+      chip->setTint(theme.colorScheme.tertiaryContainer, theme.colorScheme.tertiaryContainer,
+                    theme.colorScheme.onTertiaryContainer);
+    } else {
+      chip->setTint(QColor(), QColor());
+    }
     chip->updateGeometry();
   }
   clearButton_->setEnabled(!state.messages.empty());

@@ -35,6 +35,13 @@ class BubbleText : public QLabel {
     const int width = std::min(widestLine() + 2, 4000);
     return {width, heightForWidth(width)};
   }
+  // A word wider than the row (a pasted address) would otherwise widen the
+  // whole list past the panel and push every message on the right out of
+  // view: the word is cut at the bubble's edge instead, and still copies whole.
+  QSize minimumSizeHint() const override {
+    const QSize natural = QLabel::minimumSizeHint();
+    return {std::min(natural.width(), fontMetrics().averageCharWidth() * 8), natural.height()};
+  }
 
  private:
   // A streamed reply grows at its end, so the lines before its last one keep
