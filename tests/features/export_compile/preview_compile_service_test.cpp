@@ -19,6 +19,7 @@
 #include "features/documents/data/named_styles_repository.h"
 #include "features/page_layout/data/repositories/layout_repository.h"
 #include "features/workspace/data/repositories/design_theme_repository.h"
+#include "features/workspace/domain/entities/design_theme_presets.h"
 #include "core/database/tables/layout_elements_table.h"
 #include "core/database/tables/layout_pages_table.h"
 #include "platform/json/json.h"
@@ -378,6 +379,41 @@ TEST_F(PreviewPrefetchTest, BundleFromTheProjectAndItsFirstPreset) {
   EXPECT_EQ(bundle->laidOutBook->documents[0].elements[0].front().id, QStringLiteral("laid-out-page-frame"));
   EXPECT_EQ(bundle->laidOutBook->images.keys(), QStringList{"chapter"});
   EXPECT_EQ(pdf->calls().back().request.laidOutBook, bundle->laidOutBook);
+}
+
+TEST_F(PreviewPrefetchTest, AProjectWithNoThemeIsPreviewedInTheThemeTheWorkspaceShows) {
+  auto pdf = std::make_shared<RecordingPdf>();
+  workspace::DesignThemeRepository themes(prefs);
+  PreviewCompileServices services;
+  services.db = &db();
+  services.preferences = &prefs;
+  services.designThemes = &themes;
+  services.pdf = pdf;
+  const PreviewCompileService service(services);
+  struct Case {
+    const char* id;
+    const char* type;
+    const workspace::DesignTheme& shown;
+  };
+  for (const Case& c : {Case{"novel", "novel", workspace::classicTheme()},
+                        Case{"module", "ttrpg_module", workspace::fantasyModuleTheme()}}) {
+    database::ProjectsTableCompanion project;
+    project.id = c.id;
+    project.title = "Untitled";
+    project.projectType = std::string(c.type);
+    ASSERT_TRUE(database::ProjectOperations(db()).insertProject(project).ok());
+    auto bundle = service.prefetch(QString::fromLatin1(c.id));
+    ASSERT_TRUE(bundle.ok()) << c.id;
+    ASSERT_TRUE(bundle->designTheme) << c.id;
+    EXPECT_EQ(bundle->designTheme->id, c.shown.id) << c.id;
+    ASSERT_TRUE(bundle->fontBytes) << c.id;
+    EXPECT_EQ(bundle->fontBytes->value(QStringLiteral("regular")), c.shown.bodyFontFamily.toUtf8()) << c.id;
+  }
+  // A theme the writer chose still wins.
+  ASSERT_TRUE(themes.saveActiveTheme("novel", workspace::proseThemePresets().at(2)).ok());
+  auto chosen = service.prefetch(QStringLiteral("novel"));
+  ASSERT_TRUE(chosen.ok() && chosen->designTheme);
+  EXPECT_EQ(chosen->designTheme->id, workspace::proseThemePresets().at(2).id);
 }
 
 // The asset store as the image loaders see it: ids to files, counting reads.

@@ -19,6 +19,7 @@
 #include "features/export/domain/usecases/compile/compile_run.h"
 #include "features/export/domain/usecases/compile/compile_token_resolver.h"
 #include "features/export/domain/usecases/compile/strip_annotation_spans.h"
+#include "features/workspace/domain/entities/design_theme_presets.h"
 #include "features/workspace/domain/repositories/active_design_themes.h"
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"
@@ -216,7 +217,15 @@ Result<PreviewCompileBundle, PreviewCompileException> PreviewCompileService::pre
   auto rows = database::DocumentOperations(*services_.db).getDocumentsByProject(id);
   if (!rows) return fail(PreviewCompileException{QString::fromStdString(rows.error().message())});
   for (const auto& row : *rows) b.documents.push_back(DocumentEntity::fromEntry(row));
-  if (services_.designThemes) b.designTheme = services_.designThemes->getActiveTheme(id);
+  if (services_.designThemes) {
+    // A project that never chose a theme is shown in the workspace's own
+    // fallback, so the preview draws the theme the panel names.
+    b.designTheme = services_.designThemes->getActiveTheme(id);
+    if (!b.designTheme) {
+      b.designTheme = b.projectType == QLatin1String(kTabletopProjectType) ? workspace::fantasyModuleTheme()
+                                                                           : workspace::classicTheme();
+    }
+  }
 
   PreviewLayoutMap layouts;
   if (services_.layouts) {
