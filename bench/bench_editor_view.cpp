@@ -190,8 +190,9 @@ class FloorWidget final : public QWidget {
   static constexpr QRect kLetter{300, 300, 12, 24};
 };
 
-void BM_keystroke_floor(benchmark::State& state) {
-  FloorWidget widget;
+// A floor widget shown and focused, then its letters typed until each is painted.
+template <class Widget>
+void typeIntoFloor(benchmark::State& state, Widget& widget) {
   widget.resize(900, 700);
   widget.setFocusPolicy(Qt::StrongFocus);
   widget.show();
@@ -203,6 +204,11 @@ void BM_keystroke_floor(benchmark::State& state) {
     QTest::keyClick(&widget, Qt::Key_A);
     for (int i = 0; i < 50 && widget.passes == before; ++i) QApplication::processEvents();
   });
+}
+
+void BM_keystroke_floor(benchmark::State& state) {
+  FloorWidget widget;
+  typeIntoFloor(state, widget);
 }
 
 // The least an editor on Qt's text stack does for a letter: the key's
@@ -256,17 +262,7 @@ void BM_keystroke_text_floor(benchmark::State& state) {
   const auto lines = bench::novelLines();
   const QString paragraph = lines.isEmpty() ? QString(60, QLatin1Char('x')) : lines[middleTextLine(lines)];
   TextFloorWidget widget(paragraph.left(std::min<qsizetype>(paragraph.size(), 45)));
-  widget.resize(900, 700);
-  widget.setFocusPolicy(Qt::StrongFocus);
-  widget.show();
-  QApplication::setActiveWindow(&widget);
-  widget.setFocus();
-  for (int i = 0; i < 5; ++i) QApplication::processEvents();
-  timed(state, [&] {
-    const int before = widget.passes;
-    QTest::keyClick(&widget, Qt::Key_A);
-    for (int i = 0; i < 50 && widget.passes == before; ++i) QApplication::processEvents();
-  });
+  typeIntoFloor(state, widget);
 }
 
 // The letter again with grammar checking on: each change only restarts the
