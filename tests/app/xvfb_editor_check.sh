@@ -799,7 +799,9 @@ for mode in $looks; do
   click_until_changed "$share_x" "$share_y" 2000 || fail "Create Link made no tile"
   park_pointer
   [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/share-created-$mode.png"
-  click_until_changed "${SHARE_CLOSE_X:-864}" "${SHARE_CLOSE_Y:-668}" 20000 || fail "Close did not close the dialog"
+  # The dialog grows with the new tile, so Close is found by its name.
+  read -r share_x share_y < <(named_point "Close" "${SHARE_CLOSE_X:-864}" "${SHARE_CLOSE_Y:-668}")
+  click_until_changed "$share_x" "$share_y" 20000 || fail "Close did not close the dialog"
   park_pointer
   [ "$(pixels_differ "$scratch/no-dialog.png" "$scratch/parked.png")" -lt 3000 ] || fail "Close did not return to the editor"
   stop_app
