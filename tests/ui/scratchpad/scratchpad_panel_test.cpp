@@ -421,6 +421,46 @@ TEST_F(ScratchpadPanelTest, ConvertAsksBeforeRemovingTheSelection) {
   EXPECT_EQ(parentTitleOf("Elena Vasquez"), "Characters");
 }
 
+// Text written while the question showed is never taken with the converted text.
+TEST_F(ScratchpadPanelTest, RemoveTakesOnlyTheConvertedTextWhenTheScratchpadChangedMeanwhile) {
+  makeBinder();
+  struct Case {
+    const char* name;
+    int selectFrom;  // -1: nothing selected, the whole text converts
+    const char* before;
+    const char* after;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {"a line written above the selection", 10, "Keep this\nMira Holt\nA cartographer.", "New idea\nKeep this\nMira Holt\nA cartographer.",
+       "New idea\nKeep this"},
+      {"a line written after the whole text", -1, "Mira Holt\nA cartographer.", "Mira Holt\nA cartographer.\nLater thought",
+       "Later thought"},
+      {"the converted words edited away", -1, "Mira Holt\nA cartographer.", "Mira Holt\nA surveyor.",
+       "Mira Holt\nA surveyor."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchpadPanel* panel = open(false, throughBinder());
+    panel->editor()->setPlainText(QString::fromUtf8(c.before));
+    if (c.selectFrom >= 0) {
+      QTextCursor cursor = panel->editor()->textCursor();
+      cursor.setPosition(c.selectFrom);
+      cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+      panel->editor()->setTextCursor(cursor);
+    }
+    button(panel, "scratchpad_convert_button")->click();
+    dialogButton(dialog("scratchpadConvertDialog"), QStringLiteral("convert_character"))->click();
+    QDialog* created = dialog("scratchpadCreatedDialog");
+    ASSERT_TRUE(created);
+    panel->editor()->setPlainText(QString::fromUtf8(c.after));
+    dialogButton(created, QStringLiteral("Remove"))->click();
+    EXPECT_EQ(panel->editor()->toPlainText(), QString::fromUtf8(c.kept));
+    delete panel;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
 TEST_F(ScratchpadPanelTest, AFailedLoadShowsTheErrorViewAndRetryReadsAgain) {
   ASSERT_TRUE(repository->saveContent(kProject, "stored notes"));
   repository->failLoads = true;

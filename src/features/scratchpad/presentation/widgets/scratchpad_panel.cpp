@@ -702,11 +702,11 @@ void ScratchpadPanel::runConvert() {
   auto* menu = new ScratchpadConvertDialog(ScratchpadConversionService::targetsFor(args_.projectType), services_.theme);
   menu->setObjectName(QStringLiteral("scratchpadConvertDialog"));
   QPointer<ScratchpadPanel> self(this);
-  connect(menu, &QDialog::accepted, this, [self, menu, chosenText, text, selected, from, to] {
+  connect(menu, &QDialog::accepted, this, [self, menu, chosenText, text, from, to] {
     const auto target = menu->chosen();
     if (!self || !target || !self->args_.onConvert) return;
     const ConversionPreparation item = self->conversion_.prepare(chosenText, *target);
-    self->args_.onConvert(item).then(self.data(), [self, item, text, selected, from, to](ConversionOutcome outcome) {
+    self->args_.onConvert(item).then(self.data(), [self, item, text, from, to](ConversionOutcome outcome) {
       if (!self) return;
       if (!outcome.created()) {
         showAppErrorSnackBar(self, outcome.error.isEmpty() ? QStringLiteral("Failed to create document") : outcome.error);
@@ -719,12 +719,18 @@ void ScratchpadPanel::runConvert() {
                                                question, QStringLiteral("Keep"), QStringLiteral("Remove"),
                                                self->services_.theme);
       ask->setObjectName(QStringLiteral("scratchpadCreatedDialog"));
-      connect(ask, &QDialog::accepted, self, [self, text, selected, from, to] {
+      connect(ask, &QDialog::accepted, self, [self, text, from, to] {
         if (!self) return;
         const QString now = self->editor_->toPlainText();
-        // The converted range, while the text is still the one converted.
-        const QString rest = selected && now == text ? now.left(from) + now.mid(to) : QString();
-        self->replaceText(jsTrim(rest));
+        const QString converted = text.mid(from, to - from);
+        int at = from;
+        // Text written since the convert stays: only the converted words go,
+        // where they still stand or where they stand once; else nothing goes.
+        if (now != text && now.mid(from, converted.size()) != converted) {
+          at = now.count(converted) == 1 ? int(now.indexOf(converted)) : -1;
+        }
+        if (at < 0) return;
+        self->replaceText(jsTrim(now.left(at) + now.mid(at + converted.size())));
       });
       showInWindowDialog(self, ask, self->services_.theme, true);
     });
