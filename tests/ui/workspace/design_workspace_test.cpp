@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStandardItemModel>
 #include <QTest>
@@ -186,6 +188,33 @@ TEST_F(DesignWorkspaceTest, TheWidthChoosesTheLayoutAndTheStateSurvivesTheSwitch
   EXPECT_TRUE(chip("Modern")->isSelected());
   EXPECT_EQ(chip("Modern")->text(), QStringLiteral("Modern *"));
   EXPECT_EQ(style().titleLabel()->text(), QStringLiteral("Modern (modified)"));
+}
+
+// At the narrowest desktop width every control of every open section of
+// the style panel is in its view or can be scrolled to.
+TEST_F(DesignWorkspaceTest, EveryStyleControlCanBeReachedAtTheNarrowestDesktopWidth) {
+  open(false, 900);
+  ASSERT_EQ(panel().currentLayoutKey(), QStringLiteral("desktop"));
+  panel().setPreviewColumn(new QWidget);  // the preview takes its three shares of the row
+  for (const QString& title : style().sectionTitles()) style().section(title)->setExpanded(true);
+  settle();
+  auto* scroll = style().findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  QWidget* content = scroll->widget();
+  const int reach = scroll->viewport()->width() + (scroll->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
+                                                       ? 0
+                                                       : scroll->horizontalScrollBar()->maximum());
+  int controls = 0;
+  for (QWidget* control : content->findChildren<QWidget*>()) {
+    const bool interactive = qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control) ||
+                             qobject_cast<QLineEdit*>(control) || qobject_cast<QSlider*>(control);
+    if (!interactive || !control->isVisibleTo(content)) continue;
+    ++controls;
+    const int right = control->mapTo(content, QPoint(control->width(), 0)).x();
+    EXPECT_LE(right, reach) << control->metaObject()->className() << " " << control->accessibleName().toStdString()
+                            << " " << control->objectName().toStdString();
+  }
+  EXPECT_GT(controls, 20);
 }
 
 TEST_F(DesignWorkspaceTest, TheDescriptionLineNamesFontSizeAndOrnament) {
