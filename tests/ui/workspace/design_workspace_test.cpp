@@ -23,6 +23,8 @@
 
 #include "core/theme/app_theme.h"
 #include "core/theme/apply_theme.h"
+#include "core/theme/app_theme_mode.h"
+#include "core/theme/color_style.h"
 #include "core/utils/app_snack_bar.h"
 #include "core/widgets/auto_scroll_expansion_tile.h"
 #include "core/widgets/form_controls.h"
@@ -59,7 +61,7 @@ class DesignWorkspaceTest : public ::testing::Test {
     QApplication::processEvents();
   }
 
-  DesignWrapper& open(bool tabletop = false, int width = 1400) {
+  DesignWrapper& open(bool tabletop = false, int width = 1400, AppThemeMode look = AppThemeMode::light) {
     DesignWrapperServices services;
     services.themes = repository_;
     services.isTabletop = [tabletop, this](const QString& id) {
@@ -67,7 +69,7 @@ class DesignWorkspaceTest : public ::testing::Test {
       return tabletop;
     };
     services.timers = timers_;
-    services.theme = [] { return AppTheme::lightTheme(); };
+    services.theme = [look] { return AppTheme::getTheme(look); };
     wrapper_ = std::make_unique<DesignWrapper>(QStringLiteral("p"), std::move(services));
     wrapper_->resize(width, 800);
     wrapper_->show();
@@ -215,6 +217,25 @@ TEST_F(DesignWorkspaceTest, EveryStyleControlCanBeReachedAtTheNarrowestDesktopWi
                             << " " << control->objectName().toStdString();
   }
   EXPECT_GT(controls, 20);
+}
+
+// The selected card's tint leaves its name and description readable in every look.
+TEST_F(DesignWorkspaceTest, TheSelectedThemeCardReadsInEveryLook) {
+  for (AppThemeMode look : {AppThemeMode::light, AppThemeMode::dark, AppThemeMode::sepia, AppThemeMode::highContrast}) {
+    SCOPED_TRACE(toString(look).toStdString());
+    applyTheme(*qApp, AppTheme::getTheme(look));
+    open(false, 1400, look);
+    ThemeCard* selected = card("Classic");
+    ASSERT_NE(selected, nullptr);
+    ASSERT_TRUE(selected->entry().selected);
+    const QColor tint = AppTheme::getTheme(look).colorScheme.primaryContainer;
+    for (QLabel* label : selected->findChildren<QLabel*>()) {
+      if (label->text().isEmpty()) continue;
+      EXPECT_GE(contrastRatio(label->palette().color(QPalette::WindowText), tint), 4.5) << label->text().toStdString();
+    }
+    wrapper_.reset();
+  }
+  applyTheme(*qApp, AppTheme::lightTheme());
 }
 
 TEST_F(DesignWorkspaceTest, TheDescriptionLineNamesFontSizeAndOrnament) {

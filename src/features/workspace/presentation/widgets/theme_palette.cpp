@@ -225,6 +225,14 @@ ThemeCard::ThemeCard(const PaletteEntry& entry, bool deletable, const ThemeData&
   // One line with an ellipsis, at whatever width the card gets.
   description_->setText(themeDescription(entry.theme));
   for (QLabel* label : {name_, description_}) label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  if (entry.selected) {
+    // On the card's tint the page's text colours can all but vanish (black on black in high contrast).
+    for (QLabel* label : {name_, description_}) {
+      QPalette onTint = label->palette();
+      onTint.setColor(QPalette::WindowText, theme.colorScheme.onPrimaryContainer);
+      label->setPalette(onTint);
+    }
+  }
   texts->addWidget(name_);
   texts->addWidget(description_);
   row->addLayout(texts, 1);
