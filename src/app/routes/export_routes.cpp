@@ -10,6 +10,7 @@
 #include "features/documents/domain/project_type.h"
 #include "features/export/data/repositories/compile_presets_repository.h"
 #include "features/export/domain/usecases/pdf/pdf_font_loader.h"
+#include "features/export/domain/usecases/pdf/pdf_laid_out_pages.h"
 #include "features/export/domain/usecases/pdf/pdf_preview_pipeline.h"
 #include "features/export/data/preview/preview_compile_service.h"
 #include "features/export/presentation/compile_wrapper.h"
@@ -188,8 +189,32 @@ void addLayoutEditorRoutes(RouteTable& table) {
     services.assetFile = services.panel.assetFile;
     services.timers = makeQtTimerSource();
     // The proof sets text in the shipped families, as the compile does.
-    services.proofRenderer =
-        std::make_shared<page_layout::ProofRenderer>(services.timers, export_pdf::shippedSingleFontLoader());
+    auto proof = std::make_shared<page_layout::ProofRenderer>(services.timers, export_pdf::shippedSingleFontLoader());
+    // Flow frames show the text the book sets in them: the shown page as
+    // edited, the document's other pages and texts as stored.
+    proof->setFlowText([db](const page_layout::LayoutPage& page, const std::vector<page_layout::LayoutElement>& elements) {
+      const page_layout::LayoutRepository layouts(*db);
+      std::vector<std::vector<page_layout::LayoutElement>> pagesElements;
+      bool shownStored = false;
+      if (auto pages = layouts.getPagesForDocument(page.documentId)) {
+        for (const page_layout::LayoutPage& other : *pages) {
+          if (other.id == page.id) {
+            pagesElements.push_back(elements);
+            shownStored = true;
+          } else if (auto stored = layouts.getElementsForPage(other.id)) {
+            pagesElements.push_back(std::move(*stored));
+          }
+        }
+      }
+      if (!shownStored) pagesElements.push_back(elements);
+      return export_pdf::proofFlowChains(page, elements, pagesElements,
+                                         [db](const QString& documentId) -> std::optional<std::string> {
+                                           auto row = database::DocumentOperations(*db).getDocumentById(documentId.toStdString());
+                                           if (!row.ok() || !row.value() || row.value()->isDeleted) return std::nullopt;
+                                           return row.value()->content;
+                                         });
+    });
+    services.proofRenderer = std::move(proof);
     if (AppScope* scope = AppScope::currentOrNull()) {
       services.theme = rootTheme(scope);
       services.showTutorialIfNeeded = tutorialIfNeeded(scope, tutorials::TutorialId::layoutEditor);

@@ -142,6 +142,57 @@ TEST(PdfLaidOutPages, AStoredDocumentBecomesAChainSourceThroughTheCompilesReader
   EXPECT_EQ(pdfFlowSourceOf("older plain text")->front().text, QStringLiteral("older plain text"));
 }
 
+// The layout editor's proof fills a page's flow frames with the text the
+// book sets there, per chain: "<chain>:<first node>..<last node>", "none"
+// when its source cannot be read.
+TEST(PdfLaidOutPages, TheProofsChainsHoldTheTextTheBookSetsInThem) {
+  const auto stored = [](const QString& documentId) -> std::optional<std::string> {
+    if (documentId == QStringLiteral("gone")) return std::nullopt;
+    const std::string id = documentId.toStdString();
+    std::string nodes;
+    for (int i = 0; i < 4; ++i) {
+      if (i) nodes += ",";
+      nodes += R"({"id":")" + id + std::to_string(i) + R"(","type":"paragraph","text":{"text":"Words )" +
+               std::to_string(i) + R"(","spans":[]}})";
+    }
+    return R"({"version":1,"nodes":[)" + nodes + "]}";
+  };
+  const auto chains = [](const std::vector<page_layout::FlowChainInput>& in) {
+    QStringList out;
+    for (const auto& c : in) {
+      out << c.chainId + QLatin1Char(':') +
+                 (!c.sourceFound || c.source.empty() ? QStringLiteral("none")
+                                                     : c.source.front().nodeId + QStringLiteral("..") + c.source.back().nodeId);
+    }
+    return out.join(QLatin1Char(' '));
+  };
+  LayoutPage page;
+  page.id = QStringLiteral("p1");
+  page.documentId = QStringLiteral("A");
+  const LayoutElement linked = frame(QStringLiteral("f1"), 200, QStringLiteral(R"({"flowChainId":"k"})"));
+  const LayoutElement next = frame(QStringLiteral("f2"), 200, QStringLiteral(R"({"flowChainId":"k"})"));
+  const LayoutElement elsewhere = frame(QStringLiteral("f3"), 200, QStringLiteral(R"({"flowChainId":"m"})"));
+  const LayoutElement other = frame(QStringLiteral("f4"), 200, QStringLiteral(R"({"sourceDocumentId":"B"})"));
+  const LayoutElement missing = frame(QStringLiteral("f5"), 200, QStringLiteral(R"({"sourceDocumentId":"gone"})"));
+
+  // A chain over two pages takes its frames from both; a chain wholly on
+  // another page is not the shown page's.
+  const std::vector<LayoutElement> shown{linked, other, missing};
+  const auto laid = proofFlowChains(page, shown, {shown, {next, elsewhere}}, stored);
+  EXPECT_EQ(chains(laid), QStringLiteral("k:A0..A3 :B0..B3 :none"));
+  ASSERT_FALSE(laid.empty());
+  EXPECT_EQ(laid.front().frames.size(), 2u);
+
+  // A promoted page's frames start at its anchor and stop at their end node.
+  page.contentAnchor = page_layout::ContentAnchor{QStringLiteral("A"), QStringLiteral("A1")};
+  LayoutElement ending = frame(QStringLiteral("f6"), 200);
+  ending.contentJson = QStringLiteral(R"({"endNodeId":"A2"})");
+  EXPECT_EQ(chains(proofFlowChains(page, {frame(QStringLiteral("f7"), 200)}, {}, stored)), QStringLiteral(":A1..A3"));
+  EXPECT_EQ(chains(proofFlowChains(page, {ending}, {}, stored)), QStringLiteral(":A1..A2"));
+  page.contentAnchor = page_layout::ContentAnchor{QStringLiteral("A"), QStringLiteral("deleted")};
+  EXPECT_EQ(chains(proofFlowChains(page, {ending}, {}, stored)), QStringLiteral(":none"));
+}
+
 TEST(PdfLaidOutPages, NodeTagsReadBackAndPagesTakeTheirFirstAndLastNode) {
   EXPECT_EQ(pdfNodeFromTag(pdfNodeTag(QStringLiteral("doc-1"), QStringLiteral("n:7"))),
             (std::pair{QStringLiteral("doc-1"), QStringLiteral("n:7")}));

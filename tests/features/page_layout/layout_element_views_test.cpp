@@ -210,6 +210,21 @@ TEST_F(ElementViewsTest, FlowFrameAdornmentsPaintApartFromItsBox) {
   EXPECT_EQ(marks.pixel(180, 13), QRgb(0xFF00838F));
   EXPECT_NE(content.pixel(180, 13), QRgb(0xFF00838F));
   EXPECT_EQ(all.pixel(180, 13), QRgb(0xFF00838F));
+  // The "Flow Content" header (top left) is the placeholder's: over a proof
+  // it would hide the frame's first printed line.
+  const QRect header(10, 9, 140, 16);
+  const auto dark = [&](const QImage& image) {
+    const QImage part = image.copy(header);
+    for (int y = 0; y < part.height(); ++y) {
+      for (int x = 0; x < part.width(); ++x) {
+        if (qGreen(part.pixel(x, y)) < 200) return true;
+      }
+    }
+    return false;
+  };
+  EXPECT_TRUE(dark(all));
+  EXPECT_TRUE(dark(content));
+  EXPECT_TRUE(inkBounds(marks.copy(header)).isEmpty());
   // Without a position there is no badge.
   EXPECT_NE(paintAlone(frame, 200, 120).pixel(180, 13), QRgb(0xFF00838F));
   // Without a source the prompt shows where the source row would be.

@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStandardItemModel>
 #include <QTest>
@@ -21,6 +23,8 @@
 
 #include "core/theme/app_theme.h"
 #include "core/theme/apply_theme.h"
+#include "core/theme/app_theme_mode.h"
+#include "core/theme/color_style.h"
 #include "core/utils/app_snack_bar.h"
 #include "core/widgets/auto_scroll_expansion_tile.h"
 #include "core/widgets/form_controls.h"
@@ -57,7 +61,7 @@ class DesignWorkspaceTest : public ::testing::Test {
     QApplication::processEvents();
   }
 
-  DesignWrapper& open(bool tabletop = false, int width = 1400) {
+  DesignWrapper& open(bool tabletop = false, int width = 1400, AppThemeMode look = AppThemeMode::light) {
     DesignWrapperServices services;
     services.themes = repository_;
     services.isTabletop = [tabletop, this](const QString& id) {
@@ -65,7 +69,7 @@ class DesignWorkspaceTest : public ::testing::Test {
       return tabletop;
     };
     services.timers = timers_;
-    services.theme = [] { return AppTheme::lightTheme(); };
+    services.theme = [look] { return AppTheme::getTheme(look); };
     wrapper_ = std::make_unique<DesignWrapper>(QStringLiteral("p"), std::move(services));
     wrapper_->resize(width, 800);
     wrapper_->show();
@@ -186,6 +190,72 @@ TEST_F(DesignWorkspaceTest, TheWidthChoosesTheLayoutAndTheStateSurvivesTheSwitch
   EXPECT_TRUE(chip("Modern")->isSelected());
   EXPECT_EQ(chip("Modern")->text(), QStringLiteral("Modern *"));
   EXPECT_EQ(style().titleLabel()->text(), QStringLiteral("Modern (modified)"));
+}
+
+// At the narrowest desktop width every control of every open section of
+// the style panel is in its view or can be scrolled to.
+TEST_F(DesignWorkspaceTest, EveryStyleControlCanBeReachedAtTheNarrowestDesktopWidth) {
+  open(false, 900);
+  ASSERT_EQ(panel().currentLayoutKey(), QStringLiteral("desktop"));
+  panel().setPreviewColumn(new QWidget);  // the preview takes its three shares of the row
+  for (const QString& title : style().sectionTitles()) style().section(title)->setExpanded(true);
+  settle();
+  auto* scroll = style().findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  QWidget* content = scroll->widget();
+  const int reach = scroll->viewport()->width() + (scroll->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
+                                                       ? 0
+                                                       : scroll->horizontalScrollBar()->maximum());
+  int controls = 0;
+  for (QWidget* control : content->findChildren<QWidget*>()) {
+    const bool interactive = qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control) ||
+                             qobject_cast<QLineEdit*>(control) || qobject_cast<QSlider*>(control);
+    if (!interactive || !control->isVisibleTo(content)) continue;
+    ++controls;
+    const int right = control->mapTo(content, QPoint(control->width(), 0)).x();
+    EXPECT_LE(right, reach) << control->metaObject()->className() << " " << control->accessibleName().toStdString()
+                            << " " << control->objectName().toStdString();
+  }
+  EXPECT_GT(controls, 20);
+}
+
+// The selected card's tint leaves its name and description readable in every look.
+TEST_F(DesignWorkspaceTest, TheSelectedThemeCardReadsInEveryLook) {
+  for (AppThemeMode look : {AppThemeMode::light, AppThemeMode::dark, AppThemeMode::sepia, AppThemeMode::highContrast}) {
+    SCOPED_TRACE(toString(look).toStdString());
+    applyTheme(*qApp, AppTheme::getTheme(look));
+    open(false, 1400, look);
+    ThemeCard* selected = card("Classic");
+    ASSERT_NE(selected, nullptr);
+    ASSERT_TRUE(selected->entry().selected);
+    const QColor tint = AppTheme::getTheme(look).colorScheme.primaryContainer;
+    for (QLabel* label : selected->findChildren<QLabel*>()) {
+      if (label->text().isEmpty()) continue;
+      EXPECT_GE(contrastRatio(label->palette().color(QPalette::WindowText), tint), 4.5) << label->text().toStdString();
+    }
+    wrapper_.reset();
+  }
+  applyTheme(*qApp, AppTheme::lightTheme());
+}
+
+// The palette's save button shows a label that fits it at each palette
+// width: whole when there is room, else cut with an ellipsis, and whole in
+// its tooltip and accessible name.
+TEST_F(DesignWorkspaceTest, TheSaveButtonsLabelFitsThePalette) {
+  open(false, 1400);
+  const QString label = QStringLiteral("Save Current as Custom");
+  for (int width : {1400, 700, 1400}) {
+    SCOPED_TRACE(width);
+    resizeTo(width);
+    QAbstractButton* save = cardsPalette().saveButton();
+    ASSERT_NE(save, nullptr);
+    EXPECT_LE(save->sizeHint().width(), save->width()) << save->text().toStdString();
+    EXPECT_EQ(save->accessibleName(), label);
+    if (save->text() != label) {
+      EXPECT_TRUE(save->text().endsWith(QChar(0x2026))) << save->text().toStdString();
+      EXPECT_EQ(save->toolTip(), label);
+    }
+  }
 }
 
 TEST_F(DesignWorkspaceTest, TheDescriptionLineNamesFontSizeAndOrnament) {

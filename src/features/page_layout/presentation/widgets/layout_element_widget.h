@@ -36,8 +36,8 @@ QColor colorFromArgbHex(const QString& text);
 
 // What a paint draws. The proof picture shows an element's content, so over
 // a proof the canvas paints only the adornments: the outline of a frame
-// with neither fill nor border, the overset mark, the flow frame's label and
-// chain badge, and the lock badge.
+// with neither fill nor border, the overset mark, the flow frame's chain
+// badge, and the lock badge.
 enum class LayoutElementLayer { content = 0x1, adornments = 0x2 };
 Q_DECLARE_FLAGS(LayoutElementLayers, LayoutElementLayer)
 Q_DECLARE_OPERATORS_FOR_FLAGS(LayoutElementLayers)

@@ -82,7 +82,9 @@ StylePropertiesPanel::StylePropertiesPanel(DesignThemeCubit& cubit, const ThemeD
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Narrower than its rows (the desktop row gives it two fifths of what the
+  // palette leaves), the panel scrolls sideways so no control is cut off.
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   outer->addWidget(scroll);
   auto* content = new QWidget(scroll);
   auto* column = new QVBoxLayout(content);

@@ -49,6 +49,50 @@ QColor colorOr(const std::optional<QString>& hex, const QColor& fallback) {
   return parsed ? argb(*parsed) : fallback;
 }
 
+// A button whose label ends in an ellipsis when the column is narrower than
+// the label (the palette is 200 wide in the tablet layout); the whole label
+// is its tooltip and accessible name.
+class FittingButton final : public QPushButton {
+ public:
+  FittingButton(const QIcon& icon, const QString& label, QWidget* parent)
+      : QPushButton(icon, label, parent), label_(label) {
+    setAccessibleName(label);
+  }
+  QSize minimumSizeHint() const override { return QSize(0, QPushButton::minimumSizeHint().height()); }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QPushButton::resizeEvent(event);
+    fit();
+  }
+  void changeEvent(QEvent* event) override {
+    QPushButton::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+      chrome_ = -1;
+      fit();
+    }
+  }
+
+ private:
+  void fit() {
+    const QFontMetrics metrics(font());
+    if (chrome_ < 0) {
+      // Icon, padding and frame: measured once with the whole label set.
+      const QString shown = text();
+      if (shown != label_) setText(label_);
+      chrome_ = QPushButton::sizeHint().width() - metrics.horizontalAdvance(label_);
+    }
+    const int room = std::max(0, width() - chrome_);
+    const QString shown =
+        metrics.horizontalAdvance(label_) <= room ? label_ : metrics.elidedText(label_, Qt::ElideRight, room);
+    if (text() != shown) setText(shown);
+    setToolTip(shown == label_ ? QString() : label_);
+  }
+
+  QString label_;
+  int chrome_ = -1;
+};
+
 void paintDot(QPainter& painter, const QPointF& centre, const QColor& ring) {
   painter.setPen(QPen(ring, 2));
   painter.setBrush(kAmber);
@@ -225,6 +269,14 @@ ThemeCard::ThemeCard(const PaletteEntry& entry, bool deletable, const ThemeData&
   // One line with an ellipsis, at whatever width the card gets.
   description_->setText(themeDescription(entry.theme));
   for (QLabel* label : {name_, description_}) label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  if (entry.selected) {
+    // On the card's tint the page's text colours can all but vanish (black on black in high contrast).
+    for (QLabel* label : {name_, description_}) {
+      QPalette onTint = label->palette();
+      onTint.setColor(QPalette::WindowText, theme.colorScheme.onPrimaryContainer);
+      label->setPalette(onTint);
+    }
+  }
   texts->addWidget(name_);
   texts->addWidget(description_);
   row->addLayout(texts, 1);
@@ -475,8 +527,8 @@ void ThemePalette::buildVertical(const std::vector<PaletteEntry>& entries) {
   items->addStretch(1);
   scroll->setWidget(list);
   column->addWidget(scroll, 1);
-  auto* save = new QPushButton(formIcon(QStringLiteral("add"), look_.colorScheme.onSecondaryContainer, 18),
-                               QStringLiteral("Save Current as Custom"), body_);
+  auto* save = new FittingButton(formIcon(QStringLiteral("add"), look_.colorScheme.onSecondaryContainer, 18),
+                                 QStringLiteral("Save Current as Custom"), body_);
   save->setCursor(Qt::PointingHandCursor);
   save->setMinimumHeight(40);
   save->setFont(toFont(look_.textTheme.labelLarge));

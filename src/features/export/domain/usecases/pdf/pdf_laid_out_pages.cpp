@@ -1,6 +1,7 @@
 #include "features/export/domain/usecases/pdf/pdf_laid_out_pages.h"
 
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 
@@ -195,6 +196,60 @@ std::optional<std::vector<FlowParagraph>> pdfFlowSourceOf(std::string_view store
   auto blocks = serializer.serialize(storedContent);
   if (!blocks) return std::nullopt;
   return pdfFlowParagraphs(*blocks);
+}
+
+std::vector<page_layout::FlowChainInput> proofFlowChains(
+    const page_layout::LayoutPage& page, const std::vector<LayoutElement>& elements,
+    const std::vector<std::vector<LayoutElement>>& pagesElements,
+    const std::function<std::optional<std::string>(const QString& documentId)>& storedContent) {
+  QHash<QString, std::optional<std::vector<FlowParagraph>>> sources;
+  const auto sourceOf = [&](const QString& documentId) -> const std::optional<std::vector<FlowParagraph>>& {
+    auto it = sources.find(documentId);
+    if (it == sources.end()) {
+      std::optional<std::vector<FlowParagraph>> read;
+      if (storedContent) {
+        if (auto content = storedContent(documentId)) read = pdfFlowSourceOf(*content);
+      }
+      it = sources.insert(documentId, std::move(read));
+    }
+    return *it;
+  };
+  QSet<QString> shown;
+  for (const LayoutElement& e : elements) shown.insert(e.id);
+
+  std::vector<page_layout::FlowChainInput> chains;
+  if (page.contentAnchor) {
+    for (page_layout::FlowChainInput chain : page_layout::groupFlowChains({elements})) {
+      const auto& source = sourceOf(page.documentId);
+      std::vector<FlowParagraph> text;
+      if (source) {
+        const auto from = std::find_if(source->begin(), source->end(), [&](const FlowParagraph& p) {
+          return p.nodeId == page.contentAnchor->paragraphNodeId;
+        });
+        auto to = source->end();
+        if (auto last = laidOutFrameEndNode(chain.frames.front())) {
+          for (auto it = from; it != source->end(); ++it) {
+            if (it->nodeId == *last) to = it + 1;
+          }
+        }
+        if (from != source->end()) text.assign(from, to);
+      }
+      chain.sourceFound = source && !text.empty();
+      chain.source = std::move(text);
+      chains.push_back(std::move(chain));
+    }
+    return chains;
+  }
+  for (page_layout::FlowChainInput chain : page_layout::groupFlowChains(pagesElements)) {
+    const bool onPage = std::any_of(chain.frames.begin(), chain.frames.end(),
+                                    [&](const LayoutElement& f) { return shown.contains(f.id); });
+    if (!onPage) continue;
+    const auto& source = sourceOf(laidOutFrameDocument(chain.frames.front()).value_or(page.documentId));
+    chain.sourceFound = source.has_value();
+    if (source) chain.source = *source;
+    chains.push_back(std::move(chain));
+  }
+  return chains;
 }
 
 std::vector<PdfBookPiece> placeLaidOutPages(const std::vector<ExportBlock>& blocks,

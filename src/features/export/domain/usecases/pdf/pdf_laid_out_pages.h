@@ -11,6 +11,7 @@
 // centred.
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,18 @@ std::vector<page_layout::FlowParagraph> pdfFlowParagraphs(const std::vector<expo
 // proof and overset marks: its prose blocks (each naming its node) as
 // paragraphs; none when the content cannot be read.
 std::optional<std::vector<page_layout::FlowParagraph>> pdfFlowSourceOf(std::string_view storedContent);
+
+// The chains whose frames stand on the layout editor's shown page, with the
+// text the book sets in them: a promoted page's own chains hold its
+// document's text from the anchor node (to a frame's "endNodeId"); the
+// chains of a document without anchors run over `pagesElements` (every page
+// of the document in page order, the shown page's as edited) and hold the
+// text of the document a frame names, else of the page's. `storedContent`
+// gives a document's stored content, none when it cannot be read.
+std::vector<page_layout::FlowChainInput> proofFlowChains(
+    const page_layout::LayoutPage& page, const std::vector<page_layout::LayoutElement>& elements,
+    const std::vector<std::vector<page_layout::LayoutElement>>& pagesElements,
+    const std::function<std::optional<std::string>(const QString& documentId)>& storedContent);
 
 // `blocks` (tagged with their documents and nodes) split around the book's
 // laid-out pages. `trim` is the book's page; `faces` the faces flow text is

@@ -117,8 +117,9 @@ class FlowContentView final : public ElementView {
     painter.save();
     if (layers & LayoutElementLayer::content) box_.paint(painter, size_);
     painter.setClipRect(QRectF(QPointF(0, 0), size_), Qt::IntersectClip);
-    if (layers & LayoutElementLayer::content) paintSource(painter);
-    if (layers & LayoutElementLayer::adornments) {
+    if (layers & LayoutElementLayer::content) {
+      // The header is the placeholder's: over a proof it would hide the
+      // frame's first printed line.
       if (inner_.width() > 0 && inner_.height() > 0) {
         painter.save();
         painter.setClipRect(inner_, Qt::IntersectClip);
@@ -127,8 +128,9 @@ class FlowContentView final : public ElementView {
         header_.paint(painter, headerAt_);
         painter.restore();
       }
-      badge_.paint(painter);
+      paintSource(painter);
     }
+    if (layers & LayoutElementLayer::adornments) badge_.paint(painter);
     painter.restore();
   }
 
