@@ -323,6 +323,51 @@ TEST_F(SceneStatusScreenTest, TheHandleMovesTheFirstCardBelowTheLast) {
   EXPECT_EQ(row("a").sortOrder, 2);
 }
 
+TEST_F(SceneStatusScreenTest, AFocusedCardMovesBetweenAndWithinColumnsByTheKeys) {
+  addRow("a", "m", 0, "chapter", "draft");
+  addRow("b", "m", 1, "chapter", "draft");
+  addRow("c", "m", 2, "scene", "revised");
+  open();
+  QApplication::setActiveWindow(window.get());
+  const auto focusedCard = [] { return qobject_cast<IndexCard*>(QApplication::focusWidget()); };
+  const auto press = [&](Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    ASSERT_NE(focusedCard(), nullptr);
+    QTest::keyClick(focusedCard(), key, mods);
+  };
+  board().card("a")->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(waitUntil([&] { return board().card("a")->hasFocus(); }));
+
+  // To the next column and back; the focus stays on the moved card.
+  press(Qt::Key_Right, Qt::ControlModifier);
+  ASSERT_TRUE(waitUntil([&] { return inColumn("Revised", "a"); }));
+  EXPECT_EQ(row("a").status, "revised");
+  EXPECT_EQ(focusedCard(), board().card("a"));
+  EXPECT_TRUE(board().card("a")->accessibleDescription().startsWith("In Revised."));
+  press(Qt::Key_Left, Qt::ControlModifier);
+  ASSERT_TRUE(waitUntil([&] { return inColumn("Draft", "a"); }));
+  EXPECT_EQ(focusedCard(), board().card("a"));
+  press(Qt::Key_Left, Qt::ControlModifier);  // no column before the first
+  QApplication::processEvents();
+  EXPECT_EQ(row("a").status, "draft");
+
+  // Within the column, then the plain arrows step the focus.
+  ASSERT_EQ(board().columnCardIds(0), (std::vector<std::string>{"a", "b"}));
+  press(Qt::Key_Down, Qt::ControlModifier);
+  ASSERT_TRUE(waitUntil([&] { return board().columnCardIds(0) == std::vector<std::string>{"b", "a"}; }));
+  EXPECT_EQ(row("a").sortOrder, 1);
+  press(Qt::Key_Up);
+  EXPECT_EQ(focusedCard(), board().card("b"));
+  press(Qt::Key_Right);
+  EXPECT_EQ(focusedCard(), board().card("c"));
+
+  // Space selects as a tap does; Enter edits as a double tap does.
+  press(Qt::Key_Space);
+  EXPECT_EQ(screen->selectedId(), std::optional<std::string>("c"));
+  press(Qt::Key_Return);
+  ASSERT_NE(layer(), nullptr);
+  EXPECT_EQ(layer()->content()->accessibleName(), "Edit Card");
+}
+
 TEST_F(SceneStatusScreenTest, TheLabelPickerStoresTheChosenColour) {
   addRow("c1", "m", 0, "chapter", "draft");
   addRow("c2", "m", 1, "chapter", "draft", false, "Two", std::string("Blue"));
