@@ -20,6 +20,7 @@
 #include "core/database/table_test_support.h"
 #include "core/sync/worldbuilding_sync_service.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/enter_key_activation.h"
 #include "core/widgets/icon_button.h"
 #include "core/widgets/modal_layer.h"
 #include "features/binder/bloc/binder_bloc.h"
@@ -391,6 +392,17 @@ TEST_F(SceneStatusScreenTest, TheLabelPickerStoresTheChosenColour) {
   // The strip is painted in blue.
   const QImage painted = board().card("c1")->grab().toImage();
   EXPECT_EQ(painted.pixelColor(painted.width() / 2, 3 * painted.devicePixelRatio()).name(), QColor(0x21, 0x96, 0xF3).name());
+
+  // By the keys: the picker opens on the card's colour and Enter takes the focused one.
+  EnterKeyActivation enterKeys;  // as the application has it
+  QApplication::setActiveWindow(window.get());
+  board().card("c2")->labelIndicator()->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(board().card("c2")->labelIndicator(), Qt::Key_Space);
+  ASSERT_NE(layer(), nullptr);
+  ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == layerButton(QStringLiteral("Blue")); }));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return row("c2").colorLabel == std::optional<std::string>("purple"); }));
 }
 
 TEST_F(SceneStatusScreenTest, AddCreatesAChapterOnlyForATitle) {

@@ -816,6 +816,8 @@ void SceneStatusScreen::openLabelPicker(const std::string& documentId) {
   column->addWidget(heading);
   ModalLayer* layer = nullptr;
   std::vector<std::pair<QPushButton*, CardLabel>> choices;
+  const IndexCard* card = board_->card(documentId);
+  const CardLabel current = card ? card->data().label : CardLabel::none;
   for (const CardLabel label : kAllCardLabels) {
     const QColor color = cardLabelColor(label);
     QPixmap dot(40, 40);
@@ -833,6 +835,8 @@ void SceneStatusScreen::openLabelPicker(const std::string& documentId) {
     choice->setFlat(true);
     choice->setMinimumHeight(44);
     choice->setCursor(Qt::PointingHandCursor);
+    // The keys start on the card's own colour.
+    if (label == current) choice->setProperty("initialFocus", true);
     choice->setStyleSheet(QStringLiteral("QPushButton{text-align:left;padding:0 24px;border:none;color:%1;}"
                                          "QPushButton:hover,QPushButton:focus{background:%2;}")
                               .arg(cssColor(theme_.colorScheme.onSurface),
