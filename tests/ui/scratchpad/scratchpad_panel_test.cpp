@@ -393,6 +393,13 @@ TEST_F(ScratchpadPanelTest, TheAutomatePreviewOpensOnItsCreateButtonSoEnterCreat
   QDialog* results = dialog("scratchpadAutomateResults");
   ASSERT_TRUE(results);
   EXPECT_EQ(results->findChild<QLabel*>(QStringLiteral("automate_summary"))->text(), "3 created");
+  // The results open on "Keep text"; Tab and Enter take "Remove created".
+  ASSERT_TRUE(waitUntil([&] {
+    return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == "Keep text";
+  }));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_TRUE(waitUntil([&] { return panel->editor()->toPlainText().isEmpty(); }));
 }
 
 TEST_F(ScratchpadPanelTest, AFailedInsertKeepsItsBlockInTheText) {

@@ -228,7 +228,8 @@ AutomateResultsDialog::AutomateResultsDialog(const std::vector<AutomateItemResul
     list->addWidget(row);
   }
   list->addStretch(1);
-  addButton(QStringLiteral("Keep text"), false, false);
+  // The keys start on the choice that changes nothing.
+  addButton(QStringLiteral("Keep text"), false, false)->setProperty("initialFocus", true);
   if (created > 0) addButton(QStringLiteral("Remove created"), true, true, QStringLiteral("automate_remove_text_button"));
 }
 
