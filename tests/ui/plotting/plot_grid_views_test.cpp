@@ -366,6 +366,13 @@ TEST_F(PlotGridViewsTest, AWriterOnTheKeysOpensAPlotlineHeaderAndASceneTitleAndM
   for (const auto& scene : grid().model().scenes) order.push_back(scene.title);
   EXPECT_THAT(order, ElementsAre("A", "C", "B"));
   EXPECT_EQ(titles->currentRow(), 2);
+
+  // Tab goes from the headers to the titles and on to the cells, in reading order.
+  headers->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(headers, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), titles);
+  QTest::keyClick(titles, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), grid().body());
 }
 
 TEST_F(PlotGridViewsTest, AtTheMobileBreakpointTheGridIsSmallAndBothColumnsScrollTogether) {
