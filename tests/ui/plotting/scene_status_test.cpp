@@ -369,6 +369,24 @@ TEST_F(SceneStatusScreenTest, AFocusedCardMovesBetweenAndWithinColumnsByTheKeys)
   EXPECT_EQ(layer()->content()->accessibleName(), "Edit Card");
 }
 
+TEST_F(SceneStatusScreenTest, ACardMovedByTheKeysToAColumnOutOfSightIsScrolledIntoView) {
+  for (int i = 0; i < 6; ++i) addStatus("s-" + std::to_string(i), "Stage " + std::to_string(i), i);
+  addRow("c1", "m", 0, "chapter", "draft");
+  open();
+  ASSERT_TRUE(waitUntil([&] { return board().columnCount() == 6; }));
+  QApplication::setActiveWindow(window.get());
+  board().card("c1")->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(waitUntil([&] { return board().card("c1")->hasFocus(); }));
+  for (int i = 0; i < 5; ++i) {
+    QTest::keyClick(board().card("c1"), Qt::Key_Right, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return inColumn(QStringLiteral("Stage %1").arg(i + 1), "c1"); }));
+  }
+  IndexCard* card = board().card("c1");
+  EXPECT_TRUE(card->hasFocus());
+  ASSERT_TRUE(waitUntil([&] { return card->visibleRegion().boundingRect().size() == card->size(); }))
+      << "the card is cut to " << card->visibleRegion().boundingRect().width() << " of " << card->width();
+}
+
 TEST_F(SceneStatusScreenTest, TheLabelPickerStoresTheChosenColour) {
   addRow("c1", "m", 0, "chapter", "draft");
   addRow("c2", "m", 1, "chapter", "draft", false, "Two", std::string("Blue"));
