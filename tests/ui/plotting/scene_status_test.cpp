@@ -383,6 +383,12 @@ TEST_F(SceneStatusScreenTest, ACardMovedByTheKeysToAColumnOutOfSightIsScrolledIn
   }
   IndexCard* card = board().card("c1");
   EXPECT_TRUE(card->hasFocus());
+  // Tab stops only where the focus shows: the cards and their label dots, no scrolling area.
+  for (QWidget* stop : board().findChildren<QWidget*>()) {
+    if (!(stop->focusPolicy() & Qt::TabFocus)) continue;
+    EXPECT_TRUE(qobject_cast<IndexCard*>(stop) || stop->objectName() == "label-indicator")
+        << stop->metaObject()->className() << " takes Tab";
+  }
   ASSERT_TRUE(waitUntil([&] { return card->visibleRegion().boundingRect().size() == card->size(); }))
       << "the card is cut to " << card->visibleRegion().boundingRect().width() << " of " << card->width();
 }
