@@ -321,6 +321,60 @@ TEST_F(PlotGridViewsTest, AWriterOnTheKeysMovesThroughTheCellsAndFillsOne) {
   EXPECT_EQ(visible<PlotGridCellDialog>()->cell().plotlineId, "a");
 }
 
+TEST_F(PlotGridViewsTest, AWriterOnTheKeysOpensAPlotlineHeaderAndASceneTitleAndMovesAScene) {
+  document("F", "Manuscript", std::nullopt, 0, "folder", true);
+  document("a", "A", "F", 0, "scene");
+  document("b", "B", "F", 1, "scene");
+  document("c", "C", "F", 2, "scene");
+  plotline("main", "Main", 0);
+  plotline("love", "Romance", 1);
+  open();
+
+  PlotGridHeaderStrip* headers = grid().headers();
+  EXPECT_TRUE(headers->focusPolicy() & Qt::TabFocus);
+  headers->setFocus(Qt::TabFocusReason);
+  settle();
+  ASSERT_TRUE(headers->hasFocus());
+  QTest::keyClick(headers, Qt::Key_Left);  // the edge holds
+  QTest::keyClick(headers, Qt::Key_Right);
+  QTest::keyClick(headers, Qt::Key_Right);
+  EXPECT_EQ(headers->currentColumn(), 1);
+  EXPECT_EQ(headers->accessibleName(), "Romance");
+  QTest::keyClick(headers, Qt::Key_Return);
+  settle();
+  PlotlineEditDialog* edit = visible<PlotlineEditDialog>();
+  ASSERT_TRUE(edit);
+  EXPECT_EQ(edit->nameField()->text(), "Romance");
+  edit->reject();
+  settle();
+
+  PlotGridSceneColumn* titles = grid().sceneColumn();
+  EXPECT_TRUE(titles->focusPolicy() & Qt::TabFocus);
+  titles->setFocus(Qt::TabFocusReason);
+  settle();
+  ASSERT_TRUE(titles->hasFocus());
+  QTest::keyClick(titles, Qt::Key_Down);
+  EXPECT_EQ(titles->accessibleName(), "B");
+  QTest::keyClick(titles, Qt::Key_Space);
+  settle();
+  EXPECT_THAT(opened, ElementsAre("b"));
+  // Ctrl+Down moves the scene below the next one, as its handle would.
+  titles->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(titles, Qt::Key_Down, Qt::ControlModifier);
+  settle();
+  std::vector<std::string> order;
+  for (const auto& scene : grid().model().scenes) order.push_back(scene.title);
+  EXPECT_THAT(order, ElementsAre("A", "C", "B"));
+  EXPECT_EQ(titles->currentRow(), 2);
+
+  // Tab goes from the headers to the titles and on to the cells, in reading order.
+  headers->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(headers, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), titles);
+  QTest::keyClick(titles, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), grid().body());
+}
+
 TEST_F(PlotGridViewsTest, AtTheMobileBreakpointTheGridIsSmallAndBothColumnsScrollTogether) {
   document("F", "Manuscript", std::nullopt, 0, "folder", true);
   for (int i = 0; i < 40; ++i) document("s" + std::to_string(i), "Scene", "F", i, "scene");

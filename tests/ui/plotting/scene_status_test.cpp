@@ -20,6 +20,7 @@
 #include "core/database/table_test_support.h"
 #include "core/sync/worldbuilding_sync_service.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/enter_key_activation.h"
 #include "core/widgets/icon_button.h"
 #include "core/widgets/modal_layer.h"
 #include "features/binder/bloc/binder_bloc.h"
@@ -323,6 +324,75 @@ TEST_F(SceneStatusScreenTest, TheHandleMovesTheFirstCardBelowTheLast) {
   EXPECT_EQ(row("a").sortOrder, 2);
 }
 
+TEST_F(SceneStatusScreenTest, AFocusedCardMovesBetweenAndWithinColumnsByTheKeys) {
+  addRow("a", "m", 0, "chapter", "draft");
+  addRow("b", "m", 1, "chapter", "draft");
+  addRow("c", "m", 2, "scene", "revised");
+  open();
+  QApplication::setActiveWindow(window.get());
+  const auto focusedCard = [] { return qobject_cast<IndexCard*>(QApplication::focusWidget()); };
+  const auto press = [&](Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    ASSERT_NE(focusedCard(), nullptr);
+    QTest::keyClick(focusedCard(), key, mods);
+  };
+  board().card("a")->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(waitUntil([&] { return board().card("a")->hasFocus(); }));
+
+  // To the next column and back; the focus stays on the moved card.
+  press(Qt::Key_Right, Qt::ControlModifier);
+  ASSERT_TRUE(waitUntil([&] { return inColumn("Revised", "a"); }));
+  EXPECT_EQ(row("a").status, "revised");
+  EXPECT_EQ(focusedCard(), board().card("a"));
+  EXPECT_TRUE(board().card("a")->accessibleDescription().startsWith("In Revised."));
+  press(Qt::Key_Left, Qt::ControlModifier);
+  ASSERT_TRUE(waitUntil([&] { return inColumn("Draft", "a"); }));
+  EXPECT_EQ(focusedCard(), board().card("a"));
+  press(Qt::Key_Left, Qt::ControlModifier);  // no column before the first
+  QApplication::processEvents();
+  EXPECT_EQ(row("a").status, "draft");
+
+  // Within the column, then the plain arrows step the focus.
+  ASSERT_EQ(board().columnCardIds(0), (std::vector<std::string>{"a", "b"}));
+  press(Qt::Key_Down, Qt::ControlModifier);
+  ASSERT_TRUE(waitUntil([&] { return board().columnCardIds(0) == std::vector<std::string>{"b", "a"}; }));
+  EXPECT_EQ(row("a").sortOrder, 1);
+  press(Qt::Key_Up);
+  EXPECT_EQ(focusedCard(), board().card("b"));
+  press(Qt::Key_Right);
+  EXPECT_EQ(focusedCard(), board().card("c"));
+
+  // Space selects as a tap does; Enter edits as a double tap does.
+  press(Qt::Key_Space);
+  EXPECT_EQ(screen->selectedId(), std::optional<std::string>("c"));
+  press(Qt::Key_Return);
+  ASSERT_NE(layer(), nullptr);
+  EXPECT_EQ(layer()->content()->accessibleName(), "Edit Card");
+}
+
+TEST_F(SceneStatusScreenTest, ACardMovedByTheKeysToAColumnOutOfSightIsScrolledIntoView) {
+  for (int i = 0; i < 6; ++i) addStatus("s-" + std::to_string(i), "Stage " + std::to_string(i), i);
+  addRow("c1", "m", 0, "chapter", "draft");
+  open();
+  ASSERT_TRUE(waitUntil([&] { return board().columnCount() == 6; }));
+  QApplication::setActiveWindow(window.get());
+  board().card("c1")->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(waitUntil([&] { return board().card("c1")->hasFocus(); }));
+  for (int i = 0; i < 5; ++i) {
+    QTest::keyClick(board().card("c1"), Qt::Key_Right, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return inColumn(QStringLiteral("Stage %1").arg(i + 1), "c1"); }));
+  }
+  IndexCard* card = board().card("c1");
+  EXPECT_TRUE(card->hasFocus());
+  // Tab stops only where the focus shows: the cards and their label dots, no scrolling area.
+  for (QWidget* stop : board().findChildren<QWidget*>()) {
+    if (!(stop->focusPolicy() & Qt::TabFocus)) continue;
+    EXPECT_TRUE(qobject_cast<IndexCard*>(stop) || stop->objectName() == "label-indicator")
+        << stop->metaObject()->className() << " takes Tab";
+  }
+  ASSERT_TRUE(waitUntil([&] { return card->visibleRegion().boundingRect().size() == card->size(); }))
+      << "the card is cut to " << card->visibleRegion().boundingRect().width() << " of " << card->width();
+}
+
 TEST_F(SceneStatusScreenTest, TheLabelPickerStoresTheChosenColour) {
   addRow("c1", "m", 0, "chapter", "draft");
   addRow("c2", "m", 1, "chapter", "draft", false, "Two", std::string("Blue"));
@@ -346,6 +416,17 @@ TEST_F(SceneStatusScreenTest, TheLabelPickerStoresTheChosenColour) {
   // The strip is painted in blue.
   const QImage painted = board().card("c1")->grab().toImage();
   EXPECT_EQ(painted.pixelColor(painted.width() / 2, 3 * painted.devicePixelRatio()).name(), QColor(0x21, 0x96, 0xF3).name());
+
+  // By the keys: the picker opens on the card's colour and Enter takes the focused one.
+  EnterKeyActivation enterKeys;  // as the application has it
+  QApplication::setActiveWindow(window.get());
+  board().card("c2")->labelIndicator()->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(board().card("c2")->labelIndicator(), Qt::Key_Space);
+  ASSERT_NE(layer(), nullptr);
+  ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == layerButton(QStringLiteral("Blue")); }));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return row("c2").colorLabel == std::optional<std::string>("purple"); }));
 }
 
 TEST_F(SceneStatusScreenTest, AddCreatesAChapterOnlyForATitle) {

@@ -14,6 +14,7 @@
 #include "core/sync/worldbuilding_sync_service.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_snack_bar.h"
+#include "core/widgets/enter_key_activation.h"
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/binder/data/binder_document_queries.h"
 #include "features/binder/data/binder_history.h"
@@ -376,6 +377,29 @@ TEST_F(ScratchpadPanelTest, AutomateCreatesEachBlockInTheBinder) {
   EXPECT_EQ(parentTitleOf("The Discovery"), "Manuscript");
   EXPECT_EQ(rawRow("SELECT content FROM documents WHERE title = 'Elena Vasquez'")["content"].asText(),
             "Retired detective, mid-50s\nTags: protagonist, detective");
+}
+
+TEST_F(ScratchpadPanelTest, TheAutomatePreviewOpensOnItsCreateButtonSoEnterCreatesTheItems) {
+  EnterKeyActivation enterKeys;  // as the application has it
+  makeBinder();
+  ScratchpadPanel* panel = open(false, throughBinder());
+  panel->editor()->setPlainText(kHelpExample);
+  button(panel, "scratchpad_automate_button")->click();
+  QDialog* preview = dialog("scratchpadAutomatePreview");
+  ASSERT_TRUE(preview);
+  QPushButton* confirm = dialogButton(preview, QStringLiteral("automate_confirm_button"));
+  ASSERT_TRUE(waitUntil([&] { return confirm->hasFocus(); }));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QDialog* results = dialog("scratchpadAutomateResults");
+  ASSERT_TRUE(results);
+  EXPECT_EQ(results->findChild<QLabel*>(QStringLiteral("automate_summary"))->text(), "3 created");
+  // The results open on "Keep text"; Tab and Enter take "Remove created".
+  ASSERT_TRUE(waitUntil([&] {
+    return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == "Keep text";
+  }));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_TRUE(waitUntil([&] { return panel->editor()->toPlainText().isEmpty(); }));
 }
 
 TEST_F(ScratchpadPanelTest, AFailedInsertKeepsItsBlockInTheText) {

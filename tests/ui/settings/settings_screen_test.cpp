@@ -24,6 +24,7 @@
 #include "support/focus_marks.h"
 #include "core/theme/apply_theme.h"
 #include "features/auth/bloc/auth_bloc.h"
+#include "core/widgets/enter_key_activation.h"
 #include "core/widgets/home_style.h"
 #include "features/auth/data/auth_service.h"
 #include "features/settings/bloc/dev_mode_cubit.h"
@@ -243,6 +244,44 @@ TEST_F(SettingsScreenTest, TouchAndInputStoresTheTextInputChoice) {
   QApplication::processEvents();
   EXPECT_EQ(preferences_->getString("editor_text_input").value(), std::optional<std::string>("keyboard"));
   EXPECT_EQ(section->textInputTile()->subtitleLabel()->text(), "Keyboard only");
+}
+
+TEST_F(SettingsScreenTest, AChoiceSheetOpensOnTheCurrentChoiceAndChoosesByTheArrowsAndEnter) {
+  EnterKeyActivation enterKeys;  // as the application has it
+  SettingsScreen& screen = open();
+  screen.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+  auto* section = qobject_cast<TouchInputSection*>(screen.section(QStringLiteral("Touch & Input")));
+  ASSERT_NE(section, nullptr);
+  const auto focusedRow = [] {
+    auto* row = qobject_cast<SettingsTile*>(QApplication::focusWidget());
+    return row ? row->titleLabel()->text().toStdString() : std::string("<not a row>");
+  };
+  const auto openSheet = [&] {
+    section->textInputTile()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(section->textInputTile(), Qt::Key_Space);
+    QApplication::processEvents();
+    return openSettingsSheet(section);
+  };
+  ASSERT_NE(openSheet(), nullptr);
+  EXPECT_EQ(focusedRow(), "Automatic");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);  // nothing above the first row
+  EXPECT_EQ(focusedRow(), "Automatic");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  EXPECT_EQ(focusedRow(), "Keyboard only");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(preferences_->getString("editor_text_input").value(), std::optional<std::string>("keyboard"));
+  EXPECT_TRUE(tellwick::testing::waitUntil([&] { return openSettingsSheet(section) == nullptr; }));
+
+  // Opened again, the keys start on the choice now made.
+  ASSERT_NE(openSheet(), nullptr);
+  EXPECT_EQ(focusedRow(), "Keyboard only");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+  QApplication::processEvents();
+  EXPECT_EQ(preferences_->getString("editor_text_input").value(), std::optional<std::string>("ime"));
 }
 
 TEST_F(SettingsScreenTest, TouchGesturesShowOnlyWithATouchscreenAndStoreTheProfile) {

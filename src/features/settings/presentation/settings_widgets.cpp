@@ -502,7 +502,33 @@ SettingsTile* SettingsSheet::addChoice(const QString& title, bool checked, std::
     dismiss();
   });
   rows_->addWidget(row);
+  choices_ << row;
+  row->installEventFilter(this);
   return row;
+}
+
+bool SettingsSheet::eventFilter(QObject* watched, QEvent* event) {
+  auto* row = event->type() == QEvent::KeyPress ? qobject_cast<SettingsTile*>(watched) : nullptr;
+  const qsizetype at = row ? choices_.indexOf(QPointer<SettingsTile>(row)) : -1;
+  if (at < 0 || isFinished()) return ModalLayer::eventFilter(watched, event);
+  auto* key = static_cast<QKeyEvent*>(event);
+  if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return ModalLayer::eventFilter(watched, event);
+  // Enter is the application's own (EnterKeyActivation): it clicks the focused row.
+  switch (key->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+      const int step = key->key() == Qt::Key_Up ? -1 : 1;
+      for (qsizetype i = at + step; i >= 0 && i < choices_.size(); i += step) {
+        SettingsTile* next = choices_[i];
+        if (!next || !next->isVisibleTo(this) || !next->isEnabled()) continue;
+        next->setFocus(Qt::TabFocusReason);
+        if (auto* scroll = qobject_cast<QScrollArea*>(scroll_)) scroll->ensureWidgetVisible(next, 0, 0);
+        break;
+      }
+      return true;
+    }
+    default: return ModalLayer::eventFilter(watched, event);
+  }
 }
 
 void SettingsSheet::showSheet() {
@@ -514,6 +540,14 @@ void SettingsSheet::showSheet() {
   scroll_->setMinimumHeight(qMin(body_->sizeHint().height(), room > 0 ? room * 9 / 10 - title_->sizeHint().height() - 32
                                                                       : body_->sizeHint().height()));
   open();
+  // The keys start on the row that holds the current choice, so Enter keeps it and the arrows move from it.
+  SettingsTile* start = nullptr;
+  for (SettingsTile* row : choices_) {
+    if (!row || !row->isVisibleTo(this) || !row->isEnabled()) continue;
+    if (!start || row->isChecked()) start = row;
+    if (row->isChecked()) break;
+  }
+  if (start) start->setFocus(Qt::PopupFocusReason);
 }
 
 void followInTabOrder(QWidget* after, QWidget* group) {

@@ -175,7 +175,8 @@ class SettingsSheet : public ModalLayer {
   // Any view: a row, a wrap of swatches. Takes ownership.
   void addContent(QWidget* view);
   // A row that runs `onTap` and closes the sheet; `checked` puts a check at
-  // its end.
+  // its end. The sheet opens with the keys on the checked row (else the
+  // first); Up and Down step between the rows and Enter chooses.
   SettingsTile* addChoice(const QString& title, bool checked, std::function<void()> onTap,
                           const QString& subtitle = {}, const QString& icon = {});
   // A thin line between groups of rows.
@@ -190,7 +191,11 @@ class SettingsSheet : public ModalLayer {
  signals:
   void closed();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  QList<QPointer<SettingsTile>> choices_;
   QVBoxLayout* rows_ = nullptr;
   QLabel* title_ = nullptr;
   QWidget* body_ = nullptr;

@@ -155,6 +155,8 @@ class StatusColumn : public QWidget {
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // No Tab stop of its own that shows nothing: the cards take the focus and it follows them.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->viewport()->setAutoFillBackground(false);
     scroll_->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
     content_ = new QWidget(scroll_);
@@ -183,6 +185,10 @@ class StatusColumn : public QWidget {
       IndexCard* card = cards[i];
       if (card->parentWidget() != content_) card->setParent(content_);
       card->setIndex(static_cast<int>(i));
+      // Read out after the card's name, so a writer on the keys hears where it is and how to move it.
+      card->setAccessibleDescription(QStringLiteral("In %1. Ctrl+Left or Ctrl+Right moves it to another column, "
+                                                    "Ctrl+Up or Ctrl+Down within this one; Enter edits it.")
+                                         .arg(info_.title));
       card->setFixedHeight(kStatusCardHeight);
       cards_->addWidget(card);
       card->show();
@@ -193,6 +199,8 @@ class StatusColumn : public QWidget {
     shown_ = std::move(cards);
     update();
   }
+
+  void reveal(IndexCard* card) { scroll_->ensureWidgetVisible(card, 0, 8); }
 
   // Handle drags: the card follows the pointer, raised, until released.
   void beginReorder(IndexCard* card, const QPoint& globalPos) {
@@ -347,6 +355,7 @@ void SceneStatusBoard::layColumns(bool sideways) {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
     scroll->viewport()->setAutoFillBackground(false);
     row_->setAutoFillBackground(false);
@@ -377,6 +386,11 @@ void SceneStatusBoard::rebuild(const std::vector<binder::DocumentEntity>& docume
     layColumns(!statuses.empty());
   }
 
+  // A card moved by the keys changes column: the focus goes with it.
+  IndexCard* focused = nullptr;
+  for (const auto& [id, card] : cards_) {
+    if (card->hasFocus()) focused = card;
+  }
   const std::vector<std::size_t> placed = placeDocuments(documents, statuses);
   std::vector<std::vector<IndexCard*>> perColumn(columns_.size());
   std::map<std::string, IndexCard*> kept;
@@ -414,6 +428,10 @@ void SceneStatusBoard::rebuild(const std::vector<binder::DocumentEntity>& docume
         if (auto* column = statusColumnOf(card))
           column->endReorder(at);
       };
+      card->onFocusStep = [this, card](int rows, int columns) { stepFocus(card, rows, columns); };
+      card->onMoveToColumn = [this, card](int step) { moveToColumn(card, step); };
+      card->onMoveInColumn = [this, card](int step) { moveInColumn(card, step); };
+      card->onKeyFocus = [this, card] { reveal(card); };
     }
     card->setSelected(selectedId == document.id);
     kept.emplace(document.id, card);
@@ -426,6 +444,67 @@ void SceneStatusBoard::rebuild(const std::vector<binder::DocumentEntity>& docume
   }
   cards_ = std::move(kept);
   for (std::size_t c = 0; c < columns_.size(); ++c) columns_[c]->setCards(std::move(perColumn[c]));
+  if (focused && !focused->hasFocus() && card(focused->data().id) == focused) focused->setFocus(Qt::OtherFocusReason);
+}
+
+int SceneStatusBoard::columnIndexOf(const IndexCard* card) const {
+  for (std::size_t c = 0; c < columns_.size(); ++c) {
+    const auto& cards = columns_[c]->cards();
+    if (std::find(cards.begin(), cards.end(), card) != cards.end()) return static_cast<int>(c);
+  }
+  return -1;
+}
+
+void SceneStatusBoard::stepFocus(IndexCard* card, int rowStep, int columnStep) {
+  const int column = columnIndexOf(card);
+  if (column < 0) return;
+  const int row = card->index().value_or(0);
+  if (rowStep != 0) {
+    const auto& cards = columns_[column]->cards();
+    const int next = row + rowStep;
+    if (next >= 0 && next < static_cast<int>(cards.size())) cards[next]->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  // The nearest column with cards that way, at the same height or its last card.
+  for (int c = column + columnStep; c >= 0 && c < columnCount(); c += columnStep) {
+    const auto& cards = columns_[c]->cards();
+    if (cards.empty()) continue;
+    cards[std::min<std::size_t>(row, cards.size() - 1)]->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+}
+
+void SceneStatusBoard::moveToColumn(IndexCard* card, int columnStep) {
+  const int column = columnIndexOf(card);
+  const int target = column + columnStep;
+  if (column < 0 || target < 0 || target >= columnCount() || !onDrop) return;
+  onDrop(card->data().id, columns_[target]->info().statusValue);
+}
+
+void SceneStatusBoard::moveInColumn(IndexCard* card, int rowStep) {
+  const int column = columnIndexOf(card);
+  if (column < 0 || !onReorder) return;
+  std::vector<std::string> ids = columnCardIds(column);
+  const int row = card->index().value_or(0);
+  const int next = row + rowStep;
+  if (next < 0 || next >= static_cast<int>(ids.size())) return;
+  // Counted before the card is taken out, as a handle drag reports it.
+  if (auto order = reorderedColumnIds(ids, row, rowStep < 0 ? next : next + 1)) onReorder(*order);
+}
+
+void SceneStatusBoard::reveal(IndexCard* card) {
+  // After the layouts have placed a card that just moved.
+  QMetaObject::invokeMethod(
+      this,
+      [this, guard = QPointer<IndexCard>(card)] {
+        if (!guard || !guard->hasFocus()) return;
+        if (auto* column = statusColumnOf(guard)) {
+          column->reveal(guard);
+          if (auto* scroll = qobject_cast<QScrollArea*>(scroller_); scroll && sideways_)
+            scroll->ensureWidgetVisible(column, 16, 0);
+        }
+      },
+      Qt::QueuedConnection);
 }
 
 QString SceneStatusBoard::columnTitle(int column) const { return columns_.at(column)->info().title; }
@@ -740,6 +819,8 @@ void SceneStatusScreen::openLabelPicker(const std::string& documentId) {
   column->addWidget(heading);
   ModalLayer* layer = nullptr;
   std::vector<std::pair<QPushButton*, CardLabel>> choices;
+  const IndexCard* card = board_->card(documentId);
+  const CardLabel current = card ? card->data().label : CardLabel::none;
   for (const CardLabel label : kAllCardLabels) {
     const QColor color = cardLabelColor(label);
     QPixmap dot(40, 40);
@@ -757,6 +838,8 @@ void SceneStatusScreen::openLabelPicker(const std::string& documentId) {
     choice->setFlat(true);
     choice->setMinimumHeight(44);
     choice->setCursor(Qt::PointingHandCursor);
+    // The keys start on the card's own colour.
+    if (label == current) choice->setProperty("initialFocus", true);
     choice->setStyleSheet(QStringLiteral("QPushButton{text-align:left;padding:0 24px;border:none;color:%1;}"
                                          "QPushButton:hover,QPushButton:focus{background:%2;}")
                               .arg(cssColor(theme_.colorScheme.onSurface),

@@ -4,7 +4,7 @@
 // cards in one column per writing status (the project's own statuses, or
 // Draft, Revised and Final). A card dragged to another column changes its
 // document's status, a card dragged by its handle moves within its column,
-// and the label dot colours it. The board has no store of its own: it shows
+// and the label dot colours it; a focused card does the same by the keys. The board has no store of its own: it shows
 // its own binder state holder's documents and writes every change as a
 // binder event; the add and edit dialogs write through the project shell's.
 
@@ -125,6 +125,12 @@ class SceneStatusBoard : public QWidget {
   friend class StatusColumn;
   void startCardDrag(IndexCard* card);
   void layColumns(bool sideways);
+  // The keys of a focused card (see IndexCard).
+  int columnIndexOf(const IndexCard* card) const;
+  void stepFocus(IndexCard* card, int rowStep, int columnStep);
+  void moveToColumn(IndexCard* card, int columnStep);
+  void moveInColumn(IndexCard* card, int rowStep);
+  void reveal(IndexCard* card);
 
   ThemeData theme_;
   std::vector<StatusColumnInfo> columnInfos_;

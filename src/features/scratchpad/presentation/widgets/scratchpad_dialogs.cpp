@@ -105,9 +105,11 @@ QPushButton* ScratchpadDialog::addButton(const QString& text, bool answer, bool 
   button->setCursor(Qt::PointingHandCursor);
   const QColor fg = filled ? theme_.colorScheme.onPrimary : theme_.colorScheme.primary;
   const QColor bg = filled ? theme_.colorScheme.primary : QColor(Qt::transparent);
-  button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 20px; "
-                                       "padding: 10px 16px; font-weight: 600; }")
-                            .arg(rgba(fg), rgba(bg)));
+  // A ring shows which button the keys are on.
+  button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 2px solid transparent; "
+                                       "border-radius: 20px; padding: 8px 14px; font-weight: 600; } "
+                                       "QPushButton:focus { border-color: %3; }")
+                            .arg(rgba(fg), rgba(bg), rgba(theme_.colorScheme.resolved().onSurface)));
   buttonRow_->addWidget(button);
   connect(button, &QPushButton::clicked, this, [this, answer] { answer ? accept() : reject(); });
   return button;
@@ -182,8 +184,10 @@ AutomatePreviewDialog::AutomatePreviewDialog(const std::vector<ParsedBlock>& blo
   }
   list->addStretch(1);
   addButton(QStringLiteral("Cancel"), false, false);
-  addButton(QStringLiteral("Create ") + countedItems(count, "item"), true, true,
-            QStringLiteral("automate_confirm_button"));
+  QPushButton* confirm = addButton(QStringLiteral("Create ") + countedItems(count, "item"), true, true,
+                                   QStringLiteral("automate_confirm_button"));
+  // The keys start on the highlighted button, so Enter creates what the list shows.
+  confirm->setProperty("initialFocus", true);
 }
 
 AutomateResultsDialog::AutomateResultsDialog(const std::vector<AutomateItemResult>& results, const ThemeData& theme,
@@ -224,7 +228,8 @@ AutomateResultsDialog::AutomateResultsDialog(const std::vector<AutomateItemResul
     list->addWidget(row);
   }
   list->addStretch(1);
-  addButton(QStringLiteral("Keep text"), false, false);
+  // The keys start on the choice that changes nothing.
+  addButton(QStringLiteral("Keep text"), false, false)->setProperty("initialFocus", true);
   if (created > 0) addButton(QStringLiteral("Remove created"), true, true, QStringLiteral("automate_remove_text_button"));
 }
 

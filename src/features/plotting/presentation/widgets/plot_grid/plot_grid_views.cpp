@@ -272,8 +272,52 @@ PlotGridHeaderStrip::PlotGridHeaderStrip(const PlotGridModel* model, QScrollBar*
   setObjectName(QStringLiteral("plotGridHeaders"));
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
+  setFocusPolicy(Qt::StrongFocus);
   connect(hover_, &HoverFade::changed, this, qOverload<>(&QWidget::update));
   connect(sideways, &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
+}
+
+int PlotGridHeaderStrip::currentColumn() const { return std::clamp(current_, 0, std::max(0, model_->columns() - 1)); }
+
+void PlotGridHeaderStrip::setCurrent(int column, bool reveal) {
+  current_ = column;
+  current_ = currentColumn();
+  if (current_ < model_->columns()) {
+    const int left = current_ * metrics_.cellWidth;
+    if (reveal && sideways_) {
+      if (left < sideways_->value()) sideways_->setValue(left);
+      else if (left + metrics_.cellWidth > sideways_->value() + width())
+        sideways_->setValue(left + metrics_.cellWidth - width());
+    }
+    setAccessibleName(QString::fromStdString(model_->plotlines[static_cast<std::size_t>(current_)].name));
+    setAccessibleDescription(QStringLiteral("Plotline %1 of %2").arg(current_ + 1).arg(model_->columns()));
+  }
+  update();
+}
+
+void PlotGridHeaderStrip::keyPressEvent(QKeyEvent* event) {
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+  if (model_->columns() == 0 || mods != Qt::NoModifier) return QWidget::keyPressEvent(event);
+  const int column = currentColumn();
+  switch (event->key()) {
+    case Qt::Key_Left: setCurrent(column - 1, true); break;
+    case Qt::Key_Right: setCurrent(column + 1, true); break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space: emit headerTapped(column); break;
+    default: QWidget::keyPressEvent(event); return;
+  }
+  event->accept();
+}
+
+void PlotGridHeaderStrip::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  setCurrent(currentColumn(), false);
+}
+
+void PlotGridHeaderStrip::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  update();
 }
 
 void PlotGridHeaderStrip::setLook(const PlotGridLook& look, const PlotGridMetrics& metrics) {
@@ -301,6 +345,12 @@ void PlotGridHeaderStrip::paintEvent(QPaintEvent*) {
     PlotGridHeader header{QString::fromStdString(line.name), plotlineColor(line), double(metrics_.cellWidth),
                           double(metrics_.headerHeight)};
     header.paint(painter, x, 0, look_, hover_->amount(column));
+    if (hasFocus() && column == currentColumn()) {
+      // Where the keys act.
+      painter.setPen(QPen(look_.primary, 2));
+      painter.setBrush(Qt::NoBrush);
+      painter.drawRect(QRectF(x + 1, 1, metrics_.cellWidth - 3, metrics_.headerHeight - 3));
+    }
   }
 }
 
@@ -314,6 +364,7 @@ void PlotGridHeaderStrip::leaveEvent(QEvent*) { hover_->hover(-1); }
 
 void PlotGridHeaderStrip::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) pressed_ = columnAt(event->position().toPoint());
+  if (pressed_ >= 0) current_ = pressed_;
 }
 
 void PlotGridHeaderStrip::mouseReleaseEvent(QMouseEvent* event) {
@@ -342,6 +393,69 @@ PlotGridSceneColumn::PlotGridSceneColumn(const PlotGridModel* model, QWidget* pa
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   viewport()->setMouseTracking(true);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  setFocusPolicy(Qt::StrongFocus);
+}
+
+int PlotGridSceneColumn::currentRow() const { return std::clamp(current_, 0, std::max(0, model_->rows() - 1)); }
+
+void PlotGridSceneColumn::setCurrent(int row, bool reveal) {
+  current_ = row;
+  current_ = currentRow();
+  if (current_ < model_->rows()) {
+    QScrollBar* down = verticalScrollBar();
+    const int top = current_ * metrics_.cellHeight;
+    if (reveal && top < down->value()) down->setValue(top);
+    else if (reveal && top + metrics_.cellHeight > down->value() + viewport()->height())
+      down->setValue(top + metrics_.cellHeight - viewport()->height());
+    setAccessibleName(QString::fromStdString(model_->scenes[static_cast<std::size_t>(current_)].title));
+    setAccessibleDescription(QStringLiteral("Scene %1 of %2").arg(current_ + 1).arg(model_->rows()));
+  }
+  viewport()->update();
+}
+
+void PlotGridSceneColumn::keyPressEvent(QKeyEvent* event) {
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+  if (model_->rows() == 0 || (mods != Qt::NoModifier && mods != Qt::ControlModifier)) {
+    return QAbstractScrollArea::keyPressEvent(event);
+  }
+  const int row = currentRow();
+  const bool ctrl = mods == Qt::ControlModifier;
+  switch (event->key()) {
+    case Qt::Key_Up:
+      if (ctrl && row > 0) {
+        current_ = row - 1;  // the scene goes up and the keys stay on it
+        emit rowMoved(row, row - 1);
+      } else if (!ctrl) {
+        setCurrent(row - 1, true);
+      }
+      break;
+    case Qt::Key_Down:
+      if (ctrl && row + 1 < model_->rows()) {
+        current_ = row + 1;
+        emit rowMoved(row, row + 2);
+      } else if (!ctrl) {
+        setCurrent(row + 1, true);
+      }
+      break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+      if (ctrl) return QAbstractScrollArea::keyPressEvent(event);
+      emit titleTapped(row);
+      break;
+    default: QAbstractScrollArea::keyPressEvent(event); return;
+  }
+  event->accept();
+}
+
+void PlotGridSceneColumn::focusInEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusInEvent(event);
+  setCurrent(currentRow(), false);
+}
+
+void PlotGridSceneColumn::focusOutEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusOutEvent(event);
+  viewport()->update();
 }
 
 void PlotGridSceneColumn::setLook(const PlotGridLook& look, const PlotGridMetrics& metrics) {
@@ -419,6 +533,12 @@ void PlotGridSceneColumn::paintEvent(QPaintEvent* event) {
     }
     painter.drawText(title, Qt::AlignVCenter | Qt::AlignLeft, shown);
     paintCellBorders(painter, box, look_.divider);
+    if (hasFocus() && row == currentRow()) {
+      // Where the keys act.
+      painter.setPen(QPen(look_.primary, 2));
+      painter.setBrush(Qt::NoBrush);
+      painter.drawRect(box.adjusted(1, 1, -2, -2));
+    }
   }
   if (dragging_ && dropGap_ >= 0) {
     painter.fillRect(QRectF(0, dropGap_ * metrics_.cellHeight - sy - 1, metrics_.titleWidth, 3), look_.primary);
@@ -429,6 +549,7 @@ void PlotGridSceneColumn::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   const QPoint p = event->position().toPoint();
   pressedRow_ = rowAt(p);
+  if (pressedRow_ >= 0) current_ = pressedRow_;
   onHandle_ = pressedRow_ >= 0 && p.x() < PlotGridMetrics::handleWidth;
   dragY_ = p.y();
 }

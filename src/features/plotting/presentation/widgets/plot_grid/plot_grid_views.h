@@ -115,12 +115,17 @@ class PlotGridHeaderStrip : public QWidget {
 
   void setLook(const PlotGridLook& look, const PlotGridMetrics& metrics);
   int columnAt(const QPoint& point) const;
+  // The header the keys act on: moved by Left and Right, opened by Enter or Space.
+  int currentColumn() const;
 
  signals:
   void headerTapped(int column);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -128,12 +133,15 @@ class PlotGridHeaderStrip : public QWidget {
   void wheelEvent(QWheelEvent* event) override;
 
  private:
+  void setCurrent(int column, bool reveal);
+
   const PlotGridModel* model_;
   QPointer<QScrollBar> sideways_;
   PlotGridLook look_;
   PlotGridMetrics metrics_;
   HoverFade* hover_ = nullptr;
   int pressed_ = -1;
+  int current_ = 0;
 };
 
 class PlotGridSceneColumn : public QAbstractScrollArea {
@@ -149,6 +157,9 @@ class PlotGridSceneColumn : public QAbstractScrollArea {
   int rowAt(const QPoint& viewportPoint) const;
   // While a row is dragged: the gap it would drop into (0..rows), else -1.
   int dropGap() const { return dragging_ ? dropGap_ : -1; }
+  // The title the keys act on: moved by Up and Down, opened by Enter or
+  // Space, moved in the order by Ctrl with Up or Down.
+  int currentRow() const;
 
  signals:
   void titleTapped(int row);
@@ -159,12 +170,16 @@ class PlotGridSceneColumn : public QAbstractScrollArea {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   int gapAt(int viewportY) const;
+  void setCurrent(int row, bool reveal);
 
   const PlotGridModel* model_;
   PlotGridLook look_;
@@ -174,6 +189,7 @@ class PlotGridSceneColumn : public QAbstractScrollArea {
   bool dragging_ = false;
   int dropGap_ = -1;
   int dragY_ = 0;
+  int current_ = 0;
 };
 
 }  // namespace tellwick::plotting

@@ -187,6 +187,9 @@ PlotGridWidget::PlotGridWidget(std::string projectId, const ThemeData& theme, Pl
   grid->setRowStretch(1, 1);
   grid->setColumnStretch(1, 1);
   pages_->addWidget(gridPage_);
+  // Tab in reading order: the plotlines, the scenes, then the cells.
+  QWidget::setTabOrder(headers_, column_);
+  QWidget::setTabOrder(column_, body_);
 
   keepInStep(body_->verticalScrollBar(), column_->verticalScrollBar());
   keepInStep(column_->verticalScrollBar(), body_->verticalScrollBar());

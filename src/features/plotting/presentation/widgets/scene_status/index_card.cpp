@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -211,7 +212,8 @@ class IndexCard::Handle : public QWidget {
 class IndexCard::LabelDot : public QAbstractButton {
  public:
   LabelDot(IndexCard* card, const ThemeData& theme)
-      : QAbstractButton(card), card_(card), muted_(withOpacity(theme.colorScheme.outline, 0.35)) {
+      : QAbstractButton(card), card_(card), muted_(withOpacity(theme.colorScheme.outline, 0.35)),
+        focusRing_(theme.colorScheme.onSurface) {
     setObjectName(QStringLiteral("label-indicator"));
     setAccessibleName(QStringLiteral("Set Label Color"));
     setFixedSize(kCardLabelDotSize + 4, kCardLabelDotSize + 4);
@@ -226,11 +228,17 @@ class IndexCard::LabelDot : public QAbstractButton {
     painter.setPen(Qt::NoPen);
     painter.setBrush(color.isValid() ? color : muted_);
     painter.drawEllipse(QRectF(2, 2, kCardLabelDotSize, kCardLabelDotSize));
+    if (hasFocus()) {
+      painter.setPen(QPen(focusRing_, 2));
+      painter.setBrush(Qt::NoBrush);
+      painter.drawEllipse(QRectF(1, 1, kCardLabelDotSize + 2, kCardLabelDotSize + 2));
+    }
   }
 
  private:
   IndexCard* card_;
   QColor muted_;
+  QColor focusRing_;
 };
 
 IndexCard::IndexCard(IndexCardData data, const ThemeData& theme, bool showsHandle, std::optional<int> index,
@@ -239,6 +247,8 @@ IndexCard::IndexCard(IndexCardData data, const ThemeData& theme, bool showsHandl
   theme_.colorScheme = theme_.colorScheme.resolved();  // the roles a look leaves unset take their fallbacks
   setObjectName(QStringLiteral("index-card"));
   setAttribute(Qt::WA_OpaquePaintEvent, false);
+  // A writer on the keys reaches the card by Tab and acts on it as the pointer does.
+  setFocusPolicy(Qt::StrongFocus);
   labelDot_ = new LabelDot(this, theme_);
   connect(labelDot_, &QAbstractButton::clicked, this, [this] {
     if (onLabelTap) onLabelTap();
@@ -335,6 +345,13 @@ void IndexCard::paintEvent(QPaintEvent*) {
   painter.setBrush(Qt::NoBrush);
   painter.setPen(selected_ ? QPen(s.primary, 2) : QPen(withOpacity(s.outline, 0.35), 1));
   painter.drawPath(shape);
+  if (hasFocus()) {
+    // The focus ring: a second line inside the border, so it reads apart from the selection.
+    QPainterPath ring;
+    ring.addRoundedRect(card.adjusted(3.5, 3.5, -3.5, -3.5), kCardRadius - 3, kCardRadius - 3);
+    painter.setPen(QPen(s.primary, 2));
+    painter.drawPath(ring);
+  }
 
   const qreal left = card.left() + kCardPadding;
   const qreal right = card.right() - kCardPadding - (showsHandle_ ? kCardHandleSize : 0);
@@ -414,6 +431,47 @@ void IndexCard::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !pressAt_) return;
   pressAt_.reset();
   if (rect().contains(event->position().toPoint()) && onTap) onTap();
+}
+
+void IndexCard::keyPressEvent(QKeyEvent* event) {
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+  const auto call = [](const auto& action, auto... args) {
+    if (action) action(args...);
+  };
+  if (mods == Qt::NoModifier) {
+    switch (event->key()) {
+      case Qt::Key_Space: call(onTap); return;
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_F2: call(onDoubleTap); return;
+      case Qt::Key_Up: call(onFocusStep, -1, 0); return;
+      case Qt::Key_Down: call(onFocusStep, 1, 0); return;
+      case Qt::Key_Left: call(onFocusStep, 0, -1); return;
+      case Qt::Key_Right: call(onFocusStep, 0, 1); return;
+      default: break;
+    }
+  } else if (mods == Qt::ControlModifier) {
+    switch (event->key()) {
+      case Qt::Key_Left: call(onMoveToColumn, -1); return;
+      case Qt::Key_Right: call(onMoveToColumn, 1); return;
+      case Qt::Key_Up: call(onMoveInColumn, -1); return;
+      case Qt::Key_Down: call(onMoveInColumn, 1); return;
+      default: break;
+    }
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void IndexCard::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  update();
+  // A click's focus never scrolls: the card is under the pointer already.
+  if (event->reason() != Qt::MouseFocusReason && onKeyFocus) onKeyFocus();
+}
+
+void IndexCard::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  update();
 }
 
 void IndexCard::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -3,7 +3,7 @@
 // One index card of the scene status board: what it shows of a binder
 // document (`IndexCardData`), its status badge and colour label, and the
 // card view, which paints itself and reports taps, double taps, label taps,
-// drags to other columns and drags of its handle.
+// drags to other columns and drags of its handle, and their keys.
 
 #include <QColor>
 #include <QPointer>
@@ -96,6 +96,14 @@ class IndexCard : public QWidget {
   std::function<void(const QPoint& globalPos)> onReorderStart;
   std::function<void(const QPoint& globalPos)> onReorderMove;
   std::function<void(const QPoint& globalPos)> onReorderEnd;
+  // The keys of a focused card: the arrows step the focus to a neighbour
+  // card, Ctrl with Left or Right moves the card to the next column, Ctrl
+  // with Up or Down moves it within its column.
+  std::function<void(int rowStep, int columnStep)> onFocusStep;
+  std::function<void(int columnStep)> onMoveToColumn;
+  std::function<void(int rowStep)> onMoveInColumn;
+  // Focus came by the keys, not by a click: the card wants to be in view.
+  std::function<void()> onKeyFocus;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -104,6 +112,9 @@ class IndexCard : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   class Handle;
