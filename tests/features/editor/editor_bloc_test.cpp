@@ -479,6 +479,21 @@ TEST_F(EditorBlocTest, ADeletedRowEndsThePane) {
   EXPECT_EQ(bloc->state(), EditorState(EditorError{"Document was deleted", QStringLiteral("Document no longer exists")}));
 }
 
+// Moved to the trash: the pane lets go of it, and what was typed goes with it, to come back on restore.
+TEST_F(EditorBlocTest, ATrashedRowIsLetGoOfWithItsEdits) {
+  open();
+  bloc->add(UpdateContentEvent(paragraphs({"typed just before"})));
+  ASSERT_TRUE(loaded().hasUnsavedChanges);
+  ASSERT_TRUE(ops().softDeleteDocument("d1").ok());
+  settle();
+  EXPECT_EQ(bloc->state(), EditorState(EditorInitial{}));
+  EXPECT_EQ(row().content, paragraphs({"typed just before"}));
+  // Typing that still reaches the holder goes nowhere near the trashed row.
+  bloc->add(UpdateContentEvent(paragraphs({"after"})));
+  timers->advance(3000);
+  EXPECT_EQ(row().content, paragraphs({"typed just before"}));
+}
+
 TEST_F(EditorBlocTest, AFailedSaveKeepsTheTextAndRetriesByItself) {
   open();
   refuseDocumentWrites();

@@ -21,6 +21,7 @@
 #include "brava_editor/default_editor/text_commands.h"
 #include "core/database/operations/document_operations.h"
 #include "core/database/table_test_support.h"
+#include "core/router/navigation_memory.h"
 #include "core/sync/sync_audit_log.h"
 #include "core/sync/sync_notification_cubit.h"
 #include "core/sync/worldbuilding_sync_service.h"
@@ -249,6 +250,29 @@ TEST_F(EditorScreenTest, NoDocumentAndErrorViews) {
   screen->changeRoute("p1", std::nullopt, std::nullopt);
   settle();
   EXPECT_EQ(screen->editorAreaView(), "noDocument");
+}
+
+// The open document moved to the trash leaves the editor: the screen shows no
+// document, what was typed is stored with it, and it opens again once restored.
+TEST_F(EditorScreenTest, TheOpenDocumentMovedToTheTrashLeavesTheEditor) {
+  NavigationMemory::save("p1", QString::fromLatin1(NavigationMemory::editor), "d1");
+  open(QStringLiteral("d1"));
+  ASSERT_TRUE(loaded());
+  type(" four");
+  ASSERT_TRUE(database::DocumentOperations(db()).softDeleteDocument("d1").ok());
+  settle();
+  EXPECT_EQ(screen->editorAreaView(), "noDocument");
+  EXPECT_TRUE(std::holds_alternative<editing::EditorInitial>(screen->editorBloc().state()));
+  EXPECT_EQ(visited, QStringList{"/app/project/p1/editor"});
+  EXPECT_FALSE(NavigationMemory::get("p1", QString::fromLatin1(NavigationMemory::editor)))
+      << "the project's editor route does not reopen it";
+  EXPECT_NE(storedContent("d1").find("one two three four"), std::string::npos);
+
+  ASSERT_TRUE(database::DocumentOperations(db()).restoreDocument("d1").ok());
+  screen->changeRoute("p1", QStringLiteral("d1"), std::nullopt);
+  settle();
+  ASSERT_TRUE(loaded());
+  EXPECT_EQ(screen->editorView()->getPlainText(), "one two three four");
 }
 
 TEST_F(EditorScreenTest, SwitchingDocumentsWritesTheFirstBeforeTheSecondOpens) {

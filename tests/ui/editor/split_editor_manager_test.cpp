@@ -207,6 +207,18 @@ TEST_F(SplitEditorManagerTest, TheSecondaryPaneFollowsItsRow) {
   EXPECT_FALSE(manager->state().title);
 }
 
+// Moved to the trash: like a deleted one, it stays to be read and takes no more typing.
+TEST_F(SplitEditorManagerTest, ATrashedSecondaryDocumentIsReadOnly) {
+  open();
+  ASSERT_TRUE(manager->loadSecondaryDocument("s2"));
+  settle();
+  ASSERT_EQ(manager->contentKind(), "editable");
+  ASSERT_TRUE(database::DocumentOperations(db()).softDeleteDocument("s2").ok());
+  settle();
+  EXPECT_EQ(manager->contentKind(), "readOnly");
+  EXPECT_EQ(manager->headerTitle()->text(), "The Docks");
+}
+
 TEST_F(SplitEditorManagerTest, ResearchFilesOnlyFromTheResearchFolder) {
   const QString image = researchFile("pier.png", [] {
     QImage pixels(4, 4, QImage::Format_RGB32);

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -157,6 +158,28 @@ TEST_F(SnapshotDialogsTest, ALongNameLeavesTheButtonsBesideItInView) {
   laidOut();
   for (QWidget* control : std::initializer_list<QWidget*>{diff->targetChoice(), diff->nextButton(), diff->restoreButton()}) {
     EXPECT_TRUE(inside(diff, control)) << control->accessibleName().toStdString();
+  }
+}
+
+// A paragraph is one line of the comparison: a long one wraps in the dialog, whole, with no sideways scrolling.
+TEST_F(SnapshotDialogsTest, ALongParagraphWrapsInTheComparison) {
+  QString paragraph;
+  while (paragraph.size() < 900) paragraph += QStringLiteral("The tide came in over the salt flats and the gulls went quiet. ");
+  paragraph = paragraph.trimmed();
+  ASSERT_TRUE(repository->createSnapshot(linesDocument({"short", paragraph}), "d1", "Before", false).ok());
+  SnapshotDialog* dialog = open(linesDocument({"short"}));
+  ASSERT_NE(dialog, nullptr);
+  QPointer<SnapshotDiffDialog> diff = dialog->compare(0);
+  ASSERT_TRUE(diff);
+  for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  EXPECT_EQ(diff->shownRows(), (QStringList{" short", "-" + paragraph}));
+  auto* scroll = diff->findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << "nothing to scroll sideways for";
+  for (QLabel* label : scroll->widget()->findChildren<QLabel*>()) {
+    if (!label->property("diffRow").toString().startsWith('-')) continue;
+    EXPECT_LE(QRect(label->mapTo(scroll->viewport(), QPoint(0, 0)), label->size()).right(), scroll->viewport()->width());
+    EXPECT_GT(label->height(), 3 * label->fontMetrics().height()) << "the paragraph takes several lines";
   }
 }
 

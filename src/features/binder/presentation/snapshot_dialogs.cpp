@@ -420,6 +420,8 @@ void SnapshotDiffDialog::rebuild() {
       auto* label = new QLabel(row.isHiddenNote ? QStringLiteral("⋯  ") + row.text : row.prefix() + QStringLiteral("  ") + row.text,
                                body_);
       label->setTextFormat(Qt::PlainText);
+      // A paragraph is one line of the comparison: it wraps to the dialog's width.
+      label->setWordWrap(true);
       label->setProperty("diffRow", row.isHiddenNote ? row.text : row.prefix() + row.text);
       if (!row.isHiddenNote) label->setFont(mono);
       QString style = QStringLiteral("padding: 1px 8px;");

@@ -227,6 +227,12 @@ void EditorBloc::load(const LoadDocumentEvent& event, Out& out) {
                      if (isClosed()) return;
                      if (!entry) {
                        onWatchedRow(std::nullopt);
+                     } else if (entry->isDeleted) {
+                       // Moved to the trash: the pane lets go of it, its edits stored with it.
+                       RemoteSyncUpdateEvent trashed;
+                       trashed.trashed = true;
+                       trashed.documentId = entry->id;
+                       add(std::move(trashed));
                      } else {
                        onWatchedRow(binder::DocumentEntity::fromEntry(*entry));
                      }
@@ -277,6 +283,10 @@ void EditorBloc::outsideChange(const RemoteSyncUpdateEvent& event, Out& out) {
     return;
   }
   if (!loaded() || loaded()->document.id != event.documentId) return;
+  if (event.trashed) {
+    clear(out);
+    return;
+  }
   // Weighed against the newest text: the view's last keystrokes are unsaved edits too.
   takeLiveContent(out);
   EditorLoaded s = *loaded();

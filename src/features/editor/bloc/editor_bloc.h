@@ -6,7 +6,8 @@
 // the first unsaved one, writes title and synopsis 1500 ms after their last
 // change and metadata and target at once, keeps the pane's options (stored
 // as preferences where they outlive the pane) and follows the stored row, so
-// a change made elsewhere reloads the document or is reported as a conflict.
+// a change made elsewhere reloads the document or is reported as a conflict;
+// a document moved to the trash is let go of (cleared) with its edits stored.
 //
 // The database layer is synchronous, so every handler finishes its write
 // before the next event: a save sent before a load or a clear is done when

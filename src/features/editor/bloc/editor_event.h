@@ -111,6 +111,7 @@ struct ZeroSelectionCountsEvent : EditorEvent {};
 // The watched row as stored, when it differs from what the holder shows, or its deletion.
 struct RemoteSyncUpdateEvent : EditorEvent {
   bool deleted = false;  // the row is gone
+  bool trashed = false;  // the row was moved to the trash
   std::string documentId;
   std::string content;
   DateTime updatedAt;

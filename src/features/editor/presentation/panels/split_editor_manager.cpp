@@ -255,8 +255,8 @@ void SplitEditorManager::startWatching(const QString& documentId) {
 }
 
 void SplitEditorManager::onRow(const std::optional<database::DocumentEntry>& row) {
-  if (!row) {
-    // Gone: the last content stays, read-only, and is no longer watched.
+  if (!row || row->isDeleted) {
+    // Gone or in the trash: the last content stays, read-only, and is no longer watched.
     watch_.cancel();
     disposeSecondaryBloc({});
     state_.loading = false;

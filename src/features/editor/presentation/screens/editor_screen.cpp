@@ -44,6 +44,7 @@
 #include <QWindowStateChangeEvent>
 
 #include "core/router/app_router.h"
+#include "core/router/navigation_memory.h"
 #include "core/theme/current_theme.h"
 #include "core/utils/app_snack_bar.h"
 #include "core/errors/error_sanitizer.h"
@@ -512,6 +513,12 @@ void EditorScreen::onSyncConflict(const editing::EditorState& previous, const ed
 }
 
 void EditorScreen::onEditorState(const editing::EditorState& state) {
+  // Only the holder itself clears a document the route still names: it went to the trash.
+  if (const auto* was = std::get_if<editing::EditorLoaded>(&previousState_);
+      was && documentId_ && was->document.id == documentId_->toStdString() &&
+      std::holds_alternative<editing::EditorInitial>(state)) {
+    leaveTrashedDocument(was->document.id);
+  }
   onSyncConflict(previousState_, state);
   previousState_ = state;
   if (const auto* loaded = std::get_if<editing::EditorLoaded>(&state)) onLoaded(*loaded);
@@ -802,6 +809,19 @@ void EditorScreen::changeRoute(const QString& projectId, const std::optional<QSt
   // The kept side panels that follow the open document (bookmarks, cross references) take the new one.
   refreshPanels();
   warnOfLeftUnsavedEdits();
+}
+
+void EditorScreen::leaveTrashedDocument(const std::string& documentId) {
+  std::weak_ptr<const int> alive = alive_;
+  QTimer::singleShot(0, this, [this, alive, documentId] {
+    if (alive.expired() || !documentId_ || documentId_->toStdString() != documentId) return;
+    const QString id = QString::fromStdString(documentId);
+    const QString section = QString::fromLatin1(NavigationMemory::editor);
+    // The project's editor route would otherwise reopen it.
+    if (NavigationMemory::get(projectId_, section) == id) NavigationMemory::clear(projectId_, section);
+    changeRoute(projectId_, std::nullopt, std::nullopt);
+    goTo(QStringLiteral("/app/project/") + encodePathSegment(projectId_) + QStringLiteral("/editor"));
+  });
 }
 
 void EditorScreen::warnOfLeftUnsavedEdits() {

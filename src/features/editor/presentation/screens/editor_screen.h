@@ -185,6 +185,9 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   void openDocument(const QString& documentId);
   // The warning for edits the holder could not write when it let go of their document.
   void warnOfLeftUnsavedEdits();
+  // The open document went to the trash (the holder let go of it, its edits stored):
+  // the screen shows no document, as when the writer closes one.
+  void leaveTrashedDocument(const std::string& documentId);
   void goTo(const QString& location);
   void log(const QString& message) const;
   void saveMain();
