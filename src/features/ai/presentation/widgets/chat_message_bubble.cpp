@@ -103,42 +103,73 @@ class BubbleText : public QLabel {
 
  private:
   void placeBreaks() {
+    measureWords();
     const int room = contentsRect().width();
-    const QFontMetrics metrics(font());
-    QString shown;
-    shown.reserve(plain_.size());
+    std::vector<const Word*> tooWide;
+    for (const Word& word : words_) {
+      if (room > 0 && word.width > room) tooWide.push_back(&word);
+    }
     inserted_.clear();
+    if (tooWide.empty()) {
+      if (text() != plain_) setText(plain_);
+      return;
+    }
+    QString shown;
+    shown.reserve(plain_.size() * 2);
+    inserted_.reserve(plain_.size() * 2);
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, plain_);
     qsizetype i = 0;
-    while (i < plain_.size()) {
-      qsizetype end = i;
-      while (end < plain_.size() && !plain_.at(end).isSpace()) ++end;
-      if (end == i) {
+    auto copyUpTo = [&](qsizetype end) {
+      for (; i < end; ++i) {
         shown += plain_.at(i);
         inserted_.push_back(false);
-        ++i;
-        continue;
       }
-      const bool tooWide = room > 0 && metrics.horizontalAdvance(plain_.mid(i, end - i)) > room;
-      graphemes.setPosition(i);
-      while (i < end) {
+    };
+    for (const Word* word : tooWide) {
+      copyUpTo(word->start);
+      graphemes.setPosition(word->start);
+      while (i < word->end) {
         qsizetype next = graphemes.toNextBoundary();
-        if (next < 0 || next > end) next = end;
-        for (; i < next; ++i) {
-          shown += plain_.at(i);
-          inserted_.push_back(false);
-        }
-        if (tooWide && i < end) {
+        if (next < 0 || next > word->end) next = word->end;
+        copyUpTo(next);
+        if (i < word->end) {
           shown += QChar(0x200B);
           inserted_.push_back(true);
         }
       }
     }
+    copyUpTo(plain_.size());
     if (text() != shown) setText(shown);
+  }
+
+  // The width of each word, measured again only from the last word on when
+  // a streamed reply grew at its end.
+  void measureWords() {
+    qsizetype from = 0;
+    if (wordsFont_ != font() || !plain_.startsWith(wordsOf_)) {
+      words_.clear();
+    } else if (!words_.empty()) {
+      from = words_.back().start;
+      words_.pop_back();
+    }
+    const QFontMetrics metrics(font());
+    for (qsizetype i = from; i < plain_.size();) {
+      if (plain_.at(i).isSpace()) {
+        ++i;
+        continue;
+      }
+      qsizetype end = i;
+      while (end < plain_.size() && !plain_.at(end).isSpace()) ++end;
+      words_.push_back({i, end, metrics.horizontalAdvance(plain_.mid(i, end - i))});
+      i = end;
+    }
+    wordsOf_ = plain_;
+    wordsFont_ = font();
   }
 
   QString selectedPlainText() const {
     const qsizetype from = selectionStart();
+    if (inserted_.empty()) return text().mid(from, selectedText().size());
     const qsizetype to = std::min<qsizetype>(from + selectedText().size(), inserted_.size());
     QString result;
     for (qsizetype i = std::max<qsizetype>(from, 0); i < to; ++i) {
@@ -168,8 +199,16 @@ class BubbleText : public QLabel {
     return std::max(widestBefore_, metrics.horizontalAdvance(current.mid(start)));
   }
 
+  struct Word {
+    qsizetype start;
+    qsizetype end;
+    int width;
+  };
   QString plain_;
-  std::vector<bool> inserted_;  // per character shown: a break placed here
+  std::vector<Word> words_;
+  QString wordsOf_;
+  QFont wordsFont_;
+  std::vector<bool> inserted_;  // per character shown, when any break is placed: a break here
   mutable QString measured_;
   mutable QFont measuredFont_;
   mutable qsizetype lastLineStart_ = 0;
