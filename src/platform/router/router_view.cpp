@@ -44,6 +44,11 @@ RouterView::RouterView(Router& router, QWidget* parent)
   sync();
 }
 
+void RouterView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (landed_) focusLandedPage();
+}
+
 RouterView::~RouterView() {
   if (router_) router_->setLeaveCheck({});
 }
@@ -86,12 +91,16 @@ void RouterView::focusLandedPage() {
   // A new page takes the keyboard at its own first control, never at the
   // window's first button (where the hidden page's focus would fall).
   QWidget* page = landed_;
+  // A page built before the view is on screen (the first one, at start-up)
+  // waits for the view's show.
+  if (page && !isVisible()) return;
   landed_.clear();
   if (!page || !page->isVisible()) return;
   QWidget* focus = page->window()->focusWidget();
   if (focus && page->isAncestorOf(focus) && focus->isVisible()) return;
-  // A layer over the pages (a dialog, a switcher) keeps its focus.
-  if (focus && focus->isVisible() && !isAncestorOf(focus)) return;
+  // A layer over the pages (a dialog, a switcher) keeps its focus; the bare
+  // window holding it, as it does at start-up, is no layer.
+  if (focus && focus != page->window() && focus->isVisible() && !isAncestorOf(focus)) return;
   for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
     if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() &&
         !w->focusProxy()) {

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -523,6 +524,34 @@ TEST_F(RouterTest, ANewPageFocusesItsOwnFirstControl) {
     ASSERT_NE(QApplication::focusWidget(), nullptr) << step.go;
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(step.focused)) << step.go;
   }
+}
+
+// At start-up the first page is built before its window shows it, and the
+// window holds the keyboard itself: the page takes it once shown, so what the
+// writer types first reaches the page and is not lost to the bare window.
+TEST_F(RouterTest, TheFirstPageTakesTheKeyboardOnceItsWindowShowsIt) {
+  auto buttons = [](const RouterState& state) {
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    for (const QString& name : {state.name + QStringLiteral("-first"), state.name + QStringLiteral("-second")}) {
+      auto* button = new QPushButton(name, page);
+      button->setObjectName(name);
+      button->setFocusPolicy(Qt::StrongFocus);
+      column->addWidget(button);
+    }
+    return page;
+  };
+  Router router(RouterConfig{.routes = {Route{.path = "/home", .name = "home", .builder = buttons}},
+                             .initialLocation = "/home"});
+  QMainWindow window;
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  window.setFocus();
+  window.setCentralWidget(new RouterView(router));
+  QApplication::processEvents();
+  ASSERT_NE(QApplication::focusWidget(), nullptr);
+  EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("home-first"));
 }
 
 class RouterShellTest : public RouterTest {

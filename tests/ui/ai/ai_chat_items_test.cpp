@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -90,6 +92,32 @@ TEST_F(ChatItemsTest, AStreamedBubbleIsAsWideAsOneMadeWithItsWholeText) {
     QApplication::processEvents();
     EXPECT_EQ(streamed.sizeHint().width(), whole.sizeHint().width());
   }
+}
+
+// A long address streaming in wraps the same as when it arrives whole, and its
+// selection copies without the breaks the wrapping placed in it.
+TEST_F(ChatItemsTest, AStreamedAddressWrapsAsOneMadeWholeAndCopiesWhole) {
+  const QString address = QStringLiteral("https://example.test/") + QString(200, u'z');
+  ChatMessageBubble streamed(ChatRole::assistant, QString(), true, std::nullopt, std::nullopt);
+  streamed.resize(300, 400);
+  streamed.show();
+  for (const QString& text : {QStringLiteral("See https"), QStringLiteral("See ") + address.left(60),
+                              QStringLiteral("See ") + address, QStringLiteral("See ") + address + QStringLiteral(" ok")}) {
+    SCOPED_TRACE(text.toStdString());
+    streamed.setContent(text);
+    ChatMessageBubble whole(ChatRole::assistant, text, true, std::nullopt, std::nullopt);
+    whole.resize(300, 400);
+    whole.show();
+    QApplication::processEvents();
+    EXPECT_EQ(streamed.contentLabel()->text(), whole.contentLabel()->text());
+    EXPECT_EQ(streamed.shownText(), text);
+  }
+  QLabel* label = streamed.contentLabel();
+  EXPECT_GT(label->text().size(), streamed.shownText().size()) << "the address got places to break";
+  label->setSelection(4, static_cast<int>(label->text().size()) - 7);
+  QGuiApplication::clipboard()->clear();
+  QTest::keySequence(label, QKeySequence::Copy);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), address);
 }
 
 TEST_F(ChatItemsTest, AnEmptyFinishedMessageShowsNoPlaceholder) {

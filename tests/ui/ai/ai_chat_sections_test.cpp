@@ -249,6 +249,17 @@ TEST_F(ChatSectionsTest, AWordWiderThanThePanelKeepsEveryMessageInView) {
     const QRect shown(bubble->mapTo(viewport, QPoint(0, 0)), bubble->size());
     EXPECT_LE(shown.right(), viewport->width());
     EXPECT_EQ(bubble->shownText().toStdString(), state.messages[i].content) << "the text itself stays whole";
+    // The word wraps inside the bubble rather than running on past its edge.
+    QLabel* text = bubble->contentLabel();
+    const QFontMetrics metrics(text->font());
+    const int lines = metrics.horizontalAdvance(bubble->shownText()) / std::max(text->contentsRect().width(), 1);
+    EXPECT_GE(text->height(), lines * metrics.lineSpacing());
+    EXPECT_GE(text->heightForWidth(text->width()), lines * metrics.lineSpacing());
+    // Copied by keyboard, it comes out as the message holds it.
+    text->setSelection(0, static_cast<int>(text->text().size()));
+    QGuiApplication::clipboard()->clear();
+    QTest::keySequence(text, QKeySequence::Copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), state.messages[i].content);
   }
 }
 

@@ -1,7 +1,14 @@
 #include "features/ai/presentation/widgets/chat_message_bubble.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QTextBoundaryFinder>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -31,24 +38,151 @@ QString qs(const std::string& text) { return QString::fromStdString(text); }
 class BubbleText : public QLabel {
  public:
   using QLabel::QLabel;
+
+  // A word wider than the label (a pasted address) gets a zero-width break
+  // after each of its characters, since the label only wraps between words;
+  // copying gives the text without them.
+  void setShownText(const QString& text) {
+    plain_ = text;
+    placeBreaks();
+  }
+  const QString& plainText() const { return plain_; }
+
   QSize sizeHint() const override {
     const int width = std::min(widestLine() + 2, 4000);
     return {width, heightForWidth(width)};
   }
-  // A word wider than the row (a pasted address) would otherwise widen the
-  // whole list past the panel and push every message on the right out of
-  // view: the word is cut at the bubble's edge instead, and still copies whole.
+  // Such a word would otherwise widen the whole list past the panel and push
+  // every message on the right out of view.
   QSize minimumSizeHint() const override {
     const QSize natural = QLabel::minimumSizeHint();
     return {std::min(natural.width(), fontMetrics().averageCharWidth() * 8), natural.height()};
   }
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    placeBreaks();
+  }
+  void changeEvent(QEvent* event) override {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) placeBreaks();
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->matches(QKeySequence::Copy) && hasSelectedText()) {
+      QGuiApplication::clipboard()->setText(selectedPlainText());
+      event->accept();
+      return;
+    }
+    QLabel::keyPressEvent(event);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    QLabel::mouseReleaseEvent(event);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard->supportsSelection() && hasSelectedText()) {
+      clipboard->setText(selectedPlainText(), QClipboard::Selection);
+    }
+  }
+  // The usual menu of selectable text, copying without the breaks.
+  void contextMenuEvent(QContextMenuEvent* event) override {
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* copy = menu->addAction(QCoreApplication::translate("QWidgetTextControl", "&Copy"), this, [this] {
+      if (hasSelectedText()) QGuiApplication::clipboard()->setText(selectedPlainText());
+    });
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setEnabled(hasSelectedText());
+    menu->addSeparator();
+    QAction* all = menu->addAction(QCoreApplication::translate("QWidgetTextControl", "Select All"), this,
+                                   [this] { setSelection(0, static_cast<int>(text().size())); });
+    all->setShortcut(QKeySequence::SelectAll);
+    all->setEnabled(!text().isEmpty());
+    menu->popup(event->globalPos());
+    event->accept();
+  }
+
  private:
+  void placeBreaks() {
+    measureWords();
+    const int room = contentsRect().width();
+    std::vector<const Word*> tooWide;
+    for (const Word& word : words_) {
+      if (room > 0 && word.width > room) tooWide.push_back(&word);
+    }
+    inserted_.clear();
+    if (tooWide.empty()) {
+      if (text() != plain_) setText(plain_);
+      return;
+    }
+    QString shown;
+    shown.reserve(plain_.size() * 2);
+    inserted_.reserve(plain_.size() * 2);
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, plain_);
+    qsizetype i = 0;
+    auto copyUpTo = [&](qsizetype end) {
+      for (; i < end; ++i) {
+        shown += plain_.at(i);
+        inserted_.push_back(false);
+      }
+    };
+    for (const Word* word : tooWide) {
+      copyUpTo(word->start);
+      graphemes.setPosition(word->start);
+      while (i < word->end) {
+        qsizetype next = graphemes.toNextBoundary();
+        if (next < 0 || next > word->end) next = word->end;
+        copyUpTo(next);
+        if (i < word->end) {
+          shown += QChar(0x200B);
+          inserted_.push_back(true);
+        }
+      }
+    }
+    copyUpTo(plain_.size());
+    if (text() != shown) setText(shown);
+  }
+
+  // The width of each word, measured again only from the last word on when
+  // a streamed reply grew at its end.
+  void measureWords() {
+    qsizetype from = 0;
+    if (wordsFont_ != font() || !plain_.startsWith(wordsOf_)) {
+      words_.clear();
+    } else if (!words_.empty()) {
+      from = words_.back().start;
+      words_.pop_back();
+    }
+    const QFontMetrics metrics(font());
+    for (qsizetype i = from; i < plain_.size();) {
+      if (plain_.at(i).isSpace()) {
+        ++i;
+        continue;
+      }
+      qsizetype end = i;
+      while (end < plain_.size() && !plain_.at(end).isSpace()) ++end;
+      words_.push_back({i, end, metrics.horizontalAdvance(plain_.mid(i, end - i))});
+      i = end;
+    }
+    wordsOf_ = plain_;
+    wordsFont_ = font();
+  }
+
+  QString selectedPlainText() const {
+    const qsizetype from = selectionStart();
+    if (inserted_.empty()) return text().mid(from, selectedText().size());
+    const qsizetype to = std::min<qsizetype>(from + selectedText().size(), inserted_.size());
+    QString result;
+    for (qsizetype i = std::max<qsizetype>(from, 0); i < to; ++i) {
+      if (!inserted_[i]) result += text().at(i);
+    }
+    return result;
+  }
+
   // A streamed reply grows at its end, so the lines before its last one keep
   // their measure: only the last line and the lines a chunk added are
   // measured again. Any other change of the text or the font starts over.
   int widestLine() const {
-    const QString current = text();
+    const QString& current = plain_;
     if (measuredFont_ != font() || !current.startsWith(measured_)) {
       lastLineStart_ = 0;
       widestBefore_ = 0;
@@ -65,6 +199,16 @@ class BubbleText : public QLabel {
     return std::max(widestBefore_, metrics.horizontalAdvance(current.mid(start)));
   }
 
+  struct Word {
+    qsizetype start;
+    qsizetype end;
+    int width;
+  };
+  QString plain_;
+  std::vector<Word> words_;
+  QString wordsOf_;
+  QFont wordsFont_;
+  std::vector<bool> inserted_;  // per character shown, when any break is placed: a break here
   mutable QString measured_;
   mutable QFont measuredFont_;
   mutable qsizetype lastLineStart_ = 0;
@@ -255,7 +399,7 @@ void ChatMessageBubble::buildBubble(const QString& content, const std::optional<
 
 QString ChatMessageBubble::shownText() const {
   if (toolResult_) return toolResult_->text();
-  return content_->text();
+  return static_cast<const BubbleText*>(content_)->plainText();
 }
 
 void ChatMessageBubble::setContent(const QString& content) {
@@ -265,7 +409,8 @@ void ChatMessageBubble::setContent(const QString& content) {
     return;
   }
   const QString shown = content.isEmpty() && streaming_ ? QStringLiteral("...") : content;
-  if (content_->text() != shown) content_->setText(shown);
+  auto* text = static_cast<BubbleText*>(content_);
+  if (text->plainText() != shown) text->setShownText(shown);
 }
 
 void ChatMessageBubble::setStreaming(bool streaming) {

@@ -65,6 +65,8 @@ class ChatMessageBubble : public QWidget {
   bool isStreaming() const { return streaming_; }
   // The text shown: the content, "..." for an empty streaming reply.
   QString shownText() const;
+  // Its text holds a zero-width break after each character of a word wider
+  // than the bubble; shownText and copying leave them out.
   QLabel* contentLabel() const { return content_; }
   StreamingIndicator* indicator() const { return indicator_; }
   QLabel* proposedLabel() const { return proposed_; }  // null without tool calls
