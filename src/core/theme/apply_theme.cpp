@@ -187,13 +187,6 @@ class ThemeStyle : public QProxyStyle {
  public:
   ThemeStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
 
-  // A menu taller than its room scrolls, rather than breaking into columns that can run off the screen.
-  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                QStyleHintReturn* returnData) const override {
-    if (hint == SH_Menu_Scrollable) return 1;
-    return QProxyStyle::styleHint(hint, option, widget, returnData);
-  }
-
   int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
     switch (metric) {
       case PM_IndicatorWidth:

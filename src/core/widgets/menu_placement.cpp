@@ -28,10 +28,7 @@ void popupInsideWindow(QMenu& menu, const QRect& anchor, const QWidget& inside) 
   const QWidget* window = inside.window();
   const QRect frame(window->mapToGlobal(QPoint(0, 0)), window->size());
   menu.ensurePolished();
-  // A menu taller than the window keeps to its height and scrolls (the style lets menus scroll).
-  menu.setMaximumHeight(frame.height());
-  const QSize size(menu.sizeHint().width(), std::min(menu.sizeHint().height(), frame.height()));
-  menu.popup(menuPositionInside(anchor, size, frame));
+  menu.popup(menuPositionInside(anchor, menu.sizeHint(), frame));
 }
 
 }  // namespace tellwick

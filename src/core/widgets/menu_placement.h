@@ -19,8 +19,7 @@ namespace tellwick {
 // edge; above it when the window is too short below; clamped into `window`.
 QPoint menuPositionInside(const QRect& anchor, const QSize& menu, const QRect& window);
 
-// Opens `menu` at `anchor` (global) inside `inside`'s window, at most as tall as
-// the window: a taller menu scrolls there (the application's style lets menus scroll).
+// Opens `menu` at `anchor` (global) inside `inside`'s window.
 void popupInsideWindow(QMenu& menu, const QRect& anchor, const QWidget& inside);
 inline void popupInsideWindow(QMenu& menu, const QPoint& at, const QWidget& inside) {
   popupInsideWindow(menu, QRect(at, QSize(0, 0)), inside);

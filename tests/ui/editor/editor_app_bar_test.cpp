@@ -7,7 +7,6 @@
 #include <QTest>
 
 #include "core/theme/app_theme.h"
-#include "core/theme/apply_theme.h"
 #include "core/widgets/icon_button.h"
 #include "features/collaboration/coediting_doubles.h"
 #include "features/collaboration/presentation/widgets/presence_overlay.h"
@@ -345,40 +344,6 @@ TEST(EditorAppBarTest, TheOpenMenuTakesArrowKeysEnterAndClicks) {
   QTest::mouseMove(menu, at);
   QTest::mouseClick(menu, Qt::LeftButton, {}, at);
   EXPECT_EQ(log.calls, QStringList({"menu keyboard_shortcuts", "menu split_view"}));
-  delete menu;
-}
-
-// The editor's main menu is taller than a short window: it keeps inside the window and
-// scrolls, so the keys and the pointer reach its last entries.
-TEST(EditorAppBarTest, TheMenuKeepsInsideAShortWindowAndScrollsToItsLastEntry) {
-  applyTheme(*qApp, AppTheme::lightTheme());
-  AppBarCalls log;
-  EditorAppBarInputs in = log.inputs();
-  in.documentId = "d1";
-  QWidget window;
-  window.resize(900, 480);
-  EditorAppBar bar(AppTheme::lightTheme(), in, nullptr, &window);
-  bar.resize(900, EditorAppBar::kHeight);
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  bar.moreButton()->click();
-  QMenu* menu = bar.findChild<QMenu*>(QStringLiteral("editorMoreMenu"));
-  ASSERT_TRUE(menu);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
-  ASSERT_GT(menu->sizeHint().height(), window.height()) << "the case needs a menu taller than the window";
-  const QRect frame(window.mapToGlobal(QPoint(0, 0)), window.size());
-  EXPECT_TRUE(frame.contains(menu->geometry())) << menu->geometry().y() << " " << menu->geometry().height();
-  QAction* last = nullptr;
-  for (QAction* action : menu->actions()) {
-    if (!action->isSeparator()) last = action;
-  }
-  ASSERT_TRUE(last);
-  menu->setActiveAction(last);
-  EXPECT_TRUE(menu->rect().contains(menu->actionGeometry(last))) << menu->actionGeometry(last).y();
-  const QPoint at = menu->actionGeometry(last).center();
-  QTest::mouseMove(menu, at);
-  QTest::mouseClick(menu, Qt::LeftButton, {}, at);
-  EXPECT_EQ(log.calls, QStringList{"menu " + last->data().toString()});
   delete menu;
 }
 
