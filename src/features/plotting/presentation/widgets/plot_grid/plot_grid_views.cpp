@@ -20,6 +20,13 @@ QColor plotlineColor(const PlotlineEntity& plotline) {
   return QColor::fromRgba(colorFromHex(plotline.color));
 }
 
+// Where the keys act: a ring just inside the focused item's box.
+void paintKeyRing(QPainter& painter, const QRectF& box, const QColor& color) {
+  painter.setPen(QPen(color, 2));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(box.adjusted(1, 1, -2, -2));
+}
+
 bool firstOfCell(const PlotPointEntity& a, const PlotPointEntity& b) {
   if (const int c = a.createdAt.compareTo(b.createdAt); c != 0) return c < 0;
   return a.id < b.id;
@@ -164,10 +171,7 @@ void PlotGridBody::paintEvent(QPaintEvent* event) {
       const double y = row * metrics_.cellHeight - sy;
       cell.paint(painter, x, y, look_, hover_->amount(row * model_->columns() + column));
       if (hasFocus() && currentCell() == std::pair{row, column}) {
-        // Where the keys act.
-        painter.setPen(QPen(look_.primary, 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(QRectF(x + 1, y + 1, metrics_.cellWidth - 3, metrics_.cellHeight - 3));
+        paintKeyRing(painter, QRectF(x, y, metrics_.cellWidth, metrics_.cellHeight), look_.primary);
       }
       if (pressed_ == std::pair{row, column}) {
         // The press splash.
@@ -346,10 +350,7 @@ void PlotGridHeaderStrip::paintEvent(QPaintEvent*) {
                           double(metrics_.headerHeight)};
     header.paint(painter, x, 0, look_, hover_->amount(column));
     if (hasFocus() && column == currentColumn()) {
-      // Where the keys act.
-      painter.setPen(QPen(look_.primary, 2));
-      painter.setBrush(Qt::NoBrush);
-      painter.drawRect(QRectF(x + 1, 1, metrics_.cellWidth - 3, metrics_.headerHeight - 3));
+      paintKeyRing(painter, QRectF(x, 0, metrics_.cellWidth, metrics_.headerHeight), look_.primary);
     }
   }
 }
@@ -533,12 +534,7 @@ void PlotGridSceneColumn::paintEvent(QPaintEvent* event) {
     }
     painter.drawText(title, Qt::AlignVCenter | Qt::AlignLeft, shown);
     paintCellBorders(painter, box, look_.divider);
-    if (hasFocus() && row == currentRow()) {
-      // Where the keys act.
-      painter.setPen(QPen(look_.primary, 2));
-      painter.setBrush(Qt::NoBrush);
-      painter.drawRect(box.adjusted(1, 1, -2, -2));
-    }
+    if (hasFocus() && row == currentRow()) paintKeyRing(painter, box, look_.primary);
   }
   if (dragging_ && dropGap_ >= 0) {
     painter.fillRect(QRectF(0, dropGap_ * metrics_.cellHeight - sy - 1, metrics_.titleWidth, 3), look_.primary);
