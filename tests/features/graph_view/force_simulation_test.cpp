@@ -167,7 +167,7 @@ TEST(ForceSimulationTest, SeparatePushesCloseNodesApartAndLeavesPinsAndFarNodes)
     EXPECT_TRUE(sim.separate(64));
     const auto after = sim.positions();
     for (std::size_t i = 0; i < after.size(); ++i) {
-      if (c.pinned[i]) EXPECT_EQ(after[i].second, c.places[i]) << i;
+      if (c.pinned[i]) { EXPECT_EQ(after[i].second, c.places[i]) << i; }
       for (std::size_t j = i + 1; j < after.size(); ++j) {
         EXPECT_GE(std::hypot(after[i].second.x() - after[j].second.x(), after[i].second.y() - after[j].second.y()), 63.9)
             << i << " and " << j;

@@ -220,7 +220,7 @@ TEST(FdxImport, BrokenXmlGivesOneError) {
     EXPECT_EQ(preview.warnings[0].level, ImportWarningLevel::error);
     EXPECT_TRUE(preview.warnings[0].message.startsWith(QStringLiteral("Failed to parse FDX XML: ")))
         << preview.warnings[0].message.toStdString();
-    if (c.message) EXPECT_EQ(preview.warnings[0].message.toStdString(), c.message);
+    if (c.message) { EXPECT_EQ(preview.warnings[0].message.toStdString(), c.message); }
     EXPECT_FALSE(preview.warnings[0].message.contains(QLatin1Char('\n')));
   }
 }

@@ -236,7 +236,7 @@ void SamplesCompileTest::compileAndCheck(const QString& type, const QString& tit
         const QString text = tellwick::testing::pdfText(file);
         EXPECT_EQ(inOrder(text).toStdString(), "") << normalized(text).left(3000).toStdString();
         // The script's "Title Page" document is its one title page.
-        if (type == u"screenplay") EXPECT_EQ(text.count(QStringLiteral("Written by")), 1);
+        if (type == u"screenplay") { EXPECT_EQ(text.count(QStringLiteral("Written by")), 1); }
         if (type == u"novel") {
           // Around its hand-laid pages the book prints every paragraph of the
           // manuscript once, in order. The page furniture goes first: page

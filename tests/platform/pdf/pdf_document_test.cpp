@@ -389,7 +389,7 @@ TEST(PdfDocumentTest, ThreadsGiveTheSamePagesAsOneThread) {
     ASSERT_EQ(onOne.size(), onMany.size());
     for (int page = 1; page <= pages; ++page) {
       EXPECT_EQ(onOne[page - 1], onMany[page - 1]) << "page " << page;
-      if (page > 1) EXPECT_TRUE(onMany[page - 1].contains(QStringLiteral("page-%1").arg(page))) << "page " << page;
+      if (page > 1) { EXPECT_TRUE(onMany[page - 1].contains(QStringLiteral("page-%1").arg(page))) << "page " << page; }
     }
   }
 }

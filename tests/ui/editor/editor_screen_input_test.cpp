@@ -111,7 +111,7 @@ class EditorScreenInputTest : public testing::DatabaseTest {
     screen->show();
     QApplication::setActiveWindow(screen.get());
     settle();
-    if (documentId) ASSERT_TRUE(screen->editorView());
+    if (documentId) { ASSERT_TRUE(screen->editorView()); }
   }
   static void settle() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();

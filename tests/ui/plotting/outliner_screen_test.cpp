@@ -252,7 +252,7 @@ TEST_F(OutlinerScreenTest, TabLeavesTheTableAndTheCellTheKeysActOnIsMarked) {
   const QImage shot = rows->viewport()->grab().toImage();
   EXPECT_EQ(shot.pixelColor(cell.left() + 1, cell.center().y()), AppTheme::sepiaTheme().colorScheme.primary);
   // From any cell, not only the last one, Tab goes on to the rest of the screen.
-  for (const std::string& id : {"S1", "C"}) {
+  for (const char* id : {"S1", "C"}) {
     SCOPED_TRACE(id);
     QApplication::setActiveWindow(window.get());
     rows->setFocus(Qt::TabFocusReason);

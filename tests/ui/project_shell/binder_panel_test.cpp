@@ -419,7 +419,7 @@ TEST(BinderExcludedLookTest, AnExcludedTitleIsDimmedButReadableInEveryLook) {
       EXPECT_GE(out, 4.5);
       EXPECT_LT(out, kept);
     }
-    if (mode == AppThemeMode::einkDark) EXPECT_NEAR(titleContrast("out"), 5.3, 0.15);
+    if (mode == AppThemeMode::einkDark) { EXPECT_NEAR(titleContrast("out"), 5.3, 0.15); }
   }
 }
 
