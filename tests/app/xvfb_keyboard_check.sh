@@ -90,6 +90,29 @@ if wanted editor || wanted editor-walk; then
   xdotool type --delay 30 "Switched and typed. "
   xdotool key ctrl+s
   sleep 1
+  # Ctrl+Tab ten times, then Ctrl+Shift+Tab ten times: each opens another
+  # chapter with the caret in its text, the way back retraces the way there,
+  # and the application lives on. The screen logs each switch by ids.
+  switches() { grep -c "route document " "$data/run.log" || true; }
+  switched() { [ "$(switches)" -ge "$1" ]; }
+  before=$(switches)
+  for press in $(seq 1 20); do
+    combo=ctrl+Tab
+    [ "$press" -gt 10 ] && combo=ctrl+shift+Tab
+    walker key "$combo" "Document text" >/dev/null || fail "$combo ($press) left the caret outside a document's text"
+    wait_until switched $((before + press)) || fail "$combo ($press) opened no document"
+    kill -0 "$app_pid" 2>/dev/null || fail "$combo ($press) ended the application"
+  done
+  grep "route document " "$data/run.log" | tail -n 20 | sed 's/.*route document //' | python3 -c '
+import sys
+moves = [line.split(" -> ") for line in sys.stdin.read().split("\n") if line]
+assert len(moves) == 20, moves
+assert all(a != b and b != "none" for a, b in moves), moves
+forward, back = moves[:10], moves[10:]
+assert [a for a, _ in reversed(forward)] == [b for _, b in back], moves
+assert all(moves[i][1] == moves[i + 1][0] for i in range(19)), moves
+assert {"seed-chapter1", "seed-chapter2", "seed-chapter3"} <= {b for _, b in forward}, moves
+' || fail "Ctrl+Tab and Ctrl+Shift+Tab did not walk the chapters there and back"
   if wanted editor-walk; then
     walker walk editor 200 || fail "the keyboard walk of the editor screen failed"
   fi

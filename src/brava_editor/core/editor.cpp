@@ -37,6 +37,20 @@ QString editorFailureKind(const std::exception& e) {
   return QStringLiteral("std::exception");
 }
 
+// A failure's message for the log: its fixed head, up to where it starts to
+// quote (a colon, quotes or a new line), since what follows may be the
+// writer's text, nodes or requests.
+QString editorLoggableMessage(const std::exception& e) {
+  const auto* editorFailure = dynamic_cast<const EditorException*>(&e);
+  const QString message = editorFailure ? editorFailure->message() : QString::fromUtf8(e.what());
+  qsizetype end = message.size();
+  for (const QChar stop : {QLatin1Char(':'), QLatin1Char('"'), QLatin1Char('\''), QLatin1Char('\n')}) {
+    const qsizetype at = message.indexOf(stop);
+    if (at >= 0 && at < end) end = at;
+  }
+  return message.left(std::min<qsizetype>(end, 160)).trimmed();
+}
+
 std::atomic<bool> gAssertOnGuardedFailure{true};
 
 }  // namespace
@@ -155,7 +169,8 @@ void Editor::rollBack(const QString& why) {
       }
     }
   }
-  editorLog().shout(QStringLiteral("An edit failed and was rolled back: ") + why);
+  // A guarded unit says it once, itself.
+  if (!guardActive_) editorLog().shout(QStringLiteral("An edit failed and was rolled back: ") + why);
 }
 
 void Editor::guarded(const std::function<void()>& body, const std::function<void()>& undoOwnSteps) {
@@ -197,10 +212,12 @@ bool Editor::runGuarded(const QString& origin, const std::function<void()>& body
   guardSaved_ = false;
   beginCall();
   QString kind;
+  QString message;
   try {
     body();
   } catch (const std::exception& e) {
     kind = editorFailureKind(e);
+    message = editorLoggableMessage(e);
   } catch (...) {
     kind = QStringLiteral("unknown failure");
   }
@@ -211,11 +228,11 @@ bool Editor::runGuarded(const QString& origin, const std::function<void()>& body
     guardFuture_.clear();
     return true;
   }
-  rollBackGuarded(origin, kind);
+  rollBackGuarded(origin, kind, message);
   return false;
 }
 
-void Editor::rollBackGuarded(const QString& origin, const QString& kind) {
+void Editor::rollBackGuarded(const QString& origin, const QString& kind, const QString& message) {
   // The failed call inside has closed its own depth; this is the unit's.
   callDepth_ = 0;
   rollBack(kind);
@@ -242,8 +259,8 @@ void Editor::rollBackGuarded(const QString& origin, const QString& kind) {
     types = QStringLiteral("no selection");
   }
   editorLog().shout(QStringLiteral("A %1 failed with %2 (selection: %3); the document, selection and history are as "
-                                   "they were before it")
-                        .arg(origin, kind, types));
+                                   "they were before it. The failure: %4")
+                        .arg(origin, kind, types, message.isEmpty() ? QStringLiteral("no message") : message));
   // The listeners may have heard of edits this unit made before it failed.
   if (auto* document = maybeDocument()) {
     document->markForNotification();

@@ -45,7 +45,8 @@ class Editor : public RequestDispatcher {
   // One user event (a key, a press, a screen's request) as one unit: when
   // anything in `body` fails, document, composer and history go back to
   // where they were before it, the document's listeners hear of it, the
-  // failure's kind and the selected nodes' types are logged (never text)
+  // failure's kind, the head of its message (up to where it would quote)
+  // and the selected nodes' types are logged once (never text)
   // and false is answered, so the writer can go on. Inside another guard or
   // call it only runs `body`, and a failure goes on to the outer one.
   // Debug builds assert as well, unless switched off (tests that inject faults).
@@ -75,6 +76,8 @@ class Editor : public RequestDispatcher {
   const std::vector<CommandTransactionPtr>& history() const { return history_; }
   const std::vector<CommandTransactionPtr>& future() const { return future_; }
   bool isInTransaction() const { return inTransaction_; }
+  // Inside a guarded unit, execute, undo or redo: a view's event is still using the editor.
+  bool isInCall() const { return callDepth_ > 0; }
   int activeExecuteCount() const { return activeExecuteCount_; }
   void setClock(Clock clock);
   // Expires when the editor is destroyed: work that completes later checks it.
@@ -87,7 +90,7 @@ class Editor : public RequestDispatcher {
   void executeUnguarded(const EditRequests& requests);
   void undoUnguarded();
   void redoUnguarded();
-  void rollBackGuarded(const QString& origin, const QString& kind);
+  void rollBackGuarded(const QString& origin, const QString& kind, const QString& message);
   void saveGuardHistoryOnce();
   void enterIntoHistory(const CommandTransactionPtr& transaction);
   void mergeOnTop(const CommandTransactionPtr& newest, const CommandTransaction& transaction);

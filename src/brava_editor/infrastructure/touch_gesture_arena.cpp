@@ -104,9 +104,18 @@ bool TouchGestureArena::eventFilter(QObject* watched, QEvent* event) {
       const std::vector<PointerEvent> pointers = pointerEventsFromTouch(*touch);
       if (pointers.empty() && event->type() == QEvent::TouchBegin) return false;  // a touchpad: the mouse's
       QPointer<QObject> alive(this);
-      for (const PointerEvent& pointer : pointers) {
-        handlePointer(pointer);
-        if (!alive) break;
+      const auto handle = [&] {
+        for (const PointerEvent& pointer : pointers) {
+          handlePointer(pointer);
+          if (!alive) break;
+        }
+      };
+      // The guard's owner may go with the arena: it is not reached after.
+      if (guard_) {
+        const auto guard = guard_;
+        guard(handle);
+      } else {
+        handle();
       }
       event->accept();
       return true;

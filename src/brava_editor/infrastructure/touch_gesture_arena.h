@@ -33,6 +33,9 @@ class TouchGestureArena final : public QObject {
   // One pointer event in the target's coordinates (what the touch events become).
   void handlePointer(const PointerEvent& event);
   QWidget* target() const { return target_; }
+  // Runs each touch event's handling, so a failure in it ends there (the
+  // editor's guard); unset, it runs as it is.
+  void setGuard(std::function<void(const std::function<void()>&)> guard) { guard_ = std::move(guard); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -47,6 +50,7 @@ class TouchGestureArena final : public QObject {
   VerticalDragGestureRecognizer scrollDrag_;
   std::unique_ptr<TapMember> tapMember_;
   bool acceptedTouchBefore_ = false;
+  std::function<void(const std::function<void()>&)> guard_;
 };
 
 }  // namespace tellwick::editor

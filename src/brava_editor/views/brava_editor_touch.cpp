@@ -121,6 +121,7 @@ void BravaEditor::placeTouchOverlay() {
           QStringLiteral("userInteraction"))});
     }
   };
+  s.guard = [editor](const std::function<void()>& body) { editor->runGuarded(QStringLiteral("handle drag"), body); };
   s.scrollChangeSignal = scrollChangeSignal_.get();
   s.dragHandleAutoScroller = dragHandleAutoScroller_.get();
   s.viewport = [view] { return view->viewport(); };

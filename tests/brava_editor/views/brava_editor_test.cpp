@@ -14,6 +14,9 @@
 #include "brava_editor/default_editor/paragraph_commands.h"
 #include "brava_editor/presentation/component_builders.h"
 #include "brava_editor/views/brava_editor.h"
+#include "brava_editor/infrastructure/platforms/android/android_touch_interactor.h"
+#include "brava_editor/views/tap_sequence_gesture_recognizer.h"
+#include "brava_editor/views/content_tap_delegate.h"
 #include "brava_editor/views/editor_selection_and_focus_policy.h"
 #include "platform/log/debug_log.h"
 #include "platform/log/logger.h"
@@ -811,6 +814,114 @@ TEST(BravaEditorTest, AFailedEditLeavesDocumentSelectionAndHistoryAsBeforeTheKey
   QTest::keyClicks(f.view.get(), "c");
   EXPECT_EQ(f.textOf("p"), "abc");
   f.expectUndoRestoresStart();
+  Editor::setAssertOnGuardedFailure(true);
+}
+
+// A tap handler that fails while `armed`, whatever event brought the tap.
+class FailingTap final : public ContentTapDelegate {
+ public:
+  explicit FailingTap(const bool& armed) : armed_(armed) {}
+  TapHandlingInstruction onTap(const DocumentTapDetails&) override {
+    if (armed_) throw EditorException(QStringLiteral("injected failure over \"secret words\""));
+    return TapHandlingInstruction::continueHandling;
+  }
+
+ private:
+  const bool& armed_;
+};
+
+// A failure in the handling of a mouse click, a touch tap, the long press's
+// timer or a key never leaves the event: it is rolled back, logged once with
+// the head of its message (never the text it quotes), and the writer goes on
+// in the document as it was.
+TEST(BravaEditorTest, AFailureInAnEventHandlerIsContainedOnceAndLeavesTheDocument) {
+  Editor::setAssertOnGuardedFailure(false);
+  bool armed = false;
+  const Editor::RequestHandler failingSelection = [&armed](Editor&, const EditRequest& r) -> EditCommandPtr {
+    if (armed && dynamic_cast<const ChangeSelectionRequest*>(&r) &&
+        static_cast<const ChangeSelectionRequest&>(r).changeType == SelectionChangeType::expandSelection) {
+      throw EditorException(QStringLiteral("injected failure over \"secret words\""));
+    }
+    return nullptr;
+  };
+  EditorViewFixture f({viewPara("p", "some secret words here")}, false, {failingSelection});
+  auto tap = std::make_shared<FailingTap>(armed);
+  const KeyboardAction failingKey = [&armed](const BravaEditorContext&, const EditorKeyEvent& event) {
+    if (armed && event.key == Qt::Key_F5) throw EditorException(QStringLiteral("injected failure over \"secret words\""));
+    return ExecutionInstruction::continueExecution;
+  };
+  ManualGestureClock clock;
+  QPointingDevice* touchscreen = QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen);
+  enum class Via { mouseClick, touchTap, longPress, key };
+  const struct {
+    const char* name;
+    Via via;
+  } cases[] = {{"a mouse click", Via::mouseClick},
+               {"a touch tap", Via::touchTap},
+               {"the long press's timer", Via::longPress},
+               {"a key", Via::key}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.view.reset();
+    BravaEditorSettings settings = f.settings();
+    settings.gestureMode = c.via == Via::touchTap || c.via == Via::longPress ? DocumentGestureMode::android
+                                                                              : DocumentGestureMode::mouse;
+    settings.gestureClock = &clock;
+    settings.contentTapDelegateFactories = {[tap](const BravaEditorContext&) -> ContentTapDelegatePtr { return tap; }};
+    std::vector<KeyboardAction> keys{failingKey};
+    for (const KeyboardAction& action : defaultKeyboardActions()) keys.push_back(action);
+    settings.keyboardActions = keys;
+    f.view = std::make_unique<BravaEditor>(settings);
+    f.view->resize(600, 400);
+    f.view->show();
+    QApplication::setActiveWindow(f.view.get());
+    ASSERT_TRUE(tellwick::testing::waitUntil([&] { return f.view->hasFocus() && f.view->layout().hasLayout(); }));
+    f.caret("p", 0);
+    const auto rect = f.view->layout().getRectForPosition(DocumentPosition::text("p", 7));
+    ASSERT_TRUE(rect);
+    QWidget* viewport = f.view->view().viewport();
+    const QPoint at = f.view->view().viewportPointFromDocument(rect->center()).toPoint();
+    const int failures = f.editor->containedFailures();
+    LogCapture capture;
+    armed = true;
+    clock.advance(1000);
+    switch (c.via) {
+      case Via::mouseClick: QTest::mouseClick(viewport, Qt::LeftButton, {}, at); break;
+      case Via::touchTap:
+        QTest::touchEvent(viewport->window(), touchscreen).press(0, at, viewport);
+        QTest::touchEvent(viewport->window(), touchscreen).release(0, at, viewport);
+        break;
+      case Via::longPress:
+        QTest::touchEvent(viewport->window(), touchscreen).press(0, at, viewport);
+        clock.advance(AndroidDocumentTouchInteractor::kLongPressMs + 50);
+        QTest::touchEvent(viewport->window(), touchscreen).release(0, at, viewport);
+        break;
+      case Via::key: EXPECT_TRUE(f.key(Qt::Key_F5)); break;
+    }
+    armed = false;
+    QApplication::processEvents();
+    const int contained = f.editor->containedFailures() - failures;
+    EXPECT_GE(contained, 1);
+    EXPECT_EQ(f.textOf("p"), "some secret words here");
+    EXPECT_FALSE(f.editor->isInCall());
+    EXPECT_FALSE(f.editor->isInTransaction());
+    // Each failure said once, with the head of its message; the quoted words never.
+    int said = 0;
+    for (const QString& line : capture.lines()) {
+      if (line.contains(QLatin1String("failed with EditorException"))) {
+        ++said;
+        EXPECT_TRUE(line.contains(QLatin1String("The failure: injected failure over"))) << line.toStdString();
+      }
+      EXPECT_FALSE(line.contains(QLatin1String("rolled back"))) << line.toStdString();
+    }
+    EXPECT_EQ(said, contained);
+    EXPECT_FALSE(capture.contains("secret words\""));
+    // The writer goes on.
+    f.caret("p", 0);
+    QTest::keyClicks(f.view.get(), "X");
+    EXPECT_EQ(f.textOf("p"), "Xsome secret words here");
+    f.editor->undo();
+  }
   Editor::setAssertOnGuardedFailure(true);
 }
 

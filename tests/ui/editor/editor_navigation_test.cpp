@@ -53,6 +53,18 @@
 #include "support/test_support.h"
 #include "features/characters/domain/entities/character_entity.h"
 #include "features/quick_insert/data/quick_insert_registry.h"
+#include "core/accessibility/keyboard_shortcuts_data.h"
+#include "core/router/route_names.h"
+#include "features/binder/presentation/binder_add_dialogs.h"
+#include "features/binder/presentation/binder_tree.h"
+#include "features/editor/presentation/dialogs/add_comment_dialog.h"
+#include "features/editor/presentation/dialogs/link_dialog.h"
+#include "features/editor/presentation/screens/controllers/find_controller.h"
+#include "features/editor/presentation/screens/controllers/quick_switcher_controller.h"
+#include "features/quick_switcher/bloc/quick_switcher_cubit.h"
+#include "features/quick_switcher/data/quick_switcher_service.h"
+#include "features/quick_switcher/presentation/quick_switcher_dialog.h"
+#include <QClipboard>
 #include "platform/log/debug_log.h"
 #include "brava_editor/core/composer_commands.h"
 #include "features/quick_insert/presentation/quick_insert_holder_adapter.h"
@@ -166,7 +178,15 @@ class EditorNavigationTest : public testing::DatabaseTest {
       QMap<QString, QString> rest = parameters;
       EXPECT_EQ(rest.take("projectId").toStdString(), project);
       routes.push_back({name, rest});
+      // As the router does: the editor's own routes reach the screen at once, inside the call.
+      if (!followRoutes || !screen) return;
+      if (name == QLatin1String(routes::projectEditorDoc)) {
+        screen->changeRoute(QString::fromStdString(project), rest.value(QStringLiteral("documentId")), std::nullopt);
+      } else if (name == QLatin1String(routes::projectEditor)) {
+        screen->changeRoute(QString::fromStdString(project), std::nullopt, std::nullopt);
+      }
     };
+    if (switcher) services.quickSwitcher = [this] { return switcher; };
     services.designPreferences = std::make_shared<editing::EditorDesignPreferences>(prefs);
     services.designThemes = designThemes;
     services.readingGuide = readingGuide;
@@ -229,6 +249,8 @@ class EditorNavigationTest : public testing::DatabaseTest {
   EditorNeighbours neighbours;
   std::unique_ptr<EditorScreen> screen;
   std::vector<NavRoute> routes;
+  bool followRoutes = false;  // the editor's routes change the screen's document
+  std::shared_ptr<quick_switcher::QuickSwitcherCubit> switcher;
 };
 
 // A bookmarks panel that records what it is made and told with.
@@ -1187,6 +1209,169 @@ TEST_F(EditorNavigationTest, KeysOnTheScreenAsATable) {
     EXPECT_EQ(passed, c.passedOn ? 1 : 0);
     if (c.effect) {
       EXPECT_TRUE(c.effect(*screen));
+    }
+  }
+}
+
+// Every shortcut the Keyboard Shortcuts dialog lists for the editor, read
+// from the dialog's own table, pressed on the widget that has the focus in
+// the text (each alternative on a screen of its own), does what its row says;
+// the routes that switch documents reach the screen inside the key, as the
+// router's do. A row without a case here fails: a listed key nobody binds.
+TEST_F(EditorNavigationTest, EveryShortcutTheDialogListsWorksFromTheText) {
+  using Layout = exporting::WritingLayoutType;
+  followRoutes = true;
+  withComments = true;
+  auto registry = std::make_shared<quick_insert::QuickInsertRegistry>();
+  quick_insert::registerQuickInsertCatalogues(*registry);
+  quickInsert = quick_insert::makeEditorQuickInsert(registry);
+  switcher = std::make_shared<quick_switcher::QuickSwitcherCubit>(
+      std::make_shared<quick_switcher::QuickSwitcherService>(quick_switcher::QuickSwitcherService::EntitySources{}),
+      timers);
+  const auto text = [](EditorScreen& s) { return s.editorView() ? s.editorView()->getPlainText() : QString(); };
+  const auto loadedId = [](EditorScreen& s) -> std::string {
+    const EditorLoaded* loaded = s.editorBloc().loaded();
+    return loaded ? loaded->document.id : std::string();
+  };
+  const auto state = [](EditorScreen& s) { return s.editorView()->getFormattingState(); };
+  const auto exportType = [](EditorScreen& s) -> QString {
+    const auto* p = dynamic_cast<const ParagraphNode*>(s.editorView()->document().getNodeAt(0).get());
+    const QString* kind = p ? p->getMetadataValue(QStringLiteral("exportBlockType")).asString() : nullptr;
+    return kind ? *kind : QString();
+  };
+  const auto routed = [this](const char* name) {
+    return [this, name](EditorScreen&) { return !routes.empty() && routes.back().name == QLatin1String(name); };
+  };
+  const auto shown = [](auto* widget) { return widget && widget->isVisible(); };
+  enum class Before { caret, selectAll, typed, typedAndUndone, clipboard, focusMode };
+  struct Case {
+    Before before = Before::caret;
+    std::function<bool(EditorScreen&)> outcome;
+    Layout layout = Layout::prose;
+    const char* start = nullptr;  // a binder document to start in, else one of its own
+  };
+  bool binderShown = false;
+  const std::map<QString, Case> cases = {
+      {"Save", {Before::typed, [&](EditorScreen& s) { return stored(loadedId(s)).find("typed") != std::string::npos; }}},
+      {"New document", {Before::caret, [&](EditorScreen& s) { return shown(s.findChild<binder::AddDocumentDialog*>()); }}},
+      {"Close document", {Before::caret, [](EditorScreen& s) { return s.editorAreaView() == "noDocument"; }}},
+      {"Undo", {Before::typed, [&](EditorScreen& s) { return !text(s).contains("typed"); }}},
+      {"Redo", {Before::typedAndUndone, [&](EditorScreen& s) { return text(s).contains("typed"); }}},
+      {"Select all", {Before::caret, [](EditorScreen& s) {
+         const auto& selection = s.editorView()->composer().selection();
+         return selection && !selection->isCollapsed();
+       }}},
+      {"Cut", {Before::selectAll, [&](EditorScreen& s) {
+         return QGuiApplication::clipboard()->text().startsWith("text of") && !text(s).contains("text of");
+       }}},
+      {"Copy", {Before::selectAll, [&](EditorScreen& s) {
+         return QGuiApplication::clipboard()->text().startsWith("text of") && text(s).contains("text of");
+       }}},
+      {"Paste", {Before::clipboard, [&](EditorScreen& s) { return text(s).contains("pasted words"); }}},
+      {"Bold", {Before::selectAll, [&](EditorScreen& s) { return state(s).isBold; }}},
+      {"Italic", {Before::selectAll, [&](EditorScreen& s) { return state(s).isItalic; }}},
+      {"Underline", {Before::selectAll, [&](EditorScreen& s) { return state(s).isUnderline; }}},
+      {"Strikethrough", {Before::selectAll, [&](EditorScreen& s) { return state(s).isStrikethrough; }}},
+      {"Insert / edit link", {Before::selectAll, [&](EditorScreen& s) { return shown(s.window()->findChild<LinkDialog*>()); }}},
+      {"Add comment", {Before::selectAll, [&](EditorScreen& s) { return shown(s.window()->findChild<AddCommentDialog*>()); }}},
+      {"Toggle annotation", {Before::selectAll, [&](EditorScreen& s) { return state(s).hasAnnotation; }}},
+      {"Find in document", {Before::caret, [](EditorScreen& s) { return s.find().bar() && !s.find().keys()->isReplaceMode(); }}},
+      {"Find & Replace", {Before::caret, [](EditorScreen& s) { return s.find().bar() && s.find().keys()->isReplaceMode(); }}},
+      {"Project-wide search", {Before::caret, routed("search")}},
+      {"Quick switcher (search all entities)", {Before::caret, [&](EditorScreen& s) { return shown(s.quickSwitcher().dialog()); }}},
+      {"Toggle focus mode", {Before::caret, [](EditorScreen& s) { return s.editorBloc().loaded()->focusModeEnabled; }}},
+      {"Exit focus mode / close overlay", {Before::focusMode, [](EditorScreen& s) { return !s.editorBloc().loaded()->focusModeEnabled; }}},
+      {"Toggle binder panel", {Before::caret, [&](EditorScreen& s) { return s.binderTree() && s.binderTree()->isVisible() != binderShown; }}},
+      {"Next document", {Before::caret, [&](EditorScreen& s) { return loadedId(s) == "s2"; }, Layout::prose, "s1"}},
+      {"Previous document", {Before::caret, [&](EditorScreen& s) { return loadedId(s) == "f1c"; }, Layout::prose, "s1"}},
+      {"Scene Heading", {Before::caret, [&](EditorScreen& s) { return exportType(s) == "sceneHeading"; }, Layout::screenplay}},
+      {"Action", {Before::caret, [&](EditorScreen& s) { return exportType(s) == "action"; }, Layout::screenplay}},
+      {"Character Name", {Before::caret, [&](EditorScreen& s) { return exportType(s) == "characterName"; }, Layout::screenplay}},
+      {"Dialogue", {Before::caret, [&](EditorScreen& s) { return exportType(s) == "dialogue"; }, Layout::screenplay}},
+      {"Parenthetical", {Before::caret, [&](EditorScreen& s) { return exportType(s) == "parenthetical"; }, Layout::screenplay}},
+      {"Transition", {Before::caret, [&](EditorScreen& s) { return exportType(s) == "transition"; }, Layout::screenplay}},
+      {"Cycle block type", {Before::caret, [&](EditorScreen& s) { return exportType(s) == "characterName"; }, Layout::screenplay}},
+      {"Open quick insert menu", {Before::caret, [](EditorScreen& s) { return s.quickInsert().isOpen(); }}},
+      {"Compile / export", {Before::caret, routed("compile")}},
+  };
+  // The areas of other screens (the boards' canvas, the binder's rows, the scratchpad).
+  const QStringList elsewhere = {"Idea Boards", "Binder Tree", "Scratchpad"};
+  int row = 0;
+  for (const ShortcutCategory& category : keyboardShortcutCategories) {
+    if (elsewhere.contains(category.title)) continue;
+    for (const ShortcutEntry& entry : category.shortcuts) {
+      const auto found = cases.find(entry.action);
+      if (found == cases.end()) {
+        ADD_FAILURE() << "no case for the listed shortcut " << entry.action.toStdString();
+        continue;
+      }
+      const Case& c = found->second;
+      for (const QString& keys : entry.keys.split(QStringLiteral(" / "))) {
+        SCOPED_TRACE((entry.action + QStringLiteral(": ") + keys).toStdString());
+        const QKeySequence sequence = QKeySequence::fromString(keys, QKeySequence::PortableText);
+        ASSERT_EQ(sequence.count(), 1);
+        Qt::Key key = sequence[0].key();
+        const Qt::KeyboardModifiers modifiers = sequence[0].keyboardModifiers();
+        // The keyboard sends Shift+Tab as Backtab.
+        if (key == Qt::Key_Tab && modifiers.testFlag(Qt::ShiftModifier)) key = Qt::Key_Backtab;
+        std::string id = c.start ? c.start : "keys" + std::to_string(++row);
+        if (!c.start) add(id, std::nullopt, 30 + row);
+        routes.clear();
+        QGuiApplication::clipboard()->setText(QStringLiteral("pasted words"));
+        open(QString::fromStdString(id));
+        ASSERT_TRUE(screen->editorView());
+        screen->setWritingLayoutType(c.layout);
+        binderShown = screen->binderTree() && screen->binderTree()->isVisible();
+        screen->controller().requestFocus();
+        settle();
+        ASSERT_TRUE(QApplication::focusWidget() && screen->editorView()->isAncestorOf(QApplication::focusWidget()));
+        BravaEditorWidget* view = screen->editorView();
+        const QString first = view->document().getNodeAt(0)->id();
+        const int length = int(view->getPlainText().size());
+        const auto press = [&](Qt::Key k, Qt::KeyboardModifiers m) {
+          QTest::keyClick(QApplication::focusWidget(), k, m);
+          settle();
+        };
+        view->composer().setSelectionWithReason(DocumentSelection::collapsed(DocumentPosition::text(first, length)),
+                                                QStringLiteral("test"));
+        switch (c.before) {
+          case Before::caret:
+          case Before::clipboard: break;
+          case Before::selectAll:
+            view->composer().setSelectionWithReason(
+                DocumentSelection(DocumentPosition::text(first, 0), DocumentPosition::text(first, length)),
+                QStringLiteral("test"));
+            break;
+          case Before::typed: QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" typed")); break;
+          case Before::typedAndUndone:
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" typed"));
+            press(Qt::Key_Z, Qt::ControlModifier);
+            ASSERT_FALSE(text(*screen).contains("typed"));
+            break;
+          case Before::focusMode:
+            press(Qt::Key_F11, {});
+            ASSERT_TRUE(screen->editorBloc().loaded()->focusModeEnabled);
+            screen->controller().requestFocus();
+            settle();
+            break;
+        }
+        if (modifiers.testFlag(Qt::ControlModifier) && key >= Qt::Key_A && key <= Qt::Key_Z) {
+          // With Control a letter's text is its control character, as the X keyboard gives it.
+          const QString control(QChar(char16_t(key - Qt::Key_A + 1)));
+          QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), key, control, modifiers);
+          settle();
+        } else {
+          press(key, modifiers);
+        }
+        EXPECT_TRUE(tellwick::testing::waitUntil([&] {
+          settle();
+          return c.outcome(*screen);
+        }));
+        // Alive and whole: the screen goes on answering, with no edit left open.
+        if (screen->editorView()) EXPECT_FALSE(screen->editorView()->editor().isInCall());
+        screen.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      }
     }
   }
 }

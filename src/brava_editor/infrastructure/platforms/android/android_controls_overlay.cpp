@@ -51,11 +51,19 @@ void AndroidHandleFollower::setOpacity(double opacity) {
 }
 
 void AndroidHandleFollower::handlePointer(const PointerEvent& event) {
-  if (event.kind == PointerEventKind::down) {
-    dragged_ = false;
-    pan_.addPointer(event);
+  const auto handle = [this, &event] {
+    if (event.kind == PointerEventKind::down) {
+      dragged_ = false;
+      pan_.addPointer(event);
+    } else {
+      pan_.handleEvent(event);
+    }
+  };
+  if (guard) {
+    const auto run = guard;
+    run(handle);
   } else {
-    pan_.handleEvent(event);
+    handle();
   }
 }
 
@@ -115,6 +123,7 @@ BravaEditorAndroidControlsOverlayManager::BravaEditorAndroidControlsOverlayManag
     handle->setObjectName(name);
     if (settings_.devicePixelRatio) handle->devicePixelRatioSource = settings_.devicePixelRatio;
     handle->setColor(settings_.handleColor);
+    handle->guard = settings_.guard;
     handle->leaderAnchor = leader;
     handle->followerAnchor = follower;
     handle->setDeviceOffset(offset * dpr);

@@ -50,6 +50,8 @@ class AndroidHandleFollower final : public LinkFollower {
   double opacity() const { return opacity_; }
   // Pointer events in screen coordinates (what the touch and mouse events become).
   void handlePointer(const PointerEvent& event);
+  // Runs each pointer event's handling (the editor's guard); unset, as it is.
+  std::function<void(const std::function<void()>&)> guard;
 
  protected:
   bool event(QEvent* event) override;
@@ -84,6 +86,9 @@ struct AndroidControlsOverlaySettings {
   std::function<std::unique_ptr<RepeatingTimer>()> tickerFactory;
   // Tests stand in another device pixel ratio.
   std::function<double()> devicePixelRatio;
+  // Runs each drag and tap of the handles, so a failure in one ends there
+  // (the editor's guard); unset, they run as they are.
+  std::function<void(const std::function<void()>&)> guard;
 };
 
 class BravaEditorAndroidControlsOverlayManager final : public QObject {

@@ -43,6 +43,9 @@ AndroidDocumentTouchInteractor::AndroidDocumentTouchInteractor(AndroidTouchInter
   QWidget* viewport = settings_.view ? settings_.view->viewport() : nullptr;
   arena_ = std::make_unique<TouchGestureArena>(viewport, [this] { return scrollPosition(); });
   arena_->setTapRecognizer(&tap_);
+  if (Editor* editor = settings_.editor) {
+    arena_->setGuard([editor](const std::function<void()>& body) { editor->runGuarded(QStringLiteral("touch event"), body); });
+  }
   arena_->setEagerPan(&pan_);
   autoScroller_ = std::make_unique<DragHandleAutoScroller>([this] { return scrollPosition(); }, [this] { return visibleViewportHeight(); },
                                                            std::move(settings_.autoScrollTicker));
@@ -182,7 +185,12 @@ void AndroidDocumentTouchInteractor::onTapDown(const TapDownDetails& details) {
   longPressTimerCleared_ = false;
   longPressTimer_ = clock_->startTimer(kLongPressMs, [this] {
     longPressTimer_ = 0;
-    onLongPressDown();
+    // A timer's event, guarded as the touches are.
+    if (settings_.editor) {
+      settings_.editor->runGuarded(QStringLiteral("long press"), [this] { onLongPressDown(); });
+    } else {
+      onLongPressDown();
+    }
   });
 }
 

@@ -48,6 +48,9 @@ IosDocumentTouchInteractor::IosDocumentTouchInteractor(IosTouchInteractorSetting
   QWidget* viewport = settings_.view ? settings_.view->viewport() : nullptr;
   arena_ = std::make_unique<TouchGestureArena>(viewport, [this] { return scrollPosition(); });
   arena_->setTapRecognizer(&tap_);
+  if (Editor* editor = settings_.editor) {
+    arena_->setGuard([editor](const std::function<void()>& body) { editor->runGuarded(QStringLiteral("touch event"), body); });
+  }
   arena_->setEagerPan(&pan_);
   autoScroller_ = std::make_unique<DragHandleAutoScroller>(
       [this] { return scrollPosition(); }, [this] { return settings_.view ? double(settings_.view->viewport()->height()) : 0.0; },
@@ -323,7 +326,12 @@ void IosDocumentTouchInteractor::onTapDown(const TapDownDetails& details) {
   cancelLongPressTimer();
   longPressTimer_ = clock_->startTimer(kLongPressMs, [this] {
     longPressTimer_ = 0;
-    onLongPressDown();
+    // A timer's event, guarded as the touches are.
+    if (settings_.editor) {
+      settings_.editor->runGuarded(QStringLiteral("long press"), [this] { onLongPressDown(); });
+    } else {
+      onLongPressDown();
+    }
   });
   controller_.doNotBlinkCaret();
 }
