@@ -230,11 +230,16 @@ TEST_F(BinderBookShapesTest, EveryShapePrintsItsFoldersAsChaptersInTheBindersOrd
       // Chapters are numbered where the book's headings are set; Markdown and
       // text carry the titles as they are.
       const bool numbered = format != ExportFormat::markdown && format != ExportFormat::plainText;
+      // The page formats join a chapter's scenes with the scene separator.
+      const bool separated = format == ExportFormat::pdf || format == ExportFormat::docx ||
+                             format == ExportFormat::epub || format == ExportFormat::rtf;
       qsizetype at = 0;
       int chapter = 0;
+      bool afterScene = false;
       for (const std::string& item : shape.reading) {
         QString text;
-        if (item.front() == '#') {
+        const bool scene = item.front() != '#';
+        if (!scene) {
           const QString title = QString::fromStdString(item.substr(1));
           const bool part = title == QLatin1String("Rising");
           text = numbered && !part ? QStringLiteral("Chapter %1: %2").arg(++chapter).arg(title) : title;
@@ -243,7 +248,13 @@ TEST_F(BinderBookShapesTest, EveryShapePrintsItsFoldersAsChaptersInTheBindersOrd
         }
         const qsizetype found = flat.indexOf(text, at);
         ASSERT_GE(found, 0) << "missing or out of order: " << text.toStdString() << "\n" << flat.toStdString();
+        if (separated && scene && afterScene) {
+          // (pdftotext reads the PDF's spaced-out marker as "***")
+          EXPECT_TRUE(flat.mid(at, found - at).remove(QLatin1Char(' ')).contains(QLatin1String("***")))
+              << "no separator before " << item << "\n" << flat.toStdString();
+        }
         at = found + text.size();
+        afterScene = scene;
       }
       for (const QString& scene : sceneTitles) {
         EXPECT_FALSE(flat.contains(QRegularExpression(QStringLiteral("Chapter \\d+: %1").arg(scene),
