@@ -170,7 +170,7 @@ int compile(const QString& folder, const QString& formatName, const QString& out
   job.projectType = QStringLiteral("novel");
   job.tokens = exporting::buildTokenContext(settings, job.projectTitle, job.documents, QDateTime::currentDateTime());
   exporting::TextManuscriptWriters writers(
-      order, [](const std::string& content) { return editor::DocumentSerializer::toMarkdown(content, true); });
+      [](const std::string& content) { return editor::DocumentSerializer::toMarkdown(content, true); });
   exporting::IOFileSaver saver(out);
   step(clock, "settings");
   double produced = 0;

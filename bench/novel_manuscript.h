@@ -119,7 +119,7 @@ inline exporting::CompileJob manuscriptCompileJob(const Manuscript& m, exporting
 }
 
 inline exporting::TextManuscriptWriters manuscriptWriters() {
-  return exporting::TextManuscriptWriters(&canonicalCompileOrder, [](const std::string& content) {
+  return exporting::TextManuscriptWriters([](const std::string& content) {
     return editor::DocumentSerializer::toMarkdown(content, true);
   });
 }

@@ -499,7 +499,6 @@ void registerRepositories(const DependencyOptions& options) {
   // run needs besides its input; the dialog makes the run from these.
   getIt.registerLazySingleton<exporting::ManuscriptWriters>([] {
     return std::make_shared<exporting::TextManuscriptWriters>(
-        [](const std::vector<binder::DocumentEntity>& items) { return canonicalCompileOrder(items); },
         // Stored content (document JSON, or older text as it is) through the
         // document model's Markdown view, entity references as plain text.
         [](const std::string& content) { return editor::DocumentSerializer::toMarkdown(content, true); });

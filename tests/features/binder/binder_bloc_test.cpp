@@ -282,6 +282,36 @@ TEST_F(BinderBlocTest, ALoadThatFailsTwiceIsAnErrorAndARepairedLoadStillFollows)
   ASSERT_TRUE(waitUntil([&] { return loaded().findDocument("a")->title == "Later"; }));
 }
 
+// A folder of the book is one of its chapters, so the compile takes it; a
+// folder among the notes or research, or one of the binder's own kinds, not.
+TEST_F(BinderBlocTest, NewFoldersOfTheBookAreIncludedInTheCompile) {
+  add({"ms", std::nullopt, 0, true, "manuscript", 0, std::nullopt, "folder", false});
+  add({"notes", std::nullopt, 1, true, "notes", 0, std::nullopt, "folder", false});
+  add({"inNotes", "notes", 0, true, std::nullopt, 1, std::nullopt, "folder", false});
+  struct Case {
+    const char* id;
+    std::optional<std::string> parent;
+    std::optional<std::string> folderType;
+    bool included;
+  };
+  load();
+  for (const Case& c : {Case{"chapter", "ms", std::nullopt, true}, Case{"top", std::nullopt, std::nullopt, true},
+                        Case{"inChapter", "chapter", std::nullopt, true}, Case{"note", "notes", std::nullopt, false},
+                        Case{"deep", "inNotes", std::nullopt, false}, Case{"kind", std::nullopt, "research", false}}) {
+    SCOPED_TRACE(c.id);
+    CreateDocumentEvent folder;
+    folder.projectId = "p1";
+    folder.id = c.id;
+    folder.parentId = c.parent;
+    folder.title = c.id;
+    folder.isFolder = true;
+    folder.documentType = DocumentType::folder;
+    folder.folderType = c.folderType;
+    bloc->add(folder);
+    EXPECT_EQ(row(c.id).includeInCompile, c.included);
+  }
+}
+
 TEST_F(BinderBlocTest, CreatesInTheDefaultFolderWithCountsAndLinks) {
   add({"ms", std::nullopt, 0, true, "manuscript"});
   add({"m0", "ms", 0, false, std::nullopt, 1});

@@ -302,6 +302,7 @@ TEST(BinderRulesTest, CreatingPicksTheFolderTheCompileFlagAndTheSuggestion) {
   EXPECT_EQ(defaultFolderTypeFor(DocumentType::organization, false, std::nullopt), FolderType::organizations);
   EXPECT_TRUE(includeInCompileFor(DocumentType::folder, true, part));
   EXPECT_FALSE(includeInCompileFor(DocumentType::folder, true, std::nullopt));
+  EXPECT_TRUE(includeInCompileFor(DocumentType::folder, true, std::nullopt, true));  // a chapter of the book
   EXPECT_FALSE(includeInCompileFor(DocumentType::location, false, std::nullopt));
   EXPECT_TRUE(includeInCompileFor(DocumentType::research, false, std::nullopt));
 

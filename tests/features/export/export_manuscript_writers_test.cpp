@@ -8,9 +8,7 @@ namespace tellwick::exporting {
 namespace {
 
 TextManuscriptWriters textWriters() {
-  return TextManuscriptWriters(
-      [](const std::vector<binder::DocumentEntity>& d) { return d; },
-      [](const std::string& content) { return QString::fromStdString(content); });
+  return TextManuscriptWriters([](const std::string& content) { return QString::fromStdString(content); });
 }
 
 TEST(TextManuscriptWriters, PassesRequestsAndFailures) {

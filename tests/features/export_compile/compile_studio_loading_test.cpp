@@ -107,9 +107,18 @@ TEST(CompileStudioSettings, InitialSettingsFitTheProject) {
     if (section) d.metadata = Json{{"sectionType", section}};
     return d;
   };
+  const auto under = [](DocumentEntity d, const char* parent) {
+    d.parentId = parent;
+    return d;
+  };
+  DocumentEntity notes = doc("notes", true, false, nullptr);
+  notes.folderType = binder::FolderType::notes;
   const std::vector<DocumentEntity> docs{doc("part", true, true, "part"), doc("chapter", true, true, "chapter"),
                                          doc("plain-folder", true, true, nullptr), doc("text", false, true, nullptr),
-                                         doc("left-out", false, false, nullptr), doc("left-out-part", true, false, "part")};
+                                         doc("left-out", false, false, nullptr), doc("left-out-part", true, false, "part"),
+                                         doc("scenes", true, true, nullptr), under(doc("scene", false, true, nullptr), "scenes"),
+                                         notes, under(doc("note-folder", true, true, nullptr), "notes"),
+                                         under(doc("note", false, true, nullptr), "note-folder")};
   // A script project is laid out as a script, a stage play when its
   // documents carry that layout; only a module opens on a contents page.
   std::vector<DocumentEntity> play = docs;
@@ -128,8 +137,9 @@ TEST(CompileStudioSettings, InitialSettingsFitTheProject) {
                                          {"ttrpg_module", &docs, "by", "ttrpg_module", "Times New Roman", true}}) {
     SCOPED_TRACE(std::string(c.type) + " " + c.preset);
     const CompileSettings s = initialCompileSettings(QStringLiteral("The Tide"), QString::fromLatin1(c.type), *c.documents);
-    // Part and chapter folders are sections of the book; a plain folder is not.
-    EXPECT_EQ(s.includedDocumentIds, (DocumentIdSet{"part", "chapter", "text"}));
+    // Part and chapter folders are sections of the book, and so is a folder
+    // of the book holding documents; an empty one, or one among the notes, is not.
+    EXPECT_EQ(s.includedDocumentIds, (DocumentIdSet{"part", "chapter", "text", "scenes", "scene", "note"}));
     EXPECT_EQ(s.fontFamily, QString::fromLatin1(c.font));
     EXPECT_EQ(s.includeTableOfContents, c.contents);
     ASSERT_TRUE(s.titlePageData);

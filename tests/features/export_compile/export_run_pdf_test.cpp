@@ -73,7 +73,6 @@ TEST_F(ExportRunPdfTest, ASmallProjectBecomesAPdfFile) {
 
   ExportRunServices services;
   services.writers = std::make_shared<TextManuscriptWriters>(
-      [](const std::vector<DocumentEntity>& items) { return canonicalCompileOrder(items); },
       [](const std::string& content) { return QString::fromStdString(content); });
   services.orderDocuments = [](const std::vector<DocumentEntity>& items) { return canonicalCompileOrder(items); };
   services.fileSaver = [folder = path("Documents")] { return std::make_unique<IOFileSaver>(folder); };
@@ -115,7 +114,6 @@ TEST_F(ExportRunPdfTest, ALongBookComesOutWholeAndInOrder) {
 
   ExportRunServices services;
   services.writers = std::make_shared<TextManuscriptWriters>(
-      [](const std::vector<DocumentEntity>& items) { return canonicalCompileOrder(items); },
       [](const std::string& content) { return QString::fromStdString(content); });
   services.orderDocuments = [](const std::vector<DocumentEntity>& items) { return canonicalCompileOrder(items); };
   services.fileSaver = [folder = path("Documents")] { return std::make_unique<IOFileSaver>(folder); };

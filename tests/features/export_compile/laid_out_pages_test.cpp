@@ -127,7 +127,7 @@ class LaidOutPagesTest : public testing::TempDirTest {
     job.designTheme = theme_;
     job.laidOutBook = std::move(book);
     job.tokens = buildTokenContext(settings, job.projectTitle, job.documents, QDateTime(QDate(2026, 3, 5), QTime(9, 5)));
-    TextManuscriptWriters writers(order, [](const std::string& c) { return editor::DocumentSerializer::toMarkdown(c, true); });
+    TextManuscriptWriters writers([](const std::string& c) { return editor::DocumentSerializer::toMarkdown(c, true); });
     IOFileSaver saver(path(QStringLiteral("out")));
     const CompileOutcome outcome = runCompile(job, writers, saver, [](const QString&, double) {});
     EXPECT_FALSE(outcome.error) << outcome.error.value_or(QString()).toStdString();

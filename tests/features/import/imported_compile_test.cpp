@@ -79,7 +79,7 @@ class ImportedCompileTest : public tellwick::testing::TempDirTest {
     job.tokens = exporting::buildTokenContext(settings, job.projectTitle, job.documents,
                                               QDateTime(QDate(2026, 3, 5), QTime(9, 5)));
     exporting::TextManuscriptWriters writers(
-        order, [](const std::string& c) { return editor::DocumentSerializer::toMarkdown(c, true); });
+        [](const std::string& c) { return editor::DocumentSerializer::toMarkdown(c, true); });
     exporting::IOFileSaver saver(path(QStringLiteral("out%1").arg(++runs_)));
     const exporting::CompileOutcome outcome = exporting::runCompile(job, writers, saver, [](const QString&, double) {});
     EXPECT_FALSE(outcome.error) << outcome.error.value_or(QString()).toStdString();

@@ -202,7 +202,7 @@ void SamplesCompileTest::compileAndCheck(const QString& type, const QString& tit
     }
     job.tokens = exporting::buildTokenContext(settings, title, job.documents, QDateTime::currentDateTime());
     exporting::TextManuscriptWriters writers(
-        order, [](const std::string& content) { return editor::DocumentSerializer::toMarkdown(content, true); });
+        [](const std::string& content) { return editor::DocumentSerializer::toMarkdown(content, true); });
     exporting::IOFileSaver saver(out + u'/' + QString::fromLatin1(name));
     QDir().mkpath(out + u'/' + QString::fromLatin1(name));
     const exporting::CompileOutcome outcome = exporting::runCompile(job, writers, saver, [](const QString&, double) {});

@@ -44,8 +44,7 @@ class FakeRevealer final : public FileRevealer {
 class RouteWriters final : public TextManuscriptWriters {
  public:
   RouteWriters()
-      : TextManuscriptWriters([](const std::vector<binder::DocumentEntity>& d) { return canonicalCompileOrder(d); },
-                              [](const std::string& c) { return editor::DocumentSerializer::toMarkdown(c, true); }) {}
+      : TextManuscriptWriters([](const std::string& c) { return editor::DocumentSerializer::toMarkdown(c, true); }) {}
   std::atomic<bool> gated = false;
   QSemaphore gate;
   std::optional<QString> fontWarning;

@@ -220,7 +220,10 @@ TEST_F(BinderActionsTest, EachItemsActionsMenuFitsWhatItIs) {
     std::vector<std::string> entries;
   };
   const std::vector<Case> cases = {
-      {"f", {"Add Document", "Add Folder", "View in Read-through", "-", "Rename", "Duplicate", "-", "Delete"}},
+      // A plain folder is a chapter of the book: it can be left out or typed.
+      {"f",
+       {"Add Document", "Add Folder", "View in Read-through", "-", "Rename", "Include in Export", "Include In",
+        "Section Type", "Duplicate", "-", "Delete"}},
       {"partFolder",
        {"Add Document", "Add Folder", "View in Read-through", "-", "Rename", "Include in Export", "Include In",
         "Section: Part", "Duplicate", "-", "Delete"}},

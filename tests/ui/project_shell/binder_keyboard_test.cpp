@@ -253,8 +253,8 @@ TEST_F(BinderKeyboardTest, ContextMenusOfFoldersAndDocuments) {
   auto* folderMenu = panel->findChild<QMenu*>("binderContextMenu");
   ASSERT_NE(folderMenu, nullptr);
   EXPECT_EQ(menuEntries(folderMenu),
-            (std::vector<std::string>{"Add Document", "Add Folder", "Folder Appearance", "Rename", "Duplicate",
-                                      "Delete"}));
+            (std::vector<std::string>{"Add Document", "Add Folder", "Folder Appearance", "Rename", "Section Type",
+                                      "Duplicate", "Delete"}));
   folderMenu->close();
   settle();
   EXPECT_EQ(focused(), "f") << "closed without a choice, the item stays focused";

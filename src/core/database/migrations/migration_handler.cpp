@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/database/migrations/board_pin_repair.h"
 #include "core/database/migrations/legacy_table_repair.h"
+#include "core/database/migrations/manuscript_folder_flags.h"
 #include "core/database/migrations/row_default_repair.h"
 #include "core/database/migrations/schema_lookup.h"
 #include "platform/sql/database.h"
@@ -221,7 +222,7 @@ Result<void, DatabaseError> runBeforeOpenSequence(AppDatabase& db) {
       &recoverInterruptedLegacyRepairs, &repairLegacySyncManagedTables, &repairProjectsTableDefaults,
       &repairDocumentsTableDefaults,    &repairBoardsTableDefaults,     &repairPinsTableDefaults,
       &deduplicateScratchpadEntries,    &ensureLocalOnlyTables,         &indexDocumentsByProject,
-      &indexWorldbuildingNames,
+      &indexWorldbuildingNames,         &includeManuscriptFolders,
   };
   for (const auto& step : steps) {
     if (auto done = step(db); !done) return done;

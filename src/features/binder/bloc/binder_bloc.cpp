@@ -6,6 +6,7 @@
 #include <QUuid>
 
 #include <set>
+#include <unordered_set>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -59,6 +60,21 @@ DbResult<bool> wouldMoveIntoItself(BinderDocumentQueries& queries, const std::st
 }
 
 // 0 at the top level; else the parent's depth plus one, or 0 when it is gone.
+// Whether a folder made under `parentId` is the book's own: no folder above
+// it is one of the binder's folders of another kind (notes, research…).
+DbResult<bool> binderInManuscript(BinderDocumentQueries& queries, std::optional<std::string> parentId) {
+  std::unordered_set<std::string> seen;
+  while (parentId && seen.insert(*parentId).second) {
+    auto parent = queries.getDocumentById(*parentId);
+    if (!parent) return fail(parent.error());
+    if (!parent.value()) break;
+    const std::optional<FolderType> kind = folderTypeFromStorageString(parent.value()->folderType);
+    if (kind && *kind != FolderType::manuscript) return false;
+    parentId = parent.value()->parentId;
+  }
+  return true;
+}
+
 DbResult<std::int64_t> binderDepthUnder(BinderDocumentQueries& queries, const std::optional<std::string>& parentId) {
   if (!parentId) return std::int64_t{0};
   auto parent = queries.getDocumentById(*parentId);
@@ -384,7 +400,13 @@ void BinderBloc::onCreate(const CreateDocumentEvent& e, Emit& emitter) {
   c.depth = depth.value();
   c.isExpanded = true;
   c.isFolder = e.isFolder;
-  c.includeInCompile = includeInCompileFor(e.documentType, e.isFolder, e.metadata);
+  bool manuscriptFolder = false;
+  if (e.isFolder && !e.folderType) {
+    auto inManuscript = binderInManuscript(*queries_, parentId);
+    if (!inManuscript) return failed(inManuscript.error());
+    manuscriptFolder = inManuscript.value();
+  }
+  c.includeInCompile = includeInCompileFor(e.documentType, e.isFolder, e.metadata, manuscriptFolder);
   c.status = std::string("draft");
   c.wordCount = counts.words;
   c.characterCount = counts.characters;

@@ -270,8 +270,9 @@ std::optional<FolderType> defaultFolderTypeFor(DocumentType type, bool isFolder,
   return std::nullopt;
 }
 
-bool includeInCompileFor(DocumentType type, bool isFolder, const std::optional<Json>& metadata) {
-  if (isFolder) return isPartFolder(isFolder, metadata);
+bool includeInCompileFor(DocumentType type, bool isFolder, const std::optional<Json>& metadata,
+                         bool manuscriptFolder) {
+  if (isFolder) return manuscriptFolder || isPartFolder(isFolder, metadata);
   return type != DocumentType::note && type != DocumentType::character && type != DocumentType::location &&
          type != DocumentType::organization;
 }

@@ -54,8 +54,11 @@ std::optional<std::string> folderToToggle(const BinderLoaded& state, bool expand
 
 // Creating: the special folder a new item goes into without a parent (none:
 // the top level), its compile flag, and the section type offered for a title.
+// `manuscriptFolder`: a folder of the book's own (none of the binder's kinds
+// of folder, and in none of another kind), which is one of its chapters.
 std::optional<FolderType> defaultFolderTypeFor(DocumentType type, bool isFolder, const std::optional<Json>& metadata);
-bool includeInCompileFor(DocumentType type, bool isFolder, const std::optional<Json>& metadata);
+bool includeInCompileFor(DocumentType type, bool isFolder, const std::optional<Json>& metadata,
+                         bool manuscriptFolder = false);
 std::optional<SectionType> sectionTypeOffer(DocumentType type, bool isFolder, const std::optional<Json>& metadata,
                                             const std::string& title);
 

@@ -915,11 +915,12 @@ QMenu* BinderTree::showContextMenu(const std::string& documentId, const QPoint& 
                              [id](BinderTree& t) { t.bloc_.add(ToggleIncludeInCompileEvent(id)); });
     compile->setCheckable(true);
     compile->setChecked(d->includeInCompile);
-    const std::optional<std::string> stored = d->sectionType();
-    entry(sectionEntryText(stored) + QStringLiteral("\t\u203A"), "section_type", [id, stored, globalPos](BinderTree& t) {
-      t.showSectionTypeMenu(id, stored, globalPos);
-    });
   }
+  // A folder too: a part, or a chapter folder given another type.
+  const std::optional<std::string> stored = d->sectionType();
+  entry(sectionEntryText(stored) + QStringLiteral("\t\u203A"), "section_type", [id, stored, globalPos](BinderTree& t) {
+    t.showSectionTypeMenu(id, stored, globalPos);
+  });
   if (!d->isFolder && inputs_.tagsBloc) {
     entry(QStringLiteral("Assign Tags"), "tags", [id, globalPos](BinderTree& t) { t.showTagSelector(id, globalPos); });
   }
@@ -952,7 +953,9 @@ QMenu* BinderTree::showItemActionsMenu(const std::string& documentId, const QRec
   };
   const QColor plain = scheme.onSurfaceVariant;
   const std::optional<std::string> stored = d->sectionType();
-  const bool exportable = !d->isFolder || stored.has_value();
+  // The binder's own kinds of folder (the manuscript's root, notes…) hold a
+  // book and never print; every other folder can be a section of it.
+  const bool exportable = !d->isFolder || stored.has_value() || !d->folderType;
   if (d->isFolder) {
     entry("add", QStringLiteral("Add Document"), "add_document", [id](BinderTree& t) { t.showAddDocumentDialog(id); },
           plain);
@@ -974,9 +977,8 @@ QMenu* BinderTree::showItemActionsMenu(const std::string& documentId, const QRec
     entry("filter_alt", includeText + QStringLiteral("\u203A"), "format_inclusion",
           [id, rowGlobal](BinderTree& t) { t.showFormatInclusionMenu(id, rowGlobal); }, plain);
   }
-  const bool sectioned = d->isFolder ? stored.has_value()
-                                     : (d->documentType == DocumentType::chapter ||
-                                        d->documentType == DocumentType::scene || d->documentType == DocumentType::beat);
+  const bool sectioned = d->isFolder || d->documentType == DocumentType::chapter ||
+                         d->documentType == DocumentType::scene || d->documentType == DocumentType::beat;
   if (sectioned) {
     entry("bookmark_border", sectionEntryText(stored), "section_type",
           [id](BinderTree& t) { t.showSectionTypeDialog(id); }, plain);

@@ -71,12 +71,20 @@ bool isPartFolder(const DocumentEntity& item) {
   return item.isFolder && documentSectionType(item) == SectionType::part;
 }
 
-// A part folder, or a chapter folder holding the chapter's scenes: each
-// compiles as a section of its own with its title.
-bool isSectionFolder(const DocumentEntity& item) {
-  if (!item.isFolder) return false;
-  const std::optional<SectionType> type = documentSectionType(item);
-  return type == SectionType::part || type == SectionType::chapter;
+// Whether no folder above the item is one of the binder's folders of another
+// kind (notes, characters, research…). The walk ends at an item seen before.
+bool inManuscript(const DocumentEntity& item, const std::unordered_map<std::string_view, std::size_t>& byId,
+                  const std::vector<DocumentEntity>& items) {
+  std::unordered_set<std::string_view> seen;
+  std::optional<std::string> parent = item.parentId;
+  while (parent) {
+    const auto found = byId.find(*parent);
+    if (found == byId.end() || !seen.insert(*parent).second) return true;
+    const DocumentEntity& above = items[found->second];
+    if (above.folderType && *above.folderType != binder::FolderType::manuscript) return false;
+    parent = above.parentId;
+  }
+  return true;
 }
 
 bool isManuscriptItem(const DocumentEntity& item) {
@@ -116,7 +124,32 @@ std::vector<DocumentEntity> canonicalOrder(const std::vector<DocumentEntity>& it
   return pick(items, order);
 }
 
+std::unordered_set<std::string_view> sectionFolderIds(const std::vector<DocumentEntity>& items) {
+  std::unordered_map<std::string_view, std::size_t> byId;
+  std::unordered_set<std::string_view> holdingDocuments;
+  byId.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    byId.emplace(items[i].id, i);
+    if (!items[i].isFolder && items[i].parentId) holdingDocuments.insert(*items[i].parentId);
+  }
+  std::unordered_set<std::string_view> out;
+  for (const DocumentEntity& item : items) {
+    if (!item.isFolder) continue;
+    const std::optional<SectionType> type = documentSectionType(item);
+    if (type == SectionType::part || type == SectionType::chapter) {
+      out.insert(item.id);
+      continue;
+    }
+    // The binder's own kinds of folder (the manuscript's root among them)
+    // hold a book; they are none of its chapters.
+    if (item.sectionType() || item.folderType) continue;
+    if (holdingDocuments.contains(item.id) && inManuscript(item, byId, items)) out.insert(item.id);
+  }
+  return out;
+}
+
 std::vector<DocumentEntity> canonicalCompileOrder(const std::vector<DocumentEntity>& items) {
+  const std::unordered_set<std::string_view> sectionFolders = sectionFolderIds(items);
   struct Kept {
     std::size_t index;
     std::optional<SectionType> section;
@@ -126,7 +159,7 @@ std::vector<DocumentEntity> canonicalCompileOrder(const std::vector<DocumentEnti
   std::vector<Kept> back;
   for (std::size_t index : treeOrder(items)) {
     const DocumentEntity& item = items[index];
-    if (!item.includeInCompile || (item.isFolder && !isSectionFolder(item))) continue;
+    if (!item.includeInCompile || (item.isFolder && !sectionFolders.contains(item.id))) continue;
     const std::optional<SectionType> section = documentSectionType(item);
     if (section && binder::isFrontMatter(*section)) {
       front.push_back({index, section});

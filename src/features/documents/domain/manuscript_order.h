@@ -6,6 +6,8 @@
 // order and return a new list.
 
 #include <optional>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "features/documents/domain/document_entity.h"
@@ -23,8 +25,13 @@ std::optional<binder::SectionType> documentSectionType(const binder::DocumentEnt
 std::vector<binder::DocumentEntity> canonicalOrder(const std::vector<binder::DocumentEntity>& items,
                                                    bool manuscriptOnly = false);
 
-// The included items of the tree order (folders only when marked as parts or
-// chapters):
+// The folders that compile as sections of their own: those typed part or
+// chapter, and a manuscript folder without a type that holds documents (a
+// chapter, its documents the scenes). Views into the items' ids.
+std::unordered_set<std::string_view> sectionFolderIds(const std::vector<binder::DocumentEntity>& items);
+
+// The included items of the tree order (folders only when they are section
+// folders, above):
 // front matter by its rank, the body as the tree has it, back matter by its
 // rank.
 std::vector<binder::DocumentEntity> canonicalCompileOrder(const std::vector<binder::DocumentEntity>& items);

@@ -5,6 +5,7 @@
 #include "core/database/app_database.h"
 #include "core/database/operations/document_operations.h"
 #include "core/database/operations/project_operations.h"
+#include "features/documents/domain/manuscript_order.h"
 #include "features/documents/domain/section_type.h"
 #include "features/documents/data/named_styles_repository.h"
 #include "features/export/data/repositories/compile_presets_repository.h"
@@ -77,12 +78,11 @@ CompileSettings initialCompileSettings(const QString& projectTitle, const QStrin
                                        const std::optional<TitlePageData>& projectTitlePage,
                                        const std::optional<QString>& projectAuthor) {
   CompileSettings s;
+  // Parts and chapters, a manuscript folder of documents among them, compile
+  // as sections of their own; other folders only hold documents.
+  const std::unordered_set<std::string_view> sectionFolders = sectionFolderIds(documents);
   for (const auto& d : documents) {
-    if (!d.includeInCompile) continue;
-    // Part and chapter folders compile as sections of their own; other
-    // folders only hold documents.
-    const std::optional<binder::SectionType> folderType = binder::sectionTypeFromString(d.sectionType());
-    if (d.isFolder && folderType != binder::SectionType::part && folderType != binder::SectionType::chapter) continue;
+    if (!d.includeInCompile || (d.isFolder && !sectionFolders.contains(d.id))) continue;
     s.includedDocumentIds.insert(QString::fromStdString(d.id));
   }
   TitlePageData title;

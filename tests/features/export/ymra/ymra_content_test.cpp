@@ -189,6 +189,7 @@ binder::DocumentEntity document(const std::string& id, const std::string& title,
 TEST(YmraContent, ChaptersHoldTheirDirectScenesInCompileOrder) {
   binder::DocumentEntity folder = document("f", "Notes", std::nullopt, 0, 5, "");
   folder.isFolder = true;
+  folder.folderType = binder::FolderType::notes;  // a folder of the book's would be a chapter
   binder::DocumentEntity excluded = document("x", "Cut", std::nullopt, 0, 6, "gone");
   excluded.includeInCompile = false;
   const std::vector<binder::DocumentEntity> documents = {

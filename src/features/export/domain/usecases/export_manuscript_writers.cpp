@@ -12,9 +12,8 @@
 
 namespace tellwick::exporting {
 
-TextManuscriptWriters::TextManuscriptWriters(ExportMarkdown::CompileOrder order,
-                                             ExportMarkdown::ContentToMarkdown toMarkdown)
-    : markdown_(std::move(order), std::move(toMarkdown)) {}
+TextManuscriptWriters::TextManuscriptWriters(ExportMarkdown::ContentToMarkdown toMarkdown)
+    : markdown_(std::move(toMarkdown)) {}
 
 namespace {
 

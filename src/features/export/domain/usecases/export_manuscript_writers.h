@@ -10,9 +10,8 @@ namespace tellwick::exporting {
 
 class TextManuscriptWriters : public ManuscriptWriters {
  public:
-  // The binder's compile order and the stored-content conversion the
-  // Markdown writer needs; both are pure functions.
-  TextManuscriptWriters(ExportMarkdown::CompileOrder order, ExportMarkdown::ContentToMarkdown toMarkdown);
+  // The stored-content conversion the Markdown writer needs, a pure function.
+  explicit TextManuscriptWriters(ExportMarkdown::ContentToMarkdown toMarkdown);
 
   Result<PdfExportOutput, ManuscriptWriterError> exportPdf(const PdfExportRequest& request) override;
   Result<EpubExportOutput, ManuscriptWriterError> exportEpub(const EpubExportRequest& request) override;

@@ -1,20 +1,33 @@
 #include "features/export/domain/usecases/export_markdown.h"
 
 #include <QHash>
+#include <QSet>
 #include <QRegularExpression>
-#include <algorithm>
 
 #include "features/export/domain/usecases/compile/compendium_entry_card.h"
+#include "features/export/domain/usecases/compile/section_boundary_processor.h"
 
 namespace tellwick::exporting {
 
 namespace {
 
+// The ids a document's note definitions ("[^id]: …" at a line's start) give.
+QSet<QString> markdownNoteDefinitions(const QString& markdown) {
+  static const QRegularExpression definition(QStringLiteral("^\\[\\^([^\\]\\s]+)\\]:"),
+                                             QRegularExpression::MultilineOption);
+  QSet<QString> ids;
+  for (auto it = definition.globalMatch(markdown); it.hasNext();) ids.insert(it.next().captured(1).remove(QLatin1Char('\\')));
+  return ids;
+}
+
 // A document's note ids are its own: each becomes the next manuscript number,
-// in its references and its definition alike.
+// in its references and its definition alike. A plain "[n]" (the marker the
+// footnote insert and the Word reader write) is a reference too when a
+// definition "[^n]:" matches it, unless it opens a link ("[n](…)", "[n][…]").
 QString markdownRenumberNotes(const QString& markdown, int& nextNote) {
-  static const QRegularExpression reference(QStringLiteral("\\[\\^([^\\]\\s]+)\\]"));
+  static const QRegularExpression reference(QStringLiteral("\\[\\^([^\\]\\s]+)\\]|\\[(\\d+)\\](?![(\\[])"));
   if (!markdown.contains(QLatin1String("[^"))) return markdown;
+  const QSet<QString> defined = markdownNoteDefinitions(markdown);
   QHash<QString, int> numbers;
   QString out;
   out.reserve(markdown.size());
@@ -22,8 +35,10 @@ QString markdownRenumberNotes(const QString& markdown, int& nextNote) {
   auto it = reference.globalMatch(markdown);
   while (it.hasNext()) {
     const QRegularExpressionMatch match = it.next();
+    const bool plain = match.capturedLength(2) > 0;
     // The text around a reference is escaped, its definition's id is not.
-    const QString key = match.captured(1).remove(QLatin1Char('\\'));
+    const QString key = plain ? match.captured(2) : match.captured(1).remove(QLatin1Char('\\'));
+    if (plain && !defined.contains(key)) continue;
     auto number = numbers.find(key);
     if (number == numbers.end()) number = numbers.insert(key, nextNote++);
     out += QStringView(markdown).mid(cut, match.capturedStart() - cut);
@@ -34,10 +49,18 @@ QString markdownRenumberNotes(const QString& markdown, int& nextNote) {
   return out;
 }
 
+int markdownHeadingLevel(binder::SectionType type) {
+  switch (type) {
+    case binder::SectionType::part: return 1;
+    case binder::SectionType::scene: return 3;
+    case binder::SectionType::beat: return 4;
+    default: return 2;
+  }
+}
+
 }  // namespace
 
-ExportMarkdown::ExportMarkdown(CompileOrder order, ContentToMarkdown toMarkdown)
-    : order_(std::move(order)), toMarkdown_(std::move(toMarkdown)) {}
+ExportMarkdown::ExportMarkdown(ContentToMarkdown toMarkdown) : toMarkdown_(std::move(toMarkdown)) {}
 
 namespace {
 
@@ -54,8 +77,8 @@ std::optional<std::string> markdownEntryCard(const binder::DocumentEntity& docum
 
 }  // namespace
 
-void ExportMarkdown::appendDocument(QString& out, const binder::DocumentEntity& document, int& nextNote) const {
-  const int level = static_cast<int>(std::clamp<std::int64_t>(document.depth + 2, 2, 4));
+void ExportMarkdown::appendDocument(QString& out, const binder::DocumentEntity& document, int level,
+                                    int& nextNote) const {
   out += QString(level, QLatin1Char('#'));
   out += ' ';
   out += QString::fromStdString(document.title);
@@ -71,16 +94,18 @@ void ExportMarkdown::appendDocument(QString& out, const binder::DocumentEntity& 
 QString ExportMarkdown::exportManuscript(const std::vector<binder::DocumentEntity>& documents,
                                          const QString& title) const {
   std::size_t estimate = 64;
-  std::vector<binder::DocumentEntity> ticked = documents;
-  for (binder::DocumentEntity& document : ticked) {
-    document.includeInCompile = true;
+  for (const binder::DocumentEntity& document : documents) {
     estimate += document.content.size() / 2 + document.title.size() + 16;
   }
-  std::vector<binder::DocumentEntity> ordered = order_(ticked);
-  std::erase_if(ordered, [](const binder::DocumentEntity& d) {
-    const std::optional<std::string> card = markdownEntryCard(d);
-    return card && card->empty();
-  });
+  // The types come from the whole compile (a scene is one under its chapter),
+  // before an entry with nothing to print is left out.
+  const std::vector<binder::SectionType> types = compileSectionTypes(documents);
+  std::vector<std::size_t> written;
+  written.reserve(documents.size());
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    const std::optional<std::string> card = markdownEntryCard(documents[i]);
+    if (!card || !card->empty()) written.push_back(i);
+  }
 
   QString out;
   out.reserve(static_cast<qsizetype>(estimate));
@@ -88,9 +113,10 @@ QString ExportMarkdown::exportManuscript(const std::vector<binder::DocumentEntit
   out += title;
   out += QLatin1String("\n\n");
   int nextNote = 1;
-  for (std::size_t i = 0; i < ordered.size(); ++i) {
-    appendDocument(out, ordered[i], nextNote);
-    if (i + 1 < ordered.size()) out += QLatin1String("\n---\n\n");
+  for (std::size_t k = 0; k < written.size(); ++k) {
+    const std::size_t i = written[k];
+    appendDocument(out, documents[i], markdownHeadingLevel(types[i]), nextNote);
+    if (k + 1 < written.size()) out += QLatin1String("\n---\n\n");
   }
   return out;
 }

@@ -15,25 +15,22 @@ namespace tellwick::exporting {
 
 class ExportMarkdown {
  public:
-  // The compile order of the binder (front matter, body, back matter;
-  // folders only when they are parts).
-  using CompileOrder =
-      std::function<std::vector<binder::DocumentEntity>(const std::vector<binder::DocumentEntity>&)>;
   // Stored content as Markdown with entity references as their plain text.
   using ContentToMarkdown = std::function<QString(const std::string& content)>;
 
-  ExportMarkdown(CompileOrder order, ContentToMarkdown toMarkdown);
+  explicit ExportMarkdown(ContentToMarkdown toMarkdown);
 
-  // Every document handed in is written: the run passes the ones the user
-  // ticked, whatever their binder flag "include in compile" says.
+  // Every document handed in is written, in the order given (the compile's):
+  // the run passes the ones the user ticked, whatever their binder flag
+  // "include in compile" says. Headings follow the section types: a part
+  // `#`, a scene `###`, a beat `####`, a chapter and any other section `##`.
   QString exportManuscript(const std::vector<binder::DocumentEntity>& documents, const QString& title) const;
 
  private:
   // `nextNote` numbers the footnotes across the manuscript, so no two
   // documents' notes share an id.
-  void appendDocument(QString& out, const binder::DocumentEntity& document, int& nextNote) const;
+  void appendDocument(QString& out, const binder::DocumentEntity& document, int level, int& nextNote) const;
 
-  CompileOrder order_;
   ContentToMarkdown toMarkdown_;
 };
 

@@ -18,8 +18,10 @@ SectionType compileSectionType(const binder::DocumentEntity& document, std::opti
   if (name) {
     if (const auto stored = binder::sectionTypeFromString(std::string_view(*name))) return *stored;
   }
-  // Without a type of its own, the binder's shape tells: a document directly
-  // under a compiled chapter is one of its scenes, any other a chapter.
+  // Without a type of its own, the binder's shape tells: a compiled folder is
+  // a chapter (its title the chapter's, wherever it sits), a document
+  // directly under a compiled chapter one of its scenes, any other a chapter.
+  if (document.isFolder) return SectionType::chapter;
   if (parent && *parent != SectionType::part) return SectionType::scene;
   return SectionType::chapter;
 }

@@ -40,9 +40,9 @@ class SectionBoundaryProcessor {
   static Json bodyMetadata(const SectionFormatRule& rule);
 };
 
-// The section type under the document's "sectionType"; without one, a scene
-// when the document sits under the compiled section `parent` (unless that is
-// a part), a chapter otherwise.
+// The section type under the document's "sectionType"; without one, a
+// chapter for a folder, a scene when the document sits under the compiled
+// section `parent` (unless that is a part), a chapter otherwise.
 binder::SectionType compileSectionType(const binder::DocumentEntity& document,
                                        std::optional<binder::SectionType> parent = std::nullopt);
 // The type of each document of a compile, in order, each parent looked up
