@@ -176,6 +176,7 @@ class BravaEditor final : public QWidget {
   void focusOutEvent(QFocusEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool focusNextPrevChild(bool next) override;
 
@@ -197,6 +198,7 @@ class BravaEditor final : public QWidget {
   void buildTouchControls();
   void placeTouchOverlay();
   void dropTouchControls();
+  void hideTouchControls();
   std::vector<KeyboardAction> keyboardActions() const;
   // Made for the input-method source, dropped for the keyboard one.
   void rebuildIme();

@@ -22,7 +22,22 @@ BravaEditorAndroidControlsOverlayManager* BravaEditor::androidControlsOverlay() 
   return static_cast<BravaEditorAndroidControlsOverlayManager*>(androidOverlay_.data());
 }
 
+void BravaEditor::hideTouchControls() {
+  if (androidController_) {
+    androidController_->hideCollapsedHandle();
+    androidController_->hideExpandedHandles();
+    androidController_->hideMagnifier();
+    androidController_->hideToolbar();
+  }
+  if (iosController_) {
+    iosController_->hideToolbar();
+    iosController_->hideMagnifier();
+  }
+}
+
 void BravaEditor::dropTouchControls() {
+  // A view built again (another document, other settings) starts with no control showing.
+  hideTouchControls();
   if (androidOverlay_) delete androidOverlay_.data();
   if (iosToolbarOverlay_) delete iosToolbarOverlay_.data();
   if (iosMagnifierOverlay_) delete iosMagnifierOverlay_.data();

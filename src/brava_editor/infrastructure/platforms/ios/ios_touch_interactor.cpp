@@ -53,6 +53,14 @@ IosDocumentTouchInteractor::IosDocumentTouchInteractor(IosTouchInteractorSetting
       [this] { return scrollPosition(); }, [this] { return settings_.view ? double(settings_.view->viewport()->height()) : 0.0; },
       std::move(settings_.autoScrollTicker));
   if (settings_.dragHandleAutoScroller) settings_.dragHandleAutoScroller->setValue(autoScroller_.get());
+  if (settings_.selection) {
+    // The bubble and the lens were made for a selection: with none they go.
+    selectionListener_ = settings_.selection->addListener([this] {
+      if (currentSelection()) return;
+      controller_.hideToolbar();
+      controller_.hideMagnifier();
+    });
+  }
   if (settings_.document) {
     const int handle = settings_.document->addListener([this](const DocumentChangeLog&) {
       controller_.hideToolbar();
@@ -85,6 +93,7 @@ IosDocumentTouchInteractor::~IosDocumentTouchInteractor() {
   cancelLongPressTimer();
   if (floatingDrag_) reportFloatingCursor(FloatingCursorDragState::end, QPointF());
   if (listeningToScroll_ && scrollPosition()) scrollPosition()->removeListener(scrollListener_);
+  if (settings_.selection) settings_.selection->removeListener(selectionListener_);
   controller_.floatingCursorController.removeListener(cursorListener_);
   controller_.floatingCursorController.rectInViewport.removeListener(cursorRectListener_);
   if (documentListener_.first) documentListener_.first->removeListener(documentListener_.second);

@@ -141,6 +141,7 @@ class IosDocumentTouchInteractor final : public QObject {
   int scrollListener_ = 0;
   std::optional<QSize> lastViewSize_;
   std::optional<QRectF> lastKeyboard_;
+  int selectionListener_ = 0;
   int cursorListener_ = 0;
   int cursorRectListener_ = 0;
   std::pair<MutableDocument*, int> documentListener_{nullptr, 0};
