@@ -26,6 +26,7 @@ class EditorFloatingCursor;
 class IosDocumentTouchInteractor;
 class DocumentLeaderBinder;
 class DocumentMouseInteractor;
+struct DocumentTouchCoreSettings;
 class DragHandleAutoScroller;
 class Editor;
 class GestureClock;
@@ -199,6 +200,10 @@ class BravaEditor final : public QWidget {
   void placeTouchOverlay();
   void dropTouchControls();
   void hideTouchControls();
+  void enterTouchScope(QWidget* scope);
+  // What both touch profiles' interactors take from the view.
+  void fillTouchSettings(DocumentTouchCoreSettings& settings, DocumentScrollable* view);
+  bool isTouchKeyboardOpen() const;
   std::vector<KeyboardAction> keyboardActions() const;
   // Made for the input-method source, dropped for the keyboard one.
   void rebuildIme();
