@@ -2,11 +2,14 @@
 
 #include "brava_editor/core/composer_commands.h"
 #include "brava_editor/core/document.h"
+#include "brava_editor/core/document_affinity.h"
 #include "brava_editor/core/document_composer.h"
 #include "brava_editor/core/document_layout.h"
 #include "brava_editor/infrastructure/leader_link.h"
 #include "brava_editor/views/document_scrollable.h"
 #include "brava_editor/views/selection_operations.h"
+
+#include "platform/log/logger.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -162,6 +165,38 @@ bool DocumentTouchInteractorCore::offerTap(int taps, const DocumentLayout& layou
   return false;
 }
 
+std::optional<LocatedTap> DocumentTouchInteractorCore::locateTap(int taps, const QPointF& global, const Logger* log,
+                                                                 const QString& what) const {
+  DocumentLayout* current = layout();
+  if (!current) return std::nullopt;
+  if (log && !what.isEmpty()) log->info(what);
+  const QPointF offset = toDocument(global);
+  if (log) log->fine(QStringLiteral(" - document offset: (%1, %2)").arg(offset.x()).arg(offset.y()));
+  if (offerTap(taps, *current, offset)) return std::nullopt;
+  LocatedTap tap{*current, offset, current->getDocumentPositionNearestToOffset(offset)};
+  if (log) log->fine(QStringLiteral(" - tapped document position: ") + (tap.position ? tap.position->toString() : QStringLiteral("null")));
+  return tap;
+}
+
+DocumentTouchInteractorCore::ReaderTap DocumentTouchInteractorCore::readerTapAt(const QPointF& global, const Logger& log) const {
+  const std::optional<LocatedTap> tap = locateTap(1, global, &log, QStringLiteral("Tap down on document"));
+  if (!tap) return ReaderTap::taken;
+  const std::optional<DocumentSelection> selection = currentSelection();
+  const bool inside = tap->position && selection && !selection->isCollapsed() && core_.document &&
+                      InspectDocumentSelection::doesSelectionContainPosition(*core_.document, *selection, *tap->position);
+  return inside ? ReaderTap::inside : ReaderTap::outside;
+}
+
+bool DocumentTouchInteractorCore::startAndroidLongPress(std::unique_ptr<AndroidDocumentLongPressSelectionStrategy>& into,
+                                                        std::function<void(const DocumentSelection&)> select) const {
+  DocumentLayout* current = layout();
+  if (!current || !globalTapDown_ || !document()) return false;
+  into = std::make_unique<AndroidDocumentLongPressSelectionStrategy>(*document(), *current, std::move(select));
+  if (into->onLongPressStart(toDocument(*globalTapDown_))) return true;
+  into.reset();
+  return false;
+}
+
 bool DocumentTouchInteractorCore::isVisuallySelectable(const DocumentPosition& position) const {
   DocumentLayout* current = layout();
   DocumentComponent* component = current ? current->getComponentByNodeId(position.nodeId()) : nullptr;
@@ -313,13 +348,11 @@ void IosSelectionTouchCore::onMultiTap(const QPointF& global, bool triple) {
   // A double tap on a selection end leaves it to the end's drag.
   auto onAnEnd = [&](const QPointF& offset) { return isOverBaseHandle(offset) || isOverExtentHandle(offset); };
   if (!triple && caretless_ && expanded && onAnEnd(toDocument(global))) return;
-  DocumentLayout* current = layout();
-  if (!current) return;
-  const QPointF offset = toDocument(global);
-  if (offerTap(triple ? 3 : 2, *current, offset)) return;
-  if (!triple && !caretless_ && expanded && onAnEnd(offset)) return;
+  const std::optional<LocatedTap> tap = locateTap(triple ? 3 : 2, global);
+  if (!tap) return;
+  if (!triple && !caretless_ && expanded && onAnEnd(tap->offset)) return;
   if (caretless_) requestSelection(std::nullopt, SelectionChangeType::clearSelection, false);
-  const std::optional<DocumentPosition> position = current->getDocumentPositionNearestToOffset(offset);
+  const std::optional<DocumentPosition>& position = tap->position;
   if (!position) {
     if (!caretless_) requestClearSelection(false);
   } else {

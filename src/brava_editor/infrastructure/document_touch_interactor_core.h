@@ -14,6 +14,7 @@
 #include "brava_editor/infrastructure/drag_handle_auto_scroller.h"
 #include "brava_editor/infrastructure/haptic_feedback.h"
 #include "brava_editor/infrastructure/magnifiers.h"
+#include "brava_editor/infrastructure/platforms/android/android_long_press_selection.h"
 #include "brava_editor/infrastructure/platforms/ios/ios_long_press_selection.h"
 #include "brava_editor/infrastructure/touch_gesture_arena.h"
 #include "brava_editor/views/content_tap_delegate.h"
@@ -27,6 +28,10 @@
 #include <vector>
 
 class QTouchEvent;
+
+namespace tellwick {
+class Logger;
+}
 
 namespace tellwick::editor {
 
@@ -52,6 +57,21 @@ struct DocumentTouchCoreSettings {
   GestureClock* clock = nullptr;
   HapticFeedback* haptics = nullptr;
   std::unique_ptr<RepeatingTimer> autoScrollTicker;
+};
+
+// What the editor's touch interactors take beyond the core's: the software keyboard.
+struct EditorTouchSettings : DocumentTouchCoreSettings {
+  bool openKeyboardOnTap = true;
+  std::function<void()> openSoftwareKeyboard;
+  // Whether the software keyboard counts as open.
+  std::function<bool()> isKeyboardOpen;
+};
+
+// A tap's place in the document once no content tap handler took it.
+struct LocatedTap {
+  DocumentLayout& layout;
+  QPointF offset;
+  std::optional<DocumentPosition> position;
 };
 
 // When a double or triple tap counts: at its last down or at its last up.
@@ -115,11 +135,31 @@ class DocumentTouchInteractorCore : public QObject {
   // The hold: onLongPressDown 500 ms after the start, unless cancelled first.
   void startLongPressTimer();
   void cancelLongPressTimer();
+  // A touch down at `global` that may become a hold.
+  void beginHold(const QPointF& global) {
+    globalTapDown_ = global;
+    startLongPressTimer();
+  }
+  // The touch down is over (lifted, or taken as a drag): no hold comes of it.
+  void forgetTouchDown() {
+    globalTapDown_.reset();
+    cancelLongPressTimer();
+  }
   // A touch stops a fling where it is; true when the document was moving.
   bool stopFling();
 
   // Whether a content tap handler took the tap (single, double or triple).
   bool offerTap(int taps, const DocumentLayout& layout, const QPointF& documentOffset) const;
+  // The tap of `taps` at `global` offered to the handlers first; none without
+  // a layout or when one took it. `log` hears `what`, the offset and the position.
+  std::optional<LocatedTap> locateTap(int taps, const QPointF& global, const Logger* log = nullptr, const QString& what = {}) const;
+  // Where a reader's tap lands, logged: taken (by a handler, or no layout), or inside or outside the expanded selection.
+  enum class ReaderTap { taken, inside, outside };
+  ReaderTap readerTapAt(const QPointF& global, const Logger& log) const;
+  // An Android hold from the touch down, kept in `into` as it starts (its
+  // word comes through `select`); false, and `into` none, when it took none.
+  bool startAndroidLongPress(std::unique_ptr<AndroidDocumentLongPressSelectionStrategy>& into,
+                             std::function<void(const DocumentSelection&)> select) const;
   // The component at `position` draws a selection.
   bool isVisuallySelectable(const DocumentPosition& position) const;
   std::optional<DocumentSelection> wordAt(const DocumentPosition& position) const;
@@ -212,6 +252,10 @@ class IosSelectionTouchCore : public DocumentTouchInteractorCore {
     ValueNotifier<bool>* shouldShowMagnifier = nullptr;
     LeaderLink* magnifierFocalPoint = nullptr;
   };
+  template <class Controller>
+  static Controls controlsOf(Controller& controller) {
+    return {&controller.shouldShowToolbar, &controller.shouldShowMagnifier, &controller.magnifierFocalPoint};
+  }
   // `caretless`: the reader's, where no collapsed selection outlives a gesture.
   IosSelectionTouchCore(DocumentTouchCoreSettings settings, Controls controls, bool caretless, QObject* parent);
 

@@ -26,7 +26,7 @@ class EditorFloatingCursor;
 class IosDocumentTouchInteractor;
 class DocumentLeaderBinder;
 class DocumentMouseInteractor;
-struct DocumentTouchCoreSettings;
+struct EditorTouchSettings;
 class DragHandleAutoScroller;
 class Editor;
 class GestureClock;
@@ -202,8 +202,7 @@ class BravaEditor final : public QWidget {
   void hideTouchControls();
   void enterTouchScope(QWidget* scope);
   // What both touch profiles' interactors take from the view.
-  void fillTouchSettings(DocumentTouchCoreSettings& settings, DocumentScrollable* view);
-  bool isTouchKeyboardOpen() const;
+  void fillTouchSettings(EditorTouchSettings& settings, DocumentScrollable* view);
   std::vector<KeyboardAction> keyboardActions() const;
   // Made for the input-method source, dropped for the keyboard one.
   void rebuildIme();

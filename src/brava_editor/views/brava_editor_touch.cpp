@@ -69,7 +69,7 @@ void BravaEditor::enterTouchScope(QWidget* scope) {
   touchScope_ = scope;
 }
 
-void BravaEditor::fillTouchSettings(DocumentTouchCoreSettings& s, DocumentScrollable* view) {
+void BravaEditor::fillTouchSettings(EditorTouchSettings& s, DocumentScrollable* view) {
   auto key = settings_.documentLayoutKey;
   s.editor = settings_.editor;
   s.document = document_.get();
@@ -81,13 +81,14 @@ void BravaEditor::fillTouchSettings(DocumentTouchCoreSettings& s, DocumentScroll
   s.dragHandleAutoScroller = dragHandleAutoScroller_.get();
   s.clock = settings_.gestureClock;
   s.haptics = settings_.haptics;
-}
-
-bool BravaEditor::isTouchKeyboardOpen() const {
+  s.openKeyboardOnTap = true;
+  s.openSoftwareKeyboard = [this] { softwareKeyboard_.open(); };
   // A software keyboard in use, else the hardware keyboard, always at hand while the editor has focus.
-  QInputMethod* input = QGuiApplication::inputMethod();
-  if (input && !input->keyboardRectangle().isEmpty()) return input->isVisible();
-  return hasFocus();
+  s.isKeyboardOpen = [this] {
+    QInputMethod* input = QGuiApplication::inputMethod();
+    if (input && !input->keyboardRectangle().isEmpty()) return input->isVisible();
+    return hasFocus();
+  };
 }
 
 void BravaEditor::buildTouchControls() {
@@ -103,10 +104,7 @@ void BravaEditor::buildTouchControls() {
   BravaEditorAndroidControlsController& controller = BravaEditorAndroidControlsScope::rootOf(view);
   AndroidTouchInteractorSettings s;
   fillTouchSettings(s, view);
-  s.openKeyboardOnTap = true;
-  s.openSoftwareKeyboard = [this] { softwareKeyboard_.open(); };
   s.controller = &controller;
-  s.isKeyboardOpen = [this] { return isTouchKeyboardOpen(); };
   androidInteractor_ = std::make_unique<AndroidDocumentTouchInteractor>(std::move(s));
 
   // The controls follow the selection's leaders, in the window's coordinates.
@@ -182,10 +180,7 @@ void BravaEditor::buildIosTouchControls() {
 
   IosTouchInteractorSettings s;
   fillTouchSettings(s, view);
-  s.openKeyboardOnTap = true;
-  s.openSoftwareKeyboard = [this] { softwareKeyboard_.open(); };
   s.controller = &controller;
-  s.isKeyboardOpen = [this] { return isTouchKeyboardOpen(); };
   // Qt has no floating-cursor report of its own: the two-finger drag is the
   // platform's, and with the input method as the source it goes through the
   // input client, which holds the input method's own selection reports back

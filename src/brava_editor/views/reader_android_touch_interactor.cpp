@@ -15,12 +15,6 @@
 
 namespace tellwick::editor {
 
-namespace {
-
-QString readerPointText(const QPointF& p) { return QStringLiteral("(%1, %2)").arg(p.x()).arg(p.y()); }
-
-}  // namespace
-
 ReadOnlyAndroidDocumentTouchInteractor::ReadOnlyAndroidDocumentTouchInteractor(ReaderAndroidTouchSettings settings, QObject* parent)
     : DocumentTouchInteractorCore(static_cast<DocumentTouchCoreSettings&&>(settings), MultiTapMoment::down, parent),
       settings_(std::move(settings)) {
@@ -106,13 +100,11 @@ void ReadOnlyAndroidDocumentTouchInteractor::onTapDown(const TapDownDetails& det
   stopFling();
   // A hold released without a drag never captures the next touch.
   longPress_.reset();
-  globalTapDown_ = details.globalPosition;
-  startLongPressTimer();
+  beginHold(details.globalPosition);
 }
 
 void ReadOnlyAndroidDocumentTouchInteractor::onTapUp(const TapUpDetails& details) {
-  globalTapDown_.reset();
-  cancelLongPressTimer();
+  forgetTouchDown();
   if (longPress_) {
     // Lifted without dragging: the toolbar shown at the hold stays.
     longPress_.reset();
@@ -121,42 +113,27 @@ void ReadOnlyAndroidDocumentTouchInteractor::onTapUp(const TapUpDetails& details
     rebuildSignal_.notifyListeners();
     return;
   }
-  DocumentLayout* current = layout();
-  if (!current) return;
-  const Logger& log = readerGesturesLog();
-  log.info(QStringLiteral("Tap down on document"));
-  const QPointF offset = toDocument(details.globalPosition);
-  log.fine(QStringLiteral(" - document offset: ") + readerPointText(offset));
-  if (offerTap(1, *current, offset)) return;
-  const std::optional<DocumentPosition> position = current->getDocumentPositionNearestToOffset(offset);
-  log.fine(QStringLiteral(" - tapped document position: ") + (position ? position->toString() : QStringLiteral("null")));
-  const std::optional<DocumentSelection> selection = currentSelection();
-  if (!position) {
-    clearSelection();
-    editingController_->hideToolbar();
-  } else if (!selection) {
-    editingController_->hideToolbar();
-    clearSelection();
-  } else if (document() && InspectDocumentSelection::doesSelectionContainPosition(*document(), *selection, *position)) {
-    editingController_->toggleToolbar();
-  } else {
-    editingController_->hideToolbar();
-    clearSelection();
+  switch (readerTapAt(details.globalPosition, readerGesturesLog())) {
+    case ReaderTap::taken:
+      return;
+    case ReaderTap::inside:
+      editingController_->toggleToolbar();
+      break;
+    case ReaderTap::outside:
+      editingController_->hideToolbar();
+      clearSelection();
+      break;
   }
   requestFocus();
 }
 
 void ReadOnlyAndroidDocumentTouchInteractor::onMultiTap(const QPointF& global, bool triple) {
-  DocumentLayout* current = layout();
-  if (!current) return;
-  const Logger& log = readerGesturesLog();
-  log.info(triple ? QStringLiteral("Triple down down on document") : QStringLiteral("Double tap down on document"));
-  const QPointF offset = toDocument(global);
-  log.fine(QStringLiteral(" - document offset: ") + readerPointText(offset));
-  if (offerTap(triple ? 3 : 2, *current, offset)) return;
+  const std::optional<LocatedTap> tap =
+      locateTap(triple ? 3 : 2, global, &readerGesturesLog(),
+                triple ? QStringLiteral("Triple down down on document") : QStringLiteral("Double tap down on document"));
+  if (!tap) return;
   clearSelection();
-  const std::optional<DocumentPosition> position = current->getDocumentPositionNearestToOffset(offset);
-  log.fine(QStringLiteral(" - tapped document position: ") + (position ? position->toString() : QStringLiteral("null")));
+  const std::optional<DocumentPosition>& position = tap->position;
   if (position) {
     if (!isVisuallySelectable(*position)) return;
     if (triple) {
@@ -178,14 +155,7 @@ void ReadOnlyAndroidDocumentTouchInteractor::onMultiTap(const QPointF& global, b
 }
 
 void ReadOnlyAndroidDocumentTouchInteractor::onLongPressDown() {
-  DocumentLayout* current = layout();
-  if (!current || !globalTapDown_ || !document()) return;
-  longPress_ = std::make_unique<AndroidDocumentLongPressSelectionStrategy>(
-      *document(), *current, [this](const DocumentSelection& s) { updateLongPressSelection(s); });
-  if (!longPress_->onLongPressStart(toDocument(*globalTapDown_))) {
-    longPress_.reset();
-    return;
-  }
+  if (!startAndroidLongPress(longPress_, [this](const DocumentSelection& s) { updateLongPressSelection(s); })) return;
   editingController_->disallowHandles();
   editingController_->hideMagnifier();
   editingController_->showToolbar();
@@ -209,8 +179,7 @@ void ReadOnlyAndroidDocumentTouchInteractor::updateLongPressSelection(const Docu
 }
 
 void ReadOnlyAndroidDocumentTouchInteractor::onPanStart(const DragStartDetails& details) {
-  globalTapDown_.reset();
-  cancelLongPressTimer();
+  forgetTouchDown();
   beginDrag(details.globalPosition);
   if (longPress_) longPress_->onLongPressDragStart();
   longPressMagnifier_.setValue(details.globalPosition);

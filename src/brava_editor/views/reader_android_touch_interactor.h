@@ -53,31 +53,34 @@ class ReadOnlyAndroidDocumentTouchInteractor final : public DocumentTouchInterac
   void onHandleDragUpdate(const QPointF& global);
   void onHandleDragEnd();
 
- protected:
+ private:
+  // No caret: a tap toggles the toolbar inside the selection and clears it elsewhere.
   void onTapDown(const TapDownDetails& details) override;
   void onTapUp(const TapUpDetails& details) override;
-  void onMultiTap(const QPointF& global, bool triple) override;
-  void onLongPressDown() override;
-  bool canAcceptPan() const override;
-  void onPanStart(const DragStartDetails& details) override;
-  void onPanUpdate(const DragUpdateDetails& details) override;
-  void onPanEnd() override;
-  void onPanCancel() override;
-  void onSelectionChange() override;
-  void onDocumentChange() override;
-  void onScrollChange() override;
-  void onViewportResize() override;
-
- private:
-  void onLongPressEnd();
-  void updateLongPressSelection(const DocumentSelection& selection);
-  void updateDragSelection();
-  void positionToolbar();
-  void updateHandlesAfterSelectionOrLayoutChange();
-  void ensureSelectionExtentIsVisible();
   void setSelection(const DocumentSelection& selection);
   void clearSelection();
+  void onMultiTap(const QPointF& global, bool triple) override;
+  // The hold selects a word, with the toolbar and without handles until it ends.
+  void onLongPressDown() override;
+  void updateLongPressSelection(const DocumentSelection& selection);
+  void onLongPressEnd();
+  // Only a hold's drag is the reader's; the handles drag through the controls.
+  bool canAcceptPan() const override;
+  void onPanStart(const DragStartDetails& details) override;
   std::optional<DocumentPosition> draggedPosition() const;
+  void onPanUpdate(const DragUpdateDetails& details) override;
+  // Any cancel ends the hold: none keeps later drags captured.
+  void onPanCancel() override;
+  void onPanEnd() override;
+  // The handles follow the selection and the layout; the toolbar and a drag's end follow the scrolling.
+  void onSelectionChange() override;
+  void updateHandlesAfterSelectionOrLayoutChange();
+  void onDocumentChange() override;
+  void ensureSelectionExtentIsVisible();
+  void onScrollChange() override;
+  void updateDragSelection();
+  void positionToolbar();
+  void onViewportResize() override;
 
   ReaderAndroidTouchSettings settings_;
   GroupedOverlayPortalController overlay_{GroupedOverlayPortalController::kReaderAndroidControls};

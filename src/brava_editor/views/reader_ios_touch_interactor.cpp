@@ -8,17 +8,8 @@
 
 namespace tellwick::editor {
 
-namespace {
-
-QString readerIosPointText(const QPointF& p) { return QStringLiteral("(%1, %2)").arg(p.x()).arg(p.y()); }
-
-}  // namespace
-
 BravaReaderIosDocumentTouchInteractor::BravaReaderIosDocumentTouchInteractor(ReaderIosTouchSettings settings, QObject* parent)
-    : IosSelectionTouchCore(static_cast<DocumentTouchCoreSettings&&>(settings),
-                            {&settings.controller->shouldShowToolbar, &settings.controller->shouldShowMagnifier,
-                             &settings.controller->magnifierFocalPoint},
-                            true, parent),
+    : IosSelectionTouchCore(static_cast<DocumentTouchCoreSettings&&>(settings), controlsOf(*settings.controller), true, parent),
       settings_(std::move(settings)),
       controller_(*settings_.controller) {}
 
@@ -67,13 +58,11 @@ void BravaReaderIosDocumentTouchInteractor::onTapDown(const TapDownDetails& deta
   if (stopFling() || scrolling) return;
   // A hold released without a drag never captures the next touch.
   longPress_.reset();
-  globalTapDown_ = details.globalPosition;
-  startLongPressTimer();
+  beginHold(details.globalPosition);
 }
 
 void BravaReaderIosDocumentTouchInteractor::onTapUp(const TapUpDetails& details) {
-  globalTapDown_.reset();
-  cancelLongPressTimer();
+  forgetTouchDown();
   longPress_.reset();
   controller_.hideMagnifier();
   const std::optional<DocumentSelection> selection = currentSelection();
@@ -81,23 +70,14 @@ void BravaReaderIosDocumentTouchInteractor::onTapUp(const TapUpDetails& details)
     controller_.toggleToolbar();
     return;
   }
-  DocumentLayout* current = layout();
-  if (!current) return;
-  const Logger& log = readerGesturesLog();
-  log.info(QStringLiteral("Tap down on document"));
-  const QPointF offset = toDocument(details.globalPosition);
-  log.fine(QStringLiteral(" - document offset: ") + readerIosPointText(offset));
-  if (offerTap(1, *current, offset)) return;
-  const std::optional<DocumentPosition> position = current->getDocumentPositionNearestToOffset(offset);
-  log.fine(QStringLiteral(" - tapped document position: ") + (position ? position->toString() : QStringLiteral("null")));
-  if (!position || !selection || selection->isCollapsed() || !document() ||
-      !InspectDocumentSelection::doesSelectionContainPosition(*document(), *selection, *position)) {
+  const ReaderTap tap = readerTapAt(details.globalPosition, readerGesturesLog());
+  if (tap == ReaderTap::inside) {
+    controller_.toggleToolbar();
+  } else if (tap == ReaderTap::outside) {
     requestSelection(std::nullopt, SelectionChangeType::clearSelection, false);
     controller_.hideToolbar();
     requestFocus();
-    return;
   }
-  controller_.toggleToolbar();
 }
 
 void BravaReaderIosDocumentTouchInteractor::onMultiTap(const QPointF& global, bool triple) {
@@ -108,8 +88,7 @@ void BravaReaderIosDocumentTouchInteractor::onMultiTap(const QPointF& global, bo
 void BravaReaderIosDocumentTouchInteractor::onLongPressDown() { startLongPress(); }
 
 void BravaReaderIosDocumentTouchInteractor::onPanStart(const DragStartDetails& details) {
-  globalTapDown_.reset();
-  cancelLongPressTimer();
+  forgetTouchDown();
   if (beginSelectionDrag(details.globalPosition)) controller_.hideToolbar();
 }
 

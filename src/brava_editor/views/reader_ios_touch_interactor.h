@@ -27,22 +27,24 @@ class BravaReaderIosDocumentTouchInteractor final : public IosSelectionTouchCore
   explicit BravaReaderIosDocumentTouchInteractor(ReaderIosTouchSettings settings, QObject* parent = nullptr);
   ~BravaReaderIosDocumentTouchInteractor() override;
 
- protected:
+ private:
+  // A touch while the document scrolls only stops it; a tap toggles the bubble or clears.
+  ScrollPosition* positionForArena() override;
   void onTapDown(const TapDownDetails& details) override;
+  bool isOverAHandle(const QPointF& global) const;
   void onTapUp(const TapUpDetails& details) override;
   void onMultiTap(const QPointF& global, bool triple) override;
+  // Every selection is the reader's own, never a caret.
+  void select(const DocumentSelection& selection) override;
   void onLongPressDown() override;
   bool canAcceptPan() const override;
   void onPanStart(const DragStartDetails& details) override;
+  // The magnifier shows once the drag moves.
   void onPanUpdate(const DragUpdateDetails& details) override;
   void onPanEnd() override;
+  // The bubble goes once nothing is selected.
   void onSelectionChange() override;
   void onDocumentChange() override;
-  ScrollPosition* positionForArena() override;
-  void select(const DocumentSelection& selection) override;
-
- private:
-  bool isOverAHandle(const QPointF& global) const;
 
   ReaderIosTouchSettings settings_;
   BravaReaderIosControlsController& controller_;

@@ -69,9 +69,8 @@ void AndroidDocumentTouchInteractor::selectPosition(const DocumentPosition& posi
 
 void AndroidDocumentTouchInteractor::onTapDown(const TapDownDetails& details) {
   stopFling();
-  globalTapDown_ = details.globalPosition;
   longPressTimerCleared_ = false;
-  startLongPressTimer();
+  beginHold(details.globalPosition);
 }
 
 void AndroidDocumentTouchInteractor::onTapCancel() {
@@ -85,12 +84,10 @@ void AndroidDocumentTouchInteractor::onTapUp(const TapUpDetails& details) {
     onLongPressEnd();
     return;
   }
-  DocumentLayout* current = layout();
-  if (!current) return;
-  const QPointF offset = toDocument(details.globalPosition);
-  if (offerTap(1, *current, offset)) return;
+  const std::optional<LocatedTap> tap = locateTap(1, details.globalPosition);
+  if (!tap) return;
   bool onCaret = false;
-  const std::optional<DocumentPosition> position = current->getDocumentPositionNearestToOffset(offset);
+  const std::optional<DocumentPosition>& position = tap->position;
   if (!position) {
     requestClearSelection(true);
   } else {
@@ -107,11 +104,9 @@ void AndroidDocumentTouchInteractor::onTapUp(const TapUpDetails& details) {
 }
 
 void AndroidDocumentTouchInteractor::onMultiTap(const QPointF& global, bool triple) {
-  DocumentLayout* current = layout();
-  if (!current) return;
-  const QPointF offset = toDocument(global);
-  if (offerTap(triple ? 3 : 2, *current, offset)) return;
-  const std::optional<DocumentPosition> position = current->getDocumentPositionNearestToOffset(offset);
+  const std::optional<LocatedTap> tap = locateTap(triple ? 3 : 2, global);
+  if (!tap) return;
+  const std::optional<DocumentPosition>& position = tap->position;
   if (!position) {
     requestClearSelection(true);
   } else {
@@ -136,14 +131,7 @@ void AndroidDocumentTouchInteractor::onMultiTap(const QPointF& global, bool trip
 }
 
 void AndroidDocumentTouchInteractor::onLongPressDown() {
-  DocumentLayout* current = layout();
-  if (!current || !globalTapDown_ || !document()) return;
-  longPress_ = std::make_unique<AndroidDocumentLongPressSelectionStrategy>(
-      *document(), *current, [this](const DocumentSelection& s) { updateLongPressSelection(s); });
-  if (!longPress_->onLongPressStart(toDocument(*globalTapDown_))) {
-    longPress_.reset();
-    return;
-  }
+  if (!startAndroidLongPress(longPress_, [this](const DocumentSelection& s) { updateLongPressSelection(s); })) return;
   controller_.hideCollapsedHandle();
   controller_.hideExpandedHandles();
   controller_.hideMagnifier();

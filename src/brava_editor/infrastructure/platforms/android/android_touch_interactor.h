@@ -19,12 +19,8 @@ namespace tellwick::editor {
 
 class BravaEditorAndroidControlsController;
 
-struct AndroidTouchInteractorSettings : DocumentTouchCoreSettings {
-  bool openKeyboardOnTap = true;
-  std::function<void()> openSoftwareKeyboard;
+struct AndroidTouchInteractorSettings : EditorTouchSettings {
   BravaEditorAndroidControlsController* controller = nullptr;
-  // Whether the software keyboard counts as open; none: a shown input panel, else the editor's focus.
-  std::function<bool()> isKeyboardOpen;
   // The software keyboard's rectangle on the screen; none: the input method's.
   std::function<QRectF()> keyboardRectangle;
 };
@@ -41,39 +37,42 @@ class AndroidDocumentTouchInteractor final : public DocumentTouchInteractorCore 
   // The window metrics changed (a software keyboard, a resize): identical repeats do nothing.
   using DocumentTouchInteractorCore::checkWindowMetrics;
 
- protected:
+ private:
+  // A tap places the caret with its handle; a tap on the caret toggles the toolbar.
   void onTapDown(const TapDownDetails& details) override;
-  void onTapUp(const TapUpDetails& details) override;
   void onTapCancel() override;
+  void onTapUp(const TapUpDetails& details) override;
+  void showAndHideControlsAfterTapSelection(bool tappedOnCaret);
+  // Double and triple taps select the word and the paragraph at their down.
   void onMultiTap(const QPointF& global, bool triple) override;
+  void selectPosition(const DocumentPosition& position);
+  void execute(const DocumentSelection& selection, bool expand);
+  // The hold selects a word with the toolbar at once; its drag extends it.
   void onLongPressDown() override;
+  void updateLongPressSelection(const DocumentSelection& selection);
+  void onLongPressEnd();
+  // A drag from the caret moves it, with the magnifier over it.
+  bool isOverCaret(const QPointF& documentOffset) const;
   bool canAcceptPan() const override;
   void onPanStart(const DragStartDetails& details) override;
   void onPanUpdate(const DragUpdateDetails& details) override;
-  void onPanEnd() override;
-  void onPanCancel() override;
-  void onSelectionChange() override;
-  void onDocumentChange() override;
-  void onViewportResize() override { checkWindowMetrics(); }
-  double visibleViewportHeight() const override;
-
- private:
-  void onLongPressEnd();
+  void placeMagnifierAt(const DocumentPosition& position);
   void onCaretDragEnd();
+  // A cancel ends a hold only once its timer was cleared.
+  void onPanCancel() override;
+  void onPanEnd() override;
   // The magnifier goes and an expanded selection gets its handles and toolbar.
   void finishDrag();
-  bool isOverCaret(const QPointF& documentOffset) const;
-  void updateLongPressSelection(const DocumentSelection& selection);
-  void placeMagnifierAt(const DocumentPosition& position);
-  void showAndHideControlsAfterTapSelection(bool tappedOnCaret);
+  // No selection hides every control; a caret stays in view, above a software keyboard too.
+  void onSelectionChange() override;
   void hideAllControls();
-  void selectPosition(const DocumentPosition& position);
-  void execute(const DocumentSelection& selection, bool expand);
+  void onDocumentChange() override;
+  void onViewportResize() override { checkWindowMetrics(); }
   QRectF keyboardRectangle() const;
+  double visibleViewportHeight() const override;
 
   AndroidTouchInteractorSettings settings_;
   BravaEditorAndroidControlsController& controller_;
-  std::optional<QPointF> globalTapDown_;
   bool longPressTimerCleared_ = true;
   std::unique_ptr<AndroidDocumentLongPressSelectionStrategy> longPress_;
   bool caretDrag_ = false;

@@ -13,10 +13,7 @@
 namespace tellwick::editor {
 
 IosDocumentTouchInteractor::IosDocumentTouchInteractor(IosTouchInteractorSettings settings, QObject* parent)
-    : IosSelectionTouchCore(static_cast<DocumentTouchCoreSettings&&>(settings),
-                            {&settings.controller->shouldShowToolbar, &settings.controller->shouldShowMagnifier,
-                             &settings.controller->magnifierFocalPoint},
-                            false, parent),
+    : IosSelectionTouchCore(static_cast<DocumentTouchCoreSettings&&>(settings), controlsOf(*settings.controller), false, parent),
       settings_(std::move(settings)),
       controller_(*settings_.controller) {
   FloatingCursorController& cursor = controller_.floatingCursorController;
@@ -187,8 +184,7 @@ void IosDocumentTouchInteractor::onTapDown(const TapDownDetails& details) {
     longPress_->onLongPressEnd();
     longPress_.reset();
   }
-  globalTapDown_ = details.globalPosition;
-  startLongPressTimer();
+  beginHold(details.globalPosition);
   controller_.doNotBlinkCaret();
 }
 
@@ -206,8 +202,7 @@ DocumentPosition IosDocumentTouchInteractor::moveTapPositionToWordBoundary(const
 
 
 void IosDocumentTouchInteractor::onTapUp(const TapUpDetails& details) {
-  globalTapDown_.reset();
-  cancelLongPressTimer();
+  forgetTouchDown();
   controller_.hideMagnifier();
   controller_.blinkCaret();
   if (longPress_) {
@@ -219,17 +214,17 @@ void IosDocumentTouchInteractor::onTapUp(const TapUpDetails& details) {
     requestFocus();
     return;
   }
-  DocumentLayout* current = layout();
-  if (!current) return;
+  if (!layout()) return;
   if (editorGesturesLog().isLoggable(Level::INFO)) editorGesturesLog().info(QStringLiteral("Tap down on document"));
-  const QPointF offset = toDocument(details.globalPosition);
-  if (offerTap(1, *current, offset)) return;
+  const std::optional<LocatedTap> tap = locateTap(1, details.globalPosition);
+  if (!tap) return;
+  const QPointF& offset = tap->offset;
   const std::optional<DocumentSelection> selection = currentSelection();
   if (selection && !selection->isCollapsed() && (isOverBaseHandle(offset) || isOverExtentHandle(offset))) {
     controller_.toggleToolbar();
     return;
   }
-  const std::optional<DocumentPosition> position = current->getDocumentPositionNearestToOffset(offset);
+  const std::optional<DocumentPosition>& position = tap->position;
   if (position && selection && !selection->isCollapsed() &&
       InspectDocumentSelection::doesSelectionContainPosition(*document(), *selection, *position)) {
     controller_.toggleToolbar();
@@ -251,7 +246,7 @@ void IosDocumentTouchInteractor::onTapUp(const TapUpDetails& details) {
     if (onCaret) {
       if (settings_.openSoftwareKeyboard) settings_.openSoftwareKeyboard();
     } else {
-      if (current->getComponentByNodeId(target.nodeId()) && !isVisuallySelectable(target)) {
+      if (tap->layout.getComponentByNodeId(target.nodeId()) && !isVisuallySelectable(target)) {
         if (const NodePtr node = document()->getNodeById(target.nodeId())) {
           SelectionOperations::moveSelectionToNearestSelectableNode(currentSelection(), *document(), core().getDocumentLayout, editor(), *node);
         }
@@ -267,8 +262,7 @@ void IosDocumentTouchInteractor::onTapUp(const TapUpDetails& details) {
 void IosDocumentTouchInteractor::onLongPressDown() { startLongPress(); }
 
 void IosDocumentTouchInteractor::onPanStart(const DragStartDetails& details) {
-  globalTapDown_.reset();
-  cancelLongPressTimer();
+  forgetTouchDown();
   if (!beginSelectionDrag(details.globalPosition)) return;
   controller_.doNotBlinkCaret();
   controller_.hideToolbar();

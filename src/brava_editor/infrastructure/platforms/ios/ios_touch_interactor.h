@@ -18,12 +18,8 @@ namespace tellwick::editor {
 
 class BravaEditorIosControlsController;
 
-struct IosTouchInteractorSettings : DocumentTouchCoreSettings {
-  bool openKeyboardOnTap = true;
-  std::function<void()> openSoftwareKeyboard;
+struct IosTouchInteractorSettings : EditorTouchSettings {
   BravaEditorIosControlsController* controller = nullptr;
-  // Whether the software keyboard counts as open.
-  std::function<bool()> isKeyboardOpen;
   // Where the two-finger drag's start, moves and end go first (the input
   // client); when it is none or takes nothing, straight to the controller.
   std::function<bool(const FloatingCursorPoint&)> reportFloatingCursor;
@@ -38,28 +34,31 @@ class IosDocumentTouchInteractor final : public IosSelectionTouchCore {
   using DocumentTouchInteractorCore::checkWindowMetrics;
   bool isOverCollapsedHandle(const QPointF& documentOffset) const override;
 
- protected:
+ private:
+  // A tap lands on a word's edge, or toggles the bubble over the caret or the selection.
   void onTapDown(const TapDownDetails& details) override;
   void onTapUp(const TapUpDetails& details) override;
-  void onLongPressDown() override;
-  bool canAcceptPan() const override;
-  void onPanStart(const DragStartDetails& details) override;
-  void onPanUpdate(const DragUpdateDetails& details) override;
-  void onPanEnd() override;
-  void onPanCancel() override;
-  void onSelectionChange() override;
-  void onDocumentChange() override;
-  void onViewportResize() override { checkWindowMetrics(); }
-  // The two-finger drag: the floating cursor.
-  bool onViewportTouch(QTouchEvent& event) override;
+  DocumentPosition moveTapPositionToWordBoundary(const DocumentPosition& position) const;
   void select(const DocumentSelection& selection) override;
   void selectBlock(const DocumentSelection& selection) override;
   void placeCaret(const DocumentPosition& position) override;
+  // The hold selects by whole words, never on a selection end.
+  void onLongPressDown() override;
+  // A drag moves the caret or a selection end (the active handle), or extends the hold's words.
+  bool canAcceptPan() const override;
+  void onPanStart(const DragStartDetails& details) override;
   void onHandleMoved(HandleType type) override;
-
- private:
-  DocumentPosition moveTapPositionToWordBoundary(const DocumentPosition& position) const;
+  void onPanUpdate(const DragUpdateDetails& details) override;
+  // After either the caret blinks again and no handle is active.
+  void onPanEnd() override;
+  void onPanCancel() override;
+  // The two-finger drag: the floating cursor.
+  bool onViewportTouch(QTouchEvent& event) override;
   void reportFloatingCursor(FloatingCursorDragState state, const QPointF& offset);
+  // With no selection the bubble and the lens go; the caret stays in view.
+  void onSelectionChange() override;
+  void onDocumentChange() override;
+  void onViewportResize() override { checkWindowMetrics(); }
 
   IosTouchInteractorSettings settings_;
   BravaEditorIosControlsController& controller_;
