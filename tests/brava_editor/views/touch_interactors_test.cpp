@@ -13,7 +13,12 @@
 #include "brava_editor/infrastructure/platforms/ios/ios_controls_overlay.h"
 #include "brava_editor/infrastructure/platforms/ios/ios_touch_interactor.h"
 #include "brava_editor/presentation/component_builders.h"
+#include "brava_editor/infrastructure/touch_controls/android_touch_editing_controls.h"
 #include "brava_editor/views/brava_editor.h"
+#include "brava_editor/views/brava_reader.h"
+#include "brava_editor/views/reader_android_touch_interactor.h"
+#include "brava_editor/views/reader_ios_overlays.h"
+#include "brava_editor/views/reader_ios_touch_interactor.h"
 #include "brava_editor/views/document_mouse_interactor.h"
 #include "../infrastructure/touch_fakes.h"
 #include "platform/log/logger.h"
@@ -32,9 +37,15 @@ namespace {
 
 DocumentPosition touchTextAt(const QString& id, int offset) { return DocumentPosition::text(id, offset); }
 
+std::vector<NodePtr> touchParagraphs(const QString& first, const QString& second, int more) {
+  std::vector<NodePtr> nodes{ParagraphNode::make("a", SpannedText(first)), ParagraphNode::make("b", SpannedText(second))};
+  for (int i = 0; i < more; ++i) nodes.push_back(ParagraphNode::make(QStringLiteral("p%1").arg(i), SpannedText("line of text to scroll by")));
+  return nodes;
+}
+
 struct OneDocument {
-  explicit OneDocument(const QString& text)
-      : document(std::make_shared<MutableDocument>(std::vector<NodePtr>{ParagraphNode::make("a", SpannedText(text))})),
+  explicit OneDocument(const QString& text, const QString& second = QStringLiteral("second paragraph here"), int more = 0)
+      : document(std::make_shared<MutableDocument>(touchParagraphs(text, second, more))),
         composer(std::make_shared<MutableDocumentComposer>()),
         editor(std::make_unique<Editor>(std::vector<EditContext::Entry>{{"document", document}, {"composer", composer}},
                                         defaultRequestHandlers(), defaultEditorReactions())) {}
@@ -44,23 +55,48 @@ struct OneDocument {
   std::unique_ptr<Editor> editor;
 };
 
-// An editor view inside a window that outlives it, as the editor screen
-// holds one: opening another document puts a new view in its place.
+enum class TouchSurface { editor, reader };
+
+// An editor or reader view inside a window that outlives it, as the editor
+// screen holds one: opening another document puts a new view in its place.
 // Its documents are declared before it: the view goes before its editor.
 struct HostedTouchEditor {
-  explicit HostedTouchEditor(DocumentGestureMode mode) : mode(mode) {
+  explicit HostedTouchEditor(DocumentGestureMode mode, TouchSurface surface = TouchSurface::editor) : mode(mode), surface(surface) {
     Logger::root().setLevel(Level::WARNING);
     host.resize(700, 400);
     new QVBoxLayout(&host);
     host.layout()->setContentsMargins(0, 0, 0, 0);
     host.show();
   }
-  ~HostedTouchEditor() { delete view.data(); }
+  ~HostedTouchEditor() {
+    delete view.data();
+    delete reader.data();
+  }
 
   void open(OneDocument& doc) {
+    opened = &doc;
     delete view.data();
+    delete reader.data();
     // What the view let go of later goes at the event loop's next turn.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (surface == TouchSurface::reader) {
+      BravaReaderSettings s;
+      s.editor = doc.editor.get();
+      s.componentBuilders = defaultComponentBuilders();
+      s.stylesheet = defaultStylesheet();
+      s.selectionStyles = SelectionStyles{QColor(0, 0, 255, 77)};
+      s.gestureMode = mode;
+      s.gestureClock = &clock;
+      s.haptics = &haptics;
+      s.androidToolbarCopies = true;
+      reader = new BravaReader(std::move(s), &host);
+      host.layout()->addWidget(reader);
+      reader->show();
+      QApplication::setActiveWindow(&host);
+      reader->setFocus();
+      ASSERT_TRUE(tellwick::testing::waitUntil([&] { return reader->hasFocus() && reader->layout().hasLayout(); }));
+      return;
+    }
     BravaEditorSettings s;
     s.editor = doc.editor.get();
     s.scrollController = &scrollController;
@@ -79,16 +115,104 @@ struct HostedTouchEditor {
     ASSERT_TRUE(tellwick::testing::waitUntil([&] { return view->layout().hasLayout(); }));
     view->mouseInteractor().recognizer().setClock(&clock);
   }
+  bool android() const { return mode == DocumentGestureMode::android; }
   TouchGestureArena& arena() const {
-    return mode == DocumentGestureMode::android ? view->androidTouchInteractor()->arena() : view->iosTouchInteractor()->arena();
+    if (reader) return android() ? reader->androidTouchInteractor()->arena() : reader->iosTouchInteractor()->arena();
+    return android() ? view->androidTouchInteractor()->arena() : view->iosTouchInteractor()->arena();
   }
-  QWidget* viewport() const { return view->view().viewport(); }
+  DocumentScrollable& scroll() const { return reader ? reader->view() : view->view(); }
+  DocumentLayout& layout() const { return reader ? static_cast<DocumentLayout&>(reader->layout()) : view->layout(); }
+  QWidget* viewport() const { return scroll().viewport(); }
   QPointF at(const QString& id, int offset) const {
-    const auto rect = view->layout().getRectForPosition(touchTextAt(id, offset));
-    return view->view().viewportPointFromDocument(rect ? rect->center() : QPointF());
+    const auto rect = layout().getRectForPosition(touchTextAt(id, offset));
+    return scroll().viewportPointFromDocument(rect ? rect->center() : QPointF());
   }
+  QPointF global(QPointF local) const { return QPointF(viewport()->mapToGlobal(local)); }
   void pointer(PointerEventKind kind, QPointF local) {
-    arena().handlePointer({7, kind, PointerDeviceKind::touch, local, QPointF(viewport()->mapToGlobal(local)), clock.nowMs()});
+    arena().handlePointer({7, kind, PointerDeviceKind::touch, local, global(local), clock.nowMs()});
+  }
+  void tap(QPointF local, int taps = 1) {
+    for (int i = 0; i < taps; ++i) {
+      if (i) clock.advance(90);
+      pointer(PointerEventKind::down, local);
+      clock.advance(10);
+      pointer(PointerEventKind::up, local);
+    }
+    clock.advance(400);
+  }
+  // Down at `from`, held `holdMs`, moved to `to` in steps, and up.
+  void drag(QPointF from, QPointF to, int holdMs = 0, int steps = 8) {
+    pointer(PointerEventKind::down, from);
+    clock.advance(holdMs);
+    for (int i = 1; i <= steps; ++i) {
+      clock.advance(16);
+      pointer(PointerEventKind::move, from + (to - from) * i / steps);
+    }
+    clock.advance(16);
+    pointer(PointerEventKind::up, to);
+    clock.advance(400);
+  }
+  // The selection's downstream end dragged by its handle to `to`, as each profile takes it.
+  void dragDownstreamEnd(QPointF to) {
+    const auto selection = currentSelection();
+    ASSERT_TRUE(selection);
+    const auto end = layout().getRectForPosition(selection->extent());
+    ASSERT_TRUE(end);
+    const QPointF from = scroll().viewportPointFromDocument(end->center());
+    if (!android()) {
+      // The iOS hit area reaches below the end.
+      drag(from + QPointF(0, 4), to + QPointF(0, 4));
+    } else if (view) {
+      BravaEditorAndroidControlsOverlayManager* overlay = view->androidControlsOverlay();
+      overlay->onHandlePanStart(HandleType::downstream);
+      QPointF last = global(from);
+      for (int i = 1; i <= 8; ++i) {
+        const QPointF next = global(from + (to - from) * i / 8);
+        overlay->onHandlePanUpdate(DragUpdateDetails{next - last, next, next, 0});
+        last = next;
+      }
+      overlay->onHandlePanEnd(HandleType::downstream);
+    } else {
+      ReadOnlyAndroidDocumentTouchInteractor* interactor = reader->androidTouchInteractor();
+      interactor->onHandleDragStart(HandleType::downstream, global(from));
+      for (int i = 1; i <= 8; ++i) interactor->onHandleDragUpdate(global(from + (to - from) * i / 8));
+      interactor->onHandleDragEnd();
+    }
+  }
+  std::optional<DocumentSelection> currentSelection() const { return opened ? opened->composer->selection() : std::nullopt; }
+  // Every control this view put over the window, shown or not.
+  std::vector<QPointer<QWidget>> controls() const {
+    std::vector<QPointer<QWidget>> out;
+    auto add = [&](std::initializer_list<QWidget*> widgets) {
+      for (QWidget* w : widgets) out.emplace_back(w);
+    };
+    if (view) {
+      if (auto* overlay = view->androidControlsOverlay()) {
+        add({overlay->toolbar(), overlay->magnifier(), overlay->caretHandle(), overlay->upstreamHandle(), overlay->downstreamHandle()});
+      }
+      if (auto* toolbar = dynamic_cast<BravaEditorIosToolbarOverlayManager*>(view->iosToolbarOverlay())) add({toolbar->overlay().toolbar()});
+      if (auto* magnifier = dynamic_cast<BravaEditorIosMagnifierOverlayManager*>(view->iosMagnifierOverlay())) add({magnifier->magnifier()});
+    }
+    if (reader) {
+      if (auto* interactor = reader->androidTouchInteractor(); interactor && interactor->controls()) {
+        AndroidDocumentTouchEditingControls* c = interactor->controls();
+        add({c->toolbar(), c->magnifier(), c->upstreamHandle(), c->downstreamHandle()});
+      }
+      if (auto* toolbar = reader->iosToolbarOverlay()) add({toolbar->overlay().toolbar()});
+      if (auto* magnifier = reader->iosMagnifierOverlay()) add({magnifier->magnifier()});
+    }
+    return out;
+  }
+  QWidget* toolbar() const {
+    if (view && view->androidControlsOverlay()) return view->androidControlsOverlay()->toolbar();
+    if (view) {
+      if (auto* toolbar = dynamic_cast<BravaEditorIosToolbarOverlayManager*>(view->iosToolbarOverlay())) return toolbar->overlay().toolbar();
+    }
+    if (reader && reader->androidTouchInteractor() && reader->androidTouchInteractor()->controls()) {
+      return reader->androidTouchInteractor()->controls()->toolbar();
+    }
+    if (reader && reader->iosToolbarOverlay()) return reader->iosToolbarOverlay()->overlay().toolbar();
+    return nullptr;
   }
   // Held and lifted; true once the toolbar it brings stands over the word.
   bool longPress(QPointF local) {
@@ -96,28 +220,6 @@ struct HostedTouchEditor {
     clock.advance(600);
     pointer(PointerEventKind::up, local);
     return tellwick::testing::waitUntil([&] { return toolbar() && toolbar()->isVisible(); });
-  }
-  // Every control this view put over the window, shown or not.
-  std::vector<QPointer<QWidget>> controls() const {
-    std::vector<QPointer<QWidget>> out;
-    if (auto* overlay = view->androidControlsOverlay()) {
-      for (QWidget* w : std::initializer_list<QWidget*>{overlay->toolbar(), overlay->magnifier(), overlay->caretHandle(),
-                                                        overlay->upstreamHandle(), overlay->downstreamHandle()}) {
-        out.emplace_back(w);
-      }
-    }
-    if (auto* toolbar = dynamic_cast<BravaEditorIosToolbarOverlayManager*>(view->iosToolbarOverlay())) {
-      out.emplace_back(toolbar->overlay().toolbar());
-    }
-    if (auto* magnifier = dynamic_cast<BravaEditorIosMagnifierOverlayManager*>(view->iosMagnifierOverlay())) {
-      out.emplace_back(magnifier->magnifier());
-    }
-    return out;
-  }
-  QWidget* toolbar() const {
-    if (auto* overlay = view->androidControlsOverlay()) return overlay->toolbar();
-    if (auto* toolbar = dynamic_cast<BravaEditorIosToolbarOverlayManager*>(view->iosToolbarOverlay())) return toolbar->overlay().toolbar();
-    return nullptr;
   }
   QAbstractButton* toolbarButton(const QString& label) const {
     QWidget* bar = toolbar();
@@ -129,11 +231,14 @@ struct HostedTouchEditor {
   }
 
   DocumentGestureMode mode;
+  TouchSurface surface;
   QWidget host;
   ManualGestureClock clock;
   CountingHaptics haptics;
   ScrollController scrollController;
   QPointer<BravaEditor> view;
+  QPointer<BravaReader> reader;
+  OneDocument* opened = nullptr;
 };
 
 struct ProfileCase {
@@ -247,6 +352,129 @@ TEST(AndroidStaleHandleDragTest, APanOnAHandleOfAnotherSelectionKindMovesNothing
     EXPECT_FALSE(overlay->isDraggingHandle());
   }
 }
+
+// The gestures every interactor shares, with what each profile and view makes of them.
+struct InteractorCase {
+  const char* name;
+  TouchSurface surface;
+  DocumentGestureMode mode;
+  // A tap leaves a caret (the editors) or nothing selected (the readers).
+  bool tapLeavesCaret;
+  // Where a drag of the downstream end from "beta" into "delta" puts it: by words (the Android editor) or under the finger.
+  int draggedEndOffset;
+};
+
+void PrintTo(const InteractorCase& c, std::ostream* out) { *out << c.name; }
+
+class SharedTouchInteractorTest : public ::testing::TestWithParam<InteractorCase> {};
+
+const QString kTouchLine = QStringLiteral("alpha beta gamma delta");
+
+TEST_P(SharedTouchInteractorTest, TapsSelectTheCaretTheWordAndTheParagraph) {
+  const InteractorCase& c = GetParam();
+  OneDocument doc(kTouchLine);
+  HostedTouchEditor t(c.mode, c.surface);
+  t.open(doc);
+  t.tap(t.at("a", 8));
+  if (c.tapLeavesCaret) {
+    ASSERT_TRUE(t.currentSelection());
+    EXPECT_TRUE(t.currentSelection()->isCollapsed());
+    EXPECT_EQ(t.currentSelection()->extent().nodeId(), QStringLiteral("a"));
+  } else {
+    EXPECT_FALSE(t.currentSelection());
+  }
+  t.clock.advance(1000);
+  t.tap(t.at("a", 7), 2);
+  EXPECT_EQ(t.currentSelection(), DocumentSelection(touchTextAt("a", 6), touchTextAt("a", 10)));
+  t.clock.advance(1000);
+  t.tap(t.at("b", 3), 3);
+  EXPECT_EQ(t.currentSelection(), DocumentSelection(touchTextAt("b", 0), touchTextAt("b", 21)));
+  EXPECT_EQ(doc.text(), kTouchLine);
+}
+
+TEST_P(SharedTouchInteractorTest, AHoldSelectsTheWordAndItsDragExtendsItByWords) {
+  const InteractorCase& c = GetParam();
+  OneDocument doc(kTouchLine);
+  HostedTouchEditor t(c.mode, c.surface);
+  t.open(doc);
+  t.drag(t.at("a", 13), t.at("a", 19), 600);
+  const std::optional<DocumentSelection> selection = t.currentSelection();
+  ASSERT_TRUE(selection);
+  EXPECT_EQ(selection->base(), touchTextAt("a", 11));
+  EXPECT_EQ(selection->extent(), touchTextAt("a", 22));
+  EXPECT_TRUE(tellwick::testing::waitUntil([&] { return t.toolbar() && t.toolbar()->isVisible(); }));
+}
+
+TEST_P(SharedTouchInteractorTest, APlainDragScrollsAndLeavesTheSelection) {
+  const InteractorCase& c = GetParam();
+  OneDocument doc(kTouchLine, QStringLiteral("second paragraph here"), 80);
+  HostedTouchEditor t(c.mode, c.surface);
+  t.open(doc);
+  const double before = t.scroll().scrollPosition()->pixels();
+  const std::optional<DocumentSelection> selection = t.currentSelection();
+  t.drag(t.at("p5", 4), t.at("p5", 4) - QPointF(0, 200));
+  EXPECT_GT(t.scroll().scrollPosition()->pixels(), before + 100);
+  EXPECT_EQ(t.currentSelection(), selection);
+}
+
+TEST_P(SharedTouchInteractorTest, TheDownstreamHandleMovesItsEnd) {
+  const InteractorCase& c = GetParam();
+  OneDocument doc(kTouchLine);
+  HostedTouchEditor t(c.mode, c.surface);
+  t.open(doc);
+  t.tap(t.at("a", 7), 2);
+  ASSERT_EQ(t.currentSelection(), DocumentSelection(touchTextAt("a", 6), touchTextAt("a", 10)));
+  t.clock.advance(1000);
+  t.dragDownstreamEnd(t.at("a", 19));
+  EXPECT_EQ(t.currentSelection(), DocumentSelection(touchTextAt("a", 6), touchTextAt("a", c.draggedEndOffset)));
+}
+
+// A drag from where an end stood, once the selection is gone, moves nothing and throws nothing.
+TEST_P(SharedTouchInteractorTest, ADragOnAStaleHandleIsIgnored) {
+  const InteractorCase& c = GetParam();
+  OneDocument doc(kTouchLine);
+  HostedTouchEditor t(c.mode, c.surface);
+  t.open(doc);
+  t.tap(t.at("a", 7), 2);
+  const QPointF end = t.at("a", 10);
+  t.clock.advance(1000);
+  doc.editor->execute(EditRequests{std::make_shared<ClearSelectionRequest>()});
+  if (t.android() && t.view) {
+    EXPECT_NO_THROW(t.view->androidControlsOverlay()->onHandlePanStart(HandleType::downstream));
+    EXPECT_NO_THROW(t.view->androidControlsOverlay()->onHandlePanEnd(HandleType::downstream));
+  } else if (t.android()) {
+    EXPECT_NO_THROW(t.reader->androidTouchInteractor()->onHandleDragStart(HandleType::downstream, t.global(end)));
+    EXPECT_NO_THROW(t.reader->androidTouchInteractor()->onHandleDragUpdate(t.global(end + QPointF(60, 0))));
+    EXPECT_NO_THROW(t.reader->androidTouchInteractor()->onHandleDragEnd());
+  }
+  EXPECT_NO_THROW(t.drag(end + QPointF(0, 4), end + QPointF(60, 4)));
+  EXPECT_FALSE(t.currentSelection() && !t.currentSelection()->isCollapsed());
+  EXPECT_EQ(doc.text(), kTouchLine);
+}
+
+// Another document opens in the window: no control of the first view stays.
+TEST_P(SharedTouchInteractorTest, ControlsGoWithTheirView) {
+  const InteractorCase& c = GetParam();
+  OneDocument first(kTouchLine);
+  OneDocument second(QStringLiteral("another chapter opens here"));
+  HostedTouchEditor t(c.mode, c.surface);
+  t.open(first);
+  ASSERT_TRUE(t.longPress(t.at("a", 13)));
+  const std::vector<QPointer<QWidget>> leftovers = t.controls();
+  ASSERT_FALSE(leftovers.empty());
+  t.open(second);
+  for (const QPointer<QWidget>& control : leftovers) EXPECT_TRUE(control.isNull());
+  EXPECT_NO_THROW(t.tap(t.at("a", 3)));
+  EXPECT_EQ(first.text(), kTouchLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Interactors, SharedTouchInteractorTest,
+    ::testing::Values(InteractorCase{"editor_android", TouchSurface::editor, DocumentGestureMode::android, true, 22},
+                      InteractorCase{"editor_ios", TouchSurface::editor, DocumentGestureMode::iOS, true, 19},
+                      InteractorCase{"reader_android", TouchSurface::reader, DocumentGestureMode::android, false, 19},
+                      InteractorCase{"reader_ios", TouchSurface::reader, DocumentGestureMode::iOS, false, 19}),
+    [](const ::testing::TestParamInfo<InteractorCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tellwick::editor
