@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QPointingDevice>
 #include <QTest>
+#include <QWindow>
 #include <QWidget>
 
 namespace tellwick {
@@ -189,22 +190,28 @@ class TouchTestHook final : public QObject {
     if (parts[0] != QLatin1String("press") && parts[0] != QLatin1String("move") && parts[0] != QLatin1String("release")) {
       return QStringLiteral("error unknown kind");
     }
-    // The other fingers still down stay in the event where they are (a two-finger drag).
-    QTest::QTouchEventWidgetSequence sequence = QTest::touchEvent(window, device_);
+    // As a touchscreen reports it: the finger that changed, the others still
+    // down as stationary where they are. The window system stamps the event
+    // with its clock's time at delivery.
+    QList<QEventPoint> points;
     for (auto it = held_.cbegin(); it != held_.cend(); ++it) {
-      if (it.key() != id) sequence.move(it.key(), it.value(), window);
+      if (it.key() != id) points << QEventPoint(it.key(), QEventPoint::State::Stationary, QPointF(), QPointF(window->mapToGlobal(it.value())));
     }
+    QEventPoint::State state = QEventPoint::State::Updated;
     if (parts[0] == QLatin1String("press")) {
-      sequence.press(id, at, window);
+      state = QEventPoint::State::Pressed;
       held_.insert(id, at);
     } else if (parts[0] == QLatin1String("move")) {
-      sequence.move(id, at, window);
       held_.insert(id, at);
     } else {
-      sequence.release(id, at, window);
+      state = QEventPoint::State::Released;
       held_.remove(id);
     }
-    sequence.commit();
+    points << QEventPoint(id, state, QPointF(), QPointF(window->mapToGlobal(at)));
+    QWindow* handle = window->window()->windowHandle();
+    if (!handle) return QStringLiteral("error no window");
+    qt_handleTouchEventv2(handle, device_, points);
+    QCoreApplication::processEvents();
     return QStringLiteral("ok");
   }
 

@@ -9,6 +9,7 @@
 #include "platform/log/logger.h"
 
 #include <QTouchEvent>
+#include <algorithm>
 
 namespace tellwick::editor {
 
@@ -55,6 +56,28 @@ bool IosDocumentTouchInteractor::onViewportTouch(QTouchEvent& event) {
   if (event.pointingDevice() && event.pointingDevice()->type() != QInputDevice::DeviceType::TouchScreen) return false;
   const bool cancelled = event.type() == QEvent::TouchCancel;
   const bool sequenceEnds = cancelled || event.type() == QEvent::TouchEnd;
+  // The fingers down, across events: a touchscreen reports the finger that
+  // moved, and a finger that holds still as stationary or not at all.
+  // A touch that begins while a finger is thought down (an event that left
+  // that finger out starts one anew) keeps it: only an end or a cancel lifts all.
+  for (const QEventPoint& point : event.points()) {
+    auto known = std::find_if(fingersDown_.begin(), fingersDown_.end(), [&](const auto& f) { return f.first == point.id(); });
+    if (point.state() == QEventPoint::State::Released) {
+      if (known != fingersDown_.end()) fingersDown_.erase(known);
+    } else if (known != fingersDown_.end()) {
+      known->second = point.globalPosition();
+    } else {
+      fingersDown_.emplace_back(point.id(), point.globalPosition());
+    }
+  }
+  // Qt ends each touch with an end or a cancel: nothing is left down after it.
+  struct ClearAtEnd {
+    bool ends;
+    std::vector<std::pair<int, QPointF>>& fingers;
+    ~ClearAtEnd() {
+      if (ends) fingers.clear();
+    }
+  } clearAtEnd{sequenceEnds, fingersDown_};
   if (!floatingDrag_ && !liftingFingers_.empty()) {
     // A touch that begins with fingers thought to be down: their lift went unseen.
     bool stale = event.type() == QEvent::TouchBegin;
@@ -75,21 +98,17 @@ bool IosDocumentTouchInteractor::onViewportTouch(QTouchEvent& event) {
     liftingFingers_.clear();
   }
   if (!floatingDrag_) {
-    std::vector<const QEventPoint*> held;
-    for (const QEventPoint& point : event.points()) {
-      if (point.state() != QEventPoint::State::Released) held.push_back(&point);
-    }
-    if (held.size() < 2 || sequenceEnds) return false;
+    // Two fingers down, whether they came in one event or one after the other.
+    if (fingersDown_.size() < 2 || sequenceEnds) return false;
     // The single-finger gestures under way give way.
-    for (const QEventPoint& point : event.points()) {
-      arena().handlePointer({point.id(), PointerEventKind::cancel, PointerDeviceKind::touch, toViewport(point.globalPosition()),
-                             point.globalPosition(), clock().nowMs()});
+    for (const auto& [id, at] : fingersDown_) {
+      arena().handlePointer({id, PointerEventKind::cancel, PointerDeviceKind::touch, toViewport(at), at, clock().nowMs()});
     }
     cancelLongPressTimer();
     FloatingDrag drag;
     for (int i = 0; i < 2; ++i) {
-      drag.fingers[i] = held[i]->id();
-      drag.at[i] = held[i]->globalPosition();
+      drag.fingers[i] = fingersDown_[i].first;
+      drag.at[i] = fingersDown_[i].second;
     }
     drag.start = drag.midpoint();
     floatingDrag_ = drag;

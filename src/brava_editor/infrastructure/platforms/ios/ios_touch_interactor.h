@@ -13,6 +13,7 @@
 #include <array>
 #include <functional>
 #include <set>
+#include <vector>
 
 namespace tellwick::editor {
 
@@ -73,6 +74,8 @@ class IosDocumentTouchInteractor final : public IosSelectionTouchCore {
     QPointF midpoint() const { return (at[0] + at[1]) / 2; }
   };
   std::optional<FloatingDrag> floatingDrag_;
+  // Every finger down on the viewport and where it was last seen, in the order they came.
+  std::vector<std::pair<int, QPointF>> fingersDown_;
   // The drag has ended and fingers of its touch are still down (or came
   // since): they lift without starting a tap, a press or a scroll.
   std::set<int> liftingFingers_;
