@@ -9,6 +9,7 @@
 #include "brava_editor/views/brava_reader.h"
 #include "brava_editor/views/document_scrollable.h"
 #include "brava_editor/default_editor/common_editor_operations.h"
+#include "features/binder/presentation/binder_tree_list.h"
 
 #include <algorithm>
 
@@ -152,6 +153,28 @@ class TouchTestHook final : public QObject {
           const QPoint c = reader->view().viewport()->mapTo(window, local.toPoint());
           return QStringLiteral("text %1 %2").arg(c.x()).arg(c.y());
         }
+      }
+      return QStringLiteral("none");
+    }
+    if (parts[0] == QLatin1String("binderrow") && parts.size() == 2) {
+      // The middle of the n-th shown document row of the binder (counted
+      // round), in window coordinates, with its count: a document to open.
+      bool ok = false;
+      const int wanted = parts[1].toInt(&ok);
+      if (!ok || wanted < 0) return QStringLiteral("error not a number");
+      for (binder::BinderTreeList* list : window->findChildren<binder::BinderTreeList*>()) {
+        if (!list->isVisible()) continue;
+        std::vector<QPoint> centres;
+        const QRect shown = list->viewport()->rect();
+        for (int line = 0; line < static_cast<int>(list->lines().size()); ++line) {
+          const binder::BinderTreeList::Line& l = list->lines()[static_cast<std::size_t>(line)];
+          if (l.kind != binder::BinderTreeList::LineKind::item || list->rows()[static_cast<std::size_t>(l.row)].document().isFolder) continue;
+          const QRect r = list->lineRect(line);
+          if (shown.contains(r.center())) centres.push_back(list->viewport()->mapTo(window, r.center()));
+        }
+        if (centres.empty()) continue;
+        const QPoint c = centres[static_cast<std::size_t>(wanted) % centres.size()];
+        return QStringLiteral("binderrow %1 %2 %3").arg(c.x()).arg(c.y()).arg(centres.size());
       }
       return QStringLiteral("none");
     }
