@@ -83,13 +83,7 @@ struct IosTouchHost {
     interactor->arena().handlePointer({3, kind, PointerDeviceKind::touch, local, QPointF(viewport()->mapToGlobal(local)), clock.nowMs()});
   }
   void tap(QPointF local, int taps = 1) {
-    for (int i = 0; i < taps; ++i) {
-      if (i) clock.advance(90);
-      pointer(PointerEventKind::down, local);
-      clock.advance(10);
-      pointer(PointerEventKind::up, local);
-    }
-    clock.advance(400);
+    TouchFingerScript{[this](PointerEventKind kind, QPointF at) { pointer(kind, at); }, clock}.tap(local, taps);
   }
   void select(const DocumentSelection& selection) {
     window.editor()->execute(EditRequests{
