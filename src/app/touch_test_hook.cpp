@@ -9,6 +9,7 @@
 #include "brava_editor/views/brava_reader.h"
 #include "brava_editor/views/document_scrollable.h"
 #include "brava_editor/default_editor/common_editor_operations.h"
+#include "features/binder/presentation/binder_tree_list.h"
 
 #include <algorithm>
 
@@ -24,6 +25,7 @@
 #include <QPointer>
 #include <QPointingDevice>
 #include <QTest>
+#include <QWindow>
 #include <QWidget>
 
 namespace tellwick {
@@ -154,6 +156,28 @@ class TouchTestHook final : public QObject {
       }
       return QStringLiteral("none");
     }
+    if (parts[0] == QLatin1String("binderrow") && parts.size() == 2) {
+      // The middle of the n-th shown document row of the binder (counted
+      // round), in window coordinates, with its count: a document to open.
+      bool ok = false;
+      const int wanted = parts[1].toInt(&ok);
+      if (!ok || wanted < 0) return QStringLiteral("error not a number");
+      for (binder::BinderTreeList* list : window->findChildren<binder::BinderTreeList*>()) {
+        if (!list->isVisible()) continue;
+        std::vector<QPoint> centres;
+        const QRect shown = list->viewport()->rect();
+        for (int line = 0; line < static_cast<int>(list->lines().size()); ++line) {
+          const binder::BinderTreeList::Line& l = list->lines()[static_cast<std::size_t>(line)];
+          if (l.kind != binder::BinderTreeList::LineKind::item || list->rows()[static_cast<std::size_t>(l.row)].document().isFolder) continue;
+          const QRect r = list->lineRect(line);
+          if (shown.contains(r.center())) centres.push_back(list->viewport()->mapTo(window, r.center()));
+        }
+        if (centres.empty()) continue;
+        const QPoint c = centres[static_cast<std::size_t>(wanted) % centres.size()];
+        return QStringLiteral("binderrow %1 %2 %3").arg(c.x()).arg(c.y()).arg(centres.size());
+      }
+      return QStringLiteral("none");
+    }
     if (parts[0] == QLatin1String("editortext") && parts.size() >= 2) {
       // The screen rectangle of the first run of a text in the shown editor
       // (the focused one first), in global logical pixels, for a real pointer.
@@ -189,22 +213,28 @@ class TouchTestHook final : public QObject {
     if (parts[0] != QLatin1String("press") && parts[0] != QLatin1String("move") && parts[0] != QLatin1String("release")) {
       return QStringLiteral("error unknown kind");
     }
-    // The other fingers still down stay in the event where they are (a two-finger drag).
-    QTest::QTouchEventWidgetSequence sequence = QTest::touchEvent(window, device_);
+    // As a touchscreen reports it: the finger that changed, the others still
+    // down as stationary where they are. The window system stamps the event
+    // with its clock's time at delivery.
+    QList<QEventPoint> points;
     for (auto it = held_.cbegin(); it != held_.cend(); ++it) {
-      if (it.key() != id) sequence.move(it.key(), it.value(), window);
+      if (it.key() != id) points << QEventPoint(it.key(), QEventPoint::State::Stationary, QPointF(), QPointF(window->mapToGlobal(it.value())));
     }
+    QEventPoint::State state = QEventPoint::State::Updated;
     if (parts[0] == QLatin1String("press")) {
-      sequence.press(id, at, window);
+      state = QEventPoint::State::Pressed;
       held_.insert(id, at);
     } else if (parts[0] == QLatin1String("move")) {
-      sequence.move(id, at, window);
       held_.insert(id, at);
     } else {
-      sequence.release(id, at, window);
+      state = QEventPoint::State::Released;
       held_.remove(id);
     }
-    sequence.commit();
+    points << QEventPoint(id, state, QPointF(), QPointF(window->mapToGlobal(at)));
+    QWindow* handle = window->window()->windowHandle();
+    if (!handle) return QStringLiteral("error no window");
+    qt_handleTouchEventv2(handle, device_, points);
+    QCoreApplication::processEvents();
     return QStringLiteral("ok");
   }
 

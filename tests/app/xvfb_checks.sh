@@ -47,6 +47,7 @@ runs=(
   "design|470||xvfb_design_check.sh"
   "touch-editor|490|android|xvfb_touch_editor_check.sh"
   "touch-editor-ios|600|ios|xvfb_touch_editor_check.sh"
+  "touch-editor-device|650|device|xvfb_touch_editor_check.sh"
   "touch-reader|610||xvfb_touch_reader_check.sh"
   "samples|510||xvfb_samples_check.sh"
   "goals|530||xvfb_goals_check.sh"

@@ -17,10 +17,16 @@
 #   8. "Copy" from the bubble puts the word on the clipboard;
 #   9. a two-finger drag moves the floating cursor (editor-floating-cursor-<look>.png)
 #      and then the caret.
+# A third pass touches the iOS profile through a touchscreen device instead:
+# TUIO frames over UDP to 127.0.0.1 (tests/app/xvfb_tuio.py) that Qt's own
+# TUIO input plugin reads, so the application meets a device, not the hook
+# (which then only answers queries):
+#  10. a tap places the caret, a long press selects a word and the lift shows the bubble;
+#  11. a two-finger drag whose fingers move one a frame moves the caret.
 #
 # Usage: tests/app/xvfb_touch_editor_check.sh [build-dir] [screenshot-dir]
 #   XVFB_LOOKS  the looks of the pictures (default "light"; ./dev shots: "light dark")
-#   XVFB_PARTS  "android", "ios" or both (default both)
+#   XVFB_PARTS  "android", "ios", "device" or some of them (default all)
 # Exits 77 without the X tools or the manuscript script.
 set -euo pipefail
 
@@ -180,5 +186,54 @@ want ios && for mode in ${XVFB_LOOKS:-light}; do
   echo "   the caret moved from $node0:$off0 to $node1:$off1"
 
   stop_app
+done
+
+want device && for mode in ${XVFB_LOOKS:-light}; do
+  seeded "$mode" '"editor_touch_profile": {"type": "string", "value": "iOS"}'
+  port=$((20000 + $$ % 20000))
+  unset TELLWICK_TEST_TOUCH_SOCKET
+  export TELLWICK_TEST_QUERY_SOCKET=$socket QT_QPA_GENERIC_PLUGINS="tuiotouch:udp=$port"
+  start_app_sized "$data"
+  unset QT_QPA_GENERIC_PLUGINS
+  open_project_card "The Lantern Road" "${CARD_X:-160}" "${CARD_Y:-220}" || fail "the project card opened nothing"
+  park_pointer
+  wait_settled "$scratch/opened-device.png"
+  rm -f "$scratch/tuio-state.json"
+  device_run() { python3 "$ROOT/tests/app/xvfb_tuio.py" "$port" 1280 800 "$scratch/tuio-state.json"; }
+
+  echo "== device: a tap places the caret"
+  printf 'press 1 900 300\nwait 40\nrelease 1 900 300\n' | device_run
+  caret_shown() { ask selection | awk '$2 == $4 && $3 == $5 { ok = 1 } END { exit !ok }'; }
+  wait_until caret_shown || fail "no caret after a device tap ($(ask selection))"
+  read -r _ _ _ node0 off0 < <(ask selection)
+  echo "   at $node0:$off0"
+
+  echo "== device: a long press selects a word and the lift shows the bubble"
+  printf 'wait 700\npress 1 600 400\nwait 800\nrelease 1 600 400\n' | device_run
+  wait_until shown document_mobile_toolbar || fail "no bubble after a device long press"
+  read -r _ bnode boff enode eoff < <(ask selection) || fail "no selection after the long press"
+  { [ "$bnode" = "$enode" ] && [ "$eoff" -gt "$boff" ]; } || fail "the long press selected no word ($bnode $boff $enode $eoff)"
+  echo "   a word of $((eoff - boff)) characters"
+
+  echo "== device: a two-finger drag, one finger a frame, moves the caret"
+  printf 'wait 700\npress 1 900 300\nwait 40\nrelease 1 900 300\nwait 700\n' | device_run
+  wait_until caret_shown || fail "no caret after the tap"
+  read -r _ _ _ node0 off0 < <(ask selection)
+  printf 'press 1 700 350\nwait 30\npress 2 760 350\nwait 30\n' | device_run
+  wait_until not answers floating none || fail "no floating cursor under two device fingers"
+  for i in 1 2 3 4 5 6; do
+    printf 'move 1 %s 350\nwait 16\nmove 2 %s 350\nwait 16\n' $((700 - 20 * i)) $((760 - 20 * i)) | device_run
+  done
+  [ "$(ask floating)" != none ] || fail "the floating cursor went away during the drag"
+  printf 'release 1 580 350\nwait 16\nrelease 2 640 350\n' | device_run
+  wait_until answers floating none || fail "the floating cursor stayed after the lift"
+  caret_moved() { [ "$(ask selection | awk '{print $4, $5}')" != "$node0 $off0" ]; }
+  wait_until caret_moved || fail "the caret did not move ($node0 $off0)"
+  read -r _ _ _ node1 off1 < <(ask selection) || fail "no caret after the drag"
+  echo "   the caret moved from $node0:$off0 to $node1:$off1"
+
+  stop_app
+  export TELLWICK_TEST_TOUCH_SOCKET=$socket
+  unset TELLWICK_TEST_QUERY_SOCKET
 done
 echo "ok"

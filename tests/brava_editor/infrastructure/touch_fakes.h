@@ -5,6 +5,9 @@
 
 #include "brava_editor/infrastructure/haptic_feedback.h"
 #include "brava_editor/presentation/scrolling.h"
+#include "brava_editor/views/tap_sequence_gesture_recognizer.h"
+
+#include <functional>
 
 #include <algorithm>
 
@@ -49,6 +52,34 @@ class CountingHaptics final : public HapticFeedback {
  public:
   void lightImpact() override { ++impacts; }
   int impacts = 0;
+};
+
+// One finger's gestures on a manual clock, told to `pointer` in viewport
+// coordinates: taps in a row, and drags held first or not.
+struct TouchFingerScript {
+  std::function<void(PointerEventKind, QPointF)> pointer;
+  ManualGestureClock& clock;
+  void tap(QPointF local, int taps = 1) {
+    for (int i = 0; i < taps; ++i) {
+      if (i) clock.advance(90);
+      pointer(PointerEventKind::down, local);
+      clock.advance(10);
+      pointer(PointerEventKind::up, local);
+    }
+    clock.advance(400);
+  }
+  // Down at `from`, held `holdMs`, moved to `to` in steps, and up.
+  void drag(QPointF from, QPointF to, int holdMs = 0, int steps = 8) {
+    pointer(PointerEventKind::down, from);
+    clock.advance(holdMs);
+    for (int i = 1; i <= steps; ++i) {
+      clock.advance(16);
+      pointer(PointerEventKind::move, from + (to - from) * i / steps);
+    }
+    clock.advance(16);
+    pointer(PointerEventKind::up, to);
+    clock.advance(400);
+  }
 };
 
 }  // namespace tellwick::editor

@@ -7,17 +7,10 @@
 // every other drag scrolls. It changes the selection through the editor
 // and the controls through their controller, and never draws.
 
-#include "brava_editor/core/document_selection.h"
-#include "brava_editor/infrastructure/drag_handle_auto_scroller.h"
-#include "brava_editor/infrastructure/haptic_feedback.h"
+#include "brava_editor/infrastructure/document_touch_interactor_core.h"
 #include "brava_editor/infrastructure/platforms/android/android_long_press_selection.h"
-#include "brava_editor/infrastructure/touch_gesture_arena.h"
-#include "brava_editor/views/content_tap_delegate.h"
-#include "brava_editor/views/tap_sequence_gesture_recognizer.h"
 
-#include <QObject>
 #include <QPointer>
-#include <QRectF>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,108 +18,64 @@
 namespace tellwick::editor {
 
 class BravaEditorAndroidControlsController;
-class DocumentLayout;
-class DocumentScrollable;
-class Editor;
-class MutableDocument;
-template <class T>
-class PausableValueNotifier;
 
-struct AndroidTouchInteractorSettings {
-  Editor* editor = nullptr;
-  MutableDocument* document = nullptr;
-  std::function<DocumentLayout*()> getDocumentLayout;
-  PausableValueNotifier<std::optional<DocumentSelection>>* selection = nullptr;
-  bool openKeyboardOnTap = true;
-  std::function<void()> openSoftwareKeyboard;
-  std::function<void()> requestFocus;
-  std::vector<ContentTapDelegatePtr> contentTapHandlers;
-  // Its viewport takes the touches; its scroll position is the one moved.
-  DocumentScrollable* view = nullptr;
-  ValueNotifier<DragHandleAutoScroller*>* dragHandleAutoScroller = nullptr;
+struct AndroidTouchInteractorSettings : EditorTouchSettings {
   BravaEditorAndroidControlsController* controller = nullptr;
-  GestureClock* clock = nullptr;
-  HapticFeedback* haptics = nullptr;
-  // Whether the software keyboard counts as open; none: a shown input panel, else the editor's focus.
-  std::function<bool()> isKeyboardOpen;
   // The software keyboard's rectangle on the screen; none: the input method's.
   std::function<QRectF()> keyboardRectangle;
-  std::unique_ptr<RepeatingTimer> autoScrollTicker;
 };
 
-class AndroidDocumentTouchInteractor final : public QObject {
+class AndroidDocumentTouchInteractor final : public DocumentTouchInteractorCore {
  public:
-  static constexpr int kLongPressMs = 500;
   static constexpr double kCaretHitInflation = 24;
 
   explicit AndroidDocumentTouchInteractor(AndroidTouchInteractorSettings settings, QObject* parent = nullptr);
   ~AndroidDocumentTouchInteractor() override;
 
-  TapSequenceGestureRecognizer& tapRecognizer() { return tap_; }
-  EagerPanGestureRecognizer& panRecognizer() { return pan_; }
-  TouchGestureArena& arena() { return *arena_; }
-  DragHandleAutoScroller& autoScroller() { return *autoScroller_; }
   bool isLongPressing() const { return static_cast<bool>(longPress_); }
   bool isCaretDragInProgress() const { return caretDrag_; }
   // The window metrics changed (a software keyboard, a resize): identical repeats do nothing.
-  void checkWindowMetrics();
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  using DocumentTouchInteractorCore::checkWindowMetrics;
 
  private:
-  void onTapDown(const TapDownDetails& details);
-  void onTapUp(const TapUpDetails& details);
-  void onTapCancel();
-  void onDoubleTapDown(const TapDownDetails& details);
-  void onTripleTapDown(const TapDownDetails& details);
-  void onLongPressDown();
-  void onLongPressEnd();
-  void onPanStart(const DragStartDetails& details);
-  void onPanUpdate(const DragUpdateDetails& details);
-  void onPanEnd();
-  void onPanCancel();
-  void onCaretDragEnd();
-  bool isOverCaret(const QPointF& documentOffset) const;
-  void updateLongPressSelection(const DocumentSelection& selection);
-  void placeMagnifierAt(const DocumentPosition& position);
+  // A tap places the caret with its handle; a tap on the caret toggles the toolbar.
+  void onTapDown(const TapDownDetails& details) override;
+  void onTapCancel() override;
+  void onTapUp(const TapUpDetails& details) override;
   void showAndHideControlsAfterTapSelection(bool tappedOnCaret);
-  void ensureSelectionExtentIsVisible();
+  // Double and triple taps select the word and the paragraph at their down.
+  void onMultiTap(const QPointF& global, bool triple) override;
   void selectPosition(const DocumentPosition& position);
-  void clearSelection();
-  bool selectWordAt(const DocumentPosition& position);
-  bool selectBlockAt(const DocumentPosition& position);
-  bool selectParagraphAt(const DocumentPosition& position);
   void execute(const DocumentSelection& selection, bool expand);
-  void cancelLongPressTimer();
-  std::optional<DocumentSelection> currentSelection() const;
-  DocumentLayout* layout() const;
-  ScrollPosition* scrollPosition() const;
-  QPointF toDocument(const QPointF& global) const;
-  QPointF toViewport(const QPointF& global) const;
-  double visibleViewportHeight() const;
-  HapticFeedback& haptics() const;
+  // The hold selects a word with the toolbar at once; its drag extends it.
+  void onLongPressDown() override;
+  void updateLongPressSelection(const DocumentSelection& selection);
+  void onLongPressEnd();
+  // A drag from the caret moves it, with the magnifier over it.
+  bool isOverCaret(const QPointF& documentOffset) const;
+  bool canAcceptPan() const override;
+  void onPanStart(const DragStartDetails& details) override;
+  void onPanUpdate(const DragUpdateDetails& details) override;
+  void placeMagnifierAt(const DocumentPosition& position);
+  void onCaretDragEnd();
+  // A cancel ends a hold only once its timer was cleared.
+  void onPanCancel() override;
+  void onPanEnd() override;
+  // The magnifier goes and an expanded selection gets its handles and toolbar.
+  void finishDrag();
+  // No selection hides every control; a caret stays in view, above a software keyboard too.
+  void onSelectionChange() override;
+  void hideAllControls();
+  void onDocumentChange() override;
+  void onViewportResize() override { checkWindowMetrics(); }
+  QRectF keyboardRectangle() const;
+  double visibleViewportHeight() const override;
 
   AndroidTouchInteractorSettings settings_;
   BravaEditorAndroidControlsController& controller_;
-  GestureClock* clock_;
-  TapSequenceGestureRecognizer tap_;
-  EagerPanGestureRecognizer pan_;
-  std::unique_ptr<TouchGestureArena> arena_;
-  std::unique_ptr<DragHandleAutoScroller> autoScroller_;
-  std::optional<QPointF> globalTapDown_;
-  std::optional<QPointF> globalStartDrag_;
-  std::optional<QPointF> dragStartInDoc_;
-  std::optional<double> dragStartScroll_;
-  std::optional<QPointF> globalDrag_;
-  int longPressTimer_ = 0;
   bool longPressTimerCleared_ = true;
   std::unique_ptr<AndroidDocumentLongPressSelectionStrategy> longPress_;
   bool caretDrag_ = false;
-  std::optional<QSize> lastViewSize_;
-  std::optional<QRectF> lastKeyboard_;
-  std::vector<std::pair<ChangeNotifier*, int>> listeners_;
-  std::pair<MutableDocument*, int> documentListener_{nullptr, 0};
 };
 
 }  // namespace tellwick::editor

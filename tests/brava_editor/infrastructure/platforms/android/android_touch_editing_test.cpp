@@ -61,27 +61,10 @@ struct TouchEditor {
     view->androidTouchInteractor()->arena().handlePointer(
         {7, kind, PointerDeviceKind::touch, local, QPointF(viewport()->mapToGlobal(local)), clock.nowMs()});
   }
-  void tap(QPointF local, int taps = 1) {
-    for (int i = 0; i < taps; ++i) {
-      if (i) clock.advance(90);
-      pointer(PointerEventKind::down, local);
-      clock.advance(10);
-      pointer(PointerEventKind::up, local);
-    }
-    clock.advance(400);
-  }
-  // Down at `from`, moves to `to` in steps, and up.
-  void drag(QPointF from, QPointF to, int holdMs = 0, int steps = 8) {
-    pointer(PointerEventKind::down, from);
-    clock.advance(holdMs);
-    for (int i = 1; i <= steps; ++i) {
-      clock.advance(16);
-      pointer(PointerEventKind::move, from + (to - from) * i / steps);
-    }
-    clock.advance(16);
-    pointer(PointerEventKind::up, to);
-    clock.advance(400);
-  }
+  TouchFingerScript finger() { return {[this](PointerEventKind kind, QPointF local) { pointer(kind, local); }, clock}; }
+  void tap(QPointF local, int taps = 1) { finger().tap(local, taps); }
+  // Down at `from`, held `holdMs`, moved to `to` in steps, and up.
+  void drag(QPointF from, QPointF to, int holdMs = 0, int steps = 8) { finger().drag(from, to, holdMs, steps); }
   const std::optional<DocumentSelection>& selection() const { return composer->selection(); }
 
   ManualGestureClock clock;

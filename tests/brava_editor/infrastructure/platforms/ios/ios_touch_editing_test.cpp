@@ -83,13 +83,7 @@ struct IosTouchHost {
     interactor->arena().handlePointer({3, kind, PointerDeviceKind::touch, local, QPointF(viewport()->mapToGlobal(local)), clock.nowMs()});
   }
   void tap(QPointF local, int taps = 1) {
-    for (int i = 0; i < taps; ++i) {
-      if (i) clock.advance(90);
-      pointer(PointerEventKind::down, local);
-      clock.advance(10);
-      pointer(PointerEventKind::up, local);
-    }
-    clock.advance(400);
+    TouchFingerScript{[this](PointerEventKind kind, QPointF at) { pointer(kind, at); }, clock}.tap(local, taps);
   }
   void select(const DocumentSelection& selection) {
     window.editor()->execute(EditRequests{
@@ -569,9 +563,16 @@ struct Fingers {
     int id;
     QPoint at;
   };
-  explicit Fingers(QWidget* target) : target(target) {}
+  // How an event carries the fingers that did not change: moved where they
+  // are (as the synthesised events did), stationary, or not at all.
+  enum class Others { moved, stationary, leftOut };
+  explicit Fingers(QWidget* target, Others others = Others::moved) : target(target), others(others) {}
   void send(const std::vector<Change>& changes) {
     static QPointingDevice* device = QTest::createTouchDevice();
+    if (others != Others::moved) {
+      sendAsADevice(device, changes);
+      return;
+    }
     QTest::QTouchEventWidgetSequence sequence = QTest::touchEvent(target, device);
     for (const auto& [id, at] : held) {
       if (std::none_of(changes.begin(), changes.end(), [id = id](const Change& c) { return c.id == id; })) sequence.move(id, at, target);
@@ -587,6 +588,29 @@ struct Fingers {
       }
     }
   }
+  // Through the window system, as a touchscreen's driver delivers it.
+  void sendAsADevice(QPointingDevice* device, const std::vector<Change>& changes) {
+    QList<QEventPoint> points;
+    auto changed = [&](int id) { return std::any_of(changes.begin(), changes.end(), [id](const Change& c) { return c.id == id; }); };
+    for (const auto& [id, at] : held) {
+      if (!changed(id) && others == Others::stationary) {
+        points << QEventPoint(id, QEventPoint::State::Stationary, QPointF(), QPointF(target->mapToGlobal(at)));
+      }
+    }
+    for (const Change& c : changes) {
+      const QEventPoint::State state = c.kind == press   ? QEventPoint::State::Pressed
+                                       : c.kind == move  ? QEventPoint::State::Updated
+                                                         : QEventPoint::State::Released;
+      points << QEventPoint(c.id, state, QPointF(), QPointF(target->mapToGlobal(c.at)));
+      if (c.kind == release) {
+        held.erase(c.id);
+      } else {
+        held[c.id] = c.at;
+      }
+    }
+    qt_handleTouchEventv2(target->window()->windowHandle(), device, points);
+    QCoreApplication::processEvents();
+  }
   void cancel() {
     static QPointingDevice* device = QTest::createTouchDevice();
     QList<QEventPoint> points;
@@ -596,8 +620,45 @@ struct Fingers {
     held.clear();
   }
   QWidget* target;
+  Others others;
   std::map<int, QPoint> held;
 };
+
+// A touchscreen reports the finger that moved: the other one held still
+// comes as stationary or not at all. The floating cursor starts all the same
+// and takes the caret along.
+TEST(IosFloatingCursorTest, TheFloatingCursorStartsFromFingersThatMoveOneAnEvent) {
+  using F = Fingers;
+  const QPoint a(200, 100), b(260, 100);
+  for (const F::Others others : {F::Others::moved, F::Others::stationary, F::Others::leftOut}) {
+    SCOPED_TRACE(static_cast<int>(others));
+    IosEditor e({ParagraphNode::make("p", SpannedText("alpha beta gamma delta epsilon zeta eta theta iota kappa lambda"))});
+    e.select(DocumentSelection::collapsed(iosText("p", 2)));
+    FloatingCursorController& cursor = e.controls().floatingCursorController;
+    F f(e.viewport(), others);
+    f.send({{F::press, 1, a}});
+    e.clock.advance(40);
+    f.send({{F::press, 2, b}});
+    EXPECT_TRUE(cursor.gestureActive.value());
+    for (int i = 1; i <= 6; ++i) {
+      e.clock.advance(16);
+      f.send({{F::move, 1, a + QPoint(20 * i, 0)}});
+      e.clock.advance(16);
+      f.send({{F::move, 2, b + QPoint(20 * i, 0)}});
+    }
+    EXPECT_TRUE(cursor.gestureActive.value());
+    f.send({{F::release, 1, a + QPoint(120, 0)}});
+    f.send({{F::release, 2, b + QPoint(120, 0)}});
+    e.clock.advance(1000);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(cursor.gestureActive.value());
+    ASSERT_TRUE(e.composer->selection());
+    EXPECT_TRUE(e.composer->selection()->isCollapsed());
+    // Moved right by the fingers' 120 px, not where either finger pressed.
+    EXPECT_GT(e.composer->selection()->extent().nodePositionAs<TextNodePosition>()->offset(), 10);
+    EXPECT_FALSE(e.view->iosTouchInteractor()->hasLongPressStrategy());
+  }
+}
 
 TEST(IosFloatingCursorTest, HoweverTheTwoFingersLiftTheCaretEndsUnderTheCursorsLastPlace) {
   using F = Fingers;
