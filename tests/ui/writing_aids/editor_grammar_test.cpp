@@ -430,6 +430,8 @@ TEST_F(EditorGrammarTest, RightToLeftWordsInEveryLookKeepTheirUnderline) {
   for (const auto& look : looks) {
     SCOPED_TRACE(look.name);
     applyTheme(*qApp, look.theme);
+    // Each look starts with checking off (the switch is kept per project).
+    (void)prefs->remove(std::string(kGrammarEnabledPrefix) + "p1");
     bloc = std::make_shared<GrammarBloc>(service, prefs, timers);
     open();
     screen->menu().handleMenuAction("grammar");

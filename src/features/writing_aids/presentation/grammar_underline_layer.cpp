@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iterator>
 #include <map>
 
 #include "brava_editor/core/document.h"
@@ -93,6 +94,8 @@ void GrammarUnderlineOverlay::computeLayout(const editor::DocumentLayout* layout
   // (a keystroke measures nothing anew); any other layout measures again.
   if (layout != laidOut_ || !dynamic_cast<const editor::SingleColumnDocumentLayout*>(layout)) lineBoxes_.clear();
   laidOut_ = layout;
+  // Lines moved, or a paragraph changed under its waves: those go with their words.
+  repaintChangedWaves();
 }
 
 const std::vector<QRectF>& GrammarUnderlineOverlay::lineBoxesOf(const editor::DocumentLayout& layout,
@@ -128,7 +131,12 @@ const std::vector<QRectF>& GrammarUnderlineOverlay::lineBoxesOf(const editor::Do
   return measured.boxes;
 }
 
-std::optional<std::vector<QRectF>> GrammarUnderlineOverlay::wavesInView(
+GrammarUnderlineOverlay::Wave GrammarUnderlineOverlay::waveOf(const QRectF& line, GrammarCategory category) {
+  // The waves and their pen reach under 3 units around bottom - 1.
+  return {line.left() - 2, line.bottom() - 5, line.width() + 4, 8, static_cast<int>(category)};
+}
+
+std::optional<std::set<GrammarUnderlineOverlay::Wave>> GrammarUnderlineOverlay::wavesInView(
     const std::vector<GrammarHighlightData::Span>& spans) const {
   const auto* column = dynamic_cast<const editor::SingleColumnDocumentLayout*>(laidOut_);
   if (!column || column->componentCount() == 0 || column->componentCount() != document_.nodeCount()) return std::nullopt;
@@ -142,37 +150,45 @@ std::optional<std::vector<QRectF>> GrammarUnderlineOverlay::wavesInView(
   for (int index = first; index <= last; ++index) {
     if (editor::NodePtr node = document_.getNodeAt(index)) inView.insert(node->id(), std::move(node));
   }
-  // One rectangle per line box row: the waves of a row share one repaint.
-  std::map<double, QRectF> rows;
+  std::set<Wave> out;
   for (const GrammarHighlightData::Span& span : spans) {
     // A node edited since its check shows no waves (as in the paint).
     const auto node = inView.constFind(span.nodeId);
     if (node == inView.constEnd() || *node != span.node) continue;
     for (const QRectF& line : lineBoxesOf(*column, span)) {
-      // The waves and their pen reach under 3 units around bottom - 1.
-      const QRectF wave(line.left() - 2, line.bottom() - 5, line.width() + 4, 8);
-      QRectF& row = rows[wave.top()];
-      row = row.isNull() ? wave : row.united(wave);
+      if (line.width() > 0 && line.height() > 0) out.insert(waveOf(line, span.category));
     }
   }
-  std::vector<QRectF> out;
-  out.reserve(rows.size());
-  for (const auto& [top, row] : rows) out.push_back(row);
   return out;
 }
 
 void GrammarUnderlineOverlay::onNewList() {
-  const std::vector<GrammarHighlightData::Span> before = std::exchange(shown_, data_->spans());
-  // A new list repaints the rows its waves and the last list's waves cross
-  // in view, not the whole view: a reply costs what it changes.
-  const auto wiped = wavesInView(before);
-  const auto drawn = wavesInView(shown_);
-  if (!wiped || !drawn) {
+  shown_ = data_->spans();
+  repaintChangedWaves();
+}
+
+void GrammarUnderlineOverlay::repaintChangedWaves() {
+  if (onScreen_.empty() && shown_.empty()) return;
+  const auto now = wavesInView(shown_);
+  if (!now) {
     repaint(QRectF(0, 0, std::max(size_.width(), 1.0), std::max(size_.height(), 1.0)));
+    onScreen_.clear();
     return;
   }
-  for (const QRectF& row : *wiped) repaint(row);
-  for (const QRectF& row : *drawn) repaint(row);
+  // The waves that went and those that came, one rectangle per row: a reply
+  // or a keystroke costs what it changes, never the whole view.
+  std::map<double, QRectF> rows;
+  const auto add = [&](const Wave& wave) {
+    const auto& [left, top, width, height, category] = wave;
+    const QRectF area(left, top, width, height);
+    QRectF& row = rows[top];
+    row = row.isNull() ? area : row.united(area);
+  };
+  std::vector<Wave> changed;
+  std::set_symmetric_difference(onScreen_.begin(), onScreen_.end(), now->begin(), now->end(), std::back_inserter(changed));
+  for (const Wave& wave : changed) add(wave);
+  for (const auto& [top, row] : rows) repaint(row);
+  onScreen_ = *now;
 }
 
 void GrammarUnderlineOverlay::paintWithDocumentLayout(QPainter& painter, const QRectF& exposed,
@@ -193,6 +209,7 @@ void GrammarUnderlineOverlay::paintWithDocumentLayout(QPainter& painter, const Q
       const double y = line.bottom() - 1.0;
       if (y + 4 < area.top() || y - 4 > area.bottom()) continue;
       painter.drawPath(buildWavyPath(line.left(), line.right(), y));
+      onScreen_.insert(waveOf(line, span.category));
     }
   };
   // A node edited since the check: its offsets no longer fit.

@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <QRectF>
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -90,10 +91,15 @@ class GrammarUnderlineOverlay final : public editor::DocumentLayoutLayer {
   void computeLayout(const editor::DocumentLayout* layout, const QSizeF& size) override;
 
  private:
-  // Where the waves of `spans` on the nodes in the visible band are drawn;
-  // none when the layout has no band to go by.
-  std::optional<std::vector<QRectF>> wavesInView(const std::vector<GrammarHighlightData::Span>& spans) const;
+  // One wave as drawn: the area it covers and its colour's category.
+  using Wave = std::tuple<double, double, double, double, int>;
+  static Wave waveOf(const QRectF& line, GrammarCategory category);
+  // The waves of `spans` on the nodes in the visible band that are unchanged
+  // since their check; none when the layout has no band to go by.
+  std::optional<std::set<Wave>> wavesInView(const std::vector<GrammarHighlightData::Span>& spans) const;
   void onNewList();
+  // Repaints every wave that went, came or moved since the last paint.
+  void repaintChangedWaves();
   // The line boxes of a span, measured once while the geometry stays.
   const std::vector<QRectF>& lineBoxesOf(const editor::DocumentLayout& layout, const GrammarHighlightData::Span& span) const;
 
@@ -101,8 +107,10 @@ class GrammarUnderlineOverlay final : public editor::DocumentLayoutLayer {
   std::shared_ptr<GrammarHighlightData> data_;
   QMetaObject::Connection connection_;
   const editor::DocumentLayout* laidOut_ = nullptr;
-  // The list painted before the current one: its waves are wiped where they were.
   std::vector<GrammarHighlightData::Span> shown_;
+  // The waves on screen: what a change of the list or of the layout wipes
+  // where no wave is drawn any more (an edited paragraph, a moved line).
+  mutable std::set<Wave> onScreen_;
   using LineBoxesKey = std::tuple<const editor::DocumentNode*, int, int>;
   struct MeasuredSpan {
     editor::NodePtr node;
