@@ -113,6 +113,8 @@ GrammarBloc::GrammarBloc(std::shared_ptr<LanguageToolService> service, std::shar
     const auto found = std::find(next.issues.begin(), next.issues.end(), event.issue);
     if (found == next.issues.end()) return;
     next.issues.erase(found);
+    // Undone, the text comes back without its issue: it is checked again.
+    lastSentText_.clear();
     emitter(std::move(next));
   });
 
@@ -159,14 +161,20 @@ void GrammarBloc::checkAgainAfterPause() {
 }
 
 QString GrammarBloc::occurrenceKey(const GrammarIssue& issue, const DocumentTextMap* checked) {
-  // The flagged words with a little of their surroundings: an edit elsewhere
-  // moves the offsets but keeps the key.
+  // The flagged words with a little of their surroundings in their own
+  // paragraph: an edit elsewhere moves the offsets but keeps the key.
   constexpr int kAround = 24;
   QString around;
   if (checked) {
     const QString& text = checked->text();
-    const int from = std::clamp(issue.offset - kAround, 0, static_cast<int>(text.size()));
-    const int to = std::clamp(issue.offset + std::max(issue.length, 0) + kAround, from, static_cast<int>(text.size()));
+    int low = 0;
+    int high = static_cast<int>(text.size());
+    if (const DocumentTextMap::NodeStart* node = checked->nodeAt(issue.offset)) {
+      low = std::min(node->start, high);
+      high = std::clamp(node->start + node->length, low, static_cast<int>(text.size()));
+    }
+    const int from = std::clamp(issue.offset - kAround, low, std::max(low, high));
+    const int to = std::clamp(issue.offset + std::max(issue.length, 0) + kAround, from, std::max(from, high));
     const int start = std::clamp(issue.offset, from, to);
     const int end = std::clamp(issue.offset + std::max(issue.length, 0), start, to);
     around = text.mid(from, start - from) + QChar(0x1F) + text.mid(start, end - start) + QChar(0x1F) +

@@ -11,6 +11,7 @@
 #include "brava_editor/core/document.h"
 #include "brava_editor/presentation/highlight_fills.h"
 #include "brava_editor/presentation/layout_single_column/single_column_document_layout.h"
+#include "features/writing_aids/presentation/grammar_card.h"
 
 namespace tellwick::writing_aids {
 
@@ -46,7 +47,8 @@ std::vector<GrammarHighlightData::Span> grammarSpans(const std::vector<GrammarIs
       const int start = &node == first ? issue.offset - node.start : 0;
       const int end = &node == last ? issue.offset + issue.length - node.start : node.length;
       if (end > start) {
-        spans.push_back({node.nodeId, start, end, issue.category, node.node, node.length, static_cast<int>(i)});
+        spans.push_back({node.nodeId, start, end, issue.category, node.node, node.length, static_cast<int>(i),
+                         static_cast<std::size_t>(&issue - issues.data())});
       }
     }
   }
@@ -86,6 +88,10 @@ GrammarUnderlineOverlay::GrammarUnderlineOverlay(const editor::MutableDocument& 
 }
 
 GrammarUnderlineOverlay::~GrammarUnderlineOverlay() { QObject::disconnect(connection_); }
+
+void GrammarUnderlineOverlay::attachCards(editor::BravaEditor& editor) {
+  cards_ = std::make_unique<GrammarCardController>(editor, data_);
+}
 
 void GrammarUnderlineOverlay::computeLayout(const editor::DocumentLayout* layout, const QSizeF& size) {
   DocumentLayoutLayer::computeLayout(layout, size);
@@ -246,8 +252,10 @@ void GrammarUnderlineOverlay::paintWithDocumentLayout(QPainter& painter, const Q
   painter.restore();
 }
 
-editor::ContentLayerPtr GrammarUnderlineLayerBuilder::build(QWidget*, const editor::BravaEditorContext& editContext) {
-  return std::make_shared<GrammarUnderlineOverlay>(editContext.document, data_);
+editor::ContentLayerPtr GrammarUnderlineLayerBuilder::build(QWidget* context, const editor::BravaEditorContext& editContext) {
+  auto layer = std::make_shared<GrammarUnderlineOverlay>(editContext.document, data_);
+  if (auto* editor = qobject_cast<editor::BravaEditor*>(context)) layer->attachCards(*editor);
+  return layer;
 }
 
 }  // namespace tellwick::writing_aids

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPainterPath>
 #include <QRectF>
+#include <functional>
 #include <map>
 #include <set>
 #include <memory>
@@ -29,6 +30,8 @@ class MutableDocument;
 
 namespace tellwick::writing_aids {
 
+class GrammarCardController;
+
 // The issues shown and the text they were found in; every set notifies.
 class GrammarHighlightData final : public QObject {
   Q_OBJECT
@@ -46,7 +49,16 @@ class GrammarHighlightData final : public QObject {
     editor::NodePtr node;  // as checked
     int nodeLength = 0;
     int order = 0;  // of the node in the checked text
+    std::size_t issue = 0;  // in issues()
   };
+  // What the writer can do with an issue from its card; each unset does nothing.
+  struct Actions {
+    std::function<void(const GrammarIssue&, const QString& replacement)> accepted;
+    std::function<void(const GrammarIssue&)> ignore;
+    std::function<void(const QString& ruleId)> ignoreRule;
+  };
+  void setActions(Actions actions) { actions_ = std::move(actions); }
+  const Actions& actions() const { return actions_; }
   // Made once per new list, in document order.
   const std::vector<Span>& spans() const { return spans_; }
   // The spans of one node: [first, last) in spans(); empty when it has none.
@@ -60,6 +72,7 @@ class GrammarHighlightData final : public QObject {
  private:
   std::vector<GrammarIssue> issues_;
   std::shared_ptr<const DocumentTextMap> checkedText_;
+  Actions actions_;
   std::vector<Span> spans_;
   QHash<QString, std::pair<std::size_t, std::size_t>> spansByNode_;
 };
@@ -83,6 +96,9 @@ class GrammarUnderlineOverlay final : public editor::DocumentLayoutLayer {
  public:
   GrammarUnderlineOverlay(const editor::MutableDocument& document, std::shared_ptr<GrammarHighlightData> data);
   ~GrammarUnderlineOverlay() override;
+  // The hover message, the card by click, context menu and Alt+Enter, over `editor`.
+  void attachCards(editor::BravaEditor& editor);
+  GrammarCardController* cards() const { return cards_.get(); }
 
  protected:
   void paintWithDocumentLayout(QPainter& painter, const QRectF& exposed,
@@ -121,6 +137,7 @@ class GrammarUnderlineOverlay final : public editor::DocumentLayoutLayer {
     double top = 0;
   };
   mutable std::map<LineBoxesKey, MeasuredSpan> lineBoxes_;
+  std::unique_ptr<GrammarCardController> cards_;
 };
 
 class GrammarUnderlineLayerBuilder final : public editor::BravaEditorLayerBuilder {
