@@ -24,6 +24,8 @@
 #include <QPointer>
 #include <QPointingDevice>
 #include <QTest>
+#include <QTextDocumentFragment>
+#include <QToolTip>
 #include <QWidget>
 
 namespace tellwick {
@@ -153,6 +155,11 @@ class TouchTestHook final : public QObject {
         }
       }
       return QStringLiteral("none");
+    }
+    if (parts[0] == QLatin1String("tooltip")) {
+      // The text of the tooltip shown, as read (its markup taken off).
+      if (!QToolTip::isVisible()) return QStringLiteral("none");
+      return QStringLiteral("tooltip ") + QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText().simplified();
     }
     if (parts[0] == QLatin1String("editortext") && parts.size() >= 2) {
       // The screen rectangle of the first run of a text in the shown editor
