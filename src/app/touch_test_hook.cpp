@@ -156,6 +156,13 @@ class TouchTestHook final : public QObject {
       }
       return QStringLiteral("none");
     }
+    if (parts[0] == QLatin1String("focus")) {
+      // The object name of the widget with the keyboard focus, and of its parent.
+      QWidget* focused = QApplication::focusWidget();
+      if (!focused) return QStringLiteral("none");
+      return QStringLiteral("focus %1 %2").arg(focused->objectName(),
+                                               focused->parentWidget() ? focused->parentWidget()->objectName() : QString());
+    }
     if (parts[0] == QLatin1String("tooltip")) {
       // The text of the tooltip shown, as read (its markup taken off).
       if (!QToolTip::isVisible()) return QStringLiteral("none");

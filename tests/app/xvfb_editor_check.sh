@@ -1388,7 +1388,7 @@ colour_pixels() {
 # The app's test hook answers `$1` (where a text stands, the tooltip shown)
 # while the grammar part runs; the answer's words after its first.
 grammar_query() {
-  echo "$1" | /usr/bin/python3 "$ROOT/tests/app/xvfb_touch.py" "$grammar_socket" | awk -v kind="${1%% *}" '$1 == kind { $1 = ""; sub(/^ /, ""); print }'
+  echo "$1" | /usr/bin/python3 "$ROOT/tests/app/xvfb_touch.py" "$grammar_socket" | awk -v kind="${1%% *}" '$1 == kind { $1 = ""; sub(/^ /, ""); print } $1 == "none" { print "none" }'
 }
 # The screen centre "x y" of the first run of $1 in the editor; fails while it shows nowhere.
 grammar_word_centre() {
@@ -1408,12 +1408,13 @@ grammar_hover_says() {
   for i in 1 2 3 4 5 6 7 8; do grammar_tooltip_says "$3" && return 0; sleep 0.25; done
   return 1
 }
-grammar_card_shown() { [ -n "$(grammar_query "button Ignore rule")" ] && [ "$(grammar_query "button Ignore rule")" != none ]; }
+grammar_card_shown() { local at; at=$(grammar_query "button Ignore rule"); [ -n "$at" ] && [ "$at" != none ]; }
 grammar_card_gone() { [ "$(grammar_query "button Ignore rule")" = none ]; }
-grammar_text_shows() { [ -n "$(grammar_query "editortext $1")" ] && [ "$(grammar_query "editortext $1")" != none ]; }
+grammar_text_shows() { local at; at=$(grammar_query "editortext $1"); [ -n "$at" ] && [ "$at" != none ]; }
 grammar_text_gone() { [ "$(grammar_query "editortext $1")" = none ]; }
 # The checks the fake got ($1: those whose disabled rules name $1, else all).
 grammar_checks() { if [ -n "${1:-}" ]; then grep -c " $1\$\| $1," "$grammar_dir/requests" || true; else wc -l <"$grammar_dir/requests"; fi; }
+grammar_checks_at_least() { [ "$(grammar_checks "${2:-}")" -ge "$1" ]; }
 # A stored preference of the library (`data`), by key prefix: its JSON value.
 grammar_preference() {
   python3 - "$data/config/preferences.json" "$1" <<'PY'
@@ -1449,10 +1450,10 @@ PY
   export TELLWICK_TEST_QUERY_SOCKET=$grammar_socket
   start_app_sized "$data"
   open_project
+  # The page before any check (Grammar Check, once on, checks after the pause).
+  cp "$scratch/parked.png" "$scratch/grammar-on.png"
   choose_menu_entry "Grammar Check"
   [ "$mode" = light ] && cp "$scratch/parked.png" "$OUT/editor-grammar-notice-light.png"
-  park_pointer
-  cp "$scratch/parked.png" "$scratch/grammar-on.png"
   xdotool key Return
   # Switched on, the open chapter is checked after the pause: no keystroke needed.
   wait_until test -s "$grammar_dir/requests" || fail "the grammar fake got no check after Grammar Check was switched on"
@@ -1486,7 +1487,7 @@ PY
   wait_until grammar_card_shown || fail "a click on the wave opened no card"
   atspi names "Grammar suggestion" "Replace with FROM" >/dev/null || fail "the card is not named for a screen reader"
   xdotool key Escape
-  wait_until grammar_card_gone || fail "Escape left the card open"
+  wait_until grammar_card_gone || fail "Escape left the card open (focus: $(grammar_query focus))"
   park_pointer
   # The caret is in the word now: Alt+Enter opens the card, Enter takes the first replacement.
   xdotool key alt+Return
@@ -1499,7 +1500,7 @@ PY
   wait_until grammar_text_gone FROM || fail "one undo did not take the replacement back"
   grammar_text_shows from || fail "the undo did not bring the flagged word back"
   # The text is back as checked: its waves again after the pause, then "Ignore rule" on the word.
-  wait_until test "$(grammar_checks)" -ge 2 || fail "the text was not checked again after the undo"
+  wait_until grammar_checks_at_least 2 || fail "the text was not checked again after the undo ($(cat "$grammar_dir/requests"))"
   read -r wx wy < <(grammar_word_centre from) || fail "the word \"from\" went"
   wait_until grammar_hover_says "$wx" "$wy" "A flagged word." || fail "the wave did not come back after the undo"
   xdotool click 1
@@ -1519,7 +1520,7 @@ PY
   checks_before=$(grammar_checks)
   start_app_sized "$data"
   open_project
-  wait_until test "$(grammar_checks "$rule")" -ge 1 || fail "the reopened chapter was not checked with $rule left out"
+  wait_until grammar_checks_at_least 1 "$rule" || fail "the reopened chapter was not checked with $rule left out"
   [ "$(grammar_checks)" -eq $((checks_before + 1)) ] || fail "the reopened chapter got $(( $(grammar_checks) - checks_before )) checks, not one"
   wait_until grammar_lines_painted || fail "no underline on the reopened chapter"
   stop_app

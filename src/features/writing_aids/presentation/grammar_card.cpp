@@ -119,6 +119,19 @@ GrammarCard::GrammarCard(const GrammarIssue& issue, QWidget* parent) : QFrame(pa
   setFocusProxy(replacements_.empty() ? ignore_ : replacements_.front());
 }
 
+bool GrammarCard::event(QEvent* event) {
+  // Escape and Enter are the card's while it has the focus, before any shortcut of the window.
+  if (event->type() == QEvent::ShortcutOverride) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab ||
+        key == Qt::Key_Backtab) {
+      event->accept();
+      return true;
+    }
+  }
+  return QFrame::event(event);
+}
+
 void GrammarCard::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
     emit dismissed();

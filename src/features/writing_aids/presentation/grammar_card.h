@@ -58,6 +58,7 @@ class GrammarCard final : public QFrame {
   void dismissed();
 
  protected:
+  bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool focusNextPrevChild(bool next) override;
 
