@@ -152,7 +152,8 @@
 #      opens it from the caret and Enter applies the first replacement, which
 #      one Ctrl+Z takes back; "Ignore rule" is stored with the switch; the
 #      project opened again is checked once, without a keystroke, with that
-#      rule among the disabled ones.
+#      rule among the disabled ones; German picked in Settings (reached from
+#      the editor) brings a check in "de-DE".
 #  24. only when XVFB_PARTS names "design" (./dev shots does): the tabletop
 #      document under the fantasy module's design preview, a project's start
 #      for that game system (editor-design-preview-<look>.png).
@@ -1414,6 +1415,9 @@ grammar_text_shows() { local at; at=$(grammar_query "editortext $1"); [ -n "$at"
 grammar_text_gone() { [ "$(grammar_query "editortext $1")" = none ]; }
 # The checks the fake got ($1: those whose disabled rules name $1, else all).
 grammar_checks() { if [ -n "${1:-}" ]; then grep -c " $1\$\| $1," "$grammar_dir/requests" || true; else wc -l <"$grammar_dir/requests"; fi; }
+# Whether the fake got a check in language $1.
+grammar_language_checks() { awk -v lang="$1" '$3 == lang { found = 1 } END { exit !found }' "$grammar_dir/requests"; }
+grammar_query_says() { local at; at=$(grammar_query "$1"); [ -n "$at" ] && [ "$at" != none ]; }
 grammar_checks_at_least() { [ "$(grammar_checks "${2:-}")" -ge "$1" ]; }
 # A stored preference of the library (`data`), by key prefix: its JSON value.
 grammar_preference() {
@@ -1523,7 +1527,20 @@ PY
   wait_until grammar_checks_at_least 1 "$rule" || fail "the reopened chapter was not checked with $rule left out"
   [ "$(grammar_checks)" -eq $((checks_before + 1)) ] || fail "the reopened chapter got $(( $(grammar_checks) - checks_before )) checks, not one"
   wait_until grammar_lines_painted || fail "no underline on the reopened chapter"
+  echo "   one check on open, $rule left out"
+
+  echo "== a language picked in Settings: the open chapter is checked in it"
+  atspi press "Settings" >/dev/null || fail "the editor shows no Settings button"
+  atspi press "Grammar Check Language" >/dev/null || fail "the settings show no Grammar Check Language"
+  wait_until grammar_query_says "label German" || fail "the language sheet shows no German"
+  read -r gx gy < <(grammar_query "label German")
+  read -r x y w h < <(window_geometry)
+  xdotool mousemove --sync $((x + gx)) $((y + gy)) click 1
+  # Back to the chapter, which is checked in German.
+  click_until_changed 32 31 10000 || fail "the settings' back arrow did nothing"
+  wait_until grammar_language_checks de-DE || fail "no check in German followed the language change ($(cat "$grammar_dir/requests"))"
+  park_pointer
   stop_app
   unset TELLWICK_TEST_QUERY_SOCKET
-  echo "   one check on open, $rule left out"
+  echo "   one check in de-DE after the change"
 done

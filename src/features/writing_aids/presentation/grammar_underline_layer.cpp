@@ -174,6 +174,13 @@ void GrammarUnderlineOverlay::onNewList() {
 }
 
 void GrammarUnderlineOverlay::repaintChangedWaves() {
+  if (!onRepaint) {
+    // Taken off its view: the layout it knew may be gone with it.
+    laidOut_ = nullptr;
+    lineBoxes_.clear();
+    onScreen_.clear();
+    return;
+  }
   if (onScreen_.empty() && shown_.empty()) return;
   const auto now = wavesInView(shown_);
   if (!now) {
