@@ -152,17 +152,30 @@ std::optional<std::set<GrammarUnderlineOverlay::Wave>> GrammarUnderlineOverlay::
   int last = column->findComponentIndexAtOffset(band.bottom());
   if (first < 0) first = 0;
   if (last < 0) last = column->componentCount() - 1;
-  QHash<QString, editor::NodePtr> inView;
-  for (int index = first; index <= last; ++index) {
-    if (editor::NodePtr node = document_.getNodeAt(index)) inView.insert(node->id(), std::move(node));
-  }
   std::set<Wave> out;
-  for (const GrammarHighlightData::Span& span : spans) {
-    // A node edited since its check shows no waves (as in the paint).
-    const auto node = inView.constFind(span.nodeId);
-    if (node == inView.constEnd() || *node != span.node) continue;
+  const auto addSpan = [&](const GrammarHighlightData::Span& span) {
     for (const QRectF& line : lineBoxesOf(*column, span)) {
       if (line.width() > 0 && line.height() > 0) out.insert(waveOf(line, span.category));
+    }
+  };
+  // The list shown is grouped by node: only the nodes in view are looked at.
+  const bool current = &spans == &data_->spans();
+  QHash<QString, editor::NodePtr> inView;
+  for (int index = first; index <= last; ++index) {
+    editor::NodePtr node = document_.getNodeAt(index);
+    if (!node) continue;
+    if (current) {
+      const auto [from, to] = data_->spansOf(node->id());
+      // A node edited since its check shows no waves (as in the paint).
+      for (std::size_t i = from; i < to && spans[i].node == node; ++i) addSpan(spans[i]);
+    } else {
+      inView.insert(node->id(), std::move(node));
+    }
+  }
+  if (!current) {
+    for (const GrammarHighlightData::Span& span : spans) {
+      const auto node = inView.constFind(span.nodeId);
+      if (node != inView.constEnd() && *node == span.node) addSpan(span);
     }
   }
   return out;
@@ -182,7 +195,7 @@ void GrammarUnderlineOverlay::repaintChangedWaves() {
     return;
   }
   if (onScreen_.empty() && shown_.empty()) return;
-  const auto now = wavesInView(shown_);
+  const auto now = wavesInView(data_ ? data_->spans() : shown_);
   if (!now) {
     repaint(QRectF(0, 0, std::max(size_.width(), 1.0), std::max(size_.height(), 1.0)));
     onScreen_.clear();
