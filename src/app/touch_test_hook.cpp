@@ -26,6 +26,8 @@
 #include <QPointingDevice>
 #include <QTest>
 #include <QWindow>
+#include <QTextDocumentFragment>
+#include <QToolTip>
 #include <QWidget>
 
 namespace tellwick {
@@ -177,6 +179,18 @@ class TouchTestHook final : public QObject {
         return QStringLiteral("binderrow %1 %2 %3").arg(c.x()).arg(c.y()).arg(centres.size());
       }
       return QStringLiteral("none");
+    }
+    if (parts[0] == QLatin1String("focus")) {
+      // The object name of the widget with the keyboard focus, and of its parent.
+      QWidget* focused = QApplication::focusWidget();
+      if (!focused) return QStringLiteral("none");
+      return QStringLiteral("focus %1 %2").arg(focused->objectName(),
+                                               focused->parentWidget() ? focused->parentWidget()->objectName() : QString());
+    }
+    if (parts[0] == QLatin1String("tooltip")) {
+      // The text of the tooltip shown, as read (its markup taken off).
+      if (!QToolTip::isVisible()) return QStringLiteral("none");
+      return QStringLiteral("tooltip ") + QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText().simplified();
     }
     if (parts[0] == QLatin1String("editortext") && parts.size() >= 2) {
       // The screen rectangle of the first run of a text in the shown editor

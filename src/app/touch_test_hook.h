@@ -10,7 +10,9 @@
 // rectangle, "button <label>" and "label <text>" with a shown button's or
 // label's centre, "text <words>" with the middle of those words in a shown
 // read-only view (or "none"), "editortext <words>" with those words' screen
-// rectangle in the shown editor (or "none").
+// rectangle in the shown editor (or "none"), "tooltip" with the text of the
+// tooltip shown (or "none"), "focus" with the object names of the focused
+// widget and its parent (or "none").
 // With TELLWICK_TEST_QUERY_SOCKET in its place the same socket answers the
 // queries only, and no touchscreen is registered (one changes the editor's
 // mode): a check that clicks with the real pointer asks where to click.

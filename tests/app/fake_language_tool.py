@@ -2,8 +2,10 @@
 """A LanguageTool server for the checks of the real binary, on 127.0.0.1 at a
 port the system picks (written to DIR/port). It answers POST /v2/check in the
 documented shape, flagging the first words of four letters or more in turn as
-grammar, style and spelling, and logs each request's length (never its text)
-to DIR/requests. It stops by itself after LIMIT seconds (default 900).
+grammar, style and spelling (rules FAKE_RULE_1, _2, _0 in turn, the word in
+capitals as the first replacement), leaves out the rules named in
+"disabledRules", and logs each request's path, length (never its text),
+language and disabled rules to DIR/requests. It stops by itself after LIMIT seconds (default 900).
 
 Usage: fake_language_tool.py DIR [LIMIT]
 """
@@ -17,23 +19,28 @@ import urllib.parse
 CATEGORIES = [("GRAMMAR", "Grammar"), ("STYLE", "Style"), ("TYPOS", "Possible Typo")]
 
 
-def matches_for(text):
+def matches_for(text, disabled):
     found = []
+    flagged = 0
     # Offsets in UTF-16 units, as the client counts them.
     units = 0
     last = 0
     for word in re.finditer(r"[A-Za-z]{4,}", text):
         units += len(text[last:word.start()].encode("utf-16-le")) // 2
         last = word.start()
-        category = CATEGORIES[len(found) % 3]
+        category = CATEGORIES[flagged % 3]
+        flagged += 1
+        rule = "FAKE_RULE_%d" % (flagged % 3)
+        if rule in disabled:
+            continue
         found.append({
             "message": "A flagged word.",
             "offset": units,
             "length": len(word.group(0)),
-            "replacements": [{"value": word.group(0).lower()}],
-            "rule": {"id": "FAKE_RULE_%d" % (len(found) % 3), "category": {"id": category[0], "name": category[1]}},
+            "replacements": [{"value": word.group(0).upper()}, {"value": word.group(0).lower()}],
+            "rule": {"id": rule, "category": {"id": category[0], "name": category[1]}},
         })
-        if len(found) >= 60:
+        if flagged >= 60:
             break
     return found
 
@@ -43,13 +50,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         length = int(self.headers.get("Content-Length", "0"))
         form = urllib.parse.parse_qs(self.rfile.read(length).decode("utf-8"), keep_blank_values=True)
         text = form.get("text", [""])[0]
+        disabled = [r for r in form.get("disabledRules", [""])[0].split(",") if r]
         with open(self.server.folder + "/requests", "a") as log:
-            log.write("%s %d %s\n" % (self.path, len(text), form.get("language", [""])[0]))
+            log.write("%s %d %s %s\n" % (self.path, len(text), form.get("language", [""])[0], ",".join(disabled) or "-"))
         if self.path != "/v2/check":
             self.send_response(404)
             self.end_headers()
             return
-        body = json.dumps({"software": {"name": "LanguageTool"}, "matches": matches_for(text)}).encode("utf-8")
+        body = json.dumps({"software": {"name": "LanguageTool"}, "matches": matches_for(text, disabled)}).encode("utf-8")
         self.send_response(200)
         self.send_header("Content-Type", "application/json; charset=utf-8")
         self.send_header("Content-Length", str(len(body)))

@@ -143,10 +143,17 @@
 #      back as accepted.
 #  25. grammar, with tests/app/fake_language_tool.py as the configured grammar
 #      server: "Grammar Check" from the menu, its privacy notice naming that
-#      server's host (editor-grammar-notice-light.png), "Enable", a typed
-#      letter and the pause; the fake's flagged words underlined in red, blue
-#      and green (editor-grammar-<look>.png); the tool reads that the fake got
-#      one check and that each of the three colours shows.
+#      server's host (editor-grammar-notice-light.png), "Enable" and the
+#      pause; the fake's flagged words underlined in red, blue and green
+#      (editor-grammar-<look>.png); the tool reads that the fake got one check
+#      and that each of the three colours shows. In the light look, through
+#      the app's query hook: the pointer on a flagged word shows the message;
+#      a click opens the card (named for AT-SPI), Escape closes it, Alt+Enter
+#      opens it from the caret and Enter applies the first replacement, which
+#      one Ctrl+Z takes back; "Ignore rule" is stored with the switch; the
+#      project opened again is checked once, without a keystroke, with that
+#      rule among the disabled ones; German picked in Settings (reached from
+#      the editor) brings a check in "de-DE".
 #  24. only when XVFB_PARTS names "design" (./dev shots does): the tabletop
 #      document under the fantasy module's design preview, a project's start
 #      for that game system (editor-design-preview-<look>.png).
@@ -1379,6 +1386,51 @@ colour_pixels() {
     -fill white -opaque "$2" -colorspace gray -format '%[fx:round(mean*w*h)]' info:
 }
 
+# The app's test hook answers `$1` (where a text stands, the tooltip shown)
+# while the grammar part runs; the answer's words after its first.
+grammar_query() {
+  echo "$1" | /usr/bin/python3 "$ROOT/tests/app/xvfb_touch.py" "$grammar_socket" | awk -v kind="${1%% *}" '$1 == kind { $1 = ""; sub(/^ /, ""); print } $1 == "none" { print "none" }'
+}
+# The screen centre "x y" of the first run of $1 in the editor; fails while it shows nowhere.
+grammar_word_centre() {
+  local rx ry rw rh
+  read -r rx ry rw rh < <(grammar_query "editortext $1") || return 1
+  [ -n "$rh" ] || return 1
+  echo "$((rx + rw / 2)) $((ry + rh / 2))"
+}
+grammar_tooltip_says() { [[ "$(grammar_query tooltip)" == *"$1"* ]]; }
+# The pointer off the page and onto ($1, $2): the tooltip there says $3.
+grammar_hover_says() {
+  local x y w h
+  read -r x y w h < <(window_geometry)
+  xdotool mousemove --sync $((x + w - 4)) $((y + h - 4))
+  xdotool mousemove --sync "$1" "$2"
+  local i
+  for i in 1 2 3 4 5 6 7 8; do grammar_tooltip_says "$3" && return 0; sleep 0.25; done
+  return 1
+}
+grammar_card_shown() { local at; at=$(grammar_query "button Ignore rule"); [ -n "$at" ] && [ "$at" != none ]; }
+grammar_card_gone() { [ "$(grammar_query "button Ignore rule")" = none ]; }
+grammar_text_shows() { local at; at=$(grammar_query "editortext $1"); [ -n "$at" ] && [ "$at" != none ]; }
+grammar_text_gone() { [ "$(grammar_query "editortext $1")" = none ]; }
+# The checks the fake got ($1: those whose disabled rules name $1, else all).
+grammar_checks() { if [ -n "${1:-}" ]; then grep -c " $1\$\| $1," "$grammar_dir/requests" || true; else wc -l <"$grammar_dir/requests"; fi; }
+# Whether the fake got a check in language $1.
+grammar_language_checks() { awk -v lang="$1" '$3 == lang { found = 1 } END { exit !found }' "$grammar_dir/requests"; }
+grammar_query_says() { local at; at=$(grammar_query "$1"); [ -n "$at" ] && [ "$at" != none ]; }
+grammar_checks_at_least() { [ "$(grammar_checks "${2:-}")" -ge "$1" ]; }
+# A stored preference of the library (`data`), by key prefix: its JSON value.
+grammar_preference() {
+  python3 - "$data/config/preferences.json" "$1" <<'PY'
+import json, sys
+prefs = json.load(open(sys.argv[1]))
+for key, value in sorted(prefs.items()):
+    if key.startswith(sys.argv[2]):
+        print(json.dumps(value.get("value")))
+        break
+PY
+}
+
 for mode in $looks; do
   wanted grammar || break
   echo "== grammar underlines on the first chapter, $mode"
@@ -1398,33 +1450,97 @@ prefs["grammar_server_url"] = {"type": "string", "value": url}
 with open(path, "w") as f:
     json.dump(prefs, f)
 PY
+  grammar_socket="tellwick-grammar-query-$$"
+  export TELLWICK_TEST_QUERY_SOCKET=$grammar_socket
   start_app_sized "$data"
   open_project
+  # The page before any check (Grammar Check, once on, checks after the pause).
+  cp "$scratch/parked.png" "$scratch/grammar-on.png"
   choose_menu_entry "Grammar Check"
   [ "$mode" = light ] && cp "$scratch/parked.png" "$OUT/editor-grammar-notice-light.png"
   xdotool key Return
-  park_pointer
-  cp "$scratch/parked.png" "$scratch/grammar-on.png"
-  # The check follows the next change: a letter at the end of the first paragraph, then the pause.
-  read -r x y w h < <(window_geometry)
-  xdotool mousemove --sync $((x + ${GRAMMAR_TEXT_X:-700})) $((y + ${GRAMMAR_TEXT_Y:-260})) click 1
-  xdotool key End
-  xdotool type --delay 50 "s"
-  wait_until test -s "$grammar_dir/requests" || fail "the grammar fake got no check"
+  # Switched on, the open chapter is checked after the pause: no keystroke needed.
+  wait_until test -s "$grammar_dir/requests" || fail "the grammar fake got no check after Grammar Check was switched on"
   # The reply is painted as red lines (counted in the light look, see below).
   if [ "$mode" = light ]; then
     wait_until grammar_lines_painted || fail "no underline was painted after the check"
   fi
   park_pointer
   cp "$scratch/parked.png" "$OUT/editor-grammar-$mode.png"
-  stop_app
-  [ "$(wc -l <"$grammar_dir/requests")" -eq 1 ] || fail "the grammar fake got $(wc -l <"$grammar_dir/requests") checks, not one"
+  [ "$(grammar_checks)" -eq 1 ] || fail "the grammar fake got $(grammar_checks) checks, not one"
+  if [ "$mode" != light ]; then
+    stop_app
+    unset TELLWICK_TEST_QUERY_SOCKET
+    echo "   $OUT/editor-grammar-$mode.png"
+    continue
+  fi
   # Counted in the light look (CI's): over a dark page the thin strokes blend too far from their colours.
-  [ "$mode" = light ] || { echo "   $OUT/editor-grammar-$mode.png"; continue; }
   for colour in '#E57373' '#64B5F6' '#81C784'; do
     before=$(colour_pixels "$scratch/grammar-on.png" "$colour")
     [ "$(colour_pixels "$OUT/editor-grammar-$mode.png" "$colour")" -gt $((before + 20)) ] \
       || fail "no underline of $colour in editor-grammar-$mode.png"
   done
-  echo "   $OUT/editor-grammar-$mode.png (one check, underlines of all three colours)"
+  echo "   $OUT/editor-grammar-$mode.png (one check on switching on, underlines of all three colours)"
+
+  echo "== a grammar issue read and acted on"
+  # "from", an early word the fake flags: the pointer rests on it, the tooltip says why.
+  read -r wx wy < <(grammar_word_centre from) || fail "the editor does not show the word \"from\""
+  wait_until grammar_hover_says "$wx" "$wy" "A flagged word." || fail "hovering the wave showed no message (tooltip: $(grammar_query tooltip))"
+  # A click on it opens the card; Escape closes it.
+  xdotool click 1
+  wait_until grammar_card_shown || fail "a click on the wave opened no card"
+  atspi names "Grammar suggestion" "Replace with FROM" >/dev/null || fail "the card is not named for a screen reader"
+  xdotool key Escape
+  wait_until grammar_card_gone || fail "Escape left the card open (focus: $(grammar_query focus))"
+  park_pointer
+  # The caret is in the word now: Alt+Enter opens the card, Enter takes the first replacement.
+  xdotool key alt+Return
+  wait_until grammar_card_shown || fail "Alt+Enter opened no card"
+  xdotool key Return
+  wait_until grammar_text_shows FROM || fail "Enter did not apply the first replacement"
+  grammar_card_gone || fail "the card stayed open after the replacement"
+  # One undo takes the whole replacement back.
+  xdotool key ctrl+z
+  wait_until grammar_text_gone FROM || fail "one undo did not take the replacement back"
+  grammar_text_shows from || fail "the undo did not bring the flagged word back"
+  # The text is back as checked: its waves again after the pause, then "Ignore rule" on the word.
+  wait_until grammar_checks_at_least 2 || fail "the text was not checked again after the undo ($(cat "$grammar_dir/requests"))"
+  read -r wx wy < <(grammar_word_centre from) || fail "the word \"from\" went"
+  wait_until grammar_hover_says "$wx" "$wy" "A flagged word." || fail "the wave did not come back after the undo"
+  xdotool click 1
+  wait_until grammar_card_shown || fail "a click on the wave opened no card again"
+  read -r bx by < <(grammar_query "button Ignore rule")
+  read -r x y w h < <(window_geometry)
+  xdotool mousemove --sync $((x + bx)) $((y + by)) click 1
+  wait_until grammar_card_gone || fail "\"Ignore rule\" left the card open"
+  park_pointer
+  stop_app
+  rule=$(grammar_preference grammar_ignored_ | python3 -c 'import json,sys; print((json.load(sys.stdin) or [""])[0])')
+  [[ "$rule" == FAKE_RULE_* ]] || fail "\"Ignore rule\" stored no rule ($rule)"
+  [ "$(grammar_preference grammar_enabled_)" = true ] || fail "Grammar Check's switch was not kept with the project"
+  echo "   the message on hover, the card by click and Alt+Enter, a replacement undone in one step, $rule ignored"
+
+  echo "== reopened: still on, checked on open with the ignored rule left out"
+  checks_before=$(grammar_checks)
+  start_app_sized "$data"
+  open_project
+  wait_until grammar_checks_at_least 1 "$rule" || fail "the reopened chapter was not checked with $rule left out"
+  [ "$(grammar_checks)" -eq $((checks_before + 1)) ] || fail "the reopened chapter got $(( $(grammar_checks) - checks_before )) checks, not one"
+  wait_until grammar_lines_painted || fail "no underline on the reopened chapter"
+  echo "   one check on open, $rule left out"
+
+  echo "== a language picked in Settings: the open chapter is checked in it"
+  atspi press "Settings" >/dev/null || fail "the editor shows no Settings button"
+  atspi press "Grammar Check Language" >/dev/null || fail "the settings show no Grammar Check Language"
+  wait_until grammar_query_says "label German" || fail "the language sheet shows no German"
+  read -r gx gy < <(grammar_query "label German")
+  read -r x y w h < <(window_geometry)
+  xdotool mousemove --sync $((x + gx)) $((y + gy)) click 1
+  # Back to the chapter, which is checked in German.
+  click_until_changed 32 31 10000 || fail "the settings' back arrow did nothing"
+  wait_until grammar_language_checks de-DE || fail "no check in German followed the language change ($(cat "$grammar_dir/requests"))"
+  park_pointer
+  stop_app
+  unset TELLWICK_TEST_QUERY_SOCKET
+  echo "   one check in de-DE after the change"
 done

@@ -166,13 +166,15 @@ TEST_F(GrammarBlocTest, AFailureKeepsTheIssuesAndIsRetriedAtTheNextPause) {
     const char* name;
     FakeLanguageTool::Answer answer;
     QString message;
+    // A text too long for the server goes out again only once it has changed.
+    bool retried = true;
   };
   const QString tooLong = QStringLiteral(
       "LanguageTool API error: 413 This document is too long for the grammar server to check at once (the public "
       "server takes at most 20 KB of text).");
   const Case cases[] = {
       {"server error", {.status = 500, .body = "{}"}, QStringLiteral("LanguageTool API error: 500")},
-      {"size refusal", {.status = 413, .body = "too large"}, tooLong},
+      {"size refusal", {.status = 413, .body = "too large"}, tooLong, false},
       {"not JSON", {.status = 200, .body = "<html>"},
        QStringLiteral("Grammar check failed: the grammar server's reply could not be read")},
       {"stall", {.stall = true}, QStringLiteral("Grammar check failed: the grammar server did not answer")},
@@ -189,14 +191,19 @@ TEST_F(GrammarBlocTest, AFailureKeepsTheIssuesAndIsRetriedAtTheNextPause) {
     EXPECT_EQ(fake.requests.size(), ++sent);
     EXPECT_EQ(bloc->state().errorMessage, c.message);
     EXPECT_EQ(bloc->state().issues.size(), 3u);
-    fake.script({.body = FakeLanguageTool::manyMatches(1)});
+    if (c.retried) fake.script({.body = FakeLanguageTool::manyMatches(1)});
     type(*bloc, QStringLiteral("changed"));
     type(*bloc, flip ? QStringLiteral("Their is a problm here.") : QStringLiteral("Their is a problm there."));
     timers->advance(GrammarBloc::kWaitMs);
     ASSERT_TRUE(settled(*bloc));
-    EXPECT_EQ(fake.requests.size(), ++sent);
-    EXPECT_FALSE(bloc->state().errorMessage.has_value());
-    EXPECT_EQ(bloc->state().issues.size(), 1u);
+    if (c.retried) {
+      EXPECT_EQ(fake.requests.size(), ++sent);
+      EXPECT_FALSE(bloc->state().errorMessage.has_value());
+      EXPECT_EQ(bloc->state().issues.size(), 1u);
+    } else {
+      EXPECT_EQ(fake.requests.size(), sent);
+      EXPECT_EQ(bloc->state().errorMessage, c.message);
+    }
     flip = !flip;
     fake.script({.body = testing::language_tool_replies::kThreeKinds});
     type(*bloc, QStringLiteral("Reset."));
@@ -281,6 +288,76 @@ TEST_F(GrammarBlocTest, ReadsLanguageAndIgnoredRulesFromThePreferences) {
   const auto stored = preferences->getStringList("grammar_ignored_project-1");
   ASSERT_TRUE(stored.ok() && stored.value());
   EXPECT_EQ(stored.value()->back(), "THEIR_IS");
+}
+
+
+// The open document is checked after the pause once a project's settings are
+// read with checking on, on switching on and after a language change (also one
+// made in the settings); the switch is kept per project.
+TEST_F(GrammarBlocTest, ChecksAfterOpeningSwitchingOnAndALanguageChange) {
+  const auto checkedAfterPause = [&](GrammarBloc& bloc, int requests) {
+    timers->advance(GrammarBloc::kWaitMs - 1);
+    if (fake.requests.size() != requests - 1) return false;
+    timers->advance(1);
+    return settled(bloc) && fake.requests.size() == requests;
+  };
+  {
+    auto bloc = makeBloc();
+    bloc->add(GrammarLoadIgnoredRules("project-1"));
+    timers->advance(5000);
+    EXPECT_EQ(fake.requests.size(), 0) << "off: nothing is sent";
+    bloc->add(GrammarToggled{});
+    EXPECT_TRUE(checkedAfterPause(*bloc, 1)) << "switched on";
+    // A language picked elsewhere: the next check, after the pause, is in it.
+    ASSERT_TRUE(preferences->setString(kGrammarLanguageKey, "de-DE").ok());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bloc->state().language, QStringLiteral("de-DE"));
+    EXPECT_TRUE(checkedAfterPause(*bloc, 2)) << "language changed";
+    EXPECT_EQ(fake.requests.last().form.value(QStringLiteral("language")), QStringLiteral("de-DE"));
+    bloc->add(GrammarLanguageChanged(QStringLiteral("fr")));
+    EXPECT_TRUE(checkedAfterPause(*bloc, 3)) << "language changed here";
+    EXPECT_EQ(fake.requests.last().form.value(QStringLiteral("language")), QStringLiteral("fr"));
+    timers->advance(5000);
+    EXPECT_EQ(fake.requests.size(), 3);
+  }
+  // Reopened: still on, and the document is checked without a keystroke.
+  {
+    auto bloc = makeBloc();
+    bloc->add(GrammarLoadIgnoredRules("project-1"));
+    EXPECT_TRUE(bloc->state().isEnabled);
+    EXPECT_TRUE(checkedAfterPause(*bloc, 4)) << "reopened";
+    bloc->add(GrammarToggled{});
+  }
+  // Switched off stays off; another project has its own switch.
+  for (const char* project : {"project-1", "project-2"}) {
+    auto bloc = makeBloc();
+    bloc->add(GrammarLoadIgnoredRules(project));
+    EXPECT_FALSE(bloc->state().isEnabled) << project;
+    timers->advance(5000);
+    EXPECT_EQ(fake.requests.size(), 4) << project;
+  }
+}
+
+// "Ignore" hides one occurrence for the session: a later check that flags the
+// same words again after an edit further on leaves it out; the others stay.
+TEST_F(GrammarBlocTest, AnIgnoredOccurrenceStaysHiddenInLaterChecks) {
+  auto bloc = enabledBloc();
+  // The reply's offsets count in "Their is a problm here." alone.
+  document.deleteNode(QStringLiteral("intro"));
+  fake.standing.body = testing::language_tool_replies::kThreeKinds;
+  type(*bloc, QStringLiteral("Their is a problm here. The road ran on past the mill."));
+  timers->advance(GrammarBloc::kWaitMs);
+  ASSERT_TRUE(settled(*bloc));
+  ASSERT_EQ(bloc->state().issues.size(), 3u);
+  const GrammarIssue spelling = bloc->state().issues.front();
+  bloc->add(GrammarIgnoreIssue(spelling));
+  ASSERT_EQ(bloc->state().issues.size(), 2u);
+  type(*bloc, QStringLiteral("Their is a problm here. The road ran on past the old mill."));
+  timers->advance(GrammarBloc::kWaitMs);
+  ASSERT_TRUE(settled(*bloc));
+  EXPECT_EQ(fake.requests.size(), 2);
+  ASSERT_EQ(bloc->state().issues.size(), 2u);
+  for (const GrammarIssue& issue : bloc->state().issues) EXPECT_NE(issue.ruleId, spelling.ruleId);
 }
 
 }  // namespace

@@ -6,6 +6,10 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
+#include <QToolTip>
+#include <QHelpEvent>
+#include <QContextMenuEvent>
+#include <QPushButton>
 #include <cmath>
 
 #include <nlohmann/json.hpp>
@@ -30,6 +34,7 @@
 #include "features/editor/presentation/screens/editor_writing_checks.h"
 #include "features/editor/presentation/view/brava_editor_widget.h"
 #include "features/writing_aids/bloc/grammar_bloc.h"
+#include "features/writing_aids/presentation/grammar_card.h"
 #include "features/writing_aids/presentation/grammar_checks.h"
 #include "features/writing_aids/presentation/grammar_underline_layer.h"
 #include "platform/prefs/in_memory_preference_store.h"
@@ -430,6 +435,8 @@ TEST_F(EditorGrammarTest, RightToLeftWordsInEveryLookKeepTheirUnderline) {
   for (const auto& look : looks) {
     SCOPED_TRACE(look.name);
     applyTheme(*qApp, look.theme);
+    // Each look starts with checking off (the switch is kept per project).
+    (void)prefs->remove(std::string(kGrammarEnabledPrefix) + "p1");
     bloc = std::make_shared<GrammarBloc>(service, prefs, timers);
     open();
     screen->menu().handleMenuAction("grammar");
@@ -499,6 +506,146 @@ TEST_F(EditorGrammarTest, AnOfflineServerIsToldOnceAndTypingGoesOn) {
   EXPECT_TRUE(shownBars().empty());
   ASSERT_FALSE(fake.requests.isEmpty());
   EXPECT_TRUE(fake.requests.last().form.value(QStringLiteral("text")).contains(QStringLiteral("cbaThe last line.")));
+}
+
+
+// A wave tells what it flags and offers what to do: the message on hover; the
+// card by a click, the context menu and Alt+Enter from the caret, with the
+// server's text shown as text; Enter applies the first replacement as one
+// edit that one undo takes back; "Ignore" and "Ignore rule" drop the issue,
+// the rule stored with the project.
+TEST_F(EditorGrammarTest, TheCardReadsAndActsOnAnIssue) {
+  open();
+  screen->menu().handleMenuAction("grammar");
+  // "problm" at 11 of the paragraph (after "Chapter One" and its separator);
+  // the message carries markup and a right-to-left override.
+  const QByteArray body = R"({"matches":[{"message":"Possible <b>typo</b> \u202Eolleh","offset":24,"length":6,
+    "replacements":[{"value":"problem"},{"value":"probe"},{"value":"a\u202Eb"},{"value":"d"},{"value":"e"},{"value":"f"}],
+    "rule":{"id":"MORFOLOGIK","category":{"id":"TYPOS","name":"Possible Typo"}}},
+    {"message":"Did you mean \"There\"?","offset":13,"length":5,"replacements":[{"value":"There"}],
+    "rule":{"id":"THEIR_IS","category":{"id":"GRAMMAR","name":"Grammar"}}}]})";
+  fake.standing.body = body;
+  // Switched on: checked after the pause, no keystroke needed.
+  pauseAndSettle();
+  ASSERT_EQ(bloc->state().issues.size(), 2u);
+  BravaEditor& editorView = *view().editorView();
+  auto* layer = [&]() -> GrammarUnderlineOverlay* {
+    for (const auto& overlay : editorView.overlays()) {
+      if (auto* grammar = dynamic_cast<GrammarUnderlineOverlay*>(overlay.get())) return grammar;
+    }
+    return nullptr;
+  }();
+  ASSERT_NE(layer, nullptr);
+  GrammarCardController* cards = layer->cards();
+  ASSERT_NE(cards, nullptr);
+  QWidget* port = editorView.view().viewport();
+  const QPoint onWave = boxes("p", 11, 17).at(0).center();
+  const QString shownMessage = QString::fromUtf8("\u2068Possible <b>typo</b> olleh\u2069");
+
+  // Hover.
+  QHelpEvent hover(QEvent::ToolTip, onWave, port->mapToGlobal(onWave));
+  QApplication::sendEvent(port, &hover);
+  EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("Possible &lt;b&gt;typo&lt;/b&gt; olleh"))) << QToolTip::text().toStdString();
+  QToolTip::hideText();
+  const QPoint offWave = boxes("q", 0, 3).at(0).center();
+  EXPECT_FALSE(cards->spanAt(offWave).has_value());
+
+  const auto expectCard = [&](const char* how) {
+    SCOPED_TRACE(how);
+    GrammarCard* card = cards->card();
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(card->accessibleName(), QStringLiteral("Grammar suggestion"));
+    EXPECT_EQ(card->message()->text(), shownMessage);
+    EXPECT_EQ(card->message()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(card->category()->text(), QString::fromUtf8("\u2068Possible Typo\u2069"));
+    ASSERT_EQ(card->replacements().size(), 5u);
+    EXPECT_EQ(card->replacements()[2]->accessibleName(), QStringLiteral("Replace with ab"));
+    EXPECT_TRUE(card->replacements().front()->hasFocus());
+    // Tab stays in the card.
+    for (int i = 0; i < 7; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(card->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_EQ(QApplication::focusWidget(), card->replacements().front());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(cards->card(), nullptr);
+  };
+  QTest::mouseClick(port, Qt::LeftButton, Qt::NoModifier, onWave);
+  settle();
+  expectCard("a click");
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, onWave, port->mapToGlobal(onWave));
+  QApplication::sendEvent(port, &menu);
+  settle();
+  expectCard("the context menu");
+  // Alt+Enter with the caret inside the word; elsewhere it is the editor's.
+  view().editor().execute(std::make_shared<ChangeSelectionRequest>(
+      DocumentSelection::collapsed(DocumentPosition::text("p", 13)), SelectionChangeType::placeCaret, QStringLiteral("test")));
+  editorView.requestFocus();
+  settle();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::AltModifier);
+  settle();
+  expectCard("Alt+Enter");
+
+  // Enter applies the first replacement; one undo takes it back.
+  const auto paragraph = [&] {
+    return std::dynamic_pointer_cast<const TextNode>(view().editor().document().getNodeById("p"))->text().plainText();
+  };
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::AltModifier);
+  settle();
+  ASSERT_NE(cards->card(), nullptr);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  settle();
+  EXPECT_EQ(paragraph(), QStringLiteral("Their is a problem here."));
+  EXPECT_EQ(cards->card(), nullptr);
+  EXPECT_EQ(bloc->state().issues.size(), 1u);
+  view().editor().undo();
+  settle();
+  EXPECT_EQ(paragraph(), QStringLiteral("Their is a problm here."));
+
+  // The check after the undo flags both again; "Ignore" hides the typo for the session.
+  pauseAndSettle();
+  ASSERT_EQ(bloc->state().issues.size(), 2u);
+  ASSERT_NE(cards->openCard(*cards->spanAt(onWave)), nullptr);
+  cards->card()->ignore()->click();
+  settle();
+  ASSERT_EQ(bloc->state().issues.size(), 1u);
+  EXPECT_EQ(bloc->state().issues.front().ruleId, QStringLiteral("THEIR_IS"));
+  // "Ignore rule": gone, and kept with the project for the next checks.
+  const QPoint onTheir = boxes("p", 0, 5).at(0).center();
+  ASSERT_TRUE(cards->spanAt(onTheir).has_value());
+  ASSERT_NE(cards->openCard(*cards->spanAt(onTheir)), nullptr);
+  cards->card()->ignoreRule()->click();
+  settle();
+  EXPECT_TRUE(bloc->state().issues.empty());
+  const auto stored = prefs->getStringList(std::string(kGrammarIgnoredPrefix) + "p1");
+  ASSERT_TRUE(stored.ok() && stored.value());
+  EXPECT_EQ(*stored.value(), std::vector<std::string>{"THEIR_IS"});
+  typeAt("q", 0, "x");
+  pauseAndSettle();
+  EXPECT_EQ(fake.requests.last().form.value(QStringLiteral("disabledRules")), QStringLiteral("THEIR_IS"));
+  EXPECT_TRUE(bloc->state().issues.empty());
+}
+
+TEST(GrammarShownTextTest, BidiControlsCannotReorderTheCard) {
+  const struct {
+    const char* name;
+    QString server;
+    QString shown;
+    QString inserted;
+  } cases[] = {
+      {"plain", QStringLiteral("Did you mean"), QString::fromUtf8("\u2068Did you mean\u2069"), QStringLiteral("Did you mean")},
+      {"embeddings and overrides", QString::fromUtf8("a\u202Ab\u202Bc\u202Cd\u202De\u202Ef"),
+       QString::fromUtf8("\u2068abcdef\u2069"), QStringLiteral("abcdef")},
+      {"isolates", QString::fromUtf8("\u2066x\u2067y\u2068z\u2069"), QString::fromUtf8("\u2068xyz\u2069"), QStringLiteral("xyz")},
+      {"controls and line breaks", QString::fromUtf8("one\ntwo\u0007"), QString::fromUtf8("\u2068one\ntwo\u2069"),
+       QStringLiteral("onetwo")},
+      {"right-to-left letters stay", QString::fromUtf8("\u05e9\u05dc\u05d5\u05dd"),
+       QString::fromUtf8("\u2068\u05e9\u05dc\u05d5\u05dd\u2069"), QString::fromUtf8("\u05e9\u05dc\u05d5\u05dd")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(grammarShownText(c.server), c.shown) << c.name;
+    EXPECT_EQ(grammarInsertedText(c.server), c.inserted) << c.name;
+  }
 }
 
 }  // namespace

@@ -32,6 +32,11 @@ TEST(GrammarStyleSettingsTest, TheChosenLanguageReachesTheNextCheck) {
   view.resize(500, 300);
   view.show();
   EXPECT_EQ(view.languageTile()->subtitleLabel()->text(), QStringLiteral("Auto-detect"));
+  // The note names the switch the editor really has.
+  auto* note = view.findChild<QLabel*>(QStringLiteral("grammarLanguageNote"));
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->text(), QStringLiteral("Grammar checking uses LanguageTool (free). Turn it on with \u201cGrammar Check\u201d "
+                                         "in the editor's menu."));
   EXPECT_EQ(grammarLanguages().size(), 22u);
   EXPECT_EQ(grammarLanguageName(QStringLiteral("xx-YY")), QStringLiteral("xx-YY"));
 
@@ -124,11 +129,12 @@ TEST(GrammarStyleSettingsTest, TheKeyGoesToTheKeyStoreOnlyAndNeverBackIntoTheFie
     EXPECT_FALSE(view->keyRemove()->isVisible());
     EXPECT_EQ(view->keyField()->echoMode(), QLineEdit::Password);
 
-    // Spaces are no key.
+    // Spaces are no key, and the writer is told so.
     view->keyField()->setText(QStringLiteral("   "));
     view->keySave()->click();
     QCoreApplication::processEvents();
     EXPECT_TRUE(keys->entries().empty());
+    EXPECT_TRUE(barTexts().contains(QStringLiteral("Enter a key")));
 
     view->keyField()->setText(secret);
     view->keyReveal()->click();

@@ -12,6 +12,7 @@
 #include "support/test_support.h"
 
 #include <QApplication>
+#include <functional>
 #include <QPaintEvent>
 #include <QScreen>
 
@@ -228,6 +229,50 @@ TEST(GrammarUnderlineTest, ANewListRepaintsItsRowsAndLooksLikeAWholePaint) {
     const QString id = QStringLiteral("p%1").arg(e.node);
     document->replaceNodeById(id, ParagraphNode::make(id, SpannedText(e.text)));
     document->onTransactionEnd({DocumentEdit::of(std::make_shared<NodeChangeEvent>(id))});
+    ASSERT_TRUE(testing::waitUntil([&] { return !window.layout().hasPendingLayout(); }));
+    settle();
+    const QImage shown = onScreen();
+    EXPECT_TRUE(shown == freshScreen());
+    window.activateWindow();
+    settle();
+  }
+
+  // Waves go with their words: after edits under and above them, a newer
+  // reply and the switch turned off, what is on screen is what a whole
+  // repaint of the same state draws.
+  const auto checkedNow = [&] { return std::make_shared<const DocumentTextMap>(buildGrammarOffsetMap(*document)); };
+  auto checked = checkedNow();
+  const auto atNow = [&](int node, int offset, int length, GrammarCategory category = GrammarCategory::grammar) {
+    return issue(checked->nodes()[static_cast<std::size_t>(node)].start + offset, length, category);
+  };
+  const QString fifth = QString(text).replace(QStringLiteral("Paragraph 1"), QStringLiteral("Paragraph 5"));
+  data->setIssues({atNow(5, 0, static_cast<int>(fifth.size())), atNow(6, 3, 20, GrammarCategory::style), atNow(8, 10, 30)},
+                  checked);
+  settle();
+  struct Step {
+    const char* name;
+    std::function<void()> apply;
+  };
+  const auto edit = [&](int node, const QString& text) {
+    const QString id = QStringLiteral("p%1").arg(node);
+    document->replaceNodeById(id, ParagraphNode::make(id, SpannedText(text)));
+    document->onTransactionEnd({DocumentEdit::of(std::make_shared<NodeChangeEvent>(id))});
+  };
+  const std::vector<Step> steps = {
+      {"a letter typed at the end of the flagged paragraph", [&] { edit(5, fifth + QLatin1Char('s')); }},
+      {"the flagged paragraph shortened to a line", [&] { edit(5, QStringLiteral("Paragraph 5, short.")); }},
+      {"a paragraph above the waves grows", [&] { edit(4, text + QLatin1Char(' ') + text + QLatin1Char(' ') + text); }},
+      {"a newer reply",
+       [&] {
+         checked = checkedNow();
+         data->setIssues({atNow(5, 0, 9, GrammarCategory::spelling), atNow(7, 2, 40)}, checked);
+       }},
+      {"the paragraph above shrinks again", [&] { edit(4, QStringLiteral("Paragraph 4.")); }},
+      {"the switch turned off", [&] { data->setIssues({}, nullptr); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.apply();
     ASSERT_TRUE(testing::waitUntil([&] { return !window.layout().hasPendingLayout(); }));
     settle();
     const QImage shown = onScreen();

@@ -12,6 +12,7 @@ namespace tellwick::writing_aids {
 namespace {
 
 std::string ignoredKey(const std::string& projectId) { return kGrammarIgnoredPrefix + projectId; }
+std::string enabledKey(const std::string& projectId) { return kGrammarEnabledPrefix + projectId; }
 
 }  // namespace
 
@@ -45,14 +46,15 @@ GrammarBloc::GrammarBloc(std::shared_ptr<LanguageToolService> service, std::shar
     GrammarState next = state();
     next.errorMessage.reset();
     next.errorKind.reset();
-    if (!next.isEnabled) {
-      next.isEnabled = true;
+    next.isEnabled = !next.isEnabled;
+    if (preferences_ && next.projectId) (void)preferences_->setBool(enabledKey(*next.projectId), next.isEnabled);
+    if (next.isEnabled) {
       emitter(std::move(next));
+      checkAgainAfterPause();
       return;
     }
     wait_.reset();
     abortPending();
-    next.isEnabled = false;
     next.issues.clear();
     next.checkedText.reset();
     next.isChecking = false;
@@ -68,6 +70,8 @@ GrammarBloc::GrammarBloc(std::shared_ptr<LanguageToolService> service, std::shar
       const auto failed = [](const auto& read) {
         return !read.ok() && read.error().kind != PreferenceErrorKind::typeMismatch;
       };
+      const auto enabled = preferences_->getBool(enabledKey(event.projectId));
+      if (enabled.ok() && enabled.value()) next.isEnabled = *enabled.value();
       if (!failed(rules) && !failed(language)) {
         // A value of another type counts as absent.
         next.ignoredRules.clear();
@@ -83,6 +87,24 @@ GrammarBloc::GrammarBloc(std::shared_ptr<LanguageToolService> service, std::shar
       next.ignoredRules.clear();
       next.language = QStringLiteral("auto");
     }
+    const bool check = next.isEnabled && next != state();
+    if (!next.isEnabled) {
+      wait_.reset();
+      abortPending();
+      next.issues.clear();
+      next.checkedText.reset();
+      next.isChecking = false;
+    }
+    emitter(std::move(next));
+    if (check) checkAgainAfterPause();
+  });
+
+  on<GrammarIgnoreIssue>([this](const GrammarIgnoreIssue& event, Emitter<GrammarState>& emitter) {
+    GrammarState next = state();
+    const auto found = std::find(next.issues.begin(), next.issues.end(), event.issue);
+    if (found == next.issues.end()) return;
+    ignoredOccurrences_.insert(occurrenceKey(*found, next.checkedText.get()));
+    next.issues.erase(found);
     emitter(std::move(next));
   });
 
@@ -91,6 +113,8 @@ GrammarBloc::GrammarBloc(std::shared_ptr<LanguageToolService> service, std::shar
     const auto found = std::find(next.issues.begin(), next.issues.end(), event.issue);
     if (found == next.issues.end()) return;
     next.issues.erase(found);
+    // Undone, the text comes back without its issue: it is checked again.
+    lastSentText_.clear();
     emitter(std::move(next));
   });
 
@@ -114,9 +138,55 @@ GrammarBloc::GrammarBloc(std::shared_ptr<LanguageToolService> service, std::shar
     const QString language = event.language.trimmed().isEmpty() ? QStringLiteral("auto") : event.language.trimmed();
     if (language == next.language) return;
     next.language = language;
-    if (preferences_) (void)preferences_->setString(kGrammarLanguageKey, language.toStdString());
-    lastSentText_.clear();
     emitter(std::move(next));
+    if (preferences_) (void)preferences_->setString(kGrammarLanguageKey, language.toStdString());
+    if (state().isEnabled) checkAgainAfterPause();
+  });
+
+  // A language picked in the settings reaches this screen's next check.
+  if (preferences_) {
+    languageWatch_ = preferences_->changes().listen([this](const std::string& key) {
+      if (key != kGrammarLanguageKey || isClosed()) return;
+      const auto stored = preferences_->getString(kGrammarLanguageKey);
+      if (!stored.ok()) return;
+      add(GrammarLanguageChanged(stored.value() ? QString::fromStdString(*stored.value()) : QString()));
+    });
+  }
+}
+
+void GrammarBloc::checkAgainAfterPause() {
+  lastSentText_.clear();
+  lastChangeMs_ = timers_->nowMs();
+  if (!wait_) waitFor(kWaitMs);
+}
+
+QString GrammarBloc::occurrenceKey(const GrammarIssue& issue, const DocumentTextMap* checked) {
+  // The flagged words with a little of their surroundings in their own
+  // paragraph: an edit elsewhere moves the offsets but keeps the key.
+  constexpr int kAround = 24;
+  QString around;
+  if (checked) {
+    const QString& text = checked->text();
+    int low = 0;
+    int high = static_cast<int>(text.size());
+    if (const DocumentTextMap::NodeStart* node = checked->nodeAt(issue.offset)) {
+      low = std::min(node->start, high);
+      high = std::clamp(node->start + node->length, low, static_cast<int>(text.size()));
+    }
+    const int from = std::clamp(issue.offset - kAround, low, std::max(low, high));
+    const int to = std::clamp(issue.offset + std::max(issue.length, 0) + kAround, from, std::max(from, high));
+    const int start = std::clamp(issue.offset, from, to);
+    const int end = std::clamp(issue.offset + std::max(issue.length, 0), start, to);
+    around = text.mid(from, start - from) + QChar(0x1F) + text.mid(start, end - start) + QChar(0x1F) +
+             text.mid(end, to - end);
+  }
+  return issue.ruleId + QChar(0x1E) + issue.message + QChar(0x1E) + around;
+}
+
+void GrammarBloc::dropIgnored(std::vector<GrammarIssue>& issues, const DocumentTextMap* checked) const {
+  if (ignoredOccurrences_.isEmpty() && state().ignoredRules.isEmpty()) return;
+  std::erase_if(issues, [&](const GrammarIssue& issue) {
+    return state().ignoredRules.contains(issue.ruleId) || ignoredOccurrences_.contains(occurrenceKey(issue, checked));
   });
 }
 
@@ -135,6 +205,7 @@ void GrammarBloc::waitFor(qint64 ms) {
 }
 
 void GrammarBloc::onClose() {
+  languageWatch_.cancel();
   wait_.reset();
   abortPending();
 }
@@ -172,12 +243,16 @@ QFuture<void> GrammarBloc::onCheckRequested(Emitter<GrammarState> emitter) {
     next.isChecking = number < sentChecks_;
     if (result.ok()) {
       next.issues = result.value();
+      dropIgnored(next.issues, map.get());
       next.checkedText = map;
       next.errorMessage.reset();
       next.errorKind.reset();
     } else {
-      // Sent again at the next pause, even unchanged.
-      if (lastSentText_ == map->text()) lastSentText_.clear();
+      // Sent again at the next pause, even unchanged; a text too long for
+      // the server only once it has changed.
+      if (lastSentText_ == map->text() && result.error().kind != LanguageToolException::Kind::tooLong) {
+        lastSentText_.clear();
+      }
       next.errorMessage = messageFor(result.error());
       next.errorKind = result.error().kind;
     }

@@ -8,9 +8,15 @@
 //
 // A newer check aborts an older one still open, and a reply older than one
 // already applied is dropped, so a slow reply never lands on newer text. A
-// failed check forgets its text, so the next pause sends it again.
+// failed check forgets its text, so the next pause sends it again; a text the
+// server refused as too long waits until it changes.
+//
+// The switch is kept per project. Once a project's settings are read, on
+// switching on and when the language changes (also in the settings, through
+// the preference store), the open document is checked after the same pause.
 
 #include <QFuture>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -24,6 +30,7 @@
 #include "features/writing_aids/domain/grammar_issue.h"
 #include "features/writing_aids/data/language_tool_service.h"
 #include "platform/state/bloc.h"
+#include "platform/stream/stream.h"
 
 namespace tellwick {
 class PreferenceStore;
@@ -39,6 +46,7 @@ namespace tellwick::writing_aids {
 
 inline constexpr char kGrammarLanguageKey[] = "grammar_language";
 inline constexpr char kGrammarIgnoredPrefix[] = "grammar_ignored_";
+inline constexpr char kGrammarEnabledPrefix[] = "grammar_enabled_";
 inline constexpr char kGrammarFailedPrefix[] = "Grammar check failed: ";
 
 struct GrammarState {
@@ -84,6 +92,12 @@ struct GrammarAcceptSuggestion final : GrammarEvent {
   GrammarIssue issue;
   QString replacement;
 };
+// Hides this one occurrence for the rest of the session: the same words
+// flagged by the same rule in the same surroundings stay hidden in later checks.
+struct GrammarIgnoreIssue final : GrammarEvent {
+  explicit GrammarIgnoreIssue(GrammarIssue issue) : issue(std::move(issue)) {}
+  GrammarIssue issue;
+};
 // Ignores the rule in this project from now on (stored with the project's id).
 struct GrammarIgnoreRule final : GrammarEvent {
   explicit GrammarIgnoreRule(QString ruleId) : ruleId(std::move(ruleId)) {}
@@ -120,6 +134,11 @@ class GrammarBloc final : public Bloc<GrammarEvent, GrammarState> {
   void abortPending();
   // Starts the wait for a check, `ms` from now.
   void waitFor(qint64 ms);
+  // A check of the open document after the pause, even of the text sent last.
+  void checkAgainAfterPause();
+  // What identifies an occurrence across checks, read in the checked text.
+  static QString occurrenceKey(const GrammarIssue& issue, const DocumentTextMap* checked);
+  void dropIgnored(std::vector<GrammarIssue>& issues, const DocumentTextMap* checked) const;
 
   std::shared_ptr<LanguageToolService> service_;
   std::shared_ptr<PreferenceStore> preferences_;
@@ -131,6 +150,8 @@ class GrammarBloc final : public Bloc<GrammarEvent, GrammarState> {
   std::uint64_t sentChecks_ = 0;
   std::uint64_t appliedCheck_ = 0;
   QFuture<GrammarCheckResult> pending_;
+  QSet<QString> ignoredOccurrences_;
+  Subscription languageWatch_;
 };
 
 }  // namespace tellwick::writing_aids

@@ -72,6 +72,7 @@ std::optional<GrammarIssue> GrammarIssue::fromLanguageTool(const nlohmann::json&
   issue.message = *message;
   issue.ruleId = *ruleId;
   issue.category = grammarCategoryFromRuleCategory(*categoryId);
+  issue.categoryName = grammarTextField(*category, "name").value_or(QString());
   for (const nlohmann::json& replacement : *replacements) {
     if (issue.replacements.size() == kMaxReplacements) break;
     if (!replacement.is_object()) return std::nullopt;

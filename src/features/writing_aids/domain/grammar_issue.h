@@ -28,6 +28,8 @@ struct GrammarIssue {
   QStringList replacements;  // best first, at most kMaxReplacements
   QString ruleId;
   GrammarCategory category = GrammarCategory::grammar;
+  // The rule category's name as the server gives it; empty when it gives none.
+  QString categoryName;
 
   static constexpr int kMaxReplacements = 5;
 
@@ -35,7 +37,7 @@ struct GrammarIssue {
   // or of the wrong kind.
   static std::optional<GrammarIssue> fromLanguageTool(const nlohmann::json& match);
 
-  // The replacements take no part.
+  // The replacements and the category's name take no part.
   friend bool operator==(const GrammarIssue& a, const GrammarIssue& b) {
     return a.offset == b.offset && a.length == b.length && a.message == b.message && a.ruleId == b.ruleId &&
            a.category == b.category;

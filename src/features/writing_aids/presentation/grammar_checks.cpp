@@ -90,6 +90,22 @@ void wireGrammarChecks(editor::EditorWritingChecks& checks, editor::EditorNeighb
   };
   checks.loadGrammarRules = [bloc](const std::string& projectId) { bloc->add(GrammarLoadIgnoredRules(projectId)); };
   if (service) checks.grammarServerHost = [service] { return service->serverHost(); };
+  // The card's choices: the editor has applied a replacement itself.
+  std::weak_ptr<GrammarBloc> held = bloc;
+  link->highlights->setActions({
+      .accepted =
+          [held](const GrammarIssue& issue, const QString& replacement) {
+            if (auto b = held.lock(); b && !b->isClosed()) b->add(GrammarAcceptSuggestion(issue, replacement));
+          },
+      .ignore =
+          [held](const GrammarIssue& issue) {
+            if (auto b = held.lock(); b && !b->isClosed()) b->add(GrammarIgnoreIssue(issue));
+          },
+      .ignoreRule =
+          [held](const QString& ruleId) {
+            if (auto b = held.lock(); b && !b->isClosed()) b->add(GrammarIgnoreRule(ruleId));
+          },
+  });
   checks.grammarLayer = std::make_shared<GrammarUnderlineLayerBuilder>(link->highlights);
   neighbours.grammar = std::make_shared<GrammarBlocSource>(std::move(bloc));
 }

@@ -64,9 +64,10 @@ GrammarStyleSettings::GrammarStyleSettings(std::shared_ptr<PreferenceStore> pref
   language_->setChevron();
   connect(language_, &QAbstractButton::clicked, this, [this] { showLanguagePicker(); });
   column->addWidget(language_);
-  auto* note = new QLabel(QStringLiteral("Grammar checking uses LanguageTool (free). Enable it in the editor toolbar with "
-                                         "the spellcheck button."),
+  auto* note = new QLabel(QStringLiteral("Grammar checking uses LanguageTool (free). Turn it on with \u201cGrammar Check\u201d "
+                                         "in the editor's menu."),
                           this);
+  note->setObjectName(QStringLiteral("grammarLanguageNote"));
   note->setTextFormat(Qt::PlainText);
   note->setWordWrap(true);
   note->setContentsMargins(16, 0, 16, 8);
@@ -169,7 +170,11 @@ void GrammarStyleSettings::showKeyState(bool stored) {
 
 void GrammarStyleSettings::saveKey() {
   const QString key = keyField_->text().trimmed();
-  if (key.isEmpty() || !style_) return;
+  if (!style_) return;
+  if (key.isEmpty()) {
+    showAppSnackBar(this, QStringLiteral("Enter a key"), SnackBarLevel::warning);
+    return;
+  }
   keySave_->setEnabled(false);
   std::weak_ptr<const int> alive = alive_;
   continueIn(this, style_->saveApiKey(key.toStdString()), [this, alive](const Result<void, QString>& saved) {

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iterator>
 #include <map>
 
 #include "brava_editor/core/document.h"
 #include "brava_editor/presentation/highlight_fills.h"
 #include "brava_editor/presentation/layout_single_column/single_column_document_layout.h"
+#include "features/writing_aids/presentation/grammar_card.h"
 
 namespace tellwick::writing_aids {
 
@@ -45,7 +47,8 @@ std::vector<GrammarHighlightData::Span> grammarSpans(const std::vector<GrammarIs
       const int start = &node == first ? issue.offset - node.start : 0;
       const int end = &node == last ? issue.offset + issue.length - node.start : node.length;
       if (end > start) {
-        spans.push_back({node.nodeId, start, end, issue.category, node.node, node.length, static_cast<int>(i)});
+        spans.push_back({node.nodeId, start, end, issue.category, node.node, node.length, static_cast<int>(i),
+                         static_cast<std::size_t>(&issue - issues.data())});
       }
     }
   }
@@ -86,6 +89,10 @@ GrammarUnderlineOverlay::GrammarUnderlineOverlay(const editor::MutableDocument& 
 
 GrammarUnderlineOverlay::~GrammarUnderlineOverlay() { QObject::disconnect(connection_); }
 
+void GrammarUnderlineOverlay::attachCards(editor::BravaEditor& editor) {
+  cards_ = std::make_unique<GrammarCardController>(editor, data_);
+}
+
 void GrammarUnderlineOverlay::computeLayout(const editor::DocumentLayout* layout, const QSizeF& size) {
   DocumentLayoutLayer::computeLayout(layout, size);
   // Called after every change of the document's geometry. The column tells
@@ -93,6 +100,8 @@ void GrammarUnderlineOverlay::computeLayout(const editor::DocumentLayout* layout
   // (a keystroke measures nothing anew); any other layout measures again.
   if (layout != laidOut_ || !dynamic_cast<const editor::SingleColumnDocumentLayout*>(layout)) lineBoxes_.clear();
   laidOut_ = layout;
+  // Lines moved, or a paragraph changed under its waves: those go with their words.
+  repaintChangedWaves();
 }
 
 const std::vector<QRectF>& GrammarUnderlineOverlay::lineBoxesOf(const editor::DocumentLayout& layout,
@@ -128,7 +137,12 @@ const std::vector<QRectF>& GrammarUnderlineOverlay::lineBoxesOf(const editor::Do
   return measured.boxes;
 }
 
-std::optional<std::vector<QRectF>> GrammarUnderlineOverlay::wavesInView(
+GrammarUnderlineOverlay::Wave GrammarUnderlineOverlay::waveOf(const QRectF& line, GrammarCategory category) {
+  // The waves and their pen reach under 3 units around bottom - 1.
+  return {line.left() - 2, line.bottom() - 5, line.width() + 4, 8, static_cast<int>(category)};
+}
+
+std::optional<std::set<GrammarUnderlineOverlay::Wave>> GrammarUnderlineOverlay::wavesInView(
     const std::vector<GrammarHighlightData::Span>& spans) const {
   const auto* column = dynamic_cast<const editor::SingleColumnDocumentLayout*>(laidOut_);
   if (!column || column->componentCount() == 0 || column->componentCount() != document_.nodeCount()) return std::nullopt;
@@ -138,41 +152,69 @@ std::optional<std::vector<QRectF>> GrammarUnderlineOverlay::wavesInView(
   int last = column->findComponentIndexAtOffset(band.bottom());
   if (first < 0) first = 0;
   if (last < 0) last = column->componentCount() - 1;
+  std::set<Wave> out;
+  const auto addSpan = [&](const GrammarHighlightData::Span& span) {
+    for (const QRectF& line : lineBoxesOf(*column, span)) {
+      if (line.width() > 0 && line.height() > 0) out.insert(waveOf(line, span.category));
+    }
+  };
+  // The list shown is grouped by node: only the nodes in view are looked at.
+  const bool current = &spans == &data_->spans();
   QHash<QString, editor::NodePtr> inView;
   for (int index = first; index <= last; ++index) {
-    if (editor::NodePtr node = document_.getNodeAt(index)) inView.insert(node->id(), std::move(node));
-  }
-  // One rectangle per line box row: the waves of a row share one repaint.
-  std::map<double, QRectF> rows;
-  for (const GrammarHighlightData::Span& span : spans) {
-    // A node edited since its check shows no waves (as in the paint).
-    const auto node = inView.constFind(span.nodeId);
-    if (node == inView.constEnd() || *node != span.node) continue;
-    for (const QRectF& line : lineBoxesOf(*column, span)) {
-      // The waves and their pen reach under 3 units around bottom - 1.
-      const QRectF wave(line.left() - 2, line.bottom() - 5, line.width() + 4, 8);
-      QRectF& row = rows[wave.top()];
-      row = row.isNull() ? wave : row.united(wave);
+    editor::NodePtr node = document_.getNodeAt(index);
+    if (!node) continue;
+    if (current) {
+      const auto [from, to] = data_->spansOf(node->id());
+      // A node edited since its check shows no waves (as in the paint).
+      for (std::size_t i = from; i < to && spans[i].node == node; ++i) addSpan(spans[i]);
+    } else {
+      inView.insert(node->id(), std::move(node));
     }
   }
-  std::vector<QRectF> out;
-  out.reserve(rows.size());
-  for (const auto& [top, row] : rows) out.push_back(row);
+  if (!current) {
+    for (const GrammarHighlightData::Span& span : spans) {
+      const auto node = inView.constFind(span.nodeId);
+      if (node != inView.constEnd() && *node == span.node) addSpan(span);
+    }
+  }
   return out;
 }
 
 void GrammarUnderlineOverlay::onNewList() {
-  const std::vector<GrammarHighlightData::Span> before = std::exchange(shown_, data_->spans());
-  // A new list repaints the rows its waves and the last list's waves cross
-  // in view, not the whole view: a reply costs what it changes.
-  const auto wiped = wavesInView(before);
-  const auto drawn = wavesInView(shown_);
-  if (!wiped || !drawn) {
-    repaint(QRectF(0, 0, std::max(size_.width(), 1.0), std::max(size_.height(), 1.0)));
+  shown_ = data_->spans();
+  repaintChangedWaves();
+}
+
+void GrammarUnderlineOverlay::repaintChangedWaves() {
+  if (!onRepaint) {
+    // Taken off its view: the layout it knew may be gone with it.
+    laidOut_ = nullptr;
+    lineBoxes_.clear();
+    onScreen_.clear();
     return;
   }
-  for (const QRectF& row : *wiped) repaint(row);
-  for (const QRectF& row : *drawn) repaint(row);
+  if (onScreen_.empty() && shown_.empty()) return;
+  const auto now = wavesInView(data_ ? data_->spans() : shown_);
+  if (!now) {
+    repaint(QRectF(0, 0, std::max(size_.width(), 1.0), std::max(size_.height(), 1.0)));
+    onScreen_.clear();
+    return;
+  }
+  // The waves that went and those that came, one rectangle per row: a reply
+  // or a keystroke costs what it changes, never the whole view.
+  std::map<double, QRectF> rows;
+  const auto add = [&](const Wave& wave) {
+    const auto& [left, top, width, height, category] = wave;
+    const QRectF area(left, top, width, height);
+    QRectF& row = rows[top];
+    row = row.isNull() ? area : row.united(area);
+  };
+  std::vector<Wave> changed;
+  std::set_symmetric_difference(onScreen_.begin(), onScreen_.end(), now->begin(), now->end(), std::back_inserter(changed));
+  for (const Wave& wave : changed) add(wave);
+  for (const auto& [top, row] : rows) repaint(row);
+  onScreen_ = *now;
 }
 
 void GrammarUnderlineOverlay::paintWithDocumentLayout(QPainter& painter, const QRectF& exposed,
@@ -193,6 +235,7 @@ void GrammarUnderlineOverlay::paintWithDocumentLayout(QPainter& painter, const Q
       const double y = line.bottom() - 1.0;
       if (y + 4 < area.top() || y - 4 > area.bottom()) continue;
       painter.drawPath(buildWavyPath(line.left(), line.right(), y));
+      onScreen_.insert(waveOf(line, span.category));
     }
   };
   // A node edited since the check: its offsets no longer fit.
@@ -229,8 +272,10 @@ void GrammarUnderlineOverlay::paintWithDocumentLayout(QPainter& painter, const Q
   painter.restore();
 }
 
-editor::ContentLayerPtr GrammarUnderlineLayerBuilder::build(QWidget*, const editor::BravaEditorContext& editContext) {
-  return std::make_shared<GrammarUnderlineOverlay>(editContext.document, data_);
+editor::ContentLayerPtr GrammarUnderlineLayerBuilder::build(QWidget* context, const editor::BravaEditorContext& editContext) {
+  auto layer = std::make_shared<GrammarUnderlineOverlay>(editContext.document, data_);
+  if (auto* editor = qobject_cast<editor::BravaEditor*>(context)) layer->attachCards(*editor);
+  return layer;
 }
 
 }  // namespace tellwick::writing_aids

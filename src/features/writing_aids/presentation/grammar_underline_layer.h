@@ -11,7 +11,9 @@
 #include <QObject>
 #include <QPainterPath>
 #include <QRectF>
+#include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -27,6 +29,8 @@ class MutableDocument;
 }
 
 namespace tellwick::writing_aids {
+
+class GrammarCardController;
 
 // The issues shown and the text they were found in; every set notifies.
 class GrammarHighlightData final : public QObject {
@@ -45,7 +49,16 @@ class GrammarHighlightData final : public QObject {
     editor::NodePtr node;  // as checked
     int nodeLength = 0;
     int order = 0;  // of the node in the checked text
+    std::size_t issue = 0;  // in issues()
   };
+  // What the writer can do with an issue from its card; each unset does nothing.
+  struct Actions {
+    std::function<void(const GrammarIssue&, const QString& replacement)> accepted;
+    std::function<void(const GrammarIssue&)> ignore;
+    std::function<void(const QString& ruleId)> ignoreRule;
+  };
+  void setActions(Actions actions) { actions_ = std::move(actions); }
+  const Actions& actions() const { return actions_; }
   // Made once per new list, in document order.
   const std::vector<Span>& spans() const { return spans_; }
   // The spans of one node: [first, last) in spans(); empty when it has none.
@@ -59,6 +72,7 @@ class GrammarHighlightData final : public QObject {
  private:
   std::vector<GrammarIssue> issues_;
   std::shared_ptr<const DocumentTextMap> checkedText_;
+  Actions actions_;
   std::vector<Span> spans_;
   QHash<QString, std::pair<std::size_t, std::size_t>> spansByNode_;
 };
@@ -82,6 +96,9 @@ class GrammarUnderlineOverlay final : public editor::DocumentLayoutLayer {
  public:
   GrammarUnderlineOverlay(const editor::MutableDocument& document, std::shared_ptr<GrammarHighlightData> data);
   ~GrammarUnderlineOverlay() override;
+  // The hover message, the card by click, context menu and Alt+Enter, over `editor`.
+  void attachCards(editor::BravaEditor& editor);
+  GrammarCardController* cards() const { return cards_.get(); }
 
  protected:
   void paintWithDocumentLayout(QPainter& painter, const QRectF& exposed,
@@ -90,10 +107,15 @@ class GrammarUnderlineOverlay final : public editor::DocumentLayoutLayer {
   void computeLayout(const editor::DocumentLayout* layout, const QSizeF& size) override;
 
  private:
-  // Where the waves of `spans` on the nodes in the visible band are drawn;
-  // none when the layout has no band to go by.
-  std::optional<std::vector<QRectF>> wavesInView(const std::vector<GrammarHighlightData::Span>& spans) const;
+  // One wave as drawn: the area it covers and its colour's category.
+  using Wave = std::tuple<double, double, double, double, int>;
+  static Wave waveOf(const QRectF& line, GrammarCategory category);
+  // The waves of `spans` on the nodes in the visible band that are unchanged
+  // since their check; none when the layout has no band to go by.
+  std::optional<std::set<Wave>> wavesInView(const std::vector<GrammarHighlightData::Span>& spans) const;
   void onNewList();
+  // Repaints every wave that went, came or moved since the last paint.
+  void repaintChangedWaves();
   // The line boxes of a span, measured once while the geometry stays.
   const std::vector<QRectF>& lineBoxesOf(const editor::DocumentLayout& layout, const GrammarHighlightData::Span& span) const;
 
@@ -101,8 +123,10 @@ class GrammarUnderlineOverlay final : public editor::DocumentLayoutLayer {
   std::shared_ptr<GrammarHighlightData> data_;
   QMetaObject::Connection connection_;
   const editor::DocumentLayout* laidOut_ = nullptr;
-  // The list painted before the current one: its waves are wiped where they were.
   std::vector<GrammarHighlightData::Span> shown_;
+  // The waves on screen: what a change of the list or of the layout wipes
+  // where no wave is drawn any more (an edited paragraph, a moved line).
+  mutable std::set<Wave> onScreen_;
   using LineBoxesKey = std::tuple<const editor::DocumentNode*, int, int>;
   struct MeasuredSpan {
     editor::NodePtr node;
@@ -113,6 +137,7 @@ class GrammarUnderlineOverlay final : public editor::DocumentLayoutLayer {
     double top = 0;
   };
   mutable std::map<LineBoxesKey, MeasuredSpan> lineBoxes_;
+  std::unique_ptr<GrammarCardController> cards_;
 };
 
 class GrammarUnderlineLayerBuilder final : public editor::BravaEditorLayerBuilder {

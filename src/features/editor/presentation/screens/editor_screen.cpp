@@ -541,6 +541,8 @@ void EditorScreen::onLoaded(const editing::EditorLoaded& loaded) {
   if (newDocument) {
     lastLoadedDocumentId_ = loaded.document.id;
     navigation_->redirectIfElsewhere(loaded.document);
+    // A chapter just opened is checked after the same pause as an edit.
+    if (checks_) checks_->contentChanged();
     if (services_.autoSnapshots) {
       std::weak_ptr<const int> alive = alive_;
       services_.autoSnapshots->start(loaded.document.id, [this, alive]() -> std::string {
