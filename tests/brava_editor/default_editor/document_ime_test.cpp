@@ -355,6 +355,24 @@ TEST(TextDeltasDocumentEditor, ACompositionIsOneStepAndACancelLeavesNoTrace) {
   EXPECT_EQ(futureBefore, future.size());
 }
 
+TEST(TextDeltasDocumentEditor, AnEventThatBringsNoTextKeepsTheSelectedText) {
+  InputMethodEventData selectionOnly;
+  selectionOnly.selection = std::pair(0, 1);
+  for (const InputMethodEventData& event : {InputMethodEventData{}, selectionOnly}) {
+    DeltaFixture d({para("a", "abcd")});
+    d.f.type("a", 0, "x");
+    d.f.editor->undo();
+    d.f.select(DocumentPosition::text("a", 1), DocumentPosition::text("a", 3));
+    const auto history = d.f.editor->history();
+    const auto future = d.f.editor->future();
+    ASSERT_TRUE(d.send(event));
+    EXPECT_EQ(d.f.textOf("a"), "abcd");
+    EXPECT_FALSE(d.deltas->isComposing());
+    EXPECT_EQ(d.f.editor->future(), future);
+    EXPECT_EQ(d.f.editor->history().size(), history.size());
+  }
+}
+
 TEST(TextDeltasDocumentEditor, AnEditFromElsewhereCommitsTheOpenCompositionFirst) {
   DeltaFixture d({para("a", "Hi ")});
   d.f.caret("a", 3);
@@ -434,6 +452,7 @@ TEST(TextDeltasDocumentEditor, AFailureInsideABatchEndsItsTransaction) {
 TEST(QtInputMethodDeltas, EventsBecomeBatches) {
   const ImeValue caret{". ab", ImeSelection::collapsed(4), {}};
   const ImeValue composingNi{". abni", ImeSelection::collapsed(6), {4, 6}};
+  const ImeValue selected{". abcd", ImeSelection{4, 6}, {}};
   struct Case {
     const char* name;
     ImeValue current;
@@ -460,6 +479,12 @@ TEST(QtInputMethodDeltas, EventsBecomeBatches) {
       {"cancel", composingNi, InputMethodEventData{}, ". ab", ImeSelection::collapsed(4), {}, 2},
       {"a selection alone", caret, selectionOnly, ". ab", ImeSelection{2, 4}, {}, 1},
       {"a replacement past the text is clamped", caret, commit("x", -40, 90), ". x", ImeSelection::collapsed(3), {}, 2},
+      // Over a selection only an event that brings text replaces it.
+      {"an empty event over a selection", selected, InputMethodEventData{}, ". abcd", ImeSelection{4, 6}, {}, 1},
+      {"a selection alone over a selection", selected, selectionOnly, ". abcd", ImeSelection{2, 4}, {}, 1},
+      {"a commit over a selection", selected, commit("X"), ". abX", ImeSelection::collapsed(5), {}, 2},
+      {"a preedit over a selection", selected, preedit("n"), ". abn", ImeSelection::collapsed(5), {4, 5}, 2},
+      {"a replacement over a selection", selected, commit("", -1, 1), ". a", ImeSelection::collapsed(3), {}, 2},
   };
   for (const Case& c : cases) {
     const ImeDeltas batch = QtInputMethodDeltas::deltasFor(c.current, 2, c.event);
