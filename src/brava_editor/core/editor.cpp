@@ -358,10 +358,26 @@ void Editor::startCompositionTransaction(quint64 compositionId) {
   currentTransaction_->compositionId = compositionId;
 }
 
-void Editor::endComposition(quint64 compositionId, bool cancelled, std::vector<CommandTransactionPtr> futureBefore) {
+void Editor::endComposition(quint64 compositionId, CompositionEnd end, std::vector<CommandTransactionPtr> futureBefore) {
   if (history_.empty() || history_.back()->compositionId != compositionId) return;
-  if (!cancelled) {
-    history_.back()->ownEntry = true;
+  if (end != CompositionEnd::cancelled) {
+    const CommandTransactionPtr newest = history_.back();
+    newest->ownEntry = true;
+    if (end == CompositionEnd::abandoned) return;
+    newest->joinsNextComposition = true;
+    // A Korean word is composed syllable by syllable: one step, as typed letters.
+    const CommandTransactionPtr previous = history_.size() > 1 ? history_[history_.size() - 2] : nullptr;
+    if (!previous || !previous->joinsNextComposition ||
+        newest->firstChangeTime - previous->lastChangeTime > kTypingMergeGapMicroseconds) {
+      return;
+    }
+    previous->commands.insert(previous->commands.end(), newest->commands.begin(), newest->commands.end());
+    previous->changes.insert(previous->changes.end(), newest->changes.begin(), newest->changes.end());
+    previous->nodeChanges.insert(previous->nodeChanges.end(), newest->nodeChanges.begin(), newest->nodeChanges.end());
+    previous->lastChangeTime = newest->lastChangeTime;
+    previous->composerAfter = newest->composerAfter;
+    previous->compositionId = newest->compositionId;
+    history_.pop_back();
     return;
   }
   undo();

@@ -373,6 +373,58 @@ TEST(TextDeltasDocumentEditor, AnEventThatBringsNoTextKeepsTheSelectedText) {
   }
 }
 
+TEST(TextDeltasDocumentEditor, CompositionsFormUndoStepsAsTypedWordsDo) {
+  const auto syllable = [](const QString& jamo, const QString& whole) {
+    return std::vector<InputMethodEventData>{preedit(jamo), preedit(whole), commit(whole)};
+  };
+  // A caret move as a click makes it: the composing region goes with it.
+  const auto click = [](DeltaFixture& d) {
+    d.f.editor->execute({std::make_shared<ChangeSelectionRequest>(DocumentSelection::collapsed(DocumentPosition::text("a", 2)),
+                                                                  SelectionChangeType::placeCaret, QStringLiteral("userInteraction")),
+                         std::make_shared<ClearComposingRegionRequest>()});
+  };
+  struct Case {
+    const char* name;
+    qint64 gap;  // microseconds between events
+    std::function<void(DeltaFixture&)> between;
+    QString text;
+    QString afterOneUndo;
+    std::size_t steps;
+  };
+  const std::vector<Case> cases = {
+      {"two syllables within the typing gap", 20000, {}, QStringLiteral("Hi 한글"), "Hi ", 1},
+      {"two syllables a second apart", 1000000, {}, QStringLiteral("Hi 한글"), QStringLiteral("Hi 한"), 2},
+      {"a click ends the first one without the input method's word", 20000, click, QStringLiteral("Hi글 한"),
+       QStringLiteral("Hi 한"), 2},
+      {"an edit from elsewhere ends the first one", 20000,
+       [](DeltaFixture& d) { d.deltas->commitOpenComposition(); }, QStringLiteral("Hi 한글"), QStringLiteral("Hi 한"), 2},
+  };
+  for (const Case& c : cases) {
+    DeltaFixture d({para("a", "Hi ")});
+    d.f.caret("a", 3);
+    const std::size_t before = d.f.editor->history().size();
+    const auto send = [&](const InputMethodEventData& e) {
+      d.f.now += c.gap;
+      return d.deltas->applyInputMethodEvent(e);
+    };
+    std::vector<InputMethodEventData> first = syllable(QStringLiteral("ㅎ"), QStringLiteral("한"));
+    // Ended from outside, the first syllable has no commit of its own.
+    if (c.between) first.pop_back();
+    for (const auto& e : first) ASSERT_TRUE(send(e)) << c.name;
+    if (c.between) {
+      d.f.now += c.gap;
+      c.between(d);
+    }
+    for (const auto& e : syllable(QStringLiteral("ㄱ"), QStringLiteral("글"))) ASSERT_TRUE(send(e)) << c.name;
+    EXPECT_EQ(d.f.textOf("a"), c.text) << c.name;
+    EXPECT_EQ(d.f.editor->history().size() - before, c.steps) << c.name;
+    d.f.editor->undo();
+    EXPECT_EQ(d.f.textOf("a"), c.afterOneUndo) << c.name;
+    d.f.editor->redo();
+    EXPECT_EQ(d.f.textOf("a"), c.text) << c.name;
+  }
+}
+
 TEST(TextDeltasDocumentEditor, AnEditFromElsewhereCommitsTheOpenCompositionFirst) {
   DeltaFixture d({para("a", "Hi ")});
   d.f.caret("a", 3);
