@@ -219,6 +219,19 @@ bool CommonEditorOperations::insertCharacter(const QString& character) {
   // Read again only after a request, which may have moved it.
   std::optional<DocumentSelection> selection = currentSelection();
   if (!selection) return false;
+  if (!selection->isCollapsed() && !editor_.isInTransaction()) {
+    // Typing over a selection is one edit: the same letter over itself is none.
+    editor_.startTransaction();
+    bool inserted = false;
+    try {
+      inserted = insertCharacter(character);
+    } catch (...) {
+      if (editor_.isInTransaction()) editor_.endTransaction();
+      throw;
+    }
+    editor_.endTransaction();
+    return inserted;
+  }
   if (!selection->isCollapsed()) {
     editor_.execute(std::make_shared<DeleteSelectionRequest>(TextAffinity::downstream));
     selection = currentSelection();

@@ -59,7 +59,7 @@ class CommonEditorOperations {
   void toggleAttributionsOnSelection(const AttributionSet& attributions);
   bool toggleComposerAttributions(const AttributionSet& attributions);
 
-  // Clipboard: plain text only. Callers call these with a selection.
+  // Clipboard: nodes, HTML and plain text. Callers call these with a selection.
   void cut();
   void copy();
   void paste();
