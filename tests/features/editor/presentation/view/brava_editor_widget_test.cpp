@@ -15,6 +15,7 @@
 #include "brava_editor/core/link_attribution.h"
 #include "brava_editor/core/list_item_node.h"
 #include "brava_editor/core/paragraph_node.h"
+#include "brava_editor/presentation/layout_single_column/single_column_document_layout.h"
 #include "brava_editor/presentation/layout_single_column/stylesheet.h"
 #include "brava_editor/views/brava_reader.h"
 #include "brava_editor/views/overlay_scrollbar.h"
@@ -1204,6 +1205,70 @@ TEST(BravaEditorWidgetTest, HtmlFromAnotherProgramPastesItsMarksWithoutItsStyles
       }
     }
     EXPECT_EQ(marks, c.marks) << c.name << " " << text.dump();
+  }
+}
+
+
+TEST(BravaEditorWidgetTest, ADragSelectsFromWhereItStartsAndOneOutsideTheTextKeepsTheSelection) {
+  ViewFixture f(docJson(para("p1", "First paragraph of words") + R"(,{"type":"hr","id":"hr"},)" +
+                        para("p2", "Second paragraph") +
+                        R"(,{"type":"callout_box","id":"box","calloutType":"warning","text":"Mind the gap"},)" +
+                        para("p3", "Last line")));
+  auto* layout = dynamic_cast<SingleColumnDocumentLayout*>(f.view->documentLayout());
+  ASSERT_TRUE(layout);
+  auto& scroll = f.view->editorView()->view();
+  QWidget* viewport = scroll.viewport();
+  const auto bounds = [&](const QString& id) { return *layout->componentBounds(id); };
+  const auto onScreen = [&](const QPointF& document) { return scroll.viewportPointFromDocument(document).toPoint(); };
+  const auto textAt = [&](const QString& id, int offset) {
+    return onScreen(layout->getRectForPosition(DocumentPosition::text(id, offset))->center());
+  };
+  const auto drag = [&](const QPoint& from, const QPoint& to) {
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, from);
+    for (int k = 1; k <= 3; ++k) {
+      const QPoint at = from + (to - from) * k / 3;
+      QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(viewport, &move);
+    }
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, to);
+  };
+  const QRectF p1 = bounds("p1");
+  const QRectF rule = bounds("hr");
+  const QRectF box = bounds("box");
+  const QRectF last = bounds("p3");
+  const QPoint gap = onScreen(QPointF(p1.center().x(), (p1.bottom() + rule.top()) / 2));
+  const QPoint below = onScreen(QPointF(last.center().x(), last.bottom() + 60));
+  ASSERT_LT(below.y(), viewport->height());
+  ASSERT_GT(p1.left(), 40) << "the page has a margin to start in";
+  struct Case {
+    const char* name;
+    QPoint from;
+    QPoint to;
+    bool keeps;  // the selection before the drag stands
+  };
+  const std::vector<Case> cases = {
+      {"in the text", textAt("p1", 2), textAt("p2", 5), false},
+      {"between blocks", gap, gap + QPoint(60, 0), false},
+      {"on a block", onScreen(box.center()), onScreen(box.center()) + QPoint(60, 0), false},
+      {"below the last line", below, below + QPoint(60, 10), false},
+      {"outside the column", onScreen(QPointF(p1.left() - 30, p1.center().y())),
+       onScreen(QPointF(p1.left() - 30, last.center().y())), true},
+  };
+  const DocumentSelection before(DocumentPosition::text("p2", 0), DocumentPosition::text("p2", 3));
+  for (const Case& c : cases) {
+    f.select("p2", 0, "p2", 3);
+    drag(c.from, c.to);
+    const auto& selection = f.view->composer().selection();
+    ASSERT_TRUE(selection) << c.name;
+    if (c.keeps) {
+      EXPECT_EQ(*selection, before) << c.name;
+      continue;
+    }
+    EXPECT_NE(*selection, before) << c.name;
+    // From the place nearest the start.
+    const auto start = layout->getDocumentPositionNearestToOffset(scroll.documentPointFromViewport(c.from));
+    ASSERT_TRUE(start) << c.name;
+    EXPECT_EQ(selection->base().nodeId(), start->nodeId()) << c.name << " " << selection->toString().toStdString();
   }
 }
 
