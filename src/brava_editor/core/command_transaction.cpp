@@ -68,7 +68,7 @@ TransactionMerge MergeRapidTextInputPolicy::shouldMergeLatestTransaction(
 
 HistoryGroupingPolicyList HistoryGroupingPolicyList::defaultPolicies() {
   return HistoryGroupingPolicyList({std::make_shared<const MergeRepeatSelectionChangesPolicy>(),
-                                    std::make_shared<const MergeRapidTextInputPolicy>(100000)});
+                                    std::make_shared<const MergeRapidTextInputPolicy>(kTypingMergeGapMicroseconds)});
 }
 
 TransactionMerge HistoryGroupingPolicyList::shouldMergeLatestTransaction(

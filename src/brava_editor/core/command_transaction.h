@@ -26,6 +26,9 @@ struct CommandTransaction {
   // An input-method composition's edits, from its first preedit to its end,
   // make one entry of their own: 0 for any other edit.
   quint64 compositionId = 0;
+  // A composition the input method committed: the next composition that
+  // starts within the typing gap joins this entry, as typed letters do.
+  bool joinsNextComposition = false;
   // What the grouping policies ask of `changes`, for the first
   // `summarizedChanges` of them: a typing run grows by appends, so each new
   // keystroke reads only its own changes.
@@ -35,6 +38,9 @@ struct CommandTransaction {
 };
 
 using CommandTransactionPtr = std::shared_ptr<CommandTransaction>;
+
+// The longest pause between keystrokes that still joins them in one step.
+inline constexpr qint64 kTypingMergeGapMicroseconds = 100000;
 
 enum class TransactionMerge { noOpinion, doNotMerge, mergeOnTop, replacePrevious };
 QString toString(TransactionMerge merge);
@@ -57,7 +63,7 @@ class MergeRepeatSelectionChangesPolicy final : public HistoryGroupingPolicy {
 // Typing that follows typing within the gap (inclusive) joins its entry.
 class MergeRapidTextInputPolicy final : public HistoryGroupingPolicy {
  public:
-  explicit MergeRapidTextInputPolicy(qint64 maxGapMicroseconds = 100000) : maxGap_(maxGapMicroseconds) {}
+  explicit MergeRapidTextInputPolicy(qint64 maxGapMicroseconds = kTypingMergeGapMicroseconds) : maxGap_(maxGapMicroseconds) {}
   TransactionMerge shouldMergeLatestTransaction(const CommandTransaction& newTransaction,
                                                 const CommandTransaction& previousTransaction) const override;
 

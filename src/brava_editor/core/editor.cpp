@@ -375,10 +375,26 @@ void Editor::startCompositionTransaction(quint64 compositionId) {
   currentTransaction_->compositionId = compositionId;
 }
 
-void Editor::endComposition(quint64 compositionId, bool cancelled, std::vector<CommandTransactionPtr> futureBefore) {
+void Editor::endComposition(quint64 compositionId, CompositionEnd end, std::vector<CommandTransactionPtr> futureBefore) {
   if (history_.empty() || history_.back()->compositionId != compositionId) return;
-  if (!cancelled) {
-    history_.back()->ownEntry = true;
+  if (end != CompositionEnd::cancelled) {
+    const CommandTransactionPtr newest = history_.back();
+    newest->ownEntry = true;
+    if (end == CompositionEnd::abandoned) return;
+    newest->joinsNextComposition = true;
+    // A Korean word is composed syllable by syllable: one step, as typed letters.
+    const CommandTransactionPtr previous = history_.size() > 1 ? history_[history_.size() - 2] : nullptr;
+    if (!previous || !previous->joinsNextComposition ||
+        newest->firstChangeTime - previous->lastChangeTime > kTypingMergeGapMicroseconds) {
+      return;
+    }
+    previous->commands.insert(previous->commands.end(), newest->commands.begin(), newest->commands.end());
+    previous->changes.insert(previous->changes.end(), newest->changes.begin(), newest->changes.end());
+    previous->nodeChanges.insert(previous->nodeChanges.end(), newest->nodeChanges.begin(), newest->nodeChanges.end());
+    previous->lastChangeTime = newest->lastChangeTime;
+    previous->composerAfter = newest->composerAfter;
+    previous->compositionId = newest->compositionId;
+    history_.pop_back();
     return;
   }
   undo();
@@ -417,12 +433,33 @@ void Editor::mergeOnTop(const CommandTransactionPtr& newest, const CommandTransa
   touchedEntries_.push_back(newest);
 }
 
+namespace {
+
+// The transaction's node changes come to nothing: only replacements, and
+// each place ends with a node equal to the one it started with (typing over
+// a selection the same text deletes and inserts it back).
+bool editorNodesUnchanged(const std::vector<NodeListChange>& changes) {
+  std::vector<std::pair<int, std::pair<NodePtr, NodePtr>>> places;
+  for (const NodeListChange& c : changes) {
+    if (c.kind != NodeListChange::Kind::replaced) return false;
+    const auto it = std::find_if(places.begin(), places.end(), [&](const auto& p) { return p.first == c.index; });
+    if (it == places.end()) {
+      places.push_back({c.index, {c.before, c.after}});
+    } else {
+      it->second.second = c.after;
+    }
+  }
+  return std::all_of(places.begin(), places.end(), [](const auto& p) {
+    return p.second.first && p.second.second && *p.second.first == *p.second.second;
+  });
+}
+
+}  // namespace
+
 void Editor::enterIntoHistory(const CommandTransactionPtr& transaction) {
   // Nothing changed (a block type set to the one it has, a Backspace that
   // deleted nothing): no step, and the redo list stays.
-  const bool sameNodes = std::all_of(transaction->nodeChanges.begin(), transaction->nodeChanges.end(), [](const NodeListChange& c) {
-    return c.kind == NodeListChange::Kind::replaced && c.before && c.after && *c.before == *c.after;
-  });
+  const bool sameNodes = editorNodesUnchanged(transaction->nodeChanges);
   if (sameNodes && composerAtStart_) {
     const MutableDocumentComposer* composer = maybeComposer();
     const MutableDocumentComposer::State now = composer ? composer->captureState() : MutableDocumentComposer::State{};
@@ -430,6 +467,12 @@ void Editor::enterIntoHistory(const CommandTransactionPtr& transaction) {
         now.styles == composerAtStart_->styles) {
       return;
     }
+  }
+  // An edit that left the nodes as they were moved the caret at most: it
+  // joins the newest entry as a caret move does and keeps the redo list.
+  if (sameNodes && !history_.empty() && transaction->compositionId == 0) {
+    mergeOnTop(history_.back(), *transaction);
+    return;
   }
   bool content = false;
   for (const auto& change : transaction->changes) {

@@ -66,10 +66,15 @@ class Editor : public RequestDispatcher {
   // A transaction of the composition `compositionId`: it joins the newest
   // entry when that holds the same composition, else starts an entry of its own.
   void startCompositionTransaction(quint64 compositionId);
-  // Ends the composition's entry: committed, later edits never join it;
+  // How a composition ended: committed by the input method; cancelled (its
+  // text gone); abandoned, its preedit kept without the input method's word.
+  enum class CompositionEnd { committed, cancelled, abandoned };
+  // Ends the composition's entry. Committed, it joins the committed
+  // composition just before it when it began within the typing gap, and
+  // later edits never join it; abandoned, it stays an entry of its own;
   // cancelled, its entry is undone and dropped and the redo list is the one
   // before the composition began (`futureBefore`), so history is as it was.
-  void endComposition(quint64 compositionId, bool cancelled, std::vector<CommandTransactionPtr> futureBefore);
+  void endComposition(quint64 compositionId, CompositionEnd end, std::vector<CommandTransactionPtr> futureBefore);
   void undo();
   void redo();
 

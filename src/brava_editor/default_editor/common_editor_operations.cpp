@@ -219,6 +219,19 @@ bool CommonEditorOperations::insertCharacter(const QString& character) {
   // Read again only after a request, which may have moved it.
   std::optional<DocumentSelection> selection = currentSelection();
   if (!selection) return false;
+  if (!selection->isCollapsed() && !editor_.isInTransaction()) {
+    // Typing over a selection is one edit: the same letter over itself is none.
+    editor_.startTransaction();
+    bool inserted = false;
+    try {
+      inserted = insertCharacter(character);
+    } catch (...) {
+      if (editor_.isInTransaction()) editor_.endTransaction();
+      throw;
+    }
+    editor_.endTransaction();
+    return inserted;
+  }
   if (!selection->isCollapsed()) {
     editor_.execute(std::make_shared<DeleteSelectionRequest>(TextAffinity::downstream));
     selection = currentSelection();
@@ -451,9 +464,12 @@ bool CommonEditorOperations::toggleComposerAttributions(const AttributionSet& at
   return true;
 }
 
-QString CommonEditorOperations::textInSelection(const MutableDocument& document, const DocumentSelection& selection) {
+namespace {
+
+// Each node inside the selection with the part of it selected.
+template <typename Visit>
+void forEachSelectedPart(const MutableDocument& document, const DocumentSelection& selection, Visit visit) {
   const std::vector<NodePtr> nodes = document.getNodesInside(selection.base(), selection.extent());
-  QString out;
   const std::size_t n = nodes.size();
   for (std::size_t i = 0; i < n; ++i) {
     const NodePtr& node = nodes[i];
@@ -470,18 +486,60 @@ QString CommonEditorOperations::textInSelection(const MutableDocument& document,
       start = node->beginningPosition();
       end = node->endPosition();
     }
-    const std::optional<QString> content = node->copyContent(*node->computeSelection(start, end));
-    if (!content) continue;
-    out += *content;
-    if (i + 1 < n) out += QLatin1Char('\n');
+    visit(node, *node->computeSelection(start, end), i + 1 == n);
   }
+}
+
+}  // namespace
+
+QString CommonEditorOperations::textInSelection(const MutableDocument& document, const DocumentSelection& selection) {
+  QString out;
+  forEachSelectedPart(document, selection, [&](const NodePtr& node, const NodeSelection& part, bool last) {
+    const std::optional<QString> content = node->copyContent(part);
+    if (!content) return;
+    out += *content;
+    if (!last) out += QLatin1Char('\n');
+  });
   return out;
+}
+
+std::vector<NodePtr> CommonEditorOperations::nodesInSelection(const MutableDocument& document,
+                                                              const DocumentSelection& selection) {
+  std::vector<NodePtr> out;
+  const bool single = selection.base().nodeId() == selection.extent().nodeId();
+  forEachSelectedPart(document, selection, [&](const NodePtr& node, const NodeSelection& part, bool) {
+    if (const auto* text = dynamic_cast<const TextNode*>(node.get())) {
+      const auto* range = dynamic_cast<const TextNodeSelection*>(&part);
+      if (!range) return;
+      const int start = std::clamp(std::min(range->baseOffset(), range->extentOffset()), 0, text->text().length());
+      const int end = std::clamp(std::max(range->baseOffset(), range->extentOffset()), start, text->text().length());
+      if (start == 0 && end == text->text().length()) {
+        out.push_back(node);
+      } else if (single) {
+        // Words from inside one node carry their marks, not the node's kind.
+        out.push_back(ParagraphNode::make(node->id(), text->text().copyText(start, end)));
+      } else {
+        out.push_back(text->copyTextNodeWith({text->text().copyText(start, end)}));
+      }
+      return;
+    }
+    // A block counts when the selection covers it, not when it only touches an edge.
+    const auto* edges = dynamic_cast<const UpstreamDownstreamNodeSelection*>(&part);
+    if (edges && edges->isCollapsed()) return;
+    out.push_back(node);
+  });
+  return out;
+}
+
+void CommonEditorOperations::copySelection(const MutableDocument& document, const DocumentSelection& selection,
+                                           EditorClipboard& clipboard) {
+  clipboard.writeNodes(nodesInSelection(document, selection), textInSelection(document, selection));
 }
 
 void CommonEditorOperations::copy() {
   const std::optional<DocumentSelection> selection = currentSelection();
   if (!selection || !clipboard_) return;
-  clipboard_->writePlainText(textInSelection(document_, *selection));
+  copySelection(document_, *selection, *clipboard_);
 }
 
 void CommonEditorOperations::cut() {
@@ -519,9 +577,14 @@ void CommonEditorOperations::paste() {
     throw;
   }
   // The clipboard is read at once; the paste is a transaction of its own after the deletion's.
-  const QString text = clipboard_ ? clipboard_->readPlainText() : QString();
+  std::optional<std::vector<NodePtr>> nodes = clipboard_ ? clipboard_->readNodes() : std::nullopt;
+  const QString text = !nodes && clipboard_ ? clipboard_->readPlainText() : QString();
   editor_.endTransaction();
-  editor_.execute(std::make_shared<PasteEditorRequest>(text, position));
+  if (nodes) {
+    editor_.execute(std::make_shared<PasteEditorRequest>(std::move(*nodes), position));
+  } else {
+    editor_.execute(std::make_shared<PasteEditorRequest>(text, position));
+  }
 }
 
 std::optional<DocumentPosition> CommonEditorOperations::caretAfterDeletion(const MutableDocument& document,

@@ -59,7 +59,7 @@ class CommonEditorOperations {
   void toggleAttributionsOnSelection(const AttributionSet& attributions);
   bool toggleComposerAttributions(const AttributionSet& attributions);
 
-  // Clipboard: plain text only. Callers call these with a selection.
+  // Clipboard: nodes, HTML and plain text. Callers call these with a selection.
   void cut();
   void copy();
   void paste();
@@ -89,6 +89,12 @@ class CommonEditorOperations {
                                                             int firstIndex);
   // The plain text a selection covers, nodes joined by "\n".
   static QString textInSelection(const MutableDocument& document, const DocumentSelection& selection);
+  // The selected part of each node: text nodes cut to the selection (marks,
+  // kind and metadata kept; words inside one node as a bare paragraph),
+  // blocks whole; ids as they stand.
+  static std::vector<NodePtr> nodesInSelection(const MutableDocument& document, const DocumentSelection& selection);
+  // Plain text, HTML and the nodes of the selection onto `clipboard`.
+  static void copySelection(const MutableDocument& document, const DocumentSelection& selection, EditorClipboard& clipboard);
 
  private:
   DocumentLayout* layout() const;

@@ -8,6 +8,7 @@
 #include "brava_editor/core/task_node.h"
 #include "brava_editor/default_editor/command_helpers.h"
 #include "brava_editor/default_editor/list_item_commands.h"
+#include "brava_editor/default_editor/node_commands.h"
 #include "brava_editor/default_editor/paragraph_commands.h"
 #include "brava_editor/default_editor/task_commands.h"
 #include "brava_editor/default_editor/text_commands.h"
@@ -47,9 +48,35 @@ std::vector<std::shared_ptr<const ParagraphNode>> PasteEditorCommand::parseConte
   return paragraphs;
 }
 
+namespace {
+
+const TextNode* pastedText(const NodePtr& node) { return dynamic_cast<const TextNode*>(node.get()); }
+
+DocumentPosition endOf(const NodePtr& node) { return DocumentPosition(node->id(), node->endPosition()); }
+
+// Words copied from inside one node: their text joins the node pasted into.
+bool isBareParagraph(const NodePtr& node) {
+  const auto* paragraph = dynamic_cast<const ParagraphNode*>(node.get());
+  static const ParagraphNode bare{QString(), SpannedText()};
+  return paragraph && paragraph->indent() == 0 && paragraph->metadata() == bare.metadata();
+}
+
+}  // namespace
+
 void PasteEditorCommand::execute(EditContext& context, CommandExecutor& executor) {
   MutableDocument& document = context.document();
-  if (!paragraphs_) paragraphs_ = parseContent(content_);
+  if (!paragraphs_) {
+    if (given_) {
+      // Copies under new ids: the source nodes may stand in this document.
+      paragraphs_.emplace();
+      for (const NodePtr& node : *given_) {
+        if (NodePtr copy = node ? node->copyWithId(Editor::createNodeId()) : nullptr) paragraphs_->push_back(std::move(copy));
+      }
+    } else {
+      const auto parsed = parseContent(content_);
+      paragraphs_.emplace(parsed.begin(), parsed.end());
+    }
+  }
   if (paragraphs_->empty()) return;
   const NodePtr node = document.getNode(position_);
   if (const auto* edge = position_.nodePositionAs<UpstreamDownstreamNodePosition>(); edge && node) {
@@ -65,10 +92,26 @@ void PasteEditorCommand::execute(EditContext& context, CommandExecutor& executor
   editorOpsLog().info(QStringLiteral("Pasting clipboard content in document."));
   const int offset = std::clamp(at->offset(), 0, textNode->text().length());
   const auto& paragraphs = *paragraphs_;
-  const SpannedText& firstLine = paragraphs.front()->text();
-  if (paragraphs.size() == 1 && firstLine.isEmpty()) return;  // nothing to paste: the caret stays
+  const TextNode* first = pastedText(paragraphs.front());
+  if (paragraphs.size() == 1 && first && first->text().isEmpty()) return;  // nothing to paste: the caret stays
 
-  if (paragraphs.size() > 1 && offset < textNode->text().length()) {
+  if (given_ && textNode->text().isEmpty() && (paragraphs.size() > 1 || !isBareParagraph(paragraphs.front()))) {
+    // Copied nodes take an empty node's place whole.
+    executor.executeCommand(std::make_shared<ReplaceNodeCommand>(textNode->id(), paragraphs.front()));
+    int index = document.getNodeIndexById(paragraphs.front()->id());
+    EditEvents inserted;
+    for (std::size_t i = 1; i < paragraphs.size(); ++i) {
+      ++index;
+      document.insertNodeAt(index, paragraphs[i]);
+      inserted.push_back(nodeInsertedEdit(paragraphs[i]->id(), index));
+    }
+    executor.logChanges(inserted);
+    ChangeSelectionCommand::run(executor, DocumentSelection::collapsed(endOf(paragraphs.back())),
+                                SelectionChangeType::insertContent, QStringLiteral("userInteraction"));
+    return;
+  }
+
+  if ((paragraphs.size() > 1 || !first) && offset < textNode->text().length()) {
     if (!splitNodeId_) splitNodeId_ = Editor::createNodeId();
     if (dynamic_cast<const ParagraphNode*>(textNode.get())) {
       executor.executeCommand(std::make_shared<SplitParagraphCommand>(textNode->id(), offset, *splitNodeId_, true));
@@ -81,21 +124,22 @@ void PasteEditorCommand::execute(EditContext& context, CommandExecutor& executor
       executor.executeCommand(std::make_shared<SplitExistingTaskCommand>(offset, *splitNodeId_));
     }
   }
-  if (firstLine.isNotEmpty()) {
-    executor.executeCommand(std::make_shared<InsertSpannedTextCommand>(DocumentPosition::text(textNode->id(), offset), firstLine));
+  if (first && first->text().isNotEmpty()) {
+    executor.executeCommand(
+        std::make_shared<InsertSpannedTextCommand>(DocumentPosition::text(textNode->id(), offset), first->text()));
   }
   // Indices are counted here: looking each node up would rebuild the id caches per line.
   int index = document.getNodeIndexById(textNode->id());
   EditEvents inserted;
-  for (std::size_t i = 1; i < paragraphs.size(); ++i) {
+  for (std::size_t i = first ? 1 : 0; i < paragraphs.size(); ++i) {
     ++index;
     document.insertNodeAt(index, paragraphs[i]);
     inserted.push_back(nodeInsertedEdit(paragraphs[i]->id(), index));
   }
   executor.logChanges(inserted);
-  const DocumentPosition caret = paragraphs.size() == 1
-                                     ? DocumentPosition::text(textNode->id(), offset + firstLine.length())
-                                     : DocumentPosition::text(paragraphs.back()->id(), paragraphs.back()->text().length());
+  const DocumentPosition caret = paragraphs.size() == 1 && first
+                                     ? DocumentPosition::text(textNode->id(), offset + first->text().length())
+                                     : endOf(paragraphs.back());
   ChangeSelectionCommand::run(executor, DocumentSelection::collapsed(caret), SelectionChangeType::insertContent,
                               QStringLiteral("userInteraction"));
   const Logger& log = editorOpsLog();
@@ -108,7 +152,8 @@ void PasteEditorCommand::execute(EditContext& context, CommandExecutor& executor
 void PasteEditorCommand::pasteBesideBlock(MutableDocument& document, CommandExecutor& executor, const DocumentNode& block,
                                           TextAffinity edge) {
   const auto& paragraphs = *paragraphs_;
-  if (paragraphs.size() == 1 && paragraphs.front()->text().isEmpty()) return;
+  const TextNode* only = paragraphs.size() == 1 ? pastedText(paragraphs.front()) : nullptr;
+  if (only && only->text().isEmpty()) return;
   editorOpsLog().info(QStringLiteral("Pasting clipboard content beside a block."));
   // Before the block on its upstream edge, after it on the downstream edge:
   // every line becomes a paragraph and the block stays as it is.
@@ -120,15 +165,15 @@ void PasteEditorCommand::pasteBesideBlock(MutableDocument& document, CommandExec
     ++index;
   }
   executor.logChanges(inserted);
-  const auto& last = paragraphs.back();
-  ChangeSelectionCommand::run(executor,
-                              DocumentSelection::collapsed(DocumentPosition::text(last->id(), last->text().length())),
+  ChangeSelectionCommand::run(executor, DocumentSelection::collapsed(endOf(paragraphs.back())),
                               SelectionChangeType::insertContent, QStringLiteral("userInteraction"));
 }
 
 EditCommandPtr handlePasteEditorRequest(Editor&, const EditRequest& request) {
   const auto* r = requestAs<PasteEditorRequest>(request);
-  return r ? std::make_shared<PasteEditorCommand>(r->content, r->pastePosition) : nullptr;
+  if (!r) return nullptr;
+  if (r->nodes) return std::make_shared<PasteEditorCommand>(*r->nodes, r->pastePosition);
+  return std::make_shared<PasteEditorCommand>(r->content, r->pastePosition);
 }
 
 }  // namespace tellwick::editor

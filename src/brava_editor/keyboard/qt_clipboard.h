@@ -1,6 +1,6 @@
 #pragma once
 
-// The system clipboard through Qt, plain text only.
+// The system clipboard through Qt: plain text, HTML and the app's own nodes.
 
 #include "brava_editor/default_editor/editor_clipboard.h"
 
@@ -8,8 +8,9 @@ namespace tellwick::editor {
 
 class QtEditorClipboard final : public EditorClipboard {
  public:
-  QString readPlainText() override;
-  void writePlainText(const QString& text) override;
+  using EditorClipboard::EditorClipboard;
+  ClipboardData read() override;
+  void write(const ClipboardData& data) override;
 };
 
 }  // namespace tellwick::editor

@@ -164,7 +164,7 @@ void BravaEditor::createEditContext() {
   auto key = settings_.documentLayoutKey;
   CommonEditorOperations::LayoutResolver resolver = [key] { return key->currentLayout(); };
   auto ops = std::make_unique<CommonEditorOperations>(*document_, *settings_.editor, *composer_, resolver,
-                                                      std::make_shared<QtEditorClipboard>());
+                                                      std::make_shared<QtEditorClipboard>(settings_.clipboardFormat));
   editContext_ = std::make_unique<BravaEditorContext>(
       BravaEditorContext{*settings_.editor, *document_, resolver, *composer_, scroller_.get(), *ops});
   commonOps_ = std::move(ops);

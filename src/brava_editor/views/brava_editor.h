@@ -18,6 +18,8 @@
 
 namespace tellwick::editor {
 
+class ClipboardDocumentFormat;
+
 class AndroidDocumentTouchInteractor;
 class BravaEditorAndroidControlsController;
 class BravaEditorAndroidControlsOverlayManager;
@@ -89,6 +91,8 @@ struct BravaEditorSettings {
   std::vector<BravaEditorLayerBuilderPtr> overlayLayerBuilders;
   // None: the default chain of the text-input source.
   std::optional<std::vector<KeyboardAction>> keyboardActions;
+  // How copy and paste carry nodes on the clipboard; none: plain text only.
+  std::shared_ptr<const ClipboardDocumentFormat> clipboardFormat;
   // `android`: touches of a touchscreen edit with handles, a magnifier and
   // a toolbar, while the mouse keeps its own interactor; `iOS`: taps on word
   // edges, a long press by whole words with a growing magnifier, the bubble

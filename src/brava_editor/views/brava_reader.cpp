@@ -1,4 +1,6 @@
 #include "brava_editor/views/brava_reader.h"
+
+#include "brava_editor/keyboard/qt_clipboard.h"
 #include "brava_editor/views/overlay_scrollbar.h"
 
 #include "brava_editor/core/document.h"
@@ -139,7 +141,7 @@ void BravaReader::buildView() {
   s.contentPress = [view, layers](const QPointF& point) { return layers->press(view->documentPointFromViewport(point)); };
   mouseInteractor_ = std::make_unique<ReadOnlyDocumentMouseInteractor>(std::move(s), *context_);
   mouseInteractor_->attachTo(view->viewport());
-  keys_.setActions(settings_.keyboardActions ? *settings_.keyboardActions : bravaReaderDefaultKeyboardActions());
+  keys_.setActions(settings_.keyboardActions ? *settings_.keyboardActions : bravaReaderDefaultKeyboardActions(std::make_shared<QtEditorClipboard>(settings_.clipboardFormat)));
   buildTouchInteractor();
   if (hadFocus) setFocus();
 }
@@ -268,7 +270,7 @@ void BravaReader::setSettings(BravaReaderSettings next) {
     buildTouchInteractor();
     recomputeIfLayoutShouldShowCaret();
   }
-  keys_.setActions(settings_.keyboardActions ? *settings_.keyboardActions : bravaReaderDefaultKeyboardActions());
+  keys_.setActions(settings_.keyboardActions ? *settings_.keyboardActions : bravaReaderDefaultKeyboardActions(std::make_shared<QtEditorClipboard>(settings_.clipboardFormat)));
   if (scaffold_) scaffold_->scrollView()->overlayScrollbar()->setLook(scrollbarLookFor(settings_.platform.value_or(currentPlatform())));
 }
 

@@ -39,6 +39,8 @@ struct BravaReaderSettings {
   std::shared_ptr<const Stylesheet> stylesheet;
   // None: `bravaReaderDefaultKeyboardActions`.
   std::optional<std::vector<ReaderKeyboardAction>> keyboardActions;
+  // How a copy puts the nodes on the clipboard; none: plain text only.
+  std::shared_ptr<const ClipboardDocumentFormat> clipboardFormat;
   // Whose looks the view takes (the scrollbar's); none: this build's.
   std::optional<TargetPlatform> platform;
   // The touch modes' hold timer and haptics; none: the system's.

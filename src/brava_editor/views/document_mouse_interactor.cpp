@@ -235,10 +235,12 @@ void DocumentMouseInteractor::updateDragSelection() {
 void DocumentMouseInteractor::selectRegion(DocumentLayout& layout, const QPointF& start, const QPointF& end) {
   log(Level::INFO, [&] { return QStringLiteral("Selecting region with selection mode: ") + toString(selectionType_); });
   const std::optional<DocumentSelection> region = layout.getDocumentSelectionInRegion(start, end);
-  if (region && !dragBase_) dragBase_ = region->base();
+  // A drag over no selectable text (the gap between blocks, a card, the
+  // page below the last line) selects from the place nearest its start to
+  // the one nearest its end: it never leaves the writer without a selection.
+  if (!dragBase_) dragBase_ = region ? std::optional(region->base()) : layout.getDocumentPositionNearestToOffset(start);
   std::optional<DocumentPosition> base = dragBase_;
-  std::optional<DocumentPosition> extent;
-  if (region) extent = region->extent();
+  std::optional<DocumentPosition> extent = region ? std::optional(region->extent()) : layout.getDocumentPositionNearestToOffset(end);
   log(Level::FINE, [&] {
     return QStringLiteral(" - base: ") + (base ? base->toString() : QStringLiteral("null")) + QStringLiteral(", extent: ") +
            (extent ? extent->toString() : QStringLiteral("null"));

@@ -81,7 +81,7 @@ QString textInSelection(const MutableDocument& document, const DocumentSelection
 }
 
 void copy(const MutableDocument& document, const DocumentSelection& selection, EditorClipboard& clipboard) {
-  clipboard.writePlainText(textInSelection(document, selection));
+  CommonEditorOperations::copySelection(document, selection, clipboard);
 }
 
 bool selectAll(Editor& editor) {

@@ -355,6 +355,76 @@ TEST(TextDeltasDocumentEditor, ACompositionIsOneStepAndACancelLeavesNoTrace) {
   EXPECT_EQ(futureBefore, future.size());
 }
 
+TEST(TextDeltasDocumentEditor, AnEventThatBringsNoTextKeepsTheSelectedText) {
+  InputMethodEventData selectionOnly;
+  selectionOnly.selection = std::pair(0, 1);
+  for (const InputMethodEventData& event : {InputMethodEventData{}, selectionOnly}) {
+    DeltaFixture d({para("a", "abcd")});
+    d.f.type("a", 0, "x");
+    d.f.editor->undo();
+    d.f.select(DocumentPosition::text("a", 1), DocumentPosition::text("a", 3));
+    const auto history = d.f.editor->history();
+    const auto future = d.f.editor->future();
+    ASSERT_TRUE(d.send(event));
+    EXPECT_EQ(d.f.textOf("a"), "abcd");
+    EXPECT_FALSE(d.deltas->isComposing());
+    EXPECT_EQ(d.f.editor->future(), future);
+    EXPECT_EQ(d.f.editor->history().size(), history.size());
+  }
+}
+
+TEST(TextDeltasDocumentEditor, CompositionsFormUndoStepsAsTypedWordsDo) {
+  const auto syllable = [](const QString& jamo, const QString& whole) {
+    return std::vector<InputMethodEventData>{preedit(jamo), preedit(whole), commit(whole)};
+  };
+  // A caret move as a click makes it: the composing region goes with it.
+  const auto click = [](DeltaFixture& d) {
+    d.f.editor->execute({std::make_shared<ChangeSelectionRequest>(DocumentSelection::collapsed(DocumentPosition::text("a", 2)),
+                                                                  SelectionChangeType::placeCaret, QStringLiteral("userInteraction")),
+                         std::make_shared<ClearComposingRegionRequest>()});
+  };
+  struct Case {
+    const char* name;
+    qint64 gap;  // microseconds between events
+    std::function<void(DeltaFixture&)> between;
+    QString text;
+    QString afterOneUndo;
+    std::size_t steps;
+  };
+  const std::vector<Case> cases = {
+      {"two syllables within the typing gap", 20000, {}, QStringLiteral("Hi 한글"), "Hi ", 1},
+      {"two syllables a second apart", 1000000, {}, QStringLiteral("Hi 한글"), QStringLiteral("Hi 한"), 2},
+      {"a click ends the first one without the input method's word", 20000, click, QStringLiteral("Hi글 한"),
+       QStringLiteral("Hi 한"), 2},
+      {"an edit from elsewhere ends the first one", 20000,
+       [](DeltaFixture& d) { d.deltas->commitOpenComposition(); }, QStringLiteral("Hi 한글"), QStringLiteral("Hi 한"), 2},
+  };
+  for (const Case& c : cases) {
+    DeltaFixture d({para("a", "Hi ")});
+    d.f.caret("a", 3);
+    const std::size_t before = d.f.editor->history().size();
+    const auto send = [&](const InputMethodEventData& e) {
+      d.f.now += c.gap;
+      return d.deltas->applyInputMethodEvent(e);
+    };
+    std::vector<InputMethodEventData> first = syllable(QStringLiteral("ㅎ"), QStringLiteral("한"));
+    // Ended from outside, the first syllable has no commit of its own.
+    if (c.between) first.pop_back();
+    for (const auto& e : first) ASSERT_TRUE(send(e)) << c.name;
+    if (c.between) {
+      d.f.now += c.gap;
+      c.between(d);
+    }
+    for (const auto& e : syllable(QStringLiteral("ㄱ"), QStringLiteral("글"))) ASSERT_TRUE(send(e)) << c.name;
+    EXPECT_EQ(d.f.textOf("a"), c.text) << c.name;
+    EXPECT_EQ(d.f.editor->history().size() - before, c.steps) << c.name;
+    d.f.editor->undo();
+    EXPECT_EQ(d.f.textOf("a"), c.afterOneUndo) << c.name;
+    d.f.editor->redo();
+    EXPECT_EQ(d.f.textOf("a"), c.text) << c.name;
+  }
+}
+
 TEST(TextDeltasDocumentEditor, AnEditFromElsewhereCommitsTheOpenCompositionFirst) {
   DeltaFixture d({para("a", "Hi ")});
   d.f.caret("a", 3);
@@ -434,6 +504,7 @@ TEST(TextDeltasDocumentEditor, AFailureInsideABatchEndsItsTransaction) {
 TEST(QtInputMethodDeltas, EventsBecomeBatches) {
   const ImeValue caret{". ab", ImeSelection::collapsed(4), {}};
   const ImeValue composingNi{". abni", ImeSelection::collapsed(6), {4, 6}};
+  const ImeValue selected{". abcd", ImeSelection{4, 6}, {}};
   struct Case {
     const char* name;
     ImeValue current;
@@ -460,6 +531,12 @@ TEST(QtInputMethodDeltas, EventsBecomeBatches) {
       {"cancel", composingNi, InputMethodEventData{}, ". ab", ImeSelection::collapsed(4), {}, 2},
       {"a selection alone", caret, selectionOnly, ". ab", ImeSelection{2, 4}, {}, 1},
       {"a replacement past the text is clamped", caret, commit("x", -40, 90), ". x", ImeSelection::collapsed(3), {}, 2},
+      // Over a selection only an event that brings text replaces it.
+      {"an empty event over a selection", selected, InputMethodEventData{}, ". abcd", ImeSelection{4, 6}, {}, 1},
+      {"a selection alone over a selection", selected, selectionOnly, ". abcd", ImeSelection{2, 4}, {}, 1},
+      {"a commit over a selection", selected, commit("X"), ". abX", ImeSelection::collapsed(5), {}, 2},
+      {"a preedit over a selection", selected, preedit("n"), ". abn", ImeSelection::collapsed(5), {4, 5}, 2},
+      {"a replacement over a selection", selected, commit("", -1, 1), ". a", ImeSelection::collapsed(3), {}, 2},
   };
   for (const Case& c : cases) {
     const ImeDeltas batch = QtInputMethodDeltas::deltasFor(c.current, 2, c.event);

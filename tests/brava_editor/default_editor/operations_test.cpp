@@ -315,6 +315,43 @@ TEST(EditorOperations, TypingCopyAndPaste) {
   EXPECT_FALSE(g.ops->convertToParagraph());
 }
 
+TEST(EditorOperations, AnEditThatChangesNothingAddsNoStepAndKeepsTheRedoList) {
+  struct Case {
+    const char* name;
+    std::function<void(OpsFixture&)> setUp;
+    std::function<void(OpsFixture&)> edit;
+  };
+  const std::vector<Case> cases = {
+      {"the same letter typed over itself", [](OpsFixture& f) { f.select(DocumentPosition::text("a", 1), DocumentPosition::text("a", 2)); },
+       [](OpsFixture& f) { f.type("n"); }},
+      {"Backspace at the document's start", [](OpsFixture& f) { f.place("a", 0); }, [](OpsFixture& f) { f.ops->deleteUpstream(); }},
+      {"Delete at the document's end", [](OpsFixture& f) { f.place("b", 4); }, [](OpsFixture& f) { f.ops->deleteDownstream(); }},
+      {"a paste of an empty clipboard", [](OpsFixture& f) { f.place("a", 2); },
+       [](OpsFixture& f) {
+         f.clipboard->text.clear();
+         f.ops->paste();
+       }},
+      {"a paragraph made a paragraph", [](OpsFixture& f) { f.place("a", 2); }, [](OpsFixture& f) { f.ops->convertToParagraph(); }},
+  };
+  for (const Case& c : cases) {
+    OpsFixture f({ParagraphNode::make("a", SpannedText("One")), ParagraphNode::make("b", SpannedText("Last"))});
+    f.place("a", 3);
+    f.type("!");
+    f.editor->undo();
+    c.setUp(f);
+    const QString before = f.document->toString();
+    const std::size_t history = f.editor->history().size();
+    const auto future = f.editor->future();
+    ASSERT_EQ(future.size(), 1u) << c.name;
+    c.edit(f);
+    EXPECT_EQ(f.document->toString(), before) << c.name;
+    EXPECT_EQ(f.editor->history().size(), history) << c.name;
+    EXPECT_EQ(f.editor->future(), future) << c.name;
+    f.editor->redo();
+    EXPECT_EQ(f.textOf("a"), "One!") << c.name;
+  }
+}
+
 TEST(DefaultReactions, TypedPrefixes) {
   struct Case {
     const char* typed;

@@ -29,6 +29,7 @@
 
 #include <functional>
 #include <random>
+#include <set>
 
 namespace tellwick::editor::testing {
 
@@ -117,6 +118,9 @@ inline void runUndoReplaySession(const UndoReplaySession& s, int seed) {
                               QStringLiteral("ㅎ"), "ab"};
   int undos = 0;
   int compositions = 0;
+  // Undone entries that an edit which changed nothing found waiting: it may
+  // have moved the caret, so while one is redone the replay is no reference.
+  std::set<const CommandTransaction*> movedUnder;
   for (int step = 0; step < 600; ++step) {
     *s.now += pick(2) ? 50000 : 150000;
     int kind = pick(24);
@@ -125,6 +129,9 @@ inline void runUndoReplaySession(const UndoReplaySession& s, int seed) {
     // then puts back what the entry recorded, which a replay of the moved state
     // would not reproduce: the reference is defined only without such moves.
     if ((kind == 2 || kind == 3) && !s.editor->future().empty()) kind = 1;
+    const QString documentBefore = s.document->toString();
+    const std::size_t historyBefore = s.editor->history().size();
+    const std::vector<CommandTransactionPtr> futureBefore = s.editor->future();
     try {
       if (kind == 0 && !s.editor->history().empty()) {
         s.editor->undo();
@@ -213,6 +220,24 @@ inline void runUndoReplaySession(const UndoReplaySession& s, int seed) {
     }
     ASSERT_FALSE(s.editor->isInTransaction());
     ASSERT_FALSE(s.ime->isInBatch());
+    // History holds only edits that changed the document: a caret move, a
+    // selection or an edit that changed nothing adds no step and keeps the
+    // redo list. Only a caret placed before any edit stands as an entry of its
+    // own, so that undoing the first edit puts the caret back.
+    if (kind > 1 && s.document->toString() == documentBefore) {
+      ASSERT_EQ(s.editor->future(), futureBefore) << "step " << step << " kind " << kind;
+      ASSERT_TRUE(s.editor->history().size() == historyBefore || (historyBefore == 0 && s.editor->history().size() == 1))
+          << "step " << step << " kind " << kind;
+      for (const auto& entry : futureBefore) movedUnder.insert(entry.get());
+    }
+    for (std::size_t i = 1; i < s.editor->history().size(); ++i) {
+      const auto& changes = s.editor->history()[i]->nodeChanges;
+      ASSERT_FALSE(std::all_of(changes.begin(), changes.end(),
+                               [](const NodeListChange& c) {
+                                 return c.kind == NodeListChange::Kind::replaced && c.before && c.after && *c.before == *c.after;
+                               }))
+          << "step " << step << " kind " << kind << ": entry " << i << " changes nothing";
+    }
     // The composing region holds exactly the open preedit.
     if (const auto& region = s.composer->composingRegionValue()) {
       ASSERT_EQ(region->start().nodeId(), region->end().nodeId()) << "step " << step;
@@ -224,7 +249,9 @@ inline void runUndoReplaySession(const UndoReplaySession& s, int seed) {
     } else {
       ASSERT_TRUE(preeditText.isEmpty()) << "step " << step;
     }
-    if (kind <= 1) {
+    const bool replayHolds = std::none_of(s.editor->history().begin(), s.editor->history().end(),
+                                          [&](const CommandTransactionPtr& e) { return movedUnder.count(e.get()) > 0; });
+    if (kind <= 1 && replayHolds) {
       const Replayed r = replay(initial, s.editor->history());
       ASSERT_TRUE(*r.document == *s.document) << "step " << step << " kind " << kind << "\n"
                                               << r.document->toString().toStdString() << "\n---\n"

@@ -3,7 +3,11 @@
 #include "brava_editor/core/document.h"
 #include "brava_editor/core/document_composer.h"
 #include "brava_editor/core/list_item_node.h"
+#include "features/documents/domain/usecases/document_serialization.h"
 #include "features/editor/domain/usecases/block_node_requests.h"
+#include "features/editor/presentation/dialogs/block_edit_dispatch.h"
+
+#include <QFile>
 
 namespace tellwick::editor {
 namespace {
@@ -110,6 +114,27 @@ TEST(BlockNodeRequests, EachRequestPutsInTheNodesCopyAndUndoRedoRoundTrips) {
     e.editor.redo();
     EXPECT_TRUE(e.node("n")->equals(*c.expected));
   }
+}
+
+TEST(BlockNodeRequests, ADialogSavedUntouchedChangesNothingStored) {
+  QFile file(QStringLiteral(":/fixtures/every_node_type.json"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  auto read = DocumentSerializer::fromJsonFlexible(file.readAll().toStdString());
+  ASSERT_TRUE(read);
+  const std::vector<NodePtr> nodes = read.value()->nodes();
+  QStringList kinds;
+  for (const NodePtr& node : nodes) {
+    const std::optional<BlockEditPlan> plan = blockEditPlan(*node, QStringLiteral("p"));
+    if (!plan) continue;
+    kinds << plan->kind;
+    BlockChangeEditor f(nodes);
+    // An untouched dialog answers what it was given (its own tests hold that).
+    f.editor.execute(plan->request(plan->given));
+    EXPECT_EQ(f.node(node->id()), node) << plan->kind.toStdString();
+    EXPECT_TRUE(f.changes.empty()) << plan->kind.toStdString();
+    EXPECT_TRUE(f.editor.history().empty()) << plan->kind.toStdString();
+  }
+  EXPECT_GE(kinds.size(), 10) << kinds.join(", ").toStdString();
 }
 
 TEST(BlockNodeRequests, WrongClassOrMissingNodeChangesNothing) {

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/horizontal_scroll_hint.h"
 #include "core/widgets/icon_button.h"
 #include "features/editor/presentation/panels/editor_app_bar.h"
 #include "features/editor/presentation/panels/editor_page_container.h"
@@ -232,6 +233,57 @@ TEST(EditorToolbarTest, StatisticsChips) {
   EXPECT_TRUE(toolbar.statsGroup()->isHidden());
   toolbar.resize(1280, 48);
   EXPECT_FALSE(toolbar.statsGroup()->isHidden());
+}
+
+TEST(EditorToolbarTest, ButtonsStayWhereTheyWereWhenTheSessionChipAppearsAndEmptyToolbarGivesTheTextItsKeys) {
+  const ThemeData theme = AppTheme::lightTheme();
+  int emptyClicks = 0;
+  EditorToolbarCallbacks cb;
+  cb.onEmptyClick = [&] { ++emptyClicks; };
+  for (const int width : {900, 1024, 1280, 1600}) {
+    SCOPED_TRACE(width);
+    EditorToolbar toolbar(theme, cb);
+    toolbar.resize(width, 48);
+    toolbar.show();
+    EditorToolbarState state;
+    state.counts = {.wc = 120, .cc = 700, .swc = 0, .sess = 0, .scc = 0};
+    toolbar.setState(state);
+    QApplication::sendPostedEvents();
+    const auto places = [&] {
+      std::vector<std::pair<QRect, bool>> out;
+      for (const char* name : {"Heading 1", "Heading 2", "Heading 3"}) {
+        QToolButton* b = toolbar.button(QLatin1String(name));
+        const QRect place(b->mapTo(&toolbar, QPoint(0, 0)), b->size());
+        out.push_back({place, toolbar.rect().contains(place) && !b->visibleRegion().isEmpty()});
+      }
+      return out;
+    };
+    const auto before = places();
+    const bool overflowBefore = toolbar.findChild<QToolButton*>(QStringLiteral("toolbarOverflow"))->isVisible();
+    for (const int session : {3, 250, 12345}) {
+      state.counts.sess = session;
+      state.counts.wc = 120 + session;
+      toolbar.setState(state);
+      QApplication::sendPostedEvents();
+      EXPECT_FALSE(toolbar.sessionChip()->isHidden());
+      EXPECT_EQ(places(), before) << session;
+      EXPECT_EQ(toolbar.findChild<QToolButton*>(QStringLiteral("toolbarOverflow"))->isVisible(), overflowBefore);
+    }
+    // A press where no control is, inside the strip.
+    auto* hint = toolbar.findChild<HorizontalScrollHint*>();
+    ASSERT_TRUE(hint);
+    QWidget* strip = hint->widget();
+    std::optional<QPoint> empty;
+    for (int x = strip->width() - 2; x > 0 && !empty; --x) {
+      if (!strip->childAt(x, strip->height() / 2)) empty = QPoint(x, strip->height() / 2);
+    }
+    ASSERT_TRUE(empty);
+    const int clicks = emptyClicks;
+    QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, *empty);
+    EXPECT_EQ(emptyClicks, clicks + 1);
+    QTest::mouseClick(toolbar.button(QStringLiteral("Heading 2")), Qt::LeftButton);
+    EXPECT_EQ(emptyClicks, clicks + 1);
+  }
 }
 
 TEST(FocusModeOverlayTest, EscapeAndF11LeaveBeforeTheWindowsShortcut) {

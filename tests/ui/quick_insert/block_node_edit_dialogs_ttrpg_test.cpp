@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QWheelEvent>
 #include <QApplication>
 
@@ -82,6 +84,35 @@ TEST_F(FieldMapDialogTest, AnAbilityShowsItsKeysInTheTablesOrderAndSavesThemInSt
   // Without "name" nothing is required.
   open(&showAbilityEditDialog, BlockFields{{"effect", ""}});
   EXPECT_EQ(save(), Json({{"effect", ""}}));
+}
+
+TEST_F(FieldMapDialogTest, EveryLineOfAMultiLineFieldShowsWhole) {
+  struct Case {
+    const char* name;
+    QFuture<BlockEditResult> (*show)(QWidget*, const FieldMapEditInputs&);
+    BlockFields fields;
+    const char* key;
+  };
+  const std::vector<Case> cases = {
+      {"an ability's one-line effect", &showAbilityEditDialog, {{"name", "Blink"}, {"effect", "Teleport 30 ft."}}, "effect"},
+      {"an ability's three-line effect", &showAbilityEditDialog, {{"name", "Blink"}, {"effect", "One.\nTwo.\nThree."}},
+       "effect"},
+      {"an item's flavour text", &showItemEditDialog, {{"name", "Key"}, {"flavor_text", "Old."}}, "flavor_text"},
+  };
+  for (const Case& c : cases) {
+    open(c.show, c.fields);
+    QApplication::processEvents();
+    GrowingTextEdit* text = frame->field(c.key)->textEdit();
+    ASSERT_TRUE(text) << c.name;
+    EXPECT_EQ(text->verticalScrollBar()->maximum(), 0) << c.name;
+    // Every line's foot stands inside the box, in the font the box draws with.
+    int lines = 0;
+    for (QTextBlock block = text->document()->begin(); block.isValid(); block = block.next()) {
+      lines += block.layout() ? block.layout()->lineCount() : 1;
+    }
+    EXPECT_GE(text->viewport()->height(), text->fontMetrics().lineSpacing() * lines) << c.name;
+    pressButton(frame->cancelButton());
+  }
 }
 
 TEST_F(FieldMapDialogTest, NumberAndJsonFieldsSayWhenTheCardWillNotReadThemAndStillStoreThem) {

@@ -32,9 +32,14 @@ ImeDeltas QtInputMethodDeltas::deltasFor(const ImeValue& current, int prefixLeng
   const int size = static_cast<int>(oldText.size());
   const int prefix = std::clamp(prefixLength, 0, size);
   // What the commit and the new preedit take the place of: the open preedit,
-  // else the selection.
+  // else the selection. An event that brings no text (some input methods
+  // send one on focus-in or reset) replaces nothing: the selection stays.
+  const bool replacesSpan = current.composing.isValid() || !event.commitString.isEmpty() ||
+                            !event.preeditString.isEmpty() || event.replacementStart != 0 ||
+                            event.replacementLength != 0;
   int spanStart = current.composing.isValid() ? current.composing.start : current.selection.start();
   int spanEnd = current.composing.isValid() ? current.composing.end : current.selection.end();
+  if (!replacesSpan) spanStart = spanEnd = current.selection.extentOffset;
   if (spanStart < 0 || spanEnd < 0) spanStart = spanEnd = size;
   spanStart = std::clamp(std::min(spanStart, spanEnd), prefix, size);
   spanEnd = std::clamp(std::max(spanEnd, spanStart), spanStart, size);
@@ -56,6 +61,7 @@ ImeDeltas QtInputMethodDeltas::deltasFor(const ImeValue& current, int prefixLeng
 
   const ImeRange composing = preedit > 0 ? ImeRange{insertAt, insertAt + preedit} : ImeRange::empty();
   ImeSelection selection = ImeSelection::collapsed(insertAt + preedit);
+  if (!replacesSpan && current.selection.isValid() && current.selection.end() <= size) selection = current.selection;
   if (event.selection) {
     // Absolute in the text the platform sees: no prefix, no preedit.
     const auto toIme = [&](int x) {

@@ -106,6 +106,9 @@ bool TextDeltasDocumentEditor::runBatch(bool opensComposition, const std::functi
     resend();
     return false;
   }
+  // The region gone between batches (a click's caret move cleared it): that
+  // composition ended without the input method's word.
+  if (compositionId_ != 0 && !composer_.composingRegionValue()) finishComposition(true);
   if (compositionId_ == 0 && (composer_.composingRegionValue() || opensComposition)) {
     compositionId_ = nextImeCompositionId();
     futureBeforeComposition_ = editor_.future();
@@ -133,7 +136,7 @@ bool TextDeltasDocumentEditor::runBatch(bool opensComposition, const std::functi
     ok = false;
   }
   imeValueAfterDelta_.reset();
-  finishComposition();
+  finishComposition(abandoning_);
   if (!ok) resend();
   return ok;
 }
@@ -340,13 +343,15 @@ void TextDeltasDocumentEditor::reserialize() {
   }
 }
 
-void TextDeltasDocumentEditor::finishComposition() {
+void TextDeltasDocumentEditor::finishComposition(bool abandoned) {
   if (compositionId_ == 0 || composer_.composingRegionValue()) return;
-  // Ended with the nodes it found: cancelled; else committed.
+  // Ended with the nodes it found: cancelled; else committed or abandoned.
   const std::vector<NodePtr>& now = document_.nodes();
   bool cancelled = now.size() == nodesBeforeComposition_.size();
   for (std::size_t i = 0; cancelled && i < now.size(); ++i) cancelled = sameNode(now[i], nodesBeforeComposition_[i]);
-  editor_.endComposition(compositionId_, cancelled, std::move(futureBeforeComposition_));
+  using End = Editor::CompositionEnd;
+  editor_.endComposition(compositionId_, cancelled ? End::cancelled : abandoned ? End::abandoned : End::committed,
+                         std::move(futureBeforeComposition_));
   compositionId_ = 0;
   futureBeforeComposition_.clear();
   nodesBeforeComposition_.clear();
@@ -354,9 +359,11 @@ void TextDeltasDocumentEditor::finishComposition() {
 
 void TextDeltasDocumentEditor::commitOpenComposition() {
   if (compositionId_ == 0) return;
+  abandoning_ = true;
   runBatch(false, [&] {
     if (composer_.composingRegionValue()) editor_.execute(std::make_shared<ClearComposingRegionRequest>());
   });
+  abandoning_ = false;
 }
 
 void TextDeltasDocumentEditor::resend() {

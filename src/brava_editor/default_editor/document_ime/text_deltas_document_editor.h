@@ -83,7 +83,8 @@ class TextDeltasDocumentEditor {
   void reserialize();
   void newlineAt(const DocumentSelection& at);
   std::optional<DocumentRange> composingRegionFor(const ImeRange& range) const;
-  void finishComposition();
+  // `abandoned`: ended without the input method's commit (a click, an edit from elsewhere).
+  void finishComposition(bool abandoned = false);
   void resend();
 
   Editor& editor_;
@@ -96,6 +97,7 @@ class TextDeltasDocumentEditor {
   ImeValue previousImeValue_;
   std::optional<ImeValue> imeValueAfterDelta_;
   quint64 compositionId_ = 0;
+  bool abandoning_ = false;
   std::vector<std::shared_ptr<CommandTransaction>> futureBeforeComposition_;
   // The nodes as the composition found them: a composition that ends with
   // the same nodes was cancelled.

@@ -64,9 +64,16 @@ void GrowingTextEdit::fit() {
   }
   const int shown = std::clamp(lines, minLines_, maxLines_);
   setVerticalScrollBarPolicy(lines > maxLines_ ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-  if (shown == shownLines_) return;
   shownLines_ = shown;
-  setFixedHeight(fontMetrics().lineSpacing() * shown + 4);
+  // Measured in the font as it is now: the dialog's style gives it after
+  // construction, and a box sized in the old one cuts its lines through.
+  const int height = fontMetrics().lineSpacing() * shown + 4;
+  if (height != minimumHeight() || height != maximumHeight()) setFixedHeight(height);
+}
+
+void GrowingTextEdit::changeEvent(QEvent* event) {
+  QPlainTextEdit::changeEvent(event);
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) fit();
 }
 
 // ---- Outlined text field ----

@@ -81,7 +81,10 @@ class ReplaceBlockNodeCommand final : public EditCommand {
     MutableDocument& document = context.document();
     const auto node = std::dynamic_pointer_cast<const Node>(document.getNodeById(nodeId_));
     if (!node) return;
-    document.replaceNodeById(nodeId_, node->copyWith(changes_));
+    NodePtr copy = node->copyWith(changes_);
+    // A dialog saved untouched: nothing stored changes, nothing is reported.
+    if (sameNode(copy, node)) return;
+    document.replaceNodeById(nodeId_, std::move(copy));
     executor.logChange(DocumentEdit::of(std::make_shared<NodeChangeEvent>(nodeId_)));
   }
   QString typeName() const override {

@@ -84,6 +84,19 @@ const QColor kToolbarGoalGreen(0x2E, 0x7D, 0x32);
 
 QColor toolbarTertiary(const ColorScheme& c) { return c.tertiary.isValid() ? c.tertiary : c.secondary; }
 
+// The chips' row asks for the most room it has needed at this width; it
+// still gives way, down to its chips' own minimum, when the toolbar shrinks.
+class ToolbarStatsArea final : public QWidget {
+ public:
+  using QWidget::QWidget;
+  QSize sizeHint() const override {
+    QSize size = QWidget::sizeHint();
+    size.setWidth(std::max(size.width(), reserved));
+    return size;
+  }
+  int reserved = 0;
+};
+
 }  // namespace
 
 EditorToolbar::EditorToolbar(const ThemeData& theme, EditorToolbarCallbacks callbacks, QWidget* parent)
@@ -237,7 +250,7 @@ EditorToolbar::EditorToolbar(const ThemeData& theme, EditorToolbarCallbacks call
   trackedChanges_->installEventFilter(this);
   row_->addStretch(1);
 
-  stats_ = new QWidget(this);
+  stats_ = new ToolbarStatsArea(this);
   stats_->setObjectName(QStringLiteral("editorStats"));
   auto* statsRow = new QHBoxLayout(stats_);
   statsRow->setContentsMargins(0, 0, 0, 0);
@@ -247,6 +260,12 @@ EditorToolbar::EditorToolbar(const ThemeData& theme, EditorToolbarCallbacks call
     statsRow->addWidget(*chip);
   }
   pageChip_->setToolTip(QStringLiteral("Estimated screenplay pages (1 page ~ 1 minute)"));
+  // The session chip holds its room while hidden: its first word moves no button into the overflow.
+  QSizePolicy keepRoom = sessionChip_->sizePolicy();
+  keepRoom.setRetainSizeWhenHidden(true);
+  sessionChip_->setSizePolicy(keepRoom);
+  sessionChip_->setContent(QStringLiteral("trending_up"), QStringLiteral("+99,999 session"), theme.colorScheme.primary);
+  sessionChip_->hide();
   targetChip_->setMinimumWidth(100);
   outer->addWidget(stats_);
   QPalette palette = this->palette();
@@ -295,6 +314,12 @@ void EditorToolbar::setState(const EditorToolbarState& state) {
 void EditorToolbar::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   stats_->setVisible(width() >= kStatsMinWidth);
+  // The chips' room is decided once per width and only grows meanwhile, so
+  // a count that gains a digit moves no button.
+  if (event->size().width() != event->oldSize().width()) {
+    static_cast<ToolbarStatsArea*>(stats_)->reserved = 0;
+    keepStatsRoom();
+  }
   // Polished controls may ask for more room than before the first show.
   strip_->adjustSize();
 }
@@ -305,6 +330,24 @@ bool EditorToolbar::eventFilter(QObject* watched, QEvent* event) {
     QTimer::singleShot(0, strip_, [strip = strip_] { strip->adjustSize(); });
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void EditorToolbar::keepStatsRoom() {
+  auto* area = static_cast<ToolbarStatsArea*>(stats_);
+  const int need = area->layout() ? area->layout()->sizeHint().width() : 0;
+  if (need <= area->reserved) return;
+  area->reserved = need;
+  area->updateGeometry();
+}
+
+void EditorToolbar::mousePressEvent(QMouseEvent* event) {
+  // Presses on no control come up here: the strip and the scroller ignore them.
+  if (event->button() == Qt::LeftButton && callbacks_.onEmptyClick) {
+    callbacks_.onEmptyClick();
+    event->accept();
+    return;
+  }
+  QWidget::mousePressEvent(event);
 }
 
 void EditorToolbar::refreshOverflow() { overflow_->setVisible(hint_->horizontalScrollBar()->maximum() > 0); }
@@ -502,6 +545,7 @@ void EditorToolbar::refresh() {
     targetChip_->setToolTip(QStringLiteral("%1 / %2 words").arg(n.wc).arg(target));
   }
   targetChip_->setVisible(target > 0);
+  keepStatsRoom();
 }
 
 }  // namespace tellwick::editor

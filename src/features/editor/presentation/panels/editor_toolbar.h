@@ -115,6 +115,8 @@ struct EditorToolbarCallbacks {
   std::function<void(const std::optional<QString>&)> onNamedStyleSelected;
   std::function<void()> onManageStyles;
   std::function<void()> onToggleDesignPreview;
+  // A press on the toolbar where no control is: the text takes the keys again.
+  std::function<void()> onEmptyClick;
 };
 
 class EditorToolbar : public QWidget {
@@ -154,9 +156,11 @@ class EditorToolbar : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void keepStatsRoom();
   // A `label` is drawn in bold in place of the icon.
   QToolButton* addButton(const QString& name, const QString& icon, std::function<void()> action, bool checkable = false,
                          const QString& label = {});

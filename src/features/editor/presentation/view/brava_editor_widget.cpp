@@ -32,6 +32,7 @@
 #include "features/documents/domain/usecases/document_serialization.h"
 #include "features/documents/domain/usecases/stored_document_content.h"
 #include "features/editor/presentation/view/design_page_look.h"
+#include "features/editor/presentation/view/document_clipboard_format.h"
 #include "features/editor/presentation/view/bionic_views.h"
 #include "features/editor/presentation/widgets/custom_block_builders.h"
 #include "features/editor/presentation/widgets/editor_commands.h"
@@ -53,6 +54,7 @@ class ReaderAsReadView final : public DocumentReadView {
     reader.platform = settings.platform;
     reader.gestureClock = settings.gestureClock;
     reader.haptics = settings.haptics;
+    reader.clipboardFormat = settings.clipboardFormat;
     reader.androidToolbarCopies = true;
     view_ = new BravaReader(std::move(reader), parent);
     view_->setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -312,6 +314,7 @@ void BravaEditorWidget::buildView() {
   settings.scrollController = &scrollController_;
   settings.documentLayoutKey = documentLayoutKey_;
   settings.stylesheet = stylesheet();
+  settings.clipboardFormat = documentClipboardFormat();
   const QColor primary = theme().colorScheme.primary.isValid() ? theme().colorScheme.primary : QColor(Qt::blue);
   std::shared_ptr<const workspace::DesignTheme> design;
   if (inputs_.designTheme) design = std::make_shared<const workspace::DesignTheme>(*inputs_.designTheme);

@@ -5,13 +5,17 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
+#include <QMimeData>
 #include <QTest>
 #include <random>
+#include <set>
 
 #include "brava_editor/core/composer_commands.h"
 #include "brava_editor/core/link_attribution.h"
 #include "brava_editor/core/list_item_node.h"
 #include "brava_editor/core/paragraph_node.h"
+#include "brava_editor/presentation/layout_single_column/single_column_document_layout.h"
 #include "brava_editor/presentation/layout_single_column/stylesheet.h"
 #include "brava_editor/views/brava_reader.h"
 #include "brava_editor/views/overlay_scrollbar.h"
@@ -1119,6 +1123,218 @@ TEST(CardDoubleTapTest, EachCardKindOpensItsOwnEditor) {
   }
   layout.at.reset();
   EXPECT_FALSE(cardDoubleTapTarget(document, layout, QPointF(1, 1)));
+}
+
+
+// Each node as the store writes it, without its id.
+std::vector<std::string> storedWithoutIds(const std::vector<NodePtr>& nodes) {
+  std::vector<std::string> out;
+  for (const NodePtr& node : nodes) {
+    Json json = parseJson(std::string_view(DocumentSerializer::nodeToJson(*node))).value();
+    json.erase("id");
+    out.push_back(json.dump());
+  }
+  return out;
+}
+
+std::vector<NodePtr> nodesOf(const MutableDocument& document, std::size_t from, std::size_t count) {
+  const std::vector<NodePtr>& all = document.nodes();
+  if (from + count > all.size()) return {};
+  return {all.begin() + static_cast<std::ptrdiff_t>(from), all.begin() + static_cast<std::ptrdiff_t>(from + count)};
+}
+
+TEST(BravaEditorWidgetTest, CopyAndPasteKeepEveryMarkAndBlock) {
+  QFile file(QStringLiteral(":/fixtures/every_node_type.json"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  Json every = parseJson(file.readAll().toStdString()).value();
+  // Where a paste inside the same document lands.
+  every["nodes"].push_back(parseJson(para("end", "")).value());
+  const std::string content = every.dump();
+  const auto ctrl = [](QWidget* keys, Qt::Key key) { QTest::keyClick(keys, key, Qt::ControlModifier); };
+  const auto selectAllBut = [](ViewFixture& f, std::size_t keptAtEnd) {
+    const std::vector<NodePtr>& nodes = f.view->document().nodes();
+    const NodePtr& last = nodes[nodes.size() - 1 - keptAtEnd];
+    f.view->editor().execute(std::make_shared<ChangeSelectionRequest>(
+        DocumentSelection(DocumentPosition(nodes.front()->id(), nodes.front()->beginningPosition()),
+                          DocumentPosition(last->id(), last->endPosition())),
+        SelectionChangeType::expandSelection, QStringLiteral("test")));
+  };
+  ViewFixture source(content, {}, true);
+  const std::size_t copied = source.view->document().nodeCount() - 1;
+  const std::vector<std::string> expected = storedWithoutIds(nodesOf(source.view->document(), 0, copied));
+
+  struct Case {
+    const char* name;
+    std::function<void()> copy;
+    bool sameDocument;
+  };
+  std::unique_ptr<ViewFixture> reader;
+  const std::vector<Case> cases = {
+      {"inside one document",
+       [&] {
+         selectAllBut(source, 1);
+         ctrl(source.view->editorView(), Qt::Key_C);
+       },
+       true},
+      {"across documents",
+       [&] {
+         selectAllBut(source, 1);
+         ctrl(source.view->editorView(), Qt::Key_C);
+       },
+       false},
+      {"from the reader",
+       [&] {
+         reader = std::make_unique<ViewFixture>(content, [](BravaEditorWidgetInputs& in) { in.readOnly = true; }, false);
+         reader->view->show();
+         ASSERT_TRUE(tellwick::testing::waitUntil([&] { return reader->view->documentLayout() != nullptr; }));
+         selectAllBut(*reader, 1);
+         ctrl(reader->view->findChild<BravaReader*>(), Qt::Key_C);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    QGuiApplication::clipboard()->clear();
+    c.copy();
+    ASSERT_FALSE(QGuiApplication::clipboard()->text().isEmpty()) << c.name;
+    std::unique_ptr<ViewFixture> other;
+    ViewFixture* target = &source;
+    if (c.sameDocument) {
+      source.caret("end", 0);
+    } else {
+      other = std::make_unique<ViewFixture>(docJson(para("empty", "")));
+      target = other.get();
+      target->caret("empty", 0);
+    }
+    ctrl(target->view->editorView(), Qt::Key_V);
+    ASSERT_FALSE(target->reports.empty()) << c.name;
+    // What was stored, read back by the store's own reader.
+    auto stored = DocumentSerializer::fromJsonFlexible(std::string_view(target->reports.back()));
+    ASSERT_TRUE(stored) << c.name;
+    const std::size_t at = c.sameDocument ? copied : 0;
+    EXPECT_EQ(storedWithoutIds(nodesOf(*stored.value(), at, copied)), expected) << c.name;
+    if (c.sameDocument) {
+      // Each copy stands under an id of its own.
+      std::set<QString> ids;
+      for (const NodePtr& node : stored.value()->nodes()) ids.insert(node->id());
+      EXPECT_EQ(ids.size(), stored.value()->nodeCount()) << c.name;
+    }
+  }
+
+  // Words from inside one paragraph keep their marks and take the kind of
+  // the node they are pasted into.
+  ViewFixture words(docJson(para("p", "Hello world", span(0, 4, R"({"type":"bold"})") + "," + span(6, 10, R"({"type":"italic"})")) +
+                            R"(,{"type":"header2","id":"h","text":"Title: "})"));
+  words.select("p", 3, "p", 8);
+  ctrl(words.view->editorView(), Qt::Key_C);
+  words.caret("h", 7);
+  ctrl(words.view->editorView(), Qt::Key_V);
+  const Json pasted = words.lastReport()["nodes"][1];
+  EXPECT_EQ(pasted["type"], "header2");
+  EXPECT_EQ(pasted["text"]["text"], "Title: lo wo");
+  EXPECT_EQ(pasted["text"]["spans"].dump(),
+            R"([{"start":7,"end":8,"attribution":{"type":"bold"}},{"start":10,"end":11,"attribution":{"type":"italic"}}])");
+}
+
+TEST(BravaEditorWidgetTest, HtmlFromAnotherProgramPastesItsMarksWithoutItsStyles) {
+  struct Case {
+    const char* name;
+    QString html;
+    QString plain;
+    std::string text;
+    std::vector<std::pair<std::string, std::pair<int, int>>> marks;
+  };
+  const std::vector<Case> cases = {
+      {"italics and bold among styles",
+       "<html><body><p style=\"font-family:Arial;color:#c00\">An <i>old</i> <b>map</b> <span "
+       "style=\"font-size:30pt\">here</span></p></body></html>",
+       "An old map here", "An old map here", {{"italic", {3, 5}}, {"bold", {7, 9}}}},
+      {"no HTML: the plain text", QString(), "plain *words*", "plain *words*", {}},
+  };
+  for (const Case& c : cases) {
+    ViewFixture f(docJson(para("p", "")));
+    auto* mime = new QMimeData;
+    mime->setText(c.plain);
+    if (!c.html.isEmpty()) mime->setHtml(c.html);
+    QGuiApplication::clipboard()->setMimeData(mime);
+    f.caret("p", 0);
+    QTest::keyClick(f.view->editorView(), Qt::Key_V, Qt::ControlModifier);
+    const Json nodes = f.lastReport()["nodes"];
+    ASSERT_EQ(nodes.size(), 1u) << c.name << nodes.dump();
+    const Json& text = nodes[0]["text"];
+    EXPECT_EQ(nodes[0]["type"], "paragraph") << c.name;
+    EXPECT_EQ(text.is_string() ? text.get<std::string>() : text["text"].get<std::string>(), c.text) << c.name;
+    std::vector<std::pair<std::string, std::pair<int, int>>> marks;
+    if (text.is_object()) {
+      for (const Json& span : text["spans"]) {
+        marks.push_back({span["attribution"]["type"].get<std::string>(), {span["start"].get<int>(), span["end"].get<int>()}});
+      }
+    }
+    EXPECT_EQ(marks, c.marks) << c.name << " " << text.dump();
+  }
+}
+
+
+TEST(BravaEditorWidgetTest, ADragSelectsFromWhereItStartsAndOneOutsideTheTextKeepsTheSelection) {
+  ViewFixture f(docJson(para("p1", "First paragraph of words") + R"(,{"type":"hr","id":"hr"},)" +
+                        para("p2", "Second paragraph") +
+                        R"(,{"type":"callout_box","id":"box","calloutType":"warning","text":"Mind the gap"},)" +
+                        para("p3", "Last line")));
+  auto* layout = dynamic_cast<SingleColumnDocumentLayout*>(f.view->documentLayout());
+  ASSERT_TRUE(layout);
+  auto& scroll = f.view->editorView()->view();
+  QWidget* viewport = scroll.viewport();
+  const auto bounds = [&](const QString& id) { return *layout->componentBounds(id); };
+  const auto onScreen = [&](const QPointF& document) { return scroll.viewportPointFromDocument(document).toPoint(); };
+  const auto textAt = [&](const QString& id, int offset) {
+    return onScreen(layout->getRectForPosition(DocumentPosition::text(id, offset))->center());
+  };
+  const auto drag = [&](const QPoint& from, const QPoint& to) {
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, from);
+    for (int k = 1; k <= 3; ++k) {
+      const QPoint at = from + (to - from) * k / 3;
+      QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(viewport, &move);
+    }
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, to);
+  };
+  const QRectF p1 = bounds("p1");
+  const QRectF rule = bounds("hr");
+  const QRectF box = bounds("box");
+  const QRectF last = bounds("p3");
+  const QPoint gap = onScreen(QPointF(p1.center().x(), (p1.bottom() + rule.top()) / 2));
+  const QPoint below = onScreen(QPointF(last.center().x(), last.bottom() + 60));
+  ASSERT_LT(below.y(), viewport->height());
+  ASSERT_GT(p1.left(), 40) << "the page has a margin to start in";
+  struct Case {
+    const char* name;
+    QPoint from;
+    QPoint to;
+    bool keeps;  // the selection before the drag stands
+  };
+  const std::vector<Case> cases = {
+      {"in the text", textAt("p1", 2), textAt("p2", 5), false},
+      {"between blocks", gap, gap + QPoint(60, 0), false},
+      {"on a block", onScreen(box.center()), onScreen(box.center()) + QPoint(60, 0), false},
+      {"below the last line", below, below + QPoint(60, 10), false},
+      {"outside the column", onScreen(QPointF(p1.left() - 30, p1.center().y())),
+       onScreen(QPointF(p1.left() - 30, last.center().y())), true},
+  };
+  const DocumentSelection before(DocumentPosition::text("p2", 0), DocumentPosition::text("p2", 3));
+  for (const Case& c : cases) {
+    f.select("p2", 0, "p2", 3);
+    drag(c.from, c.to);
+    const auto& selection = f.view->composer().selection();
+    ASSERT_TRUE(selection) << c.name;
+    if (c.keeps) {
+      EXPECT_EQ(*selection, before) << c.name;
+      continue;
+    }
+    EXPECT_NE(*selection, before) << c.name;
+    // From the place nearest the start.
+    const auto start = layout->getDocumentPositionNearestToOffset(scroll.documentPointFromViewport(c.from));
+    ASSERT_TRUE(start) << c.name;
+    EXPECT_EQ(selection->base().nodeId(), start->nodeId()) << c.name << " " << selection->toString().toStdString();
+  }
 }
 
 }  // namespace

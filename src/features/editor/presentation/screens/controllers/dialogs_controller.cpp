@@ -544,7 +544,9 @@ void DialogsController::editBlockNodeById(const QString& nodeId, QWidget* contex
     // One request: one step of undo.
     editor->execute(request);
     const EditorScreenServices& services = *inputs_.services;
-    if (plan.copiesFields && plan.linkedCompendiumId && services.syncToCompendium) {
+    // Saved untouched, the block is the node it was: its entry is not sent either.
+    const bool changed = now->getNodeById(nodeId) != target;
+    if (changed && plan.copiesFields && plan.linkedCompendiumId && services.syncToCompendium) {
       if (const auto fields = blockEditAnswerFields(*answer)) services.syncToCompendium(*plan.linkedCompendiumId, plan.kind, *fields);
     }
     tell(plan.successText);

@@ -72,6 +72,7 @@ EditorToolbarCallbacks FormattingController::toolbarCallbacks() {
   cb.onAlignment = [c](const QString& alignment) { c->setTextAlignment(alignment); };
   cb.onDualDialogue = [c] { c->toggleDualDialogue(); };
   cb.onUndo = [c] { c->undo(); };
+  cb.onEmptyClick = [c] { c->requestFocus(); };
   cb.onRedo = [c] { c->redo(); };
   cb.onPreserveFormatting = [c] { c->togglePreserveFormatting(); };
   cb.onExportBlockTypeChanged = [c](ExportBlockType type) { c->setExportBlockType(exportBlockTypeName(type)); };
