@@ -24,7 +24,6 @@
 #include "features/editor/bloc/revision_mode_cubit.h"
 #include "features/editor/bloc/solo_review_cubit.h"
 #include "features/editor/presentation/screens/editor_writing_checks.h"
-#include "features/writing_aids/presentation/grammar_card.h"
 #include "features/comments/bloc/comments_cubit.h"
 #include "features/comments/fake_comment_repository.h"
 #include "features/editor/presentation/panels/editor_app_bar.h"
@@ -1295,7 +1294,7 @@ TEST_F(EditorNavigationTest, EveryShortcutTheDialogListsWorksFromTheText) {
       // No issue under the caret here, so the key leaves the text as it was (the card itself is the
       // grammar underline tests').
       {"Grammar suggestion at the caret", {Before::caret, [&](EditorScreen& s) {
-         return text(s).startsWith("text of") && !s.window()->findChild<writing_aids::GrammarCard*>();
+         return text(s).startsWith("text of") && !s.window()->findChild<QWidget*>(QStringLiteral("grammarCard"));
        }}},
       {"Open quick insert menu", {Before::caret, [](EditorScreen& s) { return s.quickInsert().isOpen(); }}},
       {"Compile / export", {Before::caret, routed("compile")}},
