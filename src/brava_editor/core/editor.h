@@ -75,6 +75,8 @@ class Editor : public RequestDispatcher {
   const std::vector<CommandTransactionPtr>& history() const { return history_; }
   const std::vector<CommandTransactionPtr>& future() const { return future_; }
   bool isInTransaction() const { return inTransaction_; }
+  // Inside a guarded unit, execute, undo or redo: a view's event is still using the editor.
+  bool isInCall() const { return callDepth_ > 0; }
   int activeExecuteCount() const { return activeExecuteCount_; }
   void setClock(Clock clock);
   // Expires when the editor is destroyed: work that completes later checks it.

@@ -28,7 +28,8 @@ std::vector<ShortcutCategory> makeCategories() {
        // Only keys the editor binds: it has no zoom, and Ctrl+P is not taken.
        {entry("Quick switcher (search all entities)", "Ctrl+O", "Also from the binder's search field"),
         entry("Toggle focus mode", "F11"), entry("Exit focus mode / close overlay", "Esc"),
-        entry("Toggle binder panel", "Ctrl+Shift+B"), entry("Next document", "Ctrl+Tab")}},
+        entry("Toggle binder panel", "Ctrl+Shift+B"), entry("Next document", "Ctrl+Tab"),
+        entry("Previous document", "Ctrl+Shift+Tab")}},
       {QStringLiteral("Screenplay / Stage Play"), QStringLiteral("movie"), true,
        {entry("Scene Heading", "Ctrl+1", screenplay), entry("Action", "Ctrl+2", screenplay),
         entry("Character Name", "Ctrl+3", screenplay), entry("Dialogue", "Ctrl+4", screenplay),

@@ -62,11 +62,11 @@ class KeyboardShortcutsDialogTest : public ::testing::Test {
   QPointer<ModalLayer> layer;
 };
 
-TEST(KeyboardShortcutsDataTest, TenAreasAndFortyFiveShortcuts) {
+TEST(KeyboardShortcutsDataTest, TenAreasAndFortySixShortcuts) {
   ASSERT_EQ(keyboardShortcutCategories.size(), 10u);
   std::size_t rows = 0;
   for (const ShortcutCategory& c : keyboardShortcutCategories) rows += c.shortcuts.size();
-  EXPECT_EQ(rows, 45u);
+  EXPECT_EQ(rows, 46u);
   EXPECT_EQ(keyboardShortcutCategories.front().title, "File & Save");
   EXPECT_EQ(keyboardShortcutCategories.back().title, "Scratchpad");
   // The canvas's own keys.
@@ -97,7 +97,7 @@ TEST_F(KeyboardShortcutsDialogTest, ShowsEveryAreaWithItsRowsAndBadges) {
   open(900);
   EXPECT_EQ(dialog->findChildren<QWidget*>(QStringLiteral("shortcutSection")).size(), 10);
   const auto rows = dialog->findChildren<QWidget*>(QStringLiteral("shortcutRow"));
-  ASSERT_EQ(rows.size(), 45);
+  ASSERT_EQ(rows.size(), 46);
   // A second line under the action only where the entry has a note: the
   // switcher and the seven screenplay rows (which name their mode).
   QStringList withNotes;

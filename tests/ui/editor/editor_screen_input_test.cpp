@@ -22,6 +22,7 @@
 #include "features/tutorials/presentation/tutorial_dialog.h"
 #include "features/workspace/data/repositories/design_theme_repository.h"
 #include "features/workspace/domain/entities/design_theme_presets.h"
+#include "core/router/route_names.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/apply_theme.h"
 #include "features/editor/bloc/editor_bloc.h"
@@ -101,6 +102,13 @@ class EditorScreenInputTest : public testing::DatabaseTest {
     services.go = [this](const QString& location) { visited << location; };
     services.goNamed = [this](const QString& name, const QMap<QString, QString>& parameters) {
       visited << name + QLatin1Char(':') + parameters.value(QStringLiteral("documentId"));
+      // As the router does: the editor's own routes reach the screen at once, inside the call.
+      if (!followRoutes || !screen) return;
+      if (name == QLatin1String(routes::projectEditorDoc)) {
+        screen->changeRoute(QStringLiteral("p1"), parameters.value(QStringLiteral("documentId")), std::nullopt);
+      } else if (name == QLatin1String(routes::projectEditor)) {
+        screen->changeRoute(QStringLiteral("p1"), std::nullopt, std::nullopt);
+      }
     };
     services.tutorials = tutorials;
     services.designPreferences = std::make_shared<editing::EditorDesignPreferences>(prefs);
@@ -169,6 +177,7 @@ class EditorScreenInputTest : public testing::DatabaseTest {
   std::shared_ptr<binder::BinderBloc> binder;
   std::shared_ptr<tutorials::TutorialCubit> tutorials;
   QStringList visited;  // where the screen navigated
+  bool followRoutes = false;  // the editor's routes change the screen's document
   std::shared_ptr<quick_switcher::QuickSwitcherCubit> switcher;
 };
 
@@ -815,6 +824,54 @@ TEST_F(EditorScreenInputTest, TheShortcutsOfTheDialogDoWhatTheySay) {
   const auto* rows = std::get_if<binder::BinderLoaded>(&binder->state());
   EXPECT_TRUE(rows && rows->focusedDocumentId)
       << "a row has the keyboard";
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab in the text open the next and previous texts
+// in manuscript order, round the ends, the route switching the document as
+// the router does; the keys go on in the text opened, and the text typed
+// before the switch is kept.
+TEST_F(EditorScreenInputTest, CtrlTabAndCtrlShiftTabInTheTextWalkTheDocuments) {
+  withBinder();
+  followRoutes = true;
+  addDocument("d2", inputDocument({inputParagraph("q0", "seven eight")}));
+  addDocument("d3", inputDocument({inputParagraph("r0", "nine ten")}));
+  binder->add(binder::LoadBinderEvent("p1"));
+  open(QStringLiteral("d1"));
+  binder::BinderTree* tree = screen->binderTree();
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return binderRowOf(*tree->list(), "d3") >= 0; }));
+  const auto loadedId = [&]() -> std::string {
+    const editing::EditorLoaded* loaded = screen->editorBloc().loaded();
+    return loaded ? loaded->document.id : std::string();
+  };
+  const struct {
+    Qt::KeyboardModifiers modifiers;
+    const char* opens;
+  } presses[] = {
+      {Qt::ControlModifier, "d2"}, {Qt::ControlModifier, "d3"}, {Qt::ControlModifier, "d1"},
+      {Qt::ControlModifier | Qt::ShiftModifier, "d3"}, {Qt::ControlModifier | Qt::ShiftModifier, "d2"},
+      {Qt::ControlModifier | Qt::ShiftModifier, "d1"}, {Qt::ControlModifier | Qt::ShiftModifier, "d3"},
+  };
+  for (const auto& c : presses) {
+    SCOPED_TRACE(c.opens);
+    // Backtab is what the keyboard sends for Shift+Tab.
+    const Qt::Key key = c.modifiers.testFlag(Qt::ShiftModifier) ? Qt::Key_Backtab : Qt::Key_Tab;
+    QTest::keyClick(focusEditor(), key, c.modifiers);
+    EXPECT_TRUE(tellwick::testing::waitUntil([&] {
+      settle();
+      return loadedId() == c.opens && focusInText();
+    })) << "open: " << loadedId();
+  }
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("!"));
+  for (const auto& c : {presses[2], presses[3]}) {
+    const Qt::Key key = c.modifiers.testFlag(Qt::ShiftModifier) ? Qt::Key_Backtab : Qt::Key_Tab;
+    QTest::keyClick(focusEditor(), key, c.modifiers);
+    ASSERT_TRUE(tellwick::testing::waitUntil([&] {
+      settle();
+      return loadedId() == c.opens;
+    }));
+  }
+  EXPECT_EQ(screen->editorView()->getPlainText(), "nine ten!");
 }
 
 // Whatever route opens a document, the next keys typed go into its text.

@@ -49,6 +49,12 @@ TEST(KeyboardControllerTest, TheNextTextInManuscriptOrderRoundToTheFirst) {
     SCOPED_TRACE(c.open);
     EXPECT_EQ(KeyboardController::nextDocument(binder, c.open), c.next);
   }
+  // Ctrl+Shift+Tab: the text before, round to the last.
+  const Case backwards[] = {{"two", "one"}, {"one", "three"}, {"three", "two"}, {"", "three"}, {"kitchen", "three"}};
+  for (const Case& c : backwards) {
+    SCOPED_TRACE(std::string("back from ") + c.open);
+    EXPECT_EQ(KeyboardController::nextDocument(binder, c.open, true), c.next);
+  }
   // The only text is the open one: nothing to open.
   EXPECT_EQ(KeyboardController::nextDocument(keysBinderOf({keyDoc("solo", std::nullopt, 0)}), "solo"), std::nullopt);
   EXPECT_EQ(KeyboardController::nextDocument(keysBinderOf({keyDoc("alice", std::nullopt, 0, T::character)}), ""),

@@ -122,7 +122,7 @@ std::function<void()> EditorKeyboardHandler::decide(const EditorKeyEvent& event)
       if (!shift && !alt) return call(inputs_.onCloseDocument);
       break;
     case Qt::Key_Tab:
-      if (!shift && !alt) return call(inputs_.onNextDocument);
+      if (!alt) return call(shift ? inputs_.onPreviousDocument : inputs_.onNextDocument);
       break;
     case Qt::Key_F:
       if (shift) return call(inputs_.onProjectSearch);
@@ -190,6 +190,21 @@ void EditorKeyboardHandler::closeFindBar() {
   }
 }
 
+bool EditorKeyboardHandler::isScreenKey(const EditorKeyEvent& event) {
+  const Qt::KeyboardModifiers mods = event.modifiers;
+  const bool ctrl = mods.testFlag(Qt::ControlModifier) || mods.testFlag(Qt::MetaModifier);
+  const bool shift = mods.testFlag(Qt::ShiftModifier);
+  if (!ctrl || mods.testFlag(Qt::AltModifier)) return false;
+  switch (event.key) {
+    case Qt::Key_Tab: return true;
+    case Qt::Key_B:
+    case Qt::Key_M: return shift;
+    case Qt::Key_N:
+    case Qt::Key_W: return !shift;
+    default: return false;
+  }
+}
+
 std::vector<KeyboardAction> EditorKeyboardHandler::editorKeyActions() {
   // Scripts cycle the element type on Tab (the framework would indent, and
   // an indent is not stored); F11 and Escape would be stopped by the framework.
@@ -198,16 +213,24 @@ std::vector<KeyboardAction> EditorKeyboardHandler::editorKeyActions() {
     // take Ctrl+Shift+B, its Tab handling Ctrl+Tab).
     const Qt::KeyboardModifiers mods = event.modifiers;
     const bool ctrl = mods.testFlag(Qt::ControlModifier) || mods.testFlag(Qt::MetaModifier);
-    const bool shift = mods.testFlag(Qt::ShiftModifier);
-    const bool screenKey = ctrl && !mods.testFlag(Qt::AltModifier) &&
-                           ((event.key == Qt::Key_Tab && !shift) || (event.key == Qt::Key_B && shift) ||
-                            (event.key == Qt::Key_M && shift) || (!shift && (event.key == Qt::Key_N || event.key == Qt::Key_W)));
+    const bool screenKey = isScreenKey(event);
     const bool ours = event.key == Qt::Key_F11 || event.key == Qt::Key_Escape || screenKey ||
                       (event.key == Qt::Key_Tab && !ctrl && inputs_.getWritingLayoutType &&
                        inputs_.getWritingLayoutType() != exporting::WritingLayoutType::prose);
     if (!ours || event.kind == KeyEventKind::up) return ExecutionInstruction::continueExecution;
     // Holding Tab in a script neither cycles nor indents.
     if (event.kind == KeyEventKind::repeat && event.key == Qt::Key_Tab) return ExecutionInstruction::haltExecution;
+    if (screenKey) {
+      // Another document, none, a dialog or another screen: after the view's key call has ended.
+      const std::function<void()> action = decide(event);
+      if (!action) return ExecutionInstruction::continueExecution;
+      if (inputs_.post) {
+        inputs_.post(action);
+      } else {
+        action();
+      }
+      return ExecutionInstruction::haltExecution;
+    }
     return handleKeyEvent(event) == KeyEventResult::handled ? ExecutionInstruction::haltExecution
                                                             : ExecutionInstruction::continueExecution;
   }};

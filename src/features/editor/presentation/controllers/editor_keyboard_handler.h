@@ -57,15 +57,21 @@ struct EditorKeyboardInputs {
   std::function<void()> onProjectSearch;
   std::function<void()> onInsertLink;
   std::function<void()> onAddComment;
-  // The screen's own keys: Ctrl+N, Ctrl+W, Ctrl+Shift+B, Ctrl+Tab and Ctrl+Shift+M.
+  // The screen's own keys: Ctrl+N, Ctrl+W, Ctrl+Shift+B, Ctrl+Tab, Ctrl+Shift+Tab and Ctrl+Shift+M.
   std::function<void()> onNewDocument;
   std::function<void()> onCloseDocument;
   std::function<void()> onToggleBinder;
   std::function<void()> onNextDocument;
+  std::function<void()> onPreviousDocument;
   std::function<void()> onCompile;
 
   // Runs a callback after the next frame; unset, at once.
   std::function<void(std::function<void()>)> afterFrame;
+  // Runs a callback once the event being handled has ended, from the event
+  // loop; unset, at once. The editor view's keys that open, close or leave
+  // its document go through it: run inside the view's own key call, they
+  // would free the editor that call still works in.
+  std::function<void(std::function<void()>)> post;
 };
 
 class EditorKeyboardHandler {
@@ -91,6 +97,8 @@ class EditorKeyboardHandler {
 
  private:
   std::function<void()> decide(const EditorKeyEvent& event);
+  // Whether the key is one of the screen's own Ctrl keys the editor view hands over.
+  static bool isScreenKey(const EditorKeyEvent& event);
   void setBlockType(const QString& name) const;
   EditorFindBar* findBar() const { return inputs_.findBar ? inputs_.findBar() : nullptr; }
 

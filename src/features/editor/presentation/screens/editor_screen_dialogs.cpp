@@ -102,7 +102,8 @@ void EditorScreen::completeDialogInputs(BravaEditorWidgetInputs& in) {
     if (!alive.expired()) dialogs_->onEntityRefClicked(attribution);
   };
   in.onEntityRefActivated = [this, alive](const EntityRefAttribution& attribution) {
-    if (!alive.expired()) dialogs_->onEntityRefActivated(attribution);
+    // Another page or document: once the press that asked for it has ended.
+    if (!alive.expired()) afterFrame([this, attribution] { dialogs_->onEntityRefActivated(attribution); });
   };
   in.namedStyles = dialogs_->namedStyleList();
   in.onEditBlockNode = [this, alive](const QString& nodeId, QWidget* context) {

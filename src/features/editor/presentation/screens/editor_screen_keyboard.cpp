@@ -93,6 +93,7 @@ void EditorScreen::setUpKeysAndContext() {
   };
   in.onCompile = [this] { menu_->handleMenuAction(QStringLiteral("export")); };
   in.afterFrame = [this](std::function<void()> action) { afterFrame(std::move(action)); };
+  in.post = [this](std::function<void()> action) { afterFrame(std::move(action)); };
   keyboard_ = std::make_unique<KeyboardController>(KeyboardController::Inputs{
       .keys = std::move(in),
       .binder = [this]() -> const binder::BinderLoaded* {

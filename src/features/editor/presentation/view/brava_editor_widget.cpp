@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 #include <map>
@@ -304,8 +305,7 @@ void BravaEditorWidget::buildView() {
   // The focus sits on the view's text input child, not on the view itself.
   QWidget* focused = QApplication::focusWidget();
   const bool hadFocus = focused && (focused == this || isAncestorOf(focused));
-  delete editorView_.data();
-  readView_.reset();
+  retireViews(false);
 
   BravaEditorSettings settings;
   settings.editor = editor_.get();
@@ -443,6 +443,24 @@ void BravaEditorWidget::buildView() {
   if (hadFocus && editorView_) editorView_->requestFocus();
 }
 
+void BravaEditorWidget::retireViews(bool withEditor) {
+  readView_.reset();
+  BravaEditor* view = editorView_.data();
+  editorView_.clear();
+  if (!view || !editor_ || !editor_->isInCall()) {
+    delete view;
+    return;
+  }
+  // Asked for inside the view's own key, press or input-method call (a key
+  // that opened another document): the call ends against the view and the
+  // editor it began with, which go once it has returned to the event loop.
+  view->hide();
+  view->deleteLater();
+  if (!withEditor) return;
+  std::shared_ptr<Editor> editor = std::move(editor_);
+  QObject::connect(view, &QObject::destroyed, [editor, document = document_, composer = composer_] {});
+}
+
 DocumentLayout* BravaEditorWidget::documentLayout() const {
   if (editorView_) return &editorView_->layout();
   if (readView_) return readView_->layout();
@@ -477,8 +495,7 @@ void BravaEditorWidget::setInputs(BravaEditorWidgetInputs next) {
     if (inputs_.content != lastContent_ && extractTextFromDocument() != inputs_.content) {
       detachListeners();
       ++editorGeneration_;
-      delete editorView_.data();
-      readView_.reset();
+      retireViews(true);
       initializeEditor(inputs_.content);
       rebuildView = true;
       replaced = true;
@@ -853,10 +870,12 @@ void BravaEditorWidget::checkEntityRefActivation() {
   const FormattingState at = getFormattingState();
   if (activate && at.linkUrl) {
     const QUrl url = LinkAttribution(*at.linkUrl).launchableUri();
-    if (inputs_.openLink)
+    if (inputs_.openLink) {
       inputs_.openLink(url);
-    else
-      openDocumentLink(url, this);
+    } else {
+      // Its question is a window of its own: asked once the press has ended.
+      QTimer::singleShot(0, this, [this, url] { openDocumentLink(url, this); });
+    }
     return;
   }
   const auto ref = at.entityRef;

@@ -220,6 +220,9 @@ class BravaEditorWidget final : public QWidget {
   void initializeEditor(const std::string& content);
   std::shared_ptr<MutableDocument> createDocumentFromText(const std::string& content) const;
   void buildView();
+  // Drops the shown views; `withEditor` hands the editor, document and
+  // composer over to the view that goes (editor_ is null after it).
+  void retireViews(bool withEditor);
   void detachListeners();
   std::string extractTextFromDocument();
   void onDocumentContentChanged();

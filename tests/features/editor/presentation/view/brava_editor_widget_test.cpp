@@ -888,6 +888,71 @@ TEST(BravaEditorWidgetTest, MovingTheViewToAnotherParentKeepsDocumentCaretAndHis
   f.view->setParent(nullptr);
 }
 
+// A key or a press of the view whose action hands the view another document
+// or another look: the view's call ends against the view and editor it began
+// with, the new ones show, take the keys, and the old ones go afterwards.
+TEST(BravaEditorWidgetTest, AnEventThatReplacesItsOwnViewEndsAgainstTheOldOne) {
+  const std::string ref = R"({"type":"entity_ref","entityType":"character","entityId":"kara"})";
+  const std::string first = docJson(para("p", "Meet Kara today", span(5, 8, ref)));
+  const std::string second = docJson(para("q", "Another chapter"));
+  enum class Trigger { key, press };
+  const struct {
+    const char* name;
+    Trigger trigger;
+    bool newDocument;
+  } cases[] = {
+      {"a key opens another document", Trigger::key, true},
+      {"a key brings another look", Trigger::key, false},
+      {"a press opens another document", Trigger::press, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BravaEditorWidget* widget = nullptr;
+    std::function<void()> replace;
+    ViewFixture f(first, [&](BravaEditorWidgetInputs& in) {
+      in.appKeyActions.push_back([&](const BravaEditorContext&, const EditorKeyEvent& event) {
+        if (event.key != Qt::Key_F5 || event.kind != KeyEventKind::down) return ExecutionInstruction::continueExecution;
+        replace();
+        return ExecutionInstruction::haltExecution;
+      });
+      in.onEntityRefClicked = [&](const EntityRefAttribution&) { replace(); };
+    });
+    widget = f.view.get();
+    replace = [&] {
+      BravaEditorWidgetInputs next = f.inputs;
+      if (c.newDocument) {
+        next.content = second;
+      } else {
+        auto look = std::make_shared<ThemeData>();
+        look->colorScheme.primary = QColor(Qt::darkGreen);
+        next.theme = look;
+      }
+      widget->setInputs(next);
+    };
+    QPointer<BravaEditor> old = f.view->editorView();
+    if (c.trigger == Trigger::key) {
+      QTest::keyClick(old, Qt::Key_F5);
+    } else {
+      const auto rect = f.view->documentLayout()->getRectForPosition(DocumentPosition::text("p", 6));
+      ASSERT_TRUE(rect);
+      auto& scroll = old->view();
+      QTest::mouseClick(scroll.viewport(), Qt::LeftButton, {}, scroll.viewportPointFromDocument(rect->center()).toPoint());
+    }
+    ASSERT_TRUE(f.view->editorView());
+    EXPECT_NE(f.view->editorView(), old.data());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(old.isNull()) << "the old view outlived its event";
+    EXPECT_EQ(f.view->getPlainText(), c.newDocument ? "Another chapter" : "Meet Kara today");
+    EXPECT_FALSE(f.view->editor().isInCall());
+    f.view->requestFocus();
+    ASSERT_TRUE(tellwick::testing::waitUntil([&] { return f.view->editorView()->hasFocus(); }));
+    const QString id = c.newDocument ? QStringLiteral("q") : QStringLiteral("p");
+    f.caret(id, 0);
+    QTest::keyClicks(f.view->editorView(), "X");
+    EXPECT_TRUE(f.view->getPlainText().startsWith(QLatin1Char('X')));
+  }
+}
+
 // Reading settings with bionic reading at `mode` (off: the settings on, bionic off).
 settings::DyslexiaSettings bionicReading(settings::BionicReadingMode mode) {
   settings::DyslexiaSettings s;

@@ -7,8 +7,9 @@
 // lets it act, and answers whether the key was taken. Ctrl+Tab's next
 // document is the text after the open one in manuscript order (folded folders
 // included; folders, characters, locations, organizations and research left
-// out), round to the first; the open document itself is not opened again.
-// Without a loaded binder the keys open nothing.
+// out), round to the first; Ctrl+Shift+Tab's is the one before, round to the
+// last; the open document itself is not opened again. Without a loaded
+// binder the keys open nothing.
 
 #include <QString>
 
@@ -31,7 +32,8 @@ namespace tellwick::editor {
 class KeyboardController {
  public:
   struct Inputs {
-    // The actions the keys reach; an unset `onNextDocument` opens the next document here.
+    // The actions the keys reach; an unset `onNextDocument` (`onPreviousDocument`)
+    // opens the next (previous) document here.
     EditorKeyboardInputs keys;
     std::function<const binder::BinderLoaded*()> binder;
     std::function<std::optional<QString>()> documentId;
@@ -43,10 +45,14 @@ class KeyboardController {
   bool handle(QKeyEvent* event, bool dryRun);
   EditorKeyboardHandler& handler() { return *handler_; }
   void openNextDocument();
-  // The document Ctrl+Tab opens after `open`, if any.
-  static std::optional<std::string> nextDocument(const binder::BinderLoaded& binder, const std::string& open);
+  void openPreviousDocument();
+  // The document Ctrl+Tab (Ctrl+Shift+Tab with `backwards`) opens from `open`, if any.
+  static std::optional<std::string> nextDocument(const binder::BinderLoaded& binder, const std::string& open,
+                                                 bool backwards = false);
 
  private:
+  void openAdjacentDocument(bool backwards);
+
   Inputs inputs_;
   std::unique_ptr<EditorKeyboardHandler> handler_;
 };
