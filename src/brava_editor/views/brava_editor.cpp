@@ -407,6 +407,12 @@ void BravaEditor::showEvent(QShowEvent* event) {
   }
 }
 
+void BravaEditor::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  // The controls stand on the window, which stays: they go with the view.
+  if (!event->spontaneous()) hideTouchControls();
+}
+
 void BravaEditor::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   // Where the view ends against a keyboard that stays.

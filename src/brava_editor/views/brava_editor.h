@@ -26,6 +26,7 @@ class EditorFloatingCursor;
 class IosDocumentTouchInteractor;
 class DocumentLeaderBinder;
 class DocumentMouseInteractor;
+struct DocumentTouchCoreSettings;
 class DragHandleAutoScroller;
 class Editor;
 class GestureClock;
@@ -176,6 +177,7 @@ class BravaEditor final : public QWidget {
   void focusOutEvent(QFocusEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool focusNextPrevChild(bool next) override;
 
@@ -197,6 +199,11 @@ class BravaEditor final : public QWidget {
   void buildTouchControls();
   void placeTouchOverlay();
   void dropTouchControls();
+  void hideTouchControls();
+  void enterTouchScope(QWidget* scope);
+  // What both touch profiles' interactors take from the view.
+  void fillTouchSettings(DocumentTouchCoreSettings& settings, DocumentScrollable* view);
+  bool isTouchKeyboardOpen() const;
   std::vector<KeyboardAction> keyboardActions() const;
   // Made for the input-method source, dropped for the keyboard one.
   void rebuildIme();

@@ -22,7 +22,22 @@ BravaEditorAndroidControlsOverlayManager* BravaEditor::androidControlsOverlay() 
   return static_cast<BravaEditorAndroidControlsOverlayManager*>(androidOverlay_.data());
 }
 
+void BravaEditor::hideTouchControls() {
+  if (androidController_) {
+    androidController_->hideCollapsedHandle();
+    androidController_->hideExpandedHandles();
+    androidController_->hideMagnifier();
+    androidController_->hideToolbar();
+  }
+  if (iosController_) {
+    iosController_->hideToolbar();
+    iosController_->hideMagnifier();
+  }
+}
+
 void BravaEditor::dropTouchControls() {
+  // A view built again (another document, other settings) starts with no control showing.
+  hideTouchControls();
   if (androidOverlay_) delete androidOverlay_.data();
   if (iosToolbarOverlay_) delete iosToolbarOverlay_.data();
   if (iosMagnifierOverlay_) delete iosMagnifierOverlay_.data();
@@ -38,50 +53,60 @@ void BravaEditor::dropTouchControls() {
   }
 }
 
+void BravaEditor::enterTouchScope(QWidget* scope) {
+  if (!dragHandleAutoScroller_) dragHandleAutoScroller_ = std::make_unique<ValueNotifier<DragHandleAutoScroller*>>(nullptr);
+  if (!scrollChangeSignal_) {
+    scrollChangeSignal_ = std::make_unique<SignalNotifier>();
+    scroller_->addScrollChangeListener(QStringLiteral("touchControls"), [this] {
+      if (scrollChangeSignal_) scrollChangeSignal_->notifyListeners();
+    });
+  }
+  // The scroll view inside the scope, which hands the controller to it.
+  auto* box = new QVBoxLayout(scope);
+  box->setContentsMargins(0, 0, 0, 0);
+  box->addWidget(scaffold_->scrollView());
+  QWidget::layout()->addWidget(scope);
+  touchScope_ = scope;
+}
+
+void BravaEditor::fillTouchSettings(DocumentTouchCoreSettings& s, DocumentScrollable* view) {
+  auto key = settings_.documentLayoutKey;
+  s.editor = settings_.editor;
+  s.document = document_.get();
+  s.getDocumentLayout = [key]() -> DocumentLayout* { return key->currentLayout(); };
+  s.selection = &composer_->selectionNotifier();
+  s.requestFocus = [this] { setFocus(Qt::OtherFocusReason); };
+  s.contentTapHandlers = contentTapDelegates_;
+  s.view = view;
+  s.dragHandleAutoScroller = dragHandleAutoScroller_.get();
+  s.clock = settings_.gestureClock;
+  s.haptics = settings_.haptics;
+}
+
+bool BravaEditor::isTouchKeyboardOpen() const {
+  // A software keyboard in use, else the hardware keyboard, always at hand while the editor has focus.
+  QInputMethod* input = QGuiApplication::inputMethod();
+  if (input && !input->keyboardRectangle().isEmpty()) return input->isVisible();
+  return hasFocus();
+}
+
 void BravaEditor::buildTouchControls() {
   if (settings_.gestureMode == DocumentGestureMode::iOS) {
     buildIosTouchControls();
     return;
   }
   if (settings_.gestureMode != DocumentGestureMode::android) return;
-  if (!androidController_) {
-    androidController_ = std::make_unique<BravaEditorAndroidControlsController>(settings_.gestureClock);
-    dragHandleAutoScroller_ = std::make_unique<ValueNotifier<DragHandleAutoScroller*>>(nullptr);
-    scrollChangeSignal_ = std::make_unique<SignalNotifier>();
-    scroller_->addScrollChangeListener(QStringLiteral("touchControls"), [this] {
-      if (scrollChangeSignal_) scrollChangeSignal_->notifyListeners();
-    });
-  }
+  if (!androidController_) androidController_ = std::make_unique<BravaEditorAndroidControlsController>(settings_.gestureClock);
   DocumentScrollable* view = scaffold_->scrollView();
-  auto* scope = new BravaEditorAndroidControlsScope(androidController_.get(), this);
-  auto* box = new QVBoxLayout(scope);
-  box->setContentsMargins(0, 0, 0, 0);
-  box->addWidget(view);
-  QWidget::layout()->addWidget(scope);
-  touchScope_ = scope;
+  enterTouchScope(new BravaEditorAndroidControlsScope(androidController_.get(), this));
 
   BravaEditorAndroidControlsController& controller = BravaEditorAndroidControlsScope::rootOf(view);
-  auto key = settings_.documentLayoutKey;
   AndroidTouchInteractorSettings s;
-  s.editor = settings_.editor;
-  s.document = document_.get();
-  s.getDocumentLayout = [key]() -> DocumentLayout* { return key->currentLayout(); };
-  s.selection = &composer_->selectionNotifier();
+  fillTouchSettings(s, view);
   s.openKeyboardOnTap = true;
   s.openSoftwareKeyboard = [this] { softwareKeyboard_.open(); };
-  s.requestFocus = [this] { setFocus(Qt::OtherFocusReason); };
-  s.contentTapHandlers = contentTapDelegates_;
-  s.view = view;
-  s.dragHandleAutoScroller = dragHandleAutoScroller_.get();
   s.controller = &controller;
-  s.clock = settings_.gestureClock;
-  s.haptics = settings_.haptics;
-  // A software keyboard in use, else the hardware keyboard, always at hand while the editor has focus.
-  s.isKeyboardOpen = [this] {
-    QInputMethod* input = QGuiApplication::inputMethod();
-    if (input && !input->keyboardRectangle().isEmpty()) return input->isVisible();
-    return hasFocus();
-  };
+  s.isKeyboardOpen = [this] { return isTouchKeyboardOpen(); };
   androidInteractor_ = std::make_unique<AndroidDocumentTouchInteractor>(std::move(s));
 
   // The controls follow the selection's leaders, in the window's coordinates.
@@ -141,20 +166,8 @@ void BravaEditor::placeTouchOverlay() {
 
 void BravaEditor::buildIosTouchControls() {
   if (!iosController_) iosController_ = std::make_unique<BravaEditorIosControlsController>();
-  if (!dragHandleAutoScroller_) dragHandleAutoScroller_ = std::make_unique<ValueNotifier<DragHandleAutoScroller*>>(nullptr);
-  if (!scrollChangeSignal_) {
-    scrollChangeSignal_ = std::make_unique<SignalNotifier>();
-    scroller_->addScrollChangeListener(QStringLiteral("touchControls"), [this] {
-      if (scrollChangeSignal_) scrollChangeSignal_->notifyListeners();
-    });
-  }
   DocumentScrollable* view = scaffold_->scrollView();
-  auto* scope = new BravaEditorIosControlsScope(iosController_.get(), this);
-  auto* box = new QVBoxLayout(scope);
-  box->setContentsMargins(0, 0, 0, 0);
-  box->addWidget(view);
-  QWidget::layout()->addWidget(scope);
-  touchScope_ = scope;
+  enterTouchScope(new BravaEditorIosControlsScope(iosController_.get(), this));
 
   BravaEditorIosControlsController& controller = BravaEditorIosControlsScope::rootOf(view);
   auto key = settings_.documentLayoutKey;
@@ -168,24 +181,11 @@ void BravaEditor::buildIosTouchControls() {
   floatingCursor_ = std::make_unique<EditorFloatingCursor>(std::move(cursor));
 
   IosTouchInteractorSettings s;
-  s.editor = settings_.editor;
-  s.document = document_.get();
-  s.getDocumentLayout = [key]() -> DocumentLayout* { return key->currentLayout(); };
-  s.selection = &composer_->selectionNotifier();
+  fillTouchSettings(s, view);
   s.openKeyboardOnTap = true;
   s.openSoftwareKeyboard = [this] { softwareKeyboard_.open(); };
-  s.requestFocus = [this] { setFocus(Qt::OtherFocusReason); };
-  s.contentTapHandlers = contentTapDelegates_;
-  s.view = view;
-  s.dragHandleAutoScroller = dragHandleAutoScroller_.get();
   s.controller = &controller;
-  s.clock = settings_.gestureClock;
-  // A software keyboard in use, else the hardware keyboard, always at hand while the editor has focus.
-  s.isKeyboardOpen = [this] {
-    QInputMethod* input = QGuiApplication::inputMethod();
-    if (input && !input->keyboardRectangle().isEmpty()) return input->isVisible();
-    return hasFocus();
-  };
+  s.isKeyboardOpen = [this] { return isTouchKeyboardOpen(); };
   // Qt has no floating-cursor report of its own: the two-finger drag is the
   // platform's, and with the input method as the source it goes through the
   // input client, which holds the input method's own selection reports back

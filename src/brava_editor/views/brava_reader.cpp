@@ -176,7 +176,7 @@ void BravaReader::buildTouchInteractor() {
     s.document = &context_->document();
     s.getDocumentLayout = [key]() -> DocumentLayout* { return key->currentLayout(); };
     s.selection = &context_->composer().selectionNotifier();
-    s.contentTapHandler = tapDelegate_;
+    s.contentTapHandlers = {tapDelegate_};
     s.requestFocus = [this] { setFocus(Qt::OtherFocusReason); };
     s.view = view;
     s.controller = &BravaReaderIosControlsScope::rootOf(view);
@@ -193,7 +193,7 @@ void BravaReader::buildTouchInteractor() {
   s.getDocumentLayout = [key]() -> DocumentLayout* { return key->currentLayout(); };
   s.selection = &context_->composer().selectionNotifier();
   s.selectionLinks = selectionLinks_;
-  s.contentTapHandler = tapDelegate_;
+  s.contentTapHandlers = {tapDelegate_};
   s.requestFocus = [this] { setFocus(Qt::OtherFocusReason); };
   s.hasFocus = [this] { return hasFocus(); };
   s.view = view;

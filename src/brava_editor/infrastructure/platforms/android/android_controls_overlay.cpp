@@ -3,7 +3,6 @@
 #include "brava_editor/core/document.h"
 #include "brava_editor/core/document_composer.h"
 #include "brava_editor/core/document_layout.h"
-#include "brava_editor/core/editor_exception.h"
 #include "brava_editor/default_editor/common_editor_operations.h"
 
 #include <QMouseEvent>
@@ -131,7 +130,9 @@ BravaEditorAndroidControlsOverlayManager::BravaEditorAndroidControlsOverlayManag
   downstreamHandle_ = makeHandle(HandleType::downstream, &controller_.downstreamHandleFocalPoint,
                                  QStringLiteral("document_downstream_handle"), {1, 1}, {0, 0}, {-kExpandedHandleOffsetX, 0});
   caretFade_ = std::make_unique<ClockAnimation>(kCaretHandleFadeMs, kCaretHandleFadeMs, settings_.clock, ticker());
-  caretFade_->onChange = [this] { caretHandle_->setOpacity(caretFade_->value()); };
+  caretFade_->onChange = [this] {
+    if (caretHandle_) caretHandle_->setOpacity(caretFade_->value());
+  };
   caretHandle_->setOpacity(0);
 
   if (settings_.defaultToolbarBuilder) {
@@ -160,6 +161,10 @@ BravaEditorAndroidControlsOverlayManager::~BravaEditorAndroidControlsOverlayMana
   if (DragHandleAutoScroller* scroller = autoScroller()) scroller->stopAutoScrollHandleMonitoring();
   if (scrollListener_ && settings_.scrollChangeSignal) settings_.scrollChangeSignal->removeListener(scrollListener_);
   for (auto& [notifier, handle] : listeners_) notifier->removeListener(handle);
+  // The window outlives the editor view: no control of a gone view stays on it.
+  for (QWidget* control : std::initializer_list<QWidget*>{toolbar_, magnifier_, caretHandle_, upstreamHandle_, downstreamHandle_}) {
+    delete control;
+  }
 }
 
 double BravaEditorAndroidControlsOverlayManager::ratio() const {
@@ -174,6 +179,7 @@ DragHandleAutoScroller* BravaEditorAndroidControlsOverlayManager::autoScroller()
 void BravaEditorAndroidControlsOverlayManager::refreshVisibility() {
   const std::optional<DocumentSelection> selection = settings_.selection ? settings_.selection->value() : std::nullopt;
   const bool collapsed = selection && selection->isCollapsed();
+  if (!caretHandle_ || !upstreamHandle_ || !downstreamHandle_ || !magnifier_) return;
   caretHandle_->setWanted(collapsed);
   if (controller_.shouldShowCollapsedHandle.value()) {
     caretFade_->forward();
@@ -217,7 +223,8 @@ void BravaEditorAndroidControlsOverlayManager::setMagnifierFocalPoint(std::optio
 
 void BravaEditorAndroidControlsOverlayManager::onHandlePanStart(HandleType type) {
   const std::optional<DocumentSelection> selection = settings_.selection ? settings_.selection->value() : std::nullopt;
-  if (!selection) throw EditorException(QStringLiteral("Tried to drag a collapsed Android handle when there's no selection."));
+  // A handle left from a selection that changed under it: the drag moves nothing.
+  if (!selection || selection->isCollapsed() != (type == HandleType::collapsed)) return;
   DocumentLayout* layout = settings_.getDocumentLayout ? settings_.getDocumentLayout() : nullptr;
   if (!layout || !settings_.document) return;
   const bool downstream = selection->hasDownstreamAffinity(*settings_.document);
@@ -244,11 +251,8 @@ void BravaEditorAndroidControlsOverlayManager::onHandlePanStart(HandleType type)
 }
 
 void BravaEditorAndroidControlsOverlayManager::onHandlePanUpdate(const DragUpdateDetails& details) {
-  if (!dragHandleGlobalOffset_) {
-    throw EditorException(QStringLiteral(
-        "Tried to pan an Android drag handle but the focal point is null. The focal point is set when the drag begins. "
-        "This shouldn't be possible."));
-  }
+  // An ignored drag has no focal point.
+  if (!dragHandleGlobalOffset_) return;
   *dragHandleGlobalOffset_ += details.delta;
   if (strategy_) strategy_->onHandlePanUpdate(details);
   moveMagnifierToDragHandleOffset(details.delta.x());
@@ -301,6 +305,7 @@ void BravaEditorAndroidControlsOverlayManager::moveSelectionToDragHandleOffset()
 }
 
 void BravaEditorAndroidControlsOverlayManager::onHandlePanEnd(HandleType type) {
+  if (!dragHandleType_) return;
   strategy_.reset();
   dragHandleType_.reset();
   dragHandleGlobalOffset_.reset();
@@ -360,22 +365,24 @@ DefaultAndroidEditorToolbar::~DefaultAndroidEditorToolbar() {
 void DefaultAndroidEditorToolbar::rebuild() {
   AndroidTextEditingFloatingToolbar::Actions actions;
   const std::optional<DocumentSelection>& selection = selection_.value();
-  // Cut and Copy only act on an expanded selection.
-  if (selection && !selection->isCollapsed()) {
-    actions.onCut = [this] {
-      ops_.cut();
-      controller_.hideToolbar();
+  // Each action runs only while the view's selection lives, and Cut and Copy
+  // only on an expanded one: a tap on a toolbar that outlived its moment does nothing.
+  auto act = [this](std::function<void(CommonEditorOperations&)> op, bool needsExpanded, bool hides) {
+    return [this, op = std::move(op), needsExpanded, hides] {
+      if (selectionAlive_.expired()) return;
+      const std::optional<DocumentSelection>& now = selection_.value();
+      if (needsExpanded && (!now || now->isCollapsed())) return;
+      const QPointer<DefaultAndroidEditorToolbar> self(this);
+      op(ops_);
+      if (self && hides) controller_.hideToolbar();
     };
-    actions.onCopy = [this] {
-      ops_.copy();
-      controller_.hideToolbar();
-    };
-  }
-  actions.onPaste = [this] {
-    ops_.paste();
-    controller_.hideToolbar();
   };
-  actions.onSelectAll = [this] { ops_.selectAll(); };
+  if (selection && !selection->isCollapsed()) {
+    actions.onCut = act([](CommonEditorOperations& ops) { ops.cut(); }, true, true);
+    actions.onCopy = act([](CommonEditorOperations& ops) { ops.copy(); }, true, true);
+  }
+  actions.onPaste = act([](CommonEditorOperations& ops) { ops.paste(); }, false, true);
+  actions.onSelectAll = act([](CommonEditorOperations& ops) { ops.selectAll(); }, false, false);
   toolbar_->setActions(std::move(actions));
   resize(toolbar_->size());
 }

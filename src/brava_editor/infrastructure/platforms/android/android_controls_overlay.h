@@ -104,7 +104,9 @@ class BravaEditorAndroidControlsOverlayManager final : public QObject {
   AndroidHandleFollower* downstreamHandle() const { return downstreamHandle_; }
   QWidget* toolbar() const { return toolbar_; }
   bool isDraggingHandle() const { return dragHandleType_.has_value(); }
-  // The handle delegates, as the handles' gestures call them.
+  // The handle delegates, as the handles' gestures call them. A drag on a
+  // handle the selection no longer has (none, or collapsed against expanded)
+  // is ignored to its end.
   void onHandlePanStart(HandleType type);
   void onHandlePanUpdate(const DragUpdateDetails& details);
   void onHandlePanEnd(HandleType type);
@@ -124,10 +126,11 @@ class BravaEditorAndroidControlsOverlayManager final : public QObject {
   BravaEditorAndroidControlsController& controller_;
   AndroidControlsOverlaySettings settings_;
   QPointer<QWidget> window_;
-  AndroidFollowingMagnifier* magnifier_ = nullptr;
-  AndroidHandleFollower* caretHandle_ = nullptr;
-  AndroidHandleFollower* upstreamHandle_ = nullptr;
-  AndroidHandleFollower* downstreamHandle_ = nullptr;
+  // Children of the window, not of the manager: they go with the manager.
+  QPointer<AndroidFollowingMagnifier> magnifier_;
+  QPointer<AndroidHandleFollower> caretHandle_;
+  QPointer<AndroidHandleFollower> upstreamHandle_;
+  QPointer<AndroidHandleFollower> downstreamHandle_;
   QPointer<QWidget> toolbar_;
   std::unique_ptr<ClockAnimation> caretFade_;
   std::optional<SelectionBound> dragHandleSelectionBound_;

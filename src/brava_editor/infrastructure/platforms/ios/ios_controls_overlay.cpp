@@ -230,21 +230,27 @@ BravaEditorIosMagnifierOverlayManager::~BravaEditorIosMagnifierOverlayManager() 
 IOSTextEditingFloatingToolbar* makeDefaultIosEditorToolbar(QWidget* parent, CommonEditorOperations& ops,
                                                           BravaEditorIosControlsController& controller,
                                                           PausableValueNotifier<std::optional<DocumentSelection>>& selection) {
+  // The actions act only while the view's selection lives: a bubble that
+  // outlived its view does nothing.
+  const std::weak_ptr<const bool> alive = selection.lifetime();
   auto expanded = [&selection] { return selection.value() && !selection.value()->isCollapsed(); };
   IOSTextEditingFloatingToolbar::Actions actions;
   if (expanded()) {
-    actions.onCut = [&ops, &controller, expanded] {
+    actions.onCut = [&ops, &controller, expanded, alive] {
+      if (alive.expired()) return;
       if (expanded()) ops.cut();
-      controller.hideToolbar();
+      if (!alive.expired()) controller.hideToolbar();
     };
   }
-  actions.onCopy = [&ops, &controller, expanded] {
+  actions.onCopy = [&ops, &controller, expanded, alive] {
+    if (alive.expired()) return;
     if (expanded()) ops.copy();
     controller.hideToolbar();
   };
-  actions.onPaste = [&ops, &controller] {
+  actions.onPaste = [&ops, &controller, alive] {
+    if (alive.expired()) return;
     ops.paste();
-    controller.hideToolbar();
+    if (!alive.expired()) controller.hideToolbar();
   };
   return new IOSTextEditingFloatingToolbar(std::move(actions), parent);
 }
