@@ -128,7 +128,7 @@ class TouchTestHook final : public QObject {
       QRect viewport;
       if (shown) viewport = QRect(shown->view().viewport()->mapTo(window, QPoint(0, 0)), shown->view().viewport()->size());
       QWidget* focus = QApplication::focusWidget();
-      const bool focused = shown && focus && (focus == shown || shown->isAncestorOf(focus));
+      const bool focused = shown && focus && (focus == shown || shown->isAncestorOf(focus) || focus->isAncestorOf(shown));
       return QStringLiteral("state editor=%1 modal=%2 popup=%3 focus=%4 viewport=%5,%6,%7,%8")
           .arg(shown ? 1 : 0)
           .arg(QApplication::activeModalWidget() ? 1 : 0)

@@ -132,16 +132,20 @@ class Run:
                 x, y, _ = self.rng.choice(rows)
                 self.click(x, y)
                 continue
-            back = [b for b in self.hook.listing("buttons *") if b[2] == "Back"]
-            editor = [b for b in self.in_window(self.hook.listing("buttons projectSidebar")) if b[2] == "Editor"]
-            if editor:
-                self.click(editor[0][0], editor[0][1])
-            elif back:
-                self.click(back[0][0], back[0][1])
+            # The sidebar's "Editor", the workspace's "Write" tab (the compile
+            # studio and the design workspace), or a page's "Back".
+            shown = self.hook.listing("buttons *")
+            sidebar = [b for b in self.in_window(self.hook.listing("buttons projectSidebar")) if b[2] == "Editor"]
+            write = [b for b in shown if b[2] == "Write" and b[1] < 100]
+            back = [b for b in shown if b[2] == "Back"]
+            way = (sidebar or write or back or [None])[0]
+            if way:
+                self.click(way[0], way[1])
             else:
                 self.key("Escape")
-            self.hook.until(lambda: self.hook.state()[0]["editor"] == "1", 30)
+            self.hook.until(lambda: self.hook.state()[0]["editor"] == "1", 15)
         self.count("unsettled")
+        print("unsettled: %s" % self.hook.ask("state"), file=sys.stderr, flush=True)
         return None
 
     def long_press(self, x, y):
@@ -278,6 +282,12 @@ class Run:
             return
         self.count("settings open")
         if self.rng.random() < 0.6:
+            # The tile in view first: wheel notches over the page.
+            for _ in range(10):
+                if tile()[0][1] < 760:
+                    break
+                self.xdo("mousemove", str(self.wx + 640), str(self.wy + 400), "click", "5")
+                self.hook.sync()
             x, y, _ = tile()[0]
             self.click(x, y)
             if self.hook.until(lambda: not tile() and self.hook.listing("buttons *")):
@@ -309,7 +319,9 @@ def main():
         plan.append(pick)
     rng.shuffle(plan)
     try:
-        for step in plan:
+        for number, step in enumerate(plan, 1):
+            # The steps on standard error, for the log of a run that fails.
+            print("%d %s %.1f" % (number, " ".join(step), time.monotonic()), file=sys.stderr, flush=True)
             if step[0] == "key":
                 run.act_key(step[1])
             elif step[0] == "binder":

@@ -13,6 +13,7 @@
 # Usage: tests/app/xvfb_random_run.sh [build-dir] [output-dir]
 #   XVFB_SEED     the seed (default 236, CI's)
 #   XVFB_ACTIONS  the number of actions (default 300)
+#   XVFB_STEPS    a file for the list of steps taken (default: kept only on failure)
 # Exits 77 without the X tools or the manuscript script.
 set -euo pipefail
 
@@ -42,13 +43,14 @@ open_project_card "The Lantern Road" "${CARD_X:-160}" "${CARD_Y:-220}" || fail "
 echo "== $actions random actions, seed $seed"
 read -r x y _ _ < <(window_geometry)
 run_rc=0
-/usr/bin/python3 "$ROOT/tests/app/xvfb_random_run.py" "$socket" "$x" "$y" "$seed" "$actions" >"$scratch/counts.txt" || run_rc=$?
+/usr/bin/python3 "$ROOT/tests/app/xvfb_random_run.py" "$socket" "$x" "$y" "$seed" "$actions" >"$scratch/counts.txt" 2>"${XVFB_STEPS:-$scratch/steps.txt}" || run_rc=$?
 sed 's/^/   /' "$scratch/counts.txt"
 reports() {
   grep -E "ERROR: AddressSanitizer|runtime error:|terminate called|caught an exception|EditorException" "$data/run.log" | head -5
 }
 if [ "$run_rc" -ne 0 ] || ! kill -0 "$app_pid" 2>/dev/null; then
   reports >&2 || true
+  tail -5 "${XVFB_STEPS:-$scratch/steps.txt}" >&2
   tail -40 "$data/run.log" >&2
   fail "the application died during the run (seed $seed)"
 fi
