@@ -9,6 +9,7 @@
 #include "brava_editor/views/brava_reader.h"
 #include "brava_editor/views/document_scrollable.h"
 #include "brava_editor/default_editor/common_editor_operations.h"
+#include "core/accessibility/keyboard_shortcuts_data.h"
 #include "features/binder/presentation/binder_tree_list.h"
 
 #include <algorithm>
@@ -135,6 +136,16 @@ class TouchTestHook final : public QObject {
           .arg(QApplication::activePopupWidget() ? 1 : 0)
           .arg(focused ? 1 : 0)
           .arg(viewport.x()).arg(viewport.y()).arg(viewport.width()).arg(viewport.height());
+    }
+    if (parts[0] == QLatin1String("shortcuts")) {
+      // Every key combination the Keyboard Shortcuts dialog lists, tab-separated, keys joined by "+".
+      QStringList out{QStringLiteral("shortcuts")};
+      for (const ShortcutCategory& category : keyboardShortcutCategories) {
+        for (const ShortcutEntry& entry : category.shortcuts) {
+          for (const QStringList& keys : shortcutKeyAlternatives(entry.keys)) out << keys.join(QLatin1Char('+'));
+        }
+      }
+      return out.join(QLatin1Char('\t'));
     }
     if (parts[0] == QLatin1String("binder")) {
       // Each shown document row's centre and id, tab-separated ("x y id"); folders left out.

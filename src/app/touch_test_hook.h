@@ -13,7 +13,8 @@
 // rectangle in the shown editor (or "none"); "state" with whether an editor
 // shows and a modal or pop-up is up; "binder" with the shown document rows
 // of the binder; "buttons <name>" with the shown buttons inside a widget;
-// "sync", answered once the input sent before it has been handled.
+// "shortcuts" with every key combination the Keyboard Shortcuts dialog
+// lists; "sync", answered once the input sent before it has been handled.
 // With TELLWICK_TEST_QUERY_SOCKET in its place the same socket answers the
 // queries only, and no touchscreen is registered (one changes the editor's
 // mode): a check that clicks with the real pointer asks where to click.

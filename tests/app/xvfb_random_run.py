@@ -18,13 +18,24 @@ import sys
 import tempfile
 import time
 
-# Every shortcut the Keyboard Shortcuts dialog lists, in xdotool's words.
-SHORTCUTS = [
-    "ctrl+s", "ctrl+n", "ctrl+w", "ctrl+z", "ctrl+shift+z", "ctrl+y", "ctrl+a", "ctrl+x", "ctrl+c",
-    "ctrl+v", "ctrl+b", "ctrl+i", "ctrl+u", "ctrl+shift+s", "ctrl+k", "ctrl+alt+m", "ctrl+shift+h",
-    "ctrl+f", "ctrl+h", "ctrl+shift+f", "ctrl+o", "ctrl+shift+b", "ctrl+Tab", "ctrl+1", "ctrl+2",
-    "ctrl+3", "ctrl+4", "ctrl+5", "ctrl+6", "ctrl+slash", "ctrl+shift+m",
-]
+# The dialog's key names in xdotool's words; letters go lower case.
+KEY_NAMES = {"Ctrl": "ctrl", "Shift": "shift", "Alt": "alt", "Esc": "Escape", "Enter": "Return", "Space": "space",
+             "/": "slash", "Arrow keys": "Down", "Arrow Up": "Up", "Arrow Down": "Down", "Arrow Left": "Left",
+             "Arrow Right": "Right"}
+
+
+def xdotool_keys(combination):
+    """ "Ctrl+Shift+Z" -> "ctrl+shift+z"; "Ctrl+/" -> "ctrl+slash". """
+    keys = combination.split("+")
+    if combination.endswith("+/"):
+        keys = combination[:-2].split("+") + ["/"]
+    words = []
+    for key in keys:
+        key = key.strip()
+        words.append(KEY_NAMES.get(key, key.lower() if len(key) == 1 else key))
+    return "+".join(words)
+
+
 TOOLBAR = "document_mobile_toolbar"
 HANDLES = ["document_upstream_handle", "document_downstream_handle", "document_android_caret_handle"]
 
@@ -307,7 +318,12 @@ def main():
         sys.exit(__doc__)
     name, wx, wy, seed, total = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
     rng = random.Random(seed)
-    run = Run(Hook(name), wx, wy, rng)
+    hook = Hook(name)
+    # Every shortcut the Keyboard Shortcuts dialog lists, read from the application.
+    SHORTCUTS = sorted({xdotool_keys(k) for k in hook.ask("shortcuts").split("\t")[1:]})
+    if not SHORTCUTS:
+        sys.exit("the application listed no shortcuts")
+    run = Run(hook, wx, wy, rng)
     # What every run holds at least, then random picks up to the total, in a seeded order.
     plan = [("key", "ctrl+Tab")] * 20 + [("key", "ctrl+shift+Tab")] * 20
     plan += [("key", k) for k in SHORTCUTS]
