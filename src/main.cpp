@@ -7,6 +7,7 @@
 
 #include "app/startup_sequence.h"
 #include "core/accessibility/glyph_accessibility.h"
+#include "core/accessibility/scroll_area_accessibility.h"
 #include "platform/process/process_signals.h"
 
 int main(int argc, char** argv) {
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("tellwick"));
   tellwick::installGlyphAccessibility();
+  tellwick::installScrollAreaAccessibility();
 
   tellwick::app::StartupSequence startup;
   QObject::connect(&startup, &tellwick::app::StartupSequence::finished, &app,

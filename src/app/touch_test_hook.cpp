@@ -9,6 +9,7 @@
 #include "brava_editor/views/brava_reader.h"
 #include "brava_editor/views/document_scrollable.h"
 #include "brava_editor/default_editor/common_editor_operations.h"
+#include "core/accessibility/keyboard_shortcuts_data.h"
 #include "features/binder/presentation/binder_tree_list.h"
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include <QWindow>
 #include <QTextDocumentFragment>
 #include <QToolTip>
+#include <QTimer>
 #include <QWidget>
 
 namespace tellwick {
@@ -58,6 +60,20 @@ class TouchTestHook final : public QObject {
   void readFrom(QLocalSocket* socket) {
     while (socket->canReadLine()) {
       const QString line = QString::fromUtf8(socket->readLine()).trimmed();
+      if (line == QLatin1String("sync")) {
+        // Answered once the window system's queue, with the input other
+        // programs sent before the line, has been read and handled.
+        QPointer<QLocalSocket> to(socket);
+        QTimer::singleShot(0, this, [to] {
+          QGuiApplication::sync();
+          QTimer::singleShot(0, to, [to] {
+            if (!to) return;
+            to->write("ok\n");
+            to->flush();
+          });
+        });
+        continue;
+      }
       socket->write((answer(line) + QLatin1Char('\n')).toUtf8());
     }
     socket->flush();
@@ -104,6 +120,69 @@ class TouchTestHook final : public QObject {
                  QString::number(offsetOf(selection->extent())));
       }
       return QStringLiteral("none");
+    }
+    if (parts[0] == QLatin1String("state")) {
+      // Where the writer is: an editor shown, and what takes the keys.
+      // The largest shown editor's viewport in window coordinates, and whether it has the keys.
+      editor::BravaEditor* shown = nullptr;
+      for (editor::BravaEditor* view : window->findChildren<editor::BravaEditor*>()) {
+        if (!view->isVisible()) continue;
+        if (!shown || view->height() * view->width() > shown->height() * shown->width()) shown = view;
+      }
+      QRect viewport;
+      if (shown) viewport = QRect(shown->view().viewport()->mapTo(window, QPoint(0, 0)), shown->view().viewport()->size());
+      QWidget* focus = QApplication::focusWidget();
+      const bool focused = shown && focus && (focus == shown || shown->isAncestorOf(focus) || focus->isAncestorOf(shown));
+      return QStringLiteral("state editor=%1 modal=%2 popup=%3 focus=%4 viewport=%5,%6,%7,%8")
+          .arg(shown ? 1 : 0)
+          .arg(QApplication::activeModalWidget() ? 1 : 0)
+          .arg(QApplication::activePopupWidget() ? 1 : 0)
+          .arg(focused ? 1 : 0)
+          .arg(viewport.x()).arg(viewport.y()).arg(viewport.width()).arg(viewport.height());
+    }
+    if (parts[0] == QLatin1String("shortcuts")) {
+      // Every key combination the Keyboard Shortcuts dialog lists, tab-separated, keys joined by "+".
+      QStringList out{QStringLiteral("shortcuts")};
+      for (const ShortcutCategory& category : keyboardShortcutCategories) {
+        for (const ShortcutEntry& entry : category.shortcuts) {
+          for (const QStringList& keys : shortcutKeyAlternatives(entry.keys)) out << keys.join(QLatin1Char('+'));
+        }
+      }
+      return out.join(QLatin1Char('\t'));
+    }
+    if (parts[0] == QLatin1String("binder")) {
+      // Each shown document row's centre and id, tab-separated ("x y id"); folders left out.
+      QStringList out{QStringLiteral("binder")};
+      for (binder::BinderTreeList* list : window->findChildren<binder::BinderTreeList*>()) {
+        if (!list->isVisible()) continue;
+        const QRect shown = list->viewport()->rect();
+        for (int i = 0; i < static_cast<int>(list->rows().size()); ++i) {
+          const auto& row = list->rows()[static_cast<std::size_t>(i)];
+          const QRect r = list->rowRect(i);
+          if (row.document().isFolder || !shown.contains(r.center())) continue;
+          const QPoint c = list->viewport()->mapTo(window, r.center());
+          out << QStringLiteral("%1 %2 %3").arg(c.x()).arg(c.y()).arg(QString::fromStdString(row.document().id));
+        }
+      }
+      return out.join(QLatin1Char('\t'));
+    }
+    if (parts[0] == QLatin1String("buttons") && parts.size() == 2) {
+      // The shown, enabled buttons inside the shown widget of that object name (or "*"):
+      // tab-separated "x y label" (window coordinates).
+      QStringList out{QStringLiteral("buttons")};
+      // "*": the whole window.
+      QList<QWidget*> holders = parts[1] == QLatin1String("*") ? QList<QWidget*>{window} : window->findChildren<QWidget*>(parts[1]);
+      for (QWidget* holder : holders) {
+        if (!holder->isVisible()) continue;
+        for (QAbstractButton* button : holder->findChildren<QAbstractButton*>()) {
+          if (!button->isVisible() || !button->isEnabled()) continue;
+          const QPoint c = button->mapTo(window, button->rect().center());
+          QString label = button->text().isEmpty() ? button->accessibleName() : button->text();
+          out << QStringLiteral("%1 %2 %3").arg(c.x()).arg(c.y()).arg(label.replace(QLatin1Char('\t'), QLatin1Char(' ')));
+        }
+        break;
+      }
+      return out.join(QLatin1Char('\t'));
     }
     if (parts[0] == QLatin1String("clipboard")) {
       // Its length and word count, never its text.

@@ -10,9 +10,13 @@
 // rectangle, "button <label>" and "label <text>" with a shown button's or
 // label's centre, "text <words>" with the middle of those words in a shown
 // read-only view (or "none"), "editortext <words>" with those words' screen
-// rectangle in the shown editor (or "none"), "tooltip" with the text of the
-// tooltip shown (or "none"), "focus" with the object names of the focused
-// widget and its parent (or "none").
+// rectangle in the shown editor (or "none"); "tooltip" with the text of the
+// tooltip shown (or "none"); "focus" with the object names of the focused
+// widget and its parent (or "none"); "state" with whether an editor
+// shows and a modal or pop-up is up; "binder" with the shown document rows
+// of the binder; "buttons <name>" with the shown buttons inside a widget;
+// "shortcuts" with every key combination the Keyboard Shortcuts dialog
+// lists; "sync", answered once the input sent before it has been handled.
 // With TELLWICK_TEST_QUERY_SOCKET in its place the same socket answers the
 // queries only, and no touchscreen is registered (one changes the editor's
 // mode): a check that clicks with the real pointer asks where to click.

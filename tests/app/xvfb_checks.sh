@@ -5,6 +5,7 @@
 # order, once all have ended; a check that failed runs once more alone.
 #
 # Usage: tests/app/xvfb_checks.sh [build-dir]
+#   XVFB_CHECKS  the names of the checks to run (default: all but random-run)
 # Exits 1 when any check failed, and when a check skipped (exit 77: a missing
 # tool, no AT-SPI) without an optional mark: a skip is not a pass. A check
 # marked optional (a fifth field, its reason) may skip; its name and reason
@@ -56,7 +57,20 @@ runs=(
   "notifications|570||xvfb_notifications_check.sh"
   "layout|585||xvfb_layout_check.sh"
   "design-preview|630||xvfb_design_preview_check.sh"
+  "random-run|650||xvfb_random_run.sh"
 )
+# XVFB_CHECKS: the names to run (the sanitizer build's subset); without it
+# every check but the random run, which runs in the sanitizer build.
+chosen=()
+for run in "${runs[@]}"; do
+  name=${run%%|*}
+  if [ -n "${XVFB_CHECKS:-}" ]; then
+    [[ " $XVFB_CHECKS " == *" $name "* ]] && chosen+=("$run")
+  elif [ "$name" != random-run ]; then
+    chosen+=("$run")
+  fi
+done
+runs=("${chosen[@]}")
 
 pids=()
 for run in "${runs[@]}"; do

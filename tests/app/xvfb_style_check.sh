@@ -15,7 +15,7 @@
 # Usage: tests/app/xvfb_style_check.sh [build-dir] [screenshot-dir]
 #   XVFB_LOOKS      the looks (default "light"; ./dev shots: "light dark")
 #   XVFB_DEBUG      set: pictures of the steps in between too
-# Exits 77 without the X tools, the accessibility bindings or sqlcipher.
+# Exits 77 without the X tools or the accessibility bindings.
 set -euo pipefail
 
 # shellcheck source=tests/app/xvfb_common.sh
@@ -23,7 +23,7 @@ set -euo pipefail
 xvfb_paths "$@"
 
 xvfb_need_novel
-xvfb_need_tools python3 secret-tool sqlcipher
+xvfb_need_tools python3 secret-tool
 xvfb_need_atspi
 
 xvfb_begin
@@ -46,22 +46,10 @@ requests() { [ -f "$fake_dir/requests" ] && wc -l <"$fake_dir/requests" || echo 
 stored_key() { secret-tool lookup user prowritingaid_api_key 2>/dev/null || true; }
 key_stored() { [ "$(stored_key)" = "$style_key" ]; }
 
-# The library decrypted with the key store's database key, as SQL text, on stdout.
-library_dump() {
-  local material file
-  material=$(secret-tool lookup user local_db_encryption_key_material_v1 2>/dev/null) || return 1
-  file=$(find "$data" -name '*.db' -size +0 | head -1)
-  [ -n "$file" ] || return 1
-  python3 - "$file" "$material" <<'PY'
-import subprocess, sys
-path, material = sys.argv[1], sys.argv[2]
-key = material if material.startswith("x'") else "'" + material.replace("'", "''") + "'"
-script = "PRAGMA key = %s;\n.dump\n" % (('"%s"' % key) if key.startswith("x'") else key)
-out = subprocess.run(["sqlcipher", path], input=script.encode(), capture_output=True)
-sys.stdout.buffer.write(out.stdout)
-sys.exit(0 if b"CREATE TABLE" in out.stdout else 1)
-PY
-}
+# Every text of the library on stdout, read as the application opens it (its
+# key from the key store, through its own key derivation): a read that fails
+# fails the check.
+library_dump() { TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" dump; }
 
 for mode in ${XVFB_LOOKS:-light}; do
   echo "== the ProWritingAid key in Settings, $mode"
@@ -95,9 +83,10 @@ for mode in ${XVFB_LOOKS:-light}; do
   echo "   $OUT/settings-grammar-style-$mode.png"
 
   ! grep -rqF -- "$style_key" "$data" || fail "a file of the data folder holds the key: $(grep -rlF -- "$style_key" "$data" | head -3)"
-  library_dump >"$scratch/dump.sql" || fail "the library could not be read with the key store's database key"
-  ! grep -qF -- "$style_key" "$scratch/dump.sql" || fail "the library holds the key"
-  rm -f "$scratch/dump.sql"
+  library_dump >"$scratch/dump.txt" || fail "the library could not be read as the application opens it"
+  grep -q "^documents|content|" "$scratch/dump.txt" || fail "the library read holds no document content"
+  ! grep -qF -- "$style_key" "$scratch/dump.txt" || fail "the library holds the key"
+  rm -f "$scratch/dump.txt"
   echo "   the key is in the key store only"
 
   atspi press "Back" >/dev/null || fail "no \"Back\" in the settings"

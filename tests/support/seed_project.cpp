@@ -124,6 +124,11 @@
 //       title>|<title>".
 //   tellwick_seed cast PROJECT_ID
 //       prints the name of each of the project's characters, one a line.
+//   tellwick_seed dump
+//       prints every non-null value of every table as "<table>|<column>|<text>".
+//   tellwick_seed validate
+//       reads every document's stored content back; prints
+//       "documents=<n>", fails naming a document that does not read.
 //
 // Exit status 0 on success; 1 with a message on standard error otherwise.
 
@@ -164,6 +169,8 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[1] == QLatin1String("shares")) return sharesCommand(args[2]);
   if (args.size() == 3 && args[1] == QLatin1String("changes")) return changesCommand(args[2]);
   if (args.size() == 4 && args[1] == QLatin1String("text")) return textCommand(args[2], args[3]);
+  if (args.size() == 2 && args[1] == QLatin1String("dump")) return dumpCommand();
+  if (args.size() == 2 && args[1] == QLatin1String("validate")) return validateCommand();
   if (args.size() == 3 && args[1] == QLatin1String("world")) return worldCommand(args[2]);
   if (args.size() == 2 && args[1] == QLatin1String("compendium")) return compendiumCommand();
   if (args.size() == 4 && args[1] == QLatin1String("goal")) return goalCommand(args[2], args[3]);
@@ -173,5 +180,5 @@ int main(int argc, char** argv) {
                      "screenplay | timeline [empty|views] | calendar | calendars PROJECT_ID | show DOCUMENT_ID | metadata DOCUMENT_ID | "
                      "snapshots DOCUMENT_ID | "
                      "rows PROJECT_ID | cast PROJECT_ID | shares PROJECT_ID | changes DOCUMENT_ID | text PROJECT_ID TITLE | world PROJECT_ID | compendium | "
-                     "goal PROJECT_ID TARGET | sessions PROJECT_ID DAYS"));
+                     "goal PROJECT_ID TARGET | sessions PROJECT_ID DAYS | dump | validate"));
 }

@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
 #include "core/accessibility/glyph_accessibility.h"
+#include "core/accessibility/scroll_area_accessibility.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -100,6 +101,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   // As the application does: icon glyphs carry no name for readers.
   tellwick::installGlyphAccessibility();
+  tellwick::installScrollAreaAccessibility();
   ::testing::InitGoogleTest(&argc, argv);
   const int limit = qEnvironmentVariableIsSet("TELLWICK_TEST_CASE_LIMIT_S") ? qEnvironmentVariableIntValue("TELLWICK_TEST_CASE_LIMIT_S") : 600;
   // Owned by GoogleTest's listener list from here on.

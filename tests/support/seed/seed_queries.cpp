@@ -151,4 +151,64 @@ int textCommand(const QString& projectId, const QString& title) {
   return 0;
 }
 
+// Every value but blobs of every table, one "<table>|<column>|<text>" line each, read
+// through the application's own open (its key derivation included), so a
+// check can tell whether a secret reached the library.
+int dumpCommand() {
+  SeedLibrary library;
+  if (auto error = seedOpen(library)) return seedFail(*error);
+  sql::Database& db = library.db->connection();
+  auto tables = db.select("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+  if (!tables) return seedFail(QStringLiteral("the library's tables could not be listed"));
+  QTextStream out(stdout);
+  int read = 0;
+  for (const auto& table : tables.value()) {
+    const std::string name = table.at(0).asText();
+    std::string quoted = "\"";
+    for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    quoted += '"';
+    auto rows = db.select("SELECT * FROM " + quoted);
+    if (!rows) return seedFail(QStringLiteral("the table %1 could not be read").arg(QString::fromStdString(name)));
+    for (const auto& row : rows.value()) {
+      for (std::size_t i = 0; i < row.size(); ++i) {
+        const sql::Value& value = row.at(i);
+        if (value.isNull() || value.type() == sql::Value::Type::Blob) continue;
+        out << QString::fromStdString(name) << '|' << QString::fromStdString(row.columnNames()[i]) << '|'
+            << QString::fromStdString(value.asText()).replace(QLatin1Char('\n'), QLatin1Char(' ')) << '\n';
+      }
+    }
+    ++read;
+  }
+  if (read == 0) return seedFail(QStringLiteral("the library holds no tables"));
+  sync::SyncService::resetForTesting();
+  return 0;
+}
+
+// Each document's stored content (the trashed too) read back by the application's own
+// reader: prints "documents=<n>"; fails naming the first document whose
+// stored content is not a readable document.
+int validateCommand() {
+  SeedLibrary library;
+  if (auto error = seedOpen(library)) return seedFail(*error);
+  auto rows = library.db->connection().select("SELECT id, content FROM documents");
+  if (!rows) return seedFail(QStringLiteral("the documents could not be read"));
+  int count = 0;
+  for (const auto& row : rows.value()) {
+    const std::string id = row.at(0).asText();
+    const std::string content = row.at(1).asText();
+    if (!content.empty()) {
+      if (!editor::DocumentSerializer::isJsonFormat(content))
+        return seedFail(QStringLiteral("document %1 is not stored as a document").arg(QString::fromStdString(id)));
+      auto read = editor::DocumentSerializer::fromJsonFlexible(std::string_view(content));
+      if (!read)
+        return seedFail(QStringLiteral("document %1 does not read back: %2")
+                            .arg(QString::fromStdString(id), read.error().message));
+    }
+    ++count;
+  }
+  QTextStream(stdout) << "documents=" << count << '\n';
+  sync::SyncService::resetForTesting();
+  return 0;
+}
+
 }  // namespace seedtool

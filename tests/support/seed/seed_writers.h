@@ -170,5 +170,7 @@ int changesCommand(const QString& documentId);
 int rowsCommand(const QString& projectId);
 int castCommand(const QString& projectId);
 int textCommand(const QString& projectId, const QString& title);
+int dumpCommand();
+int validateCommand();
 
 }  // namespace seedtool
