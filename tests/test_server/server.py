@@ -696,6 +696,10 @@ def make_app(backend):
         tenant, table, columns = await table_of(request)
         body = await body_json(request)
         rows = body if isinstance(body, list) else [body]
+        if not all(isinstance(row, dict) for row in rows):
+            return rest_error(400, "PGRST102", "Invalid body")
+        if any(set(row) != set(rows[0]) for row in rows):
+            return rest_error(400, "PGRST102", "All object keys must match")
         if (problem := missing_column(table, columns, rows)) is not None:
             return problem
         merge = "resolution=merge-duplicates" in request.headers.get("prefer", "")
