@@ -500,10 +500,10 @@ bool SupabasePowerSyncConnector::sendGroup(const std::shared_ptr<Run>& run) {
       if (columns && names != *columns) break;  // an array's rows name the same columns
       columns = std::move(names);
       // A document whose backend content must be weighed first goes alone
-      // unless that content was read with the batch's.
-      if (const auto ours = uploadedContent(change, payload); ours && run->engine->readsServerVersionBeforeUpload(change.rowId)) {
-        const auto known = run->serverContents.find(change.rowId);
-        if (known == run->serverContents.end()) break;
+      // unless that content was read with the batch's (which asked which ones).
+      if (uploadedContent(change, payload) && !run->serverContents.contains(change.rowId) &&
+          run->engine->readsServerVersionBeforeUpload(change.rowId)) {
+        break;
       }
     }
     payloads.push_back(std::move(payload));
@@ -514,10 +514,9 @@ bool SupabasePowerSyncConnector::sendGroup(const std::shared_ptr<Run>& run) {
   for (std::size_t i = 0; i < count && operation == UploadOperation::put; ++i) {
     const UploadChange& change = run->batch.changes[run->index + i];
     const auto ours = uploadedContent(change, payloads[i]);
-    if (!ours || !run->engine->readsServerVersionBeforeUpload(change.rowId)) continue;
-    const std::optional<std::string>& theirs = run->serverContents.find(change.rowId)->second;
-    if (!theirs) continue;
-    auto kept = run->engine->keepServerVersionBeforeUpload(change.rowId, *theirs, *ours);
+    const auto known = ours ? run->serverContents.find(change.rowId) : run->serverContents.end();
+    if (known == run->serverContents.end() || !known->second) continue;
+    auto kept = run->engine->keepServerVersionBeforeUpload(change.rowId, *known->second, *ours);
     if (!kept) {
       // This change goes alone, where the failure is its own.
       if (i < 2) return false;
