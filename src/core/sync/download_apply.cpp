@@ -8,6 +8,7 @@
 
 #include "core/database/local_only_writes.h"
 #include "core/database/synced_table_registry.h"
+#include "core/database/tables/row_support.h"
 #include "core/sync/download_values.h"
 #include "core/sync/sync_database.h"
 #include "core/sync/upload_queue.h"
@@ -495,6 +496,8 @@ Result<void, SyncError> clearSyncedData(SyncDatabase& database) {
     return {};
   });
   if (!cleared) return fail(applySqlError(cleared.error()));
+  // The rows no list could read went with the rest.
+  database::forgetUnreadableRows();
   return {};
 }
 
