@@ -4,17 +4,22 @@
 // over 16 ms). Beside it, the floor: the same rows inserted raw in one
 // transaction on the same kind of file.
 //
-// The upload: 10,000 queued puts of such documents sent by the upload
-// connector to a tenant of the loopback test backend until the queue is
-// empty (goal: within 1.5 times the floor), beside the same upserts made by
-// a bare request loop to the same endpoint in the same run. The test backend
-// is started for the run when no test run has one (TELLWICK_TEST_SERVER_FILE).
+// The upload: 1,000 and 10,000 queued puts of such documents sent by the
+// upload connector to a tenant of the loopback test backend until the queue
+// is empty, in rows a second (goal: 2,000, and ten times the floor), beside
+// the floor: the same upserts made one request per row, each after the one
+// before, by a bare request loop to the same endpoint in the same run. The
+// test backend is started for the run when no test run has one
+// (TELLWICK_TEST_SERVER_FILE). bench/sync_upload_rounds.sh runs the paired
+// rounds pinned to two cores, alone and beside two busy loops.
 //
 // The first sync: a fresh library's first connection to a tenant holding
 // 10,000 documents, until they are all applied, with the longest UI-thread
 // slice on the way (goal: none over 16 ms).
 
 #include <benchmark/benchmark.h>
+
+#include <map>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -218,12 +223,12 @@ struct UploadTenant {
 };
 
 // A local library whose queue holds one put per document.
-std::shared_ptr<sync::SyncDatabase> queuedLibrary(const QString& path, const std::string& projectId) {
+std::shared_ptr<sync::SyncDatabase> queuedLibrary(const QString& path, const std::string& projectId, int rows) {
   auto handle = openLibrary(path);
   if (!handle) return nullptr;
   tellwick::sql::Database& db = handle->connection();
   auto written = db.transaction([&]() -> tellwick::Result<void, tellwick::sql::SqlError> {
-    for (int i = 0; i < kRows; ++i) {
+    for (int i = 0; i < rows; ++i) {
       auto inserted = db.execute(
           "INSERT INTO documents (id, project_id, title, content, sort_order, word_count, is_folder) "
           "VALUES (?, ?, ?, ?, ?, ?, ?)",
@@ -237,19 +242,23 @@ std::shared_ptr<sync::SyncDatabase> queuedLibrary(const QString& path, const std
 }
 
 // The tenant and the queued library of one run; null (with the run marked failed) when either fails.
-std::shared_ptr<sync::SyncDatabase> preparedUpload(benchmark::State& state, UploadTenant& backend, QTemporaryDir& dir) {
+std::shared_ptr<sync::SyncDatabase> preparedUpload(benchmark::State& state, UploadTenant& backend, QTemporaryDir& dir,
+                                                   int rows) {
   std::shared_ptr<sync::SyncDatabase> library;
-  if (!backend.prepare() || !(library = queuedLibrary(dir.filePath("library.db"), backend.projectId))) {
+  if (!backend.prepare() || !(library = queuedLibrary(dir.filePath("library.db"), backend.projectId, rows))) {
     state.SkipWithError("could not prepare the tenant or the queue");
     return nullptr;
   }
   return library;
 }
 
-double floorSeconds = 0;
+// The floor's time by the number of rows, for the connector's run after it.
+std::map<int, double> floorSeconds;
+constexpr double kGoalRowsPerSecond = 2000;
+constexpr double kGoalTimesFloor = 10;
 
-// The floor: the queue's rows as the backend takes them, sent one after the
-// other by a bare network access manager.
+// The floor: the queue's rows as the backend takes them, one request per row,
+// each sent after the one before by a bare network access manager.
 void BM_SyncUpload_BareRequestFloor(benchmark::State& state) {
   if (!tellwick::bench::testBackendReady()) {
     state.SkipWithError("no test backend (see tests/test_server/start.sh)");
@@ -259,7 +268,8 @@ void BM_SyncUpload_BareRequestFloor(benchmark::State& state) {
     state.PauseTiming();
     UploadTenant backend;
     QTemporaryDir dir;
-    std::shared_ptr<sync::SyncDatabase> library = preparedUpload(state, backend, dir);
+    const int rows = static_cast<int>(state.range(0));
+    std::shared_ptr<sync::SyncDatabase> library = preparedUpload(state, backend, dir, rows);
     if (!library) return;
     auto batch = sync::nextUploadBatch(library->connection(), sync::powerSyncSchema(), 0);
     std::vector<QByteArray> bodies;
@@ -289,11 +299,12 @@ void BM_SyncUpload_BareRequestFloor(benchmark::State& state) {
         return;
       }
     }
-    floorSeconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-    state.counters["rows_per_second"] = kRows / floorSeconds;
+    const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    floorSeconds[rows] = seconds;
+    state.counters["rows_per_second"] = rows / seconds;
   }
 }
-BENCHMARK(BM_SyncUpload_BareRequestFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_SyncUpload_BareRequestFloor)->Arg(1000)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_SyncUpload(benchmark::State& state) {
   if (!tellwick::bench::testBackendReady()) {
@@ -301,11 +312,12 @@ void BM_SyncUpload(benchmark::State& state) {
     return;
   }
   double seconds = 0;
+  const int rows = static_cast<int>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
     UploadTenant backend;
     QTemporaryDir dir;
-    std::shared_ptr<sync::SyncDatabase> library = preparedUpload(state, backend, dir);
+    std::shared_ptr<sync::SyncDatabase> library = preparedUpload(state, backend, dir, rows);
     if (!library) return;
     sync::LocalSyncEngine engine(library);
     sync::SupabasePowerSyncConnector connector;
@@ -324,15 +336,17 @@ void BM_SyncUpload(benchmark::State& state) {
     seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     tellwick::setLogToStderr(true);
   }
-  state.counters["rows_per_second"] = kRows / seconds;
-  if (floorSeconds > 0) {
-    state.counters["floor_ms"] = floorSeconds * 1000;
-    state.counters["times_floor"] = seconds / floorSeconds;
+  state.counters["rows_per_second"] = rows / seconds;
+  state.counters["goal_rows_per_second"] = kGoalRowsPerSecond;
+  if (const auto floor = floorSeconds.find(rows); floor != floorSeconds.end()) {
+    // The one-request-per-row floor in the same run, and how many times its rate ours is.
+    state.counters["floor_rows_per_second"] = rows / floor->second;
+    state.counters["times_floor"] = floor->second / seconds;
   }
-  state.counters["goal_times_floor"] = 1.5;
+  state.counters["goal_times_floor"] = kGoalTimesFloor;
   tellwick::SupabaseService::resetForTesting();
 }
-BENCHMARK(BM_SyncUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_SyncUpload)->Arg(1000)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // ---- the first sync of a fresh device ----
 

@@ -54,6 +54,7 @@ TABLE_KEYS = {
 }
 OPTIONAL_TABLE_KEYS = {
     "uniqueKeys": list, "customConstraints": list, "notes": str, "rowWritten": bool, "requiredOnInsert": list,
+    "missingValuesRepaired": bool,
 }
 COLUMN_KEYS = {"field": str, "sql": str, "kind": str, "nullable": bool}
 OPTIONAL_COLUMN_KEYS = {"default": dict, "length": list, "nullReadsDefault": bool}
@@ -462,6 +463,7 @@ def gen_source(d):
     L.append(f"    .synced = {'true' if d['synced'] else 'false'},")
     L.append(f"    .aliasable = {'true' if d['aliasable'] else 'false'},")
     L.append(f"    .rowWritten = {'true' if d.get('rowWritten') else 'false'},")
+    L.append(f"    .missingValuesRepaired = {'true' if d.get('missingValuesRepaired') else 'false'},")
     L.append("    .columns = kColumns,")
     L.append("    .primaryKey = kPrimaryKey,")
     L.append(f"    .uniqueKeys = {'kUniqueKeys' if d['_unique'] else '{}'},")
@@ -474,7 +476,19 @@ def gen_source(d):
     reads = [f"r.{'readOrDefault' if c.get('nullReadsDefault') else 'read'}({i}, e.{c['field']})"
              for i, c in enumerate(cols)]
     L.append("  const bool ok = " + " &&\n                  ".join(reads) + ";")
-    L.append("  if (!ok) return fail(r.error());")
+    by_sql = {c["sql"]: c for c in cols if c["kind"] == "text"}
+    id_col = by_sql.get("id")
+    project_col = id_col if d["sqlName"] == "projects" else by_sql.get("project_id")
+    if id_col:
+        project = "std::string_view()"
+        if project_col and project_col["nullable"]:
+            f = project_col["field"]
+            project = f"e.{f} ? std::string_view(*e.{f}) : std::string_view()"
+        elif project_col:
+            project = f"e.{project_col['field']}"
+        L.append(f"  if (!ok) return fail(r.failedRow(e.{id_col['field']}, {project}));")
+    else:
+        L.append("  if (!ok) return fail(r.error());")
     L.append("  return e;")
     L.append("}")
     L.append("")
@@ -620,14 +634,14 @@ def gen_source(d):
     L.append("}")
     L.append("")
     L.append(f"Result<std::optional<{row}>, DatabaseError> {cls}::selectOne(const Query& query) const {{")
-    L.append("  auto rows = select(query);")
-    L.append("  if (!rows) return fail(rows.error());")
-    L.append(f"  if (rows.value().empty()) return std::optional<{row}>();")
-    L.append("  if (rows.value().size() > 1) {")
+    L.append(f"  std::vector<{row}> rows;")
+    L.append(f"  if (auto done = selectInto(query, &rows, &{ns}::appendRow, RowFailure::fail); !done) return fail(done.error());")
+    L.append(f"  if (rows.empty()) return std::optional<{row}>();")
+    L.append("  if (rows.size() > 1) {")
     L.append(f"    return fail(DatabaseError(ArgumentError{{\"Expected at most one row of {d['sqlName']}, got \" +")
-    L.append("                                            std::to_string(rows.value().size())}));")
+    L.append("                                            std::to_string(rows.size())}));")
     L.append("  }")
-    L.append(f"  return std::optional<{row}>(std::move(rows.value().front()));")
+    L.append(f"  return std::optional<{row}>(std::move(rows.front()));")
     L.append("}")
     L.append("")
     L.append(f"Stream<std::vector<{row}>> {cls}::watch(const Query& query) const {{")

@@ -275,6 +275,21 @@ class BackendTest(unittest.TestCase):
                 status, _, error = t.call("POST", path, body, token=token, headers=headers)
                 self.assertEqual((status, error["code"]), (status_wanted, code))
 
+        # The bulk forms: an array of rows lands whole or not at all, and a filtered delete.
+        rows = [{"id": f"b{i}", "project_id": "p1", "title": "B"} for i in range(3)]
+        self.assertEqual(t.call("POST", "/rest/v1/documents", rows, token=token_a,
+                                headers={"prefer": "resolution=merge-duplicates"})[0], 201)
+        status, _, error = t.call("POST", "/rest/v1/documents", rows + [{"id": "b9", "project_id": "p1",
+                                                                          "word_count": "many"}], token=token_a)
+        self.assertEqual((status, error["code"]), (400, "PGRST102"))
+        status, _, error = t.call("POST", "/rest/v1/documents",
+                                  [{"id": "b8", "project_id": "p1", "title": "B"}, {"id": "b9", "project_id": "p2",
+                                                                                    "title": "B"}], token=token_a)
+        self.assertEqual(error["code"], "42501")
+        self.assertEqual(t.call("GET", "/rest/v1/documents?select=*&id=eq.b8", token=token_a)[2], [])
+        self.assertEqual(t.call("DELETE", '/rest/v1/documents?id=in.("b0","b1","b2")', token=token_a)[0], 204)
+        self.assertEqual(t.call("GET", "/rest/v1/documents?select=*&id=eq.b0", token=token_a)[2], [])
+
         tag = {"id": "dt1", "document_id": "d1", "tag_id": "t1", "project_id": "p1"}
         self.assertEqual(t.call("POST", "/rest/v1/document_tags", tag, token=token_a)[0], 201)
         status, _, error = t.call("POST", "/rest/v1/document_tags", dict(tag, id="dt2"), token=token_a)

@@ -696,6 +696,10 @@ def make_app(backend):
         tenant, table, columns = await table_of(request)
         body = await body_json(request)
         rows = body if isinstance(body, list) else [body]
+        if not all(isinstance(row, dict) for row in rows):
+            return rest_error(400, "PGRST102", "Invalid body")
+        if any(set(row) != set(rows[0]) for row in rows):
+            return rest_error(400, "PGRST102", "All object keys must match")
         if (problem := missing_column(table, columns, rows)) is not None:
             return problem
         merge = "resolution=merge-duplicates" in request.headers.get("prefer", "")
@@ -705,20 +709,27 @@ def make_app(backend):
 
         async def work(db):
             written = []
-            for row in rows:
-                names = list(row.keys())
-                values = ", ".join(f"${i + 1}::text::{columns[n]}" for i, n in enumerate(names))
-                sql = f"INSERT INTO {qi(table)} ({', '.join(qi(n) for n in names)}) VALUES ({values})"
+            names = list(rows[0].keys()) if rows else []
+            # As the hosted backend does, the rows of one request in one statement (in
+            # parts, within the bound on a statement's parameters).
+            per_statement = max(1, 30000 // max(1, len(names)))
+            for start in range(0, len(rows), per_statement):
+                part = rows[start:start + per_statement]
+                tuples = ", ".join(
+                    "(" + ", ".join(f"${r * len(names) + i + 1}::text::{columns[n]}" for i, n in enumerate(names)) + ")"
+                    for r in range(len(part)))
+                sql = f"INSERT INTO {qi(table)} ({', '.join(qi(n) for n in names)}) VALUES {tuples}"
                 if merge:
                     updates = [n for n in names if n not in conflict]
                     sql += f" ON CONFLICT ({', '.join(qi(c) for c in conflict)}) DO " + (
                         "UPDATE SET " + ", ".join(f"{qi(n)} = EXCLUDED.{qi(n)}" for n in updates) if updates
                         else "NOTHING")
-                if table in INSERT_ONLY_TABLES:
-                    # Nobody may read these rows back, so nothing is returned.
-                    await db.execute(sql, *[as_param(row[n]) for n in names])
+                params = [as_param(row[n]) for row in part for n in names]
+                if table in INSERT_ONLY_TABLES or not representation(request):
+                    # Nobody may read these rows back (or nobody asked): nothing is returned.
+                    await db.execute(sql, *params)
                     continue
-                written += await db.fetch(sql + " RETURNING *", *[as_param(row[n]) for n in names])
+                written += await db.fetch(sql + " RETURNING *", *params)
             if representation(request):
                 return web.json_response([row_json(r) for r in written], status=201)
             return web.Response(status=201)

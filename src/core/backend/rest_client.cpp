@@ -55,11 +55,31 @@ QStringList filterColumns(const RestFilters& filters) {
   return columns;
 }
 
+// The columns an object names, or every object of an array (each name once).
 QStringList rowColumns(const Json& row) {
   QStringList columns;
+  if (row.is_array()) {
+    for (const Json& each : row) {
+      for (const QString& column : rowColumns(each)) {
+        if (!columns.contains(column)) columns << column;
+      }
+    }
+    return columns;
+  }
   if (!row.is_object()) return columns;
   for (auto it = row.begin(); it != row.end(); ++it) columns << QString::fromStdString(it.key());
   return columns;
+}
+
+// "in.(...)" over the values, each quoted with its quotes and backslashes
+// escaped, so no value can end the list or add another filter.
+QString inList(const QStringList& values) {
+  QStringList quoted;
+  for (QString value : values) {
+    value.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+    quoted << u'"' + value + u'"';
+  }
+  return QStringLiteral("in.(") + QString::fromLatin1(QUrl::toPercentEncoding(quoted.join(u','))) + u')';
 }
 
 Result<void, RestError> voidAnswer(const BackendAnswer& answer) {
@@ -159,6 +179,20 @@ QFuture<Result<void, RestError>> RestClient::remove(const QString& table, const 
   return http_->send(request).then(voidAnswer);
 }
 
+QFuture<Result<void, RestError>> RestClient::removeIn(const QString& table, const QString& column,
+                                                     const QStringList& values) {
+  if (const auto refusal = checkTableNames(table, {column})) {
+    return readyRest(Result<void, RestError>(fail(RestError{RestErrorKind::refused, std::nullopt, *refusal, {}, {}, 0})));
+  }
+  if (values.isEmpty()) return readyRest(Result<void, RestError>());
+  QUrl url = http_->address(QStringLiteral("/rest/v1/") + table);
+  QUrlQuery query;
+  query.addQueryItem(QString::fromLatin1(QUrl::toPercentEncoding(column)), inList(values));
+  url.setQuery(query);
+  BackendRequest request{"DELETE", url, std::nullopt, accessToken_()};
+  return http_->send(request).then(voidAnswer);
+}
+
 QFuture<Result<std::optional<Json>, RestError>> RestClient::selectSingle(const QString& table, const RestFilters& filters) {
   using Answer = Result<std::optional<Json>, RestError>;
   if (const auto refusal = checkTableNames(table, filterColumns(filters))) {
@@ -186,18 +220,10 @@ QFuture<Result<std::vector<Json>, RestError>> RestClient::selectIn(const QString
     return readyRest(Answer(fail(RestError{RestErrorKind::refused, std::nullopt, *refusal, {}, {}, 0})));
   }
   if (values.isEmpty()) return readyRest(Answer(std::vector<Json>()));
-  // Each value quoted, its quotes and backslashes escaped, so no value can
-  // end the list or add another filter.
-  QStringList quoted;
-  for (QString value : values) {
-    value.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
-    quoted << u'"' + value + u'"';
-  }
   QUrl url = http_->address(QStringLiteral("/rest/v1/") + table);
   QUrlQuery query;
   query.addQueryItem(QStringLiteral("select"), columns.join(u','));
-  query.addQueryItem(QString::fromLatin1(QUrl::toPercentEncoding(column)),
-                     QStringLiteral("in.(") + QString::fromLatin1(QUrl::toPercentEncoding(quoted.join(u','))) + u')');
+  query.addQueryItem(QString::fromLatin1(QUrl::toPercentEncoding(column)), inList(values));
   url.setQuery(query);
   BackendRequest request{"GET", url, std::nullopt, accessToken_()};
   return http_->send(request).then([](const BackendAnswer& answer) -> Answer {

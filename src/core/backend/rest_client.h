@@ -52,13 +52,16 @@ class RestClient {
   RestClient(std::shared_ptr<BackendHttp> http, std::function<std::optional<QString>()> accessToken);
 
   // Inserts the row, or merges it into the row that has its id (or its
-  // `onConflict` keys).
+  // `onConflict` keys). An array of rows (each naming the same columns) goes
+  // in one request that lands whole or not at all.
   QFuture<Result<void, RestError>> upsert(const QString& table, const Json& row, const QStringList& onConflict = {});
   // Inserts one row into a backend table outside the synced schema (the
   // backend's own write-only tables, such as "feedback").
   QFuture<Result<void, RestError>> insert(const QString& table, const Json& row);
   QFuture<Result<void, RestError>> update(const QString& table, const Json& values, const RestFilters& filters);
   QFuture<Result<void, RestError>> remove(const QString& table, const RestFilters& filters);
+  // Deletes every row whose `column` is one of `values`, in one request.
+  QFuture<Result<void, RestError>> removeIn(const QString& table, const QString& column, const QStringList& values);
   // The one row that matches, or none.
   QFuture<Result<std::optional<Json>, RestError>> selectSingle(const QString& table, const RestFilters& filters);
   // The `columns` of every row whose `column` is one of `values`, in one request.

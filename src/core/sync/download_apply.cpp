@@ -8,6 +8,8 @@
 
 #include "core/database/local_only_writes.h"
 #include "core/database/synced_table_registry.h"
+#include "core/database/tables/row_support.h"
+#include "core/sync/download_values.h"
 #include "core/sync/sync_database.h"
 #include "core/sync/upload_queue.h"
 #include "platform/log/debug_log.h"
@@ -362,6 +364,18 @@ Result<void, sql::SqlError> applyRow(sql::Database& db, const SyncTable& table, 
   return applyRow(db, table, row, queued, pending, behind, kept);
 }
 
+// A downloaded row whose values its table cannot hold: logged by table, id
+// and column, and listed among the skipped changes as received and refused.
+Result<void, sql::SqlError> refuseRow(sql::Database& db, const DownloadedRow& row, const DownloadedValues& checked) {
+  logDebug(QStringLiteral("[PowerSync] Refused downloaded %1 row %2: column %3 cannot be read")
+               .arg(QString::fromStdString(row.table), QString::fromStdString(row.id),
+                    QString::fromStdString(checked.refusedColumn)));
+  auto recorded = recordSkippedChange(
+      db, SkippedChange{row.table, row.id, std::string(kReceivedOperation), "Received and refused: " + *checked.refusal, ""});
+  if (!recorded) return fail(sql::SqlError{.code = recorded.error().sqliteCode, .message = recorded.error().message});
+  return {};
+}
+
 }  // namespace
 
 Stream<ReplacedVersion> replacedVersions() { return replacedController().stream(); }
@@ -387,7 +401,21 @@ Result<std::size_t, SyncError> applyDownloadedSlice(SyncDatabase& database, cons
     while (next < rows.size()) {
       const DownloadedRow& row = rows[next];
       if (const SyncTable* table = database.schema().table(row.table)) {
-        if (auto done = applyRow(db, *table, row, queued, pending, behind, kept); !done) return done;
+        const DownloadedValues checked = checkDownloadedValues(row);
+        if (checked.refusal) {
+          // The rest of the download goes on; the row stays as this device had it.
+          if (auto refused = refuseRow(db, row, checked); !refused) return refused;
+        } else if (auto done = applyRow(db, *table, checked.normalised ? *checked.normalised : row, queued, pending,
+                                        behind, kept);
+                   !done) {
+          return done;
+        } else {
+          for (const std::string& column : checked.leftOut) {
+            logDebug(QStringLiteral("[PowerSync] Left out the unreadable %1 of downloaded %2 row %3")
+                         .arg(QString::fromStdString(column), QString::fromStdString(row.table),
+                              QString::fromStdString(row.id)));
+          }
+        }
       } else if (loggedTables.insert(row.table).second) {
         logDebug(QStringLiteral("[PowerSync] Skipped downloaded rows of unknown table %1")
                      .arg(QString::fromStdString(row.table)));
@@ -468,6 +496,8 @@ Result<void, SyncError> clearSyncedData(SyncDatabase& database) {
     return {};
   });
   if (!cleared) return fail(applySqlError(cleared.error()));
+  // The rows no list could read went with the rest.
+  database::forgetUnreadableRows();
   return {};
 }
 

@@ -230,7 +230,7 @@ Result<std::vector<SkippedChange>, SyncError> readSkippedChanges(sql::Database& 
 
 Result<void, SyncError> retrySkippedChange(sql::Database& connection, const std::string& table, const std::string& rowId) {
   auto done = connection.transaction([&]() -> Result<void, sql::SqlError> {
-    auto known = connection.selectOne(std::string("SELECT 1 FROM ") + database::kSkippedChangesTable +
+    auto known = connection.selectOne(std::string("SELECT op FROM ") + database::kSkippedChangesTable +
                                           " WHERE table_name = ? AND row_id = ?",
                                       {table, rowId});
     if (!known) return fail(known.error());
@@ -240,9 +240,16 @@ Result<void, SyncError> retrySkippedChange(sql::Database& connection, const std:
                                                " WHERE name = ?",
                                            {table});
     if (!registered) return fail(registered.error());
+    // A row refused on its way in is sent as this device has it; one it never had is no delete of the backend's.
+    const bool received = (*known.value()).at(0).asText() == kReceivedOperation;
     if (registered.value()) {
       auto present = connection.selectOne("SELECT 1 FROM " + sql::quoteIdentifier(table) + " WHERE \"id\" = ?", {rowId});
       if (!present) return fail(present.error());
+      if (!present.value() && received) {
+        return connection.execute(std::string("DELETE FROM ") + database::kSkippedChangesTable +
+                                      " WHERE table_name = ? AND row_id = ?",
+                                  {table, rowId});
+      }
       const std::string op = present.value() ? "PUT" : "DELETE";
       if (auto queued = connection.execute(std::string("DELETE FROM ") + database::kUploadQueueTable +
                                                " WHERE table_name = ? AND row_id = ?",

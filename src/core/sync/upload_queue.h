@@ -73,10 +73,13 @@ struct UploadBatch {
 // out of the queue, but kept by table and id with the reason, oldest first,
 // until the writer sends it again (queued anew as the row is now: a put, or a
 // delete once the row is gone) or lets it go.
+// The operation of a downloaded row refused for a value its column cannot
+// hold: sending it again queues the row as this device has it, if it has it.
+inline constexpr char kReceivedOperation[] = "received";
 struct SkippedChange {
   std::string table;
   std::string rowId;
-  std::string operation;  // "put", "patch" or "delete"
+  std::string operation;  // "put", "patch", "delete" or kReceivedOperation
   std::string reason;
   std::string recordedAt;  // ISO-8601, UTC
   bool operator==(const SkippedChange&) const = default;

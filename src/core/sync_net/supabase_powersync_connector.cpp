@@ -218,6 +218,12 @@ struct SupabasePowerSyncConnector::Run {
   // first upload (none: no row there) and kept up as this run uploads.
   std::map<std::string, std::optional<std::string>> serverContents;
   QPromise<Result<void, SyncError>> promise;
+  // The group in flight from `index` on, with its payloads; the changes
+  // before `singleUntil` go one by one (their group was refused).
+  std::size_t groupSize = 0;
+  std::vector<std::optional<Json>> groupPayloads;
+  std::size_t singleUntil = 0;
+  std::optional<std::size_t> refreshedGroupFor401;
 
   const UploadChange& change() const { return batch.changes[index]; }
 };
@@ -419,6 +425,7 @@ void SupabasePowerSyncConnector::advance(const std::shared_ptr<Run>& run) {
       finish(run, SyncError{"UploadError", "the session ended during the upload"});
       return;
     }
+    if (sendGroup(run)) return;
     const UploadChange& change = run->change();
     const std::string op = operationName(change.operation);
     const QString head = QStringLiteral("[PowerSync] SKIP %1 %2 %3")
@@ -465,6 +472,146 @@ void SupabasePowerSyncConnector::advance(const std::shared_ptr<Run>& run) {
   uploadLog(QStringLiteral("[PowerSync] Batch complete: %1 ops processed").arg(run->batch.changes.size()));
   auto completed = run->engine->completeUploadBatch(run->batch);
   finish(run, completed ? std::nullopt : std::optional<SyncError>(completed.error()));
+}
+
+bool SupabasePowerSyncConnector::sendGroup(const std::shared_ptr<Run>& run) {
+  if (run->index < run->singleUntil) return false;
+  const UploadChange& first = run->change();
+  const UploadOperation operation = first.operation;
+  if (operation == UploadOperation::patch || rules_.conflictKeys.count(lowered(first.table))) return false;
+  const std::size_t most = operation == UploadOperation::remove ? kUploadDeletesAtOnce : kUploadRowsAtOnce;
+  std::vector<std::optional<Json>> payloads;
+  std::set<std::string> ids;
+  std::optional<std::vector<std::string>> columns;
+  for (std::size_t at = run->index; at < run->batch.changes.size() && payloads.size() < most; ++at) {
+    const UploadChange& change = run->batch.changes[at];
+    // Each row once, so that its changes land in the order they were made.
+    if (change.table != first.table || change.operation != operation || !isValidSyncUuid(change.rowId) ||
+        !ids.insert(change.rowId).second) {
+      break;
+    }
+    std::optional<Json> payload = preparePayload(change, run->userId);
+    if (hasInvalidOwnership(change, payload)) break;
+    if (operation == UploadOperation::put) {
+      if (!payload) break;
+      std::vector<std::string> names;
+      for (auto it = payload->begin(); it != payload->end(); ++it) names.push_back(it.key());
+      std::sort(names.begin(), names.end());
+      if (columns && names != *columns) break;  // an array's rows name the same columns
+      columns = std::move(names);
+      // A document whose backend content must be weighed first goes alone
+      // unless that content was read with the batch's (which asked which ones).
+      if (uploadedContent(change, payload) && !run->serverContents.contains(change.rowId) &&
+          run->engine->readsServerVersionBeforeUpload(change.rowId)) {
+        break;
+      }
+    }
+    payloads.push_back(std::move(payload));
+  }
+  if (payloads.size() < 2) return false;
+  const std::size_t count = payloads.size();
+  // The other versions the group replaces, kept before it goes.
+  for (std::size_t i = 0; i < count && operation == UploadOperation::put; ++i) {
+    const UploadChange& change = run->batch.changes[run->index + i];
+    const auto ours = uploadedContent(change, payloads[i]);
+    const auto known = ours ? run->serverContents.find(change.rowId) : run->serverContents.end();
+    if (known == run->serverContents.end() || !known->second) continue;
+    auto kept = run->engine->keepServerVersionBeforeUpload(change.rowId, *known->second, *ours);
+    if (!kept) {
+      // This change goes alone, where the failure is its own.
+      if (i < 2) return false;
+      payloads.resize(i);
+      break;
+    }
+    if (kept.value()) {
+      uploadLog(QStringLiteral("[PowerSync] documents %1 changed on the backend since it was read here: kept as a snapshot")
+                    .arg(QString::fromStdString(change.rowId)));
+    }
+  }
+  run->groupSize = payloads.size();
+  run->groupPayloads = std::move(payloads);
+  const QString table = QString::fromStdString(first.table);
+  uploadLog(QStringLiteral("[PowerSync] UPLOAD %1 %2: %3 rows in one request")
+                .arg(QString::fromLatin1(operationName(operation)), table)
+                .arg(run->groupSize));
+  QFuture<RestAnswer> request;
+  if (operation == UploadOperation::remove) {
+    QStringList removed;
+    for (std::size_t i = 0; i < run->groupSize; ++i) removed << QString::fromStdString(run->batch.changes[run->index + i].rowId);
+    request = run->client->rest().removeIn(table, QStringLiteral("id"), removed);
+  } else {
+    Json rows = Json::array();
+    for (std::size_t i = 0; i < run->groupSize; ++i) {
+      Json row = Json::object();
+      row["id"] = run->batch.changes[run->index + i].rowId;
+      for (auto it = run->groupPayloads[i]->begin(); it != run->groupPayloads[i]->end(); ++it) {
+        if (it.key() != "id") row[it.key()] = *it;
+      }
+      rows.push_back(std::move(row));
+    }
+    request = run->client->rest().upsert(table, rows);
+  }
+  continueIn(context_.get(), request, [this, run](const RestAnswer& answer) { onGroupAnswer(run, answer); });
+  return true;
+}
+
+void SupabasePowerSyncConnector::onGroupAnswer(const std::shared_ptr<Run>& run, const RestAnswer& answer) {
+  if (answer.ok()) {
+    for (std::size_t i = 0; i < run->groupSize; ++i) {
+      const UploadChange& change = run->batch.changes[run->index + i];
+      const auto sent = uploadedContent(change, run->groupPayloads[i]);
+      if (!sent) continue;
+      if (auto known = run->serverContents.find(change.rowId); known != run->serverContents.end()) known->second = *sent;
+      if (auto noted = run->engine->noteUploadedContent(change.rowId, *sent); !noted) {
+        uploadLog(QStringLiteral("[PowerSync] Could not note the uploaded content of documents %1: %2")
+                      .arg(QString::fromStdString(change.rowId), QString::fromStdString(noted.error().describe())));
+      }
+    }
+    run->index += run->groupSize;
+    run->groupSize = 0;
+    advance(run);
+    return;
+  }
+  const RestError& error = answer.error();
+  if (error.status == 401) {
+    // As for one change: refresh, then the same group once more.
+    if (run->refreshedGroupFor401 == run->index) {
+      uploadLog(QStringLiteral("[PowerSync] Upload error: the session was refused after a refresh"));
+      finish(run, waitingForSession());
+      return;
+    }
+    run->refreshedGroupFor401 = run->index;
+    uploadLog(QStringLiteral("[PowerSync] 401 from the backend: refreshing the session and sending the group again"));
+    const QString refused = run->client->auth().currentSession() ? run->client->auth().currentSession()->accessToken : QString();
+    continueIn(context_.get(), refreshSession(QStringLiteral("the backend refused the token"), true), [this, run, refused] {
+      if (!run->client->auth().currentSession() || run->client->auth().currentSession()->accessToken == refused) {
+        finish(run, waitingForSession());
+        return;
+      }
+      advance(run);
+    });
+    return;
+  }
+  // A change of the group the backend can never take (or a column it lacks)
+  // refuses the whole request: each change goes alone for its own outcome.
+  const bool perChange = error.kind == RestErrorKind::refused ||
+                         (error.kind == RestErrorKind::server && isFatalUploadCode(error.code)) ||
+                         (error.code && error.code->startsWith(QLatin1String("PGRST")));
+  if (perChange) {
+    uploadLog(QStringLiteral("[PowerSync] The backend refused a group of %1 %2 changes (%3): sending them one by one")
+                  .arg(run->groupSize)
+                  .arg(QString::fromStdString(run->change().table), error.code.value_or(QStringLiteral("no code"))));
+    run->singleUntil = run->index + run->groupSize;
+    run->groupSize = 0;
+    advance(run);
+    return;
+  }
+  logSchemaHint(run->change().table, error);
+  const QString described = codeAndMessage(error);
+  uploadLog(QStringLiteral("[PowerSync] Retryable upload error: %1 (table: %2)")
+                .arg(described, QString::fromStdString(run->change().table)));
+  uploadLog(QStringLiteral("[PowerSync] Upload error: %1").arg(described));
+  finish(run, SyncError{"RestError", described.toStdString()});
 }
 
 void SupabasePowerSyncConnector::send(const std::shared_ptr<Run>& run,

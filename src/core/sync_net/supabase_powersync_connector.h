@@ -57,6 +57,10 @@ inline constexpr qint64 kCredentialsRefreshMarginSeconds = 120;
 // How many documents one read of the backend's content asks for (a batch of
 // up to this many costs one request).
 inline constexpr int kServerContentReadSlice = 100;
+// The most rows one request upserts, and the most ids one delete names (its
+// address must stay short).
+inline constexpr std::size_t kUploadRowsAtOnce = 500;
+inline constexpr std::size_t kUploadDeletesAtOnce = 100;
 
 struct SupabasePowerSyncConnectorDependencies {
   // Unset: SupabaseService's client (null without one).
@@ -78,7 +82,11 @@ class SupabasePowerSyncConnector final : public SyncConnector {
   QFuture<std::optional<SyncCredentials>> fetchCredentials() override;
   void invalidateCredentials() override;
   // One batch of `engine`'s queue, in order; completes the batch when every
-  // change was sent or skipped. A session that expires within two minutes is
+  // change was sent or skipped. Consecutive puts of one table naming the same
+  // columns go as one array upsert, consecutive deletes of one table as one
+  // filtered delete; a group the backend refuses (a change it can never take,
+  // a column it lacks) is sent again change by change, so each change gets
+  // its own outcome. A session that expires within two minutes is
   // refreshed first; while none can be had the batch stays queued. A 401
   // refreshes and sends the same change again.
   QFuture<Result<void, SyncError>> uploadData(SyncEngine& engine) override;
@@ -92,6 +100,10 @@ class SupabasePowerSyncConnector final : public SyncConnector {
   QFuture<Result<void, SyncError>> startBatch(SyncEngine& engine, const std::shared_ptr<SupabaseClient>& client);
   std::optional<SyncCredentials> currentCredentials() const;
   void advance(const std::shared_ptr<Run>& run);
+  // Consecutive puts (or deletes) of one table from the current change on, as
+  // one request; false when fewer than two changes can go together.
+  bool sendGroup(const std::shared_ptr<Run>& run);
+  void onGroupAnswer(const std::shared_ptr<Run>& run, const Result<void, RestError>& answer);
   // The current change's request: a document's content goes after a read of
   // the backend's, which is kept when it changed since this device read it.
   std::optional<QFuture<Result<void, RestError>>> sendChange(const std::shared_ptr<Run>& run);

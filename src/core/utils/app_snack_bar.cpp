@@ -14,6 +14,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
 #include "core/utils/eink_helpers.h"
+#include "core/widgets/modal_layer.h"
 
 namespace tellwick {
 
@@ -205,6 +206,14 @@ void AppSnackBar::place() {
       if (!area.intersects(wanted) || area.top() - kMargin - height < 0) continue;
       wanted.moveBottom(area.top() - kMargin - 1);
       moved = true;
+    }
+  }
+  // An open dialog's card stays readable: the bar goes below it, else above it.
+  if (const ModalLayer* layer = ModalLayer::openOver(window); layer && layer->panel() && layer->panel()->isVisible()) {
+    const QRect card(layer->panel()->mapTo(window, QPoint(0, 0)), layer->panel()->size());
+    if (card.intersects(wanted)) {
+      if (card.bottom() + 1 + kMargin + height <= window->height()) wanted.moveTop(card.bottom() + 1 + kMargin);
+      else if (card.top() - kMargin - height >= 0) wanted.moveBottom(card.top() - kMargin - 1);
     }
   }
   setGeometry(wanted);

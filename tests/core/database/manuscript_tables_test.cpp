@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/database/table_test_support.h"
+#include "core/database/tables/row_support.h"
 
 namespace tellwick::database {
 namespace {
@@ -302,13 +303,20 @@ TEST_F(ManuscriptTablesTest, ScratchpadChecksValuesButReportsNothingMissing) {
   EXPECT_FALSE((std::is_constructible_v<ScratchpadTableTable, AppDatabase&, std::optional<std::string>>));
 
   // As the sync layer keeps it: an id of its own, no NOT NULL. An insert with
-  // nothing present writes DEFAULT VALUES, and that row cannot be read.
+  // nothing present writes DEFAULT VALUES, and that row cannot be read: the
+  // list leaves it out, a read of it alone fails.
   ASSERT_TRUE(connection().execute("CREATE TABLE scratchpad_entries (id TEXT PRIMARY KEY, project_id, content, "
                                    "updated_at)").ok());
   ASSERT_TRUE(scratchpad.insertColumns({}, InsertMode::insert, [] { return std::string("empty"); }).ok());
+  forgetUnreadableRows();
   const auto read = scratchpad.select();
-  ASSERT_FALSE(read.ok());
-  EXPECT_TRUE(read.error().is<NullValueError>());
+  ASSERT_TRUE(read.ok()) << read.error().message();
+  EXPECT_TRUE(read.value().empty());
+  EXPECT_EQ(unreadableRowsNoted().size(), 1u);
+  const auto one = scratchpad.selectOne({});
+  ASSERT_FALSE(one.ok());
+  EXPECT_TRUE(one.error().is<NullValueError>());
+  forgetUnreadableRows();
 }
 
 TEST_F(ManuscriptTablesTest, RenamedColumnsReadAndWriteUnderTheirSqlNames) {

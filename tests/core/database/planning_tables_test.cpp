@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/database/table_test_support.h"
+#include "core/database/tables/row_support.h"
 
 namespace tellwick::database {
 namespace {
@@ -986,11 +987,20 @@ TEST_F(PlanningTablesTest, ANullInANonNullableColumnFailsTheReadWhileANullableOn
                     ->execute("UPDATE " + sql::quoteIdentifier(c.table) + " SET " + sql::quoteIdentifier(c.column) +
                               " = NULL")
                     .ok());
+    forgetUnreadableRows();
     auto stored = t.storedJson(*db_);
-    if (c.nullableField.empty()) {
+    if (c.nullableField.empty() && t.table(*db_).info().missingValuesRepaired) {
+      // The table's reads repair it: the error starts the repair.
       ASSERT_FALSE(stored.ok()) << "a row with a NULL in a non-nullable column was read";
       ASSERT_TRUE(stored.error().is<NullValueError>()) << stored.error().message();
       EXPECT_EQ(stored.error().as<NullValueError>()->column, c.column);
+    } else if (c.nullableField.empty()) {
+      ASSERT_TRUE(stored.ok()) << stored.error().message();
+      EXPECT_TRUE(stored.value().empty()) << "a row with a NULL in a non-nullable column was read";
+      const auto noted = unreadableRowsNoted();
+      ASSERT_EQ(noted.size(), 1u);
+      EXPECT_EQ(noted[0].table, c.table);
+      EXPECT_EQ(noted[0].column, c.column);
     } else {
       ASSERT_TRUE(stored.ok()) << stored.error().message();
       ASSERT_EQ(stored.value().size(), 1u);

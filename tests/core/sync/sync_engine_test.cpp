@@ -3,9 +3,12 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <map>
+
 #include "core/sync/download_apply.h"
 #include "core/sync/sync_database.h"
 #include "core/sync/sync_engine.h"
+#include "core/sync/upload_queue.h"
 #include "platform/log/debug_log.h"
 #include "platform/sql/database.h"
 #include "sync_test_support.h"
@@ -82,6 +85,86 @@ TEST_F(SyncEngineTest, DownloadedRowsAreWrittenWithoutBeingQueued) {
   exec("DELETE FROM documents WHERE id = 'mine'");
   ASSERT_TRUE(apply({put("documents", "mine", {{"title", "Back"}})}));
   EXPECT_EQ(count("documents WHERE id = 'mine'"), 0);
+}
+
+// A value its column cannot hold never enters the library: the row is
+// refused (logged, listed as received and refused) while the rest lands, and
+// what has a lossless form is stored in it.
+TEST_F(SyncEngineTest, DownloadedValuesAreCheckedAgainstTheirColumns) {
+  struct Case {
+    const char* name;
+    const char* table;
+    Json data;
+    const char* refusedColumn;  // empty: stored
+    const char* column = "";    // the stored value read back ...
+    const char* expected = "";  // ... as "typeof|value"
+  };
+  const Json base = {{"project_id", "p1"}, {"title", "T"}};
+  const auto with = [&](Json extra) {
+    Json data = base;
+    for (auto& [key, value] : extra.items()) data[key] = value;
+    return data;
+  };
+  const std::vector<Case> cases = {
+      {"a date that is no date", "documents", with({{"updated_at", "yesterday-ish"}}), "updated_at"},
+      {"an empty date", "documents", with({{"created_at", ""}}), "created_at"},
+      {"no number where one is needed", "goals", {{"project_id", "p1"}, {"target_words", nullptr}}, "target_words"},
+      {"a number that is a word", "documents", with({{"word_count", "many"}}), "word_count"},
+      {"a yes or no that is neither", "documents", with({{"is_folder", "maybe"}}), "is_folder"},
+      {"no project", "documents", with({{"project_id", nullptr}}), "project_id"},
+      {"a date with another offset", "documents", with({{"updated_at", "2024-03-01T10:30:00.5+02:00"}}), "",
+       "updated_at", "text|2024-03-01T08:30:00.500Z"},
+      {"a number written as a text", "documents", with({{"word_count", " 12"}}), "", "word_count", "integer|12"},
+      {"a whole number written as a real", "documents", with({{"word_count", 7.0}}), "", "word_count", "integer|7"},
+      {"a yes written as a text", "documents", with({{"is_folder", "true"}}), "", "is_folder", "integer|1"},
+      {"JSON that is no JSON, where it may be absent", "documents", with({{"metadata_json", "{not json"}}), "",
+       "metadata_json", "null|"},
+      {"a real that is a word, where it may be absent", "idea_boards", {{"project_id", "p1"}, {"viewport_x", "far"}},
+       "", "viewport_x", "null|"},
+      {"a sound row", "documents", with({{"created_at", "2024-03-01T08:30:00Z"}}), "", "created_at",
+       "text|2024-03-01T08:30:00Z"},
+  };
+  std::vector<DownloadedRow> rows;
+  for (std::size_t i = 0; i < cases.size(); ++i) rows.push_back(put(cases[i].table, "r" + std::to_string(i), cases[i].data));
+  rows.push_back(put("documents", "", base));  // no key at all
+  LogCapture log;
+  ASSERT_TRUE(apply(rows));
+
+  auto skipped = readSkippedChanges(db());
+  ASSERT_TRUE(skipped);
+  std::map<std::string, SkippedChange> refused;
+  for (const SkippedChange& change : skipped.value()) refused[change.rowId] = change;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const std::string id = "r" + std::to_string(i);
+    const std::string table = c.table;
+    if (*c.refusedColumn) {
+      EXPECT_EQ(count(table + " WHERE id = '" + id + "'"), 0);
+      ASSERT_TRUE(refused.contains(id));
+      EXPECT_EQ(refused[id].operation, kReceivedOperation);
+      EXPECT_NE(refused[id].reason.find(c.refusedColumn), std::string::npos) << refused[id].reason;
+      EXPECT_TRUE(log.contains(QString::fromStdString("Refused downloaded " + table + " row " + id + ": column " +
+                                                      c.refusedColumn)));
+    } else {
+      EXPECT_FALSE(refused.contains(id));
+      EXPECT_EQ(text("SELECT typeof(" + std::string(c.column) + ") || '|' || COALESCE(" + c.column + ", '') FROM " +
+                     table + " WHERE id = '" + id + "'"),
+                c.expected);
+    }
+  }
+  EXPECT_TRUE(refused.contains(""));
+  EXPECT_FALSE(log.contains(QStringLiteral("yesterday-ish")));
+  EXPECT_EQ(count("ps_crud"), 0);
+
+  // Sending a refused row again: one this device never had stays off the queue
+  // (no delete of the backend's row); one it has goes up as it has it.
+  exec("INSERT INTO documents (id, project_id, title) VALUES ('r1', 'p1', 'Mine')");
+  exec("DELETE FROM ps_crud");
+  ASSERT_TRUE(retrySkippedChange(db(), "documents", "r0"));
+  ASSERT_TRUE(retrySkippedChange(db(), "documents", "r1"));
+  EXPECT_EQ(text("SELECT group_concat(row_id || ' ' || op) FROM ps_crud"), "r1 PUT");
+  EXPECT_EQ(count("ps_skipped_changes WHERE row_id IN ('r0', 'r1')"), 0);
 }
 
 // Two devices edited one document while this one was off-line: its own

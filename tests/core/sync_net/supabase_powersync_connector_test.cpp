@@ -3,6 +3,7 @@
 // failures keep the batch queued, the schema-prune retry and the credentials.
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUuid>
@@ -61,6 +62,11 @@ class QueueDouble final : public SyncEngine {
   Result<void, SyncError> queueFullUpload(const std::optional<std::string>&) override { return {}; }
   QFuture<Result<void, SyncError>> applyDownloaded(std::vector<DownloadedRow>) override { return done(); }
   Result<void, SyncError> clearSyncedData() override { return {}; }
+  Result<void, SyncError> recordSkippedChange(const SkippedChange& change) override {
+    skipped.push_back(change);
+    return {};
+  }
+  std::vector<SkippedChange> skipped;
 
  private:
   static QFuture<Result<void, SyncError>> done() { return QtFuture::makeReadyFuture(Result<void, SyncError>()); }
@@ -139,8 +145,8 @@ class ConnectorTest : public tellwick::testing::TempDirTest {
     for (const auto& e : SyncAuditLog::instance().entries()) out.push_back(e.table + " " + e.opId + ": " + e.reason);
     return out;
   }
-  void scriptError(const QString& path, int status, const QByteArray& body) {
-    tenant->script({{"path", path}, {"method", "POST"}, {"times", 1},
+  void scriptError(const QString& path, int status, const QByteArray& body, int times = 1) {
+    tenant->script({{"path", path}, {"method", "POST"}, {"times", times},
                     {"reply", QJsonObject{{"status", status}, {"body", QString::fromUtf8(body)}}}});
   }
 
@@ -232,8 +238,12 @@ TEST_F(ConnectorTest, DocumentsAndProjectsReachTheBackendInItsShape) {
   EXPECT_EQ(markdown.value("content_version").toInt(-1), 0);
   EXPECT_FALSE(bodyOf(puts[0]).contains("content_version"));
 
-  const QList<QJsonObject> projects = sent("POST", "/rest/v1/projects");
-  ASSERT_EQ(projects.size(), 2);
+  // The two projects went as one request, which the refusal of one of them
+  // refused whole; then each alone.
+  QList<QJsonObject> projects = sent("POST", "/rest/v1/projects");
+  ASSERT_EQ(projects.size(), 3);
+  EXPECT_EQ(QJsonDocument::fromJson(projects[0].value("body").toString().toUtf8()).array().size(), 2);
+  projects.removeFirst();
   const QJsonObject fresh = bodyOf(projects[0]);
   EXPECT_TRUE(fresh.contains("deleted_at") && fresh.value("deleted_at").isNull());
   EXPECT_EQ(fresh.value("user_id").toString(), user.id);
@@ -287,7 +297,8 @@ TEST_F(ConnectorTest, FatalCodesSkipOneChangeAndOtherFailuresKeepTheBatch) {
   };
   const Case cases[] = {
       {"a unique violation", [&] { scriptError("/rest/v1/documents", 409,
-                                               R"({"code":"23505","message":"duplicate key value violates unique constraint","details":"Key (token)=(planted-7d41-value) already exists."})"); },
+                                               R"({"code":"23505","message":"duplicate key value violates unique constraint","details":"Key (token)=(planted-7d41-value) already exists."})",
+                                               2); },  // the changes' one request, then the first alone
        {{"project_id", project}}, true,
        "[PowerSync] FATAL upload error — skipping operation. Table: documents, Op: put, Id: %1, Code: 23505, "
        "Message: duplicate key value violates unique constraint"},
@@ -481,6 +492,94 @@ TEST_F(ConnectorTest, AChangeMadeAfterTheSessionExpiredWaitsForTheRefreshAndThen
   EXPECT_EQ(engine.queue.size(), 1u);
   EXPECT_TRUE(SyncAuditLog::instance().entries().empty());
   EXPECT_EQ(backendRow("projects", project).value("title").toString(), "Again");
+  tenant->clearScripts();
+}
+
+// A batch goes as one request per table and operation: the rows the backend
+// takes land, one it refuses is skipped alone, a 401 refreshes and sends the
+// group again, and a connection lost mid-batch keeps the batch for later
+// without losing or doubling a row.
+TEST_F(ConnectorTest, ABatchGoesAsOneRequestPerTableAndOperation) {
+  start();
+  const std::string project = ownProject();
+  const std::string foreign = newId();
+  tenant->sql(QStringLiteral("INSERT INTO projects (id, user_id, title) VALUES ($1, $2, 'Theirs')"),
+              {QString::fromStdString(foreign), QUuid::createUuid().toString(QUuid::WithoutBraces)});
+  const auto documentsOnBackend = [&](const std::vector<std::string>& ids) {
+    QStringList quoted;
+    for (const auto& id : ids) quoted << QStringLiteral("'%1'").arg(QString::fromStdString(id));
+    return tenant->sql(QStringLiteral("SELECT count(*) AS n FROM documents WHERE id IN (%1)").arg(quoted.join(u',')), {})
+        .first()
+        .toObject()
+        .value("n")
+        .toInt(-1);
+  };
+
+  // Ten puts and a refused one among them, then two deletes.
+  std::vector<std::string> ids;
+  for (int i = 0; i < 10; ++i) ids.push_back(newId());
+  const std::string refused = newId();
+  for (const auto& id : ids) {
+    engine.queue.push_back(change(UploadOperation::put, "documents", id, {{"project_id", project}, {"title", "T"}}));
+  }
+  engine.queue.insert(engine.queue.begin() + 4,
+                      change(UploadOperation::put, "documents", refused, {{"project_id", foreign}, {"title", "T"}}));
+  ASSERT_TRUE(upload().ok());
+  EXPECT_EQ(engine.completed, 1);
+  EXPECT_EQ(documentsOnBackend(ids), 10);
+  EXPECT_TRUE(backendRow("documents", refused).isEmpty());
+  ASSERT_EQ(engine.skipped.size(), 1u);
+  EXPECT_EQ(engine.skipped[0].rowId, refused);
+  ASSERT_EQ(SyncAuditLog::instance().entries().size(), 1u);
+  EXPECT_EQ(SyncAuditLog::instance().entries()[0].opId, refused);
+
+  // Without a refusal: one request for the puts, one for the deletes.
+  const auto postsBefore = sent("POST", "/rest/v1/documents").size();
+  const auto deletesBefore = sent("DELETE", "/rest/v1/documents").size();
+  const std::string added = newId();
+  engine.queue = {change(UploadOperation::put, "documents", added, {{"project_id", project}, {"title", "A"}}),
+                  change(UploadOperation::put, "documents", ids[0], {{"project_id", project}, {"title", "B"}}),
+                  change(UploadOperation::remove, "documents", ids[1]),
+                  change(UploadOperation::remove, "documents", ids[2])};
+  // The deletes meet an expired token once: refreshed, and the group goes again.
+  const QString before = client().auth().currentSession()->accessToken;
+  tenant->script({{"path", "/rest/v1/documents"}, {"method", "DELETE"}, {"times", 1},
+                  {"reply", QJsonObject{{"status", 401}, {"body", R"({"code":"PGRST303","message":"JWT expired"})"}}}});
+  ASSERT_TRUE(upload().ok());
+  EXPECT_NE(client().auth().currentSession()->accessToken, before);
+  token = client().auth().currentSession()->accessToken;
+  EXPECT_EQ(sent("POST", "/rest/v1/documents").size(), postsBefore + 1);
+  EXPECT_EQ(sent("DELETE", "/rest/v1/documents").size(), deletesBefore + 2);
+  EXPECT_EQ(backendRow("documents", ids[0]).value("title").toString(), "B");
+  EXPECT_EQ(documentsOnBackend({added}), 1);
+  EXPECT_EQ(documentsOnBackend({ids[1], ids[2]}), 0);
+  tenant->clearScripts();
+
+  // The connection drops under the deletes: the batch stays, the puts that
+  // landed are sent again over themselves, nothing doubles.
+  const std::string later = newId();
+  engine.completed = 0;
+  engine.queue = {change(UploadOperation::put, "documents", later, {{"project_id", project}, {"title", "L"}}),
+                  change(UploadOperation::put, "documents", ids[3], {{"project_id", project}, {"title", "C"}}),
+                  change(UploadOperation::remove, "documents", ids[4]),
+                  change(UploadOperation::remove, "documents", ids[5])};
+  // Twice: Qt sends a request again once when a kept-alive connection drops.
+  tenant->script({{"path", "/rest/v1/documents"}, {"method", "DELETE"}, {"times", 2}, {"close", true}});
+  EXPECT_FALSE(upload().ok());
+  EXPECT_EQ(engine.completed, 0);
+  EXPECT_EQ(engine.queue.size(), 4u);
+  EXPECT_EQ(documentsOnBackend({ids[4], ids[5]}), 2);
+  ASSERT_TRUE(upload().ok());
+  EXPECT_EQ(engine.completed, 1);
+  EXPECT_EQ(documentsOnBackend({later, ids[3]}), 2);
+  EXPECT_EQ(backendRow("documents", ids[3]).value("title").toString(), "C");
+  EXPECT_EQ(documentsOnBackend({ids[4], ids[5]}), 0);
+  EXPECT_EQ(tenant->sql(QStringLiteral("SELECT count(*) - count(DISTINCT id) AS n FROM documents"), {})
+                .first()
+                .toObject()
+                .value("n")
+                .toInt(-1),
+            0);
   tenant->clearScripts();
 }
 

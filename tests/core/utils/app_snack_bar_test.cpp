@@ -11,6 +11,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
+#include "core/widgets/modal_layer.h"
 #include "support/test_support.h"
 
 namespace tellwick {
@@ -74,6 +75,30 @@ TEST_F(AppSnackBarTest, RisesAboveThePageButtonsItWouldCover) {
   EXPECT_FALSE(bar->geometry().intersects(back->geometry()));
   EXPECT_FALSE(bar->geometry().intersects(next->geometry()));
   EXPECT_LT(bar->geometry().bottom(), next->geometry().top());
+}
+
+// An open dialog's card is never crossed: its buttons would raise the bar
+// into the card's list, so the bar goes below the card.
+TEST_F(AppSnackBarTest, KeepsClearOfAnOpenDialogsCard) {
+  auto* content = new QWidget;
+  content->setFixedSize(420, 330);
+  auto* list = new QWidget(content);
+  list->setGeometry(0, 0, 420, 280);
+  auto* restore = new QPushButton(QStringLiteral("Restore"), content);
+  restore->setGeometry(300, 290, 110, 36);
+  auto* layer = new ModalLayer(&window_, content, ModalLayer::Placement::center, AppTheme::lightTheme());
+  layer->setSizedByContent(true);
+  layer->open();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(layer->panel()->isVisible());
+  const QRect card(layer->panel()->mapTo(&window_, QPoint(0, 0)), layer->panel()->size());
+  ASSERT_GT(window_.height() - card.bottom(), 80) << "the card leaves room below it";
+  QPointer<AppSnackBar> bar = showAppSnackBar(&window_, QStringLiteral("Another device changed this document too."),
+                                              SnackBarLevel::warning);
+  ASSERT_TRUE(bar);
+  EXPECT_FALSE(bar->geometry().intersects(card)) << card.top() << ".." << card.bottom() << " bar " << bar->geometry().top();
+  EXPECT_GT(bar->geometry().top(), card.bottom());
+  EXPECT_LE(bar->geometry().bottom(), window_.height());
 }
 
 // Buttons that appear after the bar (the trash section a deletion filled)

@@ -31,6 +31,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/apply_theme.h"
 #include "platform/fonts/font_registry.h"
+#include "core/database/tables/row_support.h"
 #include "core/utils/app_snack_bar.h"
 #include "core/widgets/modal_layer.h"
 #include "features/characters/data/repositories/character_repository_impl.h"
@@ -869,6 +870,36 @@ TEST_F(EditorScreenDialogsTest, RestoringASnapshotPutsItsTextInTheEditor) {
   settle();
   EXPECT_EQ(parseJson(loaded().currentContent).value()["nodes"][0]["text"]["text"], "Restored text!");
   EXPECT_EQ(parseJson(loaded().currentContent).value()["nodes"].size(), 1u);
+}
+
+// A synced row whose date no reader can take: the binder shows every other
+// document, and one bar counts what is not shown.
+TEST_F(EditorScreenDialogsTest, ADocumentRowThatCannotBeReadIsLeftOutAndCountedOnce) {
+  database::forgetUnreadableRows();
+  ASSERT_TRUE(connection().execute("UPDATE documents SET updated_at = 'yesterday-ish' WHERE id = 'd3'"));
+  open();
+  ASSERT_TRUE(testing::waitUntil([&] { return std::holds_alternative<binder::BinderLoaded>(binderBloc->state()); }));
+  settle();
+  std::vector<std::string> shown;
+  for (const auto& document : std::get<binder::BinderLoaded>(binderBloc->state()).documents()) shown.push_back(document.id);
+  EXPECT_EQ(shown, (std::vector<std::string>{"d1", "d2"}));
+  const auto notices = [&] {
+    int n = 0;
+    for (const auto* bar : screen->window()->findChildren<AppSnackBar*>()) {
+      n += bar->text() == QStringLiteral("1 item of this project could not be read and is not shown") ? 1 : 0;
+    }
+    return n;
+  };
+  EXPECT_EQ(notices(), 1);
+  // Read again, and another row of the project damaged: one more bar, counting both.
+  ASSERT_TRUE(database::DocumentOperations(db()).getDocumentsByProject("p1").ok());
+  settle();
+  EXPECT_EQ(notices(), 1);
+  ASSERT_TRUE(connection().execute("UPDATE documents SET created_at = '' WHERE id = 'd2'"));
+  ASSERT_TRUE(database::DocumentOperations(db()).getDocumentsByProject("p1").ok());
+  settle();
+  EXPECT_EQ(lastSnack(), QStringLiteral("2 items of this project could not be read and are not shown"));
+  database::forgetUnreadableRows();
 }
 
 // Sync kept the other device's version of the open document before this

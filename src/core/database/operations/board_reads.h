@@ -10,20 +10,14 @@
 
 #include "core/database/app_database.h"
 #include "core/database/migrations/board_pin_repair.h"
+#include "core/database/tables/row_support.h"
 #include "platform/sql/database.h"
 
 namespace tellwick::database {
 
 template <class Table>
 Result<std::vector<typename Table::Row>, DatabaseError> mapBoardRows(const Table& table, const sql::Rows& rows) {
-  std::vector<typename Table::Row> out;
-  out.reserve(rows.size());
-  for (const auto& row : rows) {
-    auto mapped = table.map(row);
-    if (!mapped) return fail(mapped.error());
-    out.push_back(std::move(mapped).value());
-  }
-  return out;
+  return mapListRows(table, rows);
 }
 
 // `select` is one of our own constants; every value goes in bound.

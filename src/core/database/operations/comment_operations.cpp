@@ -5,6 +5,7 @@
 #include "core/database/app_database.h"
 #include "core/database/operations/first_synced_row.h"
 #include "core/database/operations/stream_transform.h"
+#include "core/database/tables/row_support.h"
 #include "platform/sql/database.h"
 
 namespace tellwick::database {
@@ -21,14 +22,7 @@ constexpr const char* kCommentsForDocument =
 
 Result<std::vector<CommentRow>, DatabaseError> commentRowsFromQuery(const CommentsTable& table,
                                                                     const sql::Rows& rows) {
-  std::vector<CommentRow> out;
-  out.reserve(rows.size());
-  for (const auto& row : rows) {
-    auto mapped = table.map(row);
-    if (!mapped) return fail(mapped.error());
-    out.push_back(std::move(mapped).value());
-  }
-  return out;
+  return mapListRows(table, rows);
 }
 
 }  // namespace

@@ -124,6 +124,8 @@ Result<T, DatabaseError> readWithRepair(AppDatabase& db, const Read& read) {
   auto first = read();
   if (first.ok() || !isNullRead(first.error())) return first;
   if (auto repaired = repairDocumentsTableDefaults(db); !repaired) return fail(repaired.error());
+  // What the repair could not fill leaves its row out of a list.
+  RepairedReadScope repairedRead;
   return read();
 }
 
@@ -275,14 +277,7 @@ Stream<T> watchWithRepair(AppDatabase& db, Stream<In> rows,
 }
 
 Result<std::vector<DocumentEntry>, DatabaseError> mapRows(const DocumentsTableTable& table, const sql::Rows& rows) {
-  std::vector<DocumentEntry> out;
-  out.reserve(rows.size());
-  for (const auto& row : rows) {
-    auto entry = table.map(row);
-    if (!entry) return fail(entry.error());
-    out.push_back(std::move(entry).value());
-  }
-  return out;
+  return mapListRows(table, rows);
 }
 
 Query projectLive(const std::string& projectId) {
@@ -400,6 +395,7 @@ Result<bool, DatabaseError> readListing(AppDatabase& db, const std::string& proj
   // the record; the row's buffer serves every row.
   sql::Rows one(1);
   detail::OwnedRowsScope owned(one);
+  SoundRowNotes notes(table.info());
   std::vector<sql::Value> values;
   values.reserve(joined->size());
   for (std::size_t i = 0; i < listed.size(); ++i) {
@@ -411,7 +407,13 @@ Result<bool, DatabaseError> readListing(AppDatabase& db, const std::string& proj
     listed[i] = {};
     detailsOf[i] = {};
     one[0] = sql::Row(joined, std::move(values));
+    notes.before(one[0]);
     auto entry = table.map(one[0]);
+    if (!entry && leaveOutUnreadableRow(table.info(), one[0], entry.error())) {
+      values = one[0].takeValues();
+      continue;
+    }
+    if (entry) notes.sound();
     values = one[0].takeValues();
     if (!entry) return fail(entry.error());
     onEntry(rowId, std::move(entry).value());
@@ -518,9 +520,10 @@ class LiveProjectDocuments {
           if (unmapped) return;
           auto entry = table.map(row);
           if (!entry) {
-            unmapped = entry.error();
+            if (!leaveOutUnreadableRow(table.info(), row, entry.error())) unmapped = entry.error();
             return;
           }
+          noteReadableRow(table.info(), row);
           onEntry(row.at(0).asInt(), std::move(entry).value());
         });
     if (!rows) return fail(DatabaseError(rows.error()));

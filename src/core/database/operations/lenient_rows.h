@@ -15,6 +15,7 @@
 
 #include "core/database/operations/stream_transform.h"
 #include "core/database/tables/database_error.h"
+#include "core/database/tables/row_support.h"
 #include "core/database/tables/table_base.h"
 #include "core/database/tables/table_info.h"
 #include "platform/result/result.h"
@@ -30,10 +31,24 @@ std::optional<sql::Row> mendRequiredNulls(const TableInfo& info, const sql::Row&
 // One row, mended when it must be; none when it is left out.
 template <class Table>
 std::optional<typename Table::Row> mapRowLeniently(const Table& table, const sql::Row& row) {
-  if (auto mapped = table.map(row)) return std::move(mapped.value());
-  auto mended = mendRequiredNulls(table.info(), row);
-  if (!mended) return std::nullopt;
-  if (auto mapped = table.map(*mended)) return std::move(mapped.value());
+  auto mapped = table.map(row);
+  if (mapped) {
+    noteReadableRow(table.info(), row);
+    return std::move(mapped.value());
+  }
+  if (mapped.error().template is<NullValueError>()) {
+    auto mended = mendRequiredNulls(table.info(), row);
+    if (!mended) {
+      (void)leaveOutUnreadableRow(table.info(), row, mapped.error());
+      return std::nullopt;
+    }
+    mapped = table.map(*mended);
+    if (mapped) {
+      noteReadableRow(table.info(), row);
+      return std::move(mapped.value());
+    }
+  }
+  (void)leaveOutUnreadableRow(table.info(), row, mapped.error());
   return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 #include "core/database/app_database.h"
 #include "core/database/operations/database_transaction.h"
 #include "core/database/operations/stream_transform.h"
+#include "core/database/tables/row_support.h"
 #include "platform/sql/database.h"
 
 namespace tellwick::database {
@@ -89,14 +90,7 @@ Result<std::vector<TagRow>, DatabaseError> TagOperations::getTagsForDocument(con
   if (auto open = db_->ensureOpen(); !open) return fail(open.error());
   auto rows = db_->connection().select(kTagsForDocument, {documentId});
   if (!rows) return fail(DatabaseError(rows.error()));
-  std::vector<TagRow> out;
-  out.reserve(rows.value().size());
-  for (const sql::Row& row : rows.value()) {
-    auto mapped = db_->tags().map(row);
-    if (!mapped) return fail(mapped.error());
-    out.push_back(std::move(mapped).value());
-  }
-  return out;
+  return mapListRows(db_->tags(), rows.value());
 }
 
 Result<TagDocumentMap, DatabaseError> TagOperations::getDocumentTagMappingsForProject(

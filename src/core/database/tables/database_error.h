@@ -30,12 +30,20 @@ struct NullValueError {
   std::string table;
   std::string column;
   std::string message;
+  // The row met, as far as its read came: its id and its project's.
+  std::string rowId{};
+  std::string projectId{};
 };
 
 // A stored value could not be read as its column's type (a text in an
 // integer column that is no integer, a date-time text that is no date-time).
 struct FormatError {
   std::string message;
+  // Where the value lies, when a row's read failed on it.
+  std::string table{};
+  std::string column{};
+  std::string rowId{};
+  std::string projectId{};
 };
 
 // A value could not be bound (a local date-time whose offset has seconds),

@@ -1,11 +1,19 @@
 #include "core/database/tables/row_support.h"
 #include "core/database/tables/owned_rows.h"
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include <QString>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/log/debug_log.h"
 
 namespace tellwick::database {
 namespace {
@@ -61,7 +69,159 @@ std::int64_t truncated(double d) {
   return static_cast<std::int64_t>(d);  // toward zero
 }
 
+// Table and id of each row left out of a list, with its project (empty for
+// none) and the columns already logged.
+struct UnreadableRows {
+  std::mutex mutex;
+  std::map<std::pair<std::string, std::string>, std::pair<std::string, std::set<std::string>>> rows;
+  std::atomic<bool> any{false};
+};
+
+UnreadableRows& unreadableRows() {
+  static UnreadableRows* rows = new UnreadableRows;
+  return *rows;
+}
+
+StreamController<std::size_t>& unreadableController() {
+  static auto* controller = new StreamController<std::size_t>;
+  return *controller;
+}
+
+std::string textOf(const sql::Row& row, std::string_view column) {
+  if (!row.has(column)) return {};
+  const sql::Value& v = row[column];
+  return v.isNull() ? std::string() : v.asText();
+}
+
+// The projects table's own rows are their project.
+std::string projectOf(const TableInfo& info, const sql::Row& row) {
+  if (info.sqlName == "projects") return textOf(row, "id");
+  return textOf(row, "project_id");
+}
+
+QString qText(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
 }  // namespace
+
+namespace {
+thread_local int repairedReads = 0;
+}  // namespace
+
+RepairedReadScope::RepairedReadScope() { ++repairedReads; }
+RepairedReadScope::~RepairedReadScope() { --repairedReads; }
+
+bool leaveOutUnreadableRow(const TableInfo& info, const sql::Row& row, const DatabaseError& error) {
+  std::string column, id, project;
+  if (const auto* format = error.as<FormatError>()) {
+    column = format->column;
+    id = format->rowId;
+    project = format->projectId;
+  } else if (const auto* missing = error.as<NullValueError>()) {
+    if (info.missingValuesRepaired && repairedReads == 0) return false;
+    column = missing->column;
+    id = missing->rowId;
+    project = missing->projectId;
+  } else {
+    return false;
+  }
+  if (id.empty()) id = textOf(row, "id");
+  if (project.empty()) project = projectOf(info, row);
+  bool logged = false;
+  bool added = false;
+  std::size_t count = 0;
+  {
+    UnreadableRows& all = unreadableRows();
+    std::lock_guard lock(all.mutex);
+    auto [at, inserted] = all.rows.try_emplace({std::string(info.sqlName), id});
+    added = inserted;
+    if (inserted) at->second.first = project;
+    logged = !at->second.second.insert(column).second;
+    all.any = true;
+    count = all.rows.size();
+  }
+  if (!logged) {
+    logDebug(QStringLiteral("Rows"), QStringLiteral("%1 row %2 cannot be read (column %3); it is left out of its list")
+                                         .arg(qText(info.sqlName), id.empty() ? QStringLiteral("(no id)") : qText(id),
+                                              column.empty() ? QStringLiteral("(unknown)") : qText(column)));
+  }
+  if (added) unreadableController().add(count);
+  return true;
+}
+
+namespace {
+
+void forgetRow(const TableInfo& info, std::string id) {
+  std::size_t count = 0;
+  {
+    UnreadableRows& all = unreadableRows();
+    std::lock_guard lock(all.mutex);
+    if (all.rows.erase({std::string(info.sqlName), std::move(id)}) == 0) return;
+    count = all.rows.size();
+    all.any = count > 0;
+  }
+  unreadableController().add(count);
+}
+
+}  // namespace
+
+void noteReadableRow(const TableInfo& info, const sql::Row& row) {
+  if (!unreadableRows().any.load(std::memory_order_relaxed)) return;
+  forgetRow(info, textOf(row, "id"));
+}
+
+SoundRowNotes::SoundRowNotes(const TableInfo& info) : info_(info), active_(false) {
+  UnreadableRows& all = unreadableRows();
+  if (!all.any.load(std::memory_order_relaxed)) return;
+  std::lock_guard lock(all.mutex);
+  const auto at = all.rows.lower_bound({std::string(info.sqlName), std::string()});
+  active_ = at != all.rows.end() && at->first.first == info.sqlName;
+}
+
+void SoundRowNotes::before(const sql::Row& row) {
+  if (active_) id_ = textOf(row, "id");
+}
+
+void SoundRowNotes::sound() {
+  if (active_) forgetRow(info_, std::move(id_));
+}
+
+std::size_t unreadableRowCount(std::string_view projectId) {
+  UnreadableRows& all = unreadableRows();
+  std::lock_guard lock(all.mutex);
+  std::size_t count = 0;
+  for (const auto& [key, entry] : all.rows) {
+    if (entry.first.empty() || entry.first == projectId) ++count;
+  }
+  return count;
+}
+
+Stream<std::size_t> unreadableRowsChanged() { return unreadableController().stream(); }
+
+std::string unreadableRowsNotice(std::size_t count) {
+  if (count == 1) return "1 item of this project could not be read and is not shown";
+  return std::to_string(count) + " items of this project could not be read and are not shown";
+}
+
+std::vector<UnreadableRow> unreadableRowsNoted() {
+  UnreadableRows& all = unreadableRows();
+  std::lock_guard lock(all.mutex);
+  std::vector<UnreadableRow> out;
+  for (const auto& [key, entry] : all.rows) {
+    for (const auto& column : entry.second) out.push_back({key.first, key.second, column, entry.first});
+  }
+  return out;
+}
+
+void forgetUnreadableRows() {
+  UnreadableRows& all = unreadableRows();
+  {
+    std::lock_guard lock(all.mutex);
+    if (all.rows.empty()) return;
+    all.rows.clear();
+    all.any = false;
+  }
+  unreadableController().add(0);
+}
 
 FieldValue toField(const std::string& v) { return v; }
 FieldValue toField(std::int64_t v) { return v; }
@@ -90,8 +250,21 @@ bool RowReader::nullInNonNullable(std::size_t column) {
 bool RowReader::formatFailure(std::size_t column, std::string what) {
   const ColumnInfo& c = info_.columns[column];
   error_ = FormatError{"Invalid " + std::string(kindName(c.kind)) + " in " + std::string(info_.sqlName) + "." +
-                       std::string(c.sqlName) + ": " + std::move(what)};
+                       std::string(c.sqlName) + ": " + std::move(what),
+                       std::string(info_.sqlName), std::string(c.sqlName)};
   return false;
+}
+
+DatabaseError RowReader::failedRow(std::string_view id, std::string_view projectId) const {
+  return std::visit(
+      [&](auto e) -> DatabaseError {
+        if constexpr (requires { e.rowId; }) {
+          e.rowId.assign(id);
+          e.projectId.assign(projectId);
+        }
+        return DatabaseError(std::move(e));
+      },
+      error_.variant());
 }
 
 bool RowReader::read(std::size_t column, std::string& out) {

@@ -18,6 +18,9 @@
 #include "core/database/tables/table_base.h"
 #include "core/database/tables/table_info.h"
 #include "core/database/tables/value.h"
+#include "platform/result/result.h"
+#include "platform/sql/row.h"
+#include "platform/stream/stream.h"
 
 namespace tellwick::database {
 
@@ -44,6 +47,9 @@ class RowReader {
   bool readOrDefault(std::size_t column, std::int64_t& out);
 
   const DatabaseError& error() const { return error_; }
+  // The error naming the row it met by the id and project read before it
+  // (the row's own texts may have been moved into the record by then).
+  DatabaseError failedRow(std::string_view id, std::string_view projectId) const;
 
  private:
   // The stored value, or null when the result lacks the column or holds NULL.
@@ -59,6 +65,73 @@ class RowReader {
   const sql::Row& row_;
   DatabaseError error_;
 };
+
+// A list over a table reads row by row: a row it cannot read (a value of the
+// wrong form, a required value missing) is left out, so that one damaged row
+// never hides the rest. Each such row is logged once with its table, id and
+// column (never the value) and counted until a read finds it sound again.
+// A missing required value of a table whose reads repair it (see
+// TableInfo::missingValuesRepaired) fails the read, except within a read made
+// after the repair: that read leaves the row out.
+bool leaveOutUnreadableRow(const TableInfo& info, const sql::Row& row, const DatabaseError& error);
+class RepairedReadScope {
+ public:
+  RepairedReadScope();
+  ~RepairedReadScope();
+  RepairedReadScope(const RepairedReadScope&) = delete;
+  RepairedReadScope& operator=(const RepairedReadScope&) = delete;
+};
+// A row read soundly: no longer counted as left out.
+void noteReadableRow(const TableInfo& info, const sql::Row& row);
+// The same for a read whose record takes the row's texts (see OwnedRowsScope):
+// the id is kept before the row is mapped, and only while some row of the
+// table is counted, so that a sound list copies nothing.
+class SoundRowNotes {
+ public:
+  explicit SoundRowNotes(const TableInfo& info);
+  void before(const sql::Row& row);
+  void sound();
+
+ private:
+  const TableInfo& info_;
+  bool active_;
+  std::string id_;
+};
+// The rows left out that belong to the project, with the rows that name no
+// project (their lists are the writer's own, in every project).
+std::size_t unreadableRowCount(std::string_view projectId);
+// Emits the number of rows left out whenever it changes.
+Stream<std::size_t> unreadableRowsChanged();
+// "1 item of this project could not be read and is not shown".
+std::string unreadableRowsNotice(std::size_t count);
+struct UnreadableRow {
+  std::string table;
+  std::string id;
+  std::string column;
+  std::string projectId;
+  friend bool operator==(const UnreadableRow&, const UnreadableRow&) = default;
+};
+// Every row left out now, by table and id.
+std::vector<UnreadableRow> unreadableRowsNoted();
+// Forgets every row noted (a test's fresh start, a library closed).
+void forgetUnreadableRows();
+
+// Maps a list's rows by the table's reader, leaving out each row it cannot read.
+template <class Table>
+Result<std::vector<typename Table::Row>, DatabaseError> mapListRows(const Table& table, const sql::Rows& rows) {
+  std::vector<typename Table::Row> out;
+  out.reserve(rows.size());
+  for (const auto& row : rows) {
+    auto mapped = table.map(row);
+    if (mapped) {
+      noteReadableRow(table.info(), row);
+      out.push_back(std::move(mapped).value());
+      continue;
+    }
+    if (!leaveOutUnreadableRow(table.info(), row, mapped.error())) return fail(mapped.error());
+  }
+  return out;
+}
 
 // Out of line on purpose: inlined variant constructions for every field of
 // every table cost more build time than the calls cost at run time.

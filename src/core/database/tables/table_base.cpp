@@ -1,4 +1,5 @@
 #include "core/database/tables/table_base.h"
+#include "core/database/tables/row_support.h"
 #include "core/database/tables/owned_rows.h"
 
 #include <algorithm>
@@ -411,20 +412,27 @@ std::size_t TableBase::hash() const {
 }
 
 Result<void, DatabaseError> TableBase::mapInto(const TableInfo& info, const sql::Rows& rows, void* out,
-                                               AppendRow append) {
+                                               AppendRow append, RowFailure onFailure) {
   std::optional<ColumnIndex> index;
+  SoundRowNotes notes(info);
   for (const auto& row : rows) {
     if (!index || !index->fits(row)) index.emplace(info, row, std::string_view{});
-    if (auto done = append(out, *index, row); !done) return done;
+    notes.before(row);
+    if (auto done = append(out, *index, row); !done) {
+      if (onFailure == RowFailure::leaveOut && leaveOutUnreadableRow(info, row, done.error())) continue;
+      return done;
+    }
+    notes.sound();
   }
   return {};
 }
 
-Result<void, DatabaseError> TableBase::selectInto(const Query& query, void* out, AppendRow append) const {
+Result<void, DatabaseError> TableBase::selectInto(const Query& query, void* out, AppendRow append,
+                                                  RowFailure onFailure) const {
   auto rows = selectRows(query);
   if (!rows) return fail(rows.error());
   detail::OwnedRowsScope owned(rows.value());
-  return mapInto(*info_, rows.value(), out, append);
+  return mapInto(*info_, rows.value(), out, append, onFailure);
 }
 
 namespace detail {

@@ -180,10 +180,14 @@ class TableBase {
 
   // Maps one result row and appends it to the typed list behind `out`.
   using AppendRow = Result<void, DatabaseError> (*)(void* out, const ColumnIndex& index, const sql::Row& row);
-  // Runs the query and appends every row to `out`; stops at the first row that cannot be read.
-  Result<void, DatabaseError> selectInto(const Query& query, void* out, AppendRow append) const;
+  // A list leaves out a row it cannot read (see leaveOutUnreadableRow); a
+  // read of one row by its key fails instead, so no caller takes it for absent.
+  enum class RowFailure { leaveOut, fail };
+  // Runs the query and appends every row to `out`.
+  Result<void, DatabaseError> selectInto(const Query& query, void* out, AppendRow append,
+                                         RowFailure onFailure = RowFailure::leaveOut) const;
   static Result<void, DatabaseError> mapInto(const TableInfo& info, const sql::Rows& rows, void* out,
-                                             AppendRow append);
+                                             AppendRow append, RowFailure onFailure = RowFailure::leaveOut);
 
   template <class RowT>
   Stream<std::vector<RowT>> watchMapped(const Query& query, AppendRow append) const;

@@ -63,6 +63,9 @@ struct TableInfo {
   bool synced = false;
   bool aliasable = true;
   bool rowWritten = false;        // rows are written from the row record itself
+  // A read that meets a missing required value repairs the table's defaults
+  // and reads again, so a list fails on it rather than leaving the row out.
+  bool missingValuesRepaired = false;
   std::span<const ColumnInfo> columns{};
   std::span<const std::size_t> primaryKey{};                // column indices
   std::span<const std::span<const std::size_t>> uniqueKeys{};  // column indices

@@ -234,6 +234,9 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   // Each new skipped upload as an error bar.
   void watchSyncNotifications();
   std::unique_ptr<SyncNoticesController> syncNotices_;
+  Subscription unreadableRowsSubscription_;
+  std::size_t unreadableRowsShown_ = 0;
+  void showUnreadableRowsNotice();
 
   bool showBinder_ = true;
   std::unique_ptr<BinderController> binder_;
