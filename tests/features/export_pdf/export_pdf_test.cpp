@@ -14,6 +14,7 @@
 #include "features/export/domain/usecases/pdf/pdf_preview_pipeline.h"
 #include "features/export/domain/usecases/pdf/pdf_shared_widgets.h"
 #include "features/page_layout/data/proof/proof_renderer.h"
+#include "features/workspace/domain/entities/design_theme_presets.h"
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"
 #include "features/export_pdf/export_pdf_test_tools.h"
@@ -223,6 +224,21 @@ TEST(ExportPdf, TextNoFontCanDrawIsNamedByScriptAndDocument) {
   EXPECT_TRUE(writer.glyphWarning()->contains(QStringLiteral("\u201CThe Tomb\u201D"))) << writer.glyphWarning()->toStdString();
   EXPECT_TRUE(writer.glyphWarning()->contains(QStringLiteral("an uncommon script")));
   EXPECT_FALSE(log.contains(QStringLiteral("Tomb")));  // titles stay out of the log
+}
+
+// The Classic theme's tracked capitals open a chapter; search and copy find
+// them as the words they are, in each face a writer is likely to pick.
+TEST(ExportPdf, TheClassicLeadInReadsBackAsItsWords) {
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdftotext"));
+  PdfExportInput in = proseInput();
+  in.designTheme = workspace::classicTheme();
+  in.blocks[2].text = QStringLiteral("It was the first warm morning of May, and the harbour woke slowly.");
+  for (const char* family : {"EB Garamond", "Merriweather", "Lora", "Libre Baskerville"}) {
+    in.fontFamily = QString::fromLatin1(family);
+    const QString text = pdf::testing::runPdfTool(QStringLiteral("pdftotext"), {}, exported(in)).value_or(QString());
+    EXPECT_TRUE(text.simplified().contains(QStringLiteral("IT WAS THE FIRST WARM morning")))
+        << family << ": " << text.simplified().toStdString();
+  }
 }
 
 TEST(ExportPdf, ChapterFlowsWithADesignTheme) {

@@ -173,8 +173,13 @@ TEST(PdfBlockPipeline, ListsAndOpenings) {
       {ExportBlock(ExportBlockType::heading1, "One", Json::parse(R"({"sectionType":"chapter"})")),
        ExportBlock(ExportBlockType::paragraph, ""), ExportBlock(ExportBlockType::paragraph, "The rain fell on the quiet harbour")},
       prose(), &theme);
-  // The lead-in's letters are set one by one, so the reader sees them apart.
-  EXPECT_EQ(pageWords(opening, 0).remove(QLatin1Char(' ')), QStringLiteral("OneTHERAINFELLONTHEquietharbour"));
+  // The tracked capitals read back as the words they are.
+  EXPECT_EQ(pageLines(opening, 0), (QStringList{"One", "THE RAIN FELL ON THE quiet harbour"}));
+  const Rendered wide = renderToPdf(
+      {ExportBlock(ExportBlockType::heading1, "One", Json::parse(R"({"sectionType":"chapter"})")),
+       ExportBlock(ExportBlockType::paragraph, "It was the first of the warm days.")},
+      prose(), &theme);
+  EXPECT_EQ(pageLines(wide, 0), (QStringList{"One", "IT WAS THE FIRST OF the warm days."}));
 }
 
 // A note's mark is a raised number in the text; the note prints at its

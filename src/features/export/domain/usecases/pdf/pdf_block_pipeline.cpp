@@ -451,7 +451,9 @@ PdfElementPtr blockOpening(BlockPass& pass, const ExportBlock& block, const Elem
   pdf::PdfTextStyle leadStyle;
   leadStyle.fontSize = 0.85 * size;
   leadStyle.bold = true;
-  leadStyle.letterSpacing = 1.5;
+  // Tracked lightly: a gap between letters past a tenth of their size reads
+  // back from the file as a space between words ("IT W A S").
+  leadStyle.letterSpacing = 0.05 * *leadStyle.fontSize;
   leadStyle.lineSpacing = style.lineSpacing;
   pdf::PdfTextSpan root(QString(), std::nullopt,
                         {pdf::PdfTextSpan(text.left(lead).toUpper(), leadStyle), pdf::PdfTextSpan(text.mid(lead), style)});
