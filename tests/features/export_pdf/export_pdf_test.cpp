@@ -213,8 +213,8 @@ TEST(ExportPdf, TextNoFontCanDrawIsNamedByScriptAndDocument) {
   ASSERT_TRUE(plain.exportFromBlocks(in).ok());
   EXPECT_FALSE(plain.glyphWarning());
 
-  // Egyptian hieroglyphs: no shipped or installed face draws them.
-  in.blocks.emplace_back(exporting::ExportBlockType::paragraph, QString::fromUcs4(U"\U00013000\U00013001"));
+  // Kawi letters, of a script newer than every shipped or installed face.
+  in.blocks.emplace_back(exporting::ExportBlockType::paragraph, QString::fromUcs4(U"\U00011F04\U00011F05"));
   in.documentBoundaries = {{3, "Chapter One"}, {int(in.blocks.size()) - 3, "The Tomb"}};
   LogCapture log;
   PdfFontLoader second = exportLoader();
@@ -239,6 +239,54 @@ TEST(ExportPdf, TheClassicLeadInReadsBackAsItsWords) {
     EXPECT_TRUE(text.simplified().contains(QStringLiteral("IT WAS THE FIRST WARM morning")))
         << family << ": " << text.simplified().toStdString();
   }
+}
+
+// Each script of the book prints in an installed face that covers it, as
+// text a reader finds again; the warning names only what no face covers.
+TEST(ExportPdf, EveryScriptPrintsInAnInstalledFaceThatCoversIt) {
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdffonts"));
+  struct Script {
+    const char* name;
+    QString text;
+    const char* face;  // the installed family that covers it
+  };
+  const Script scripts[] = {
+      {"Korean", QStringLiteral("\uBC14\uB2E4 \uBE5B"), "CJK"},
+      // A word of plain letters: a conjunct's glyph maps back to no letters.
+      {"Devanagari", QStringLiteral("\u0915\u092E\u0932 \u0928\u092E\u0915"), "Devanagari"},
+      {"Arabic", QStringLiteral("\u0628\u062D\u0631"), ""},
+      {"Hebrew", QStringLiteral("\u05D9\u05DD"), ""},
+      {"Thai", QStringLiteral("\u0E17\u0E30\u0E40\u0E25"), "Thai"},
+      {"emoji", QString::fromUcs4(U"\U0001F30A"), "Symbola"},
+  };
+  PdfExportInput in = proseInput();
+  for (const Script& s : scripts) in.blocks.emplace_back(ExportBlockType::paragraph, s.text);
+  in.fontFamily = QStringLiteral("Merriweather");
+  PdfFontLoader loader = exportLoader();
+  ExportPdf writer(loader);
+  const auto bytes = writer.exportFromBlocks(in);
+  ASSERT_TRUE(bytes.ok());
+  // Joined letters read back in their presentation forms, with direction marks.
+  QString text = pdf::testing::runPdfTool(QStringLiteral("pdftotext"), {}, *bytes)
+                     .value_or(QString())
+                     .normalized(QString::NormalizationForm_KC)
+                     .remove(QRegularExpression(QStringLiteral("[\u202A-\u202E]")));
+  const QString fonts = pdf::testing::runPdfTool(QStringLiteral("pdffonts"), {}, *bytes).value_or(QString());
+  for (const Script& s : scripts) {
+    SCOPED_TRACE(s.name);
+    if (pdf::pdfMissingCharacters(pdf::PdfFont::basic(false, false), s.text).size()) {
+      // No installed face covers it: the warning says so.
+      ASSERT_TRUE(writer.glyphWarning());
+      EXPECT_TRUE(writer.glyphWarning()->contains(pdf::pdfScriptName(s.text.toUcs4().front())));
+      continue;
+    }
+    // A character past the first plane prints, yet the toolkit's text map
+    // gives it no letter to read back.
+    if (!QChar::requiresSurrogates(s.text.toUcs4().front())) EXPECT_TRUE(text.contains(s.text)) << text.toStdString();
+    if (*s.face) EXPECT_TRUE(fonts.contains(QLatin1String(s.face))) << fonts.toStdString();
+    if (writer.glyphWarning()) EXPECT_FALSE(writer.glyphWarning()->contains(pdf::pdfScriptName(s.text.toUcs4().front())));
+  }
+  expectSoundAndEmbedded(*bytes);
 }
 
 TEST(ExportPdf, ChapterFlowsWithADesignTheme) {
