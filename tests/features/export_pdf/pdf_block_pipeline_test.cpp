@@ -182,6 +182,46 @@ TEST(PdfBlockPipeline, ListsAndOpenings) {
   EXPECT_EQ(pageLines(wide, 0), (QStringList{"One", "IT WAS THE FIRST OF the warm days."}));
 }
 
+// A stanza (a paragraph whose lines were broken by hand) prints line by line,
+// ragged, without the chapter's opening style, a line's space below it, and
+// kept on one page where it fits one.
+TEST(PdfBlockPipeline, StanzasKeepTheirLinesTheirSpaceAndTheirPage) {
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdftotext"));
+  workspace::DesignTheme theme;
+  theme.openingParagraphStyle = workspace::OpeningParagraphStyle::smallCapsLeadIn;
+  const auto stanza = [](const char* text) {
+    return ExportBlock(ExportBlockType::paragraph, text, Json{{"sectionBodyAlignment", "left"}});
+  };
+  const Rendered poem = renderToPdf(
+      {ExportBlock(ExportBlockType::heading1, "Low Tide", Json::parse(R"({"sectionType":"chapter"})")),
+       stanza("The water leaves\nthe way a guest leaves,\na little at a time,\napologising."),
+       stanza("What it forgets\nis ours for an hour.")},
+      prose(), &theme);
+  const QStringList lines = pageLines(poem, 0);
+  EXPECT_EQ(lines, (QStringList{"Low Tide", "The water leaves", "the way a guest leaves,", "a little at a time,",
+                                "apologising.", "What it forgets", "is ours for an hour."}))
+      << lines.join(" | ").toStdString();
+  // Every line starts at the margin, and the gap between the stanzas is a
+  // line's more than the pitch within one.
+  std::map<QString, double> top, left;
+  for (const BlockWord& w : poem.pages.at(0)) {
+    if (!top.count(w.text)) top[w.text] = w.yMin, left[w.text] = w.xMin;
+  }
+  EXPECT_DOUBLE_EQ(left["The"], left["apologising."]);
+  EXPECT_DOUBLE_EQ(left["The"], left["What"]);
+  const double pitch = (top["apologising."] - top["The"]) / 3;
+  EXPECT_GT(top["What"] - top["apologising."], 1.8 * pitch);
+
+  // A stanza that would straddle the page's foot goes whole to the next page.
+  std::vector<ExportBlock> blocks;
+  // Two of its lines would still fit below the filler.
+  for (int i = 0; i < 23; ++i) blocks.emplace_back(ExportBlockType::paragraph, QStringLiteral("Filler %1.").arg(i));
+  blocks.push_back(stanza("First line\nsecond line\nthird line\nfourth line"));
+  const Rendered full = renderToPdf(blocks, prose());
+  ASSERT_EQ(full.pages.size(), 2u);
+  EXPECT_EQ(pageLines(full, 1), (QStringList{"First line", "second line", "third line", "fourth line"}));
+}
+
 // A note's mark is a raised number in the text; the note prints at its
 // chapter's end, wherever its definition stood, before the next chapter.
 TEST(PdfBlockPipeline, NoteMarksAreRaisedAndNotesCloseTheirChapter) {

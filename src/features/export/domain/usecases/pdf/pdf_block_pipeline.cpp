@@ -70,6 +70,12 @@ PdfElementPtr blockSpaced(double top, double bottom, PdfElementPtr child, double
 
 PdfElementPtr blockNothing() { return std::make_shared<pdf::PdfSpace>(0.0, 0.0); }
 
+// A paragraph whose lines the writer broke by hand (a poem's stanza): set as
+// its lines, with no opening style over them.
+bool blockIsVerse(const ExportBlock& block) {
+  return block.type == ExportBlockType::paragraph && block.text.trimmed().contains(QLatin1Char('\n'));
+}
+
 // Each "[n]" naming one of the pass's notes becomes a raised n: a mark, not
 // bracketed text in body type.
 void blockRaiseNoteMarks(pdf::PdfTextSpan& span, const std::set<int>& notes) {
@@ -170,20 +176,21 @@ PdfElementPtr blockRenderTextBlock(BlockPass& pass, const ExportBlock& block, co
   const double lineHeight = blockStyleNumber(def, "lineHeight").value_or(pass.preset.lineHeight);
   const double extra = (lineHeight - 1) * size;
   const double before = rule ? rule->spaceBefore : 0;
-  const double after = rule ? rule->spaceAfter : 0;
+  double after = rule ? rule->spaceAfter : 0;
   // The layout's alignment sets a right-to-left paragraph from its start;
   // one the writer chose (a named style's, the paragraph's own) holds as it is.
   pdf::PdfTextAlign align =
       pdfStartAlignment(resolveAlignment(rule ? std::optional(rule->alignment) : std::nullopt), block.text);
   if (auto a = blockStyleText(def, "alignment")) align = blockAlignFromText(*a);
   else if (auto t = blockText(block.metadata, "textAlign")) align = blockAlignFromText(*t);
+  else if (auto b = blockText(block.metadata, "sectionBodyAlignment")) align = blockAlignFromText(*b);
   if (forceAlign) align = *forceAlign;
   // A block quote stands half an inch in from both sides, without a first-line indent.
   const bool quote = exporting::isBlockQuote(block);
   const double left = (rule && rule->leftMargin ? *rule->leftMargin : 0) * 72 + extraIndent + (quote ? 36 : 0);
   const double right = (rule && rule->rightMargin ? *rule->rightMargin : 0) * 72 + (quote ? 36 : 0);
   double indent = 0;
-  if (!quote && !blockFlag(block.metadata, "sectionBodyFirstParaNoIndent")) {
+  if (!quote && !blockIsVerse(block) && !blockFlag(block.metadata, "sectionBodyFirstParaNoIndent")) {
     if (auto v = blockNumber(block.metadata, "sectionBodyFirstLineIndent")) indent = *v;
     else if (auto n = blockStyleNumber(def, "indent")) indent = *n;
     else if (rule && rule->firstLineIndent) indent = *rule->firstLineIndent;
@@ -251,6 +258,12 @@ PdfElementPtr blockRenderTextBlock(BlockPass& pass, const ExportBlock& block, co
                                                               std::make_shared<pdf::PdfText>(marker, faced))),
             pdf::pdfExpanded(text)},
         pdf::PdfMainAxisAlignment::start, pdf::PdfCrossAxisAlignment::start);
+  }
+  if (blockIsVerse(block)) {
+    // A stanza: a line's space below it, and its lines kept on one page
+    // where it fits one.
+    after = std::max(after, size * lineHeight);
+    text = std::make_shared<pdf::PdfKeepTogether>(text);
   }
   return blockSpaced(before, after, text, left, right, blockBreaks(pass.preset));
 }
@@ -635,12 +648,13 @@ std::vector<PdfElementPtr> PdfBlockPipeline::renderBlocks(const std::vector<Expo
       continue;
     }
     if (options.openingPending && block.type == ExportBlockType::paragraph && !block.text.isEmpty() && theme &&
-        theme->openingParagraphStyle != workspace::OpeningParagraphStyle::plain) {
+        theme->openingParagraphStyle != workspace::OpeningParagraphStyle::plain && !blockIsVerse(block)) {
       out.push_back(blockOpening(pass, block, rule));
       blockTagNode(*out.back(), block);
       options.openingPending = false;
       continue;
     }
+    if (blockIsVerse(block)) options.openingPending = false;  // a poem opens on its own lines
     PdfElementPtr element = theme && sceneBreakLike ? blockDesignSceneBreak(pass) : blockRenderSingle(pass, block, rule);
     if (!element) continue;
     if (options.showRevisionMarks && pdfHasRevisionMark(block, options.currentRevisionIndex)) {
