@@ -248,7 +248,7 @@ TEST_F(CompiledBookTest, PdfKeepsEveryWordAndStartsChaptersAndFrontMatterOnNewPa
   }
 }
 
-TEST_F(CompiledBookTest, PdfDrawsChineseAndJapaneseFromTheShippedFallbackAndSaysWhatItCannotDraw) {
+TEST_F(CompiledBookTest, PdfDrawsChineseAndJapaneseFromAnInstalledFaceAndSaysWhatItCannotDraw) {
   const QString line = QStringLiteral("灯塔的光 灯台の光 ひかり カタカナ");
   CompileSettings settings;
   settings.format = ExportFormat::pdf;
@@ -259,7 +259,10 @@ TEST_F(CompiledBookTest, PdfDrawsChineseAndJapaneseFromTheShippedFallbackAndSays
   EXPECT_TRUE(tellwick::testing::pdfText(pdf).contains(line));
   const auto fonts = tellwick::testing::runOutsideProgram(QStringLiteral("pdffonts"), {pdf}, QStringLiteral("poppler-utils"));
   ASSERT_TRUE(fonts);
-  EXPECT_TRUE(QString::fromUtf8(fonts->output).contains(QLatin1String("DroidSansFallback"))) << fonts->output.toStdString();
+  // The shipped fallback, or the CJK face the setup installs where the machine has it.
+  const QString faces = QString::fromUtf8(fonts->output);
+  EXPECT_TRUE(faces.contains(QLatin1String("DroidSansFallback")) || faces.contains(QLatin1String("NotoSansCJK")))
+      << fonts->output.toStdString();
 
   // Korean is not in the shipped face: unless a font of the machine has it,
   // the run says so, naming the script and the document.
