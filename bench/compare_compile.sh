@@ -62,6 +62,17 @@ record() {  # name command... : one run, kept under its name
 median() { tr ' ' '\n' <<<"$1" | sed '/^$/d' | sort -n | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }'; }
 mb() { awk -v k="$1" 'BEGIN { printf "%.0f", k / 1024 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a > 0) printf "%.1f", b / a; else print "n/a" }'; }
+# The median of the rounds' own ratios (theirs over ours, round by round):
+# a busy moment weighs on both sides of its round alike.
+paired_range() {
+  paste -d' ' <(tr ' ' '\n' <<<"$1" | sed '/^$/d') <(tr ' ' '\n' <<<"$2" | sed '/^$/d') |
+    awk '$1 > 0 { print $2 / $1 }' | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { if (NR) printf "%.1f-%.1f", lo, hi; else print "n/a" }'
+}
+paired() {
+  paste -d' ' <(tr ' ' '\n' <<<"$1" | sed '/^$/d') <(tr ' ' '\n' <<<"$2" | sed '/^$/d') |
+    awk '$1 > 0 { print $2 / $1 }' | sort -g |
+    awk '{ v[NR] = $1 } END { if (NR) printf "%.1f", v[int((NR + 1) / 2)]; else print "n/a" }'
+}
 
 have_pandoc=0
 command -v pandoc >/dev/null 2>&1 && have_pandoc=1
@@ -126,7 +137,8 @@ line() {  # label ours-name peer-name peer-label goal extra
   their_ms=$(median "${times[$peer]}")
   their_kb=$(median "${peaks[$peer]}")
   echo "$label: ours ${my_ms} ms (peak $(mb "$my_kb") MB), $peer_label ${their_ms} ms (peak $(mb "$their_kb") MB)," \
-    "whole process on both sides, medians of $ROUNDS${extra}; ratio $(ratio "$my_ms" "$their_ms"), goal >= $goal"
+    "whole process on both sides, medians of $ROUNDS${extra}; ratio $(ratio "$my_ms" "$their_ms")," \
+    "paired median $(paired "${times[$mine]}" "${times[$peer]}") (range $(paired_range "${times[$mine]}" "${times[$peer]}")), goal >= $goal"
 }
 
 pages() { pdfinfo "$1" 2>/dev/null | awk '/^Pages:/ {print $2}'; }
@@ -135,14 +147,14 @@ their_pdf="$WORK/peer/$(basename "${lo_source%.docx}").pdf"
 pdf_pages=" (ours ${our_pdf:+$(pages "$our_pdf")} pages, LibreOffice's $( [ -f "$their_pdf" ] && pages "$their_pdf") pages of the same words)"
 
 if [ "$have_pandoc" -eq 1 ]; then
-  line DOCX ours_docx pandoc_docx "pandoc" 4
-  line EPUB ours_epub pandoc_epub "pandoc" 8
+  line DOCX ours_docx pandoc_docx "pandoc" 6
+  line EPUB ours_epub pandoc_epub "pandoc" 12
 else
   echo "DOCX: ours $(median "${times[ours_docx]}") ms; pandoc is not installed (apt-get install pandoc)"
   echo "EPUB: ours $(median "${times[ours_epub]}") ms; pandoc is not installed (apt-get install pandoc)"
 fi
 if [ "$have_soffice" -eq 1 ]; then
-  line PDF ours_pdf lo_pdf "LibreOffice converting $lo_name" 6 "$pdf_pages"
+  line PDF ours_pdf lo_pdf "LibreOffice converting $lo_name" 10 "$pdf_pages"
 else
   echo "PDF: ours $(median "${times[ours_pdf]}") ms; LibreOffice is not installed (apt-get install libreoffice-writer-nogui)"
 fi

@@ -51,8 +51,8 @@ QString pdfDocumentXmlText(const QString& text) {
   return clean.toHtmlEscaped();
 }
 
-// The author has no entry in the writer's document information, so title and
-// author go into the XMP metadata.
+// The author has no entry in the writer's document information: title and
+// author go into the XMP metadata, and the author joins the information after.
 QByteArray pdfDocumentXmp(const PdfDocumentInfo& info) {
   QString xmp = QStringLiteral("<?xpacket begin=\"") + QChar(0xFEFF) + QStringLiteral(
       "\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
@@ -443,6 +443,7 @@ Result<QByteArray, PdfError> PdfDocument::save(const CancelToken& cancel) {
     if (cancel.isCancelled()) return fail(pdfDocumentCancelled());
     if (!pages.finish()) return fail(pdfDocumentWriteFailed());
   }
+  if (info_.author) return pdfWithAuthor(buffer.data(), *info_.author);
   return buffer.data();
 }
 
@@ -488,6 +489,7 @@ Result<QByteArray, PdfError> PdfDocument::saveOnThreads(const std::vector<std::p
   // part was written, the end the join.
   pdfSaveTimes.layout = counted;
   pdfSaveTimes.paint = painted - counted;
+  if (joined.ok() && info_.author) joined = pdfWithAuthor(*joined, *info_.author);
   pdfSaveTimes.finish = double(clock.nsecsElapsed()) / 1e6 - painted;
   return joined;
 }

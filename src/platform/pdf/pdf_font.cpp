@@ -10,6 +10,7 @@
 #include <QRawFont>
 #include <QStringList>
 #include <QGlyphRun>
+#include <QPainterPath>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <cmath>
@@ -179,7 +180,8 @@ std::vector<char32_t> pdfMissingCharacters(const PdfFont& font, const QString& t
   std::vector<char32_t> missing;
   if (distinct.empty()) return missing;
   // Each character laid out alone, as the page would with glyph fallback; a
-  // glyph 0 is the empty box.
+  // glyph 0 is the empty box, and a glyph without an outline (a colour
+  // emoji face's picture) prints as nothing on the page.
   for (const char32_t c : distinct) {
     const QString one = QString::fromUcs4(&c, 1);
     QTextLayout layout(one, font.qfont(12), pdfMeasureDevice());
@@ -188,7 +190,10 @@ std::vector<char32_t> pdfMissingCharacters(const PdfFont& font, const QString& t
     layout.endLayout();
     bool drawn = false;
     for (const QGlyphRun& run : layout.glyphRuns()) {
-      for (const quint32 glyph : run.glyphIndexes()) drawn = drawn || glyph != 0;
+      const QRawFont face = run.rawFont();
+      for (const quint32 glyph : run.glyphIndexes()) {
+        drawn = drawn || (glyph != 0 && !face.pathForGlyph(glyph).isEmpty());
+      }
     }
     if (!drawn) missing.push_back(c);
   }

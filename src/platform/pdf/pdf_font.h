@@ -87,7 +87,8 @@ class PdfFont {
 QPaintDevice* pdfMeasureDevice();
 
 // The characters of `text` that neither `font` nor any installed font can
-// draw (they would come out as empty boxes), each once, in order.
+// draw (they would come out as empty boxes, or blank where the only face is
+// a colour picture font), each once, in order.
 std::vector<char32_t> pdfMissingCharacters(const PdfFont& font, const QString& text);
 // The English name of the script of `c` ("Devanagari", "Han"), for messages.
 QString pdfScriptName(char32_t c);

@@ -357,4 +357,35 @@ Result<QByteArray, PdfError> joinPdfParts(const std::vector<QByteArray>& parts) 
   return out;
 }
 
+QByteArray pdfWithAuthor(const QByteArray& pdf, const QString& author) {
+  const std::optional<PdfJoinPart> part = pdfJoinParse(pdf);
+  if (!part || !part->info || author.isEmpty()) return pdf;
+  const auto info = part->objects.find(part->info);
+  const qsizetype open = info == part->objects.end() ? -1 : info->second.head.indexOf("<<");
+  if (open < 0) return pdf;
+  // A text string in UTF-16 with its byte order mark, as hex: nothing in the
+  // name can end the string early.
+  QByteArray hex = "<FEFF";
+  for (const QChar c : author) {
+    if (c.unicode() < 0x20) continue;
+    hex += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
+  }
+  hex += '>';
+  const qsizetype prev = pdf.mid(pdf.lastIndexOf("startxref") + 9, 24).trimmed().split('\n').value(0).trimmed().toLongLong();
+  QByteArray head = info->second.head;
+  head.insert(open + 2, "\n/Author " + hex);
+  QByteArray out = pdf;
+  if (!out.endsWith('\n')) out += '\n';
+  const qsizetype at = out.size();
+  out += QByteArray::number(part->info) + " 0 obj" + head + "endobj\n";
+  const qsizetype xref = out.size();
+  out += "xref\n" + QByteArray::number(part->info) + " 1\n" + QByteArray::number(at).rightJustified(10, '0') +
+         " 00000 n \ntrailer\n<<\n/Size " + QByteArray::number(part->objects.rbegin()->first + 1) + "\n/Info " +
+         QByteArray::number(part->info) + " 0 R\n/Root " + QByteArray::number(part->root) + " 0 R\n/Prev " +
+         QByteArray::number(prev) + "\n";
+  if (!part->id.isEmpty()) out += part->id + "\n";
+  out += ">>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+  return out;
+}
+
 }  // namespace tellwick::pdf

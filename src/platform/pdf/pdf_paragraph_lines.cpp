@@ -22,11 +22,19 @@ Qt::Alignment paragraphAlignment(PdfTextAlign align) {
   return Qt::AlignAbsolute | Qt::AlignLeft;
 }
 
+// A line feed the writer typed (a poem's line) ends the line there; the
+// toolkit breaks only at the line separator. Same length: the runs still fit.
+QString paragraphLinesText(const QString& text) {
+  QString out = text;
+  out.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  return out;
+}
+
 }  // namespace
 
 PdfParagraphLines::PdfParagraphLines(const QString& text, const PdfFont& face, double fontSize, PdfTextAlign align,
                                      const std::vector<PdfFaceRun>& runs)
-    : layout_(std::make_unique<QTextLayout>(text, face.qfontFor(fontSize, text), pdfMeasureDevice())) {
+    : layout_(std::make_unique<QTextLayout>(paragraphLinesText(text), face.qfontFor(fontSize, text), pdfMeasureDevice())) {
   QTextOption option(paragraphAlignment(align));
   option.setUseDesignMetrics(true);
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

@@ -143,13 +143,14 @@ void PdfRichText::breakLines(double lineWidth, bool wrap) {
       QList<QTextLayout::FormatRange> formats;
       for (const Run& r : para.runs) {
         const QFont runFont = fontOf(r.style, r.start, r.length);
-        if (oneColor && !r.style.isUnderlined() && runFont == paragraphFont) continue;
+        if (oneColor && !r.style.isUnderlined() && !r.style.isSuperscript() && runFont == paragraphFont) continue;
         QTextLayout::FormatRange range;
         range.start = r.start;
         range.length = r.length;
         range.format.setFont(runFont, QTextCharFormat::FontPropertiesAll);
         range.format.setForeground(toQColor(r.style.resolvedColor()));
         range.format.setFontUnderline(r.style.isUnderlined());
+        if (r.style.isSuperscript()) range.format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
         formats << range;
       }
       para.layout->setFormats(formats);

@@ -31,6 +31,7 @@ PdfTextStyle PdfTextStyle::merge(const PdfTextStyle& child) const {
   pdfStyleTake(s.letterSpacing, child.letterSpacing);
   pdfStyleTake(s.wordSpacing, child.wordSpacing);
   pdfStyleTake(s.lineSpacing, child.lineSpacing);
+  pdfStyleTake(s.superscript, child.superscript);
   return s;
 }
 

@@ -27,6 +27,7 @@ struct PdfTextStyle {
   std::optional<double> letterSpacing;  // points between characters
   std::optional<double> wordSpacing;    // a multiple of the natural space
   std::optional<double> lineSpacing;    // extra points between lines
+  std::optional<bool> superscript;      // smaller, raised above the baseline
 
   // This style with every value that `child` sets taken from `child`.
   PdfTextStyle merge(const PdfTextStyle& child) const;
@@ -39,6 +40,7 @@ struct PdfTextStyle {
   bool isBold() const { return bold.value_or(false); }
   bool isItalic() const { return italic.value_or(false); }
   bool isUnderlined() const { return underline.value_or(false); }
+  bool isSuperscript() const { return superscript.value_or(false); }
   PdfColor resolvedColor() const { return color.value_or(PdfColor::black()); }
   double resolvedLetterSpacing() const;
   double resolvedLineSpacing() const;

@@ -1,6 +1,7 @@
 #include "features/export/domain/usecases/export_docx.h"
 
 #include <QFile>
+#include <array>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
@@ -280,6 +281,25 @@ QByteArray docxGolden(const QString& name) {
   return file.readAll();
 }
 
+// The title page and the headings stand where the PDF puts them.
+TEST(ExportDocxParts, TitlePageAndHeadingsAreSetAsInThePdf) {
+  const auto bytes = ExportDocx().exportFromBlocks({docxBlock(T::heading1, "Chapter One"), docxBlock(T::paragraph, "Body.")},
+                                                   docxOptions());
+  ASSERT_TRUE(bytes.ok());
+  const QString styles = ExportDocx::stylesXml(docxPreset("prose_manuscript_us"), {});
+  // A prose chapter title: centred, 1.8 times the text, an inch above it, 24 points below.
+  EXPECT_TRUE(styles.contains("<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/>"
+                              "<w:basedOn w:val=\"Normal\"/><w:qFormat/><w:pPr><w:keepNext/><w:keepLines/>"
+                              "<w:spacing w:before=\"1440\" w:after=\"480\"/><w:jc w:val=\"center\"/>"
+                              "<w:outlineLvl w:val=\"0\"/></w:pPr><w:rPr><w:b/><w:sz w:val=\"43\"/></w:rPr></w:style>"))
+      << styles.toStdString();
+  // A script's heading has no rule of its own: left, bold, 24 above and 12 below.
+  const QString script = ExportDocx::stylesXml(docxPreset("screenplay"), {});
+  EXPECT_TRUE(script.contains("<w:spacing w:before=\"480\" w:after=\"240\"/><w:outlineLvl w:val=\"0\"/></w:pPr>"
+                              "<w:rPr><w:b/><w:sz w:val=\"43\"/>"))
+      << script.toStdString();
+}
+
 TEST(ExportDocxParts, PackagePartsEqualGoldenFiles) {
   EXPECT_EQ(ExportDocx::contentTypesXml(false).toUtf8(), docxGolden("content_types.xml"));
   EXPECT_EQ(ExportDocx::contentTypesXml(true).toUtf8(), docxGolden("content_types_notes.xml"));
@@ -385,6 +405,16 @@ TEST_F(ExportDocxOutside, PartsListXmlAndLibreOffice) {
   EXPECT_TRUE(document.contains("w:footnoteReference w:id=2"));
   EXPECT_TRUE(document.contains("w:footnotePr"));
   EXPECT_TRUE(docxElements(QString::fromUtf8(part(withNotes, "word/footnotes.xml"))).contains("w:footnote w:id=2"));
+  // The title page: title, credit and author centred, the space above the
+  // title putting them in the page's middle (half of nine inches less the
+  // lines), the page's section closing in the author's paragraph.
+  const QString body = QString::fromUtf8(part(withNotes, "word/document.xml"));
+  const QRegularExpression titlePage(QStringLiteral(
+      R"re(<w:body>\s*<w:p><w:pPr><w:pStyle w:val="Title"/><w:spacing w:before="5378" w:after="0"/></w:pPr><w:r><w:t xml:space="preserve">The Tide</w:t></w:r></w:p>\s*)re"
+      R"re(<w:p><w:pPr>[^\n]*<w:jc w:val="center"/></w:pPr><w:r><w:rPr><w:sz w:val="28"/></w:rPr><w:t xml:space="preserve">by</w:t></w:r></w:p>\s*)re"
+      R"re(<w:p><w:pPr>[^\n]*<w:jc w:val="center"/><w:sectPr>[^\n]*<w:titlePg/></w:sectPr></w:pPr>)re"
+      R"re(<w:r><w:rPr><w:sz w:val="36"/></w:rPr><w:t xml:space="preserve">Ana Ruiz</w:t></w:r></w:p>)re"));
+  EXPECT_TRUE(titlePage.match(body).hasMatch()) << body.left(3000).toStdString();
 
   ASSERT_TRUE(testing::convertWithLibreOffice({withNotes, withToc, script, module}, "pdf", path()));
   EXPECT_EQ(testing::pdfPageCount(path("prose.pdf")), 2);
@@ -399,8 +429,30 @@ TEST_F(ExportDocxOutside, PartsListXmlAndLibreOffice) {
       if (found >= 0) at = found + e.size();
     }
   };
-  inOrder(testing::pdfText(path("prose.pdf")), {"The Tide", "by Ana Ruiz", "Chapter One", "First paragraph, with a note",
+  inOrder(testing::pdfText(path("prose.pdf")), {"The Tide", "by", "Ana Ruiz", "Chapter One", "First paragraph, with a note",
                                                 kDocxSpecial, "Last paragraph.", "The note text."});
+  // As in the PDF, the title page's lines stand centred in the page's middle,
+  // and a chapter's title centred on its page.
+  const auto words = testing::runOutsideProgram("pdftotext", {"-bbox", path("prose.pdf"), "-"}, "poppler-utils");
+  ASSERT_TRUE(words);
+  const auto where = [&](const char* word) {
+    const QRegularExpression re(QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">%1</word>)re")
+                                    .arg(QLatin1String(word)));
+    const auto m = re.match(QString::fromUtf8(words->output));
+    EXPECT_TRUE(m.hasMatch()) << word;
+    return std::array<double, 3>{m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble()};
+  };
+  for (const char* word : {"Tide", "by", "Ruiz", "One"}) {
+    const auto [left, top, right] = where(word);
+    SCOPED_TRACE(word);
+    if (QLatin1String(word) != QLatin1String("One")) EXPECT_NEAR(top, 396, 80);  // the middle of 792 points
+    // Each line's middle is the page's (Letter, one-inch margins): centred.
+    const auto lineLeft = where(QLatin1String(word) == QLatin1String("Tide") ? "The"
+                                : QLatin1String(word) == QLatin1String("Ruiz") ? "Ana"
+                                : QLatin1String(word) == QLatin1String("One") ? "Chapter" : word)[0];
+    EXPECT_NEAR((lineLeft + right) / 2, 306, 6);
+  }
+  EXPECT_GT(where("One")[1], 72 + 60);  // the chapter opens below the top, as the PDF's does
   // A reader takes the two cells in its own order: the pair is checked for
   // its paragraphs only.
   const QString scriptText = testing::pdfText(path("script.pdf")).simplified();

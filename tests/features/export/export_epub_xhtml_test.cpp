@@ -83,6 +83,11 @@ TEST(EpubXhtml, BlockLines) {
     QString expected;
   } cases[] = {
       {"paragraph is a div", ExportBlock(T::paragraph, "Hi"), nullptr, "  <div class=\"paragraph\">Hi</div>\n"},
+      {"a stanza keeps its lines", ExportBlock(T::paragraph, "Salt & bread,\nthe boats"), nullptr,
+       "  <div class=\"paragraph\">Salt &amp; bread,<br/>the boats</div>\n"},
+      {"a stanza with a span keeps its lines",
+       ExportBlock(T::paragraph, "Low\ntide", Json::object(), std::nullopt, bold), nullptr,
+       "  <div class=\"paragraph\"><strong>Low</strong><br/>tide</div>\n"},
       {"named-style suffix", ExportBlock(T::paragraph, "Hi", styled), nullptr,
        "  <div class=\"paragraph ns-a1b2\">Hi</div>\n"},
       {"blank line with style", ExportBlock(T::blankLine, "", styled), nullptr,

@@ -85,6 +85,14 @@ const QStringList kNovelWords = QStringLiteral(
                                     "first line: Καλημέρα θάλασσα. An oil lamp of the old kind. Night came early to "
                                     "the harbour. Another lamp, on the ferry. Dawn found the boats safe.")
                                     .split(QLatin1Char(' '));
+// The PDF prints a chapter's notes at its end, after its last scene.
+const QStringList kNovelPdfWords = QStringLiteral(
+                                       "Harbour Light Copyright 2026 Ada Writer. All rights reserved. For Mara, who "
+                                       "waited. The sea keeps every name. The office light flickered over the fluffy "
+                                       "gulls. Rope Lantern Climb the stair Trim the wick Quite afflicted, she read the "
+                                       "first line: Καλημέρα θάλασσα. An oil lamp of the old kind. Night came early to "
+                                       "the harbour. Dawn found the boats safe. Another lamp, on the ferry.")
+                                       .split(QLatin1Char(' '));
 
 class CompiledBookTest : public testing::TempDirTest {
  protected:
@@ -208,10 +216,13 @@ TEST_F(CompiledBookTest, PdfKeepsEveryWordAndStartsChaptersAndFrontMatterOnNewPa
     if (QLatin1String(c.font) == QLatin1String("Merriweather")) keepForShots(pdf, QStringLiteral("manuscript.pdf"));
     const QString text = tellwick::testing::pdfText(pdf);
     // Ligatures and italics included: "office", "fluffy", "Quite", "first".
-    expectWordsInOrder(text, kNovelWords);
+    expectWordsInOrder(text, kNovelPdfWords);
     EXPECT_FALSE(text.contains(QLatin1String("[^"))) << "a note marker was left unnumbered";
-    EXPECT_TRUE(text.contains(QLatin1String("flickered[1]"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QLatin1String("early[2]"))) << text.toStdString();
+    // The marks are raised numbers; each note opens with its number.
+    EXPECT_TRUE(text.contains(QLatin1String("flickered1"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("early2"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("2. Another lamp"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QLatin1String("[1]")));
 
     const int pages = tellwick::testing::pdfPageCount(pdf);
     const std::vector<QString> tops{"Harbour Light", "Copyright 2026", "For Mara", "The sea keeps",
@@ -232,12 +243,12 @@ TEST_F(CompiledBookTest, PdfKeepsEveryWordAndStartsChaptersAndFrontMatterOnNewPa
     ASSERT_TRUE(storm);
     const QString stormText = QString::fromUtf8(storm->output).simplified();
     EXPECT_TRUE(stormText.contains(QLatin1String("The Storm Night came early"))) << stormText.toStdString();
-    EXPECT_TRUE(stormText.contains(QRegularExpression(QStringLiteral("on the ferry\\. \\*[* ]*\\* Dawn"))))
+    EXPECT_TRUE(stormText.contains(QRegularExpression(QStringLiteral("the harbour\\. \\*[* ]*\\* Dawn"))))
         << stormText.toStdString();
   }
 }
 
-TEST_F(CompiledBookTest, PdfDrawsChineseAndJapaneseFromTheShippedFallbackAndSaysWhatItCannotDraw) {
+TEST_F(CompiledBookTest, PdfDrawsChineseAndJapaneseFromAnInstalledFaceAndSaysWhatItCannotDraw) {
   const QString line = QStringLiteral("灯塔的光 灯台の光 ひかり カタカナ");
   CompileSettings settings;
   settings.format = ExportFormat::pdf;
@@ -248,7 +259,10 @@ TEST_F(CompiledBookTest, PdfDrawsChineseAndJapaneseFromTheShippedFallbackAndSays
   EXPECT_TRUE(tellwick::testing::pdfText(pdf).contains(line));
   const auto fonts = tellwick::testing::runOutsideProgram(QStringLiteral("pdffonts"), {pdf}, QStringLiteral("poppler-utils"));
   ASSERT_TRUE(fonts);
-  EXPECT_TRUE(QString::fromUtf8(fonts->output).contains(QLatin1String("DroidSansFallback"))) << fonts->output.toStdString();
+  // The shipped fallback, or the CJK face the setup installs where the machine has it.
+  const QString faces = QString::fromUtf8(fonts->output);
+  EXPECT_TRUE(faces.contains(QLatin1String("DroidSansFallback")) || faces.contains(QLatin1String("NotoSansCJK")))
+      << fonts->output.toStdString();
 
   // Korean is not in the shipped face: unless a font of the machine has it,
   // the run says so, naming the script and the document.
@@ -268,7 +282,7 @@ TEST_F(CompiledBookTest, ThemedBookIsItalicAndKeepsItsWords) {
   settings.lineHeight = 1.4;
   // Italic "office" under the theme: the italic faces' ligatures too.
   settings.fontFamily = QStringLiteral("Merriweather");
-  expectWordsInOrder(tellwick::testing::pdfText(compileThemed(novelDocuments(), settings)), kNovelWords);
+  expectWordsInOrder(tellwick::testing::pdfText(compileThemed(novelDocuments(), settings)), kNovelPdfWords);
   settings.fontFamily = QStringLiteral("EB Garamond");
   std::vector<DocumentEntity> docs = novelDocuments();
   // A paragraph long enough to be set on several justified lines.
@@ -282,7 +296,7 @@ TEST_F(CompiledBookTest, ThemedBookIsItalicAndKeepsItsWords) {
   const QString pdf = compileThemed(docs, settings);
   ASSERT_FALSE(pdf.isEmpty());
   keepForShots(pdf, QStringLiteral("themed.pdf"));
-  expectWordsInOrder(tellwick::testing::pdfText(pdf), kNovelWords);
+  expectWordsInOrder(tellwick::testing::pdfText(pdf), kNovelPdfWords);
   // Justified: every line of the long paragraph but its last ends at the
   // same right edge, and the last one stops short of it.
   const int page = pageOf(pdf, QStringLiteral("The tide turned"), tellwick::testing::pdfPageCount(pdf));
@@ -825,7 +839,7 @@ TEST_F(CompiledBookTest, EveryFormatKeepsTheChaptersOfABookWithoutSectionTypes) 
   const QString body = unzipped(docx, QStringLiteral("word/document.xml"));
   EXPECT_FALSE(body.contains(QLatin1String("TOC \\o"))) << "a contents field nobody asked for";
   for (const char* heading : {"Chapter 1: The Keeper", "Chapter 2: The Storm", "Chapter 3: The Calm"}) {
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("<w:type w:val=\"nextPage\"/>[^\\n]*</w:sectPr></w:pPr></w:p>\\n"
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("<w:type w:val=\"nextPage\"/>[^\\n]*</w:sectPr></w:pPr>[^\\n]*</w:p>\\n"
                                                   "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/>[^\\n]*") +
                                    QRegularExpression::escape(QString::fromLatin1(heading)))
                     .match(body)
@@ -1016,7 +1030,7 @@ TEST_F(CompiledBookTest, ScreenplayFromTheStudiosFirstSettings) {
   const QString cells = body.mid(table, body.indexOf(QLatin1String("</w:tbl>")) - table);
   EXPECT_TRUE(cells.contains(QLatin1String("Keep it burning.")));
   EXPECT_FALSE(cells.contains(QLatin1String("I said no twice.")));
-  EXPECT_TRUE(body.contains(QLatin1String("Written by Ada Writer")));
+  EXPECT_TRUE(body.contains(QRegularExpression(QStringLiteral(">Written by</w:t></w:r></w:p>\\n<w:p>.*>Ada Writer</w:t>"))));
   EXPECT_FALSE(body.contains(QLatin1String("TOC \\o")));
   EXPECT_FALSE(unzipped(docx, QStringLiteral("word/header1.xml")).contains(QLatin1String("Ada Writer")));
 }

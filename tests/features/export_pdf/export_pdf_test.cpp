@@ -14,6 +14,7 @@
 #include "features/export/domain/usecases/pdf/pdf_preview_pipeline.h"
 #include "features/export/domain/usecases/pdf/pdf_shared_widgets.h"
 #include "features/page_layout/data/proof/proof_renderer.h"
+#include "features/workspace/domain/entities/design_theme_presets.h"
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"
 #include "features/export_pdf/export_pdf_test_tools.h"
@@ -212,8 +213,8 @@ TEST(ExportPdf, TextNoFontCanDrawIsNamedByScriptAndDocument) {
   ASSERT_TRUE(plain.exportFromBlocks(in).ok());
   EXPECT_FALSE(plain.glyphWarning());
 
-  // Egyptian hieroglyphs: no shipped or installed face draws them.
-  in.blocks.emplace_back(exporting::ExportBlockType::paragraph, QString::fromUcs4(U"\U00013000\U00013001"));
+  // Kawi letters, of a script newer than every shipped or installed face.
+  in.blocks.emplace_back(exporting::ExportBlockType::paragraph, QString::fromUcs4(U"\U00011F04\U00011F05"));
   in.documentBoundaries = {{3, "Chapter One"}, {int(in.blocks.size()) - 3, "The Tomb"}};
   LogCapture log;
   PdfFontLoader second = exportLoader();
@@ -223,6 +224,69 @@ TEST(ExportPdf, TextNoFontCanDrawIsNamedByScriptAndDocument) {
   EXPECT_TRUE(writer.glyphWarning()->contains(QStringLiteral("\u201CThe Tomb\u201D"))) << writer.glyphWarning()->toStdString();
   EXPECT_TRUE(writer.glyphWarning()->contains(QStringLiteral("an uncommon script")));
   EXPECT_FALSE(log.contains(QStringLiteral("Tomb")));  // titles stay out of the log
+}
+
+// The Classic theme's tracked capitals open a chapter; search and copy find
+// them as the words they are, in each face a writer is likely to pick.
+TEST(ExportPdf, TheClassicLeadInReadsBackAsItsWords) {
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdftotext"));
+  PdfExportInput in = proseInput();
+  in.designTheme = workspace::classicTheme();
+  in.blocks[2].text = QStringLiteral("It was the first warm morning of May, and the harbour woke slowly.");
+  for (const char* family : {"EB Garamond", "Merriweather", "Lora", "Libre Baskerville"}) {
+    in.fontFamily = QString::fromLatin1(family);
+    const QString text = pdf::testing::runPdfTool(QStringLiteral("pdftotext"), {}, exported(in)).value_or(QString());
+    EXPECT_TRUE(text.simplified().contains(QStringLiteral("IT WAS THE FIRST WARM morning")))
+        << family << ": " << text.simplified().toStdString();
+  }
+}
+
+// Each script of the book prints in an installed face that covers it, as
+// text a reader finds again; the warning names only what no face covers.
+TEST(ExportPdf, EveryScriptPrintsInAnInstalledFaceThatCoversIt) {
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdffonts"));
+  struct Script {
+    const char* name;
+    QString text;
+    const char* face;  // the installed family that covers it
+  };
+  const Script scripts[] = {
+      {"Korean", QStringLiteral("\uBC14\uB2E4 \uBE5B"), "CJK"},
+      // A word of plain letters: a conjunct's glyph maps back to no letters.
+      {"Devanagari", QStringLiteral("\u0915\u092E\u0932 \u0928\u092E\u0915"), "Devanagari"},
+      {"Arabic", QStringLiteral("\u0628\u062D\u0631"), ""},
+      {"Hebrew", QStringLiteral("\u05D9\u05DD"), ""},
+      {"Thai", QStringLiteral("\u0E17\u0E30\u0E40\u0E25"), "Thai"},
+      {"emoji", QString::fromUcs4(U"\U0001F30A"), "Symbola"},
+  };
+  PdfExportInput in = proseInput();
+  for (const Script& s : scripts) in.blocks.emplace_back(ExportBlockType::paragraph, s.text);
+  in.fontFamily = QStringLiteral("Merriweather");
+  PdfFontLoader loader = exportLoader();
+  ExportPdf writer(loader);
+  const auto bytes = writer.exportFromBlocks(in);
+  ASSERT_TRUE(bytes.ok());
+  // Joined letters read back in their presentation forms, with direction marks.
+  QString text = pdf::testing::runPdfTool(QStringLiteral("pdftotext"), {}, *bytes)
+                     .value_or(QString())
+                     .normalized(QString::NormalizationForm_KC)
+                     .remove(QRegularExpression(QStringLiteral("[\u202A-\u202E]")));
+  const QString fonts = pdf::testing::runPdfTool(QStringLiteral("pdffonts"), {}, *bytes).value_or(QString());
+  for (const Script& s : scripts) {
+    SCOPED_TRACE(s.name);
+    if (pdf::pdfMissingCharacters(pdf::PdfFont::basic(false, false), s.text).size()) {
+      // No installed face covers it: the warning says so.
+      ASSERT_TRUE(writer.glyphWarning());
+      EXPECT_TRUE(writer.glyphWarning()->contains(pdf::pdfScriptName(s.text.toUcs4().front())));
+      continue;
+    }
+    // A character past the first plane prints, yet the toolkit's text map
+    // gives it no letter to read back.
+    if (!QChar::requiresSurrogates(s.text.toUcs4().front())) EXPECT_TRUE(text.contains(s.text)) << text.toStdString();
+    if (*s.face) EXPECT_TRUE(fonts.contains(QLatin1String(s.face))) << fonts.toStdString();
+    if (writer.glyphWarning()) EXPECT_FALSE(writer.glyphWarning()->contains(pdf::pdfScriptName(s.text.toUcs4().front())));
+  }
+  expectSoundAndEmbedded(*bytes);
 }
 
 TEST(ExportPdf, ChapterFlowsWithADesignTheme) {

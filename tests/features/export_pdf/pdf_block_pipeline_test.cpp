@@ -22,6 +22,7 @@ using exporting::ExportBlockType;
 struct BlockWord {
   double xMin, xMax, yMin;
   QString text;
+  double yMax = 0;
 };
 
 struct Rendered {
@@ -43,13 +44,14 @@ Rendered renderToPdf(const std::vector<ExportBlock>& blocks, const exporting::Wr
   const auto bbox = pdf::testing::runPdfTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox")}, r.pdf);
   static const QRegularExpression page(QStringLiteral("<page "));
   static const QRegularExpression word(QStringLiteral(
-      R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re"));
+      R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
   for (const QString& chunk : bbox.value_or(QString()).split(page).mid(1)) {
     std::vector<BlockWord> words;
     auto it = word.globalMatch(chunk);
     while (it.hasNext()) {
       const auto m = it.next();
-      words.push_back({m.captured(1).toDouble(), m.captured(3).toDouble(), m.captured(2).toDouble(), m.captured(4)});
+      words.push_back({m.captured(1).toDouble(), m.captured(3).toDouble(), m.captured(2).toDouble(), m.captured(5),
+                       m.captured(4).toDouble()});
     }
     r.pages.push_back(words);
   }
@@ -171,8 +173,92 @@ TEST(PdfBlockPipeline, ListsAndOpenings) {
       {ExportBlock(ExportBlockType::heading1, "One", Json::parse(R"({"sectionType":"chapter"})")),
        ExportBlock(ExportBlockType::paragraph, ""), ExportBlock(ExportBlockType::paragraph, "The rain fell on the quiet harbour")},
       prose(), &theme);
-  // The lead-in's letters are set one by one, so the reader sees them apart.
-  EXPECT_EQ(pageWords(opening, 0).remove(QLatin1Char(' ')), QStringLiteral("OneTHERAINFELLONTHEquietharbour"));
+  // The tracked capitals read back as the words they are.
+  EXPECT_EQ(pageLines(opening, 0), (QStringList{"One", "THE RAIN FELL ON THE quiet harbour"}));
+  const Rendered wide = renderToPdf(
+      {ExportBlock(ExportBlockType::heading1, "One", Json::parse(R"({"sectionType":"chapter"})")),
+       ExportBlock(ExportBlockType::paragraph, "It was the first of the warm days.")},
+      prose(), &theme);
+  EXPECT_EQ(pageLines(wide, 0), (QStringList{"One", "IT WAS THE FIRST OF the warm days."}));
+}
+
+// A stanza (a paragraph whose lines were broken by hand) prints line by line,
+// ragged, without the chapter's opening style, a line's space below it, and
+// kept on one page where it fits one.
+TEST(PdfBlockPipeline, StanzasKeepTheirLinesTheirSpaceAndTheirPage) {
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdftotext"));
+  workspace::DesignTheme theme;
+  theme.openingParagraphStyle = workspace::OpeningParagraphStyle::smallCapsLeadIn;
+  const auto stanza = [](const char* text) {
+    return ExportBlock(ExportBlockType::paragraph, text, Json{{"sectionBodyAlignment", "left"}});
+  };
+  const Rendered poem = renderToPdf(
+      {ExportBlock(ExportBlockType::heading1, "Low Tide", Json::parse(R"({"sectionType":"chapter"})")),
+       stanza("The water leaves\nthe way a guest leaves,\na little at a time,\napologising."),
+       stanza("What it forgets\nis ours for an hour.")},
+      prose(), &theme);
+  const QStringList lines = pageLines(poem, 0);
+  EXPECT_EQ(lines, (QStringList{"Low Tide", "The water leaves", "the way a guest leaves,", "a little at a time,",
+                                "apologising.", "What it forgets", "is ours for an hour."}))
+      << lines.join(" | ").toStdString();
+  // Every line starts at the margin, and the gap between the stanzas is a
+  // line's more than the pitch within one.
+  std::map<QString, double> top, left;
+  for (const BlockWord& w : poem.pages.at(0)) {
+    if (!top.count(w.text)) top[w.text] = w.yMin, left[w.text] = w.xMin;
+  }
+  EXPECT_DOUBLE_EQ(left["The"], left["apologising."]);
+  EXPECT_DOUBLE_EQ(left["The"], left["What"]);
+  const double pitch = (top["apologising."] - top["The"]) / 3;
+  EXPECT_GT(top["What"] - top["apologising."], 1.8 * pitch);
+
+  // A stanza that would straddle the page's foot goes whole to the next page.
+  std::vector<ExportBlock> blocks;
+  // Two of its lines would still fit below the filler.
+  for (int i = 0; i < 23; ++i) blocks.emplace_back(ExportBlockType::paragraph, QStringLiteral("Filler %1.").arg(i));
+  blocks.push_back(stanza("First line\nsecond line\nthird line\nfourth line"));
+  const Rendered full = renderToPdf(blocks, prose());
+  ASSERT_EQ(full.pages.size(), 2u);
+  EXPECT_EQ(pageLines(full, 1), (QStringList{"First line", "second line", "third line", "fourth line"}));
+}
+
+// A note's mark is a raised number in the text; the note prints at its
+// chapter's end, wherever its definition stood, before the next chapter.
+TEST(PdfBlockPipeline, NoteMarksAreRaisedAndNotesCloseTheirChapter) {
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdftotext"));
+  const auto chapter = [](const char* title) {
+    return ExportBlock(ExportBlockType::heading1, title, Json::parse(R"({"sectionType":"chapter"})"));
+  };
+  const auto note = [](int id, const char* text) {
+    return ExportBlock(ExportBlockType::footnote, text, Json{{"id", id}});
+  };
+  workspace::DesignTheme theme;
+  theme.openingParagraphStyle = workspace::OpeningParagraphStyle::smallCapsLeadIn;
+  for (const workspace::DesignTheme* look : {static_cast<const workspace::DesignTheme*>(nullptr), static_cast<const workspace::DesignTheme*>(&theme)}) {
+    const Rendered r = renderToPdf({chapter("One"), ExportBlock(ExportBlockType::paragraph, "Tide[1] came in."),
+                                    note(1, "High water."), ExportBlock(ExportBlockType::paragraph, "Gulls rose.[2] Then [7] stayed."),
+                                    note(2, "Herring gulls."), chapter("Two"),
+                                    ExportBlock(ExportBlockType::paragraph, "Night fell.[3]"), note(3, "Late.")},
+                                   prose(), look);
+    const QStringList lines = pageLines(r, 0);
+    // The raised mark is a word of its own to the reader, being smaller.
+    const QString tide = look ? QStringLiteral("TIDE 1 CAME IN.") : QStringLiteral("Tide 1 came in.");
+    // "[7]" names no note: it stays as written.
+    EXPECT_EQ(lines, (QStringList{"One", tide, "Gulls rose. 2 Then [7] stayed.", "1. High water.", "2. Herring gulls.",
+                                  "Two", look ? "NIGHT FELL. 3" : "Night fell. 3", "3. Late."}))
+        << lines.join(" | ").toStdString();
+    // The mark is smaller and its foot stands above the line's: raised.
+    const std::vector<BlockWord>& words = r.pages.at(0);
+    const auto find = [&words](const QString& text) {
+      return *std::find_if(words.begin(), words.end(), [&](const BlockWord& w) { return w.text == text; });
+    };
+    const auto isMark = [](const BlockWord& w) { return w.text == QLatin1String("1"); };
+    const auto mark = std::find_if(words.begin(), words.end(), isMark);
+    ASSERT_NE(mark, words.end());
+    const BlockWord came = find(look ? QStringLiteral("CAME") : QStringLiteral("came"));
+    EXPECT_LT(mark->yMax - mark->yMin, 0.8 * (came.yMax - came.yMin));
+    EXPECT_LT(mark->yMax, came.yMax - 2);
+  }
 }
 
 TEST(PdfBlockPipeline, FirstLineIndentDualDialogueAndStageLabels) {

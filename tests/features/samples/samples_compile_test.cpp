@@ -133,7 +133,10 @@ void SamplesCompileTest::compileAndCheck(const QString& type, const QString& tit
   const auto order = [](const std::vector<binder::DocumentEntity>& items) { return canonicalCompileOrder(items); };
   auto project = database::ProjectOperations(*db_).getProjectById(projectId);
   ASSERT_TRUE(project.ok() && project.value());
-  const QString projectType = QString::fromStdString(project.value()->projectType);
+  // The kind the studio reads (a collection of poems is known by its format).
+  const auto studio = exporting::loadCompileStudioData({db_.get()}, QString::fromStdString(projectId));
+  ASSERT_TRUE(studio.ok());
+  const QString projectType = studio->projectType;
   const exporting::CompileSettings first = exporting::initialCompileSettings(title, projectType, documents);
 
   // The checked document's paragraphs, which every format gives back in order.
@@ -331,6 +334,31 @@ void SamplesCompileTest::compileAndCheck(const QString& type, const QString& tit
           const qsizetype next = pageWith(QStringLiteral("Salt Memory"));
           ASSERT_GT(next, demo);
           EXPECT_TRUE(numbered(pages[next])) << pages[next].toStdString();
+          // A book of poems: titles alone, each line on a line of its own,
+          // no capitals opening a poem, lines ragged at the right.
+          EXPECT_FALSE(text.contains(QStringLiteral("Chapter"))) << normalized(text).left(2000).toStdString();
+          QStringList printed;
+          for (const QString& line : pages[next].split(u'\n')) printed << line.trimmed();
+          for (const char* line : {"Salt Memory", "My grandmother's hands", "smelled of brine and bread,",
+                                   "of the morning she rose", "before the boats did."}) {
+            EXPECT_TRUE(printed.contains(QLatin1String(line))) << line << "\n" << pages[next].toStdString();
+          }
+          EXPECT_FALSE(text.contains(QStringLiteral("MY GRANDMOTHER"))) << pages[next].toStdString();
+          // The hand-laid page of "Low Tide" sets its lines as lines too.
+          QStringList demoLines;
+          for (const QString& line : pages[demo].split(u'\n')) demoLines << line.trimmed();
+          for (const char* line : {"The water leaves", "the way a guest leaves,", "apologising."}) {
+            EXPECT_TRUE(demoLines.contains(QLatin1String(line))) << line << "\n" << pages[demo].toStdString();
+          }
+          EXPECT_FALSE(text.contains(QStringLiteral("WHAT IT FORGETS")));
+          const auto bbox = runOutsideProgram("pdftotext", {"-bbox", file, "-"}, "poppler-utils");
+          ASSERT_TRUE(bbox);
+          // Ragged: the stanza's lines end at their own widths.
+          QList<double> ends;
+          static const QRegularExpression word(QStringLiteral(R"re(xMax="([\d.]+)" yMax="[\d.]+">(hands|bread,|rose|did\.)</word>)re"));
+          for (auto it = word.globalMatch(QString::fromUtf8(bbox->output)); it.hasNext();) ends << it.next().captured(1).toDouble();
+          ASSERT_GE(ends.size(), 4);
+          EXPECT_GT(*std::max_element(ends.begin(), ends.end()) - *std::min_element(ends.begin(), ends.end()), 20);
         }
         break;
       }

@@ -550,6 +550,15 @@ TEST_F(WritingSamplesTest, ThePoetryCollection) {
   ASSERT_TRUE(poem.ok() && poem.value());
   const std::vector<std::string> nodes = extractAllNodeIds(poem.value()->at(0).asText());
   ASSERT_EQ(nodes.size(), 4u);  // the title and three stanzas
+  // Each stanza keeps its lines, joined by line breaks only; italics keep their words.
+  const std::string stored = poem.value()->at(0).asText();
+  EXPECT_NE(stored.find(R"(The water leaves\nthe way a guest leaves,\na little at a time,\napologising.)"), std::string::npos)
+      << stored;
+  auto salt = sql().selectOne("SELECT content FROM documents WHERE id = ?", {ids.seedUuid(std::string("po_poem_salt_memory"))});
+  ASSERT_TRUE(salt.ok() && salt.value());
+  EXPECT_NE(salt.value()->at(0).asText().find(R"(My grandmother's hands\nsmelled of brine and bread,\nof the morning)"),
+            std::string::npos)
+      << salt.value()->at(0).asText();
   auto pages = database::LayoutOperations(db()).getPagesForDocument(poemId);
   ASSERT_TRUE(pages.ok());
   ASSERT_EQ(pages.value().size(), 1u);

@@ -180,8 +180,9 @@ TEST_F(DesignPreviewRealCompileTest, TheReadyPagesAreThePdfsPagesDrawnAt150Dpi) 
   QString nextText;
   for (int page = 0; page < nextDocument.pageCount(); ++page) nextText += nextDocument.getAllText(page).text() + '\n';
   const QString flat = nextText.simplified();
-  // Between the scenes (the chapter's opening words are set in spaced small capitals).
-  EXPECT_TRUE(flat.contains(QStringLiteral("O N . ") + sceneBreakMarker(*diamond) + QStringLiteral(" Morning.")))
+  // Between the scenes (the chapter's opening words, set in tracked small
+  // capitals, read back as words).
+  EXPECT_TRUE(flat.contains(QStringLiteral("THE LAMPS CAME ON. ") + sceneBreakMarker(*diamond) + QStringLiteral(" Morning.")))
       << flat.toStdString();
   cubit.close();
   EXPECT_TRUE(first->disposed);

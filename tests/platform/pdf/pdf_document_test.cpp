@@ -2,6 +2,7 @@
 // it, poppler reads its metadata, fonts, images and text back.
 
 #include "platform/pdf/pdf_document.h"
+#include "platform/pdf/pdf_join.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -85,6 +86,7 @@ TEST(PdfDocumentTest, AuthorIsLeftOutWhenAbsent) {
   const auto meta = runPdfTool(QStringLiteral("pdfinfo"), {QStringLiteral("-meta")}, pdf);
   ASSERT_TRUE(meta);
   EXPECT_FALSE(meta->contains(QStringLiteral("dc:creator")));
+  EXPECT_FALSE(runPdfTool(QStringLiteral("pdfinfo"), {}, pdf).value_or(QString()).contains(QStringLiteral("Author:")));
   EXPECT_EQ(doc.report().pages().size(), 1u);
 }
 
@@ -392,6 +394,29 @@ TEST(PdfDocumentTest, ThreadsGiveTheSamePagesAsOneThread) {
       if (page > 1) { EXPECT_TRUE(onMany[page - 1].contains(QStringLiteral("page-%1").arg(page))) << "page " << page; }
     }
   }
+}
+
+// The author is in the document information that readers show, saved on one
+// thread or joined from several, and the file stays sound.
+TEST(PdfDocumentTest, TheInformationNamesTheAuthor) {
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdfinfo"));
+  const QString author = QStringLiteral("Zo\u00EB (\u674E) Quill\\");
+  for (const int threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    PdfDocument doc({QStringLiteral("The Tide"), author});
+    buildBook(doc, 7, false)->setThreads(threads);
+    const QByteArray pdf = save(doc);
+    const auto info = runPdfTool(QStringLiteral("pdfinfo"), {}, pdf);
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(info->contains(QStringLiteral("Author:          ") + author)) << info->toStdString();
+    EXPECT_TRUE(info->contains(QStringLiteral("Title:           The Tide"))) << info->toStdString();
+    EXPECT_TRUE(info->contains(QStringLiteral("Pages:           %1").arg(doc.report().pages().size())));
+    if (testing::hasPdfTool(QStringLiteral("qpdf"))) {
+      EXPECT_TRUE(runPdfTool(QStringLiteral("qpdf"), {QStringLiteral("--check")}, pdf));
+    }
+  }
+  // What is not one of the writer's files comes back as it was.
+  EXPECT_EQ(pdfWithAuthor(QByteArray("not a pdf"), author), QByteArray("not a pdf"));
 }
 
 // Cancelled from a page's foot while every thread is at work, the save ends

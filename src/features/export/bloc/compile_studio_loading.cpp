@@ -48,6 +48,8 @@ Result<CompileStudioData, QString> loadCompileStudioData(const CompileStudioServ
       if (const Json* page = jsonFind(*metadata, "titlePage")) {
         if (auto read = TitlePageData::fromJson(*page)) data.titlePage = std::move(read).value();
       }
+      // A project started as a collection of poems compiles as a book of poems.
+      if (jsonString(*metadata, "formatTemplateId") == QLatin1String("poetry")) data.projectType = QStringLiteral("poetry");
     }
   }
   data.documents.reserve(rows->size());
@@ -107,6 +109,17 @@ CompileSettings initialCompileSettings(const QString& projectTitle, const QStrin
   // A manuscript or a script goes out without a contents page; the writer
   // turns one on for a book that wants it.
   s.includeTableOfContents = false;
+  if (projectType == QLatin1String("poetry")) {
+    // A book of poems: each poem (a chapter) under its own title alone, its
+    // lines ragged at the right and starting at the margin.
+    SectionFormatRule poem = defaultSectionRule(binder::SectionType::chapter);
+    poem.numberingScheme = NumberingScheme::none;
+    poem.titlePrefix.reset();
+    poem.titleSuffix.reset();
+    poem.bodyAlignment = QStringLiteral("left");
+    poem.bodyFirstLineIndent = 0.0;
+    s.sectionRules[QString::fromStdString(binder::sectionTypeName(binder::SectionType::chapter))] = poem;
+  }
   if (projectType != QLatin1String("screenplay")) return s;
   // A script project is laid out as its documents are written: a stage play
   // when they carry that layout, a screenplay otherwise.

@@ -31,6 +31,7 @@ class CompilePresetsRepository;
 
 struct CompileStudioData {
   QString projectTitle = QStringLiteral("My Project");
+  // The project's type; "poetry" for one started as a collection of poems.
   QString projectType = QStringLiteral("general");
   std::vector<binder::DocumentEntity> documents;
   std::optional<workspace::DesignTheme> designTheme;

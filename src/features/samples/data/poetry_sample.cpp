@@ -5,7 +5,12 @@
 #include <string>
 #include <vector>
 
+#include <QString>
+#include <QStringList>
+
+#include "features/documents/domain/usecases/document_serialization.h"
 #include "features/samples/data/sample_writers.h"
+#include "platform/json/json.h"
 #include "features/samples/data/seed_ids.h"
 #include "features/samples/data/writing_samples.h"
 
@@ -147,6 +152,37 @@ const char* textOf(const char* key) {
 
 std::string section(const char* type) { return std::string(R"({"sectionType":")") + type + "\"}"; }
 
+// A poem's content with each stanza's lines kept as lines: Markdown joins a
+// paragraph's lines with spaces, which would set the stanza as prose, so the
+// space where each line ended becomes a line break. The stanzas' plain text
+// is the Markdown's less its "*" marks, so the lines' lengths give the places.
+std::string poemContent(const char* markdown) {
+  const QString source = QString::fromUtf8(markdown);
+  Json content = Json::parse(editor::DocumentSerializer::fromMarkdown(source), nullptr, false);
+  Json* nodes = content.is_array() ? &content : content.is_object() && content.contains("nodes") ? &content["nodes"] : nullptr;
+  if (!nodes) return editor::DocumentSerializer::fromMarkdown(source);
+  QStringList stanzas;
+  for (const QString& block : source.split(QStringLiteral("\n\n"))) {
+    if (!block.trimmed().isEmpty() && !block.startsWith(QLatin1Char('#'))) stanzas << block;
+  }
+  int next = 0;
+  for (Json& node : *nodes) {
+    if (!node.is_object() || node.value("type", std::string()) != "paragraph" || next >= stanzas.size()) continue;
+    const QStringList lines = stanzas[next++].split(QLatin1Char('\n'));
+    Json* text = node.contains("text") && node["text"].is_object() ? &node["text"]["text"] : nullptr;
+    if (!text || !text->is_string()) continue;
+    QString joined = QString::fromStdString(text->get<std::string>());
+    qsizetype at = 0;
+    for (int i = 0; i + 1 < lines.size(); ++i) {
+      at += QString(lines[i]).remove(QLatin1Char('*')).trimmed().size();
+      if (at < joined.size() && joined.at(at) == QLatin1Char(' ')) joined[at] = QLatin1Char('\n');
+      ++at;
+    }
+    *text = joined.toStdString();
+  }
+  return dumpJson(content);
+}
+
 }  // namespace
 
 Result<void, DatabaseError> createPoetryContent(const SeedWriter& writer, const std::string& projectId,
@@ -182,7 +218,12 @@ Result<void, DatabaseError> createPoetryContent(const SeedWriter& writer, const 
        std::nullopt, std::nullopt},
   };
   for (const SampleDocument& d : manuscript) {
-    if (auto done = writeSampleDocument(writer, projectId, time, d, textOf(d.key)); !done) return done;
+    const bool poem = std::string_view(d.key).starts_with("po_poem_");
+    if (auto done = poem ? writeSampleDocumentContent(writer, projectId, time, d, poemContent(textOf(d.key)))
+                         : writeSampleDocument(writer, projectId, time, d, textOf(d.key));
+        !done) {
+      return done;
+    }
   }
   const SampleDocument craft{"po_note_craft", "po_folder_notes", "Craft Notes", 0, 1, "note", "revised",
                              std::nullopt, std::nullopt, std::nullopt, false};

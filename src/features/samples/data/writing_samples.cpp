@@ -122,6 +122,9 @@ Result<SeedOutcome, SeedError> createWritingSeedProject(database::AppDatabase& d
   plan.author = config.author;
   plan.targetWordCount = config.targetWordCount;
   plan.buildContent = config.buildContent;
+  // Started as a collection of poems, as the format of that name starts one:
+  // the compile sets it as a book of poems.
+  if (writingType == QLatin1String("poetry")) plan.metadata = R"({"formatTemplateId":"poetry"})";
   plan.theme = defaultThemeForWritingType(writingType);
   return seedProject(db, preferences, plan);
 }

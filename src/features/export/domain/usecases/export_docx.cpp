@@ -163,6 +163,66 @@ void docxAppendSectionProperties(QString& out, const WritingLayoutPreset& preset
   out += QLatin1String(" w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"/><w:titlePg/></w:sectPr>");
 }
 
+// The title page as the PDF sets it: the title, the credit and the author
+// centred across and down the page, which is a section of its own. The space
+// above the title does the centring down the page, which every reader honours.
+QString docxTitlePage(const DocxExportOptions& options, bool hasNotes) {
+  const auto line = [](QString& out, const QString& text, const QString& properties, const char* size) {
+    out += QLatin1String("<w:p><w:pPr>") + properties + QLatin1String("</w:pPr><w:r>");
+    if (size) out += QLatin1String("<w:rPr><w:sz w:val=\"") + QLatin1String(size) + QLatin1String("\"/></w:rPr>");
+    out += QLatin1String("<w:t xml:space=\"preserve\">");
+    appendEscapedXml(out, text);
+    out += QLatin1String("</w:t></w:r></w:p>\n");
+  };
+  const bool credit = options.author && !options.creditLine.isEmpty();
+  // Points the lines take, each at the line height the defaults give (1.15).
+  double block = 36 * 1.15;
+  if (credit) block += 24 + 14 * 1.15;
+  if (options.author) block += 8 + 18 * 1.15;
+  const WritingLayoutPreset& preset = options.preset;
+  const double textHeight = (preset.pageHeight - preset.marginTop - preset.marginBottom) * 72;
+  const long above = docx::pointTwips(std::max(0.0, (textHeight - block) / 2));
+  QString out;
+  line(out, options.title,
+       QStringLiteral("<w:pStyle w:val=\"Title\"/><w:spacing w:before=\"%1\" w:after=\"0\"/>").arg(above), nullptr);
+  if (credit) {
+    line(out, options.creditLine, QStringLiteral("<w:spacing w:before=\"480\" w:after=\"0\"/><w:jc w:val=\"center\"/>"), "28");
+  }
+  if (options.author) {
+    line(out, *options.author, QStringLiteral("<w:spacing w:before=\"160\" w:after=\"0\"/><w:jc w:val=\"center\"/>"), "36");
+  }
+  // The page's own section ends in its last paragraph, so no empty line
+  // stands below the centred ones.
+  const qsizetype close = out.lastIndexOf(QLatin1String("</w:pPr>"));
+  QString section;
+  docxAppendSectionProperties(section, preset, hasNotes, true);
+  out.insert(close, section);
+  out.chop(1);  // the body puts a line end after every item
+  return out;
+}
+
+// A heading's style as the PDF sets the heading: its size a multiple of the
+// layout's text, its space, weight and alignment from the layout's rule.
+void docxAppendHeadingStyle(QString& out, const WritingLayoutPreset& preset, int level) {
+  const ElementFormatRule* rule = preset.ruleFor(QStringLiteral("heading%1").arg(level));
+  const double base = rule && rule->fontSize ? *rule->fontSize : preset.fontSize;
+  const double size = base * (level == 1 ? 1.8 : level == 2 ? 1.4 : 1.2);
+  out += QStringLiteral("<w:style w:type=\"paragraph\" w:styleId=\"Heading%1\"><w:name w:val=\"heading %1\"/>"
+                        "<w:basedOn w:val=\"Normal\"/><w:qFormat/><w:pPr><w:keepNext/><w:keepLines/><w:spacing")
+             .arg(level);
+  docxNumberAttr(out, QLatin1String("w:before"), docx::pointTwips(rule ? rule->spaceBefore : 24));
+  docxNumberAttr(out, QLatin1String("w:after"), docx::pointTwips(rule ? rule->spaceAfter : 12));
+  out += QLatin1String("/>");
+  if (rule && rule->alignment == PresetTextAlignment::center) out += QLatin1String("<w:jc w:val=\"center\"/>");
+  if (rule && rule->alignment == PresetTextAlignment::right) out += QLatin1String("<w:jc w:val=\"right\"/>");
+  out += QStringLiteral("<w:outlineLvl w:val=\"%1\"/></w:pPr><w:rPr>").arg(level - 1);
+  if (!rule || rule->bold) out += QLatin1String("<w:b/>");
+  if (rule && rule->italic) out += QLatin1String("<w:i/>");
+  out += QLatin1String("<w:sz");
+  docxNumberAttr(out, QLatin1String("w:val"), docx::halfPoints(size));
+  out += QLatin1String("/></w:rPr></w:style>\n");
+}
+
 // The paragraph that ends a section: the next one opens a new page.
 QString docxSectionBreak(const WritingLayoutPreset& preset, bool hasNotes) {
   QString out = QStringLiteral("<w:p><w:pPr>");
@@ -290,16 +350,9 @@ QString ExportDocx::stylesXml(const WritingLayoutPreset& preset, const std::vect
       "<w:style w:type=\"character\" w:default=\"1\" w:styleId=\"DefaultParagraphFont\">"
       "<w:name w:val=\"Default Paragraph Font\"/><w:uiPriority w:val=\"1\"/><w:semiHidden/><w:unhideWhenUsed/></w:style>\n"
       "<w:style w:type=\"paragraph\" w:styleId=\"Title\"><w:name w:val=\"Title\"/><w:basedOn w:val=\"Normal\"/><w:qFormat/>"
-      "<w:pPr><w:jc w:val=\"center\"/></w:pPr><w:rPr><w:b/><w:sz w:val=\"56\"/></w:rPr></w:style>\n"
-      "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/><w:basedOn w:val=\"Normal\"/>"
-      "<w:qFormat/><w:pPr><w:keepNext/><w:keepLines/><w:spacing w:before=\"480\" w:after=\"120\"/>"
-      "<w:outlineLvl w:val=\"0\"/></w:pPr><w:rPr><w:b/><w:sz w:val=\"48\"/></w:rPr></w:style>\n"
-      "<w:style w:type=\"paragraph\" w:styleId=\"Heading2\"><w:name w:val=\"heading 2\"/><w:basedOn w:val=\"Normal\"/>"
-      "<w:qFormat/><w:pPr><w:keepNext/><w:keepLines/><w:spacing w:before=\"360\" w:after=\"80\"/>"
-      "<w:outlineLvl w:val=\"1\"/></w:pPr><w:rPr><w:b/><w:sz w:val=\"36\"/></w:rPr></w:style>\n"
-      "<w:style w:type=\"paragraph\" w:styleId=\"Heading3\"><w:name w:val=\"heading 3\"/><w:basedOn w:val=\"Normal\"/>"
-      "<w:qFormat/><w:pPr><w:keepNext/><w:keepLines/><w:spacing w:before=\"240\" w:after=\"60\"/>"
-      "<w:outlineLvl w:val=\"2\"/></w:pPr><w:rPr><w:b/><w:sz w:val=\"28\"/></w:rPr></w:style>\n"
+      "<w:pPr><w:jc w:val=\"center\"/></w:pPr><w:rPr><w:b/><w:sz w:val=\"72\"/></w:rPr></w:style>\n");
+  for (int level = 1; level <= 3; ++level) docxAppendHeadingStyle(out, preset, level);
+  out += QLatin1String(
       "<w:style w:type=\"paragraph\" w:styleId=\"Header\"><w:name w:val=\"header\"/><w:basedOn w:val=\"Normal\"/>"
       "<w:pPr><w:tabs><w:tab w:val=\"center\" w:pos=\"4680\"/><w:tab w:val=\"right\" w:pos=\"9360\"/></w:tabs>"
       "<w:spacing w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/></w:pPr><w:rPr><w:sz w:val=\"20\"/></w:rPr></w:style>\n"
@@ -415,22 +468,9 @@ Result<QByteArray, ExportWriteError> ExportDocx::exportFromBlocks(const std::vec
 
   std::vector<DocxBodyItem> items;
   items.reserve(blocks.size() + 8);
-  DocxParagraph title;
-  title.style = DocxStyle::title;
-  title.text = options.title;
-  items.emplace_back(title);
-  if (options.author) {
-    DocxParagraph by;
-    by.text = options.creditLine.isEmpty() ? *options.author : options.creditLine + QLatin1Char(' ') + *options.author;
-    DocxRun run;
-    run.text = by.text;
-    run.italic = true;
-    by.runs = std::vector<DocxRun>{run};
-    items.emplace_back(by);
-  }
   // The title page and the contents are sections of their own: the text's
   // first page goes without the head as well.
-  items.emplace_back(docxSectionBreak(preset, hasNotes));
+  items.emplace_back(docxTitlePage(options, hasNotes));
   if (options.includeTableOfContents) {
     DocxParagraph heading;
     heading.style = DocxStyle::tocHeading;

@@ -107,6 +107,12 @@ bool epubIsSmallWord(const QString& word) {
   return small.contains(word);
 }
 
+// A line the writer broke by hand (a poem's line) stays a line in the book.
+QString epubLineBreaks(QString xhtml) {
+  if (xhtml.contains(QLatin1Char('\n'))) xhtml.replace(QLatin1Char('\n'), QLatin1String("<br/>"));
+  return xhtml;
+}
+
 }  // namespace
 
 QString epubBlockClass(ExportBlockType type) {
@@ -117,7 +123,7 @@ QString epubBlockClass(ExportBlockType type) {
 
 QString renderTextWithSpans(const ExportBlock& block) {
   const QString& text = block.text;
-  if (block.spans.empty()) return escapeXml(text);
+  if (block.spans.empty()) return epubLineBreaks(escapeXml(text));
   const int length = static_cast<int>(text.size());
   QString out;
   out.reserve(length + 32);
@@ -132,7 +138,7 @@ QString renderTextWithSpans(const ExportBlock& block) {
     p = e;
   }
   if (p < length) appendEscapedXml(out, QStringView(text).mid(p));
-  return out;
+  return epubLineBreaks(std::move(out));
 }
 
 QString sceneBreakOrnamentText(SceneBreakOrnament ornament) {

@@ -1,7 +1,9 @@
 #include "features/export/domain/usecases/pdf/pdf_block_pipeline.h"
 
+#include <QRegularExpression>
 #include <cmath>
 #include <functional>
+#include <set>
 
 #include "features/export/domain/usecases/pdf/pdf_block_rules.h"
 #include "features/export/domain/usecases/pdf/pdf_laid_out_pages.h"
@@ -32,6 +34,7 @@ struct BlockPass {
   PdfTtrpgPipeline cards;
   std::optional<pdf::PdfColor> bodyColor;
   std::optional<pdf::PdfColor> headingColor;
+  std::set<int> notes;  // the numbers of the notes this pass prints
 };
 
 bool blockFlag(const Json& m, const char* key) {
@@ -66,6 +69,37 @@ PdfElementPtr blockSpaced(double top, double bottom, PdfElementPtr child, double
 }
 
 PdfElementPtr blockNothing() { return std::make_shared<pdf::PdfSpace>(0.0, 0.0); }
+
+// A paragraph whose lines the writer broke by hand (a poem's stanza): set as
+// its lines, with no opening style over them.
+bool blockIsVerse(const ExportBlock& block) {
+  return block.type == ExportBlockType::paragraph && block.text.trimmed().contains(QLatin1Char('\n'));
+}
+
+// Each "[n]" naming one of the pass's notes becomes a raised n: a mark, not
+// bracketed text in body type.
+void blockRaiseNoteMarks(pdf::PdfTextSpan& span, const std::set<int>& notes) {
+  for (pdf::PdfTextSpan& child : span.children) blockRaiseNoteMarks(child, notes);
+  if (notes.empty() || !span.text.contains(QLatin1Char('['))) return;
+  static const QRegularExpression mark(QStringLiteral("\\[(\\d+)\\]"));
+  std::vector<pdf::PdfTextSpan> pieces;
+  qsizetype cut = 0;
+  auto it = mark.globalMatch(span.text);
+  while (it.hasNext()) {
+    const QRegularExpressionMatch m = it.next();
+    if (!notes.count(m.captured(1).toInt())) continue;
+    if (m.capturedStart() > cut) pieces.emplace_back(span.text.mid(cut, m.capturedStart() - cut));
+    pdf::PdfTextStyle raised;
+    raised.superscript = true;
+    pieces.emplace_back(m.captured(1), raised);
+    cut = m.capturedEnd();
+  }
+  if (pieces.empty()) return;
+  if (cut < span.text.size()) pieces.emplace_back(span.text.mid(cut));
+  span.text.clear();
+  pieces.insert(pieces.end(), std::make_move_iterator(span.children.begin()), std::make_move_iterator(span.children.end()));
+  span.children = std::move(pieces);
+}
 
 bool blockIsProse(const WritingLayoutPreset& preset) { return preset.type == WritingLayoutType::prose; }
 
@@ -142,20 +176,21 @@ PdfElementPtr blockRenderTextBlock(BlockPass& pass, const ExportBlock& block, co
   const double lineHeight = blockStyleNumber(def, "lineHeight").value_or(pass.preset.lineHeight);
   const double extra = (lineHeight - 1) * size;
   const double before = rule ? rule->spaceBefore : 0;
-  const double after = rule ? rule->spaceAfter : 0;
+  double after = rule ? rule->spaceAfter : 0;
   // The layout's alignment sets a right-to-left paragraph from its start;
   // one the writer chose (a named style's, the paragraph's own) holds as it is.
   pdf::PdfTextAlign align =
       pdfStartAlignment(resolveAlignment(rule ? std::optional(rule->alignment) : std::nullopt), block.text);
   if (auto a = blockStyleText(def, "alignment")) align = blockAlignFromText(*a);
   else if (auto t = blockText(block.metadata, "textAlign")) align = blockAlignFromText(*t);
+  else if (auto b = blockText(block.metadata, "sectionBodyAlignment")) align = blockAlignFromText(*b);
   if (forceAlign) align = *forceAlign;
   // A block quote stands half an inch in from both sides, without a first-line indent.
   const bool quote = exporting::isBlockQuote(block);
   const double left = (rule && rule->leftMargin ? *rule->leftMargin : 0) * 72 + extraIndent + (quote ? 36 : 0);
   const double right = (rule && rule->rightMargin ? *rule->rightMargin : 0) * 72 + (quote ? 36 : 0);
   double indent = 0;
-  if (!quote && !blockFlag(block.metadata, "sectionBodyFirstParaNoIndent")) {
+  if (!quote && !blockIsVerse(block) && !blockFlag(block.metadata, "sectionBodyFirstParaNoIndent")) {
     if (auto v = blockNumber(block.metadata, "sectionBodyFirstLineIndent")) indent = *v;
     else if (auto n = blockStyleNumber(def, "indent")) indent = *n;
     else if (rule && rule->firstLineIndent) indent = *rule->firstLineIndent;
@@ -199,6 +234,7 @@ PdfElementPtr blockRenderTextBlock(BlockPass& pass, const ExportBlock& block, co
   } else {
     body = pdf::PdfTextSpan(clean, faced);
   }
+  blockRaiseNoteMarks(body, pass.notes);
   pdf::PdfRichTextOptions textOptions;
   textOptions.align = align;
   // A first-line indent indents the first line only.
@@ -222,6 +258,12 @@ PdfElementPtr blockRenderTextBlock(BlockPass& pass, const ExportBlock& block, co
                                                               std::make_shared<pdf::PdfText>(marker, faced))),
             pdf::pdfExpanded(text)},
         pdf::PdfMainAxisAlignment::start, pdf::PdfCrossAxisAlignment::start);
+  }
+  if (blockIsVerse(block)) {
+    // A stanza: a line's space below it, and its lines kept on one page
+    // where it fits one.
+    after = std::max(after, size * lineHeight);
+    text = std::make_shared<pdf::PdfKeepTogether>(text);
   }
   return blockSpaced(before, after, text, left, right, blockBreaks(pass.preset));
 }
@@ -308,10 +350,10 @@ PdfElementPtr blockRenderSingle(BlockPass& pass, const ExportBlock& block, const
       return blockRenderTextBlock(pass, block, rule, body, false, pdf::PdfTextAlign::center);
     case ExportBlockType::letterBlock: return blockRenderTextBlock(pass, block, rule, body, true, std::nullopt, 1, 36);
     case ExportBlockType::footnote: {
-      // The note opens with the number its marker in the text shows.
+      // The note opens with the number its mark in the text shows.
       ExportBlock note = block;
       if (auto n = blockNumber(block.metadata, "id")) {
-        const QString label = QLatin1Char('[') + QString::number(static_cast<long long>(*n)) + QStringLiteral("] ");
+        const QString label = QString::number(static_cast<long long>(*n)) + QStringLiteral(". ");
         note.text = label + block.text;
         note.spans = exporting::adjustInlineSpans(block.spans, 0, 0, static_cast<int>(label.size()));
       }
@@ -422,10 +464,13 @@ PdfElementPtr blockOpening(BlockPass& pass, const ExportBlock& block, const Elem
   pdf::PdfTextStyle leadStyle;
   leadStyle.fontSize = 0.85 * size;
   leadStyle.bold = true;
-  leadStyle.letterSpacing = 1.5;
+  // Tracked lightly: a gap between letters past a tenth of their size reads
+  // back from the file as a space between words ("IT W A S").
+  leadStyle.letterSpacing = 0.05 * *leadStyle.fontSize;
   leadStyle.lineSpacing = style.lineSpacing;
   pdf::PdfTextSpan root(QString(), std::nullopt,
                         {pdf::PdfTextSpan(text.left(lead).toUpper(), leadStyle), pdf::PdfTextSpan(text.mid(lead), style)});
+  blockRaiseNoteMarks(root, pass.notes);
   return std::make_shared<pdf::PdfRichText>(std::move(root), o);
 }
 
@@ -495,6 +540,24 @@ void blockRenderSpeech(BlockPass& pass, const std::vector<exporting::RenderItem>
   if (after > 0) out.push_back(pdf::PdfSpace::vertical(after));
 }
 
+// The notes gathered so far, under a short rule, then none.
+void blockFlushNotes(BlockPass& pass, std::vector<const ExportBlock*>& notes, std::vector<PdfElementPtr>& out) {
+  if (notes.empty()) return;
+  const WritingLayoutPreset& preset = pass.preset;
+  out.push_back(pdf::PdfSpace::vertical(preset.fontSize * preset.lineHeight));
+  pdf::PdfBoxDecoration rule;
+  rule.fill = pass.bodyColor.value_or(pdf::PdfColor::black());
+  out.push_back(std::make_shared<pdf::PdfBox>(rule, pdf::PdfEdgeInsets{}, nullptr, 72.0, 0.5));
+  out.push_back(pdf::PdfSpace::vertical(0.5 * preset.fontSize));
+  for (const ExportBlock* note : notes) {
+    if (PdfElementPtr e = blockRenderSingle(pass, *note, blockRuleFor(*note, preset))) {
+      blockTagNode(*e, *note);
+      out.push_back(std::move(e));
+    }
+  }
+  notes.clear();
+}
+
 }  // namespace
 
 const StyleDefinition* PdfNamedStyles::find(const QString& id) const {
@@ -511,12 +574,19 @@ std::vector<PdfElementPtr> PdfBlockPipeline::renderBlocks(const std::vector<Expo
                                                          const workspace::DesignTheme* theme,
                                                          PdfRenderOptions& options) const {
   BlockPass pass{*this, preset, theme, options,
-                 PdfTtrpgPipeline(hasTtfFonts_, theme ? std::optional(*theme) : std::nullopt), {}, {}};
+                 PdfTtrpgPipeline(hasTtfFonts_, theme ? std::optional(*theme) : std::nullopt), {}, {}, {}};
   if (theme) {
     pass.bodyColor = blockThemeColor(theme->bodyTextColorHex);
     pass.headingColor = blockThemeColor(theme->headingTextColorHex);
     if (!pass.headingColor) pass.headingColor = pass.bodyColor;
   }
+  // A chapter's notes print at its end, wherever their definitions sit
+  // among its blocks: before the next chapter's heading, or the pass's end.
+  for (const ExportBlock& b : blocks) {
+    if (b.type != ExportBlockType::footnote) continue;
+    if (auto n = blockNumber(b.metadata, "id")) pass.notes.insert(static_cast<int>(*n));
+  }
+  std::vector<const ExportBlock*> notes;
   const std::vector<exporting::RenderItem> items = exporting::groupDualDialogue(blocks);
   const std::vector<std::optional<int>> numbers = pdfOrderedListNumbers(items);
   std::vector<PdfElementPtr> out;
@@ -524,6 +594,10 @@ std::vector<PdfElementPtr> PdfBlockPipeline::renderBlocks(const std::vector<Expo
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (options.cancel && options.cancel->isCancelled()) break;
     const exporting::RenderItem& item = items[i];
+    if (!item.isDual() && item.block->type == ExportBlockType::footnote) {
+      notes.push_back(&*item.block);
+      continue;
+    }
     if (item.isDual()) {
       auto column = [&](const std::vector<ExportBlock>& list) {
         std::vector<pdf::PdfFlexChild> children;
@@ -563,6 +637,7 @@ std::vector<PdfElementPtr> PdfBlockPipeline::renderBlocks(const std::vector<Expo
     if (numbers[i]) block.metadata["_listIndex"] = *numbers[i];
     if (block.type == ExportBlockType::heading1 && block.metadata.is_object() && block.metadata.contains("sectionType")) {
       options.openingPending = true;
+      blockFlushNotes(pass, notes, out);
     }
     const bool sceneBreakLike = blockIsSceneBreakLike(block, preset);
     if (sceneBreakLike && theme && theme->applyOpeningStyleAfterSceneBreak) options.openingPending = true;
@@ -573,12 +648,13 @@ std::vector<PdfElementPtr> PdfBlockPipeline::renderBlocks(const std::vector<Expo
       continue;
     }
     if (options.openingPending && block.type == ExportBlockType::paragraph && !block.text.isEmpty() && theme &&
-        theme->openingParagraphStyle != workspace::OpeningParagraphStyle::plain) {
+        theme->openingParagraphStyle != workspace::OpeningParagraphStyle::plain && !blockIsVerse(block)) {
       out.push_back(blockOpening(pass, block, rule));
       blockTagNode(*out.back(), block);
       options.openingPending = false;
       continue;
     }
+    if (blockIsVerse(block)) options.openingPending = false;  // a poem opens on its own lines
     PdfElementPtr element = theme && sceneBreakLike ? blockDesignSceneBreak(pass) : blockRenderSingle(pass, block, rule);
     if (!element) continue;
     if (options.showRevisionMarks && pdfHasRevisionMark(block, options.currentRevisionIndex)) {
@@ -591,6 +667,7 @@ std::vector<PdfElementPtr> PdfBlockPipeline::renderBlocks(const std::vector<Expo
     blockTagNode(*element, block);
     out.push_back(element);
   }
+  blockFlushNotes(pass, notes, out);
   return out;
 }
 
