@@ -34,7 +34,8 @@ struct ScannedTable {
 // table's when the file's own schema records (where a page of them is left)
 // lead to it, or else when its records fit exactly one of `layouts`. A row
 // whose text runs on into a page that is gone is left out. Empty when the key
-// does not open the file.
+// opens no page of the file; a page that no longer decrypts (the first one
+// included) is passed over.
 std::map<std::string, ScannedTable> scanLibraryPages(const QString& path, const std::optional<std::string>& key,
                                                      const ScanLayouts& layouts);
 
