@@ -489,4 +489,14 @@ std::map<std::string, ScannedTable> scanLibraryPages(const QString& path, const 
   return page_scan::scan(path, key, layouts);
 }
 
+bool forEachLibraryPage(const QString& path, const std::optional<std::string>& key,
+                        const std::function<void(std::uint32_t number, const QByteArray& page)>& each) {
+  page_scan::PageReader reader;
+  if (!reader.open(path, key)) return false;
+  for (std::uint32_t number = 1; number <= reader.pageCount(); ++number) {
+    if (const std::optional<QByteArray> page = reader.page(number)) each(number, *page);
+  }
+  return true;
+}
+
 }  // namespace tellwick::sync

@@ -6,8 +6,11 @@
 // of our tables' b-trees are decoded by their stored column layout. Only
 // reads the file.
 
+#include <QByteArray>
 #include <QString>
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -38,5 +41,11 @@ struct ScannedTable {
 // included) is passed over.
 std::map<std::string, ScannedTable> scanLibraryPages(const QString& path, const std::optional<std::string>& key,
                                                      const ScanLayouts& layouts);
+
+// Hands each page of the file that reads (decrypted with `key`; free pages
+// too) to `each` with its number, its usable part in plain bytes. False when
+// the key opens no page.
+bool forEachLibraryPage(const QString& path, const std::optional<std::string>& key,
+                        const std::function<void(std::uint32_t number, const QByteArray& page)>& each);
 
 }  // namespace tellwick::sync
