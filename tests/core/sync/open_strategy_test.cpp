@@ -399,7 +399,10 @@ TEST_F(OpenStrategyTest, AnotherProgramsFileIsSetAsideByteForByte) {
     ASSERT_EQ(::stat(QFile::encodeName(aside).constData(), &mode), 0);
     EXPECT_EQ(mode.st_mode & 0777, 0644u) << "its mode kept";
     EXPECT_EQ(readAll(aside), before) << "byte for byte, its journal mode too";
+    EXPECT_TRUE(QFileInfo(aside).fileName().startsWith("tellwick_powersync.db.not-a-tellwick-library-"))
+        << "its name says it is not ours: " << aside.toStdString();
     EXPECT_FALSE(QFileInfo::exists(aside + "-wal"));
+    EXPECT_FALSE(QFileInfo::exists(aside + "-shm"));
     EXPECT_NE(startsWithPlaintextHeader(dbPath()), c.keyStoreWorks) << "a new library at the path";
   }
 }
@@ -444,16 +447,18 @@ TEST_F(OpenStrategyTest, ACutLibraryGivesBackTheChaptersWhosePagesSurvive) {
     ASSERT_TRUE(made && made->ok());
     {
       sql::Database& db = service().database().value()->connection();
-      ASSERT_TRUE(db.execute("INSERT INTO projects (id, title) VALUES ('p1', 'Kept')"));
+      // The home showed the whole book's count before the damage.
+      ASSERT_TRUE(db.execute("INSERT INTO projects (id, title, current_word_count) VALUES ('p1', 'Kept', 85300)"));
       {
         database::AppDatabase app(db);
         ASSERT_TRUE(database::ensureLocalOnlyTables(app));
       }
       for (const auto& [table, insert] : newer) ASSERT_TRUE(db.execute(insert)) << table;
       for (int n = 1; n <= kChapters; ++n) {
-        ASSERT_TRUE(db.execute("INSERT INTO documents (id, project_id, title, content, sort_order) "
-                               "VALUES (?, 'p1', ?, ?, ?)",
-                               {"d" + std::to_string(n), "Chapter " + std::to_string(n), chapterText(n), n}));
+        ASSERT_TRUE(db.execute("INSERT INTO documents (id, project_id, title, content, sort_order, word_count, "
+                               "include_in_compile, is_deleted) VALUES (?, 'p1', ?, ?, ?, ?, 1, 0)",
+                               {"d" + std::to_string(n), "Chapter " + std::to_string(n), chapterText(n), n,
+                                std::int64_t{1000 + n}}));
       }
       // What starts of older versions left behind, which wrote every trigger
       // again: the schema's pages past the text, at the end of the file.
@@ -509,6 +514,16 @@ TEST_F(OpenStrategyTest, ACutLibraryGivesBackTheChaptersWhosePagesSurvive) {
       EXPECT_EQ(row["content"].asText(), chapterText(n)) << "a chapter comes back whole or not at all";
       EXPECT_EQ(row["sort_order"].asInt(), n);
     }
+    // The book's count is of what came back, and the notice names it with that.
+    auto words = service().database().value()->connection().selectOne(
+        "SELECT (SELECT current_word_count FROM projects WHERE id = 'p1') AS shown, "
+        "(SELECT SUM(word_count) FROM documents) AS recovered");
+    ASSERT_TRUE(words && words.value());
+    EXPECT_EQ((*words.value())["shown"].asInt(), (*words.value())["recovered"].asInt());
+    EXPECT_EQ(aside.recoveredProjects,
+              (std::vector<std::pair<QString, int>>{{QStringLiteral("Kept"), aside.documentsRecovered}}));
+    EXPECT_FALSE(QFileInfo::exists(aside.setAsidePath + "-wal"));
+    EXPECT_FALSE(QFileInfo::exists(aside.setAsidePath + "-shm"));
     for (const auto& [table, insert] : newer) {
       auto kept = service().database().value()->connection().selectOne("SELECT COUNT(*) AS n FROM " + table);
       ASSERT_TRUE(kept && kept.value()) << table;
