@@ -5,11 +5,17 @@
 // from the key store, opens the encrypted library, runs the start's repairs
 // and trigger check on a worker connection as the application does, builds
 // the home and paints it; the parent times it from the process's start to
-// the line it prints once the home is drawn.
+// the line it prints once the home is drawn. Beside it the start the binary
+// makes (--binary-start): the application's own start-up sequence, its lock,
+// window, logging, preferences, locator and root view, over a data root of
+// its own, the window shown, timed to the home painted in it.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QMainWindow>
+#include <QProcessEnvironment>
 #include <QElapsedTimer>
 #include <QFuture>
 #include <QProcess>
@@ -23,6 +29,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/startup_sequence.h"
+#include "core/accessibility/glyph_accessibility.h"
 #include "core/database/app_database.h"
 #include "core/security/local_database_encryption_bootstrapper.h"
 #include "core/sync/sync_database.h"
@@ -233,6 +241,40 @@ int coldStartChild(const QString& path, int expected, const char* key) {
   return 0;
 }
 
+// The child of the binary's own start: main()'s start-up sequence with the
+// key in an in-memory store (the desktop's store is the only difference),
+// over TELLWICK_DATA_ROOT, to the home painted in the shown window.
+int binaryStartChild(int expected, const char* key) {
+  QElapsedTimer clock;
+  clock.start();
+  QApplication::setApplicationName(QStringLiteral("tellwick"));
+  installGlyphAccessibility();
+  auto store = std::make_shared<InMemorySecureStore>(std::map<std::string, std::string>{
+      {security::kKeyMaterialEntry, key}, {security::kKeyVersionEntry, "1"},
+      {security::kKeyGeneratedAtEntry, "2024-03-01T08:30:00.000Z"}});
+  app::StartupOptions options;
+  options.secureStore = [store] { return store; };
+  app::StartupSequence startup(std::move(options));
+  startup.start();
+  if (startup.isFinished()) return 2;
+  const auto drawnHome = [&]() -> projects::ProjectsScreen* {
+    QMainWindow* window = startup.window();
+    if (!window || !window->isVisible()) return nullptr;
+    auto* screen = window->findChild<projects::ProjectsScreen*>();
+    if (!screen || !screen->isVisible()) return nullptr;
+    if (expected > 0 && (!screen->grid() || screen->grid()->items().size() != static_cast<std::size_t>(expected))) {
+      return nullptr;
+    }
+    return screen;
+  };
+  if (!waitFor([&] { return startup.isFinished() || drawnHome() != nullptr; }) || startup.isFinished()) return 4;
+  startup.window()->repaint();
+  std::printf("drawn %.1f\n", clock.nsecsElapsed() / 1e6);
+  std::fflush(stdout);
+  startup.close();
+  return 0;
+}
+
 struct ColdStart {
   double wholeMs = 0;
   std::vector<double> phasesMs;  // in the child: look and fonts, open, repairs, home
@@ -310,6 +352,77 @@ void BM_ColdStartToDrawnHome(benchmark::State& state) {
   coldStarts[{count, raw}] = runs[runs.size() / 2];
   state.counters["goal_ms"] = 300;
 }
+// The parent of the binary's own start: a data root with a library of `count`
+// projects made once, then new processes over it, each timed from its start
+// to its "drawn" line. The first start moves the library to the form the
+// application keeps (the raw form of its key) and is not timed.
+void BM_BinaryStartToDrawnHome(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  QTemporaryDir root;
+  QDir().mkpath(root.filePath(QStringLiteral("Documents")));
+  const QString path = root.filePath(QStringLiteral("Documents/tellwick_powersync.db"));
+  {
+    auto local = std::make_unique<sync::SyncDatabase>(sync::powerSyncSchema(), path, std::string(kBenchKey));
+    if (auto opened = local->initialize(); !opened) {
+      state.SkipWithError(opened.error().describe().c_str());
+      return;
+    }
+    auto db = database::AppDatabase::powersync(local->connection(), local.get());
+    if (auto ready = db->ensureOpen(); !ready) {
+      state.SkipWithError(ready.error().message().c_str());
+      return;
+    }
+    projects::ProjectRepository repository(*db);
+    for (int i = 0; i < count; ++i) {
+      if (!repository.createProject("Manuscript " + std::to_string(i), "A story", projects::ProjectType::novel)) {
+        state.SkipWithError("a project could not be created");
+        return;
+      }
+    }
+    db.reset();
+    local->close();
+  }
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("TELLWICK_DATA_ROOT"), root.path());
+  // As main() sets it: the accessibility tree on for the whole run.
+  environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+  const auto once = [&]() -> std::optional<double> {
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    QElapsedTimer clock;
+    clock.start();
+    child.start(QApplication::applicationFilePath(),
+                {QStringLiteral("--binary-start"), QStringLiteral("--cold-start-count=") + QString::number(count)});
+    QByteArray line;
+    while (!line.contains('\n')) {
+      if (!child.waitForReadyRead(60000)) break;
+      line += child.readAllStandardOutput();
+    }
+    const double whole = clock.nsecsElapsed() / 1e6;
+    child.waitForFinished(60000);
+    if (!line.contains("drawn ")) return std::nullopt;
+    return whole;
+  };
+  if (!once()) {
+    state.SkipWithError("the child start failed");
+    return;
+  }
+  std::vector<double> runs;
+  for (auto _ : state) {
+    const std::optional<double> whole = once();
+    if (!whole) {
+      state.SkipWithError("the child start failed");
+      return;
+    }
+    state.SetIterationTime(*whole / 1e3);
+    runs.push_back(*whole);
+  }
+  std::sort(runs.begin(), runs.end());
+  state.counters["median_ms"] = runs[runs.size() / 2];
+  state.counters["goal_ms"] = 300;
+}
+BENCHMARK(BM_BinaryStartToDrawnHome)->Arg(1000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+
 BENCHMARK(BM_ColdStartToDrawnHome)->Args({0, 0})->Args({1000, 0})->Args({0, 1})->Args({1000, 1})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 
 }  // namespace
@@ -317,6 +430,9 @@ BENCHMARK(BM_ColdStartToDrawnHome)->Args({0, 0})->Args({1000, 0})->Args({0, 1})-
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const QStringList arguments = QApplication::arguments();
+  if (arguments.size() == 3 && arguments[1] == QLatin1String("--binary-start")) {
+    return binaryStartChild(arguments[2].section(QLatin1Char('='), 1).toInt(), kBenchKey);
+  }
   if (arguments.size() == 4 && arguments[1].startsWith(QStringLiteral("--cold-start="))) {
     return coldStartChild(arguments[1].mid(13), arguments[2].section(QLatin1Char('='), 1).toInt(),
                           arguments[3] == QLatin1String("--raw-key") ? kBenchRawKey : kBenchKey);

@@ -2,7 +2,8 @@
 
 // What the window does before it closes: every open editor writes its
 // unsaved edits, and while text whose write failed is still waiting the
-// writer is asked whether to try again or quit anyway.
+// writer is asked whether to wait with the window open, try again or quit
+// anyway.
 
 #include <QString>
 #include <functional>
@@ -16,20 +17,24 @@ enum class WriteFailure;
 
 namespace tellwick {
 
-enum class QuitAnswer { tryAgain, quitAnyway };
+enum class QuitAnswer { wait, tryAgain, quitAnyway };
 
 inline constexpr char kQuitPendingQuestion[] = "Some changes could not be saved yet.";
 
-// Returns when the window may close: everything is stored, or the writer
-// chose to quit anyway. `pending` may be null; `ask` is asked once per round
-// while content is still waiting.
-void writeBeforeQuit(editing::PendingSaves* pending, const std::function<QuitAnswer()>& ask);
+// True when the window may close: everything is stored, or the writer chose
+// to quit anyway; false when the writer chose to wait. `pending` may be null;
+// `ask` is asked once per round while content is still waiting, with the
+// words that say what waits and why.
+bool writeBeforeQuit(editing::PendingSaves* pending, const std::function<QuitAnswer(const QString& details)>& ask);
 
 // Why the waiting text could not be stored, and what lets it be; empty when
 // the cause is none the writer can act on.
 QString quitPendingReason(editing::WriteFailure failure);
 
-// The question as a dialog over `parent`, with `why` beneath it.
-QuitAnswer askQuitWithPendingSaves(QWidget* parent, const QString& why = {});
+// Which documents wait, then why: the words beneath the question.
+QString quitPendingDetails(const editing::PendingSaves& pending);
+
+// The question as a dialog over `parent`, with `details` beneath it.
+QuitAnswer askQuitWithPendingSaves(QWidget* parent, const QString& details = {});
 
 }  // namespace tellwick

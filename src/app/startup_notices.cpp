@@ -27,15 +27,20 @@ StartupNotice setAsideNotice(const sync::DatabaseSetAside& setAside) {
                            "%2\n\nTellwick started a new, empty library.")
                 .arg(setAside.originalPath, setAside.setAsidePath)};
   }
-  return {QStringLiteral("Your library file could not be read"),
-          QStringLiteral("Tellwick could not read its library file, so it kept the file aside and started a new "
-                         "one.\n\nThe original file is now at:\n%1\n\nRecovered from it: %2 and %3.")
-              .arg(setAside.setAsidePath,
-                   setAside.projectsRecovered == 1 ? QStringLiteral("1 project")
-                                                   : QStringLiteral("%1 projects").arg(setAside.projectsRecovered),
-                   setAside.documentsRecovered == 1
-                       ? QStringLiteral("1 document")
-                       : QStringLiteral("%1 documents").arg(setAside.documentsRecovered))};
+  const auto documents = [](int n) {
+    return n == 1 ? QStringLiteral("1 document") : QStringLiteral("%1 documents").arg(n);
+  };
+  QString text =
+      QStringLiteral("Tellwick could not read its library file, so it kept the file aside and started a new "
+                     "one.\n\nThe original file is now at:\n%1\n\nRecovered from it: %2 and %3.")
+          .arg(setAside.setAsidePath,
+               setAside.projectsRecovered == 1 ? QStringLiteral("1 project")
+                                               : QStringLiteral("%1 projects").arg(setAside.projectsRecovered),
+               documents(setAside.documentsRecovered));
+  for (const auto& [title, count] : setAside.recoveredProjects) {
+    text += QStringLiteral("\n\u2022 %1: %2").arg(title.isEmpty() ? QStringLiteral("Untitled") : title, documents(count));
+  }
+  return {QStringLiteral("Your library file could not be read"), text};
 }
 
 void showStartupNotice(QWidget* parent, const StartupNotice& notice, bool critical, std::function<void()> onClosed) {

@@ -332,7 +332,9 @@ void StartupSequence::hideRepairingLibrary() {
 void StartupSequence::showFailure(const QString& title, const QString& text) {
   stopped_ = true;
   failed_ = true;
-  showMessage(*window_, text, "startupFailure");
+  // The window behind says only what happened; the notice over it holds the
+  // whole text, which would otherwise show twice, cut at the notice's edges.
+  showMessage(*window_, title, "startupFailure");
   showStartupNotice(window_.get(), {title, text}, /*critical=*/true, [this] {
     finish(1);
     if (window_) window_->close();

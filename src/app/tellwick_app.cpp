@@ -153,11 +153,14 @@ bool TellwickApp::eventFilter(QObject* watched, QEvent* event) {
     }
     editing::PendingSaves* pending =
         getIt.isRegistered<editing::PendingSaves>() ? getIt.get<editing::PendingSaves>().get() : nullptr;
-    const auto ask = options_.askQuit ? options_.askQuit : [this, pending] {
-      return askQuitWithPendingSaves(window_,
-                                     quitPendingReason(pending ? pending->failure() : editing::WriteFailure::other));
+    const auto ask = options_.askQuit ? options_.askQuit : [this](const QString& details) {
+      return askQuitWithPendingSaves(window_, details);
     };
-    writeBeforeQuit(pending, ask);
+    if (!writeBeforeQuit(pending, ask)) {
+      // The writer waits: the window stays, and the text is stored as soon as it can be.
+      event->ignore();
+      return true;
+    }
   }
   return QObject::eventFilter(watched, event);
 }
@@ -270,6 +273,10 @@ void TellwickApp::buildContent() {
   fullScreen_->setContext(Qt::ApplicationShortcut);
   fullScreen_->setAutoRepeat(true);
   connect(fullScreen_, &QShortcut::activated, this, [this] { toggleFullScreen(window_); });
+  // Ctrl+Q closes the window as its close box does, through the same guards.
+  quit_ = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), window_);
+  quit_->setContext(Qt::ApplicationShortcut);
+  connect(quit_, &QShortcut::activated, window_, &QWidget::close);
 }
 
 ThemeData TellwickApp::themeFor(const ThemeState& theme, const FontState& font) const {

@@ -68,8 +68,9 @@ struct TellwickAppOptions {
   // handed on, the desktop is not asked a second time before the first frame.
   std::optional<bool> systemPrefersDark;
   int themeAnimationMs = 200;
-  // Asked when the window closes while text is still waiting to be stored; unset, a dialog.
-  std::function<QuitAnswer()> askQuit;
+  // Asked when the window closes while text is still waiting to be stored,
+  // with the words that say what waits and why; unset, a dialog.
+  std::function<QuitAnswer(const QString& details)> askQuit;
 };
 
 class TellwickApp : public QObject {
@@ -114,6 +115,7 @@ class TellwickApp : public QObject {
   ThemeData theme_;
   QPointer<QWidget> content_;
   QShortcut* fullScreen_ = nullptr;
+  QShortcut* quit_ = nullptr;
   SafeReadingOrderTraversalPolicy* focusPolicy_ = nullptr;
   QString appFontFamily_;
   Subscription themeSubscription_;

@@ -6,6 +6,7 @@ Usage: /usr/bin/python3 tests/app/atspi_quick_insert.py names NAME...
        /usr/bin/python3 tests/app/atspi_quick_insert.py centre NAME [SECONDS]
        /usr/bin/python3 tests/app/atspi_quick_insert.py click-entry NAME
        /usr/bin/python3 tests/app/atspi_quick_insert.py gone NAME [SECONDS]
+A NAME may be "ROLE::NAME", an element of that role only ("push button::Export").
 "names" waits for a showing element of each name; "press" performs the
 named button's "Press" action and then waits for each SHOWN name (a message
 that shows for a moment is looked for without a new process's start; exits 3
@@ -36,8 +37,11 @@ def actions(node):
 def find(node, name, wanted, depth=0):
     if node is None or depth > 40:
         return None
+    # "ROLE::NAME" names only an element of that role ("push button::Export").
+    role, _, bare = name.rpartition("::")
     try:
-        if node.name == name and node.getState().contains(pyatspi.STATE_SHOWING) and wanted(node):
+        if (node.name == bare and (not role or node.getRoleName() == role) and
+                node.getState().contains(pyatspi.STATE_SHOWING) and wanted(node)):
             return node
         for i in range(node.childCount):
             hit = find(node.getChildAtIndex(i), name, wanted, depth + 1)

@@ -15,14 +15,18 @@ TEST(StartupNoticesTest, SayWhatHappenedWhereTheFileIsAndWhatCameBack) {
   };
   const Case cases[] = {
       {"an unreadable file",
-       {sync::SetAsideCause::unreadable, "/d/lib.db", "/d/lib.db.unreadable-20260101-101010", 3, 1, 9},
+       {sync::SetAsideCause::unreadable, "/d/lib.db", "/d/lib.db.unreadable-20260101-101010", 3, 1, 9, {}},
        {"could not read", "/d/lib.db.unreadable-20260101-101010", "3 projects", "1 document."}},
       {"nothing came back",
-       {sync::SetAsideCause::unreadable, "/d/lib.db", "/d/lib.db.unreadable-x", 0, 0, 0},
+       {sync::SetAsideCause::unreadable, "/d/lib.db", "/d/lib.db.unreadable-x", 0, 0, 0, {}},
        {"/d/lib.db.unreadable-x", "0 projects and 0 documents"}},
+      {"each recovered project with what came back of it",
+       {sync::SetAsideCause::unreadable, "/d/lib.db", "/d/lib.db.unreadable-z", 2, 3, 40,
+        {{"Harbour Lights", 2}, {"", 1}}},
+       {"2 projects and 3 documents.\n\u2022 Harbour Lights: 2 documents\n\u2022 Untitled: 1 document"}},
       {"another program's file",
-       {sync::SetAsideCause::otherApplication, "/d/lib.db", "/d/lib.db.unreadable-y", 0, 0, 0},
-       {"does not belong to Tellwick", "/d/lib.db", "/d/lib.db.unreadable-y", "new, empty library"}},
+       {sync::SetAsideCause::otherApplication, "/d/lib.db", "/d/lib.db.not-a-tellwick-library-y", 0, 0, 0, {}},
+       {"does not belong to Tellwick", "/d/lib.db", "/d/lib.db.not-a-tellwick-library-y", "new, empty library"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

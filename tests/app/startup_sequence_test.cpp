@@ -241,6 +241,11 @@ void StartupSequenceTest::expectFolderFailureShown(StartupOptions made, const ch
   EXPECT_THAT(box->text().toStdString(), HasSubstr(folder.toStdString()));
   EXPECT_THAT(box->text().toStdString(), HasSubstr(cause));
   EXPECT_THAT(box->text().toStdString(), ::testing::Not(HasSubstr("already running")));
+  // The window behind the notice names what happened, without the notice's text again.
+  auto* behind = qobject_cast<QLabel*>(startup.window()->centralWidget());
+  ASSERT_TRUE(behind);
+  EXPECT_EQ(behind->text(), box->windowTitle());
+  EXPECT_FALSE(behind->text().contains(folder));
   EXPECT_EQ(begun, std::vector<StartupStep>{StartupStep::lock});
   EXPECT_FALSE(QFile::exists(QDir(folder).filePath(QStringLiteral("tellwick.lock"))));
   EXPECT_FALSE(finished);

@@ -11,7 +11,8 @@
 #   editor-walk: Tab walks the editor screen, stepping over the manuscript's
 #      text (which keeps Tab for itself).
 #   compile: Ctrl+Shift+M opens the compile studio, Tab walks it; its device
-#      preview covers it and Tab stays inside the preview.
+#      preview covers it and Tab stays inside the preview; Export's save dialog
+#      opens in Documents/Tellwick Exports and the book saved lands there.
 #   settings: Tab walks Settings.
 # Every walk fails on a focused control without a name, a visible control Tab
 # never reaches, or a focus behind a covering page (tests/app/atspi_keyboard_walk.py).
@@ -139,6 +140,17 @@ if wanted compile; then
   atspi centre "Export Preview" 90 >/dev/null || fail "the device preview did not open"
   wait_settled "$scratch/preview.png"
   walker walk preview 40 "Export Preview" || fail "Tab left the device preview"
+  xdotool key Escape
+  # The save dialog opens in the exports' own folder, not among the library's
+  # files, and the book saved from it lands there.
+  atspi press "push button::Export" >/dev/null || fail "no Export button"
+  exports="$data/Documents/Tellwick Exports"
+  outcome shows "dialog::Save Export" "combo box::$exports" >/dev/null ||
+    fail "the save dialog did not open in $exports"
+  xdotool key Return
+  for _ in $(seq 1 120); do [ -s "$exports/The_Lantern_Road.pdf" ] && break; sleep 0.5; done
+  [ -s "$exports/The_Lantern_Road.pdf" ] || fail "the export was not saved in $exports"
+  outcome shows "Export Complete" >/dev/null || fail "the export did not finish"
   xdotool key Escape
 fi
 

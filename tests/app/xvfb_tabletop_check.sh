@@ -307,6 +307,8 @@ for mode in $looks; do
     export_from_menu
     package=$(find "$data" -name '*.ymra.zip' | head -1)
     [ -n "$package" ] || { cat "$data/run.log" >&2; fail "no package was saved"; }
+    # In the exports' own folder, never beside the library's files.
+    [ "$(dirname "$package")" = "$data/Documents/Tellwick Exports" ] || fail "the package was saved in $(dirname "$package")"
     cp "$scratch/parked.png" "$OUT/module-export-$mode.png"
     [ "$(pixels_differ "$scratch/menu-closed.png" "$scratch/parked.png")" -gt 20000 ] || fail "the dialog showed nothing"
     # Done: the dialog goes, the editor is back.

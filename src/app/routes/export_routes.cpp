@@ -1,8 +1,11 @@
 #include "app/routes/route_builders.h"
 
+#include <QDir>
+
 #include "app/import_file_dialog.h"
 #include "core/database/app_database.h"
 #include "core/database/operations/document_operations.h"
+#include "core/export/file_saver.h"
 #include "core/router/app_router_extension.h"
 #include "features/assets/data/repositories/asset_repository.h"
 #include "features/binder/data/auto_snapshot_service.h"
@@ -231,6 +234,10 @@ void addLayoutEditorRoutes(RouteTable& table) {
       dialog.setFileMode(QFileDialog::AnyFile);
       dialog.setNameFilter(QStringLiteral("JSON (*.%1)").arg(extension));
       dialog.setDefaultSuffix(extension);
+      // Exports open in their own folder, never beside the library's files.
+      const QString folder = exporting::defaultExportFolder();
+      (void)QDir().mkpath(folder);
+      dialog.setDirectory(folder);
       dialog.selectFile(suggested);
       if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
       return dialog.selectedFiles().constFirst();

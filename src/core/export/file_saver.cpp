@@ -176,8 +176,10 @@ QString FileSaver::generateFileName(const QString& title, ExportFileType type) {
   return stem + extension;
 }
 
+QString defaultExportFolder() { return QDir(documentsDir()).filePath(QString::fromLatin1(kExportFolderName)); }
+
 IOFileSaver::IOFileSaver(std::optional<QString> folder, std::optional<QString> fileName)
-    : folder_(folder ? *folder : documentsDir()), fileName_(std::move(fileName)) {}
+    : folder_(folder ? *folder : defaultExportFolder()), fileName_(std::move(fileName)) {}
 
 QString IOFileSaver::candidateName(const QString& fileName, int n) {
   if (n == 0) return fileName;

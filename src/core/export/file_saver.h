@@ -1,6 +1,8 @@
 #pragma once
 
-// Saving an export into the user's documents folder: a safe file name from
+// Saving an export into a folder of its own in the user's documents folder
+// ("Tellwick Exports", made on first use, never the folder the library's
+// own files sit in): a safe file name from
 // the export's title, and a write that never replaces an earlier export and
 // never leaves a half-written file under the final name (the bytes go to a
 // temporary file in the same folder, which then takes the first free name).
@@ -32,6 +34,10 @@ struct FileSaveResult {
   friend bool operator==(const FileSaveResult&, const FileSaveResult&) = default;
 };
 
+inline constexpr char kExportFolderName[] = "Tellwick Exports";
+// documentsDir()/Tellwick Exports: where exports go unless the writer chose another folder.
+QString defaultExportFolder();
+
 // A name stays within this many bytes of UTF-8 with its " (n)" and extension.
 inline constexpr int kMaxFileNameBytes = 255;
 
@@ -49,7 +55,7 @@ class FileSaver {
 
 class IOFileSaver final : public FileSaver {
  public:
-  // The platform's documents folder unless another is given; a `fileName`
+  // defaultExportFolder() unless another is given; a `fileName`
   // (the one the writer chose) is saved under in place of each save's own,
   // still never over an existing file.
   explicit IOFileSaver(std::optional<QString> folder = std::nullopt, std::optional<QString> fileName = std::nullopt);

@@ -26,6 +26,8 @@ QString encryptedMigrationTempPath(const QString& path);  // P.encrypted_migrati
 // P.<label>-<yyyyMMdd-HHmmss>, with "-2", "-3", … when taken.
 QString setAsidePath(const QString& path, const QString& label);
 inline constexpr char kUnreadableSetAsideLabel[] = "unreadable";
+// Another program's file: the name says it was never a library of ours.
+inline constexpr char kForeignSetAsideLabel[] = "not-a-tellwick-library";
 inline constexpr char kPlaintextBackupSetAsideLabel[] = "plaintext_backup.set_aside";
 
 struct MovedDatabaseArtifact {

@@ -6,6 +6,8 @@
 #include <QString>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tellwick::sql {
 class Database;
@@ -25,6 +27,8 @@ struct DatabaseSetAside {
   int projectsRecovered = 0;
   int documentsRecovered = 0;
   int rowsRecovered = 0;  // every table together
+  // Each recovered project (its title) with the documents recovered of it, in title order.
+  std::vector<std::pair<QString, int>> recoveredProjects;
   friend bool operator==(const DatabaseSetAside&, const DatabaseSetAside&) = default;
 };
 

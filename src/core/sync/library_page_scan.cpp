@@ -67,15 +67,11 @@ class PageReader {
       reserve_ = kCipherReserve;
       encrypted_ = true;
       if (!deriveKeys(*key, h)) return false;
-      // The key is right when page 1 decrypts to a header of this page size.
-      const std::optional<QByteArray> first = page(1);
-      if (!first) return false;
-      const auto* p = reinterpret_cast<const unsigned char*>(first->constData());
-      if (be16(p + 16) != static_cast<std::uint32_t>(pageSize_) || p[21] != 64 || p[22] != 32 || p[23] != 32) {
-        return false;
-      }
     }
     pages_ = static_cast<std::uint32_t>(file_.size() / pageSize_);
+    // The key is right when any page's HMAC holds: a damaged first page keeps
+    // none of the others from being read.
+    if (encrypted_) return keyProven();
     return true;
   }
 
@@ -101,6 +97,13 @@ class PageReader {
   }
 
  private:
+  bool keyProven() {
+    for (std::uint32_t number = 1; number <= pages_; ++number) {
+      if (page(number)) return true;
+    }
+    return false;
+  }
+
   bool deriveKeys(const std::string& key, const unsigned char* salt) {
     std::memcpy(salt_, salt, kSaltSize);
     // A key given as x'<64 hex digits>' is the raw key; any other text is a passphrase.
@@ -484,6 +487,16 @@ std::map<std::string, ScannedTable> scan(const QString& path, const std::optiona
 std::map<std::string, ScannedTable> scanLibraryPages(const QString& path, const std::optional<std::string>& key,
                                                      const ScanLayouts& layouts) {
   return page_scan::scan(path, key, layouts);
+}
+
+bool forEachLibraryPage(const QString& path, const std::optional<std::string>& key,
+                        const std::function<void(std::uint32_t number, const QByteArray& page)>& each) {
+  page_scan::PageReader reader;
+  if (!reader.open(path, key)) return false;
+  for (std::uint32_t number = 1; number <= reader.pageCount(); ++number) {
+    if (const std::optional<QByteArray> page = reader.page(number)) each(number, *page);
+  }
+  return true;
 }
 
 }  // namespace tellwick::sync

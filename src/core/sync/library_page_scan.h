@@ -6,8 +6,11 @@
 // of our tables' b-trees are decoded by their stored column layout. Only
 // reads the file.
 
+#include <QByteArray>
 #include <QString>
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -34,8 +37,15 @@ struct ScannedTable {
 // table's when the file's own schema records (where a page of them is left)
 // lead to it, or else when its records fit exactly one of `layouts`. A row
 // whose text runs on into a page that is gone is left out. Empty when the key
-// does not open the file.
+// opens no page of the file; a page that no longer decrypts (the first one
+// included) is passed over.
 std::map<std::string, ScannedTable> scanLibraryPages(const QString& path, const std::optional<std::string>& key,
                                                      const ScanLayouts& layouts);
+
+// Hands each page of the file that reads (decrypted with `key`; free pages
+// too) to `each` with its number, its usable part in plain bytes. False when
+// the key opens no page.
+bool forEachLibraryPage(const QString& path, const std::optional<std::string>& key,
+                        const std::function<void(std::uint32_t number, const QByteArray& page)>& each);
 
 }  // namespace tellwick::sync

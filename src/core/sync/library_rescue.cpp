@@ -3,6 +3,7 @@
 // from another program's, and moving an unreadable file aside only after the
 // rows it still holds are copied into the new file.
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <cctype>
@@ -123,6 +124,27 @@ void salvageByPageScan(sql::Database& target, const QString& source, const std::
   }
 }
 
+// The recovered projects' word counts come from the documents that came back
+// (the stored count was of the whole book), and each is listed with them.
+void summarizeRecoveredProjects(sql::Database& target, DatabaseSetAside& counts) {
+  const char* live = "COALESCE(d.is_deleted, 0) = 0";
+  if (auto counted = target.execute(
+          std::string("UPDATE projects SET current_word_count = (SELECT COALESCE(SUM(d.word_count), 0) FROM documents d "
+                      "WHERE d.project_id = projects.id AND ") +
+          live + " AND COALESCE(d.include_in_compile, 1) = 1)");
+      !counted) {
+    rescueLog("Local DB: the recovered projects' word counts were not recomputed: " + counted.error().message);
+  }
+  auto listed = target.select(std::string("SELECT p.title AS title, COUNT(d.id) AS documents FROM projects p "
+                                          "LEFT JOIN documents d ON d.project_id = p.id AND ") +
+                              live + " GROUP BY p.id ORDER BY p.title COLLATE NOCASE, p.id");
+  if (!listed) return;
+  for (const sql::Row& row : listed.value()) {
+    const QString title = row["title"].isNull() ? QString() : QString::fromStdString(row["title"].asText());
+    counts.recoveredProjects.emplace_back(title, static_cast<int>(row["documents"].asInt()));
+  }
+}
+
 }  // namespace
 
 DatabaseFileOrigin inspectPlaintextDatabaseFile(const QString& path) {
@@ -227,6 +249,11 @@ Result<void, SyncError> SyncService::finishInterruptedConversion(const QString& 
 DatabaseSetAside SyncService::salvageInto(sql::Database& target, const QString& source,
                                           const std::optional<std::string>& keyMaterial) {
   DatabaseSetAside counts;
+  // Journal files our reads make beside the set-aside copy go again after them.
+  std::vector<QString> madeByReading;
+  for (const char* suffix : {"-wal", "-shm"}) {
+    if (!QFileInfo::exists(source + QLatin1String(suffix))) madeByReading.push_back(source + QLatin1String(suffix));
+  }
   std::unique_ptr<sql::Database> from;
   sql::OpenOptions options;
   options.readOnly = true;
@@ -292,6 +319,11 @@ DatabaseSetAside SyncService::salvageInto(sql::Database& target, const QString& 
     count(table, copied);
   }
   from.reset();
+  for (const QString& file : madeByReading) {
+    const QFileInfo made(file);
+    // A journal of ours is empty: reads write nothing into it.
+    if (made.exists() && (file.endsWith(QLatin1String("-shm")) || made.size() == 0)) QFile::remove(file);
+  }
   if (!incomplete.empty()) {
     rescueLog("Local DB: " + std::to_string(incomplete.size()) + " table(s) not read whole" +
               (tables.empty() ? " (the schema cannot be read)" : "") + "; reading the pages one by one");
@@ -299,12 +331,15 @@ DatabaseSetAside SyncService::salvageInto(sql::Database& target, const QString& 
                       [&](const std::string& table) { return incomplete.contains(table); }, count);
   }
   rescueLog("Local DB: recovered " + std::to_string(counts.rowsRecovered) + " row(s) from the set-aside file");
+  if (counts.projectsRecovered > 0) summarizeRecoveredProjects(target, counts);
   return counts;
 }
 
 Result<std::unique_ptr<SyncDatabase>, SyncError> SyncService::setAsideAndStartFresh(
     const QString& path, SetAsideCause cause, const std::optional<std::string>& keyMaterial) {
-  const QString aside = setAsidePath(path, QString::fromLatin1(kUnreadableSetAsideLabel));
+  const QString aside = setAsidePath(path, QString::fromLatin1(cause == SetAsideCause::otherApplication
+                                                                   ? kForeignSetAsideLabel
+                                                                   : kUnreadableSetAsideLabel));
   bool movedAside = false;
   if (fileOps->exists(path)) {
     std::vector<MovedDatabaseArtifact> moves;

@@ -69,6 +69,11 @@ class DatabaseTest : public TempDirTest {
   }
 
   database::AppDatabase& db() { return *db_; }
+  // Closes the file (its journal written back), so its bytes can be read; db() is gone after.
+  void closeDatabase() {
+    db_.reset();
+    connection_.reset();
+  }
   sql::Database& connection() { return *connection_; }
   // The test's own throw-away key, for outside tools that open the file.
   const std::string& key() const { return key_; }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "core/export/file_saver.h"
+#include "platform/paths/app_paths.h"
 #include "support/test_support.h"
 
 namespace tellwick::exporting {
@@ -165,10 +166,15 @@ TEST_F(IOFileSaverTest, AnExportBeingWrittenKeepsItsTemporary) {
   EXPECT_EQ(names(), QStringList({"Book.pdf", "Other.pdf"}));
 }
 
-TEST_F(IOFileSaverTest, DefaultFolderIsTheDocumentsFolder) {
+// Exports go into a folder of their own, made on first use, never beside the library's files.
+TEST_F(IOFileSaverTest, DefaultFolderIsTheExportsFolderInTheDocumentsFolder) {
+  const QString folder = QDir(documentsDir()).filePath(QStringLiteral("Tellwick Exports"));
+  QDir(folder).removeRecursively();
+  EXPECT_EQ(QDir::cleanPath(defaultExportFolder()), QDir::cleanPath(folder));
   const FileSaveResult saved = getFileSaver()->saveFile("x", "Default Folder Check.txt");
   ASSERT_TRUE(saved.success);
   EXPECT_TRUE(saved.filePath->startsWith(qEnvironmentVariable("TELLWICK_DATA_ROOT")));
+  EXPECT_EQ(QFileInfo(*saved.filePath).absolutePath(), QFileInfo(folder).absoluteFilePath());
   QFile::remove(*saved.filePath);
 }
 

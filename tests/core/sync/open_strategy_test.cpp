@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/database/app_database.h"
+#include "core/database/migrations/migration_handler.h"
 #include "core/database/synced_table_triggers.h"
 #include "core/sync/database_file_set.h"
 #include "core/sync/sync_schema.h"
@@ -397,7 +399,10 @@ TEST_F(OpenStrategyTest, AnotherProgramsFileIsSetAsideByteForByte) {
     ASSERT_EQ(::stat(QFile::encodeName(aside).constData(), &mode), 0);
     EXPECT_EQ(mode.st_mode & 0777, 0644u) << "its mode kept";
     EXPECT_EQ(readAll(aside), before) << "byte for byte, its journal mode too";
+    EXPECT_TRUE(QFileInfo(aside).fileName().startsWith("tellwick_powersync.db.not-a-tellwick-library-"))
+        << "its name says it is not ours: " << aside.toStdString();
     EXPECT_FALSE(QFileInfo::exists(aside + "-wal"));
+    EXPECT_FALSE(QFileInfo::exists(aside + "-shm"));
     EXPECT_NE(startsWithPlaintextHeader(dbPath()), c.keyStoreWorks) << "a new library at the path";
   }
 }
@@ -416,8 +421,22 @@ TEST_F(OpenStrategyTest, ACutLibraryGivesBackTheChaptersWhosePagesSurvive) {
     double kept;
     int atLeast;
     int atMost;
+    bool firstPageOverwritten = false;  // its salt kept
   };
-  const Case cases[] = {{"cut to half", 0.5, 5, kChapters - 5}, {"cut to 97 %", 0.97, kChapters - 3, kChapters}};
+  const Case cases[] = {{"cut to half", 0.5, 5, kChapters - 5},
+                        {"cut to 97 %", 0.97, kChapters - 3, kChapters},
+                        {"first page overwritten", 1.0, kChapters, kChapters, true}};
+  // Rows of the newer tables, written before the chapters: on pages every case keeps.
+  const std::vector<std::pair<std::string, std::string>> newer = {
+      {"layout_templates", "INSERT INTO layout_templates (id, project_id, name, created_at, updated_at) "
+                           "VALUES ('lt1', 'p1', 'Two columns', '2026-01-01', '2026-01-01')"},
+      {"layout_pages", "INSERT INTO layout_pages (id, document_id, project_id, page_number, created_at, updated_at) "
+                       "VALUES ('lp1', 'd1', 'p1', 1, '2026-01-01', '2026-01-01')"},
+      {"goals", "INSERT INTO goals (id, project_id, type, target_words, start_date, title, created_at, updated_at) "
+                "VALUES ('g1', 'p1', 'project', 80000, '2026-01-01', 'Draft', '2026-01-01', '2026-01-01')"},
+      {"writing_sessions", "INSERT INTO writing_sessions (id, project_id, start_time, end_time, net_words, created_at) "
+                           "VALUES ('w1', 'p1', '2026-01-01', '2026-01-01', 512, '2026-01-01')"},
+  };
   int index = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -428,11 +447,18 @@ TEST_F(OpenStrategyTest, ACutLibraryGivesBackTheChaptersWhosePagesSurvive) {
     ASSERT_TRUE(made && made->ok());
     {
       sql::Database& db = service().database().value()->connection();
-      ASSERT_TRUE(db.execute("INSERT INTO projects (id, title) VALUES ('p1', 'Kept')"));
+      // The home showed the whole book's count before the damage.
+      ASSERT_TRUE(db.execute("INSERT INTO projects (id, title, current_word_count) VALUES ('p1', 'Kept', 85300)"));
+      {
+        database::AppDatabase app(db);
+        ASSERT_TRUE(database::ensureLocalOnlyTables(app));
+      }
+      for (const auto& [table, insert] : newer) ASSERT_TRUE(db.execute(insert)) << table;
       for (int n = 1; n <= kChapters; ++n) {
-        ASSERT_TRUE(db.execute("INSERT INTO documents (id, project_id, title, content, sort_order) "
-                               "VALUES (?, 'p1', ?, ?, ?)",
-                               {"d" + std::to_string(n), "Chapter " + std::to_string(n), chapterText(n), n}));
+        ASSERT_TRUE(db.execute("INSERT INTO documents (id, project_id, title, content, sort_order, word_count, "
+                               "include_in_compile, is_deleted) VALUES (?, 'p1', ?, ?, ?, ?, 1, 0)",
+                               {"d" + std::to_string(n), "Chapter " + std::to_string(n), chapterText(n), n,
+                                std::int64_t{1000 + n}}));
       }
       // What starts of older versions left behind, which wrote every trigger
       // again: the schema's pages past the text, at the end of the file.
@@ -452,6 +478,11 @@ TEST_F(OpenStrategyTest, ACutLibraryGivesBackTheChaptersWhosePagesSurvive) {
     SyncService::resetForTesting();
     QFile file(dbPath());
     ASSERT_TRUE(file.resize(static_cast<qint64>(file.size() * c.kept)));
+    if (c.firstPageOverwritten) {
+      ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.seek(16));
+      ASSERT_EQ(file.write(QByteArray(1024 - 16, '\x5a')), 1024 - 16);
+      file.close();
+    }
     const QByteArray cut = readAll(dbPath());
     {
       sql::OpenOptions options;
@@ -482,6 +513,21 @@ TEST_F(OpenStrategyTest, ACutLibraryGivesBackTheChaptersWhosePagesSurvive) {
       EXPECT_EQ(row["title"].asText(), "Chapter " + std::to_string(n));
       EXPECT_EQ(row["content"].asText(), chapterText(n)) << "a chapter comes back whole or not at all";
       EXPECT_EQ(row["sort_order"].asInt(), n);
+    }
+    // The book's count is of what came back, and the notice names it with that.
+    auto words = service().database().value()->connection().selectOne(
+        "SELECT (SELECT current_word_count FROM projects WHERE id = 'p1') AS shown, "
+        "(SELECT SUM(word_count) FROM documents) AS recovered");
+    ASSERT_TRUE(words && words.value());
+    EXPECT_EQ((*words.value())["shown"].asInt(), (*words.value())["recovered"].asInt());
+    EXPECT_EQ(aside.recoveredProjects,
+              (std::vector<std::pair<QString, int>>{{QStringLiteral("Kept"), aside.documentsRecovered}}));
+    EXPECT_FALSE(QFileInfo::exists(aside.setAsidePath + "-wal"));
+    EXPECT_FALSE(QFileInfo::exists(aside.setAsidePath + "-shm"));
+    for (const auto& [table, insert] : newer) {
+      auto kept = service().database().value()->connection().selectOne("SELECT COUNT(*) AS n FROM " + table);
+      ASSERT_TRUE(kept && kept.value()) << table;
+      EXPECT_EQ((*kept.value())["n"].asInt(), 1) << table << " comes back";
     }
     SyncService::resetForTesting();
     EXPECT_EQ(readAll(aside.setAsidePath), cut) << "the set-aside file is only read";

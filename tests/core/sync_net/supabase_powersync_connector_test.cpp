@@ -18,6 +18,7 @@
 #include "core/sync_net/supabase_powersync_connector.h"
 #include "features/binder/data/auto_snapshot_service.h"
 #include "features/binder/data/snapshot_repository.h"
+#include "features/editor/fake_editor_timers.h"
 #include "platform/log/debug_log.h"
 #include "platform/prefs/in_memory_preference_store.h"
 #include "platform/secure/in_memory_secure_store.h"
@@ -697,10 +698,14 @@ TEST_F(ConnectorTest, AnAutomaticSnapshotIsUploadedAndPruningOlderOnesRaisesNoNo
   }
   ASSERT_TRUE(db.execute("DELETE FROM ps_crud"));
   SyncNotificationCubit notifications;
+  auto timers = std::make_shared<editing::FakeEditorTimers>();
   binder::AutoSnapshotService service(
       std::make_shared<binder::SnapshotRepository>(*app),
-      binder::AutoSnapshotSettings(std::make_shared<InMemoryPreferenceStore>()), nullptr);
-  service.takeSessionBase(document, kPlanted);
+      binder::AutoSnapshotSettings(std::make_shared<InMemoryPreferenceStore>()), timers);
+  // The timer finds the text changed since the document was opened.
+  service.start(document, [] { return std::string(kPlanted); }, "");
+  timers->advance(30 * 60 * 1000);
+  service.stop();
   ASSERT_EQ(local.uploadQueueLength().value(), 2) << "the new snapshot and the pruned one";
 
   ASSERT_TRUE(upload(local).ok());

@@ -156,23 +156,61 @@ TEST_F(AutoSnapshotServiceTest, ASecondStartReplacesTheFirstWatch) {
   EXPECT_TRUE(repository->getSnapshots("d1").value().empty());
 }
 
-TEST_F(AutoSnapshotServiceTest, OpeningADocumentTakesItsSessionBaseOnce) {
+TEST_F(AutoSnapshotServiceTest, TheSessionBaseIsKeptInMemoryAndStoredWhenTheTextChanges) {
   service->start("d1", [this] { return content; }, content);
   service->takeSessionBase("d1", content);
-  service->takeSessionBase("d1", content);
-  ASSERT_EQ(repository->names, std::vector<std::string>{"Auto-save Jan 5, 2024 at 3:07 PM"});
-  EXPECT_TRUE(repository->getSnapshots("d1").value().front().isAuto);
-  // The periodic check starts from the base: unchanged content stores nothing more.
+  const std::string opened = content;
+  content = "changed";
+  service->takeSessionBase("d1", content);  // a second open keeps the first base
+  EXPECT_TRUE(repository->names.empty()) << "opening writes nothing";
+  auto base = service->unstoredSessionBase("d1");
+  ASSERT_TRUE(base);
+  EXPECT_EQ(base->content, opened);
+  EXPECT_TRUE(base->isAuto);
+  EXPECT_EQ(base->name, "Auto-save Jan 5, 2024 at 3:07 PM");
+
+  // The tick stores the base first, then the changed text.
   ASSERT_TRUE(timers->fire());
-  EXPECT_EQ(repository->names.size(), 1u);
+  const auto stored = repository->getSnapshots("d1").value();
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored.back().content, opened);
+  EXPECT_EQ(stored.front().content, "changed");
+  EXPECT_FALSE(service->unstoredSessionBase("d1"));
+  ASSERT_TRUE(timers->fire());
+  EXPECT_EQ(repository->names.size(), 2u);
 
-  // A document whose newest automatic snapshot already holds the content needs none.
-  ASSERT_TRUE(repository->SnapshotRepository::createSnapshot("kept", "d2", "earlier", true).ok());
-  service->takeSessionBase("d2", "kept");
-  EXPECT_EQ(repository->getSnapshots("d2").value().size(), 1u);
+  struct Case {
+    const char* name;
+    std::function<void()> before;
+    std::vector<std::string> contents;  // stored after the tick, newest first
+  };
+  const std::vector<Case> cases = {
+      {"unchanged text: nothing at all", [] {}, {}},
+      {"the newest automatic snapshot holds the base: only the change",
+       [this] { ASSERT_TRUE(repository->SnapshotRepository::createSnapshot("base", "d2", "earlier", true).ok()); },
+       {"edited", "base"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(connection().execute("DELETE FROM document_snapshots WHERE document_id = 'd2'").ok());
+    service->stop();
+    AutoSnapshotService fresh(repository, AutoSnapshotSettings(preferences), timers,
+                              [] { return DateTime::local(2024, 1, 5, 15, 7); });
+    c.before();
+    std::string text = "base";
+    fresh.start("d2", [&text] { return text; }, text);
+    fresh.takeSessionBase("d2", text);
+    if (!c.contents.empty()) text = "edited";
+    ASSERT_TRUE(timers->fire());
+    std::vector<std::string> contents;
+    for (const SnapshotEntity& s : repository->getSnapshots("d2").value()) contents.push_back(s.content);
+    EXPECT_EQ(contents, c.contents);
+  }
 
+  // Switched off: no base at all.
   ASSERT_TRUE(preferences->setBool(kAutoSnapshotEnabledKey, false).ok());
   service->takeSessionBase("d3", "text");
+  EXPECT_FALSE(service->unstoredSessionBase("d3"));
   EXPECT_TRUE(repository->getSnapshots("d3").value().empty());
 }
 

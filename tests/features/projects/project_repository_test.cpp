@@ -1,4 +1,6 @@
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gmock/gmock.h>
 
 #include <nlohmann/json.hpp>
@@ -7,8 +9,11 @@
 #include "core/database/operations/document_operations.h"
 #include "core/database/operations/project_operations.h"
 #include "core/database/table_test_support.h"
+#include "core/sync/library_page_scan.h"
+#include "core/sync/sync_schema.h"
 #include "features/documents/domain/folder_type.h"
 #include "features/projects/data/repositories/project_repository.h"
+#include "platform/paths/app_paths.h"
 #include "platform/sql/database.h"
 
 namespace tellwick::projects {
@@ -258,66 +263,130 @@ TEST_F(ProjectRepositoryTest, RecentlyDeletedRoundTrip) {
   ASSERT_TRUE(tellwick::testing::waitUntil([&] { return !watched.back().has_value(); }));
 }
 
-// A plaintext file holding every table, so its bytes can be searched.
-class ProjectPurgeTest : public tellwick::testing::TempDirTest {
+// An encrypted library as the app keeps it, holding every table: its typed
+// tables, the local-only ones and the synced tables without a table class.
+class ProjectPurgeTest : public DatabaseTest {
  protected:
   void SetUp() override {
-    auto opened = sql::Database::open(file(), std::nullopt);
-    ASSERT_TRUE(opened.ok());
-    connection_ = std::move(opened).value();
-    db_ = std::make_unique<database::AppDatabase>(*connection_);
-    for (const database::TableBase* table : db_->allTables()) {
-      auto created = table->createTable();
-      ASSERT_TRUE(created.ok()) << created.error().message();
+    DatabaseTest::SetUp();
+    for (const database::TableBase* table : db().allTables()) createTable(*table);
+    ASSERT_TRUE(database::createAiUsageLogTable(db()).ok());
+    ASSERT_TRUE(database::ensureLocalOnlyTables(db()).ok());
+    for (const sync::SyncTable& table : sync::powerSyncSchema().tables) {
+      if (db().tableNamed(table.name)) continue;
+      std::string statement = "CREATE TABLE IF NOT EXISTS " + table.name + " (id TEXT PRIMARY KEY";
+      for (const sync::SyncColumn& column : table.storedColumns()) {
+        statement += ", " + column.name + " " + sync::sqlTypeOf(column.type);
+      }
+      ASSERT_TRUE(connection().execute(statement + ")")) << statement;
     }
-    ASSERT_TRUE(database::createAiUsageLogTable(*db_).ok());
   }
-  QString file() const { return path(QStringLiteral("library.db")); }
-
-  std::unique_ptr<sql::Database> connection_;
-  std::unique_ptr<database::AppDatabase> db_;
+  QString file() const { return path(QStringLiteral("tables.db")); }
 };
 
+// Every table that hangs on a project (by its project, one of its documents
+// or one of its boards, as its columns say) gets a row carrying a marker of
+// its own; after the purge, without a VACUUM, no decrypted page of the file
+// holds any marker, free pages included, and the project's folders are gone.
 TEST_F(ProjectPurgeTest, APermanentlyDeletedProjectLeavesNoneOfItsTextInTheFile) {
-  ProjectRepository repository(*db_, [] { return std::optional<std::string>(); });
+  ProjectRepository repository(db(), [] { return std::optional<std::string>(); });
   auto project = repository.createProject("Secret Novel Title", std::nullopt, ProjectType::novel);
   ASSERT_TRUE(project.ok());
   const std::string id = project.value().id;
-  // Two documents, then rows their writers store without a project id.
-  for (const auto& [doc, text] : {std::pair{"doc-1", "FIRSTCHAPTERWORDS"}, std::pair{"doc-2", "SECONDCHAPTERWORDS"}}) {
-    DocumentsTableCompanion d;
-    d.id = std::string(doc);
-    d.projectId = id;
-    d.title = "Chapter";
-    d.content = std::string(text);
-    ASSERT_TRUE(database::DocumentOperations(*db_).insertDocument(d).ok());
+  const std::string documentId = "the-chapter";
+  const std::string boardId = "the-board";
+  // Kept by design: a series' continuity fact outlives the book it came from.
+  const std::set<std::string> kept = {"continuity_facts"};
+
+  std::map<std::string, std::string> markers;  // marker: table
+  std::vector<std::string> names;
+  auto tables = connection().select("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+  ASSERT_TRUE(tables.ok());
+  for (const sql::Row& row : tables.value()) names.push_back(row["name"].asText());
+  for (const std::string& table : names) {
+    if (table.starts_with("sqlite_") || kept.contains(table)) continue;
+    const std::vector<sql::Row> columns = connection().select("PRAGMA table_info(" + table + ")").value();
+    const auto has = [&](const char* name) {
+      return std::any_of(columns.begin(), columns.end(), [&](const sql::Row& c) { return c["name"].asText() == name; });
+    };
+    const bool hangs = table == "projects" || has("project_id") || has("document_id") || has("source_doc_id") ||
+                       has("target_doc_id") || has("board_id");
+    if (!hangs) continue;
+    const std::string marker = "PURGEMARK" + std::to_string(markers.size() + 100);
+    std::string list;
+    std::string marks;
+    std::vector<sql::Value> values;
+    bool marked = false;
+    for (const sql::Row& column : columns) {
+      const std::string name = column["name"].asText();
+      std::string type = column["type"].asText();
+      for (char& c : type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      sql::Value value;
+      if (name == "id" && type.find("INT") != std::string::npos) {
+        value = std::int64_t{1};
+      } else if (name == "id") {
+        // The rows others link to keep the ids they are linked by; any other row's id is its marker.
+        value = table == "projects" ? id : table == "documents" ? documentId : table == "idea_boards" ? boardId : marker;
+        marked = marked || value.asText() == marker;
+      } else if (name == "project_id") {
+        value = id;
+      } else if (name == "document_id" || name == "source_doc_id" || name == "target_doc_id") {
+        value = documentId;
+      } else if (name == "board_id") {
+        value = boardId;
+      } else if (type.find("INT") != std::string::npos) {
+        value = std::int64_t{0};
+      } else if (type == "REAL") {
+        value = 0.5;
+      } else if (name.ends_with("_at") || name.ends_with("_date") || name.ends_with("_time") || name == "timestamp") {
+        value = std::string("2024-01-01T00:00:00.000Z");
+      } else {
+        value = marker;
+        marked = true;
+      }
+      list += (list.empty() ? "" : ", ") + name;
+      marks += marks.empty() ? "?" : ", ?";
+      values.push_back(std::move(value));
+    }
+    ASSERT_TRUE(marked) << table << " has no text column for a marker";
+    // The project's own row is replaced, with a marker in each of its texts.
+    const auto written = connection().execute("INSERT OR REPLACE INTO " + table + " (" + list + ") VALUES (" + marks + ")",
+                                              values);
+    ASSERT_TRUE(written) << table << ": " << written.error().message;
+    markers[marker] = table;
   }
-  ASSERT_TRUE(connection_->executeScript(
-      "INSERT INTO document_snapshots (id, document_id, name, content, created_at, is_auto) "
-      "VALUES ('s1', 'doc-1', 'Before', 'SNAPSHOTWORDS', '2024-01-01T00:00:00.000Z', 0);"
-      "INSERT INTO comments (id, document_id, anchor_node_id, anchor_start_offset, anchor_end_offset, body, "
-      "author_id, author_name, created_at) "
-      "VALUES ('c1', 'doc-2', 'n', 0, 1, 'COMMENTWORDS', 'u', 'Me', '2024-01-01T00:00:00.000Z');"
-      "INSERT INTO bookmarks (id, source_doc_id, target_doc_id, label, created_at) "
-      "VALUES ('b1', 'doc-1', 'doc-2', 'BOOKMARKWORDS', '2024-01-01T00:00:00.000Z');"));
+  ASSERT_GT(markers.size(), 40u);
+  // The project's files, beside its rows.
+  const QDir documents(documentsDir());
+  const QString folder = QString::fromStdString(id);
+  for (const QString& file : {"assets/" + folder + "/cover.png", "projects/" + folder + "/research/paper.pdf"}) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(documents.filePath(file)).absolutePath()));
+    QFile made(documents.filePath(file));
+    ASSERT_TRUE(made.open(QIODevice::WriteOnly) && made.write("PURGEMARKFILE") > 0);
+  }
 
   ASSERT_TRUE(repository.permanentlyDeleteProject(id).ok());
-  for (const char* table : {"projects", "documents", "document_snapshots", "comments", "bookmarks"}) {
-    auto left = connection_->selectOne(std::string("SELECT COUNT(*) AS n FROM ") + table);
+  for (const auto& [marker, table] : markers) {
+    auto left = connection().selectOne("SELECT COUNT(*) AS n FROM " + table);
     ASSERT_TRUE(left.ok() && left.value());
     EXPECT_EQ((*left.value())["n"].asInt(), 0) << table;
   }
-  ASSERT_TRUE(connection_->execute("VACUUM"));
-  db_.reset();
-  connection_.reset();
+  for (const char* root : {"assets/", "projects/"}) EXPECT_FALSE(QFileInfo::exists(documents.filePath(root + folder)));
+  closeDatabase();
+  EXPECT_FALSE(QFileInfo(file() + "-wal").size() > 0) << "the purge's pages wait in the journal";
 
-  QFile stored(file());
-  ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
-  const QByteArray bytes = stored.readAll();
-  ASSERT_FALSE(bytes.isEmpty());
-  for (const char* text : {"Secret Novel Title", "FIRSTCHAPTERWORDS", "SECONDCHAPTERWORDS", "SNAPSHOTWORDS",
-                           "COMMENTWORDS", "BOOKMARKWORDS"}) {
-    EXPECT_FALSE(bytes.contains(text)) << text;
+  std::map<std::string, std::set<std::uint32_t>> found;  // table: the pages holding its marker
+  int pages = 0;
+  ASSERT_TRUE(sync::forEachLibraryPage(file(), key(), [&](std::uint32_t number, const QByteArray& page) {
+    ++pages;
+    for (const auto& [marker, table] : markers) {
+      if (page.contains(QByteArray::fromStdString(marker))) found[table].insert(number);
+    }
+    if (page.contains("Secret Novel Title")) found["the project's title"].insert(number);
+  }));
+  EXPECT_GT(pages, 50);
+  for (const auto& [table, where] : found) {
+    ADD_FAILURE() << table << " left its text on " << where.size() << " page(s), the first " << *where.begin();
   }
 }
 

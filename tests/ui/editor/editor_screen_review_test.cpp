@@ -194,8 +194,20 @@ TEST_F(EditorScreenReviewTest, SoloReviewReplacesTheAreaAndAppliesAsOneUndoableE
   EXPECT_EQ(json(), before);
 }
 
-TEST_F(EditorScreenReviewTest, ADocumentJustOpenedHasItsBaseSoTheFirstChangeCanBeReviewed) {
-  addDocument(reviewDocument("Title", "The dog slept."));
+// Opening chapters writes no snapshot (no row to sync, no write to fail on a
+// full disk); the session's base stays in memory, so the first change is
+// reviewed against it, and it is stored once the timer finds the text changed.
+TEST_F(EditorScreenReviewTest, OpeningChaptersStoresNothingAndTheFirstChangeIsReviewedFromItsBase) {
+  const std::string original = reviewDocument("Title", "The dog slept.");
+  addDocument(original);
+  for (const char* id : {"d2", "d3"}) {
+    database::DocumentsTableCompanion c;
+    c.id = std::string(id);
+    c.projectId = "p1";
+    c.title = std::string("Ch ") + id;
+    c.content = reviewDocument("Title", std::string("Other ") + id);
+    ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(c).ok());
+  }
   auto autoSnapshots = std::make_shared<binder::AutoSnapshotService>(
       snapshots, binder::AutoSnapshotSettings(std::make_shared<InMemoryPreferenceStore>()), timers);
   const auto openWithSnapshots = [&] {
@@ -213,9 +225,18 @@ TEST_F(EditorScreenReviewTest, ADocumentJustOpenedHasItsBaseSoTheFirstChangeCanB
     QApplication::setActiveWindow(screen.get());
     settle();
   };
-  openWithSnapshots();
-  ASSERT_EQ(snapshots->getSnapshots("d1").value().size(), 1u);
+  const auto storedRows = [&] { return rawRow("SELECT COUNT(*) AS n FROM document_snapshots")["n"].asInt(); };
 
+  // Three chapters opened, the screen closed: not one row.
+  openWithSnapshots();
+  for (const char* id : {"d2", "d3"}) {
+    screen->changeRoute("p1", QString::fromLatin1(id), std::nullopt);
+    settle();
+  }
+  screen.reset();
+  EXPECT_EQ(storedRows(), 0);
+
+  openWithSnapshots();
   // The writer's own keys: the caret to the end of the line, a word typed.
   screen->controller().requestFocus();
   settle();
@@ -227,14 +248,26 @@ TEST_F(EditorScreenReviewTest, ADocumentJustOpenedHasItsBaseSoTheFirstChangeCanB
   screen->menu().handleMenuAction("solo_review");
   settle();
   EXPECT_EQ(static_cast<QStackedWidget*>(screen->editorArea())->currentWidget(), screen->review().soloReviewOverlay());
-  EXPECT_TRUE(std::holds_alternative<editing::SoloReviewActive>(screen->review().soloReviewCubit().state()));
+  const auto* review = std::get_if<editing::SoloReviewActive>(&screen->review().soloReviewCubit().state());
+  ASSERT_TRUE(review);
+  EXPECT_EQ(review->snapshot.content, original) << "compared with the text as it was opened";
   screen->review().soloReviewOverlay()->discardAndExit();
   settle();
+  EXPECT_EQ(storedRows(), 0);
 
-  // Opened again in the same session: no second base.
+  // The timer finds the text changed: the base, then the changed text.
+  timers->advance(30 * 60 * 1000);
+  settle();
+  const auto stored = snapshots->getSnapshots("d1").value();
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored.back().content, original);
+  EXPECT_NE(stored.front().content, original);
+  EXPECT_TRUE(stored.front().isAuto && stored.back().isAuto);
+
+  // Opened again in the same session: nothing more.
   screen.reset();
   openWithSnapshots();
-  EXPECT_EQ(snapshots->getSnapshots("d1").value().size(), 1u);
+  EXPECT_EQ(snapshots->getSnapshots("d1").value().size(), 2u);
 }
 
 TEST_F(EditorScreenReviewTest, SoloReviewAcceptedOrExitedKeepsTheTextAndAChangeMeanwhileIsRefused) {

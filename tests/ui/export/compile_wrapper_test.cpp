@@ -120,10 +120,13 @@ TEST_F(CompileRouteTest, TheExportSavesWhereTheWriterChoosesAndTheNextDialogOpen
   const CompileSettings settings = wrapper->studio()->settings();
   const QString name = exportFileNameFor(QStringLiteral("My Book"), settings.format, settings.markdownFlavor);
 
-  // Cancelled: no export and no snapshot.
+  // Cancelled: no export and no snapshot. The dialog opens in the exports'
+  // own folder, made for it, never in the folder of the library's files.
+  const QString exports = QDir(documentsDir()).filePath(QStringLiteral("Tellwick Exports"));
   wrapper->handleCompile(settings);
   ASSERT_EQ(suggested.size(), 1);
-  EXPECT_EQ(suggested[0], QDir(documentsDir()).filePath(name));
+  EXPECT_EQ(suggested[0], QDir(exports).filePath(name));
+  EXPECT_TRUE(QFileInfo(exports).isDir());
   EXPECT_FALSE(dialog());
   EXPECT_TRUE(snapshotRepository->getSnapshots("full").value().empty());
 
@@ -144,6 +147,22 @@ TEST_F(CompileRouteTest, TheExportSavesWhereTheWriterChoosesAndTheNextDialogOpen
   EXPECT_EQ(d->shownState().savedFilePath, QDir(folder).filePath(QStringLiteral("For Ana (1).pdf")));
   closeDialog();
   EXPECT_EQ(suggested.last(), QDir(folder).filePath(name));
+
+  // The folder is this project's: another project still starts in the exports' folder.
+  addProject("p2", "My Book");
+  answer.reset();
+  CompileWrapperServices other = services();
+  other.preferences = preferences;
+  other.chooseSavePath = [&](QWidget*, const QString& path) {
+    suggested << path;
+    return answer;
+  };
+  delete wrapper;
+  wrapper = new CompileWrapper("p2", std::move(other), &window);
+  window.layout()->addWidget(wrapper);
+  ASSERT_TRUE(waitUntil([&] { return wrapper->studio() != nullptr; }));
+  wrapper->handleCompile(wrapper->studio()->settings());
+  EXPECT_EQ(suggested.last(), QDir(exports).filePath(name));
 }
 
 // The device preview of a PDF is the file the export writes: its pages, as

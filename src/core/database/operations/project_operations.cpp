@@ -136,19 +136,33 @@ Result<void, DatabaseError> deleteRows(AppDatabase& db, const std::string& id) {
   return {};
 }
 
-// documentsDir()/assets/<id>: only for an id that is a UUID (the asset
-// folders' own rule), and never through a link that leads out of the folder.
-void removeProjectAssetFolder(const std::string& id) {
+// The folders of documentsDir() that hold one project's files, each named by the project's id.
+constexpr const char* kProjectFolderRoots[] = {
+    "assets",    // imported images and covers: assets/<id>
+    "projects",  // research files and whatever else the project keeps: projects/<id>/...
+};
+
+// documentsDir()/<root>/<id> for each root: only for an id that is a UUID
+// (the asset folders' own rule), and never through a link that leads out of
+// its root.
+void removeProjectFoldersOf(const std::string& id) {
   const QString projectId = QString::fromStdString(id);
   if (!isUuidText(projectId)) return;
-  const QString assets = QDir(documentsDir()).filePath(QStringLiteral("assets"));
-  auto folder = safeChildPath(assets, projectId);
-  if (!folder || !staysInsideOnDisk(assets, folder.value())) {
-    logDebug(QStringLiteral("ProjectOperations: the asset folder of a deleted project leads outside; left alone"));
-    return;
+  for (const char* root : kProjectFolderRoots) {
+    const QString parent = QDir(documentsDir()).filePath(QString::fromLatin1(root));
+    auto folder = safeChildPath(parent, projectId);
+    if (!folder || !staysInsideOnDisk(parent, folder.value())) {
+      logDebug(QStringLiteral("ProjectOperations: the %1 folder of a deleted project leads outside; left alone")
+                   .arg(QString::fromLatin1(root)));
+      continue;
+    }
+    QDir dir(folder.value());
+    // Links inside are removed, never what they lead to.
+    if (dir.exists() && !dir.removeRecursively()) {
+      logDebug(QStringLiteral("ProjectOperations: the %1 folder of a deleted project was not removed whole")
+                   .arg(QString::fromLatin1(root)));
+    }
   }
-  QDir dir(folder.value());
-  if (dir.exists()) dir.removeRecursively();
 }
 
 Query projectById(const std::string& id) { return Query{.where = "id = ?", .args = {id}, .limit = 1}; }
@@ -248,11 +262,11 @@ Result<void, DatabaseError> ProjectOperations::restoreSoftDeletedProject(const s
 
 Result<void, DatabaseError> ProjectOperations::deleteProject(const std::string& id) const {
   if (auto done = deleteProjectRows(id); !done) return done;
-  removeAssetFolder(id);
+  removeProjectFolders(id);
   return {};
 }
 
-void ProjectOperations::removeAssetFolder(const std::string& id) { removeProjectAssetFolder(id); }
+void ProjectOperations::removeProjectFolders(const std::string& id) { removeProjectFoldersOf(id); }
 
 Result<void, DatabaseError> ProjectOperations::deleteProjectRows(const std::string& id) const {
   std::optional<DatabaseError> failure;

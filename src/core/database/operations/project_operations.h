@@ -41,13 +41,14 @@ class ProjectOperations {
   // deletedAt cleared and updatedAt = now; no row, nothing happens.
   Result<void, DatabaseError> restoreSoftDeletedProject(const std::string& id) const;
   // One transaction over every table holding the project's rows (trashed
-  // documents included), then the project's asset folder.
+  // documents included), then the project's folders (assets, research, ...).
   Result<void, DatabaseError> deleteProject(const std::string& id) const;
   // The rows alone, in a transaction (a savepoint inside an open one), so a
   // caller that replaces the project in its own transaction keeps the old
-  // rows when it fails; it removes the asset folder after its commit.
+  // rows when it fails; it removes the project's folders after its commit.
   Result<void, DatabaseError> deleteProjectRows(const std::string& id) const;
-  static void removeAssetFolder(const std::string& id);
+  // Every folder under documentsDir() that holds the project's files.
+  static void removeProjectFolders(const std::string& id);
 
   // Deleted or not; the first row when sync left duplicates.
   Result<std::optional<ProjectEntry>, DatabaseError> getProjectById(const std::string& id) const;

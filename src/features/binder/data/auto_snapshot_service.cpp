@@ -89,6 +89,7 @@ void AutoSnapshotService::tick() {
   // Taken before writing, so a failed write is not retried until the content changes.
   lastHash_ = std::move(hash);
   const std::string documentId = *documentId_;
+  storeSessionBase(documentId);
   storeAndPrune(content, documentId, QStringLiteral("Auto-save ") + formatSnapshotTime(clock_()));
 }
 
@@ -105,9 +106,28 @@ void AutoSnapshotService::createAutoSnapshot(const std::string& content, const s
 }
 
 void AutoSnapshotService::takeSessionBase(const std::string& documentId, const std::string& content) {
-  if (!settings_.enabled() || !sessionBases_.insert(documentId).second) return;
+  if (!settings_.enabled() || sessionBases_.contains(documentId)) return;
+  sessionBases_[documentId] = SessionBase{.content = content, .takenAt = clock_()};
   // The periodic check then starts from this content too.
   if (documentId_ && *documentId_ == documentId) lastHash_ = snapshotContentHash(QString::fromStdString(content));
+}
+
+std::optional<SnapshotEntity> AutoSnapshotService::unstoredSessionBase(const std::string& documentId) const {
+  const auto base = sessionBases_.find(documentId);
+  if (base == sessionBases_.end() || base->second.stored) return std::nullopt;
+  return SnapshotEntity{.documentId = documentId,
+                        .name = "Auto-save " + formatSnapshotTime(base->second.takenAt).toStdString(),
+                        .content = base->second.content,
+                        .createdAt = base->second.takenAt,
+                        .isAuto = true};
+}
+
+void AutoSnapshotService::storeSessionBase(const std::string& documentId) {
+  const auto found = sessionBases_.find(documentId);
+  if (found == sessionBases_.end() || found->second.stored) return;
+  SessionBase& base = found->second;
+  base.stored = true;
+  const std::string content = std::exchange(base.content, {});
   auto snapshots = repository_->getSnapshots(documentId);
   if (!snapshots) {
     logDebug(QStringLiteral("Auto-snapshot failed: ") + QString::fromStdString(snapshots.error().logText()));
@@ -118,7 +138,7 @@ void AutoSnapshotService::takeSessionBase(const std::string& documentId, const s
     if (snapshot.content == content) return;
     break;
   }
-  storeAndPrune(content, documentId, QStringLiteral("Auto-save ") + formatSnapshotTime(clock_()));
+  storeAndPrune(content, documentId, QStringLiteral("Auto-save ") + formatSnapshotTime(base.takenAt));
 }
 
 void AutoSnapshotService::storeAndPrune(const std::string& content, const std::string& documentId,

@@ -8,9 +8,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
+#include <map>
 #include <string>
 
+#include "features/binder/domain/entities/snapshot_entity.h"
 #include "platform/time/date_time.h"
 
 namespace tellwick {
@@ -66,8 +67,13 @@ class AutoSnapshotService {
   void createAutoSnapshot(const std::string& content, const std::string& documentId);
   // The base a review compares with, taken when a document opens: once per
   // document while this service lives (one session), unless snapshots are
-  // off or the newest automatic one already holds this content.
+  // off. Kept in memory: opening a document writes nothing. The first tick
+  // that finds the text changed stores it, before the changed text, unless
+  // the newest automatic snapshot already holds it.
   void takeSessionBase(const std::string& documentId, const std::string& content);
+  // The session's base while it is only in memory, as an automatic snapshot
+  // (no id) stamped when it was taken; none once stored or when never taken.
+  std::optional<SnapshotEntity> unstoredSessionBase(const std::string& documentId) const;
 
   bool isTimerRunning() const { return timer_ != nullptr; }
   const std::optional<std::string>& watchedDocumentId() const { return documentId_; }
@@ -87,7 +93,14 @@ class AutoSnapshotService {
   ContentGetter contentGetter_;
   std::optional<std::string> lastHash_;
   bool busy_ = false;
-  std::set<std::string> sessionBases_;
+  struct SessionBase {
+    std::string content;  // emptied once stored
+    DateTime takenAt;
+    bool stored = false;
+  };
+  void storeSessionBase(const std::string& documentId);
+
+  std::map<std::string, SessionBase> sessionBases_;
 };
 
 }  // namespace tellwick::binder

@@ -78,7 +78,7 @@ EditorBloc::EditorBloc(EditorBlocServices services) : Bloc(EditorInitial{}), ser
   on<LoadDocumentEvent>([this](const LoadDocumentEvent& e, Out& out) { load(e, out); });
   on<UpdateContentEvent>([this](const UpdateContentEvent& e, Out& out) { updateContent(e, out); });
   on<ContentEditedEvent>([this](const ContentEditedEvent& e, Out& out) { contentEdited(e, out); });
-  on<SaveDocumentEvent>([this](const SaveDocumentEvent&, Out& out) { save(out); });
+  on<SaveDocumentEvent>([this](const SaveDocumentEvent& e, Out& out) { save(out, e.keepIfFailed); });
   on<UpdateTitleEvent>([this](const UpdateTitleEvent& e, Out& out) { updateTitle(e, out); });
   on<UpdateSynopsisEvent>([this](const UpdateSynopsisEvent& e, Out& out) { updateSynopsis(e, out); });
   on<ToggleFocusModeEvent>([this](const ToggleFocusModeEvent&, Out& out) {
@@ -416,10 +416,14 @@ std::optional<WriteFailure> EditorBloc::writeContent(const EditorLoaded& state) 
     return WriteFailure::other;
   }
   storedContent_ = state.currentContent;
+  if (!keptPendingId_.empty() && keptPendingId_ == state.document.id && services_.pendingSaves) {
+    (void)services_.pendingSaves->take(keptPendingId_);
+  }
+  keptPendingId_.clear();
   return std::nullopt;
 }
 
-void EditorBloc::save(Out& out) {
+void EditorBloc::save(Out& out, bool keepIfFailed) {
   if (!loaded() || !loaded()->hasUnsavedChanges) return;
   takeLiveContent(out);
   const EditorLoaded saving = loaded()->copyWith({.isSaving = true, .clearSaveError = true});
@@ -436,6 +440,10 @@ void EditorBloc::save(Out& out) {
     return;
   }
   out(saving.copyWith({.isSaving = false, .saveError = true, .saveErrorMessage = saveFailedMessage(*failed)}));
+  if (keepIfFailed) {
+    keepPending(saving, *failed);
+    keptPendingId_ = saving.document.id;
+  }
   // Tried again by itself, later each time; typing meanwhile writes within 1500 ms.
   scheduleAutosave(retryDelayMs_);
   retryDelayMs_ = std::min(retryDelayMs_ * 2, kEditorLongestRetryMs);
@@ -453,13 +461,18 @@ void EditorBloc::storeUnsavedBeforeLeaving() {
                              .title = s.document.title,
                              .diskFull = *failed == WriteFailure::diskFull,
                              .readOnly = *failed == WriteFailure::readOnly};
-  if (services_.pendingSaves) {
-    services_.pendingSaves->add({.documentId = s.document.id,
-                                 .content = QString::fromStdString(s.currentContent),
-                                 .wordCount = s.wordCount,
-                                 .characterCount = s.characterCount,
-                                 .failure = *failed});
-  }
+  keepPending(s, *failed);
+  keptPendingId_.clear();
+}
+
+void EditorBloc::keepPending(const EditorLoaded& state, WriteFailure failure) {
+  if (!services_.pendingSaves) return;
+  services_.pendingSaves->add({.documentId = state.document.id,
+                               .title = QString::fromStdString(state.document.title),
+                               .content = QString::fromStdString(state.currentContent),
+                               .wordCount = state.wordCount,
+                               .characterCount = state.characterCount,
+                               .failure = failure});
 }
 
 void EditorBloc::updateTitle(const UpdateTitleEvent& event, Out& out) {

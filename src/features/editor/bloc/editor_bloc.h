@@ -141,7 +141,7 @@ class EditorBloc : public Bloc<EditorEvent, EditorState>, public OpenDocumentPan
   // The live source's newer content, if any, into `state`.
   bool takeLiveContent(EditorLoaded& state);
   void takeLiveContent(Out& out);
-  void save(Out& out);
+  void save(Out& out, bool keepIfFailed);
   void updateTitle(const UpdateTitleEvent& event, Out& out);
   void updateSynopsis(const UpdateSynopsisEvent& event, Out& out);
   void updateMetadata(const UpdateMetadataEvent& event, Out& out);
@@ -154,6 +154,7 @@ class EditorBloc : public Bloc<EditorEvent, EditorState>, public OpenDocumentPan
   // The whole-write of unsaved content when the holder lets go of a document;
   // a failure hands the content to PendingSaves.
   void storeUnsavedBeforeLeaving();
+  void keepPending(const EditorLoaded& state, WriteFailure failure);
   // Nothing when the content was stored, else whether the disk was full.
   // Nothing when stored, else why not.
   std::optional<WriteFailure> writeContent(const EditorLoaded& state);
@@ -189,6 +190,9 @@ class EditorBloc : public Bloc<EditorEvent, EditorState>, public OpenDocumentPan
   bool unreadableOriginal_ = false;
   std::set<std::string> reportedConflicts_;
   std::optional<SaveFailure> leftUnsaved_;
+  // The document whose text this pane left with the pending saves; its own
+  // later write replaces that copy, which must not be retried over newer text.
+  std::string keptPendingId_;
 };
 
 }  // namespace tellwick::editing

@@ -45,7 +45,13 @@ struct ContentEditedEvent : EditorEvent {
   ContentCounts counts;
 };
 
-struct SaveDocumentEvent : EditorEvent {};
+// `keepIfFailed`: a failed write also leaves the text with the pending saves,
+// where the quit looks for what is still unstored.
+struct SaveDocumentEvent : EditorEvent {
+  SaveDocumentEvent() = default;
+  explicit SaveDocumentEvent(bool keep) : keepIfFailed(keep) {}
+  bool keepIfFailed = false;
+};
 
 struct UpdateTitleEvent : EditorEvent {
   explicit UpdateTitleEvent(std::string t) : title(std::move(t)) {}

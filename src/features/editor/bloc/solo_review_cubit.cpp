@@ -48,8 +48,8 @@ SoloReviewActive SoloReviewActive::withChanges(std::vector<DiffChange> next) con
   return copy;
 }
 
-SoloReviewCubit::SoloReviewCubit(std::shared_ptr<binder::SnapshotRepository> snapshots)
-    : Cubit(SoloReviewIdle{}), snapshots_(std::move(snapshots)) {}
+SoloReviewCubit::SoloReviewCubit(std::shared_ptr<binder::SnapshotRepository> snapshots, SessionBase sessionBase)
+    : Cubit(SoloReviewIdle{}), snapshots_(std::move(snapshots)), sessionBase_(std::move(sessionBase)) {}
 
 void SoloReviewCubit::startReview(const std::string& content, const std::string& documentId) {
   emitState(SoloReviewLoading{});
@@ -65,8 +65,15 @@ void SoloReviewCubit::startReview(const std::string& content, const std::string&
       return;
     }
     // Newest first, so the first automatic one is the baseline.
-    auto baseline = std::find_if(listed->begin(), listed->end(), [](const binder::SnapshotEntity& s) { return s.isAuto; });
-    if (baseline == listed->end()) {
+    auto newest = std::find_if(listed->begin(), listed->end(), [](const binder::SnapshotEntity& s) { return s.isAuto; });
+    std::optional<binder::SnapshotEntity> baseline;
+    if (newest != listed->end()) baseline = *newest;
+    // The session's base is the newest until a later automatic snapshot (a compile's) is stored.
+    if (std::optional<binder::SnapshotEntity> base = sessionBase_ ? sessionBase_(documentId) : std::nullopt;
+        base && (!baseline || baseline->createdAt.isBefore(base->createdAt))) {
+      baseline = std::move(base);
+    }
+    if (!baseline) {
       emitState(SoloReviewError{kSoloReviewNoAutoSnapshots});
       return;
     }

@@ -7,7 +7,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -64,7 +66,11 @@ inline const QString kSoloReviewFailed = QStringLiteral("Failed to compute chang
 
 class SoloReviewCubit : public Cubit<SoloReviewState> {
  public:
-  explicit SoloReviewCubit(std::shared_ptr<binder::SnapshotRepository> snapshots);
+  // The session's base of a document while it is kept only in memory (the
+  // automatic snapshots' service), or none.
+  using SessionBase = std::function<std::optional<binder::SnapshotEntity>(const std::string& documentId)>;
+
+  explicit SoloReviewCubit(std::shared_ptr<binder::SnapshotRepository> snapshots, SessionBase sessionBase = {});
 
   void startReview(const std::string& content, const std::string& documentId);
   void acceptChange(int index);
@@ -85,6 +91,7 @@ class SoloReviewCubit : public Cubit<SoloReviewState> {
   const SoloReviewActive* active() const { return std::get_if<SoloReviewActive>(&state()); }
 
   std::shared_ptr<binder::SnapshotRepository> snapshots_;
+  SessionBase sessionBase_;
 };
 
 }  // namespace tellwick::editing

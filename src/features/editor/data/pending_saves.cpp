@@ -28,6 +28,12 @@ WriteFailure PendingSaves::failure() const {
   return found;
 }
 
+QStringList PendingSaves::titles() const {
+  QStringList found;
+  for (const auto& [id, save] : pending_) found << save.title;
+  return found;
+}
+
 QString writeFailureCause(WriteFailure failure) {
   switch (failure) {
     case WriteFailure::diskFull:

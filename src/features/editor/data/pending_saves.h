@@ -6,6 +6,7 @@
 // opens such a document takes the content back as its unsaved edits.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,6 +26,7 @@ enum class WriteFailure { other, diskFull, readOnly };
 
 struct PendingSave {
   std::string documentId;
+  QString title;  // how the writer is told which document waits
   QString content;
   int wordCount = 0;
   int characterCount = 0;
@@ -50,6 +52,8 @@ class PendingSaves {
   // Why the waiting content could not be stored: a full disk or a folder that
   // can no longer be written, when any of it failed so; other causes else.
   WriteFailure failure() const;
+  // The titles of the documents whose text is waiting, in the order of their ids.
+  QStringList titles() const;
   // Writes what is pending now (the quit asks for this); the timer goes on for what is left.
   void retry();
 

@@ -154,6 +154,10 @@ void CompileWrapper::showState() {
   views_->setCurrentWidget(studio_);
 }
 
+std::string lastExportFolderKey(const QString& projectId) {
+  return "export_last_folder_" + projectId.toStdString();
+}
+
 std::optional<QString> chooseExportSavePath(QWidget* parent, const QString& suggestedPath) {
   const QString suffix = QFileInfo(suggestedPath).suffix();
   const QString filter = suffix.isEmpty() ? QString() : QStringLiteral("*.%1").arg(suffix);
@@ -170,19 +174,24 @@ void CompileWrapper::handleCompile(const CompileSettings& studioSettings) {
   const CompileSettings settings = compileHandOffSettings(data.designTheme, studioSettings);
   std::optional<QString> chosen;
   if (services_.chooseSavePath) {
-    QString folder = documentsDir();
+    const std::string key = lastExportFolderKey(projectId_);
+    const QString standard = QDir::cleanPath(defaultExportFolder());
+    QString folder = standard;
+    bool remembered = false;
     if (services_.preferences) {
-      auto last = services_.preferences->getString(kLastExportFolderKey);
-      if (last && last->has_value() && QDir(QString::fromStdString(**last)).exists()) {
-        folder = QString::fromStdString(**last);
-      }
+      auto last = services_.preferences->getString(key);
+      remembered = last && last->has_value();
+      if (remembered && QDir(QString::fromStdString(**last)).exists()) folder = QString::fromStdString(**last);
     }
+    // Made on first use, so the dialog opens in it and never beside the library's own files.
+    if (folder == standard) (void)QDir().mkpath(folder);
     const QString name =
         exportFileNameFor(settings.customTitle.value_or(data.projectTitle), settings.format, settings.markdownFlavor);
     chosen = services_.chooseSavePath(this, QDir(folder).filePath(name));
     if (!chosen) return;
-    if (services_.preferences) {
-      (void)services_.preferences->setString(kLastExportFolderKey, QFileInfo(*chosen).absolutePath().toStdString());
+    const QString picked = QDir::cleanPath(QFileInfo(*chosen).absolutePath());
+    if (services_.preferences && (remembered || picked != standard)) {
+      (void)services_.preferences->setString(key, picked.toStdString());
     }
   }
   // Every snapshot is started before the dialog opens; the export waits for none.

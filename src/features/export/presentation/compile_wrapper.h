@@ -45,8 +45,8 @@ struct CompileWrapperServices {
   std::function<ExportRunServices()> runServices;
   std::shared_ptr<FileRevealer> revealer;
   // Asks where to save, starting from `suggestedPath` (the export's file name
-  // in the last folder exported to, else the documents folder); none when the
-  // writer cancels. Null: every export goes into the documents folder.
+  // in the folder this project last exported to, else defaultExportFolder());
+  // none when the writer cancels. Null: every export goes into defaultExportFolder().
   std::function<std::optional<QString>(QWidget* parent, const QString& suggestedPath)> chooseSavePath;
   std::shared_ptr<PreferenceStore> preferences;  // remembers that folder; may be null
   // Opens the module export over `context` for a tabletop project; null: the
@@ -56,7 +56,8 @@ struct CompileWrapperServices {
   std::vector<std::shared_ptr<const void>> owned;
 };
 
-inline constexpr char kLastExportFolderKey[] = "export_last_folder";
+// The preference that remembers a project's export folder once the writer picks one other than the default.
+std::string lastExportFolderKey(const QString& projectId);
 
 // A save dialog for an export, opened at `suggestedPath`.
 std::optional<QString> chooseExportSavePath(QWidget* parent, const QString& suggestedPath);

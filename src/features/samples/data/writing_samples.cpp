@@ -167,7 +167,7 @@ Result<SeedOutcome, SeedError> seedProject(database::AppDatabase& db,
                  .arg(plan.label, QString::fromStdString(written.error().logText())));
     return fail(databaseFailure(written.error()));
   }
-  database::ProjectOperations::removeAssetFolder(projectId);
+  database::ProjectOperations::removeProjectFolders(projectId);
 
   SeedOutcome outcome{projectId, true};
   if (preferences && plan.theme) {

@@ -407,7 +407,7 @@ void RecentlyDeletedScreen::confirmPermanentDelete(const QString& projectId) {
 
 void RecentlyDeletedScreen::permanentlyDelete(const QString& projectId, const QString& title) {
   if (!services_.projects) return;
-  // The rows go in one transaction; the asset folder follows them.
+  // The rows go in one transaction; the project's folders follow them.
   auto done = services_.projects->permanentlyDeleteProject(projectId.toStdString());
   if (!cardFor(projectId)) return;
   if (!done) {

@@ -198,12 +198,26 @@ class ProjectDeletionTest : public DatabaseTest {
   std::vector<std::string> names_;
 };
 
-TEST_F(ProjectDeletionTest, ClearsEveryTableAndTheAssetFolder) {
-  const QString assets = QDir(documentsDir()).filePath(QStringLiteral("assets/") + QString::fromStdString(kProject));
-  ASSERT_TRUE(QDir().mkpath(assets));
-  QFile image(assets + QStringLiteral("/a.png"));
-  ASSERT_TRUE(image.open(QIODevice::WriteOnly));
-  image.close();
+// Files of the project (imported images, research PDFs, clipped pages) and of another project.
+void writeEmptyFile(const QString& file) {
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+  QFile made(file);
+  ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+}
+
+TEST_F(ProjectDeletionTest, ClearsEveryTableAndEveryFolderOfTheProject) {
+  const QDir documents(documentsDir());
+  const QString project = QString::fromStdString(kProject);
+  const QString other = QString::fromStdString(kOther);
+  const QStringList projectFiles = {"assets/" + project + "/a.png", "projects/" + project + "/research/paper.pdf",
+                                    "projects/" + project + "/research/clip.html",
+                                    "projects/" + project + "/drafts/notes.txt"};
+  const QStringList otherFiles = {"assets/" + other + "/b.png", "projects/" + other + "/research/theirs.pdf"};
+  for (const QString& file : projectFiles + otherFiles) writeEmptyFile(documents.filePath(file));
+  // A link inside the research folder goes; what it leads to stays.
+  const QString outside = path(QStringLiteral("outside"));
+  writeEmptyFile(outside + QStringLiteral("/keep.txt"));
+  ASSERT_TRUE(QFile::link(outside, documents.filePath("projects/" + project + "/research/elsewhere")));
 
   ASSERT_TRUE(ProjectOperations(db()).deleteProject(kProject).ok());
   for (const auto& name : names_) {
@@ -215,7 +229,11 @@ TEST_F(ProjectDeletionTest, ClearsEveryTableAndTheAssetFolder) {
   }
   EXPECT_EQ(rawRow("SELECT COUNT(*) AS n FROM document_tags WHERE document_id = 'trashed'")["n"].asInt(), 0);
   EXPECT_EQ(rawRow("SELECT COUNT(*) AS n FROM projects")["n"].asInt(), 1);
-  EXPECT_FALSE(QDir(assets).exists());
+  for (const char* root : {"assets/", "projects/"}) {
+    EXPECT_FALSE(QFileInfo::exists(documents.filePath(root + project))) << root;
+  }
+  for (const QString& file : otherFiles) EXPECT_TRUE(QFileInfo::exists(documents.filePath(file))) << file.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(outside + QStringLiteral("/keep.txt")));
 }
 
 TEST_F(ProjectDeletionTest, AFailedStepLeavesEverything) {
@@ -266,36 +284,33 @@ TEST_F(ProjectDeletionTest, ItsBoardsGoWholeWhateverTheirRowsSayOfTheProject) {
   EXPECT_EQ(rawRow("SELECT COUNT(*) AS n FROM idea_board_pins WHERE board_id = 'elsewhere'")["n"].asInt(), 1);
 }
 
-TEST_F(ProjectDeletionTest, AnIdNeverLeadsOutOfItsAssetFolder) {
-  const QString assets = QDir(documentsDir()).filePath(QStringLiteral("assets"));
-  const QString otherFolder = QDir(assets).filePath(QString::fromStdString(kOther));
-  ASSERT_TRUE(QDir().mkpath(otherFolder));
-  QFile otherImage(otherFolder + QStringLiteral("/b.png"));
-  ASSERT_TRUE(otherImage.open(QIODevice::WriteOnly));
-  otherImage.close();
+TEST_F(ProjectDeletionTest, AnIdNeverLeadsOutOfTheProjectsFolders) {
   const QString outside = path(QStringLiteral("outside"));
-  ASSERT_TRUE(QDir().mkpath(outside));
-  QFile outsideFile(outside + QStringLiteral("/keep.txt"));
-  ASSERT_TRUE(outsideFile.open(QIODevice::WriteOnly));
-  outsideFile.close();
-  const QString linked = QDir(assets).filePath(QString::fromStdString(kProject));
-  ASSERT_TRUE(QFile::link(outside, linked));
+  writeEmptyFile(outside + QStringLiteral("/keep.txt"));
+  for (const char* root : {"assets", "projects"}) {
+    SCOPED_TRACE(root);
+    const QString parent = QDir(documentsDir()).filePath(QString::fromLatin1(root));
+    const QString otherFolder = QDir(parent).filePath(QString::fromStdString(kOther));
+    writeEmptyFile(otherFolder + QStringLiteral("/b.png"));
+    const QString linked = QDir(parent).filePath(QString::fromStdString(kProject));
+    ASSERT_TRUE(QFile::link(outside, linked));
 
-  struct Case {
-    const char* name;
-    std::string id;
-  };
-  const Case cases[] = {
-      {"a path to another project's folder", "a/../" + kOther},
-      {"a project whose folder is a link out", kProject},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ASSERT_TRUE(ProjectOperations(db()).deleteProject(c.id).ok());
-    EXPECT_TRUE(QFileInfo::exists(otherFolder + QStringLiteral("/b.png")));
-    EXPECT_TRUE(QFileInfo::exists(outside + QStringLiteral("/keep.txt")));
+    struct Case {
+      const char* name;
+      std::string id;
+    };
+    const Case cases[] = {
+        {"a path to another project's folder", "a/../" + kOther},
+        {"a project whose folder is a link out", kProject},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      ASSERT_TRUE(ProjectOperations(db()).deleteProject(c.id).ok());
+      EXPECT_TRUE(QFileInfo::exists(otherFolder + QStringLiteral("/b.png")));
+      EXPECT_TRUE(QFileInfo::exists(outside + QStringLiteral("/keep.txt")));
+    }
+    QFile::remove(linked);
   }
-  QFile::remove(linked);
 }
 
 // The project's word count is the sum of its manuscript's stored counts, kept

@@ -111,6 +111,40 @@ TEST_F(SoloReviewCubitTest, StartingEndsInTheRightErrorOrReview) {
   EXPECT_EQ(error->message, kSoloReviewFailed);
 }
 
+// The session's base, kept in memory, is the baseline unless an automatic
+// snapshot was stored after it was taken.
+TEST_F(SoloReviewCubitTest, TheSessionBaseInMemoryIsTheBaselineUntilANewerSnapshot) {
+  const DateTime opened = DateTime::local(2024, 1, 5, 15, 7);
+  const binder::SnapshotEntity base = {
+      .documentId = "d1", .name = "Auto-save", .content = reviewDocument({"base words"}), .createdAt = opened,
+      .isAuto = true};
+  struct Case {
+    const char* name;
+    std::optional<DateTime> storedAt;  // an automatic snapshot of "stored words", when there is one
+    std::string baseline;
+  };
+  const Case cases[] = {
+      {"nothing stored", std::nullopt, reviewDocument({"base words"})},
+      {"one stored before the session", opened.addSeconds(-60), reviewDocument({"base words"})},
+      {"a compile's stored after it", opened.addSeconds(60), reviewDocument({"stored words"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    snapshots->newestFirst.clear();
+    if (c.storedAt) {
+      snapshots->newestFirst.push_back(
+          binder::SnapshotEntity::create(reviewDocument({"stored words"}), "d1", "s", true, *c.storedAt));
+    }
+    SoloReviewCubit withBase(snapshots, [&](const std::string& id) {
+      return id == "d1" ? std::optional(base) : std::nullopt;
+    });
+    withBase.startReview(reviewDocument({"new words"}), "d1");
+    const auto* review = std::get_if<SoloReviewActive>(&withBase.state());
+    ASSERT_TRUE(review);
+    EXPECT_EQ(review->snapshot.content, c.baseline);
+  }
+}
+
 TEST_F(SoloReviewCubitTest, ReplacingTheLastWordGivesOneDeletionAndOneInsertion) {
   snapshot("The cat sat", true);
   cubit->startReview("The cat ran", "d1");

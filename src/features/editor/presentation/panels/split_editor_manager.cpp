@@ -376,7 +376,7 @@ void SplitEditorManager::setDesignTheme(std::optional<workspace::DesignTheme> th
 bool SplitEditorManager::saveSecondary() {
   if (!state_.editable || !secondaryEditor_) return false;
   secondaryController_.flushContent();
-  secondaryEditor_->add(editing::SaveDocumentEvent());
+  secondaryEditor_->add(editing::SaveDocumentEvent(true));
   return true;
 }
 

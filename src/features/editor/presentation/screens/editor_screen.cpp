@@ -893,7 +893,8 @@ void EditorScreen::saveOnLifecycleChange() {
   // The view's last keystrokes reach the holder first.
   controller_.flushContent();
   const editing::EditorLoaded* loaded = editorBloc_->loaded();
-  if (loaded && loaded->hasUnsavedChanges) editorBloc_->add(editing::SaveDocumentEvent());
+  // A failed write waits with the pending saves too, where the quit looks for it.
+  if (loaded && loaded->hasUnsavedChanges) editorBloc_->add(editing::SaveDocumentEvent(true));
   if (hooks_.saveSecondaryPane) hooks_.saveSecondaryPane();
 }
 

@@ -30,11 +30,16 @@
 
 #include <QStackedWidget>
 
+#include "features/binder/data/auto_snapshot_service.h"
+
 namespace tellwick::editor {
 
 void EditorScreen::buildReview() {
   review_ = std::make_unique<ReviewController>(ReviewController::Inputs{
       .snapshots = services_.snapshots,
+      .sessionBase = [this](const std::string& documentId) -> std::optional<binder::SnapshotEntity> {
+        return services_.autoSnapshots ? services_.autoSnapshots->unstoredSessionBase(documentId) : std::nullopt;
+      },
       .view = [this]() -> BravaEditorWidget* { return editorView_; },
       .documentId = [this] { return documentId_; },
       .canStart = [this] { return std::holds_alternative<editing::EditorLoaded>(editorBloc_->state()); },

@@ -23,7 +23,7 @@ ReviewController::~ReviewController() { close(); }
 void ReviewController::build(QStackedWidget* area, QWidget* column) {
   area_ = area;
   column_ = column;
-  soloReview_ = std::make_shared<editing::SoloReviewCubit>(inputs_.snapshots);
+  soloReview_ = std::make_shared<editing::SoloReviewCubit>(inputs_.snapshots, inputs_.sessionBase);
   revisionMode_ = std::make_shared<editing::RevisionModeCubit>();
 
   soloReviewOverlay_ = new editing::SoloReviewOverlay(

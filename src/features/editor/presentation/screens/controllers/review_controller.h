@@ -24,6 +24,7 @@
 #include <QStackedWidget>
 #include <QString>
 
+#include "features/binder/domain/entities/snapshot_entity.h"
 #include "platform/stream/stream.h"
 
 class QObject;
@@ -47,6 +48,8 @@ class ReviewController {
  public:
   struct Inputs {
     std::shared_ptr<binder::SnapshotRepository> snapshots;
+    // The session's base while only in memory (SoloReviewCubit::SessionBase).
+    std::function<std::optional<binder::SnapshotEntity>(const std::string& documentId)> sessionBase;
     std::function<BravaEditorWidget*()> view;
     std::function<std::optional<QString>()> documentId;
     std::function<bool()> canStart;
