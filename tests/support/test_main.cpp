@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -89,6 +90,27 @@ class HungCaseWatch final : public ::testing::EmptyTestEventListener {
   Watched* watched_ = new Watched;
 };
 
+// The tests measure text in the generic families as a machine without the
+// wide-coverage script faces has them: installing those (for the compile's
+// fallback) would otherwise turn "sans-serif" into another face and move
+// every measured glyph. Script fallback still finds them.
+void pinGenericFamilies(const QString& folder) {
+  if (qEnvironmentVariableIsSet("FONTCONFIG_FILE")) return;
+  QFile file(folder + QStringLiteral("/fonts.conf"));
+  if (!file.open(QIODevice::WriteOnly)) return;
+  file.write(R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>
+  <alias binding="strong"><family>sans-serif</family><prefer><family>DejaVu Sans</family></prefer></alias>
+  <alias binding="strong"><family>serif</family><prefer><family>DejaVu Serif</family></prefer></alias>
+  <alias binding="strong"><family>monospace</family><prefer><family>DejaVu Sans Mono</family></prefer></alias>
+</fontconfig>
+)");
+  file.close();
+  qputenv("FONTCONFIG_FILE", file.fileName().toUtf8());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,6 +120,7 @@ int main(int argc, char** argv) {
   // No test reaches beyond this computer, even one that forgets its test server.
   qputenv("TELLWICK_LOOPBACK_ONLY", "1");
   qputenv("TELLWICK_DATA_ROOT", home.path().toUtf8());
+  pinGenericFamilies(home.path());
   QApplication app(argc, argv);
   // As the application does: icon glyphs carry no name for readers.
   tellwick::installGlyphAccessibility();
