@@ -8,8 +8,13 @@
 #include <QPdfDocument>
 #include <QRegularExpression>
 
+#include <cmath>
+#include <map>
+#include <set>
+
 #include "features/documents/domain/manuscript_order.h"
 #include "features/documents/domain/usecases/document_serialization.h"
+#include "features/export/domain/entities/design_theme_bridge.h"
 #include "features/export/domain/usecases/compile/compile_run.h"
 #include "features/export/domain/usecases/export_manuscript_writers.h"
 #include "features/export/domain/usecases/pdf/pdf_preview_pipeline.h"
@@ -113,9 +118,12 @@ class LaidOutPagesTest : public testing::TempDirTest {
     return outcome ? *outcome : PreviewCompileResult{};
   }
 
-  QString exported(std::shared_ptr<const LaidOutBook> book) {
+  QString exported(std::shared_ptr<const LaidOutBook> book, bool titlePage = true) {
     CompileSettings settings;
     settings.format = ExportFormat::pdf;
+    settings.includeTitlePage = titlePage;
+    // The studio hands the compile its settings with the theme laid over them.
+    settings = workspace::DesignThemeBridge::applyToCompileSettings(theme_, settings);
     const std::vector<DocumentEntity> documents = fixtureDocuments();
     for (const DocumentEntity& d : documents) settings.includedDocumentIds.insert(QString::fromStdString(d.id));
     const auto order = [](const std::vector<DocumentEntity>& items) { return canonicalCompileOrder(items); };
@@ -157,6 +165,25 @@ class LaidOutPagesTest : public testing::TempDirTest {
         .simplified();
   }
 
+  // The most common distance between the rows of words on a page: its leading.
+  static double linePitch(const QString& pdf, int page) {
+    const QString boxes = run(QStringLiteral("pdftotext"),
+                              {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                               QString::number(page), pdf, QStringLiteral("-")},
+                              "poppler-utils");
+    static const QRegularExpression word(QStringLiteral(R"re(<word xMin="[-\d.]+" yMin="[-\d.]+" xMax="[-\d.]+" yMax="([-\d.]+)")re"));
+    std::set<long> rows;
+    for (auto it = word.globalMatch(boxes); it.hasNext();) rows.insert(std::lround(it.next().captured(1).toDouble() * 10));
+    std::map<long, int> gaps;
+    for (auto it = rows.begin(); it != rows.end() && std::next(it) != rows.end(); ++it) ++gaps[*std::next(it) - *it];
+    long best = 0;
+    int seen = 0;
+    for (const auto& [gap, count] : gaps) {
+      if (count > seen) best = gap, seen = count;
+    }
+    return best / 10.0;
+  }
+
   // The body words of the file in reading order (running heads, folios and
   // chapter titles left out).
   static QStringList bodyWords(const QString& text) {
@@ -169,7 +196,7 @@ class LaidOutPagesTest : public testing::TempDirTest {
   }
 
   // The book as the fixture lays it out: chapter 2 promoted at `anchor` (a
-  // frame of the trim's text area), chapter 3 laid out over two letter-size
+  // frame of the trim's text area), chapter 3 laid out over two 6 x 9 in
   // pages of one chain, with a frame whose source is missing.
   std::shared_ptr<LaidOutBook> book(const QString& anchor) {
     auto laid = std::make_shared<LaidOutBook>();
@@ -184,7 +211,7 @@ class LaidOutPagesTest : public testing::TempDirTest {
 
     LayoutPage first = layoutPage(QStringLiteral("l1"), QStringLiteral("ch3"), 1);
     LayoutPage second = layoutPage(QStringLiteral("l2"), QStringLiteral("ch3"), 2);
-    // Drawn at 6 x 9 in, then scaled to the book's letter trim.
+    // Drawn at 6 x 9 in, the trim a themed book prints on.
     for (LayoutPage* p : {&first, &second}) {
       p->pageWidthPt = 432;
       p->pageHeightPt = 648;
@@ -254,7 +281,7 @@ TEST_F(LaidOutPagesTest, PromotedAndEditorPagesPrintEveryWordOnceInPreviewAndExp
     for (int p = 1; p <= document.pageCount(); ++p) {
       if (pageText(file, p).startsWith(anchorWords)) ++anchorPages;
       if (pageText(file, p).contains(QLatin1String("c3p"))) chapter3 << p;
-      EXPECT_EQ(document.pagePointSize(p - 1).toSize(), QSize(612, 792));
+      EXPECT_EQ(document.pagePointSize(p - 1).toSize(), QSize(432, 648));
     }
     EXPECT_EQ(anchorPages, 1);
     ASSERT_EQ(chapter3.size(), 3) << [&] {
@@ -286,6 +313,45 @@ TEST_F(LaidOutPagesTest, PromotedAndEditorPagesPrintEveryWordOnceInPreviewAndExp
   ASSERT_EQ(int(snapshot.ranges().size()), shown.pageCount);
   EXPECT_EQ(snapshot.ranges()[5].startNodeId, promoted.firstNodeId);
   EXPECT_EQ(snapshot.ranges()[5].documentTitle, QStringLiteral("Part 2"));
+}
+
+TEST_F(LaidOutPagesTest, ThePreviewIsTheExportPageForPageInTheThemesTypeAndTrim) {
+  struct Case {
+    const char* name;
+    double fontSize;
+    double lineHeight;
+    std::optional<double> width, height;
+    QSize page;  // points
+  };
+  const Case cases[] = {
+      {"11 on 1.5, no trim", 11, 1.5, std::nullopt, std::nullopt, QSize(432, 648)},
+      {"13 on 2.0, no trim", 13, 2.0, std::nullopt, std::nullopt, QSize(432, 648)},
+      {"12 on 1.4 at 5 x 8", 12, 1.4, 5.0, 8.0, QSize(360, 576)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    theme_.fontSize = c.fontSize;
+    theme_.lineHeight = c.lineHeight;
+    theme_.pageWidth = c.width;
+    theme_.pageHeight = c.height;
+    const QString previewFile = write(QStringLiteral("preview.pdf"), preview(nullptr).pdfBytes);
+    // Without the title page the preview leaves out, the folios agree too.
+    const QString exportFile = exported(nullptr, false);
+    ASSERT_FALSE(exportFile.isEmpty());
+    QPdfDocument shown, printed;
+    ASSERT_EQ(shown.load(previewFile), QPdfDocument::Error::None);
+    ASSERT_EQ(printed.load(exportFile), QPdfDocument::Error::None);
+    ASSERT_EQ(printed.pageCount(), shown.pageCount());
+    for (int p = 0; p < printed.pageCount(); ++p) {
+      EXPECT_EQ(shown.pagePointSize(p).toSize(), c.page) << p + 1;
+      EXPECT_EQ(printed.pagePointSize(p).toSize(), c.page) << p + 1;
+    }
+    for (int p = 1; p <= shown.pageCount(); ++p) {
+      EXPECT_EQ(pageText(previewFile, p).toStdString(), pageText(exportFile, p).toStdString()) << "page " << p;
+    }
+    // The theme's size and line height set the lines' pitch.
+    EXPECT_NEAR(linePitch(previewFile, 2), c.fontSize * c.lineHeight, 0.3);
+  }
 }
 
 }  // namespace

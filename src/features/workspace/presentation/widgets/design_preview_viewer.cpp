@@ -47,11 +47,15 @@ void PageFrame::setImage(const QImage& image) {
 QRect PageFrame::pageRect() const {
   const QRectF room = QRectF(rect()).adjusted(16, 16, -16, -16);
   if (room.width() <= 0 || room.height() <= 0) return {};
+  // A page shown is drawn at its own shape, never stretched into the
+  // theme's while a compile on another page size is under way.
+  const double ratio =
+      image_.isNull() || image_.height() <= 0 ? ratio_ : double(image_.width()) / double(image_.height());
   double w = room.width();
-  double h = w / ratio_;
+  double h = w / ratio;
   if (h > room.height()) {
     h = room.height();
-    w = h * ratio_;
+    w = h * ratio;
   }
   return QRectF(room.center().x() - w / 2, room.center().y() - h / 2, w, h).toRect();
 }
