@@ -17,13 +17,14 @@
 #include <cmath>
 
 #include "core/widgets/form_controls.h"
+#include "features/workspace/domain/usecases/design_page_geometry.h"
 
 namespace tellwick::workspace {
 
 double previewAspectRatio(const DesignTheme& theme, bool isTtrpg) {
-  const double width = theme.pageWidth.value_or(isTtrpg ? 8.5 : 6.0);
-  const double height = theme.pageHeight.value_or(isTtrpg ? 11.0 : 9.0);
-  return width > 0 && height > 0 ? width / height : 6.0 / 9.0;
+  // The page the compile prints on, as the layout editor and promotion have it.
+  const DesignPageGeometry page = designPageGeometry(theme, isTtrpg);
+  return page.width > 0 && page.height > 0 ? page.width / page.height : 6.0 / 9.0;
 }
 
 // ---- PageFrame ----
