@@ -98,6 +98,7 @@ LayoutPage layoutPage(const QString& id, const QString& document, std::int64_t n
 
 class LaidOutPagesTest : public testing::TempDirTest {
  protected:
+  std::vector<DocumentEntity> documents_ = fixtureDocuments();
   workspace::DesignTheme theme_ = [] {
     workspace::DesignTheme theme = workspace::classicTheme();
     // Letter-spaced small capitals would split the opening words for the reader.
@@ -109,7 +110,7 @@ class LaidOutPagesTest : public testing::TempDirTest {
     PreviewCompileBundle bundle;
     bundle.projectTitle = QStringLiteral("Harbour Light");
     bundle.projectType = QStringLiteral("novel");
-    bundle.documents = fixtureDocuments();
+    bundle.documents = documents_;
     bundle.designTheme = theme_;
     bundle.laidOutBook = std::move(book);
     const export_pdf::PdfPreviewPipeline pipeline;
@@ -124,7 +125,7 @@ class LaidOutPagesTest : public testing::TempDirTest {
     settings.includeTitlePage = titlePage;
     // The studio hands the compile its settings with the theme laid over them.
     settings = workspace::DesignThemeBridge::applyToCompileSettings(theme_, settings);
-    const std::vector<DocumentEntity> documents = fixtureDocuments();
+    const std::vector<DocumentEntity> documents = documents_;
     for (const DocumentEntity& d : documents) settings.includedDocumentIds.insert(QString::fromStdString(d.id));
     const auto order = [](const std::vector<DocumentEntity>& items) { return canonicalCompileOrder(items); };
     CompileJob job;
@@ -351,6 +352,36 @@ TEST_F(LaidOutPagesTest, ThePreviewIsTheExportPageForPageInTheThemesTypeAndTrim)
     }
     // The theme's size and line height set the lines' pitch.
     EXPECT_NEAR(linePitch(previewFile, 2), c.fontSize * c.lineHeight, 0.3);
+  }
+}
+
+TEST_F(LaidOutPagesTest, AHandLaidPageHoldingAWholeChapterIsFollowedByTheNextChapter) {
+  // Chapter 1 (100 words) fits the frame of its one laid-out page; the book
+  // goes on with chapter 2 as the book without it prints it, with no page of
+  // nothing between.
+  documents_ = {chapterDocument(1, 2), chapterDocument(2, 3)};
+  auto laid = std::make_shared<LaidOutBook>();
+  laid->documents.push_back(LaidOutDocument{
+      QStringLiteral("ch1"),
+      {layoutPage(QStringLiteral("l1"), QStringLiteral("ch1"), 1)},
+      {{flowFrame(QStringLiteral("f1"), QStringLiteral("l1"), 300, 520, 0,
+                  QStringLiteral(R"({"flowChainId":"k1","sourceDocumentId":"ch1"})"))}}});
+  const QString plainFile = write(QStringLiteral("plain.pdf"), preview(nullptr).pdfBytes);
+  ASSERT_EQ(tellwick::testing::pdfPageCount(plainFile), 3);  // chapter 1 on one page, chapter 2 on two
+  const QString previewFile = write(QStringLiteral("preview.pdf"), preview(laid).pdfBytes);
+  const QString exportFile = exported(laid, false);
+  ASSERT_FALSE(exportFile.isEmpty());
+  for (const QString& file : {previewFile, exportFile}) {
+    SCOPED_TRACE(file.toStdString());
+    const int pages = tellwick::testing::pdfPageCount(file);
+    ASSERT_EQ(pages, 3) << [&] {
+      std::string all;
+      for (int p = 1; p <= pages; ++p) all += std::to_string(p) + ": " + pageText(file, p).left(60).toStdString() + "\n";
+      return all;
+    }();
+    EXPECT_EQ(bodyWords(pageText(file, 1)).value(0), QStringLiteral("c1p0w0"));
+    EXPECT_EQ(bodyWords(pageText(file, 1)).last(), QStringLiteral("c1p1w49"));
+    for (int p = 2; p <= 3; ++p) EXPECT_EQ(bodyWords(pageText(file, p)), bodyWords(pageText(plainFile, p))) << p;
   }
 }
 

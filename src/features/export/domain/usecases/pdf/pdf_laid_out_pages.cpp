@@ -310,9 +310,11 @@ std::vector<PdfBookPiece> placeLaidOutPages(const std::vector<ExportBlock>& bloc
     PdfBookPiece piece;
     piece.continues = continues && (from.offset > 0 || from.block > 0);
     int last = -2;
+    bool text = false;
     for (std::size_t i = from.block; i < to; ++i) {
       ExportBlock b = i == from.block ? laidOutBlockFrom(blocks[i], from.offset) : blocks[i];
       if (i == from.block && from.offset > 0 && b.text.isEmpty()) continue;
+      text = text || laidOutHasFlowText(b);
       piece.blocks.push_back(std::move(b));
       const int k = boundaryOf[i];
       if (k < 0) continue;
@@ -320,7 +322,8 @@ std::vector<PdfBookPiece> placeLaidOutPages(const std::vector<ExportBlock>& bloc
       ++piece.boundaries.back().blockCount;
       last = k;
     }
-    if (!piece.blocks.empty()) out.push_back(std::move(piece));
+    // What is left after a frame took the chapter's last words makes no page.
+    if (text) out.push_back(std::move(piece));
   };
 
   page_layout::LayoutToPdf layoutToPdf(fonts);
