@@ -21,6 +21,7 @@
 #include "features/export/domain/usecases/preview/content_snapshot.h"
 #include "features/export/data/preview/preview_compile_service.h"
 #include "features/workspace/domain/entities/design_theme_presets.h"
+#include "features/workspace/domain/usecases/design_page_geometry.h"
 #include "support/outside_programs.h"
 #include "support/test_support.h"
 
@@ -383,6 +384,44 @@ TEST_F(LaidOutPagesTest, AHandLaidPageHoldingAWholeChapterIsFollowedByTheNextCha
     EXPECT_EQ(bodyWords(pageText(file, 1)).last(), QStringLiteral("c1p1w49"));
     for (int p = 2; p <= 3; ++p) EXPECT_EQ(bodyWords(pageText(file, p)), bodyWords(pageText(plainFile, p))) << p;
   }
+}
+
+TEST_F(LaidOutPagesTest, APagePromotedAtAChaptersOpeningTakesItsHeadingAlong) {
+  // Promoted as the preview column does: anchored at the page's first
+  // paragraph, one frame filling the trim's text block.
+  const PreviewCompileResult plain = preview(nullptr);
+  const QString plainFile = write(QStringLiteral("plain.pdf"), plain.pdfBytes);
+  int opening = -1;
+  for (int p = 0; p < int(plain.pageNodes.size()) && opening < 0; ++p) {
+    if (plain.pageNodes[std::size_t(p)].firstNodeId == nodeId(2, 0)) opening = p;
+  }
+  ASSERT_GE(opening, 1);
+  const workspace::DesignPageGeometry g = workspace::designPageGeometry(theme_, false);
+  auto laid = std::make_shared<LaidOutBook>();
+  LayoutPage page = layoutPage(QStringLiteral("pp"), QStringLiteral("ch2"), 1);
+  page.pageWidthPt = g.width;
+  page.pageHeightPt = g.height;
+  page.contentAnchor = page_layout::ContentAnchor{QStringLiteral("ch2"), nodeId(2, 0)};
+  LayoutElement frame = flowFrame(QStringLiteral("pf"), QStringLiteral("pp"), g.width - g.inside - g.outside,
+                                  g.height - g.top - g.bottom, 0, QStringLiteral("{}"),
+                                  QStringLiteral(R"({"documentId":"ch2","startNodeId":"%1","endNodeId":"%2"})")
+                                      .arg(nodeId(2, 0), plain.pageNodes[std::size_t(opening)].lastNodeId));
+  frame.x = g.inside;
+  frame.y = g.top;
+  laid->documents.push_back(LaidOutDocument{QStringLiteral("ch2"), {page}, {{frame}}});
+  const QString shownFile = write(QStringLiteral("shown.pdf"), preview(laid).pdfBytes);
+  const int pages = tellwick::testing::pdfPageCount(shownFile);
+  int promoted = 0;
+  for (int p = 1; p <= pages; ++p) {
+    const QString text = pageText(shownFile, p);
+    EXPECT_FALSE(bodyWords(text).isEmpty()) << "page " << p << " holds no text: " << text.toStdString();
+    // A heading left alone on a page has no body words: caught above.
+    if (bodyWords(text).contains(QStringLiteral("c2p0w0"))) promoted = p;
+  }
+  ASSERT_GT(promoted, 1);
+  const QString shown = pageText(shownFile, promoted);
+  EXPECT_TRUE(shown.startsWith(QLatin1String("Chapter 2: Part 2 c2p0w0"))) << shown.left(80).toStdString();
+  EXPECT_EQ(bodyWords(pageText(shownFile, promoted - 1)).last(), QStringLiteral("c1p7w49"));
 }
 
 }  // namespace

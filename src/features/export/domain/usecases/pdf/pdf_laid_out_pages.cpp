@@ -47,6 +47,11 @@ bool laidOutHasFlowText(const ExportBlock& b) {
   return !exporting::isTabletopBlock(b.type) && !b.text.trimmed().isEmpty();
 }
 
+bool laidOutIsHeading(const ExportBlock& b) {
+  return b.type == ExportBlockType::heading1 || b.type == ExportBlockType::heading2 ||
+         b.type == ExportBlockType::heading3;
+}
+
 // The block from `offset` on: what is left of it after a frame held the rest.
 ExportBlock laidOutBlockFrom(const ExportBlock& b, int offset) {
   if (offset <= 0) return b;
@@ -297,6 +302,15 @@ std::vector<PdfBookPiece> placeLaidOutPages(const std::vector<ExportBlock>& bloc
       if (!found) {
         logDebug(kLaidOutLog, QStringLiteral("page %1 left out: its anchor node is not in the compile").arg(document.pages[k].id));
         continue;
+      }
+      // A page anchored at a chapter's first paragraph opens the chapter: its
+      // heading travels into the frame, never left alone on a page before it.
+      std::size_t from = *found;
+      while (from > range->first && !laidOutHasFlowText(blocks[from - 1])) --from;
+      if (from > range->first && laidOutIsHeading(blocks[from - 1])) {
+        std::size_t opening = from - 1;
+        while (opening > range->first && !laidOutHasFlowText(blocks[opening - 1])) --opening;
+        if (opening == range->first) found = opening;
       }
       placements.push_back(Placement{Cursor{*found, 0}, &document, k, range->second});
     }
