@@ -409,19 +409,31 @@ TEST_F(LaidOutPagesTest, APagePromotedAtAChaptersOpeningTakesItsHeadingAlong) {
   frame.x = g.inside;
   frame.y = g.top;
   laid->documents.push_back(LaidOutDocument{QStringLiteral("ch2"), {page}, {{frame}}});
-  const QString shownFile = write(QStringLiteral("shown.pdf"), preview(laid).pdfBytes);
-  const int pages = tellwick::testing::pdfPageCount(shownFile);
-  int promoted = 0;
-  for (int p = 1; p <= pages; ++p) {
-    const QString text = pageText(shownFile, p);
-    EXPECT_FALSE(bodyWords(text).isEmpty()) << "page " << p << " holds no text: " << text.toStdString();
-    // A heading left alone on a page has no body words: caught above.
-    if (bodyWords(text).contains(QStringLiteral("c2p0w0"))) promoted = p;
+  // Then the trim changes: the page laid out at 6 x 9 in follows it, its
+  // frame re-flowed on the new page, never printed shrunk inside it.
+  std::vector<double> pitches;
+  for (const auto& [width, height] : {std::pair{0.0, 0.0}, std::pair{5.0, 8.0}}) {
+    SCOPED_TRACE(width);
+    if (width > 0) theme_.pageWidth = width, theme_.pageHeight = height;
+    const QString shownFile = write(QStringLiteral("shown.pdf"), preview(laid).pdfBytes);
+    QPdfDocument document;
+    ASSERT_EQ(document.load(shownFile), QPdfDocument::Error::None);
+    const QSize trim = width > 0 ? QSize(int(width * 72), int(height * 72)) : QSize(432, 648);
+    int promoted = 0;
+    for (int p = 1; p <= document.pageCount(); ++p) {
+      EXPECT_EQ(document.pagePointSize(p - 1).toSize(), trim) << p;
+      const QString text = pageText(shownFile, p);
+      EXPECT_FALSE(bodyWords(text).isEmpty()) << "page " << p << " holds no text: " << text.toStdString();
+      // A heading left alone on a page has no body words: caught above.
+      if (bodyWords(text).contains(QStringLiteral("c2p0w0"))) promoted = p;
+    }
+    ASSERT_GT(promoted, 1);
+    const QString shown = pageText(shownFile, promoted);
+    EXPECT_TRUE(shown.startsWith(QLatin1String("Chapter 2: Part 2 c2p0w0"))) << shown.left(80).toStdString();
+    EXPECT_EQ(bodyWords(pageText(shownFile, promoted - 1)).last(), QStringLiteral("c1p7w49"));
+    pitches.push_back(linePitch(shownFile, promoted));
   }
-  ASSERT_GT(promoted, 1);
-  const QString shown = pageText(shownFile, promoted);
-  EXPECT_TRUE(shown.startsWith(QLatin1String("Chapter 2: Part 2 c2p0w0"))) << shown.left(80).toStdString();
-  EXPECT_EQ(bodyWords(pageText(shownFile, promoted - 1)).last(), QStringLiteral("c1p7w49"));
+  EXPECT_NEAR(pitches[1], pitches[0], 0.2) << "the promoted page was scaled to the new trim";
 }
 
 }  // namespace

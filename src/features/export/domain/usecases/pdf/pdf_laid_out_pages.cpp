@@ -114,6 +114,34 @@ bool laidOutSameSize(QSizeF a, QSizeF b) {
   return std::abs(a.width() - b.width()) < 0.5 && std::abs(a.height() - b.height()) < 0.5;
 }
 
+// A promoted page follows the book's trim: laid out at another size, its
+// elements are moved and sized from its text block to the trim's, so its
+// frame re-flows on the new page instead of printing shrunk inside it.
+void laidOutFollowTrim(page_layout::LayoutPage& page, std::vector<LayoutElement>& elements,
+                       const pdf::PdfPageFormat& trim) {
+  if (!page.pageWidthPt || !page.pageHeightPt || *page.pageWidthPt <= 0 || *page.pageHeightPt <= 0) return;
+  const double width = *page.pageWidthPt, height = *page.pageHeightPt;
+  if (laidOutSameSize({width, height}, {trim.width, trim.height})) return;
+  // The page's margins are taken as the trim's: a trim change keeps them.
+  const auto axis = [](double v, double from, double to, double before, double after) {
+    const double oldBlock = from - before - after, newBlock = to - before - after;
+    if (oldBlock <= 0 || newBlock <= 0) return v * to / from;
+    return before + (v - before) * newBlock / oldBlock;
+  };
+  for (LayoutElement& e : elements) {
+    const double left = axis(e.x, width, trim.width, trim.marginLeft, trim.marginRight);
+    const double right = axis(e.x + e.width, width, trim.width, trim.marginLeft, trim.marginRight);
+    const double top = axis(e.y, height, trim.height, trim.marginTop, trim.marginBottom);
+    const double bottom = axis(e.y + e.height, height, trim.height, trim.marginTop, trim.marginBottom);
+    e.x = left;
+    e.width = right - left;
+    e.y = top;
+    e.height = bottom - top;
+  }
+  page.pageWidthPt = trim.width;
+  page.pageHeightPt = trim.height;
+}
+
 // The source a frame names: its content's "documentId", else its
 // "sourceDocumentId" style; none when it names none.
 std::optional<QString> laidOutFrameDocument(const LayoutElement& frame) {
@@ -391,7 +419,9 @@ std::vector<PdfBookPiece> placeLaidOutPages(const std::vector<ExportBlock>& bloc
     Cursor resume = start;
     if (placement.anchoredPage) {
       const std::size_t k = *placement.anchoredPage;
-      const std::vector<LayoutElement>& elements = document.elements[k];
+      page_layout::LayoutPage promoted = document.pages[k];
+      std::vector<LayoutElement> elements = document.elements[k];
+      laidOutFollowTrim(promoted, elements, trim);
       page_layout::FlowFrames flows;
       for (const page_layout::FlowChainInput& chain : page_layout::groupFlowChains({elements})) {
         std::size_t end = placement.documentEnd;
@@ -405,7 +435,7 @@ std::vector<PdfBookPiece> placeLaidOutPages(const std::vector<ExportBlock>& bloc
         page_layout::addFlowFrames(flows, laid);
         resume = std::max(resume, laidOutResume(source, laid->oversetAt()));
       }
-      pagePiece(document.pages[k], elements, flows, document.documentId);
+      pagePiece(promoted, elements, flows, document.documentId);
     } else {
       page_layout::FlowFrames flows;
       for (const page_layout::FlowChainInput& chain : page_layout::groupFlowChains(document.elements)) {
