@@ -2,8 +2,8 @@
 // chapters in a temporary encrypted library), offscreen, with the waits of
 // the theme and the preview set to zero through their timer source:
 //   - refresh: from an `updateTheme` that changes the font size to the new
-//     first page's picture in the page cache (prefetch, compile on the
-//     worker, rasterising), with the page count, the time per page and the
+//     first page's picture in the page cache, checked to differ from the
+//     one before (prefetch, compile on the worker, rasterising), with the page count, the time per page and the
 //     longest gap between ticks of a 5 ms timer on this thread meanwhile;
 //     once on the plain book and once with hand-laid pages added (a page
 //     promoted in chapter 2, chapter 3 laid out over two pages);
@@ -347,10 +347,13 @@ void BM_PreviewRefreshFirstPage(benchmark::State& state) {
     state.SkipWithError(b.error.c_str());
     return;
   }
-  int flip = 0;
   double stall = 0;
   for (auto _ : state) {
-    const double size = flip++ % 2 == 0 ? 11.5 : 11;
+    // Each repetition is a fresh call: the size flips from the theme's own.
+    const double size = b.theme->state().activeTheme.fontSize == 11.5 ? 11 : 11.5;
+    // The picture the refresh must replace, held apart from the cache.
+    const workspace::ProofImagePtr shownBefore = b.preview->getCachedPageImage(0);
+    const QImage before = shownBefore ? shownBefore->image : QImage();
     QElapsedTimer clock;
     qint64 lastTick = 0;
     double longest = 0;
@@ -374,6 +377,12 @@ void BM_PreviewRefreshFirstPage(benchmark::State& state) {
     }
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     tick.stop();
+    // A refresh that draws the same page again timed nothing of the new size.
+    const workspace::ProofImagePtr shownAfter = b.preview->getCachedPageImage(0);
+    if (before.isNull() || !shownAfter || shownAfter->image == before) {
+      state.SkipWithError("the refreshed first page is the page before the font size changed");
+      return;
+    }
     longest = std::max(longest, ms - double(lastTick));
     stall = std::max(stall, longest);
     state.SetIterationTime(ms / 1000);

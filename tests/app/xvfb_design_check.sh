@@ -15,7 +15,8 @@
 #      ("Themes", Classic selected), the style panel with its Typography
 #      section and the tab bar (design-workspace-<look>.png). In the light
 #      run: Modern chosen, its font size raised two steps with the keyboard
-#      ("Modern (modified)", the stored theme), the Export tab's studio then
+#      ("Modern (modified)", the stored theme, the preview's word boxes moved
+#      by each change), the Export tab's studio then
 #      names the edited theme, and the tab bar's "Write" leads back to the editor;
 #      the module's workspace lists the tabletop presets.
 #   customize: preview page 6 of the novel customized, its frame resized,
@@ -139,6 +140,9 @@ hit.queryAction().doAction(q.actions(hit).index("Press"))
 PY
 }
 
+# The word boxes of page 2 of PDF $1 (pdftotext -bbox).
+page2_boxes() { pdftotext -bbox -f 2 -l 2 "$1" - 2>/dev/null | grep '<word' || true; }
+
 # The numbers of the "Lamp <n>" lines of text file $1, in order.
 lamps() { grep -o 'Lamp [0-9]*' "$1" | sed 's/Lamp //'; }
 
@@ -222,7 +226,9 @@ for mode in ${XVFB_LOOKS:-light}; do
   module=$(sed -n 's/^module=//p' "$data/seed.txt")
   [ -n "$prose" ] && [ -n "$module" ] || fail "the seed tool named no projects"
 
+  export TELLWICK_TEST_PREVIEW_PDF=$scratch/designed.pdf
   open_design "$prose"
+  unset TELLWICK_TEST_PREVIEW_PDF
   outcome shows "Classic theme, selected" "Modern theme" "Accessibility" "Design" >/dev/null \
     || fail "the palette does not list the prose presets with Classic selected"
   # The live preview compiles the book and shows its first page with the page bar.
@@ -232,13 +238,21 @@ for mode in ${XVFB_LOOKS:-light}; do
   cp "$scratch/parked.png" "$OUT/design-preview-$mode.png"
   if [ "$mode" = light ]; then
     echo "== a preset chosen and edited, then exported"
+    wait_until test -s "$scratch/designed.pdf" || fail "the preview's PDF was not written"
+    classic=$(md5sum <"$scratch/designed.pdf")
     atspi press "Modern theme" "Modern theme, selected" >/dev/null || fail "Modern could not be chosen"
+    modern_shown() { [ "$(md5sum <"$scratch/designed.pdf")" != "$classic" ]; }
+    wait_until modern_shown || fail "the preview did not follow the chosen theme"
+    page2_boxes "$scratch/designed.pdf" >"$scratch/modern-boxes.txt"
     atspi focus "Font Size: 11.0 pt" || fail "no font size slider"
     xdotool key Right Right
     outcome shows "Modern (modified)" "Font Size: 12.0 pt" "Modern theme, selected, modified" >/dev/null \
       || fail "the edit did not show as a modified Modern"
     size_stored() { [ "$(stored_theme "$prose" fontSize)" = 12.0 ]; }
     wait_until size_stored || fail "the edited size was not stored"
+    # The preview's words move with the edited size.
+    boxes_moved() { ! page2_boxes "$scratch/designed.pdf" | cmp -s - "$scratch/modern-boxes.txt"; }
+    wait_until boxes_moved || fail "the preview's words did not move with the font size"
     park_pointer
     debug_shot "design-edited-$mode.png"
     atspi press "Export" >/dev/null || fail "no Export tab"

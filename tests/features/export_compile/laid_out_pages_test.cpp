@@ -8,14 +8,20 @@
 #include <QPdfDocument>
 #include <QRegularExpression>
 
+#include <cmath>
+#include <map>
+#include <set>
+
 #include "features/documents/domain/manuscript_order.h"
 #include "features/documents/domain/usecases/document_serialization.h"
+#include "features/export/domain/entities/design_theme_bridge.h"
 #include "features/export/domain/usecases/compile/compile_run.h"
 #include "features/export/domain/usecases/export_manuscript_writers.h"
 #include "features/export/domain/usecases/pdf/pdf_preview_pipeline.h"
 #include "features/export/domain/usecases/preview/content_snapshot.h"
 #include "features/export/data/preview/preview_compile_service.h"
 #include "features/workspace/domain/entities/design_theme_presets.h"
+#include "features/workspace/domain/usecases/design_page_geometry.h"
 #include "support/outside_programs.h"
 #include "support/test_support.h"
 
@@ -93,6 +99,7 @@ LayoutPage layoutPage(const QString& id, const QString& document, std::int64_t n
 
 class LaidOutPagesTest : public testing::TempDirTest {
  protected:
+  std::vector<DocumentEntity> documents_ = fixtureDocuments();
   workspace::DesignTheme theme_ = [] {
     workspace::DesignTheme theme = workspace::classicTheme();
     // Letter-spaced small capitals would split the opening words for the reader.
@@ -104,7 +111,7 @@ class LaidOutPagesTest : public testing::TempDirTest {
     PreviewCompileBundle bundle;
     bundle.projectTitle = QStringLiteral("Harbour Light");
     bundle.projectType = QStringLiteral("novel");
-    bundle.documents = fixtureDocuments();
+    bundle.documents = documents_;
     bundle.designTheme = theme_;
     bundle.laidOutBook = std::move(book);
     const export_pdf::PdfPreviewPipeline pipeline;
@@ -113,10 +120,13 @@ class LaidOutPagesTest : public testing::TempDirTest {
     return outcome ? *outcome : PreviewCompileResult{};
   }
 
-  QString exported(std::shared_ptr<const LaidOutBook> book) {
+  QString exported(std::shared_ptr<const LaidOutBook> book, bool titlePage = true) {
     CompileSettings settings;
     settings.format = ExportFormat::pdf;
-    const std::vector<DocumentEntity> documents = fixtureDocuments();
+    settings.includeTitlePage = titlePage;
+    // The studio hands the compile its settings with the theme laid over them.
+    settings = workspace::DesignThemeBridge::applyToCompileSettings(theme_, settings);
+    const std::vector<DocumentEntity> documents = documents_;
     for (const DocumentEntity& d : documents) settings.includedDocumentIds.insert(QString::fromStdString(d.id));
     const auto order = [](const std::vector<DocumentEntity>& items) { return canonicalCompileOrder(items); };
     CompileJob job;
@@ -157,6 +167,25 @@ class LaidOutPagesTest : public testing::TempDirTest {
         .simplified();
   }
 
+  // The most common distance between the rows of words on a page: its leading.
+  static double linePitch(const QString& pdf, int page) {
+    const QString boxes = run(QStringLiteral("pdftotext"),
+                              {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                               QString::number(page), pdf, QStringLiteral("-")},
+                              "poppler-utils");
+    static const QRegularExpression word(QStringLiteral(R"re(<word xMin="[-\d.]+" yMin="[-\d.]+" xMax="[-\d.]+" yMax="([-\d.]+)")re"));
+    std::set<long> rows;
+    for (auto it = word.globalMatch(boxes); it.hasNext();) rows.insert(std::lround(it.next().captured(1).toDouble() * 10));
+    std::map<long, int> gaps;
+    for (auto it = rows.begin(); it != rows.end() && std::next(it) != rows.end(); ++it) ++gaps[*std::next(it) - *it];
+    long best = 0;
+    int seen = 0;
+    for (const auto& [gap, count] : gaps) {
+      if (count > seen) best = gap, seen = count;
+    }
+    return best / 10.0;
+  }
+
   // The body words of the file in reading order (running heads, folios and
   // chapter titles left out).
   static QStringList bodyWords(const QString& text) {
@@ -169,7 +198,7 @@ class LaidOutPagesTest : public testing::TempDirTest {
   }
 
   // The book as the fixture lays it out: chapter 2 promoted at `anchor` (a
-  // frame of the trim's text area), chapter 3 laid out over two letter-size
+  // frame of the trim's text area), chapter 3 laid out over two 6 x 9 in
   // pages of one chain, with a frame whose source is missing.
   std::shared_ptr<LaidOutBook> book(const QString& anchor) {
     auto laid = std::make_shared<LaidOutBook>();
@@ -184,7 +213,7 @@ class LaidOutPagesTest : public testing::TempDirTest {
 
     LayoutPage first = layoutPage(QStringLiteral("l1"), QStringLiteral("ch3"), 1);
     LayoutPage second = layoutPage(QStringLiteral("l2"), QStringLiteral("ch3"), 2);
-    // Drawn at 6 x 9 in, then scaled to the book's letter trim.
+    // Drawn at 6 x 9 in, the trim a themed book prints on.
     for (LayoutPage* p : {&first, &second}) {
       p->pageWidthPt = 432;
       p->pageHeightPt = 648;
@@ -254,7 +283,7 @@ TEST_F(LaidOutPagesTest, PromotedAndEditorPagesPrintEveryWordOnceInPreviewAndExp
     for (int p = 1; p <= document.pageCount(); ++p) {
       if (pageText(file, p).startsWith(anchorWords)) ++anchorPages;
       if (pageText(file, p).contains(QLatin1String("c3p"))) chapter3 << p;
-      EXPECT_EQ(document.pagePointSize(p - 1).toSize(), QSize(612, 792));
+      EXPECT_EQ(document.pagePointSize(p - 1).toSize(), QSize(432, 648));
     }
     EXPECT_EQ(anchorPages, 1);
     ASSERT_EQ(chapter3.size(), 3) << [&] {
@@ -286,6 +315,125 @@ TEST_F(LaidOutPagesTest, PromotedAndEditorPagesPrintEveryWordOnceInPreviewAndExp
   ASSERT_EQ(int(snapshot.ranges().size()), shown.pageCount);
   EXPECT_EQ(snapshot.ranges()[5].startNodeId, promoted.firstNodeId);
   EXPECT_EQ(snapshot.ranges()[5].documentTitle, QStringLiteral("Part 2"));
+}
+
+TEST_F(LaidOutPagesTest, ThePreviewIsTheExportPageForPageInTheThemesTypeAndTrim) {
+  struct Case {
+    const char* name;
+    double fontSize;
+    double lineHeight;
+    std::optional<double> width, height;
+    QSize page;  // points
+  };
+  const Case cases[] = {
+      {"11 on 1.5, no trim", 11, 1.5, std::nullopt, std::nullopt, QSize(432, 648)},
+      {"13 on 2.0, no trim", 13, 2.0, std::nullopt, std::nullopt, QSize(432, 648)},
+      {"12 on 1.4 at 5 x 8", 12, 1.4, 5.0, 8.0, QSize(360, 576)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    theme_.fontSize = c.fontSize;
+    theme_.lineHeight = c.lineHeight;
+    theme_.pageWidth = c.width;
+    theme_.pageHeight = c.height;
+    const QString previewFile = write(QStringLiteral("preview.pdf"), preview(nullptr).pdfBytes);
+    // Without the title page the preview leaves out, the folios agree too.
+    const QString exportFile = exported(nullptr, false);
+    ASSERT_FALSE(exportFile.isEmpty());
+    QPdfDocument shown, printed;
+    ASSERT_EQ(shown.load(previewFile), QPdfDocument::Error::None);
+    ASSERT_EQ(printed.load(exportFile), QPdfDocument::Error::None);
+    ASSERT_EQ(printed.pageCount(), shown.pageCount());
+    for (int p = 0; p < printed.pageCount(); ++p) {
+      EXPECT_EQ(shown.pagePointSize(p).toSize(), c.page) << p + 1;
+      EXPECT_EQ(printed.pagePointSize(p).toSize(), c.page) << p + 1;
+    }
+    for (int p = 1; p <= shown.pageCount(); ++p) {
+      EXPECT_EQ(pageText(previewFile, p).toStdString(), pageText(exportFile, p).toStdString()) << "page " << p;
+    }
+    // The theme's size and line height set the lines' pitch.
+    EXPECT_NEAR(linePitch(previewFile, 2), c.fontSize * c.lineHeight, 0.3);
+  }
+}
+
+TEST_F(LaidOutPagesTest, AHandLaidPageHoldingAWholeChapterIsFollowedByTheNextChapter) {
+  // Chapter 1 (100 words) fits the frame of its one laid-out page; the book
+  // goes on with chapter 2 as the book without it prints it, with no page of
+  // nothing between.
+  documents_ = {chapterDocument(1, 2), chapterDocument(2, 3)};
+  auto laid = std::make_shared<LaidOutBook>();
+  laid->documents.push_back(LaidOutDocument{
+      QStringLiteral("ch1"),
+      {layoutPage(QStringLiteral("l1"), QStringLiteral("ch1"), 1)},
+      {{flowFrame(QStringLiteral("f1"), QStringLiteral("l1"), 300, 520, 0,
+                  QStringLiteral(R"({"flowChainId":"k1","sourceDocumentId":"ch1"})"))}}});
+  const QString plainFile = write(QStringLiteral("plain.pdf"), preview(nullptr).pdfBytes);
+  ASSERT_EQ(tellwick::testing::pdfPageCount(plainFile), 3);  // chapter 1 on one page, chapter 2 on two
+  const QString previewFile = write(QStringLiteral("preview.pdf"), preview(laid).pdfBytes);
+  const QString exportFile = exported(laid, false);
+  ASSERT_FALSE(exportFile.isEmpty());
+  for (const QString& file : {previewFile, exportFile}) {
+    SCOPED_TRACE(file.toStdString());
+    const int pages = tellwick::testing::pdfPageCount(file);
+    ASSERT_EQ(pages, 3) << [&] {
+      std::string all;
+      for (int p = 1; p <= pages; ++p) all += std::to_string(p) + ": " + pageText(file, p).left(60).toStdString() + "\n";
+      return all;
+    }();
+    EXPECT_EQ(bodyWords(pageText(file, 1)).value(0), QStringLiteral("c1p0w0"));
+    EXPECT_EQ(bodyWords(pageText(file, 1)).last(), QStringLiteral("c1p1w49"));
+    for (int p = 2; p <= 3; ++p) EXPECT_EQ(bodyWords(pageText(file, p)), bodyWords(pageText(plainFile, p))) << p;
+  }
+}
+
+TEST_F(LaidOutPagesTest, APagePromotedAtAChaptersOpeningTakesItsHeadingAlong) {
+  // Promoted as the preview column does: anchored at the page's first
+  // paragraph, one frame filling the trim's text block.
+  const PreviewCompileResult plain = preview(nullptr);
+  const QString plainFile = write(QStringLiteral("plain.pdf"), plain.pdfBytes);
+  int opening = -1;
+  for (int p = 0; p < int(plain.pageNodes.size()) && opening < 0; ++p) {
+    if (plain.pageNodes[std::size_t(p)].firstNodeId == nodeId(2, 0)) opening = p;
+  }
+  ASSERT_GE(opening, 1);
+  const workspace::DesignPageGeometry g = workspace::designPageGeometry(theme_, false);
+  auto laid = std::make_shared<LaidOutBook>();
+  LayoutPage page = layoutPage(QStringLiteral("pp"), QStringLiteral("ch2"), 1);
+  page.pageWidthPt = g.width;
+  page.pageHeightPt = g.height;
+  page.contentAnchor = page_layout::ContentAnchor{QStringLiteral("ch2"), nodeId(2, 0)};
+  LayoutElement frame = flowFrame(QStringLiteral("pf"), QStringLiteral("pp"), g.width - g.inside - g.outside,
+                                  g.height - g.top - g.bottom, 0, QStringLiteral("{}"),
+                                  QStringLiteral(R"({"documentId":"ch2","startNodeId":"%1","endNodeId":"%2"})")
+                                      .arg(nodeId(2, 0), plain.pageNodes[std::size_t(opening)].lastNodeId));
+  frame.x = g.inside;
+  frame.y = g.top;
+  laid->documents.push_back(LaidOutDocument{QStringLiteral("ch2"), {page}, {{frame}}});
+  // Then the trim changes: the page laid out at 6 x 9 in follows it, its
+  // frame re-flowed on the new page, never printed shrunk inside it.
+  std::vector<double> pitches;
+  for (const auto& [width, height] : {std::pair{0.0, 0.0}, std::pair{5.0, 8.0}}) {
+    SCOPED_TRACE(width);
+    if (width > 0) theme_.pageWidth = width, theme_.pageHeight = height;
+    const QString shownFile = write(QStringLiteral("shown.pdf"), preview(laid).pdfBytes);
+    QPdfDocument document;
+    ASSERT_EQ(document.load(shownFile), QPdfDocument::Error::None);
+    const QSize trim = width > 0 ? QSize(int(width * 72), int(height * 72)) : QSize(432, 648);
+    int promoted = 0;
+    for (int p = 1; p <= document.pageCount(); ++p) {
+      EXPECT_EQ(document.pagePointSize(p - 1).toSize(), trim) << p;
+      const QString text = pageText(shownFile, p);
+      EXPECT_FALSE(bodyWords(text).isEmpty()) << "page " << p << " holds no text: " << text.toStdString();
+      // A heading left alone on a page has no body words: caught above.
+      if (bodyWords(text).contains(QStringLiteral("c2p0w0"))) promoted = p;
+    }
+    ASSERT_GT(promoted, 1);
+    const QString shown = pageText(shownFile, promoted);
+    EXPECT_TRUE(shown.startsWith(QLatin1String("Chapter 2: Part 2 c2p0w0"))) << shown.left(80).toStdString();
+    EXPECT_EQ(bodyWords(pageText(shownFile, promoted - 1)).last(), QStringLiteral("c1p7w49"));
+    pitches.push_back(linePitch(shownFile, promoted));
+  }
+  EXPECT_NEAR(pitches[1], pitches[0], 0.2) << "the promoted page was scaled to the new trim";
 }
 
 }  // namespace

@@ -211,6 +211,24 @@ TEST_F(DesignPreviewViewerTest, ThemeEditsAskForOneCompileAfterTheQuietTime) {
   EXPECT_DOUBLE_EQ(previewAspectRatio(DesignTheme{}, true), 8.5 / 11);
 }
 
+TEST(PageFrameTest, APageShownKeepsItsOwnShape) {
+  PageFrame frame;
+  frame.resize(500, 700);
+  frame.setAspectRatio(6.0 / 9.0);
+  const auto shape = [&] { return double(frame.pageRect().width()) / frame.pageRect().height(); };
+  EXPECT_NEAR(shape(), 6.0 / 9.0, 0.01);
+  // A page of another size than the theme's (a compile still under way) is
+  // drawn at its own shape, not stretched into the frame's.
+  QImage letter(850, 1100, QImage::Format_RGB32);
+  letter.fill(Qt::white);
+  frame.setImage(letter);
+  EXPECT_NEAR(shape(), 8.5 / 11, 0.01);
+  frame.setImage(QImage());
+  EXPECT_NEAR(shape(), 6.0 / 9.0, 0.01);
+  // A theme giving one side of its trim prints on 6 x 9 in, and is framed so.
+  EXPECT_DOUBLE_EQ(previewAspectRatio(DesignTheme{}.copyWith({.pageWidth = 5.0}), false), 6.0 / 9.0);
+}
+
 TEST_F(DesignPreviewViewerTest, NarrowWindowsOpenThePreviewInADialog) {
   open();
   finish(0, 3);

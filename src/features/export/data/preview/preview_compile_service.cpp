@@ -284,6 +284,7 @@ Result<PreviewCompileBundle, PreviewCompileException> PreviewCompileService::pre
     auto presets = CompilePresetsRepository(*services_.db, *services_.preferences).getPresets(projectId);
     if (presets && !presets->empty()) {
       const CompileSettings& first = presets->front();
+      b.compileSettings = first;
       b.sectionRules = first.sectionRules;
       b.layoutPresetId = first.layoutPresetId;
       b.compileReplacements = first.compileReplacements;
@@ -312,10 +313,12 @@ PreviewCompileOutcome PreviewCompileService::compileBundle(const PreviewCompileB
                                                            bool onWorker, const CancelToken& cancel) {
   if (cancel.isCancelled()) return fail(previewCancelled());
   const bool tabletop = b.projectType == QLatin1String(kTabletopProjectType);
-  const WritingLayoutPreset* found = tabletop ? getPresetById(u"ttrpg_module")
-                                     : b.layoutPresetId ? getPresetById(*b.layoutPresetId)
-                                                        : nullptr;
-  const WritingLayoutPreset& preset = found ? *found : *getPresetById(u"prose_manuscript_us");
+  CompileSettings settings = b.compileSettings;
+  settings.layoutPresetId = tabletop            ? QStringLiteral("ttrpg_module")
+                            : b.layoutPresetId ? *b.layoutPresetId
+                                               : QStringLiteral("prose_manuscript_us");
+  // The export's own preset: the theme's type and leading over the settings'.
+  const WritingLayoutPreset preset = compilePdfPreset(settings, b.designTheme ? &*b.designTheme : nullptr, tabletop);
 
   const std::vector<DocumentEntity> ordered = canonicalCompileOrder(b.documents);
   CompileTokenContext tokens;

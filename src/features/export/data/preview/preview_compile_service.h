@@ -56,6 +56,9 @@ struct PreviewCompileBundle {
   std::vector<StyleDefinition> namedStyles;
   std::map<QString, SectionFormatRule> sectionRules;
   std::optional<QString> layoutPresetId;
+  // The project's first compile preset (the defaults when it has none): its
+  // page size, face, size and spacing are laid out as its export would be.
+  CompileSettings compileSettings;
   std::vector<UserReplacement> compileReplacements;
   std::optional<QString> customTitle;
   std::optional<QString> draftDate;

@@ -17,13 +17,14 @@
 #include <cmath>
 
 #include "core/widgets/form_controls.h"
+#include "features/workspace/domain/usecases/design_page_geometry.h"
 
 namespace tellwick::workspace {
 
 double previewAspectRatio(const DesignTheme& theme, bool isTtrpg) {
-  const double width = theme.pageWidth.value_or(isTtrpg ? 8.5 : 6.0);
-  const double height = theme.pageHeight.value_or(isTtrpg ? 11.0 : 9.0);
-  return width > 0 && height > 0 ? width / height : 6.0 / 9.0;
+  // The page the compile prints on, as the layout editor and promotion have it.
+  const DesignPageGeometry page = designPageGeometry(theme, isTtrpg);
+  return page.width > 0 && page.height > 0 ? page.width / page.height : 6.0 / 9.0;
 }
 
 // ---- PageFrame ----
@@ -47,11 +48,15 @@ void PageFrame::setImage(const QImage& image) {
 QRect PageFrame::pageRect() const {
   const QRectF room = QRectF(rect()).adjusted(16, 16, -16, -16);
   if (room.width() <= 0 || room.height() <= 0) return {};
+  // A page shown is drawn at its own shape, never stretched into the
+  // theme's while a compile on another page size is under way.
+  const double ratio =
+      image_.isNull() || image_.height() <= 0 ? ratio_ : double(image_.width()) / double(image_.height());
   double w = room.width();
-  double h = w / ratio_;
+  double h = w / ratio;
   if (h > room.height()) {
     h = room.height();
-    w = h * ratio_;
+    w = h * ratio;
   }
   return QRectF(room.center().x() - w / 2, room.center().y() - h / 2, w, h).toRect();
 }

@@ -12,7 +12,9 @@
 #include <variant>
 
 #include "features/documents/domain/font_resolver.h"
+#include "features/export/domain/entities/design_theme_bridge.h"
 #include "features/export/domain/entities/writing_layout_preset.h"
+#include "features/workspace/domain/usecases/design_page_geometry.h"
 #include "features/export/domain/usecases/pdf/pdf_font_loader.h"
 #include "features/export/domain/usecases/compile/compendium_entry_card.h"
 #include "features/export/domain/usecases/compile/footnote_numbering.h"
@@ -187,13 +189,13 @@ CompileRunOutput compileRunFromWriter(Result<T, ManuscriptWriterError> result) {
 // A prose book under a design theme takes the theme's body size, line
 // height, face and alignment (handed over in the settings) in every writer,
 // as the EPUB's stylesheet does.
-WritingLayoutPreset compileRunThemedPreset(WritingLayoutPreset preset, const CompileJob& job) {
-  if (!job.designTheme || preset.type != WritingLayoutType::prose) return preset;
-  const CompileSettings& s = job.settings;
+WritingLayoutPreset compileRunThemedPreset(WritingLayoutPreset preset, const CompileSettings& s,
+                                           const workspace::DesignTheme* theme) {
+  if (!theme || preset.type != WritingLayoutType::prose) return preset;
   if (s.fontSize > 0) preset.fontSize = s.fontSize;
   if (s.lineHeight > 0) preset.lineHeight = s.lineHeight;
   if (!s.fontFamily.isEmpty()) preset.fontFamily = s.fontFamily;
-  const PresetTextAlignment alignment = job.designTheme->textAlignment == workspace::BodyTextAlignment::justified
+  const PresetTextAlignment alignment = theme->textAlignment == workspace::BodyTextAlignment::justified
                                             ? PresetTextAlignment::justify
                                             : PresetTextAlignment::left;
   bool found = false;
@@ -209,6 +211,10 @@ WritingLayoutPreset compileRunThemedPreset(WritingLayoutPreset preset, const Com
     preset.elementRules.emplace_back(QStringLiteral("paragraph"), rule);
   }
   return preset;
+}
+
+WritingLayoutPreset compileRunThemedPreset(WritingLayoutPreset preset, const CompileJob& job) {
+  return compileRunThemedPreset(std::move(preset), job.settings, job.designTheme ? &*job.designTheme : nullptr);
 }
 
 CompileRunOutput compileRunProduce(const CompileJob& givenJob, ManuscriptWriters& writers,
@@ -261,7 +267,7 @@ CompileRunOutput compileRunProduce(const CompileJob& givenJob, ManuscriptWriters
       request.includePageNumbers = s.includePageNumbers;
       request.includeTitlePage = s.includeTitlePage;
       request.namedStyles = job.namedStyles;
-      request.preset = compileRunThemedPreset(pdfPresetFor(s), job);
+      request.preset = compilePdfPreset(s, job.designTheme ? &*job.designTheme : nullptr, tabletop);
       request.title = title;
       if (script) {
         COMPILE_RUN_BLOCKS(serialized, preset.type, s.autoContd, false, false);
@@ -496,6 +502,26 @@ WritingLayoutPreset pdfPresetFor(const CompileSettings& settings) {
     case PdfPageSize::a4: preset.pageWidth = 8.27, preset.pageHeight = 11.69; break;
     case PdfPageSize::a5: preset.pageWidth = 5.83, preset.pageHeight = 8.27; break;
     case PdfPageSize::legal: preset.pageWidth = 8.5, preset.pageHeight = 14; break;
+  }
+  return preset;
+}
+
+WritingLayoutPreset compilePdfPreset(const CompileSettings& given, const workspace::DesignTheme* theme,
+                                     bool tabletop) {
+  // The theme is laid over the settings here too, so settings that never met
+  // the theme (the preview's) print as the export's do; laying it over twice
+  // changes nothing.
+  const CompileSettings settings = theme ? workspace::DesignThemeBridge::applyToCompileSettings(*theme, given) : given;
+  WritingLayoutPreset preset = compileRunThemedPreset(pdfPresetFor(settings), settings, theme);
+  if (theme && !tabletop && preset.type == WritingLayoutType::prose) {
+    // The page the preview frame, the layout editor and a promoted page use.
+    const workspace::DesignPageGeometry page = workspace::designPageGeometry(*theme, false);
+    preset.pageWidth = page.width / 72;
+    preset.pageHeight = page.height / 72;
+    preset.marginLeft = page.inside / 72;
+    preset.marginRight = page.outside / 72;
+    preset.marginTop = page.top / 72;
+    preset.marginBottom = page.bottom / 72;
   }
   return preset;
 }

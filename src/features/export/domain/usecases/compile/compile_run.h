@@ -103,6 +103,13 @@ CompileTokenContext buildTokenContext(const CompileSettings& settings, const QSt
 // size when that is not letter (the preset's own margins kept).
 WritingLayoutPreset pdfPresetFor(const CompileSettings& settings);
 
+// The preset a PDF of these settings is laid out with, for the design preview
+// and the export alike: the settings' page size, and for a prose book under a
+// design theme the theme's face, size, line height and alignment over it, on
+// the theme's page (its trim, else 6 x 9 in) as the design views draw it.
+WritingLayoutPreset compilePdfPreset(const CompileSettings& settings, const workspace::DesignTheme* theme,
+                                     bool tabletop);
+
 // Plain text from Markdown: heading marks at the start of a line, emphasis
 // that flanks a word and links go; "5 * 3 * 2" and "snake_case" stay.
 QString stripMarkdown(const QString& text);

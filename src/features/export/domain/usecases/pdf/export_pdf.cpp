@@ -213,6 +213,12 @@ Result<QByteArray, pdf::PdfError> ExportPdf::layOut(const PdfExportInput& in, co
       const std::optional<pdf::PdfImage> chapterImage = exportPdfDecode(in.chapterImageBytes, "chapter image");
       const workspace::DesignTheme themeCopy = *theme;
       for (const PdfChapterChunk& chunk : chunks) {
+        // Only breaks (a chapter's opening break left after a hand-laid page
+        // took the chapter before) make no page.
+        if (std::none_of(chunk.blocks.begin(), chunk.blocks.end(),
+                         [](const ExportBlock& b) { return !b.text.trimmed().isEmpty(); })) {
+          continue;
+        }
         pdf::PdfMultiPage flow;
         flow.format = pageFormat;
         const QString chapterTitle = chunk.title.value_or(title);

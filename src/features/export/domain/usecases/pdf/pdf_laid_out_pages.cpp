@@ -47,6 +47,11 @@ bool laidOutHasFlowText(const ExportBlock& b) {
   return !exporting::isTabletopBlock(b.type) && !b.text.trimmed().isEmpty();
 }
 
+bool laidOutIsHeading(const ExportBlock& b) {
+  return b.type == ExportBlockType::heading1 || b.type == ExportBlockType::heading2 ||
+         b.type == ExportBlockType::heading3;
+}
+
 // The block from `offset` on: what is left of it after a frame held the rest.
 ExportBlock laidOutBlockFrom(const ExportBlock& b, int offset) {
   if (offset <= 0) return b;
@@ -107,6 +112,34 @@ class LaidOutPageElement final : public pdf::PdfScaledPage {
 
 bool laidOutSameSize(QSizeF a, QSizeF b) {
   return std::abs(a.width() - b.width()) < 0.5 && std::abs(a.height() - b.height()) < 0.5;
+}
+
+// A promoted page follows the book's trim: laid out at another size, its
+// elements are moved and sized from its text block to the trim's, so its
+// frame re-flows on the new page instead of printing shrunk inside it.
+void laidOutFollowTrim(page_layout::LayoutPage& page, std::vector<LayoutElement>& elements,
+                       const pdf::PdfPageFormat& trim) {
+  if (!page.pageWidthPt || !page.pageHeightPt || *page.pageWidthPt <= 0 || *page.pageHeightPt <= 0) return;
+  const double width = *page.pageWidthPt, height = *page.pageHeightPt;
+  if (laidOutSameSize({width, height}, {trim.width, trim.height})) return;
+  // The page's margins are taken as the trim's: a trim change keeps them.
+  const auto axis = [](double v, double from, double to, double before, double after) {
+    const double oldBlock = from - before - after, newBlock = to - before - after;
+    if (oldBlock <= 0 || newBlock <= 0) return v * to / from;
+    return before + (v - before) * newBlock / oldBlock;
+  };
+  for (LayoutElement& e : elements) {
+    const double left = axis(e.x, width, trim.width, trim.marginLeft, trim.marginRight);
+    const double right = axis(e.x + e.width, width, trim.width, trim.marginLeft, trim.marginRight);
+    const double top = axis(e.y, height, trim.height, trim.marginTop, trim.marginBottom);
+    const double bottom = axis(e.y + e.height, height, trim.height, trim.marginTop, trim.marginBottom);
+    e.x = left;
+    e.width = right - left;
+    e.y = top;
+    e.height = bottom - top;
+  }
+  page.pageWidthPt = trim.width;
+  page.pageHeightPt = trim.height;
 }
 
 // The source a frame names: its content's "documentId", else its
@@ -298,6 +331,15 @@ std::vector<PdfBookPiece> placeLaidOutPages(const std::vector<ExportBlock>& bloc
         logDebug(kLaidOutLog, QStringLiteral("page %1 left out: its anchor node is not in the compile").arg(document.pages[k].id));
         continue;
       }
+      // A page anchored at a chapter's first paragraph opens the chapter: its
+      // heading travels into the frame, never left alone on a page before it.
+      std::size_t from = *found;
+      while (from > range->first && !laidOutHasFlowText(blocks[from - 1])) --from;
+      if (from > range->first && laidOutIsHeading(blocks[from - 1])) {
+        std::size_t opening = from - 1;
+        while (opening > range->first && !laidOutHasFlowText(blocks[opening - 1])) --opening;
+        if (opening == range->first) found = opening;
+      }
       placements.push_back(Placement{Cursor{*found, 0}, &document, k, range->second});
     }
   }
@@ -310,9 +352,11 @@ std::vector<PdfBookPiece> placeLaidOutPages(const std::vector<ExportBlock>& bloc
     PdfBookPiece piece;
     piece.continues = continues && (from.offset > 0 || from.block > 0);
     int last = -2;
+    bool text = false;
     for (std::size_t i = from.block; i < to; ++i) {
       ExportBlock b = i == from.block ? laidOutBlockFrom(blocks[i], from.offset) : blocks[i];
       if (i == from.block && from.offset > 0 && b.text.isEmpty()) continue;
+      text = text || laidOutHasFlowText(b);
       piece.blocks.push_back(std::move(b));
       const int k = boundaryOf[i];
       if (k < 0) continue;
@@ -320,7 +364,8 @@ std::vector<PdfBookPiece> placeLaidOutPages(const std::vector<ExportBlock>& bloc
       ++piece.boundaries.back().blockCount;
       last = k;
     }
-    if (!piece.blocks.empty()) out.push_back(std::move(piece));
+    // What is left after a frame took the chapter's last words makes no page.
+    if (text) out.push_back(std::move(piece));
   };
 
   page_layout::LayoutToPdf layoutToPdf(fonts);
@@ -374,7 +419,9 @@ std::vector<PdfBookPiece> placeLaidOutPages(const std::vector<ExportBlock>& bloc
     Cursor resume = start;
     if (placement.anchoredPage) {
       const std::size_t k = *placement.anchoredPage;
-      const std::vector<LayoutElement>& elements = document.elements[k];
+      page_layout::LayoutPage promoted = document.pages[k];
+      std::vector<LayoutElement> elements = document.elements[k];
+      laidOutFollowTrim(promoted, elements, trim);
       page_layout::FlowFrames flows;
       for (const page_layout::FlowChainInput& chain : page_layout::groupFlowChains({elements})) {
         std::size_t end = placement.documentEnd;
@@ -388,7 +435,7 @@ std::vector<PdfBookPiece> placeLaidOutPages(const std::vector<ExportBlock>& bloc
         page_layout::addFlowFrames(flows, laid);
         resume = std::max(resume, laidOutResume(source, laid->oversetAt()));
       }
-      pagePiece(document.pages[k], elements, flows, document.documentId);
+      pagePiece(promoted, elements, flows, document.documentId);
     } else {
       page_layout::FlowFrames flows;
       for (const page_layout::FlowChainInput& chain : page_layout::groupFlowChains(document.elements)) {
