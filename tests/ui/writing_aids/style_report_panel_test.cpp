@@ -255,5 +255,32 @@ TEST(StyleReportPanelTest, AnErrorWithoutAMessageIsUnknown) {
   EXPECT_EQ(sheet.panel(), nullptr);
 }
 
+TEST(StyleReportPanelTest, TheSheetKeepsItsHeaderAndCloseWhileLoadingAndOnAnError) {
+  int closed = 0;
+  StyleReportSheetContent sheet(nullptr, [&closed] { ++closed; });
+  sheet.resize(560, 400);
+  sheet.show();
+  const StyleAnalysisStatus statuses[] = {StyleAnalysisStatus::loading, StyleAnalysisStatus::error,
+                                          StyleAnalysisStatus::notConfigured};
+  for (StyleAnalysisStatus status : statuses) {
+    SCOPED_TRACE(int(status));
+    sheet.showState(StyleAnalysisState{status, std::nullopt, std::nullopt});
+    QCoreApplication::processEvents();
+    QStringList titles;
+    for (auto* label : sheet.findChildren<QLabel*>()) {
+      if (label->isVisibleTo(&sheet)) titles << label->text();
+    }
+    EXPECT_TRUE(titles.contains(QStringLiteral("Style Analysis")));
+    QAbstractButton* close = nullptr;
+    for (auto* button : sheet.findChildren<QAbstractButton*>()) {
+      if (button->isVisibleTo(&sheet) && button->toolTip() == QStringLiteral("Close")) close = button;
+    }
+    ASSERT_NE(close, nullptr);
+    const int before = closed;
+    close->click();
+    EXPECT_EQ(closed, before + 1);
+  }
+}
+
 }  // namespace
 }  // namespace tellwick::writing_aids

@@ -498,20 +498,7 @@ void StyleReportSheetContent::showState(const StyleAnalysisState& state) {
   }
   panel_ = nullptr;
   QWidget* view = nullptr;
-  if (state.status == StyleAnalysisStatus::loading) {
-    view = new QWidget(this);
-    view->setObjectName(QStringLiteral("styleSheetLoading"));
-    auto* column = new QVBoxLayout(view);
-    column->setContentsMargins(24, 32, 24, 32);
-    column->addWidget(new LoadingSpinner(theme_.colorScheme.primary, view, 32), 0, Qt::AlignHCenter);
-    auto* text = plainLabel(QStringLiteral("Analyzing style..."), view);
-    text->setAlignment(Qt::AlignCenter);
-    column->addWidget(text);
-  } else if (state.status == StyleAnalysisStatus::error || state.status == StyleAnalysisStatus::notConfigured) {
-    view = new QWidget(this);
-    view->setObjectName(QStringLiteral("styleSheetError"));
-    auto* column = new QVBoxLayout(view);
-    column->setContentsMargins(0, 0, 0, 24);
+  const auto addHeader = [this](QWidget* view, QVBoxLayout* column) {
     auto* header = new QWidget(view);
     header->setAutoFillBackground(true);
     QPalette palette = header->palette();
@@ -530,6 +517,25 @@ void StyleReportSheetContent::showState(const StyleAnalysisState& state) {
     });
     row->addWidget(close);
     column->addWidget(header);
+  };
+  if (state.status == StyleAnalysisStatus::loading) {
+    view = new QWidget(this);
+    view->setObjectName(QStringLiteral("styleSheetLoading"));
+    auto* column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 32);
+    // An analysis may take a minute: the sheet says what it is and can be closed meanwhile.
+    addHeader(view, column);
+    column->addSpacing(32);
+    column->addWidget(new LoadingSpinner(theme_.colorScheme.primary, view, 32), 0, Qt::AlignHCenter);
+    auto* text = plainLabel(QStringLiteral("Analyzing style..."), view);
+    text->setAlignment(Qt::AlignCenter);
+    column->addWidget(text);
+  } else if (state.status == StyleAnalysisStatus::error || state.status == StyleAnalysisStatus::notConfigured) {
+    view = new QWidget(this);
+    view->setObjectName(QStringLiteral("styleSheetError"));
+    auto* column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 24);
+    addHeader(view, column);
     auto* message = plainLabel(state.errorMessage && !state.errorMessage->isEmpty() ? *state.errorMessage
                                                                                    : QStringLiteral("Unknown error"),
                                view);
