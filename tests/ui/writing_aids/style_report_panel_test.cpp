@@ -105,6 +105,35 @@ TEST(StyleReportPanelTest, ANarrowedPanelKeepsItsContentInside) {
   EXPECT_EQ(title->toolTip(), "Style Analysis");
 }
 
+// Every card of a full report, pacing among them, fits a panel narrowed
+// beside the page at 1280 px: nothing reaches past the panel's edge, and the
+// scores read whole.
+TEST(StyleReportPanelTest, EveryCardOfANarrowedPanelFitsItsWidth) {
+  StyleReport report;
+  report.readability = ReadabilityScores{7.46, 10.25, 8.1, 14, 5};
+  report.pacing = PacingAnalysis{{PacingSegment{0, 40, QStringLiteral("slow")}, PacingSegment{40, 90, QStringLiteral("medium")},
+                                  PacingSegment{90, 120, QStringLiteral("fast")}}};
+  report.overused = {item(QStringLiteral("very"), QStringLiteral("Cut it"))};
+  report.cliches = {item(QStringLiteral("dark and stormy"))};
+  for (int width : {StyleReportPanel::kWidth, 250, 220}) {
+    SCOPED_TRACE(width);
+    StyleReportPanel panel(report, {});
+    panel.setFixedWidth(width);
+    panel.resize(width, 900);
+    panel.show();
+    QCoreApplication::processEvents();
+    panel.grab();
+    auto* scroll = panel.findChild<QScrollArea*>(QStringLiteral("styleReportScroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
+    for (QLabel* value : panel.findChildren<QLabel*>(QStringLiteral("value"))) {
+      EXPECT_GE(value->width(), value->fontMetrics().horizontalAdvance(value->text())) << value->text().toStdString();
+      EXPECT_LE(value->mapTo(scroll->viewport(), QPoint(value->width(), 0)).x(), scroll->viewport()->width())
+          << value->text().toStdString();
+    }
+  }
+}
+
 TEST(StyleReportPanelTest, GradeBandsAndRounding) {
   const struct {
     double grade;

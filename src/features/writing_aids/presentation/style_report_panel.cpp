@@ -365,22 +365,32 @@ QWidget* StyleReportPanel::buildPacingCard(const PacingAnalysis& pacing, QWidget
   column->setSpacing(10);
   column->addWidget(titleRow(QStringLiteral("speed"), QStringLiteral("Pacing"), theme_.colorScheme.primary, frame));
   column->addWidget(new PacingBar(pacing.segments, frame));
-  auto* legend = new QWidget(frame);
-  auto* row = new QHBoxLayout(legend);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(6);
-  row->addStretch(1);
+  // Centred on one line where it fits; in a narrowed panel its entries wrap
+  // rather than pushing the card past the panel's edge.
+  auto* legendRow = new QWidget(frame);
+  auto* centred = new QHBoxLayout(legendRow);
+  centred->setContentsMargins(0, 0, 0, 0);
+  auto* legend = new QWidget(legendRow);
+  legend->setObjectName(QStringLiteral("pacingLegend"));
+  auto* flow = new FlowLayout(legend, 14, 4);
+  flow->setContentsMargins(0, 0, 0, 0);
   for (const auto& [colour, label] : {std::pair{kBlue, QStringLiteral("Slow")}, std::pair{kGreen, QStringLiteral("Medium")},
                                       std::pair{kRed, QStringLiteral("Fast")}}) {
-    auto* square = new QFrame(legend);
+    auto* entry = new QWidget(legend);
+    auto* row = new QHBoxLayout(entry);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    auto* square = new QFrame(entry);
     square->setFixedSize(12, 12);
     square->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(colour.name()));
     row->addWidget(square);
-    row->addWidget(plainLabel(label, legend));
-    row->addSpacing(8);
+    row->addWidget(plainLabel(label, entry));
+    flow->addWidget(entry);
   }
-  row->addStretch(1);
-  column->addWidget(legend);
+  centred->addStretch(1);
+  centred->addWidget(legend);
+  centred->addStretch(1);
+  column->addWidget(legendRow);
   return frame;
 }
 
