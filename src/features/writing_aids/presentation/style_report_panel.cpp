@@ -1,5 +1,6 @@
 #include "features/writing_aids/presentation/style_report_panel.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -501,6 +502,9 @@ StyleReportSheetContent::StyleReportSheetContent(std::shared_ptr<StyleAnalysisCu
 }
 
 void StyleReportSheetContent::showState(const StyleAnalysisState& state) {
+  // The focus in the view going away (its Close) moves to the next one, so
+  // that the sheet's keys, Escape among them, still reach it.
+  const bool hadFocus = shown_ && shown_->isAncestorOf(QApplication::focusWidget());
   if (shown_) {
     shown_->hide();
     shown_->deleteLater();
@@ -565,6 +569,17 @@ void StyleReportSheetContent::showState(const StyleAnalysisState& state) {
   layout()->addWidget(view);
   shown_ = view;
   view->show();
+  if (hadFocus) {
+    QWidget* next = this;
+    for (QWidget* child : view->findChildren<QWidget*>()) {
+      if ((child->focusPolicy() & Qt::TabFocus) && child->isVisibleTo(view)) {
+        next = child;
+        break;
+      }
+    }
+    if (next == this) setFocusPolicy(Qt::StrongFocus);
+    next->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 }  // namespace tellwick::writing_aids
