@@ -10,7 +10,8 @@
 #   2. "Back" leaves the settings for the projects home.
 #   3. The seeded chapter's "Style Analysis" (editor menu): the fake got one
 #      request with the key, and the report shows beside the page
-#      (style-report-<look>.png); its "Close" takes it away.
+#      at 1280 x 800 (style-report-1280-<look>.png), every score row inside
+#      the window; its "Close" takes it away.
 #
 # Usage: tests/app/xvfb_style_check.sh [build-dir] [screenshot-dir]
 #   XVFB_LOOKS      the looks (default "light"; ./dev shots: "light dark")
@@ -94,8 +95,8 @@ for mode in ${XVFB_LOOKS:-light}; do
   echo "   back to the projects home"
 
   echo "== the style report beside the chapter, $mode"
-  # The whole screen: room for the binder, the page and the panel at its own width.
-  xdotool windowsize --sync "$app_win" 1400 860 || true
+  # A laptop's screen: the binder, the page and the panel in 1280 x 800.
+  xdotool windowsize --sync "$app_win" 1280 800 || true
   wait_settled "$scratch/wide.png"
   open_project_card "The Lantern Road" 160 220 || fail "the project card opened nothing"
   park_pointer
@@ -109,8 +110,61 @@ for mode in ${XVFB_LOOKS:-light}; do
   atspi centre "Close" 20 >/dev/null && atspi names "Readability" "Pacing" >/dev/null ||
     { park_pointer; debug_shot "style-report-missing-$mode.png"; fail "the report did not show"; }
   park_pointer
-  cp "$scratch/parked.png" "$OUT/style-report-$mode.png"
-  echo "   $OUT/style-report-$mode.png"
+  cp "$scratch/parked.png" "$OUT/style-report-1280-$mode.png"
+  echo "   $OUT/style-report-1280-$mode.png"
+  # Every score row reads whole: its label and value end before the panel's
+  # scroll bar (the window's edge where there is none).
+  /usr/bin/python3 - <<'PY' || fail "the style panel's score rows reach past its edge"
+import sys
+import pyatspi
+
+def walk(node, depth=0):
+    if node is None or depth > 40:
+        return
+    yield node
+    for i in range(node.childCount):
+        yield from walk(node.getChildAtIndex(i), depth + 1)
+
+def box(node):
+    e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return e.x, e.y, e.width, e.height
+
+desktop = pyatspi.Registry.getDesktop(0)
+app = next((a for a in desktop if a is not None and a.name == "tellwick"), None)
+window = next((w for w in app if w.getState().contains(pyatspi.STATE_SHOWING)), None) if app else None
+if window is None:
+    sys.exit("no tellwick window")
+wx, wy, ww, wh = box(window)
+rows = ["Flesch-Kincaid", "Gunning Fog", "Coleman-Liau", "Avg sentence length", "Avg word length"]
+found = {}
+bars = []
+for node in walk(window):
+    if not node.getState().contains(pyatspi.STATE_SHOWING):
+        continue
+    if node.name in rows and node.childCount >= 2:
+        # The row (its label and value), not the label of the same name.
+        found[node.name] = node
+    elif node.getRole() == pyatspi.ROLE_SCROLL_BAR:
+        x, y, w, h = box(node)
+        if h > w:
+            bars.append((x, y, h))
+bad = []
+for name in rows:
+    node = found.get(name)
+    if node is None:
+        bad.append(name + ": not shown")
+        continue
+    rx, ry, rw, rh = box(node)
+    beside = [bx for bx, by, bh in bars if bx > rx and by <= ry <= by + bh]
+    right = min(beside) if beside else wx + ww
+    for part in [node] + [node.getChildAtIndex(i) for i in range(node.childCount)]:
+        x, y, w, h = box(part)
+        if w <= 0 or x < wx or x + w > right:
+            bad.append("%s: %r at %d+%d past the panel's edge at %d" % (name, part.name, x, w, right))
+if bad:
+    sys.exit("; ".join(bad))
+PY
+  echo "   the score rows lie inside the panel"
   atspi press "Close" >/dev/null || fail "the report has no \"Close\""
   atspi gone "Readability" 20 >/dev/null || fail "\"Close\" left the report open"
   stop_app

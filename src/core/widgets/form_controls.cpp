@@ -499,6 +499,19 @@ void SelectableCard::setSelected(bool selected) {
   selected_ = selected;
   const ColorScheme colors = currentAppTheme().colorScheme;
   setLook(selected ? colors.primaryContainer : colors.surfaceContainerLow, selected ? 4 : 1);
+  // Texts coloured for the plain card would be unreadable on the selected
+  // one (dark on dark in the dark looks): they take the container's own text
+  // colour while selected and their own again after.
+  static const char* const kOwnColour = "selectableCardOwnColour";
+  for (QLabel* label : findChildren<QLabel*>()) {
+    QPalette palette = label->palette();
+    if (!label->property(kOwnColour).isValid()) label->setProperty(kOwnColour, palette.color(QPalette::WindowText));
+    const QColor own = label->property(kOwnColour).value<QColor>();
+    QColor shown = colors.onPrimaryContainer;
+    shown.setAlphaF(own.alphaF());
+    palette.setColor(QPalette::WindowText, selected ? shown : own);
+    label->setPalette(palette);
+  }
 }
 
 void SelectableCard::setLook(const QColor& fill, double elevation) {

@@ -28,7 +28,9 @@ QWidget* showInWindowDialog(QWidget* context, QDialog* dialog, const ThemeData& 
   if (context == nullptr || dialog == nullptr) return nullptr;
   auto* layer = new ModalLayer(context, nullptr, ModalLayer::Placement::center, theme);
   layer->setSizedByContent(true);
-  layer->setPanelPainted(drawsPanel);
+  // A child widget paints no ground of its own: a dialog that does not say it
+  // draws its own card (a translucent one) would show the page through it.
+  layer->setPanelPainted(drawsPanel || !dialog->testAttribute(Qt::WA_TranslucentBackground));
   QPointer<QDialog> guarded(dialog);
   // A press beside the dialog is a way out only while nothing typed would be lost.
   layer->setDismissGuard([guarded] { return guarded && !dialogHasTypedText(guarded); });

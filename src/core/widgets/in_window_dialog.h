@@ -15,9 +15,9 @@ namespace tellwick {
 
 struct ThemeData;
 
-// Shows `dialog` over the window holding `context`. With `drawsPanel` the
-// layer draws the rounded card behind a dialog that paints no background of
-// its own; otherwise the dialog paints itself (see paintInWindowPanel).
+// Shows `dialog` over the window holding `context`. The layer draws the
+// rounded card behind it unless the dialog is translucent, which says it
+// paints its own card (see paintInWindowPanel); `drawsPanel` draws it anyway.
 // Returns the layer; it deletes itself and the dialog.
 QWidget* showInWindowDialog(QWidget* context, QDialog* dialog, const ThemeData& theme, bool drawsPanel = false);
 

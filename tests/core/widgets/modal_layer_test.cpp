@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -127,6 +128,70 @@ TEST(ModalLayerTest, SheetsAndDrawersSitOnTheirEdgeAndLeaveOnce) {
     EXPECT_EQ(dismissed.count(), 1);
     EXPECT_EQ(finished.count(), 1);
     EXPECT_TRUE(layerGone(layer));
+  }
+}
+
+// Every dialog in the layer has an opaque ground: one that paints nothing of
+// its own stands on the layer's card, one that paints its own card keeps it.
+// The window is grabbed whole, as the screen shows it.
+TEST(ModalLayerTest, EveryDialogHasAnOpaqueGroundInTheLightAndDarkLooks) {
+  class OwnCardDialog final : public QDialog {
+   public:
+    explicit OwnCardDialog(const ThemeData& theme) : theme_(theme) { setAttribute(Qt::WA_TranslucentBackground); }
+
+   protected:
+    void paintEvent(QPaintEvent*) override {
+      QPainter painter(this);
+      paintInWindowPanel(painter, QRectF(rect()), theme_);
+    }
+
+   private:
+    ThemeData theme_;
+  };
+  const struct {
+    const char* name;
+    ThemeData theme;
+    bool ownCard;
+  } cases[] = {
+      {"plain dialog, light", AppTheme::lightTheme(), false},
+      {"plain dialog, dark", AppTheme::darkTheme(), false},
+      {"own card, dark", AppTheme::darkTheme(), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget window;
+    window.resize(900, 700);
+    // A loud page, so that anything showing through is seen.
+    QPalette loud = window.palette();
+    loud.setColor(QPalette::Window, QColor(0xff, 0x00, 0xff));
+    window.setPalette(loud);
+    window.setAutoFillBackground(true);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QDialog* dialog = nullptr;
+    QLineEdit* field = nullptr;
+    if (c.ownCard) {
+      dialog = new OwnCardDialog(c.theme);
+      auto* layout = new QVBoxLayout(dialog);
+      layout->setContentsMargins(40, 40, 40, 40);
+      field = new QLineEdit(dialog);
+      layout->addWidget(field);
+    } else {
+      dialog = formDialog(&field);
+    }
+    dialog->setMinimumSize(320, 200);
+    QPointer<QWidget> layer = showInWindowDialog(&window, dialog, c.theme);
+    ASSERT_NE(layer, nullptr);
+    QCoreApplication::processEvents();
+    const QImage shot = window.grab().toImage();
+    const QColor ground = c.theme.colorScheme.resolved().surfaceContainerHigh;
+    const QRect card(dialog->mapTo(&window, QPoint(0, 0)), dialog->size());
+    // Beside the field, inside the card's rounded corners.
+    const QPoint beside(card.left() + 30, card.center().y() + 70);
+    ASSERT_TRUE(card.contains(beside));
+    EXPECT_EQ(shot.pixelColor(beside).rgb(), ground.rgb());
+    EXPECT_EQ(shot.pixelColor(card.center().x(), card.top() + 20).rgb(), ground.rgb());
+    delete layer;
   }
 }
 

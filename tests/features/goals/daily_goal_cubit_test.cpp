@@ -48,6 +48,18 @@ class CountingRepository final : public GoalRepository {
   GoalRepositoryImpl inner_;
 };
 
+// The time of day moves with the fake timers, from a chosen start.
+class TimersWallClock final : public WallClock {
+ public:
+  TimersWallClock(std::shared_ptr<editing::FakeEditorTimers> timers, DateTime start)
+      : timers_(std::move(timers)), startUs_(start.microsecondsSinceEpoch() - timers_->nowMs() * 1000) {}
+  qint64 nowUs() const override { return startUs_ + timers_->nowMs() * 1000; }
+
+ private:
+  std::shared_ptr<editing::FakeEditorTimers> timers_;
+  qint64 startUs_;
+};
+
 class DailyGoalCubitTest : public tellwick::testing::DatabaseTest {
  protected:
   void SetUp() override {
@@ -96,6 +108,27 @@ class DailyGoalCubitTest : public tellwick::testing::DatabaseTest {
     return *db().goals().selectOne(database::Query{.where = "id = ?", .args = {id}}).value();
   }
   const DailyGoalState& state() const { return cubit_->state(); }
+  // The cubit again, with the time of day starting at `start`.
+  void startClockAt(DateTime start) {
+    cubit_ = std::make_unique<DailyGoalCubit>(repository_, timers_, std::make_shared<TimersWallClock>(timers_, start));
+  }
+  // A daily goal whose day is `day` of March 2024, local time.
+  void addDayGoal(const std::string& id, int day, const std::string& status = "active",
+                  const std::string& type = "daily") {
+    database::GoalsCompanion c;
+    c.id = id;
+    c.projectId = std::string("p");
+    c.type = type;
+    c.status = status;
+    c.metric = std::string("words");
+    c.targetWords = 500;
+    c.startingWords = 1000;
+    c.currentWords = 1200;
+    c.startDate = DateTime::local(2024, 3, day);
+    c.endDate = std::optional<DateTime>(DateTime::local(2024, 3, day, 23, 59, 59));
+    c.createdAt = c.updatedAt = DateTime::local(2024, 3, day, 8);
+    ASSERT_TRUE(db().goals().insert(c).ok());
+  }
 
   std::shared_ptr<CountingRepository> repository_;
   std::shared_ptr<editing::FakeEditorTimers> timers_;
@@ -249,6 +282,79 @@ TEST_F(DailyGoalCubitTest, ClosingDropsAPendingSaveAndADeletedGoalWritesNothing)
   EXPECT_EQ(state().status, DailyGoalStatus::none);
   wait(5000);
   EXPECT_EQ(repository_->writes, 0);
+}
+
+TEST_F(DailyGoalCubitTest, AtLocalMidnightTheDailyGoalStartsAgainAndEarlierWordsStayWithYesterday) {
+  // West of UTC, so that the local day and the UTC day differ at midnight.
+  ScopedLocalTimeZone zone(-5 * 3600);
+  addDayGoal("g", 5);
+  startClockAt(DateTime::local(2024, 3, 5, 23, 59));
+  load();
+  report(3000);
+  wait(59'500);
+  report(3100);  // 23:59:59.5, not yet saved at midnight
+  EXPECT_EQ(state().effectiveWordsWritten, 300);
+  wait(1000);
+  ASSERT_EQ(state().status, DailyGoalStatus::active);
+  EXPECT_EQ(state().effectiveWordsWritten, 0);
+  EXPECT_EQ(state().effectiveProgressDisplay(), 0);
+  const database::GoalRow renewed = row("g");
+  EXPECT_EQ(renewed.startingWords, 1300);
+  EXPECT_EQ(renewed.currentWords, 1300);
+  EXPECT_EQ(renewed.status, "active");
+  EXPECT_TRUE(renewed.startDate.isSameInstant(DateTime::local(2024, 3, 6)));
+  ASSERT_TRUE(renewed.endDate);
+  EXPECT_TRUE(renewed.endDate->isSameInstant(DateTime::local(2024, 3, 6, 23, 59, 59)));
+  // The words of the new day count to it, from the last report before midnight.
+  report(3140);
+  EXPECT_EQ(state().effectiveWordsWritten, 40);
+  wait(2000);
+  EXPECT_EQ(row("g").currentWords, 1340);
+  EXPECT_EQ(row("g").startingWords, 1300);
+  // The next midnight starts the day after, with no word reported meanwhile.
+  wait(24LL * 3600 * 1000);
+  EXPECT_TRUE(row("g").startDate.isSameInstant(DateTime::local(2024, 3, 7)));
+  EXPECT_EQ(row("g").startingWords, 1340);
+}
+
+TEST_F(DailyGoalCubitTest, ADayThatEndedWhileTheAppWasClosedStartsAgainWhenTheGoalsLoad) {
+  ScopedLocalTimeZone zone(9 * 3600);
+  struct Case {
+    const char* name;
+    int day;
+    const char* status;
+    const char* type;
+    bool startsToday;
+  };
+  const Case cases[] = {
+      {"reached yesterday", 6, "completed", "daily", true},
+      {"missed days ago", 3, "missed", "daily", true},
+      {"still active from yesterday", 6, "active", "daily", true},
+      {"today's", 7, "active", "daily", false},
+      {"paused", 6, "paused", "daily", false},
+      {"a weekly goal", 6, "active", "weekly", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(connection().execute("DELETE FROM goals").ok());
+    addDayGoal("g", c.day, c.status, c.type);
+    startClockAt(DateTime::local(2024, 3, 7, 9, 30));
+    load();
+    const database::GoalRow now = row("g");
+    EXPECT_EQ(now.startingWords, c.startsToday ? 1200 : 1000);
+    if (!c.startsToday) {
+      EXPECT_EQ(now.status, c.status);
+      continue;
+    }
+    EXPECT_EQ(now.status, "active");
+    EXPECT_TRUE(now.startDate.isSameInstant(DateTime::local(2024, 3, 7)));
+    ASSERT_EQ(state().status, DailyGoalStatus::active);
+    EXPECT_EQ(state().effectiveWordsWritten, 0);
+    // A report after the load is measured from the new day's start.
+    report(800);
+    report(875);
+    EXPECT_EQ(state().effectiveWordsWritten, 75);
+  }
 }
 
 }  // namespace

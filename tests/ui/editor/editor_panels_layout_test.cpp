@@ -268,6 +268,13 @@ TEST(EditorPanelsLayoutTest, TheStyleAnalysisSlotFollowsItsState) {
   f.layout.setInputs(f.inputs({EditorPanel::styleAnalysis}));
   EXPECT_EQ(f.layout.shownWidget(EditorPanel::styleAnalysis), f.layout.styleLoadingPanel());
   EXPECT_EQ(f.layout.styleLoadingPanel()->width(), 360);
+  // A minute of loading can be left: the panel keeps its title and Close.
+  auto* loadingTitle = f.layout.styleLoadingPanel()->findChild<QLabel*>("panelTitle");
+  ASSERT_TRUE(loadingTitle);
+  EXPECT_EQ(loadingTitle->text(), "Style Analysis");
+  f.layout.styleLoadingPanel()->findChild<QAbstractButton*>("panelClose")->click();
+  EXPECT_EQ(f.closed, std::vector<EditorPanel>{EditorPanel::styleAnalysis});
+  f.closed.clear();
 
   style->value = StyleAnalysisStatus::error;
   f.layout.refreshStyleAnalysis();

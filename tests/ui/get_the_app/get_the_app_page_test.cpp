@@ -153,7 +153,7 @@ TEST_F(GetTheAppPageTest, TheQuestionsStartClosedAndBackLeaves) {
   QStringList headings;
   for (QLabel* h : p.findChildren<QLabel*>(QStringLiteral("heading"))) headings << h->text();
   EXPECT_EQ(headings, QStringList({"Take tellwick With You", "How Does This Work?",
-                                   "Heads up: mobile web & PWA limitations", "Native App Downloads",
+                                   "Heads up: writing on a touch screen", "Native App Downloads",
                                    "Frequently Asked Questions"}));
   EXPECT_EQ(p.findChild<QLabel*>(QStringLiteral("title"))->text(), "Get the App");
   QTest::mouseClick(p.findChild<QWidget*>(QStringLiteral("back")), Qt::LeftButton);
@@ -165,7 +165,8 @@ TEST_F(GetTheAppPageTest, TheWordsAreTrueOfTheDesktopProgram) {
   GetTheAppPage& p = open(QString::fromLatin1(kBase));
   QString all;
   for (QLabel* label : p.findChildren<QLabel*>()) all += label->text() + QLatin1Char('\n');
-  for (const char* untrue : {"GTK", "libsecret", "No app store", "caches itself", "native app!", "home screen from Safari"}) {
+  for (const char* untrue : {"GTK", "libsecret", "No app store", "caches itself", "native app!", "home screen from Safari",
+                             "PWA", "web app", "mobile web", "Qt"}) {
     EXPECT_FALSE(all.contains(QLatin1String(untrue))) << untrue;
   }
   for (const char* true_ : {"Secret Service", "desktop application"}) EXPECT_TRUE(all.contains(QLatin1String(true_))) << true_;

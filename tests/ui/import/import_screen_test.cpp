@@ -1,10 +1,15 @@
 #include <QAbstractButton>
+#include <QApplication>
+
+#include <cmath>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "core/theme/app_theme.h"
+#include "core/theme/apply_theme.h"
 #include "core/theme/current_theme.h"
 #include "core/utils/app_snack_bar.h"
 #include "core/widgets/form_controls.h"
@@ -82,6 +87,55 @@ TEST_F(ImportScreenTest, WithoutAFormatThereIsNoPickButtonAndPreviewIsOff) {
   }
   click(QStringLiteral("Cancel"));
   EXPECT_EQ(closed_, 1);
+}
+
+// The chosen card's texts stay readable in every look: the selected fill
+// is dark in the dark looks, light in the others.
+TEST_F(ImportScreenTest, TheChosenFormatCardReadsInTheLightAndDarkLooks) {
+  const QPalette before = QApplication::palette();
+  const auto luminance = [](const QColor& c) {
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const auto contrast = [&](const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+  };
+  const struct {
+    const char* name;
+    ThemeData look;
+  } looks[] = {{"light", AppTheme::lightTheme()}, {"dark", AppTheme::darkTheme()}, {"sepia", AppTheme::sepiaTheme()}};
+  for (const auto& [name, look] : looks) {
+    SCOPED_TRACE(name);
+    QApplication::setPalette(toPalette(look));
+    makeScreen();
+    chooseFormat(QStringLiteral("Markdown"));
+    QCoreApplication::processEvents();
+    SelectableCard* chosen = nullptr;
+    for (auto* card : screen().findChildren<SelectableCard*>(QStringLiteral("formatCard-Markdown"))) {
+      if (card->isVisibleTo(&screen())) chosen = card;
+    }
+    ASSERT_TRUE(chosen && chosen->isSelected());
+    const QColor fill = look.colorScheme.primaryContainer;
+    for (QLabel* label : chosen->findChildren<QLabel*>()) {
+      if (!label->isVisibleTo(chosen) || label->text().isEmpty()) continue;
+      EXPECT_GE(contrast(label->palette().color(QPalette::WindowText), fill), 4.5) << label->text().toStdString();
+    }
+    // Another choice gives the card its own colours back.
+    chooseFormat(QStringLiteral("Fountain"));
+    QCoreApplication::processEvents();
+    SelectableCard* other = nullptr;
+    for (auto* card : screen().findChildren<SelectableCard*>(QStringLiteral("formatCard-Markdown"))) {
+      if (card->isVisibleTo(&screen())) other = card;
+    }
+    ASSERT_TRUE(other && !other->isSelected());
+    for (QLabel* label : other->findChildren<QLabel*>()) {
+      if (!label->isVisibleTo(other) || label->text().isEmpty()) continue;
+      EXPECT_GE(contrast(label->palette().color(QPalette::WindowText), look.colorScheme.surfaceContainerLow), 3.0)
+          << label->text().toStdString();
+    }
+  }
+  QApplication::setPalette(before);
 }
 
 TEST_F(ImportScreenTest, MarkdownOffersTwoPickButtonsAndAPickShowsItsSize) {

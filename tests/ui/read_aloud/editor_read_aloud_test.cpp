@@ -18,6 +18,7 @@
 #include "features/editor/presentation/screens/controllers/menu_controller.h"
 #include "features/editor/presentation/view/brava_editor_widget.h"
 #include "features/read_aloud/presentation/editor_read_aloud.h"
+#include "core/utils/app_snack_bar.h"
 #include "features/read_aloud/presentation/tts_controls.h"
 #include "platform/prefs/in_memory_preference_store.h"
 #include "support/fake_tts_engine.h"
@@ -235,6 +236,36 @@ TEST_F(EditorReadAloudTest, TheBarsKeysAndTheEnginesFailure) {
   QApplication::sendEvent(bar, &escape);
   settle();
   EXPECT_FALSE(readAloud->controls());
+}
+
+TEST_F(EditorReadAloudTest, WhenTheEngineStopsAnsweringTheWriterIsToldAndCanTryAgainFromThatSentence) {
+  service = std::make_shared<TtsService>(engine, timers);
+  open();
+  placeCaret(QStringLiteral("p3"), 0);
+  screen->menu().handleMenuAction("tts");
+  settle();
+  engine->finishPiece();
+  settle();
+  ASSERT_EQ(said().last(), QStringLiteral("Then more."));
+  // No end ever comes for "Then more.".
+  timers->advance(sentenceTimeLimitMs(int(QStringLiteral("Then more.").size())));
+  settle();
+  EXPECT_EQ(readAloud->status(), editor::TtsStatus::idle);
+  EXPECT_EQ(readAloud->lastMessage(), kTtsStalledText);
+  EXPECT_TRUE(readAloud->highlight().ranges().empty());
+  AppSnackBar* bar = nullptr;
+  for (AppSnackBar* b : screen->window()->findChildren<AppSnackBar*>()) {
+    if (b->isVisible() && b->text() == kTtsStalledText) bar = b;
+  }
+  ASSERT_TRUE(bar);
+  ASSERT_TRUE(bar->actionButton());
+  EXPECT_EQ(bar->actionButton()->text(), QStringLiteral("Try again"));
+  bar->actionButton()->click();
+  settle();
+  EXPECT_EQ(said().last(), QStringLiteral("Then more."));
+  EXPECT_EQ(readAloud->status(), editor::TtsStatus::playing);
+  const std::vector<NodeTextRange> expected{{QStringLiteral("p3"), 19, 29}};
+  EXPECT_EQ(readAloud->highlight().ranges(), expected);
 }
 
 }  // namespace

@@ -178,6 +178,47 @@ TEST_F(TtsServiceTest, EngineFailuresEndInIdleWithTheWritersText) {
   EXPECT_EQ(said().last(), QStringLiteral("say Late."));
 }
 
+TEST_F(TtsServiceTest, AnEngineThatNeverEndsASentenceStopsTheReadingAfterItsTimeLimit) {
+  TtsCubit cubit(service);
+  const QString first = QStringLiteral("A first sentence of some length.");
+  const QString second = QStringLiteral("Short.");
+  cubit.startReading(first + QLatin1Char(' ') + second);
+  // Sentences that end in time, however long the reading takes in all.
+  const int firstLimit = sentenceTimeLimitMs(int(first.size()));
+  timers->advance(firstLimit - 1);
+  engine->finishPiece();
+  ASSERT_EQ(said().last(), QStringLiteral("say Short."));
+  // A paused sentence is not late, however long the pause.
+  cubit.pauseReading();
+  timers->advance(10 * firstLimit);
+  EXPECT_EQ(cubit.state().status, TtsStatus::paused);
+  EXPECT_FALSE(cubit.state().error);
+  // Resumed, it has the limit of its own length from then on.
+  cubit.resumeReading();
+  const int secondLimit = sentenceTimeLimitMs(int(second.size()));
+  EXPECT_GT(firstLimit, secondLimit);
+  timers->advance(secondLimit - 1);
+  EXPECT_EQ(cubit.state().status, TtsStatus::playing);
+  EXPECT_FALSE(cubit.state().error);
+  engine->calls.clear();
+  timers->advance(1);
+  EXPECT_EQ(cubit.state().status, TtsStatus::idle);
+  EXPECT_EQ(cubit.state().error, kTtsStalledText);
+  EXPECT_FALSE(cubit.state().currentWordStart);
+  EXPECT_EQ(engine->calls, QStringList{"stop"});
+  EXPECT_FALSE(service->isSpeaking());
+  // A late end from the engine changes nothing, and the next reading starts clean.
+  engine->finishPiece();
+  EXPECT_EQ(cubit.state().error, kTtsStalledText);
+  cubit.startReading(QStringLiteral("Again."));
+  EXPECT_EQ(cubit.state().status, TtsStatus::playing);
+  EXPECT_FALSE(cubit.state().error);
+  engine->finishPiece();
+  timers->advance(10 * firstLimit);
+  EXPECT_EQ(cubit.state().status, TtsStatus::idle);
+  EXPECT_FALSE(cubit.state().error);
+}
+
 TEST_F(TtsServiceTest, VoicesAndAvailability) {
   engine->voiceList.clear();
   EXPECT_FALSE(service->isAvailable());

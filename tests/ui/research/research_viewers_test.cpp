@@ -356,15 +356,17 @@ TEST_F(ResearchViewersTest, PdfsShowTheirPagesOrTheCard) {
   ASSERT_TRUE(pages.pdfView());
   EXPECT_EQ(pages.pdfView()->pageMode(), QPdfView::PageMode::MultiPage);
 
-  ResearchPdfViewer damaged(file(QStringLiteral("damaged.pdf"), QByteArray("%PDF-1.4\n garbage \x01\x02 no objects")),
-                            QStringLiteral("Damaged"));
+  // Stored under an id; named as the writer imported it.
+  ResearchPdfViewer damaged(file(QStringLiteral("5d0c7f2a-91b4-4e1e-8c55-0a6f3b2d9e11.pdf"),
+                                 QByteArray("%PDF-1.4\n garbage \x01\x02 no objects")),
+                            QStringLiteral("tide-tables"));
   waitFor(damaged);
   EXPECT_EQ(damaged.shown(), QStringLiteral("failed"));
   QStringList texts;
   for (QLabel* label : damaged.findChildren<QLabel*>()) texts << label->text();
   EXPECT_TRUE(texts.contains(QStringLiteral("This PDF could not be opened."))) << texts.join(" | ").toStdString();
   EXPECT_TRUE(texts.contains(QStringLiteral("PDF Document")));
-  EXPECT_TRUE(texts.contains(QStringLiteral("damaged.pdf")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("tide-tables.pdf"))) << texts.join(" | ").toStdString();
 
   // A file cut in half ends on the pages or the card, and the viewer goes away while one is opening.
   const QByteArray whole = pdf(3);

@@ -105,6 +105,35 @@ TEST(StyleReportPanelTest, ANarrowedPanelKeepsItsContentInside) {
   EXPECT_EQ(title->toolTip(), "Style Analysis");
 }
 
+// Every card of a report, pacing among them, fits a panel narrowed beside
+// the page at 1280 px: nothing reaches past the panel's edge, and the
+// scores read whole.
+TEST(StyleReportPanelTest, EveryCardOfANarrowedPanelFitsItsWidth) {
+  StyleReport report;
+  report.readability = ReadabilityScores{7.46, 10.25, 8.1, 14, 5};
+  report.pacing = PacingAnalysis{{PacingSegment{0, 40, QStringLiteral("slow")}, PacingSegment{40, 90, QStringLiteral("medium")},
+                                  PacingSegment{90, 120, QStringLiteral("fast")}}};
+  report.overused = {item(QStringLiteral("very"), QStringLiteral("Cut it"))};
+  report.cliches = {item(QStringLiteral("dark and stormy"))};
+  for (int width : {StyleReportPanel::kWidth, 250}) {
+    SCOPED_TRACE(width);
+    StyleReportPanel panel(report, {});
+    panel.setFixedWidth(width);
+    panel.resize(width, 900);
+    panel.show();
+    QCoreApplication::processEvents();
+    panel.grab();
+    auto* scroll = panel.findChild<QScrollArea*>(QStringLiteral("styleReportScroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
+    for (QLabel* value : panel.findChildren<QLabel*>(QStringLiteral("value"))) {
+      EXPECT_GE(value->width(), value->fontMetrics().horizontalAdvance(value->text())) << value->text().toStdString();
+      EXPECT_LE(value->mapTo(scroll->viewport(), QPoint(value->width(), 0)).x(), scroll->viewport()->width())
+          << value->text().toStdString();
+    }
+  }
+}
+
 TEST(StyleReportPanelTest, GradeBandsAndRounding) {
   const struct {
     double grade;
@@ -253,6 +282,33 @@ TEST(StyleReportPanelTest, AnErrorWithoutAMessageIsUnknown) {
   sheet.showState(StyleAnalysisState{StyleAnalysisStatus::loading, std::nullopt, std::nullopt});
   EXPECT_TRUE(labelTexts(sheet).contains(QStringLiteral("Analyzing style...")));
   EXPECT_EQ(sheet.panel(), nullptr);
+}
+
+TEST(StyleReportPanelTest, TheSheetKeepsItsHeaderAndCloseWhileLoadingAndOnAnError) {
+  int closed = 0;
+  StyleReportSheetContent sheet(nullptr, [&closed] { ++closed; });
+  sheet.resize(560, 400);
+  sheet.show();
+  const StyleAnalysisStatus statuses[] = {StyleAnalysisStatus::loading, StyleAnalysisStatus::error,
+                                          StyleAnalysisStatus::notConfigured};
+  for (StyleAnalysisStatus status : statuses) {
+    SCOPED_TRACE(int(status));
+    sheet.showState(StyleAnalysisState{status, std::nullopt, std::nullopt});
+    QCoreApplication::processEvents();
+    QStringList titles;
+    for (auto* label : sheet.findChildren<QLabel*>()) {
+      if (label->isVisibleTo(&sheet)) titles << label->text();
+    }
+    EXPECT_TRUE(titles.contains(QStringLiteral("Style Analysis")));
+    QAbstractButton* close = nullptr;
+    for (auto* button : sheet.findChildren<QAbstractButton*>()) {
+      if (button->isVisibleTo(&sheet) && button->toolTip() == QStringLiteral("Close")) close = button;
+    }
+    ASSERT_NE(close, nullptr);
+    const int before = closed;
+    close->click();
+    EXPECT_EQ(closed, before + 1);
+  }
 }
 
 }  // namespace

@@ -166,8 +166,8 @@ const Platform kPlatforms[] = {
     {"laptop", 0xFFE95420, "Linux",
      "Native Linux beta (x64), delivered as a .tar.gz. Extract, then run ./tellwick from the extracted folder.", true,
      "/downloads/linux/tellwick-beta-linux-x64.tar.gz",
-     "Requires the Qt 6 libraries and a Secret Service key store (GNOME Keyring or KWallet), which ship with most "
-     "desktops. If the program fails to start, install them with your distribution\u2019s package manager.",
+     "Requires a Secret Service key store (GNOME Keyring or KWallet), which ships with most desktops. If the "
+     "program fails to start, install the libraries it names with your distribution\u2019s package manager.",
      "Download tarball"},
     {"android", 0xFF3DDC84, "Android",
      "Native Android beta (arm64). Sideload-only for now; enable \"Install unknown apps\" for your browser when "
@@ -337,7 +337,7 @@ QWidget* GetTheAppPage::buildExplainer() {
   QVBoxLayout* col = box->body();
   col->addWidget(heading(QStringLiteral("How Does This Work?"), theme_.textTheme.titleLarge, s.onSurface, box));
   col->addSpacing(6);
-  col->addWidget(text(QStringLiteral("tellwick runs on your computer as a Qt desktop application and keeps your "
+  col->addWidget(text(QStringLiteral("tellwick runs on your computer as a desktop application and keeps your "
                                      "writing in a library file there."),
                       theme_.textTheme.bodyMedium, s.onSurfaceVariant, box));
   col->addSpacing(16);
@@ -370,20 +370,20 @@ QWidget* GetTheAppPage::buildCaveat() {
   row->addWidget(iconTile(QStringLiteral("smartphone"), 24, s.onTertiaryContainer, withOpacity(tertiary, 0.18), 10, 10,
                           box),
                  0, Qt::AlignVCenter);
-  row->addWidget(heading(QStringLiteral("Heads up: mobile web & PWA limitations"), theme_.textTheme.titleMedium,
+  row->addWidget(heading(QStringLiteral("Heads up: writing on a touch screen"), theme_.textTheme.titleMedium,
                          s.onSurface, box),
                  1);
   col->addLayout(row);
   col->addSpacing(12);
-  col->addWidget(text(QStringLiteral("On phones and tablets, browsers and PWAs handle the on-screen keyboard in ways "
-                                     "that conflict with a rich-text editor. To keep writing stable, tellwick splits "
-                                     "writing and formatting into two modes you toggle between with a button in the "
-                                     "toolbar \u2014 instead of showing both at the same time."),
+  col->addWidget(text(QStringLiteral("On a touch screen the on-screen keyboard gets in the way of a rich-text "
+                                     "editor. To keep writing stable, tellwick then splits writing and formatting into "
+                                     "two modes you toggle between with a button in the toolbar \u2014 instead of "
+                                     "showing both at the same time."),
                       theme_.textTheme.bodyMedium, s.onSurfaceVariant, box));
   col->addSpacing(10);
-  col->addWidget(text(QStringLiteral("The desktop web app and the native Android build don\u2019t have this "
-                                     "limitation. If you write primarily on mobile, the Android beta below gives the "
-                                     "smoothest experience."),
+  col->addWidget(text(QStringLiteral("With a keyboard and a mouse or touchpad there is no such split: writing and "
+                                     "formatting are always at hand. If you write primarily on a phone, the Android "
+                                     "beta below is made for it."),
                       theme_.textTheme.bodyMedium, s.onSurfaceVariant, box));
   return box;
 }

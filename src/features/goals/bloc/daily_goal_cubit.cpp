@@ -3,7 +3,9 @@
 #include <QString>
 
 #include <algorithm>
+#include <limits>
 
+#include "features/goals/domain/goal_form.h"
 #include "platform/log/debug_log.h"
 
 namespace tellwick::goals {
@@ -31,16 +33,19 @@ std::int64_t DailyGoalState::effectiveTargetDisplay() const { return goal ? goal
 
 std::string_view DailyGoalState::unitLabel() const { return goal ? goalUnitWord(goal->metric) : "words"; }
 
-DailyGoalCubit::DailyGoalCubit(std::shared_ptr<GoalRepository> repository, std::shared_ptr<TimerSource> timers)
+DailyGoalCubit::DailyGoalCubit(std::shared_ptr<GoalRepository> repository, std::shared_ptr<TimerSource> timers,
+                               std::shared_ptr<WallClock> clock)
     : Cubit(DailyGoalState{}),
       repository_(std::move(repository)),
-      timers_(timers ? std::move(timers) : makeQtTimerSource()) {}
+      timers_(timers ? std::move(timers) : makeQtTimerSource()),
+      clock_(clock ? std::move(clock) : makeSystemWallClock()) {}
 
 DailyGoalCubit::~DailyGoalCubit() { onClose(); }
 
 void DailyGoalCubit::onClose() {
   // A count reported less than 2 s before closing is not stored.
   cancelSave();
+  midnightTimer_.reset();
   goalsSubscription_.cancel();
 }
 
@@ -48,6 +53,8 @@ void DailyGoalCubit::loadForProject(const std::string& projectId) {
   if (isClosed()) return;
   projectId_ = projectId;
   cancelSave();
+  midnightTimer_.reset();
+  newestDaily_.reset();
   baseline_.reset();
   DailyGoalState loading = state();
   loading.status = DailyGoalStatus::loading;
@@ -64,6 +71,15 @@ void DailyGoalCubit::loadForProject(const std::string& projectId) {
 
 void DailyGoalCubit::onGoals(const GoalList& goals) {
   // Newest first; rows that sync doubled keep the order's first (created, id).
+  const auto daily = std::find_if(goals.begin(), goals.end(), [](const GoalEntity& g) {
+    return g.type == GoalType::daily && g.status != GoalStatus::paused;
+  });
+  if (daily == goals.end()) newestDaily_.reset();
+  else newestDaily_ = *daily;
+  // A day that ended while the app was closed starts again now; the stored
+  // change comes back as the next list.
+  if (newestDaily_ && dayIsOver(*newestDaily_) && rollOver()) return;
+  armMidnight();
   const auto tracked = std::find_if(goals.begin(), goals.end(), [](const GoalEntity& g) {
     return g.type == GoalType::daily && g.status == GoalStatus::active;
   });
@@ -83,13 +99,71 @@ void DailyGoalCubit::onGoals(const GoalList& goals) {
     emitProgress(*tracked, liveCount_);
     return;
   }
+  track(*tracked);
+}
+
+void DailyGoalCubit::track(const GoalEntity& goal) {
   // The last report stays the baseline, also after the echo of our own
   // save, so the first change after it is counted in full.
   baseline_ = lastReported_;
   unsaved_ = false;
-  storedCount_ = tracked->currentWords;
+  storedCount_ = goal.currentWords;
   liveCount_ = storedCount_;
-  emitProgress(*tracked, storedCount_);
+  emitProgress(goal, storedCount_);
+}
+
+DateTime DailyGoalCubit::now() const {
+  return DateTime::fromMicrosecondsSinceEpoch(clock_->nowUs(), DateTime::Kind::Local);
+}
+
+bool DailyGoalCubit::dayIsOver(const GoalEntity& goal) const {
+  // A daily goal without a deadline has no day to end.
+  return goal.endDate && goal.endDate->isBefore(defaultGoalPeriod(GoalType::daily, now()).start);
+}
+
+bool DailyGoalCubit::rollOver() {
+  const GoalEntity old = *newestDaily_;
+  const bool tracked = state().tracking() && state().goal->id == old.id;
+  // Everything counted up to now belongs to the day that ended, saved or not.
+  const std::int64_t reached = tracked ? liveCount_ : old.currentWords;
+  const GoalPeriod today = defaultGoalPeriod(GoalType::daily, now());
+  GoalEntity renewed = old;
+  renewed.status = GoalStatus::active;
+  renewed.startingWords = reached;
+  renewed.currentWords = reached;
+  renewed.startDate = today.start;
+  renewed.endDate = today.end;
+  renewed.updatedAt = now();
+  auto stored = repository_->updateGoal(renewed);
+  if (!stored) {
+    logDebug(kSource, QStringLiteral("failed to start the new day: %1")
+                          .arg(QString::fromStdString(stored.error().logText())));
+    return false;
+  }
+  cancelSave();
+  newestDaily_ = renewed;
+  armMidnight();
+  if (renewed.metric == GoalMetric::scenes) {
+    storedCount_ = reached;
+    refreshSceneGoal(renewed);
+  } else {
+    track(renewed);
+  }
+  return true;
+}
+
+void DailyGoalCubit::armMidnight() {
+  midnightTimer_.reset();
+  if (!newestDaily_ || !newestDaily_->endDate) return;
+  const DateTime at = now();
+  const DateTime next = defaultGoalPeriod(GoalType::daily, at).end.addSeconds(1);
+  const qint64 ms = std::clamp<qint64>((next - at).count() / 1000 + 1, 1, std::numeric_limits<int>::max());
+  midnightTimer_ = timers_->startSingleShot(int(ms), [this] {
+    // The timer may run ahead of the time of day (a suspended machine):
+    // it is armed again until the day is really over.
+    if (isClosed() || !newestDaily_) return;
+    if (!dayIsOver(*newestDaily_) || !rollOver()) armMidnight();
+  });
 }
 
 void DailyGoalCubit::emitProgress(const GoalEntity& goal, std::int64_t liveCount) {
@@ -99,6 +173,9 @@ void DailyGoalCubit::emitProgress(const GoalEntity& goal, std::int64_t liveCount
 
 void DailyGoalCubit::updateWordCount(std::int64_t wordCount) {
   const std::int64_t n = std::max<std::int64_t>(wordCount, 0);
+  // Past midnight with the timer not yet run: the new day starts before
+  // this report is counted.
+  if (!isClosed() && newestDaily_ && dayIsOver(*newestDaily_)) rollOver();
   // Kept while no goal is tracked yet too: the document's count when the
   // goals arrive is where today's writing in it is measured from.
   lastReported_ = n;

@@ -2,7 +2,9 @@
 
 // Today's goal followed live while the writer works: the project's newest
 // active daily goal, the editor's word-count reports added to its stored
-// count, and the count saved 2 s after the last report.
+// count, and the count saved 2 s after the last report. At the writer's
+// local midnight the newest daily goal starts its day again from the count
+// it had reached, so words written before midnight stay with the old day.
 
 #include <cstdint>
 #include <memory>
@@ -39,8 +41,10 @@ class DailyGoalCubit final : public Cubit<DailyGoalState> {
  public:
   static constexpr int kSaveDelayMs = 2000;
 
-  // `timers` runs the save timer; unset, Qt timers.
-  explicit DailyGoalCubit(std::shared_ptr<GoalRepository> repository, std::shared_ptr<TimerSource> timers = {});
+  // `timers` runs the save and midnight timers; unset, Qt timers. `clock`
+  // tells the time of day; unset, the system's.
+  explicit DailyGoalCubit(std::shared_ptr<GoalRepository> repository, std::shared_ptr<TimerSource> timers = {},
+                          std::shared_ptr<WallClock> clock = {});
   ~DailyGoalCubit() override;
 
   void loadForProject(const std::string& projectId);
@@ -54,6 +58,12 @@ class DailyGoalCubit final : public Cubit<DailyGoalState> {
 
  private:
   void onGoals(const GoalList& goals);
+  void track(const GoalEntity& goal);
+  DateTime now() const;
+  bool dayIsOver(const GoalEntity& goal) const;
+  // Starts the newest daily goal's day again; false when it could not be stored.
+  bool rollOver();
+  void armMidnight();
   void refreshSceneGoal(const GoalEntity& goal);
   void emitProgress(const GoalEntity& goal, std::int64_t liveCount);
   void cancelSave();
@@ -63,6 +73,11 @@ class DailyGoalCubit final : public Cubit<DailyGoalState> {
 
   std::shared_ptr<GoalRepository> repository_;
   std::shared_ptr<TimerSource> timers_;
+  std::shared_ptr<WallClock> clock_;
+  // The newest daily goal that is not paused, as last delivered: the one
+  // whose day ends at midnight (tracked or already completed or missed).
+  std::optional<GoalEntity> newestDaily_;
+  std::unique_ptr<Timer> midnightTimer_;
   std::string projectId_;
   Subscription goalsSubscription_;
   // The save: two timer slots (see armSave), the goal and count it stores,

@@ -35,6 +35,9 @@ TtsCubit::TtsCubit(std::shared_ptr<TtsService> service) : Cubit(TtsState{}), ser
   callbacks.failed = [this, alive](const QString& error) {
     if (!alive.expired()) onPlaybackFailed(error);
   };
+  callbacks.stalled = [this, alive] {
+    if (!alive.expired()) stopWith(kTtsStalledText);
+  };
   service_->installCallbacks(std::move(callbacks));
 }
 
@@ -106,9 +109,13 @@ void TtsCubit::onPlaybackComplete() {
 
 void TtsCubit::onPlaybackFailed(const QString& error) {
   logDebug(QStringLiteral("TtsCubit"), QStringLiteral("reading stopped by an engine error (%1 characters)").arg(error.size()));
+  stopWith(kTtsEngineErrorText);
+}
+
+void TtsCubit::stopWith(const QString& error) {
   currentText_.clear();
   TtsState next = state().copyWith({.status = TtsStatus::idle, .clearWordPositions = true});
-  next.error = kTtsEngineErrorText;
+  next.error = error;
   emitState(next);
 }
 

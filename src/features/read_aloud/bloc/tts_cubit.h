@@ -18,6 +18,7 @@ enum class TtsStatus { idle, playing, paused };
 
 inline const QString kTtsEngineErrorText =
     QStringLiteral("Read-aloud stopped: the speech engine reported an error.");
+inline const QString kTtsStalledText = QStringLiteral("The speech engine stopped answering");
 
 struct TtsState {
   TtsStatus status = TtsStatus::idle;
@@ -66,6 +67,7 @@ class TtsCubit : public Cubit<TtsState> {
   void onPlaybackProgress(int start, int end);
   void onPlaybackComplete();
   void onPlaybackFailed(const QString& error);
+  void stopWith(const QString& error);
 
   std::shared_ptr<TtsService> service_;
   QString currentText_;

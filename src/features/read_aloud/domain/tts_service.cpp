@@ -15,6 +15,7 @@ TtsService::TtsService(std::shared_ptr<TtsEngine> engine, std::shared_ptr<TimerS
 
 TtsService::~TtsService() {
   readyWait_.reset();
+  sentenceWait_.reset();
   if (engine_ && active_) engine_->stop();
 }
 
@@ -30,6 +31,7 @@ void TtsService::speak(const QString& text) {
   if (!engine_) return;
   if (active_) engine_->stop();
   readyWait_.reset();
+  sentenceWait_.reset();
   waitingForReady_ = false;
   text_ = text;
   sentences_ = splitSentences(text_);
@@ -59,6 +61,9 @@ void TtsService::sayCurrent() {
     return;
   }
   const TextRange sentence = sentences_[current_];
+  // An engine that never ends a sentence (no audio output) must not leave
+  // the reading "speaking" for ever.
+  sentenceWait_ = timers_->startSingleShot(sentenceTimeLimitMs(sentence.end - sentence.start), [this] { stall(); });
   engine_->say(text_.mid(sentence.start, sentence.end - sentence.start));
   const TextRange word = firstWord(text_, sentence);
   if (callbacks_.progress) callbacks_.progress(word.start, word.end);
@@ -66,6 +71,7 @@ void TtsService::sayCurrent() {
 
 void TtsService::onPieceFinished() {
   if (!active_ || paused_ || waitingForReady_) return;
+  sentenceWait_.reset();
   ++current_;
   if (current_ >= sentences_.size()) {
     active_ = false;
@@ -89,29 +95,39 @@ void TtsService::onEngineState(TtsEngineState state, const QString& error) {
   }
 }
 
-void TtsService::fail(const QString& error) {
+void TtsService::endReading() {
   active_ = false;
   paused_ = false;
   waitingForReady_ = false;
   readyWait_.reset();
+  sentenceWait_.reset();
   sentences_.clear();
   if (engine_) engine_->stop();
+}
+
+void TtsService::fail(const QString& error) {
+  endReading();
   if (callbacks_.failed) callbacks_.failed(error);
+}
+
+void TtsService::stall() {
+  if (!active_ || paused_) return;
+  logDebug(QStringLiteral("TtsService"), QStringLiteral("a sentence outlasted its time limit"));
+  endReading();
+  if (callbacks_.stalled) callbacks_.stalled();
+  else if (callbacks_.failed) callbacks_.failed(QString());
 }
 
 void TtsService::stop() {
   if (!engine_) return;
-  active_ = false;
-  paused_ = false;
-  waitingForReady_ = false;
-  readyWait_.reset();
-  sentences_.clear();
-  engine_->stop();
+  endReading();
 }
 
 void TtsService::pause() {
   if (!engine_ || !active_ || paused_) return;
   paused_ = true;
+  // A paused sentence is not late; resume says it again with a new limit.
+  sentenceWait_.reset();
   engine_->pause();
 }
 

@@ -23,6 +23,13 @@ using VoiceMap = std::map<QString, QString>;
 
 // How long the engine may take to become ready for a text.
 inline constexpr int kEngineReadyWaitMs = 10000;
+// How long one sentence may take before the engine counts as stopped: its
+// characters at the slowest rate (about 60 words a minute), plus a margin.
+inline constexpr int kSlowestMsPerCharacter = 200;
+inline constexpr int kSentenceMarginMs = 10000;
+inline constexpr int sentenceTimeLimitMs(int characters) {
+  return characters * kSlowestMsPerCharacter + kSentenceMarginMs;
+}
 
 class TtsService : public QObject {
   Q_OBJECT
@@ -32,6 +39,8 @@ class TtsService : public QObject {
     std::function<void()> complete;
     std::function<void(int start, int end)> progress;
     std::function<void(const QString& error)> failed;
+    // A sentence outlasted its time limit: the engine stopped answering.
+    std::function<void()> stalled;
   };
 
   // A null engine: every operation does nothing and the service is unavailable.
@@ -67,6 +76,9 @@ class TtsService : public QObject {
   void onPieceFinished();
   void onEngineState(TtsEngineState state, const QString& error);
   void fail(const QString& error);
+  void stall();
+  // Ends the reading and the waits, and silences the engine.
+  void endReading();
 
   std::shared_ptr<TtsEngine> engine_;
   std::shared_ptr<TimerSource> timers_;
@@ -78,6 +90,7 @@ class TtsService : public QObject {
   bool paused_ = false;
   bool waitingForReady_ = false;
   std::unique_ptr<Timer> readyWait_;
+  std::unique_ptr<Timer> sentenceWait_;
   double rateFigure_ = 1.0 / 3.0;
 };
 

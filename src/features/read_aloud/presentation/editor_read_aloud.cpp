@@ -75,7 +75,11 @@ void EditorReadAloud::showMessage(const QString& text) {
   if (screen_) showAppSnackBar(screen_, text);
 }
 
-void EditorReadAloud::start() {
+void EditorReadAloud::start() { startAt(std::nullopt); }
+
+void EditorReadAloud::retry() { startAt(sentenceStart_); }
+
+void EditorReadAloud::startAt(std::optional<int> from) {
   if (!screen_) return;
   editor::BravaEditorWidget* view = screen_->editorView();
   if (!view) return;
@@ -97,7 +101,9 @@ void EditorReadAloud::start() {
   }
   base_ = 0;
   const auto& selection = view->composer().selection();
-  if (selection) {
+  if (from) {
+    base_ = std::clamp(*from, 0, int(map_.text().size()) - 1);
+  } else if (selection) {
     const int offset = map_.offsetOf(selection->extent(), view->document());
     if (offset > 0 && offset < map_.text().size()) base_ = offset;
   }
@@ -138,11 +144,23 @@ void EditorReadAloud::statusChanged() {
 void EditorReadAloud::onState(const TtsState& state) {
   if (state.error && state.error != shownError_) {
     shownError_ = state.error;
-    showMessage(*state.error);
+    if (*state.error == kTtsStalledText) {
+      lastMessage_ = *state.error;
+      std::weak_ptr<const int> alive = alive_;
+      if (screen_) {
+        showAppSnackBar(screen_, *state.error, SnackBarLevel::error, std::chrono::seconds(10), true,
+                        SnackBarAction{QStringLiteral("Try again"), [this, alive] {
+                                         if (!alive.expired()) retry();
+                                       }});
+      }
+    } else {
+      showMessage(*state.error);
+    }
   }
   std::vector<NodeTextRange> ranges;
   if (state.status != TtsStatus::idle) {
     if (const auto sentence = currentSentenceRange(cubit_->currentText(), state.currentWordStart, state.currentWordEnd)) {
+      sentenceStart_ = base_ + sentence->start;
       ranges = map_.nodeRanges(base_ + sentence->start, base_ + sentence->end);
     }
   }

@@ -57,6 +57,8 @@ class EditorReadAloud final : public QObject, public editor::ReadAloudSource {
   void toggle();
   // Reads from the caret, restarting a reading under way.
   void start();
+  // After the engine stopped answering: reads again from the sentence it stopped in.
+  void retry();
   // Stops, closes the bar and gives the editor the focus.
   void stop();
 
@@ -69,6 +71,7 @@ class EditorReadAloud final : public QObject, public editor::ReadAloudSource {
 
  private:
   void showMessage(const QString& text);
+  void startAt(std::optional<int> from);
   void onState(const TtsState& state);
   void keepInView(const std::vector<NodeTextRange>& ranges);
   void followScrolling(editor::BravaEditorWidget* view);
@@ -84,6 +87,8 @@ class EditorReadAloud final : public QObject, public editor::ReadAloudSource {
   QPointer<TtsControls> controls_;
   ReadAloudTextMap map_;
   int base_ = 0;
+  // Where the sentence being spoken starts in the document's text.
+  std::optional<int> sentenceStart_;
   QString lastMessage_;
   std::optional<QString> shownError_;
   QPointer<editor::BravaEditorWidget> followedView_;

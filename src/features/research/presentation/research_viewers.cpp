@@ -212,8 +212,21 @@ void ResearchImageViewer::resizeEvent(QResizeEvent* event) {
 
 // ---- PDF ----
 
+namespace {
+
+// The file as the writer knows it: its item's name with the stored file's
+// extension, never the stored file's own name (an id).
+QString shownFileName(const QString& title, const QString& path) {
+  const QString suffix = QFileInfo(path).suffix();
+  if (title.trimmed().isEmpty()) return QFileInfo(path).fileName();
+  if (suffix.isEmpty() || title.endsWith(QLatin1Char('.') + suffix, Qt::CaseInsensitive)) return title;
+  return title + QLatin1Char('.') + suffix;
+}
+
+}  // namespace
+
 ResearchPdfViewer::ResearchPdfViewer(const QString& path, const QString& title, QWidget* parent)
-    : QWidget(parent), path_(path) {
+    : QWidget(parent), path_(path), fileName_(shownFileName(title, path)) {
   setObjectName(QStringLiteral("researchPdfViewer"));
   setAccessibleName(title);
   auto* fill = new QVBoxLayout(this);
@@ -255,7 +268,7 @@ void ResearchPdfViewer::onOpened() {
   loading_ = nullptr;
   if (!document_) {
     showCard(QStringLiteral("picture_as_pdf"),
-             {QStringLiteral("PDF Document"), QFileInfo(path_).fileName(), QStringLiteral("This PDF could not be opened.")});
+             {QStringLiteral("PDF Document"), fileName_, QStringLiteral("This PDF could not be opened.")});
     shown_ = QStringLiteral("failed");
     emit finished();
     return;

@@ -107,6 +107,7 @@ class ResearchPdfViewer final : public QWidget {
   void showCard(const QString& icon, const QStringList& lines);
 
   QString path_;
+  QString fileName_;  // as the writer named it
   QPdfDocument* document_ = nullptr;
   QPdfView* view_ = nullptr;
   QWidget* loading_ = nullptr;

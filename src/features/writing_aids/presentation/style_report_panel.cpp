@@ -1,5 +1,6 @@
 #include "features/writing_aids/presentation/style_report_panel.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -365,22 +366,32 @@ QWidget* StyleReportPanel::buildPacingCard(const PacingAnalysis& pacing, QWidget
   column->setSpacing(10);
   column->addWidget(titleRow(QStringLiteral("speed"), QStringLiteral("Pacing"), theme_.colorScheme.primary, frame));
   column->addWidget(new PacingBar(pacing.segments, frame));
-  auto* legend = new QWidget(frame);
-  auto* row = new QHBoxLayout(legend);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(6);
-  row->addStretch(1);
+  // Centred on one line where it fits; in a narrowed panel its entries wrap
+  // rather than pushing the card past the panel's edge.
+  auto* legendRow = new QWidget(frame);
+  auto* centred = new QHBoxLayout(legendRow);
+  centred->setContentsMargins(0, 0, 0, 0);
+  auto* legend = new QWidget(legendRow);
+  legend->setObjectName(QStringLiteral("pacingLegend"));
+  auto* flow = new FlowLayout(legend, 14, 4);
+  flow->setContentsMargins(0, 0, 0, 0);
   for (const auto& [colour, label] : {std::pair{kBlue, QStringLiteral("Slow")}, std::pair{kGreen, QStringLiteral("Medium")},
                                       std::pair{kRed, QStringLiteral("Fast")}}) {
-    auto* square = new QFrame(legend);
+    auto* entry = new QWidget(legend);
+    auto* row = new QHBoxLayout(entry);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    auto* square = new QFrame(entry);
     square->setFixedSize(12, 12);
     square->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(colour.name()));
     row->addWidget(square);
-    row->addWidget(plainLabel(label, legend));
-    row->addSpacing(8);
+    row->addWidget(plainLabel(label, entry));
+    flow->addWidget(entry);
   }
-  row->addStretch(1);
-  column->addWidget(legend);
+  centred->addStretch(1);
+  centred->addWidget(legend);
+  centred->addStretch(1);
+  column->addWidget(legendRow);
   return frame;
 }
 
@@ -491,6 +502,9 @@ StyleReportSheetContent::StyleReportSheetContent(std::shared_ptr<StyleAnalysisCu
 }
 
 void StyleReportSheetContent::showState(const StyleAnalysisState& state) {
+  // The focus in the view going away (its Close) moves to the next one, so
+  // that the sheet's keys, Escape among them, still reach it.
+  const bool hadFocus = shown_ && shown_->isAncestorOf(QApplication::focusWidget());
   if (shown_) {
     shown_->hide();
     shown_->deleteLater();
@@ -498,20 +512,7 @@ void StyleReportSheetContent::showState(const StyleAnalysisState& state) {
   }
   panel_ = nullptr;
   QWidget* view = nullptr;
-  if (state.status == StyleAnalysisStatus::loading) {
-    view = new QWidget(this);
-    view->setObjectName(QStringLiteral("styleSheetLoading"));
-    auto* column = new QVBoxLayout(view);
-    column->setContentsMargins(24, 32, 24, 32);
-    column->addWidget(new LoadingSpinner(theme_.colorScheme.primary, view, 32), 0, Qt::AlignHCenter);
-    auto* text = plainLabel(QStringLiteral("Analyzing style..."), view);
-    text->setAlignment(Qt::AlignCenter);
-    column->addWidget(text);
-  } else if (state.status == StyleAnalysisStatus::error || state.status == StyleAnalysisStatus::notConfigured) {
-    view = new QWidget(this);
-    view->setObjectName(QStringLiteral("styleSheetError"));
-    auto* column = new QVBoxLayout(view);
-    column->setContentsMargins(0, 0, 0, 24);
+  const auto addHeader = [this](QWidget* view, QVBoxLayout* column) {
     auto* header = new QWidget(view);
     header->setAutoFillBackground(true);
     QPalette palette = header->palette();
@@ -530,6 +531,25 @@ void StyleReportSheetContent::showState(const StyleAnalysisState& state) {
     });
     row->addWidget(close);
     column->addWidget(header);
+  };
+  if (state.status == StyleAnalysisStatus::loading) {
+    view = new QWidget(this);
+    view->setObjectName(QStringLiteral("styleSheetLoading"));
+    auto* column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 32);
+    // An analysis may take a minute: the sheet says what it is and can be closed meanwhile.
+    addHeader(view, column);
+    column->addSpacing(32);
+    column->addWidget(new LoadingSpinner(theme_.colorScheme.primary, view, 32), 0, Qt::AlignHCenter);
+    auto* text = plainLabel(QStringLiteral("Analyzing style..."), view);
+    text->setAlignment(Qt::AlignCenter);
+    column->addWidget(text);
+  } else if (state.status == StyleAnalysisStatus::error || state.status == StyleAnalysisStatus::notConfigured) {
+    view = new QWidget(this);
+    view->setObjectName(QStringLiteral("styleSheetError"));
+    auto* column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 24);
+    addHeader(view, column);
     auto* message = plainLabel(state.errorMessage && !state.errorMessage->isEmpty() ? *state.errorMessage
                                                                                    : QStringLiteral("Unknown error"),
                                view);
@@ -549,6 +569,17 @@ void StyleReportSheetContent::showState(const StyleAnalysisState& state) {
   layout()->addWidget(view);
   shown_ = view;
   view->show();
+  if (hadFocus) {
+    QWidget* next = this;
+    for (QWidget* child : view->findChildren<QWidget*>()) {
+      if ((child->focusPolicy() & Qt::TabFocus) && child->isVisibleTo(view)) {
+        next = child;
+        break;
+      }
+    }
+    if (next == this) setFocusPolicy(Qt::StrongFocus);
+    next->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 }  // namespace tellwick::writing_aids

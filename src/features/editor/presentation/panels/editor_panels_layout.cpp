@@ -410,6 +410,17 @@ void EditorPanelsLayout::ensureStylePanels() {
   auto* loading = new PanelsSurface(theme_, 1, this);
   loading->setObjectName(QStringLiteral("styleAnalysisLoading"));
   auto* loadingColumn = new QVBoxLayout(loading);
+  loadingColumn->setContentsMargins(1, 0, 0, 0);
+  loadingColumn->setSpacing(0);
+  // An analysis may take a minute: the panel says what it is and can be closed meanwhile.
+  QWidget* loadingHeader = panelsHeader(theme_, QString(), QStringLiteral("Style Analysis"), 18,
+                                        [this] { close(EditorPanel::styleAnalysis); }, loading);
+  loadingHeader->setAutoFillBackground(true);
+  QPalette loadingPalette = loadingHeader->palette();
+  loadingPalette.setColor(QPalette::Window, theme_.colorScheme.surfaceContainerHighest);
+  loadingHeader->setPalette(loadingPalette);
+  loadingColumn->addWidget(loadingHeader);
+  loadingColumn->addWidget(panelsDivider(loading));
   loadingColumn->addStretch(1);
   loadingColumn->addWidget(new LoadingSpinner(theme_.colorScheme.primary, loading, 32), 0, Qt::AlignHCenter);
   auto* analysing = new QLabel(QStringLiteral("Analyzing style..."), loading);
