@@ -870,7 +870,9 @@ grammar_lines_painted() {
 # The toolbar's "More formatting" menu (the track-changes controls are past
 # the strip's end at this width), then the entry $1 steps up from its end.
 toolbar_overflow_entry() {
-  click_until_changed "${TOOLBAR_MORE_X:-1009}" "${TOOLBAR_MORE_Y:-171}" 2000 || fail "the toolbar's More formatting did not open"
+  local mx my
+  read -r mx my < <(named_point "More formatting" "${TOOLBAR_MORE_X:-857}" "${TOOLBAR_MORE_Y:-171}")
+  click_until_changed "$mx" "$my" 2000 || fail "the toolbar's More formatting did not open"
   for _ in $(seq 1 "$1"); do xdotool key Up; done
   [ -n "${XVFB_DEBUG:-}" ] && grab_window "$OUT/toolbar-more-$1.png"
   xdotool key Return
@@ -899,7 +901,8 @@ for mode in $looks; do
   cp "$scratch/parked.png" "$OUT/editor-track-changes-$mode.png"
   if [ "$mode" = light ]; then
     # "Accept All Changes", now in sight after the count.
-    click_until_changed "${TRACK_ACCEPT_ALL_X:-922}" "${TRACK_ACCEPT_ALL_Y:-170}" 100 || fail "Accept All Changes did nothing"
+    read -r ax ay < <(named_point "Accept All Changes" "${TRACK_ACCEPT_ALL_X:-769}" "${TRACK_ACCEPT_ALL_Y:-170}")
+    click_until_changed "$ax" "$ay" 100 || fail "Accept All Changes did nothing"
     park_pointer
     [ -n "${XVFB_DEBUG:-}" ] && cp "$scratch/parked.png" "$OUT/editor-track-changes-accepted.png"
     [ "$(page_colour_pixels "$scratch/parked.png" '#43A047')" -lt 20 ] || fail "marks are left after Accept All Changes"
