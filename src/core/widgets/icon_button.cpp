@@ -75,32 +75,38 @@ void IconButton::setTheme(const ThemeData& theme) {
 }
 
 void IconButton::setIconName(const QString& name, bool outlined) {
+  if (name == iconName_ && outlined == outlined_) return;
   iconName_ = name;
   outlined_ = outlined;
   update();
 }
 
 void IconButton::setIconColor(const QColor& color) {
+  if (color == iconColor_) return;
   iconColor_ = color;
   update();
 }
 
 void IconButton::setIconSize(int size) {
+  if (size == iconSize_) return;
   iconSize_ = size;
   update();
 }
 
 void IconButton::setTooltipText(const QString& tooltip) {
+  if (tooltip == toolTip() && tooltip == accessibleName()) return;
   setToolTip(tooltip);
   setAccessibleName(tooltip);
 }
 
 void IconButton::setBadgeDot(bool shown) {
+  if (shown == badgeDot_) return;
   badgeDot_ = shown;
   update();
 }
 
 void IconButton::setBadgeCount(int count) {
+  if (std::max(0, count) == badgeCount_) return;
   badgeCount_ = std::max(0, count);
   update();
 }

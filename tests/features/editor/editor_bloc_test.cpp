@@ -294,6 +294,46 @@ TEST_F(EditorBlocTest, EditsToldWithoutTheTextAreTakenOncePerSaveAndBeforeLeavin
   EXPECT_EQ(loaded().currentContent, paragraphs({"newer"}));
 }
 
+// A letter that only adds a character shows on a short timer, one state for
+// a run of them; the first edit and a change of the word count show at once,
+// and counts held back for a document do not reach the next one.
+TEST_F(EditorBlocTest, CharacterOnlyEditsShowTheirCountOnATimer) {
+  open();
+  const auto shown = [&] { return std::pair(loaded().wordCount, loaded().characterCount); };
+  bloc->add(ContentEditedEvent(ContentCounts{4, 20}));
+  EXPECT_TRUE(loaded().hasUnsavedChanges);
+  EXPECT_EQ(shown(), std::pair(4, 20)) << "the first edit shows at once";
+  const std::size_t before = states.size();
+  struct Step {
+    ContentCounts counts;
+    int advanceMs;
+    std::pair<int, int> expected;
+  };
+  const Step steps[] = {
+      {{4, 21}, 10, {4, 20}},   // held back
+      {{4, 22}, 10, {4, 20}},   // still held
+      {{4, 23}, kEditorCharacterCountMs, {4, 23}},  // the timer shows the newest
+      {{5, 25}, 0, {5, 25}},    // a new word shows at once
+      {{5, 26}, 0, {5, 25}},
+      {{6, 28}, kEditorCharacterCountMs, {6, 28}},  // and drops what was held: nothing older comes after
+  };
+  for (const Step& step : steps) {
+    bloc->add(ContentEditedEvent(step.counts));
+    timers->advance(step.advanceMs);
+    EXPECT_EQ(shown(), step.expected) << step.counts.characters;
+  }
+  EXPECT_EQ(states.size(), before + 3) << "one state per shown count";
+  EXPECT_EQ(loaded().sessionWordCount, 6 - loaded().sessionStartWordCount);
+
+  // Held counts of one document are not shown in the next.
+  bloc->add(ContentEditedEvent(ContentCounts{6, 29}));
+  bloc->add(LoadDocumentEvent("d2"));
+  const std::pair<int, int> opened = shown();
+  timers->advance(kEditorCharacterCountMs);
+  EXPECT_EQ(loaded().document.id, "d2");
+  EXPECT_EQ(shown(), opened);
+}
+
 TEST_F(EditorBlocTest, ContinuousTypingIsWrittenAtLeastEveryInterval) {
   open();
   for (int i = 0; i < 50; ++i) {

@@ -535,6 +535,8 @@ TEST_F(EditorScreenTest, ABurstOfKeystrokesIsWrittenOutOnceAndEveryFlushStoresTh
   EXPECT_EQ(view->contentWrites(), writes) << "no keystroke writes the book out";
   ASSERT_TRUE(loaded()->hasUnsavedChanges);
   EXPECT_EQ(loaded()->wordCount, 5);
+  // The last letters added characters alone: their count shows on a short timer.
+  timers->advance(editing::kEditorCharacterCountMs);
   EXPECT_EQ(loaded()->characterCount, 23);
   EXPECT_EQ(loaded()->sessionWordCount, 2);
   EXPECT_EQ(storedContent("d1").find("four"), std::string::npos);

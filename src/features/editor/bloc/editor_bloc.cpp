@@ -169,6 +169,7 @@ void EditorBloc::load(const LoadDocumentEvent& event, Out& out) {
   if (!event.reloadAfterOutsideChange) storeUnsavedBeforeLeaving();
   lastSaveUtc_.reset();
   cancelSaveTimers();
+  dropHeldCounts();
   unreadableOriginal_ = false;
   out(EditorLoading{});
   stopWatching();
@@ -343,12 +344,35 @@ void EditorBloc::updateContent(const UpdateContentEvent& event, Out& out) {
 void EditorBloc::contentEdited(const ContentEditedEvent& event, Out& out) {
   const EditorLoaded* s = loaded();
   if (!s) return;
-  // Only what shows changes the state: the content itself is taken when it is saved.
-  if (!s->hasUnsavedChanges || s->wordCount != event.counts.words || s->characterCount != event.counts.characters) {
+  if (event.held) {
+    // The held counts' timer: they show now, unless newer counts came meanwhile.
+    countsTimer_.reset();
+    if (!heldCounts_) return;
+    const ContentCounts counts = *std::exchange(heldCounts_, std::nullopt);
+    if (s->characterCount != counts.characters || s->wordCount != counts.words) {
+      out(s->copyWith({.wordCount = counts.words,
+                       .characterCount = counts.characters,
+                       .sessionWordCount = counts.words - s->sessionStartWordCount}));
+    }
+    return;
+  }
+  // Only what shows changes the state: the content itself is taken when it is
+  // saved. A new state copies the whole text, so a letter that only adds a
+  // character to the count shows it on a short timer; the first change, and
+  // any change of the word count, show at once.
+  if (!s->hasUnsavedChanges || s->wordCount != event.counts.words) {
+    dropHeldCounts();
     out(s->copyWith({.hasUnsavedChanges = true,
                      .wordCount = event.counts.words,
                      .characterCount = event.counts.characters,
                      .sessionWordCount = event.counts.words - s->sessionStartWordCount}));
+  } else if (s->characterCount != event.counts.characters || heldCounts_) {
+    heldCounts_ = event.counts;
+    if (!countsTimer_) {
+      countsTimer_ = services_.timers->startSingleShot(kEditorCharacterCountMs, [this] {
+        if (!isClosed()) add(ContentEditedEvent(ContentCounts{}, true));
+      });
+    }
   }
   scheduleAutosaveAfterChange();
 }
@@ -358,6 +382,7 @@ bool EditorBloc::takeLiveContent(EditorLoaded& state) {
   std::optional<LiveContent> live = liveContent_();
   if (!live) return false;
   state.currentContent = std::move(live->content);
+  dropHeldCounts();
   state.hasUnsavedChanges = true;
   state.wordCount = live->counts.words;
   state.characterCount = live->counts.characters;
@@ -384,6 +409,11 @@ void EditorBloc::scheduleAutosave(int ms) {
   autosaveTimer_ = services_.timers->startSingleShot(ms, [this] {
     if (!isClosed()) add(AutoSaveEvent{});
   });
+}
+
+void EditorBloc::dropHeldCounts() {
+  countsTimer_.reset();
+  heldCounts_.reset();
 }
 
 void EditorBloc::cancelSaveTimers() {
@@ -575,6 +605,7 @@ void EditorBloc::updateSelection(const UpdateSelectionEvent& event, Out& out) {
 void EditorBloc::clear(Out& out) {
   storeUnsavedBeforeLeaving();
   cancelSaveTimers();
+  dropHeldCounts();
   flushPendingMetadataSaves();
   stopWatching();
   lastSaveUtc_.reset();

@@ -57,6 +57,8 @@ struct EditorBlocServices {
 inline constexpr int kEditorAutosaveMs = 1500;
 inline constexpr int kEditorMetadataSaveMs = 1500;
 inline constexpr int kEditorSelectionResetMs = 150;
+// A letter that changes only the character count shows it within this time, not at once.
+inline constexpr int kEditorCharacterCountMs = 100;
 inline constexpr int kEditorLongestRetryMs = 30000;
 
 inline const QString kEditorSaveFailedMessage = QStringLiteral("Failed to save");
@@ -160,6 +162,7 @@ class EditorBloc : public Bloc<EditorEvent, EditorState>, public OpenDocumentPan
   std::optional<WriteFailure> writeContent(const EditorLoaded& state);
   void scheduleAutosave(int ms);
   void cancelSaveTimers();
+  void dropHeldCounts();
   void flushPendingMetadataSaves();
   void writeTitle(const std::string& id, const std::string& title);
   void writeSynopsis(const std::string& id, const std::string& synopsis);
@@ -177,6 +180,8 @@ class EditorBloc : public Bloc<EditorEvent, EditorState>, public OpenDocumentPan
   std::unique_ptr<EditorTimer> titleTimer_;
   std::unique_ptr<EditorTimer> synopsisTimer_;
   std::unique_ptr<EditorTimer> selectionTimer_;
+  std::unique_ptr<EditorTimer> countsTimer_;
+  std::optional<ContentCounts> heldCounts_;
   Subscription watch_;
   std::optional<std::pair<std::string, std::string>> pendingTitle_;
   std::optional<std::pair<std::string, std::string>> pendingSynopsis_;

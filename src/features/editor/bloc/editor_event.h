@@ -41,8 +41,9 @@ struct UpdateContentEvent : EditorEvent {
 // The view's document changed; its content is taken from the live content
 // source when it is saved or read. The counts are the document's as it is now.
 struct ContentEditedEvent : EditorEvent {
-  explicit ContentEditedEvent(ContentCounts counted) : counts(counted) {}
+  explicit ContentEditedEvent(ContentCounts counted, bool heldCounts = false) : counts(counted), held(heldCounts) {}
   ContentCounts counts;
+  bool held;  // the holder's own: counts it held back, shown now
 };
 
 // `keepIfFailed`: a failed write also leaves the text with the pending saves,

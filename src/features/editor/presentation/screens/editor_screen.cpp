@@ -498,10 +498,12 @@ void EditorScreen::onReadingSettingsChanged() {
   if (const editing::EditorLoaded* loaded = editorBloc_->loaded(); loaded && editorView_) ensureEditorView(*loaded);
 }
 
-void EditorScreen::onSyncConflict(const editing::EditorState& previous, const editing::EditorState& next) {
-  const auto* before = std::get_if<editing::EditorLoaded>(&previous);
+void EditorScreen::onSyncConflict(const editing::EditorState& next) {
   const auto* now = std::get_if<editing::EditorLoaded>(&next);
-  if (!before || !now || !now->syncConflictMessage || now->syncConflictMessage == before->syncConflictMessage) return;
+  if (!previousState_.loadedDocumentId || !now || !now->syncConflictMessage ||
+      now->syncConflictMessage == previousState_.syncConflictMessage) {
+    return;
+  }
   lastNotice_ = *now->syncConflictMessage;
   std::weak_ptr<const int> alive = alive_;
   showAppSnackBar(this, lastNotice_, SnackBarLevel::warning, std::chrono::seconds(8), true,
@@ -514,13 +516,15 @@ void EditorScreen::onSyncConflict(const editing::EditorState& previous, const ed
 
 void EditorScreen::onEditorState(const editing::EditorState& state) {
   // Only the holder itself clears a document the route still names: it went to the trash.
-  if (const auto* was = std::get_if<editing::EditorLoaded>(&previousState_);
-      was && documentId_ && was->document.id == documentId_->toStdString() &&
+  if (const std::optional<std::string> was = previousState_.loadedDocumentId;
+      was && documentId_ && *was == documentId_->toStdString() &&
       std::holds_alternative<editing::EditorInitial>(state)) {
-    leaveTrashedDocument(was->document.id);
+    leaveTrashedDocument(*was);
   }
-  onSyncConflict(previousState_, state);
-  previousState_ = state;
+  onSyncConflict(state);
+  const auto* loadedNow = std::get_if<editing::EditorLoaded>(&state);
+  previousState_ = {loadedNow ? std::optional(loadedNow->document.id) : std::nullopt,
+                    loadedNow ? loadedNow->syncConflictMessage : std::nullopt};
   if (const auto* loaded = std::get_if<editing::EditorLoaded>(&state)) onLoaded(*loaded);
   refreshEditorArea(state);
   if (readThroughMode_->isActive()) readThroughMode_->refresh();

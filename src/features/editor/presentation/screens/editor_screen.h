@@ -192,7 +192,7 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   void log(const QString& message) const;
   void saveMain();
   void onReadingSettingsChanged();
-  void onSyncConflict(const editing::EditorState& previous, const editing::EditorState& next);
+  void onSyncConflict(const editing::EditorState& next);
 
   // Binder pane.
   void placeBinder();
@@ -250,7 +250,13 @@ class EditorScreen : public QWidget, public router::RoutedPage {
   std::optional<std::string> lastLoadedDocumentId_;
   std::optional<std::string> documentFontFamily_;
   std::unique_ptr<FormattingController> formatting_;
-  editing::EditorState previousState_;
+  // Of the last state, what the next one is weighed against: not the state
+  // itself, whose copy would take the whole text at every letter.
+  struct SeenState {
+    std::optional<std::string> loadedDocumentId;
+    std::optional<QString> syncConflictMessage;
+  };
+  SeenState previousState_;
   // What the editor area was last built for; a change of it rebuilds the area.
   struct AreaKey {
     int kind = -1;
