@@ -13,6 +13,7 @@
 #include <QWheelEvent>
 #include <QDir>
 #include <QLabel>
+#include <QMap>
 #include <QPromise>
 #include <QPushButton>
 #include <QScrollArea>
@@ -457,6 +458,22 @@ TEST_F(SettingsScreenTest, LeavingWithChangesWaitingNamesThemAndActsOnlyOnceThey
       if (c.done() > 0) break;
     }
   }
+}
+
+// A reader tells every button of the screen from the others by its name,
+// the two "Apply recommended settings" by their sections.
+TEST_F(SettingsScreenTest, NoTwoButtonsOfTheScreenShareAName) {
+  SettingsScreen& screen = open();
+  QMap<QString, int> names;
+  for (QPushButton* w : screen.findChildren<QPushButton*>()) {
+    if (!w->isVisibleTo(&screen) || !(w->focusPolicy() & Qt::TabFocus)) continue;
+    QAccessibleInterface* control = QAccessible::queryAccessibleInterface(w);
+    if (!control) continue;
+    ++names[control->text(QAccessible::Name)];
+  }
+  for (auto it = names.cbegin(); it != names.cend(); ++it) EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+  EXPECT_TRUE(names.contains("Apply recommended settings for Dyslexia Support"));
+  EXPECT_TRUE(names.contains("Apply recommended settings for Reading Guide"));
 }
 
 TEST_F(SettingsScreenTest, RecommendedDyslexiaSettingsShowTheFullListAndThePreview) {
