@@ -563,6 +563,7 @@ TEST_F(SettingsScreenTest, DyslexiaSettingsWorkByTheKeyboard) {
   const QRect panel(sheet->mapToGlobal(sheet->panelGeometry().topLeft()), sheet->panelGeometry().size());
   const auto rows = sheet->findChildren<SettingsTile*>();
   ASSERT_EQ(rows.size(), 5);
+  EXPECT_EQ(tellwick::testing::unnamedTabStops(sheet), QStringList{});
   for (SettingsTile* row : rows) {
     const QRect at(row->mapToGlobal(QPoint(0, 0)), row->size());
     EXPECT_TRUE(panel.contains(at)) << row->text().toStdString() << " is cut off the sheet";
@@ -691,6 +692,17 @@ TEST_F(SettingsScreenTest, HelpShowsTheSettingsTutorialEvenWhenSeenOrSwitchedOff
   EXPECT_EQ(dialogs(), 0);
   screen.helpButton()->click();
   ASSERT_TRUE(testing::waitUntil([&] { return dialogs() == 1; }));
+  for (QWidget* w : QApplication::allWidgets()) {
+    auto* d = qobject_cast<tutorials::TutorialDialog*>(w);
+    if (!d || !d->isVisible()) continue;
+    // Its body is no Tab stop of its own: Tab stays on "Got it".
+    EXPECT_EQ(testing::unnamedTabStops(d), QStringList{});
+    auto* gotIt = d->findChild<QPushButton*>();
+    ASSERT_NE(gotIt, nullptr);
+    gotIt->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(gotIt, Qt::Key_Tab);
+    EXPECT_TRUE(testing::waitUntil([&] { return QApplication::focusWidget() == gotIt; }));
+  }
   for (QWidget* w : QApplication::allWidgets()) {
     if (auto* d = qobject_cast<tutorials::TutorialDialog*>(w)) d->reject();
   }
