@@ -1,5 +1,6 @@
 #include "support/focus_marks.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QSet>
@@ -59,6 +60,16 @@ QStringList tabStopsWithoutAFocusMark(QWidget* root, int limit) {
     QTest::keyClick(stop, Qt::Key_Tab);
   }
   return missing;
+}
+
+QStringList unnamedTabStops(QWidget* root) {
+  QStringList unnamed;
+  for (QWidget* w : root->findChildren<QWidget*>()) {
+    if (!isTabStopIn(root, w)) continue;
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(w);
+    if (!node || node->text(QAccessible::Name).trimmed().isEmpty()) unnamed << describe(w);
+  }
+  return unnamed;
 }
 
 }  // namespace tellwick::testing

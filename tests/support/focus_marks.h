@@ -20,6 +20,10 @@ namespace tellwick::testing {
 // class and object name.
 QStringList tabStopsWithoutAFocusMark(QWidget* root, int limit = 400);
 
+// The Tab stops inside `root` a screen reader would announce without a name
+// (a scroll area or an empty frame the keys land on), each described as above.
+QStringList unnamedTabStops(QWidget* root);
+
 // Every look a writer can choose, by name.
 inline std::vector<std::pair<const char*, ThemeData>> everyLook() {
   return {{"sepia", AppTheme::sepiaTheme()},

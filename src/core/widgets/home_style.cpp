@@ -1,5 +1,6 @@
 #include "core/widgets/home_style.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -31,7 +32,7 @@ namespace {
 constexpr char kRoleProperty[] = "tellwickHomeRole";
 constexpr char kValueProperty[] = "tellwickHomeValue";
 
-enum class HomeRole { none = 0, decorative, heading, button };
+enum class HomeRole { none = 0, decorative, heading, button, pageTab };
 
 class HomeAccessible : public QAccessibleWidget {
  public:
@@ -57,6 +58,28 @@ class HomeAccessible : public QAccessibleWidget {
   bool decorative_;
 };
 
+// A checkable button that opens a page: a page tab, selected while checked,
+// whose one action opens it (a check box's "Toggle" would only mark it).
+class PageTabAccessible : public QAccessibleWidget {
+ public:
+  explicit PageTabAccessible(QAbstractButton* button) : QAccessibleWidget(button, QAccessible::PageTab) {}
+
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.selectable = true;
+    s.selected = button()->isChecked();
+    return s;
+  }
+  QStringList actionNames() const override { return {pressAction()}; }
+  void doAction(const QString& name) override {
+    if (name == pressAction() && button()->isEnabled()) button()->click();
+  }
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+ private:
+  QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+};
+
 QAccessibleInterface* homeAccessibleFactory(const QString&, QObject* object) {
   auto* widget = qobject_cast<QWidget*>(object);
   if (widget == nullptr) return nullptr;
@@ -67,6 +90,9 @@ QAccessibleInterface* homeAccessibleFactory(const QString&, QObject* object) {
     case HomeRole::decorative: return new HomeAccessible(widget, QAccessible::Graphic, true);
     case HomeRole::heading: return new HomeAccessible(widget, QAccessible::Heading, false);
     case HomeRole::button: return new HomeAccessible(widget, QAccessible::Button, false);
+    case HomeRole::pageTab:
+      if (auto* button = qobject_cast<QAbstractButton*>(widget)) return new PageTabAccessible(button);
+      break;
     case HomeRole::none: break;
   }
   return new HomeAccessible(widget, QAccessible::Button, false);
@@ -145,6 +171,7 @@ void setAccessibleValue(QWidget* widget, const QString& value) {
 void markAccessibleHeading(QWidget* widget) { setRole(widget, HomeRole::heading); }
 void markDecorative(QWidget* widget) { setRole(widget, HomeRole::decorative); }
 void markAccessibleButton(QWidget* widget) { setRole(widget, HomeRole::button); }
+void markAccessiblePageTab(QAbstractButton* button) { setRole(button, HomeRole::pageTab); }
 
 QString accessibleValueOf(const QWidget* widget) { return widget->property(kValueProperty).toString(); }
 

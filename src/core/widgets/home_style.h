@@ -19,6 +19,7 @@
 #include "core/theme/theme_data.h"
 #include "core/widgets/icon_button.h"
 
+class QAbstractButton;
 class QDialog;
 class QPainter;
 class QRectF;
@@ -60,6 +61,8 @@ void markAccessibleHeading(QWidget* widget);
 void markDecorative(QWidget* widget);
 // Announced as a button (cards that act like one).
 void markAccessibleButton(QWidget* widget);
+// Announced as a page tab, selected while checked, whose press opens its page.
+void markAccessiblePageTab(QAbstractButton* button);
 // The text of the value set above, for tests.
 QString accessibleValueOf(const QWidget* widget);
 bool isDecorative(const QWidget* widget);

@@ -4,12 +4,16 @@
 #include "core/theme/color_style.h"
 #include "core/utils/responsive.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -323,8 +327,47 @@ void ModalLayer::focusFirst() {
   setFocus(Qt::PopupFocusReason);
 }
 
+QPushButton* ModalLayer::enterButton(const QLineEdit* field) const {
+  if (!content_ || !content_->isAncestorOf(field)) return nullptr;
+  // A field inside a combo or spin box is that control's, not one of its own.
+  const auto ownField = [](const QLineEdit* edit) {
+    const QWidget* parent = edit->parentWidget();
+    return !qobject_cast<const QComboBox*>(parent) && !qobject_cast<const QAbstractSpinBox*>(parent) &&
+           edit->isVisible() && edit->isEnabled() && !edit->isReadOnly();
+  };
+  if (!ownField(field)) return nullptr;
+  const auto fields = content_->findChildren<QLineEdit*>();
+  if (std::count_if(fields.begin(), fields.end(), ownField) != 1) return nullptr;
+  // The default button, else the one filled button of the action row.
+  QPushButton* filled = nullptr;
+  int filledCount = 0;
+  for (QPushButton* button : content_->findChildren<QPushButton*>()) {
+    if (!button->isVisible()) continue;
+    if (button->isDefault()) return button;
+    if (button->property("variant").toString() == QLatin1String("filled")) {
+      filled = button;
+      ++filledCount;
+    }
+  }
+  return filledCount == 1 ? filled : nullptr;
+}
+
 bool ModalLayer::eventFilter(QObject* watched, QEvent* event) {
   if (finished_) return false;
+  if (event->type() == QEvent::KeyPress) {
+    // Enter in a one-field dialog presses its default button, and only that
+    // (a field's own Enter handling would submit a second time).
+    auto* key = static_cast<QKeyEvent*>(event);
+    auto* field = qobject_cast<QLineEdit*>(watched);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    const auto mods = key->modifiers() & ~Qt::KeypadModifier;
+    if (field && enter && mods == Qt::NoModifier) {
+      if (QPushButton* button = enterButton(field); button && button->isEnabled()) {
+        button->click();
+        return true;
+      }
+    }
+  }
   if (watched == window_ && event->type() == QEvent::Resize) {
     place();
   } else if (watched == content_ && event->type() == QEvent::LayoutRequest) {

@@ -15,6 +15,9 @@
 
 #include "core/theme/theme_data.h"
 
+class QLineEdit;
+class QPushButton;
+
 namespace tellwick {
 
 class ModalLayer : public QWidget {
@@ -82,6 +85,9 @@ class ModalLayer : public QWidget {
   class Panel;
   void focusFirst();
   bool isInLayerAbove(const QWidget* widget) const;
+  // The button Enter in `field` presses: the content's default (or only
+  // filled) button when `field` is the content's one text field.
+  QPushButton* enterButton(const QLineEdit* field) const;
 
   Placement placement_;
   ThemeData theme_;

@@ -3,7 +3,9 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QSpinBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -242,6 +244,78 @@ TEST(ModalLayerTest, ALayerOverAnotherKeepsTheFocusUntilItCloses) {
   EXPECT_TRUE(layerGone(secondLayer));
   EXPECT_TRUE(first->isVisible());
   EXPECT_TRUE(lower->hasFocus());
+}
+
+// Enter in a dialog's one text field presses its default button, once, however
+// the dialog is built; with two fields, or no button to press, Enter does nothing.
+TEST(ModalLayerTest, EnterInAOneFieldDialogPressesItsDefaultButtonOnce) {
+  enum class Extra { none, notes, spinBox, secondField, hiddenField, secondFilled, defaultButton };
+  struct Case {
+    const char* name;
+    Extra extra;
+    bool fieldSubmitsToo;  // the dialog also wires the field's own Enter to submit
+    bool buttonEnabled;
+    int pressesOfSave;
+  };
+  const Case cases[] = {
+      {"a title field and Save", Extra::none, false, true, 1},
+      {"a field that also submits on its own Enter", Extra::none, true, true, 1},
+      {"a title beside a notes box", Extra::notes, false, true, 1},
+      {"a title beside a spin box", Extra::spinBox, false, true, 1},
+      {"a hidden second field", Extra::hiddenField, false, true, 1},
+      {"a default button beside another filled one", Extra::defaultButton, false, true, 1},
+      {"two text fields", Extra::secondField, false, true, 0},
+      {"two filled buttons, neither default", Extra::secondFilled, false, true, 0},
+      {"Save unavailable", Extra::none, false, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget window;
+    window.resize(900, 700);
+    auto* opener = new QPushButton(QStringLiteral("Open"), &window);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    opener->setFocus();
+    auto* dialog = new QWidget;
+    auto* layout = new QVBoxLayout(dialog);
+    auto* field = new QLineEdit(dialog);
+    field->setProperty("initialFocus", true);
+    layout->addWidget(field);
+    if (c.extra == Extra::notes) layout->addWidget(new QPlainTextEdit(dialog));
+    if (c.extra == Extra::spinBox) layout->addWidget(new QSpinBox(dialog));
+    if (c.extra == Extra::secondField || c.extra == Extra::hiddenField) {
+      auto* second = new QLineEdit(dialog);
+      layout->addWidget(second);
+      second->setVisible(c.extra == Extra::secondField);
+    }
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+    cancel->setProperty("variant", "text");
+    auto* save = new QPushButton(QStringLiteral("Save"), dialog);
+    save->setProperty("variant", "filled");
+    save->setEnabled(c.buttonEnabled);
+    layout->addWidget(cancel);
+    layout->addWidget(save);
+    if (c.extra == Extra::secondFilled || c.extra == Extra::defaultButton) {
+      auto* other = new QPushButton(QStringLiteral("Save and Add Another"), dialog);
+      other->setProperty("variant", "filled");
+      layout->addWidget(other);
+      if (c.extra == Extra::defaultButton) save->setDefault(true);
+    }
+    int submitted = 0;
+    QObject::connect(save, &QPushButton::clicked, dialog, [&] { ++submitted; });
+    if (c.fieldSubmitsToo) QObject::connect(field, &QLineEdit::returnPressed, save, &QPushButton::click);
+    QPointer<ModalLayer> layer = new ModalLayer(opener, dialog, ModalLayer::Placement::center, AppTheme::lightTheme());
+    ASSERT_TRUE(field->hasFocus());
+    QTest::keyClicks(field, QStringLiteral("Tide"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(submitted, c.pressesOfSave);
+    QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(submitted, 2 * c.pressesOfSave);
+    EXPECT_EQ(field->text(), QStringLiteral("Tide"));
+    layer->finish();
+    EXPECT_TRUE(layerGone(layer));
+  }
 }
 
 }  // namespace

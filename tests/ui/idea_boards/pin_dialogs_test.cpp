@@ -8,6 +8,7 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -76,6 +77,59 @@ TEST(PinDialogsTest, NameDialogReturnsTheTextUntrimmed) {
   TextInputDialog ok("Rename Board", "Board name", "Old", AppTheme::lightTheme());
   ok.okButton()->click();
   EXPECT_EQ(ok.result(), std::optional<QString>("Old"));
+}
+
+// Enter in the board's one-line fields submits the dialog over the window
+// once; in the notes box it starts a new line.
+TEST(PinDialogsTest, EnterInTheOneLineFieldSubmitsOnce) {
+  enum class Kind { addNote, editNoteInNotes, nameBoard };
+  struct Case {
+    const char* name;
+    Kind kind;
+    int submits;
+  };
+  const Case cases[] = {
+      {"Add Note's caption", Kind::addNote, 1},
+      {"an item's notes box", Kind::editNoteInNotes, 0},
+      {"a board's name", Kind::nameBoard, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    int submits = 0;
+    QString typed;
+    QPointer<QDialog> dialog;
+    QWidget* field = nullptr;
+    if (c.kind == Kind::nameBoard) {
+      auto* named = showTextInputDialog(
+          &window, "New Board", "", [&](std::optional<QString> name) { submits += name ? 1 : 0, typed = name.value_or(""); },
+          AppTheme::lightTheme());
+      dialog = named;
+      field = named->field();
+    } else {
+      IdeaBoardPinEntity pin;
+      if (c.kind == Kind::editNoteInNotes) pin.id = "p";
+      auto* editor = showPinEditorDialog(
+          &window, pin, [&](QString caption, QString) { ++submits, typed = caption; }, [] {}, AppTheme::lightTheme());
+      dialog = editor;
+      field = c.kind == Kind::addNote ? static_cast<QWidget*>(editor->captionField()) : editor->notesField();
+    }
+    ASSERT_NE(dialog, nullptr);
+    field->setFocus();
+    QTest::keyClicks(field, "Harbour");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(submits, c.submits);
+    if (c.submits) {
+      EXPECT_EQ(typed, "Harbour");
+      EXPECT_FALSE(dialog && dialog->isVisible());
+    } else {
+      EXPECT_EQ(static_cast<PinEditorDialog*>(dialog.data())->notesField()->toPlainText(), "Harbour\n");
+    }
+  }
 }
 
 // Without a picker of its own, "+" opens the app's file dialog over the

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -459,6 +460,22 @@ TEST_F(SceneStatusScreenTest, AddCreatesAChapterOnlyForATitle) {
     EXPECT_EQ(d.synopsis, "A storm");
     EXPECT_EQ(d.parentId, "m");
   }
+}
+
+// The card dialog has one line to fill: Enter in it adds the card.
+TEST_F(SceneStatusScreenTest, EnterInTheTitleAddsTheCard) {
+  open();
+  QTest::mouseClick(screen->addButton(), Qt::LeftButton);
+  ASSERT_NE(layer(), nullptr);
+  auto* title = layer()->content()->findChild<QLineEdit*>();
+  ASSERT_TRUE(title->hasFocus());
+  QTest::keyClicks(title, QStringLiteral("Squall"));
+  QTest::keyClick(title, Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] {
+    const auto all = rows();
+    return std::count_if(all.begin(), all.end(), [](const auto& d) { return d.title == "Squall"; }) == 1;
+  }));
+  EXPECT_TRUE(waitUntil([&] { return layer() == nullptr; }));
 }
 
 TEST_F(SceneStatusScreenTest, EditSendsOnlyWhatChanged) {

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QCursor>
 #include <QContextMenuEvent>
@@ -186,6 +187,50 @@ std::vector<std::string> menuEntries(const QMenu* menu) {
     out.push_back(a->text().section(QLatin1Char('\t'), 0, 0).toStdString());
   }
   return out;
+}
+
+// A reader hears a row's focus and selection as states that follow the real
+// focus, never as words of its name: once Tab leaves the list no row is focused.
+TEST_F(BinderKeyboardTest, RowsTellFocusAndSelectionAsStatesThatFollowTheFocus) {
+  panel->searchField()->setFocus(Qt::TabFocusReason);
+  binder::BinderTreeList* list = panel->list();
+  for (int i = 0; i < 20 && QApplication::focusWidget() != list; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  ASSERT_EQ(QApplication::focusWidget(), list);
+  settle();
+  QAccessibleInterface* lines = QAccessible::queryAccessibleInterface(list);
+  ASSERT_NE(lines, nullptr);
+  const auto rowsWhere = [&](bool (*has)(const QAccessible::State&)) {
+    QStringList names;
+    for (int i = 0; i < lines->childCount(); ++i) {
+      if (has(lines->child(i)->state())) names << lines->child(i)->text(QAccessible::Name);
+    }
+    return names;
+  };
+  const auto focusedRows = [&] { return rowsWhere([](const QAccessible::State& s) -> bool { return s.focused; }); };
+  const auto selectedRows = [&] { return rowsWhere([](const QAccessible::State& s) -> bool { return s.selected; }); };
+  ASSERT_GE(list->rows().size(), 2u);
+  EXPECT_EQ(focusedRows(), QStringList{list->accessibleName(0)});
+  press(Qt::Key_Down);
+  EXPECT_EQ(focusedRows(), QStringList{list->accessibleName(1)});
+  EXPECT_EQ(lines->focusChild(), lines->child(list->rowLine(1)));
+
+  bloc->add(binder::ToggleDocumentSelectionEvent(list->rows()[0].document().id));
+  bloc->add(binder::ToggleDocumentSelectionEvent(list->rows()[1].document().id));
+  settle();
+  EXPECT_EQ(selectedRows(), (QStringList{list->accessibleName(0), list->accessibleName(1)}));
+  for (int i = 0; i < lines->childCount(); ++i) {
+    const QString name = lines->child(i)->text(QAccessible::Name);
+    SCOPED_TRACE(name.toStdString());
+    for (const char* word : {"focused", "selected"}) EXPECT_FALSE(name.contains(QLatin1String(word)));
+  }
+
+  press(Qt::Key_Tab);
+  ASSERT_NE(QApplication::focusWidget(), list);
+  EXPECT_EQ(focusedRows(), QStringList{});
+  EXPECT_EQ(lines->focusChild(), nullptr);
+  EXPECT_EQ(selectedRows().size(), 2) << "the selection outlives the focus";
 }
 
 // The rows are one Tab stop: Tab comes onto them from the toolbar, lands on

@@ -251,7 +251,7 @@ TEST_F(BinderPanelTest, AccessibleNamesOfThePanelTheListAndTheOpenRow) {
   ASSERT_EQ(listInterface->childCount(), 1);
   QAccessibleInterface* row = listInterface->child(0);
   EXPECT_EQ(row->role(), QAccessible::Button);
-  EXPECT_EQ(row->text(QAccessible::Name), "Chapter 1, Chapter, selected, 120 words");
+  EXPECT_EQ(row->text(QAccessible::Name), "Chapter 1, Chapter, 120 words");
   EXPECT_TRUE(row->state().selected);
 }
 

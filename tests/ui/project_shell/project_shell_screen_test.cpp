@@ -444,6 +444,41 @@ TEST_F(ProjectShellTest, AWorkspaceTabsAccessibleActionSwitchesThePage) {
   }
 }
 
+// A reader hears the sidebar's destinations as page tabs: pressing one opens
+// it, and only the open one is selected, on the wide list and the rail alike.
+TEST_F(ProjectShellTest, ASidebarDestinationsAccessiblePressOpensIt) {
+  const std::string id = addProject("Reader");
+  const struct {
+    const char* name;
+    const char* suffix;
+  } destinations[] = {{"Plot Grid", "/plotgrid"}, {"Search", "/search"}, {"Editor", ""}};
+  for (int width : {1280, 900}) {
+    SCOPED_TRACE(width);
+    open(projectPath(id), width);
+    ProjectSidebar* sidebar = shell()->sidebar();
+    ASSERT_EQ(sidebar->isExtended(), width == 1280);
+    for (const auto& d : destinations) {
+      SCOPED_TRACE(d.name);
+      QAccessibleInterface* item = QAccessible::queryAccessibleInterface(buttonNamed(sidebar, QString::fromLatin1(d.name)));
+      ASSERT_NE(item, nullptr);
+      EXPECT_EQ(item->role(), QAccessible::PageTab);
+      EXPECT_EQ(item->text(QAccessible::Name), QString::fromLatin1(d.name));
+      ASSERT_NE(item->actionInterface(), nullptr);
+      EXPECT_EQ(item->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+      item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+      settle();
+      EXPECT_EQ(router().location(), projectPath(id, d.suffix));
+      QStringList selected;
+      for (QAbstractButton* button : sidebar->findChildren<QAbstractButton*>(QStringLiteral("navItem"))) {
+        QAccessibleInterface* other = QAccessible::queryAccessibleInterface(button);
+        EXPECT_FALSE(other->state().checkable);
+        if (other->state().selected) selected << other->text(QAccessible::Name);
+      }
+      EXPECT_EQ(selected, QStringList{QString::fromLatin1(d.name)});
+    }
+  }
+}
+
 TEST_F(ProjectShellTest, SidebarToggleIsRemembered) {
   const std::string id = addProject("Toggle");
   open(projectPath(id), 1000);

@@ -6,6 +6,7 @@
 
 #include "core/theme/app_theme.h"
 #include "features/projects/presentation/create_project_dialog.h"
+#include "support/focus_marks.h"
 
 namespace tellwick::projects {
 namespace {
@@ -91,6 +92,7 @@ class CreateProjectDialogTest : public ::testing::Test {
 
 TEST_F(CreateProjectDialogTest, TitleOfSpacesShowsTheErrorAndSendsNothing) {
   dialog_.show();
+  EXPECT_EQ(tellwick::testing::unnamedTabStops(&dialog_), QStringList{}) << "every Tab stop has a name";
   QTest::keyClicks(dialog_.titleField(), "   ");
   QTest::mouseClick(dialog_.createButton(), Qt::LeftButton);
   EXPECT_TRUE(sent_.empty());

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
@@ -163,6 +164,24 @@ TEST_F(ProjectCardTest, ShowsProgressStatusAndTheMenuOfItsState) {
     EXPECT_EQ(items[3].text, "Add to Series...");
     EXPECT_EQ(items[4].text, "Delete");
   }
+}
+
+// Each card's menu is named by its own project, and follows a rename.
+TEST_F(ProjectCardTest, EachCardsMenuIsNamedByItsProject) {
+  ProjectEntity first = project(ProjectStatus::active, std::nullopt, 0);
+  ProjectEntity second = first;
+  second.id = "p2";
+  second.title = "The Tide";
+  ProjectCard a(first, std::nullopt, {}, AppTheme::lightTheme());
+  ProjectCard b(second, std::nullopt, {}, AppTheme::lightTheme());
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(a.menuButton())->text(QAccessible::Name),
+            "Project actions for <b>Bold</b> & plain");
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(b.menuButton())->text(QAccessible::Name),
+            "Project actions for The Tide");
+  second.title = "The Ebb";
+  b.setProject(second, std::nullopt);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(b.menuButton())->text(QAccessible::Name),
+            "Project actions for The Ebb");
 }
 
 // The badge is styled only where it shows, so a card that becomes archived,

@@ -13,6 +13,7 @@
 #include <QWheelEvent>
 #include <QDir>
 #include <QLabel>
+#include <QMap>
 #include <QPromise>
 #include <QPushButton>
 #include <QScrollArea>
@@ -459,6 +460,22 @@ TEST_F(SettingsScreenTest, LeavingWithChangesWaitingNamesThemAndActsOnlyOnceThey
   }
 }
 
+// A reader tells every button of the screen from the others by its name,
+// the two "Apply recommended settings" by their sections.
+TEST_F(SettingsScreenTest, NoTwoButtonsOfTheScreenShareAName) {
+  SettingsScreen& screen = open();
+  QMap<QString, int> names;
+  for (QPushButton* w : screen.findChildren<QPushButton*>()) {
+    if (!w->isVisibleTo(&screen) || !(w->focusPolicy() & Qt::TabFocus)) continue;
+    QAccessibleInterface* control = QAccessible::queryAccessibleInterface(w);
+    if (!control) continue;
+    ++names[control->text(QAccessible::Name)];
+  }
+  for (auto it = names.cbegin(); it != names.cend(); ++it) EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+  EXPECT_TRUE(names.contains("Apply recommended settings for Dyslexia Support"));
+  EXPECT_TRUE(names.contains("Apply recommended settings for Reading Guide"));
+}
+
 TEST_F(SettingsScreenTest, RecommendedDyslexiaSettingsShowTheFullListAndThePreview) {
   SettingsScreen& screen = open();
   auto* section = in<AccessibilitySection>("Accessibility");
@@ -546,6 +563,7 @@ TEST_F(SettingsScreenTest, DyslexiaSettingsWorkByTheKeyboard) {
   const QRect panel(sheet->mapToGlobal(sheet->panelGeometry().topLeft()), sheet->panelGeometry().size());
   const auto rows = sheet->findChildren<SettingsTile*>();
   ASSERT_EQ(rows.size(), 5);
+  EXPECT_EQ(tellwick::testing::unnamedTabStops(sheet), QStringList{});
   for (SettingsTile* row : rows) {
     const QRect at(row->mapToGlobal(QPoint(0, 0)), row->size());
     EXPECT_TRUE(panel.contains(at)) << row->text().toStdString() << " is cut off the sheet";
@@ -674,6 +692,17 @@ TEST_F(SettingsScreenTest, HelpShowsTheSettingsTutorialEvenWhenSeenOrSwitchedOff
   EXPECT_EQ(dialogs(), 0);
   screen.helpButton()->click();
   ASSERT_TRUE(testing::waitUntil([&] { return dialogs() == 1; }));
+  for (QWidget* w : QApplication::allWidgets()) {
+    auto* d = qobject_cast<tutorials::TutorialDialog*>(w);
+    if (!d || !d->isVisible()) continue;
+    // Its body is no Tab stop of its own: Tab stays on "Got it".
+    EXPECT_EQ(testing::unnamedTabStops(d), QStringList{});
+    auto* gotIt = d->findChild<QPushButton*>();
+    ASSERT_NE(gotIt, nullptr);
+    gotIt->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(gotIt, Qt::Key_Tab);
+    EXPECT_TRUE(testing::waitUntil([&] { return QApplication::focusWidget() == gotIt; }));
+  }
   for (QWidget* w : QApplication::allWidgets()) {
     if (auto* d = qobject_cast<tutorials::TutorialDialog*>(w)) d->reject();
   }

@@ -52,13 +52,10 @@ QString rowMetadataLine(const BinderRow& row) {
 
 QString documentTypeLabel(DocumentType type) { return QString::fromLatin1(documentTypeWord(type)); }
 
-QString rowAccessibleName(const BinderRow& row, bool isOpen, bool isFocused, bool isMultiSelected) {
+QString rowAccessibleName(const BinderRow& row) {
   const DocumentEntity& d = row.document();
   QString name = QString::fromStdString(d.title) + QStringLiteral(", ") +
                  (d.isFolder ? QStringLiteral("Folder") : documentTypeLabel(d.documentType));
-  if (isMultiSelected) name += QStringLiteral(", multi-selected");
-  else if (isOpen) name += QStringLiteral(", selected");
-  else if (isFocused) name += QStringLiteral(", focused");
   if (!d.isFolder && !d.includeInCompile) name += QStringLiteral(", excluded from export");
   if (d.isFolder) name += row.node->isExpanded ? QStringLiteral(", expanded") : QStringLiteral(", collapsed");
   if (!d.isFolder && d.wordCount >= 1) name += QStringLiteral(", ") + binderWords(d.wordCount);

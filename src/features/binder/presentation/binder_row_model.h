@@ -34,7 +34,7 @@ QString rowMetadataLine(const BinderRow& row);
 
 QString documentTypeLabel(DocumentType type);
 // The title, the kind and the selection, export, expansion and word parts.
-QString rowAccessibleName(const BinderRow& row, bool isOpen, bool isFocused, bool isMultiSelected);
+QString rowAccessibleName(const BinderRow& row);
 QString rowAccessibleHint(const DocumentEntity& item, bool macShortcuts = false);
 QString rowTooltip(const DocumentEntity& item);
 

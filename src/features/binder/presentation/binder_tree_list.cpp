@@ -199,8 +199,9 @@ class BinderLineAccessible : public BinderPaintedAccessible {
     if (isItem()) {
       const int row = list_->lines()[static_cast<std::size_t>(l)].row;
       s.selectable = true;
-      s.selected = list_->isOpenRow(row);
-      s.focused = list_->isFocusedRow(row);
+      // States, not words of the name; the focus only while the list has it.
+      s.selected = list_->isOpenRow(row) || list_->isSelected(list_->rows()[static_cast<std::size_t>(row)].document().id);
+      s.focused = list_->hasFocus() && list_->isFocusedRow(row);
     } else {
       s.selected = list_->isActiveHeadingLine(l);
     }
@@ -389,6 +390,16 @@ void BinderTreeList::focusInEvent(QFocusEvent* event) {
 void BinderTreeList::focusOutEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusOutEvent(event);
   viewport()->update();
+  // The row that had the keys reports it no longer does.
+  if (!QAccessible::isActive() || !content_.focusedDocumentId) return;
+  const int index = rowIndexOf(*content_.focusedDocumentId);
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(this);
+  QAccessibleInterface* row = index >= 0 && list ? list->child(rowLine(index)) : nullptr;
+  if (!row) return;
+  QAccessible::State changed;
+  changed.focused = true;
+  QAccessibleStateChangeEvent stateChange(row, changed);
+  QAccessible::updateAccessibility(&stateChange);
 }
 
 void BinderTreeList::contextMenuEvent(QContextMenuEvent* event) {
@@ -555,7 +566,7 @@ bool BinderTreeList::isActiveHeadingLine(int line) const {
 
 QString BinderTreeList::accessibleName(int index) const {
   const BinderRow& row = rows_[static_cast<std::size_t>(index)];
-  return rowAccessibleName(row, isOpenRow(index), isFocusedRow(index), isSelected(row.document().id));
+  return rowAccessibleName(row);
 }
 
 QString BinderTreeList::lineAccessibleName(int line) const {

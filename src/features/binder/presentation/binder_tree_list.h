@@ -121,6 +121,8 @@ class BinderTreeList : public QAbstractScrollArea {
   QString accessibleName(int index) const;
   bool isOpenRow(int index) const;
   bool isFocusedRow(int index) const;
+  // Among the documents picked together (Ctrl+click).
+  bool isSelected(const std::string& id) const;
   QString lineAccessibleName(int line) const;
   QString lineAccessibleHint(int line) const;
   bool isActiveHeadingLine(int line) const;
@@ -175,7 +177,6 @@ class BinderTreeList : public QAbstractScrollArea {
   void paintRow(QPainter& painter, int index, const QRect& rect);
   void paintOutlineLine(QPainter& painter, int line, const QRect& rect);
   void paintFeedback(QPainter& painter);
-  bool isSelected(const std::string& id) const;
   bool isHeadingDragSource(int line) const;
 
   ThemeData theme_;

@@ -260,6 +260,8 @@ CreateProjectDialog::CreateProjectDialog(Sink sink, const ThemeData& theme, std:
 
   scroll_ = new QScrollArea(this);
   scroll_->setFrameShape(QFrame::NoFrame);
+  // Its fields are the Tab stops, not the nameless area around them.
+  scroll_->setFocusPolicy(Qt::NoFocus);
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->viewport()->setAutoFillBackground(false);

@@ -250,6 +250,8 @@ void ProjectCard::refresh() {
   setAccessibleName(QStringLiteral("Project ") + title);
   setAccessibleValue(this, typeLabel + QStringLiteral(", ") +
                                (archived ? QStringLiteral("archived") : QStringLiteral("active")));
+  // One card's menu told from the next by its project.
+  menuButton_->setAccessibleName(QStringLiteral("Project actions for ") + title);
   menuButton_->setAccessibleDescription(QStringLiteral("Open actions for ") + title);
 
   const ProjectTypeIcon icon = projectTypeIcon(typeLabel);

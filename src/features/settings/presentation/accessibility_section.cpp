@@ -228,6 +228,8 @@ AccessibilitySection::AccessibilitySection(DyslexiaSettingsCubit& cubit, QWidget
   layout->addWidget(mode_);
 
   recommended_ = settingsOutlinedButton(QStringLiteral("auto_fix_high"), QStringLiteral("Apply recommended settings"));
+  // Settings shows two of these: each named by its section.
+  recommended_->setAccessibleName(QStringLiteral("Apply recommended settings for Dyslexia Support"));
   connect(recommended_, &QPushButton::clicked, this, [this] { cubit_.applyRecommendedSettings(); });
   layout->addWidget(a11yButtonRow(recommended_));
 
@@ -403,6 +405,7 @@ ReadingGuideSection::ReadingGuideSection(ReadingGuideSettingsCubit& cubit, QWidg
   layout->addWidget(mode_);
 
   recommended_ = settingsOutlinedButton(QStringLiteral("auto_fix_high"), QStringLiteral("Apply recommended settings"));
+  recommended_->setAccessibleName(QStringLiteral("Apply recommended settings for Reading Guide"));
   connect(recommended_, &QPushButton::clicked, this, [this] { cubit_.applyRecommendedSettings(); });
   layout->addWidget(a11yButtonRow(recommended_));
 

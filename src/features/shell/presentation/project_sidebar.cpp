@@ -4,6 +4,7 @@
 #include "core/accessibility/accessibility_utils.h"
 #include "core/widgets/shell_style.h"
 
+#include <QAccessible>
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
@@ -38,6 +39,8 @@ class NavItemBase : public QAbstractButton {
  public:
   NavItemBase(ProjectDestination destination, const ThemeData& theme, bool animate, QWidget* parent)
       : QAbstractButton(parent), destination_(destination), theme_(theme), animate_(animate) {
+    // A destination a reader presses to open, not a check box to toggle.
+    markAccessiblePageTab(this);
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
@@ -60,6 +63,10 @@ class NavItemBase : public QAbstractButton {
       return;
     }
     setChecked(selected);
+    QAccessible::State changed;
+    changed.selected = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
     const double target = selected ? 1.0 : 0.0;
     if (!animate || !animate_) {
       fade_->stop();

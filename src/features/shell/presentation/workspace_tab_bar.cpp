@@ -4,7 +4,6 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -22,37 +21,6 @@ const char* tabLabel(WorkspaceTab tab) {
   return "Write";
 }
 
-// A workspace chip for screen readers: a page tab, selected while active,
-// whose one action switches to its page (a check box's "Toggle" would only
-// mark it).
-class TabChipAccessible : public QAccessibleWidget {
- public:
-  explicit TabChipAccessible(QAbstractButton* chip) : QAccessibleWidget(chip, QAccessible::PageTab) {}
-
-  QAccessible::State state() const override {
-    QAccessible::State s = QAccessibleWidget::state();
-    s.selectable = true;
-    s.selected = button()->isChecked();
-    return s;
-  }
-  QStringList actionNames() const override { return {pressAction()}; }
-  void doAction(const QString& name) override {
-    if (name == pressAction() && button()->isEnabled()) button()->click();
-  }
-  QStringList keyBindingsForAction(const QString&) const override { return {}; }
-
- private:
-  QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
-};
-
-QAccessibleInterface* tabChipAccessibleFactory(const QString& className, QObject* object) {
-  if (className != QLatin1String("QAbstractButton") || !object || !object->isWidgetType() ||
-      object->objectName() != QLatin1String("workspaceTab")) {
-    return nullptr;
-  }
-  return new TabChipAccessible(static_cast<QAbstractButton*>(object));
-}
-
 }  // namespace
 
 // A compact chip: filled in the secondary container colour while active.
@@ -60,12 +28,8 @@ class WorkspaceTabBar::TabChip : public QAbstractButton {
  public:
   TabChip(WorkspaceTab tab, const ThemeData& theme, QWidget* parent)
       : QAbstractButton(parent), theme_(theme) {
-    static const bool factoryInstalled = [] {
-      QAccessible::installFactory(tabChipAccessibleFactory);
-      return true;
-    }();
-    (void)factoryInstalled;
-    // Named first: the accessible interface is made on the first change a reader hears of.
+    // Marked first: the accessible interface is made on the first change a reader hears of.
+    markAccessiblePageTab(this);
     setObjectName(QStringLiteral("workspaceTab"));
     setText(QString::fromLatin1(tabLabel(tab)));
     setAccessibleName(text());

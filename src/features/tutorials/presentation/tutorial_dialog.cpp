@@ -57,6 +57,8 @@ TutorialDialog::TutorialDialog(const TutorialData& data, QWidget* parent) : QDia
 
   auto* scroll = new QScrollArea(this);
   scroll->setFrameShape(QFrame::NoFrame);
+  // The body is read with the dialog, not a nameless Tab stop of its own.
+  scroll->setFocusPolicy(Qt::NoFocus);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->viewport()->setAutoFillBackground(false);
