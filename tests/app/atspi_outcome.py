@@ -9,7 +9,8 @@ Usage: /usr/bin/python3 tests/app/atspi_outcome.py shows TEXT...
 "shows" waits (up to TELLWICK_ATSPI_SECONDS, default 15) until an element on
 screen is named TEXT or holds TEXT as its text, for each TEXT (a TEXT ending
 in "*" matches what begins with the rest; "ROLE::TEXT" only an element of that
-role, as "dump" names it, such as "label::Compendium"); "absent"
+role, as "dump" names it, such as "label::Compendium"; a TEXT ending in
+" [selected]" only an element in the selected state); "absent"
 waits as long until none is; "text" prints the text of the element on screen
 named NAME; "rows" prints the row count of the table on screen named NAME;
 "dump" prints every element on screen with its role, name and text (to find
@@ -82,6 +83,13 @@ def same(found, wanted):
 
 
 def matches(node, wanted):
+    if wanted.endswith(" [selected]"):
+        wanted = wanted[:-len(" [selected]")]
+        try:
+            if not node.getState().contains(pyatspi.STATE_SELECTED):
+                return False
+        except Exception:
+            return False
     if "::" in wanted:
         role, wanted = wanted.split("::", 1)
         try:

@@ -148,7 +148,7 @@ for mode in $looks; do
     park_pointer
     click_named "Chapter 1: Coming Home, Chapter, 205 words" || fail_shot "chapter 1 is not in the binder"
     # The editor's title and the binder's chosen row with the counted words.
-    outcome shows "label::Chapter 1: Coming Home" "Chapter 1: Coming Home, Chapter, selected, 205 words" >/dev/null ||
+    outcome shows "label::Chapter 1: Coming Home" "Chapter 1: Coming Home, Chapter, 205 words [selected]" >/dev/null ||
       fail_shot "chapter 1 did not open in the editor"
     cp "$scratch/parked.png" "$OUT/sample-novel-editor-$mode.png"
     # A reference in the chapter works: a press on its words shows its

@@ -102,7 +102,7 @@ for mode in $looks; do
         || fail "the linked chapter did not open"
       # The chapter's title in the editor's header, the chapter chosen in the
       # binder, its counts (the seed's other chapter is longer), and no timeline.
-      outcome shows "Arrival at the Harbour" "Arrival at the Harbour, Chapter, selected" "5 words" >/dev/null &&
+      outcome shows "Arrival at the Harbour" "Arrival at the Harbour, Chapter* [selected]" "5 words" >/dev/null &&
         outcome absent "View mode" || fail "the linked chapter did not open in the editor"
       xdotool key alt+Left
       park_pointer
