@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMap>
 #include <QPromise>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -692,9 +693,14 @@ TEST_F(SettingsScreenTest, HelpShowsTheSettingsTutorialEvenWhenSeenOrSwitchedOff
   EXPECT_EQ(dialogs(), 0);
   screen.helpButton()->click();
   ASSERT_TRUE(testing::waitUntil([&] { return dialogs() == 1; }));
+  // Taken before the waits below, which run the event loop and may free other widgets of the list.
+  QList<QPointer<tutorials::TutorialDialog>> shown;
   for (QWidget* w : QApplication::allWidgets()) {
     auto* d = qobject_cast<tutorials::TutorialDialog*>(w);
-    if (!d || !d->isVisible()) continue;
+    if (d && d->isVisible()) shown.append(d);
+  }
+  for (const QPointer<tutorials::TutorialDialog>& d : shown) {
+    if (!d) continue;
     // Its body is no Tab stop of its own: Tab stays on "Got it".
     EXPECT_EQ(testing::unnamedTabStops(d), QStringList{});
     auto* gotIt = d->findChild<QPushButton*>();
@@ -703,8 +709,8 @@ TEST_F(SettingsScreenTest, HelpShowsTheSettingsTutorialEvenWhenSeenOrSwitchedOff
     QTest::keyClick(gotIt, Qt::Key_Tab);
     EXPECT_TRUE(testing::waitUntil([&] { return QApplication::focusWidget() == gotIt; }));
   }
-  for (QWidget* w : QApplication::allWidgets()) {
-    if (auto* d = qobject_cast<tutorials::TutorialDialog*>(w)) d->reject();
+  for (const QPointer<tutorials::TutorialDialog>& d : shown) {
+    if (d) d->reject();
   }
 }
 
