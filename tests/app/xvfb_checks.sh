@@ -28,7 +28,7 @@ trap 'rm -rf "$logs"; [ -n "$keep_shots" ] || rm -rf "$shots"' EXIT
 # left at the end is one long check alone, while the cores have room.
 runs=(
   "editor-1|110|bookmarks collections import viewer research|xvfb_editor_check.sh"
-  "editor-2|130|templates outliner structures profile|xvfb_editor_check.sh"
+  "editor-2|130|templates outliner structures profile grammar|xvfb_editor_check.sh"
   "editor-3|350|search tracked cards find share status readaloud|xvfb_editor_check.sh"
   "tabletop|210|menu pickers export|xvfb_tabletop_check.sh"
   "sync|230||xvfb_sync_check.sh"
