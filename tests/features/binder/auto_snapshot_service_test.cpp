@@ -203,7 +203,9 @@ TEST_F(AutoSnapshotServiceTest, TheSessionBaseIsKeptInMemoryAndStoredWhenTheText
     if (!c.contents.empty()) text = "edited";
     ASSERT_TRUE(timers->fire());
     std::vector<std::string> contents;
-    for (const SnapshotEntity& s : repository->getSnapshots("d2").value()) contents.push_back(s.content);
+    const auto snapshots = repository->getSnapshots("d2");
+    ASSERT_TRUE(snapshots.ok());
+    for (const SnapshotEntity& s : snapshots.value()) contents.push_back(s.content);
     EXPECT_EQ(contents, c.contents);
   }
 
