@@ -93,8 +93,10 @@ std::vector<std::string> storedTextList(std::string_view text, StoredDecode deco
 }
 
 Json storedObject(std::string_view text, StoredDecode decode) {
+  if (isPlainEmptyObject(text)) return Json::object();
   Json value = decoded(text, decode);
-  return value.is_object() ? value : Json::object();
+  if (!value.is_object()) return Json::object();
+  return value;
 }
 
 Json storedTextObject(std::string_view text, StoredDecode decode) {

@@ -49,37 +49,39 @@ CharacterModel CharacterModel::fromEntity(const CharacterEntity& e) {
   return CharacterModel{std::move(r)};
 }
 
-CharacterEntity CharacterModel::toEntity() const {
-  const auto& r = values;
+CharacterEntity CharacterModel::toEntity() const& { return CharacterModel{values}.toEntity(); }
+
+CharacterEntity CharacterModel::toEntity() && {
+  auto& r = values;
   CharacterEntity e;
-  e.id = r.id;
-  e.projectId = r.projectId;
-  e.documentId = r.documentId;
-  e.name = r.name;
-  e.fullName = r.fullName;
+  e.id = std::move(r.id);
+  e.projectId = std::move(r.projectId);
+  e.documentId = std::move(r.documentId);
+  e.name = std::move(r.name);
+  e.fullName = std::move(r.fullName);
   e.aliases = listOf(r.aliases);
   e.role = characterRoleFromName(r.role);
-  e.avatarPath = r.avatarPath;
-  e.physicalDescription = r.physicalDescription;
+  e.avatarPath = std::move(r.avatarPath);
+  e.physicalDescription = std::move(r.physicalDescription);
   e.age = r.age;
-  e.birthday = r.birthday;
-  e.gender = r.gender;
-  e.occupation = r.occupation;
+  e.birthday = std::move(r.birthday);
+  e.gender = std::move(r.gender);
+  e.occupation = std::move(r.occupation);
   e.personalityTraits = listOf(r.personalityTraits);
-  e.backstory = r.backstory;
-  e.motivation = r.motivation;
-  e.internalNeed = r.internalNeed;
-  e.flaw = r.flaw;
-  e.fear = r.fear;
-  e.lie = r.lie;
-  e.truth = r.truth;
-  e.arc = r.arc;
-  e.ghostWound = r.ghostWound;
-  e.speechPattern = r.speechPattern;
-  e.vocabularyLevel = r.vocabularyLevel;
+  e.backstory = std::move(r.backstory);
+  e.motivation = std::move(r.motivation);
+  e.internalNeed = std::move(r.internalNeed);
+  e.flaw = std::move(r.flaw);
+  e.fear = std::move(r.fear);
+  e.lie = std::move(r.lie);
+  e.truth = std::move(r.truth);
+  e.arc = std::move(r.arc);
+  e.ghostWound = std::move(r.ghostWound);
+  e.speechPattern = std::move(r.speechPattern);
+  e.vocabularyLevel = std::move(r.vocabularyLevel);
   e.catchphrases = listOf(r.catchphrases);
   e.customFields = storedObject(r.customFields, StoredDecode::twice);
-  e.notes = r.notes;
+  e.notes = std::move(r.notes);
   e.tags = listOf(r.tags);
   e.createdAt = r.createdAt.toLocal();
   e.updatedAt = r.updatedAt.toLocal();

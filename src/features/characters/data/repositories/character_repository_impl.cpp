@@ -28,17 +28,17 @@ Query byId(const std::string& id) {
   return Query{.where = "id = ?", .args = {id}, .orderBy = "created_at ASC, id ASC", .limit = 1};
 }
 
-std::vector<CharacterEntity> entitiesOf(const std::vector<CharacterRow>& rows) {
+std::vector<CharacterEntity> entitiesOf(std::vector<CharacterRow> rows) {
   std::vector<CharacterEntity> out;
   out.reserve(rows.size());
-  for (const auto& row : rows) out.push_back(CharacterModel::fromRow(row).toEntity());
+  for (auto& row : rows) out.push_back(CharacterModel::fromRow(std::move(row)).toEntity());
   return out;
 }
 
 Result<std::vector<CharacterEntity>, DatabaseError> read(database::AppDatabase& db, const Query& query) {
   auto rows = database::selectLeniently(db.characters(), query);
   if (!rows) return fail(rows.error());
-  return entitiesOf(rows.value());
+  return entitiesOf(std::move(rows.value()));
 }
 
 // LIKE's own characters taken literally (with ESCAPE '\').
@@ -95,7 +95,7 @@ Stream<std::vector<CharacterEntity>> CharacterRepositoryImpl::watchCharacters(co
       [&table](const sql::Row& row) -> std::optional<CharacterEntity> {
         auto mapped = database::mapRowLeniently(table, row);
         if (!mapped) return std::nullopt;
-        return CharacterModel::fromRow(*mapped).toEntity();
+        return CharacterModel::fromRow(std::move(*mapped)).toEntity();
       });
 }
 
