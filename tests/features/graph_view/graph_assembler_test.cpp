@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <map>
+#include <set>
 #include <tuple>
 
 #include "core/database/app_database.h"
@@ -206,6 +208,22 @@ TEST_F(GraphAssemblerTest, EveryLinkBecomesAnEdgeInTheAssemblyOrder) {
       {"o1", "o2", E::organizationHierarchy, none, 0.8},
   };
   EXPECT_EQ(edges, expected);
+}
+
+// What the legend says of each kind's colours holds for a project's nodes.
+TEST_F(GraphAssemblerTest, OnlyAKindWithoutAColourSourceIsPaintedInOneColour) {
+  seedProject();
+  const auto graph = assemble();
+  std::map<GraphNodeType, std::set<std::uint32_t>> colours;
+  for (const GraphNode& node : graph->nodes()) colours[node.type].insert(node.color);
+  for (const auto& [type, seen] : colours) {
+    SCOPED_TRACE(displayName(type));
+    if (graphNodeColourSource(type)) {
+      EXPECT_GT(seen.size(), 1u);  // the seed gives each such kind several colours
+    } else {
+      EXPECT_EQ(seen, std::set<std::uint32_t>{graphNodeKindColor(type)});
+    }
+  }
 }
 
 TEST_F(GraphAssemblerTest, NodesComeInKindOrderWithTheirColoursAndWithoutTheTrash) {

@@ -10,6 +10,7 @@
 #include <QSlider>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,7 @@
 #include "core/widgets/form_controls.h"
 #include "core/widgets/icon_button.h"
 #include "core/widgets/modal_layer.h"
+#include "core/widgets/shell_style.h"
 #include "features/graph_view/presentation/screens/graph_view_screen.h"
 #include "features/graph_view/presentation/widgets/graph_canvas.h"
 #include "features/graph_view/presentation/widgets/graph_controls.h"
@@ -194,11 +196,22 @@ TEST(GraphPainterTest, ALabelThatWouldCoverAnotherMovesAroundItsNode) {
   EXPECT_GT(boxes.at("d").top(), 300);  // alone: below its node, as always
 }
 
-TEST(GraphLegendTest, EachKindsColourIsTheColourItsNodesArePaintedIn) {
-  const GraphLegend legend(AppTheme::lightTheme());
+TEST(GraphLegendTest, AKindColouredByAPropertyNamesItAndOnlyAOneColourKindShowsItsColour) {
+  const ThemeData theme = AppTheme::lightTheme();
+  const GraphLegend legend(theme);
+  const QStringList names = legend.rowNames();
   for (const GraphNodeType type : kGraphNodeTypes) {
     SCOPED_TRACE(displayName(type));
-    EXPECT_EQ(legend.rowColor(type), QColor::fromRgba(graphNodeKindColor(type)));
+    const QString plural = QString::fromUtf8(pluralName(type));
+    const auto row = std::find_if(names.begin(), names.end(), [&](const QString& n) { return n.startsWith(plural); });
+    ASSERT_NE(row, names.end());
+    if (const char* source = graphNodeColourSource(type)) {
+      EXPECT_EQ(*row, plural + ": " + source);
+      EXPECT_EQ(legend.rowColor(type), projects::schemeOf(theme).onSurfaceVariant);
+    } else {
+      EXPECT_EQ(*row, plural);
+      EXPECT_EQ(legend.rowColor(type), QColor::fromRgba(graphNodeKindColor(type)));
+    }
   }
 }
 
@@ -265,7 +278,8 @@ TEST_F(GraphViewScreenTest, LoadsIntoTheDesktopRowWithLegendAndRetriesAfterAnErr
   EXPECT_EQ(screen->filterPanel()->width(), 280);
   EXPECT_FALSE(screen->detailArea()->isVisible());
   EXPECT_THAT(screen->legend()->rowNames(),
-              ElementsAre("Document", "Character", "Location", "Tag", "Plotline", "Event", "Organization"));
+              ElementsAre("Documents: by status or label", "Characters: by role", "Locations", "Tags: their own colours",
+                          "Plotlines: their own colours", "Events: by plotline", "Organizations"));
   // Fitted once: the mean node place sits at the canvas's centre, at scale 1.
   QPointF mean;
   for (const auto& [id, p] : places()) mean += p;

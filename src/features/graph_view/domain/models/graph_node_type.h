@@ -28,8 +28,27 @@ constexpr std::uint32_t graphNodeKindColor(GraphNodeType type) {
   return 0xFF9E9E9E;
 }
 
+// How the graph picks the colours of the kind's nodes when they are not one
+// colour for all ("by role"), or none when every node of the kind takes
+// graphNodeKindColor: the legend says this instead of showing a colour the
+// nodes may not have.
+constexpr const char* graphNodeColourSource(GraphNodeType type) {
+  switch (type) {
+    case GraphNodeType::document: return "by status or label";
+    case GraphNodeType::character: return "by role";
+    case GraphNodeType::tag: return "their own colours";
+    case GraphNodeType::plotline: return "their own colours";
+    case GraphNodeType::timelineEvent: return "by plotline";
+    case GraphNodeType::location:
+    case GraphNodeType::organization: return nullptr;
+  }
+  return nullptr;
+}
+
 // The word the views show for the kind.
 const char* displayName(GraphNodeType type);
+// The same for several ("Characters").
+const char* pluralName(GraphNodeType type);
 // The enum's own name ("timelineEvent"), for text forms.
 const char* enumName(GraphNodeType type);
 

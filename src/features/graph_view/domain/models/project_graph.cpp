@@ -17,6 +17,19 @@ const char* displayName(GraphNodeType type) {
   return "";
 }
 
+const char* pluralName(GraphNodeType type) {
+  switch (type) {
+    case GraphNodeType::document: return "Documents";
+    case GraphNodeType::character: return "Characters";
+    case GraphNodeType::location: return "Locations";
+    case GraphNodeType::organization: return "Organizations";
+    case GraphNodeType::tag: return "Tags";
+    case GraphNodeType::plotline: return "Plotlines";
+    case GraphNodeType::timelineEvent: return "Events";
+  }
+  return "";
+}
+
 const char* enumName(GraphNodeType type) {
   switch (type) {
     case GraphNodeType::document: return "document";

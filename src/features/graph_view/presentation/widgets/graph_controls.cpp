@@ -112,10 +112,13 @@ GraphLegend::GraphLegend(const ThemeData& theme, QWidget* parent) : QFrame(paren
     auto* rowLayout = new QHBoxLayout(line);
     rowLayout->setContentsMargins(0, 0, 0, 0);
     rowLayout->setSpacing(6);
-    // The colour source the graph's nodes take theirs from.
-    rowLayout->addWidget(
-        new LegendShape(type, QColor::fromRgba(graphNodeKindColor(type)), scheme.surfaceContainerHigh, line));
-    auto* name = new QLabel(QString::fromUtf8(displayName(type)), line);
+    // A kind whose nodes are coloured by a property shows its shape in a
+    // neutral colour and names the property; the others show their colour.
+    const char* source = graphNodeColourSource(type);
+    const QColor color = source ? scheme.onSurfaceVariant : QColor::fromRgba(graphNodeKindColor(type));
+    rowLayout->addWidget(new LegendShape(type, color, scheme.surfaceContainerHigh, line));
+    const QString plural = QString::fromUtf8(pluralName(type));
+    auto* name = new QLabel(source ? plural + QStringLiteral(": ") + QString::fromUtf8(source) : plural, line);
     name->setObjectName(QStringLiteral("graphLegendRow"));
     projects::styleLabel(name, theme.textTheme.bodySmall, scheme.onSurface);
     rowLayout->addWidget(name, 1);
