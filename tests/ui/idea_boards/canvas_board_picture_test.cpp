@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/theme/app_theme.h"
+#include "core/theme/color_style.h"
 #include "features/idea_boards/presentation/widgets/drawing/drawing_painters.h"
 #include "features/idea_boards/presentation/widgets/pins/canvas_pin_widget.h"
 #include "core/widgets/shell_style.h"
@@ -96,6 +97,40 @@ TEST(CanvasBoardPictureTest, PicturesInALightAndADarkLook) {
     if (!dir.isEmpty()) {
       EXPECT_TRUE(picture.save(QDir(dir).filePath("idea-board-canvas-" + look + ".png")));
     }
+  }
+}
+
+TEST(CanvasBoardPictureTest, ANotePinStandsOutFromTheBoardInEveryLook) {
+  IdeaBoardPinEntity note;
+  note.id = "note";
+  note.caption = "Tide times";
+  note.notes = "High water at six";
+  note.canvasX = 20;
+  note.canvasY = 20;
+  note.canvasWidth = 160;
+  note.canvasHeight = 150;
+  for (const auto& [look, theme] : std::vector<std::pair<const char*, ThemeData>>{
+           {"light", AppTheme::lightTheme()},
+           {"dark", AppTheme::darkTheme()},
+           {"sepia", AppTheme::sepiaTheme()},
+           {"high contrast", AppTheme::highContrastTheme()},
+           {"soft high contrast", AppTheme::softHighContrastTheme()},
+           {"deuteranopia", AppTheme::deuteranopiaTheme()},
+           {"protanopia", AppTheme::protanopiaTheme()},
+           {"tritanopia", AppTheme::tritanopiaTheme()},
+           {"e-ink light", AppTheme::einkLightTheme()},
+           {"e-ink dark", AppTheme::einkDarkTheme()}}) {
+    SCOPED_TRACE(look);
+    QImage image(220, 200, QImage::Format_ARGB32_Premultiplied);
+    image.fill(boardCanvasColor(theme));
+    {
+      QPainter painter(&image);
+      CanvasPinWidget(note, false, 1, false, true).paint(painter, theme, QImage());
+    }
+    const QColor ground = image.pixelColor(5, 5);
+    // The notes area, right of the text, and the caption band's edge.
+    EXPECT_GE(contrastRatio(image.pixelColor(170, 60), ground), 1.2);
+    EXPECT_GE(contrastRatio(image.pixelColor(172, 160), ground), 1.2);
   }
 }
 

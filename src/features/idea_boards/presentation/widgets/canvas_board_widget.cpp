@@ -751,7 +751,7 @@ void CanvasBoardWidget::paintPin(QPainter& painter, const CanvasPinWidget& view,
 void CanvasBoardWidget::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const ColorScheme scheme = projects::schemeOf(theme_);
-  painter.fillRect(rect(), scheme.surfaceContainer.isValid() ? scheme.surfaceContainer : scheme.surface);
+  painter.fillRect(rect(), boardCanvasColor(theme_));
   const auto visible = visibleCanvasRect();
   if (!visible) return;
   // A stroke's move repaints a few pixels: only what lies under them is drawn.

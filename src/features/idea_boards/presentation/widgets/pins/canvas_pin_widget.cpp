@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "core/theme/app_theme.h"
+#include "core/theme/color_style.h"
 #include "features/idea_boards/presentation/widgets/pins/pin_image_cache.h"
 #include "core/widgets/shell_style.h"
 
@@ -96,6 +97,39 @@ QSize CanvasPinWidget::decodeSize(double devicePixelRatio) const {
   return targetDecodeSize(card.width(), card.height(), scale_, devicePixelRatio);
 }
 
+namespace {
+
+// Enough to tell a card from the ground at a glance, as the light look's
+// surfaces are told apart.
+constexpr double kCardContrast = 1.2;
+
+// `ground` moved toward `ink` until the two differ by kCardContrast.
+QColor standingOut(const QColor& wanted, const QColor& ground, const QColor& ink) {
+  if (contrastRatio(wanted, ground) >= kCardContrast) return wanted;
+  QColor mixed = ground;
+  for (double amount = 0.04; amount <= 0.5; amount += 0.02) {
+    mixed = QColor::fromRgbF(ground.redF() + (ink.redF() - ground.redF()) * amount,
+                             ground.greenF() + (ink.greenF() - ground.greenF()) * amount,
+                             ground.blueF() + (ink.blueF() - ground.blueF()) * amount);
+    if (contrastRatio(mixed, ground) >= kCardContrast) break;
+  }
+  // In eight bits a channel, as the board's pixels hold it.
+  return QColor::fromRgb(mixed.rgb());
+}
+
+}  // namespace
+
+QColor boardCanvasColor(const ThemeData& theme) {
+  const ColorScheme scheme = projects::schemeOf(theme);
+  return scheme.surfaceContainer.isValid() ? scheme.surfaceContainer : scheme.surface;
+}
+
+QColor pinCardColor(const ThemeData& theme) {
+  const ColorScheme scheme = projects::schemeOf(theme);
+  const QColor card = scheme.surfaceContainerLow.isValid() ? scheme.surfaceContainerLow : scheme.surface;
+  return standingOut(card, boardCanvasColor(theme), scheme.onSurface);
+}
+
 QColor CanvasPinWidget::placeholderColor(const ThemeData& theme) const {
   if (pin_.colorHex) {
     const std::string& hex = *pin_.colorHex;
@@ -105,7 +139,8 @@ QColor CanvasPinWidget::placeholderColor(const ThemeData& theme) const {
     if (digits) return QColor::fromRgba(0xFF000000u | uint(std::stoul(hex, nullptr, 16)));
   }
   const ColorScheme scheme = projects::schemeOf(theme);
-  return scheme.surfaceContainerHighest.isValid() ? scheme.surfaceContainerHighest : scheme.surface;
+  const QColor area = scheme.surfaceContainerHighest.isValid() ? scheme.surfaceContainerHighest : scheme.surface;
+  return standingOut(area, boardCanvasColor(theme), scheme.onSurface);
 }
 
 QString CanvasPinWidget::accessibleName() const {
@@ -168,7 +203,7 @@ void CanvasPinWidget::paint(QPainter& painter, const ThemeData& theme, const QIm
   painter.drawRoundedRect(card.translated(0, 1.5), 12, 12);
   QPainterPath shape;
   shape.addRoundedRect(card, 12, 12);
-  painter.fillPath(shape, scheme.surfaceContainerLow.isValid() ? scheme.surfaceContainerLow : scheme.surface);
+  painter.fillPath(shape, pinCardColor(theme));
   painter.setClipPath(shape);
 
   const QString caption = QString::fromStdString(pin_.caption);

@@ -104,6 +104,13 @@ class CanvasPinWidget {
   bool isVisible_;
 };
 
+// The board's ground, under every pin.
+QColor boardCanvasColor(const ThemeData& theme);
+// A pin's card, and a note pin's notes area, in a colour that stands out
+// from the board's ground in every look (some looks give every surface one
+// colour).
+QColor pinCardColor(const ThemeData& theme);
+
 enum class PinContextAction { editCaption, bringToFront, sendToBack, remove };
 // "PinContextAction.sendToBack" and so on ("delete" for remove).
 QString toString(PinContextAction action);
