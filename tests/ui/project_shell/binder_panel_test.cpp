@@ -423,6 +423,29 @@ TEST(BinderExcludedLookTest, AnExcludedTitleIsDimmedButReadableInEveryLook) {
   }
 }
 
+TEST(BinderRowTooltipTest, ACutTitleIsWholeInTheRowsTooltip) {
+  const ThemeData theme = AppTheme::lightTheme();
+  BinderTreeList list(theme, {});
+  list.resize(220, 3 * BinderTreeList::kRowHeight);
+  auto docs = std::make_shared<binder::DocumentList>();
+  const std::string longTitle = "Chapter 1: Coming Home to the Harbour at Dusk";
+  for (const auto& [id, title] : {std::pair<const char*, std::string>{"long", longTitle}, {"short", "Gull"}}) {
+    binder::DocumentEntity d;
+    d.id = id;
+    d.title = title;
+    d.sortOrder = static_cast<std::int64_t>(docs->size());
+    docs->push_back(d);
+  }
+  list.setContent({binder::buildDocumentTree(docs), std::nullopt, std::nullopt, {}, {}, false});
+  (void)list.viewport()->grab();
+  EXPECT_EQ(list.rowTooltipAt(list.rowIndexOf("long")), QString::fromStdString(longTitle) + "\nChapter");
+  EXPECT_EQ(list.rowTooltipAt(list.rowIndexOf("short")), "Chapter");
+  // Wide enough, the whole title shows and the tooltip is the kind alone.
+  list.resize(800, 3 * BinderTreeList::kRowHeight);
+  (void)list.viewport()->grab();
+  EXPECT_EQ(list.rowTooltipAt(list.rowIndexOf("long")), "Chapter");
+}
+
 // An imported chapter keeps its scenes as its own children: they are rows
 // under it, as under a folder, and a collapsed folder hides its whole block.
 TEST(BinderRowsTest, ADocumentsChildrenAreRowsUnderIt) {

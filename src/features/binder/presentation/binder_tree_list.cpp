@@ -322,17 +322,26 @@ BinderTreeList::BinderTreeList(const ThemeData& theme, BinderTreeCallbacks callb
                          moreButtonRect(hoverIndex_));
       return;
     }
-    QToolTip::showText(viewport()->mapToGlobal(hoverPos_), rowTooltip(hovered), viewport(), rowRect(hoverIndex_));
+    QToolTip::showText(viewport()->mapToGlobal(hoverPos_), rowTooltipAt(hoverIndex_), viewport(), rowRect(hoverIndex_));
   });
 }
 
 BinderTreeList::~BinderTreeList() = default;
+
+QString BinderTreeList::rowTooltipAt(int index) const {
+  if (index < 0 || index >= static_cast<int>(rows_.size())) return {};
+  const DocumentEntity& d = rows_[static_cast<std::size_t>(index)].document();
+  const QString kind = rowTooltip(d);
+  if (static_cast<std::size_t>(index) >= titleCut_.size() || !titleCut_[static_cast<std::size_t>(index)]) return kind;
+  return QString::fromStdString(d.title).simplified() + QLatin1Char('\n') + kind;
+}
 
 void BinderTreeList::setContent(Content content) {
   const bool focusMoved = content.focusedDocumentId != content_.focusedDocumentId;
   content_ = std::move(content);
   outlineSources_.clear();
   rows_ = visibleBinderRows(content_.tree);
+  titleCut_.assign(rows_.size(), 0);
   layoutLines();
   if (drag_.pressed) {
     // A drag whose source is gone ends; the others find their lines again.
@@ -1046,8 +1055,10 @@ void BinderTreeList::paintRow(QPainter& painter, int index, const QRect& rect) {
   const QString title = QString::fromStdString(d.title).simplified();
   const int titleTop = metadata.isEmpty() ? rect.top() : rect.top() + 4;
   const int titleHeight = metadata.isEmpty() ? rect.height() : 18;
+  const QString shownTitle = painter.fontMetrics().elidedText(title, Qt::ElideRight, textWidth);
+  if (static_cast<std::size_t>(index) < titleCut_.size()) titleCut_[static_cast<std::size_t>(index)] = shownTitle != title;
   painter.drawText(QRect(x, titleTop, textWidth, titleHeight), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                   painter.fontMetrics().elidedText(title, Qt::ElideRight, textWidth));
+                   shownTitle);
   if (!metadata.isEmpty()) {
     QFont small = titleFont;
     small.setWeight(QFont::Normal);

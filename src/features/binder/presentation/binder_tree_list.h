@@ -108,6 +108,9 @@ class BinderTreeList : public QAbstractScrollArea {
   void setTheme(const ThemeData& theme);
 
   const std::vector<BinderRow>& rows() const { return rows_; }
+  // What hovering the row shows: its kind, led by its whole title when the
+  // row as last painted cut it.
+  QString rowTooltipAt(int index) const;
   int rowIndexOf(const std::string& documentId) const;
   QRect rowRect(int index) const;  // in viewport coordinates
   // The more-actions button at the row's end, in viewport coordinates.
@@ -183,6 +186,8 @@ class BinderTreeList : public QAbstractScrollArea {
   BinderTreeCallbacks callbacks_;
   Content content_;
   std::vector<BinderRow> rows_;
+  // Per row, whether its last paint cut its title.
+  std::vector<char> titleCut_;
   std::vector<Line> lines_;
   std::vector<int> rowLine_;    // each row's line
   std::vector<int> rowBottom_;  // the bottom of each row's own lines

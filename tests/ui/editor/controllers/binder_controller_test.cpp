@@ -7,6 +7,7 @@
 #include "features/editor/presentation/controllers/editor_controller.h"
 #include "features/editor/presentation/screens/controllers/binder_controller.h"
 #include "features/editor/presentation/view/brava_editor_widget.h"
+#include "platform/prefs/in_memory_preference_store.h"
 
 namespace tellwick::editor {
 namespace {
@@ -38,6 +39,21 @@ TEST(BinderControllerTest, TheWidthStaysInItsBoundsAndOnlyAChangeIsTold) {
   EXPECT_EQ(binder.width(), 400);
   binder.setWidth(-5);
   EXPECT_EQ(binder.width(), 200);
+}
+
+TEST(BinderControllerTest, TheWidthTheWriterSetIsTheNextScreensWidth) {
+  auto prefs = std::make_shared<InMemoryPreferenceStore>();
+  {
+    BinderController binder(BinderController::Inputs{.preferences = prefs});
+    binder.adjustWidth(30);  // a drag's steps store nothing until it ends
+    EXPECT_FALSE(prefs->containsKey("binder_width"));
+    binder.rememberWidth();
+    EXPECT_TRUE(binder.handleResizeKey(Qt::Key_Right));
+  }
+  BinderController next(BinderController::Inputs{.preferences = prefs});
+  EXPECT_EQ(next.width(), 334);
+  ASSERT_TRUE(prefs->setDouble("binder_width", 9000));
+  EXPECT_EQ(BinderController(BinderController::Inputs{.preferences = prefs}).width(), 400);
 }
 
 TEST(BinderControllerTest, AHeadingTapPutsTheCaretOnTheHeadingOrGoesToItsDocument) {

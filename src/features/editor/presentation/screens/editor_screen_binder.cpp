@@ -81,6 +81,7 @@ void EditorScreen::initBinder() {
       .layout = [this] { return formatting_->layoutType(); },
       .go = [this](const QString& location) { goTo(location); },
       .widthChanged = [this] { binderWidthChanged(); },
+      .preferences = services_.preferences,
       .owner = this,
   });
 }
@@ -150,7 +151,10 @@ void BinderResizeHandle::mouseMoveEvent(QMouseEvent* event) {
   dragX_ = x;
 }
 
-void BinderResizeHandle::mouseReleaseEvent(QMouseEvent*) { dragX_.reset(); }
+void BinderResizeHandle::mouseReleaseEvent(QMouseEvent*) {
+  if (dragX_) binder_.rememberWidth();
+  dragX_.reset();
+}
 
 void BinderResizeHandle::paintEvent(QPaintEvent*) {
   QPainter p(this);

@@ -15,6 +15,7 @@
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/presentation/controllers/editor_controller.h"
 #include "platform/log/debug_log.h"
+#include "platform/prefs/preference_store.h"
 
 namespace tellwick::editor {
 
@@ -34,7 +35,24 @@ bool headingParagraph(const ParagraphNode& paragraph) {
 
 }  // namespace
 
-BinderController::BinderController(Inputs inputs) : inputs_(std::move(inputs)) {}
+namespace {
+
+constexpr char kBinderWidthPreference[] = "binder_width";
+
+}  // namespace
+
+BinderController::BinderController(Inputs inputs) : inputs_(std::move(inputs)) {
+  if (!inputs_.preferences) return;
+  const auto stored = inputs_.preferences->getDouble(kBinderWidthPreference);
+  if (stored && stored.value()) width_ = std::clamp(*stored.value(), kMinWidth, kMaxWidth);
+}
+
+void BinderController::rememberWidth() const {
+  if (!inputs_.preferences) return;
+  if (auto written = inputs_.preferences->setDouble(kBinderWidthPreference, width_); !written) {
+    logDebug(QStringLiteral("Binder width not stored: ") + QString::fromStdString(written.error().message));
+  }
+}
 
 BinderController::~BinderController() { reorderSubscription_.cancel(); }
 
@@ -49,12 +67,14 @@ void BinderController::setWidth(double width) {
 
 bool BinderController::handleResizeKey(int key) {
   switch (key) {
-    case Qt::Key_Left: adjustWidth(-kStep); return true;
-    case Qt::Key_Right: adjustWidth(kStep); return true;
-    case Qt::Key_Home: setWidth(kMinWidth); return true;
-    case Qt::Key_End: setWidth(kMaxWidth); return true;
+    case Qt::Key_Left: adjustWidth(-kStep); break;
+    case Qt::Key_Right: adjustWidth(kStep); break;
+    case Qt::Key_Home: setWidth(kMinWidth); break;
+    case Qt::Key_End: setWidth(kMaxWidth); break;
     default: return false;
   }
+  rememberWidth();
+  return true;
 }
 
 // ---- Heading navigation ----

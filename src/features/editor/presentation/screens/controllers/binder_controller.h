@@ -37,6 +37,10 @@ namespace tellwick::editing {
 class EditorBloc;
 }
 
+namespace tellwick {
+class PreferenceStore;
+}
+
 namespace tellwick::editor {
 
 class EditorController;
@@ -57,6 +61,8 @@ class BinderController {
     // An application location.
     std::function<void(const QString& location)> go;
     std::function<void()> widthChanged;
+    // Keeps the width the writer set for the next screen; none in tests.
+    std::shared_ptr<PreferenceStore> preferences;
     // Owns the deferred steps of a move: they are dropped with it.
     QObject* owner = nullptr;
   };
@@ -70,6 +76,9 @@ class BinderController {
   void setWidth(double width);
   void adjustWidth(double delta) { setWidth(width_ + delta); }
   bool handleResizeKey(int key);
+  // Stores the width for the screens that follow (after a drag or a key,
+  // not at every pointer step).
+  void rememberWidth() const;
 
   void onHeadingTapped(const QString& documentId, const QString& headingText);
   void scrollToHeading(const QString& text);
