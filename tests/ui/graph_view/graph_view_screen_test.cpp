@@ -424,6 +424,23 @@ TEST_F(GraphViewScreenTest, NavigationAndTheContextMenuFollowTheNodesKind) {
   EXPECT_EQ(canvas().viewTransform(), view);
 }
 
+TEST_F(GraphViewScreenTest, FiltersThatHideEveryKindAreSaidOnTheCanvasWithAWayBack) {
+  open();
+  GraphFilterPanel* panel = screen->filterPanel();
+  for (const GraphNodeType type : kGraphNodeTypes) {
+    EXPECT_FALSE(screen->allHiddenNotice()->isVisible());
+    QTest::mouseClick(panel->typeToggle(type), Qt::LeftButton);
+    settle();
+  }
+  EXPECT_TRUE(screen->allHiddenNotice()->isVisible());
+  EXPECT_TRUE(loaded().filteredGraph->nodes().empty());
+  QTest::mouseClick(screen->showAllKindsButton(), Qt::LeftButton);
+  settle();
+  EXPECT_FALSE(screen->allHiddenNotice()->isVisible());
+  EXPECT_EQ(loaded().filteredGraph->nodes().size(), sample().nodes().size());
+  for (const GraphNodeType type : kGraphNodeTypes) EXPECT_TRUE(panel->typeToggle(type)->isChecked());
+}
+
 TEST_F(GraphViewScreenTest, PanelsShowStatusFiltersAndTheSelectedNodesConnections) {
   open();
   GraphFilterPanel* panel = screen->filterPanel();

@@ -176,6 +176,35 @@ GraphViewScreen::GraphViewScreen(QString projectId, GraphViewScreenServices serv
   controlActions.onToggleSimulation = [this] { toggleSimulation(); };
   controls_ = new GraphControls(std::move(controlActions), theme_, canvasStack_);
   legend_ = new GraphLegend(theme_, canvasStack_);
+  // An empty canvas says why and offers the way back.
+  allHidden_ = new QFrame(canvasStack_);
+  allHidden_->setObjectName(QStringLiteral("graphAllHidden"));
+  allHidden_->setAutoFillBackground(true);
+  QPalette noticePalette = allHidden_->palette();
+  noticePalette.setColor(QPalette::Window, scheme.surfaceContainerHigh);
+  allHidden_->setPalette(noticePalette);
+  auto* noticeColumn = new QVBoxLayout(allHidden_);
+  noticeColumn->setContentsMargins(20, 16, 20, 16);
+  noticeColumn->setSpacing(10);
+  auto* noticeText = new QLabel(QStringLiteral("The filters hide every kind of item."), allHidden_);
+  noticeText->setAlignment(Qt::AlignCenter);
+  projects::styleLabel(noticeText, theme_.textTheme.bodyMedium, scheme.onSurface);
+  noticeColumn->addWidget(noticeText);
+  showAllKinds_ =
+      projects::dialogButton(QStringLiteral("Show all kinds"), projects::ButtonLook::filled, theme_, allHidden_);
+  connect(showAllKinds_, &QPushButton::clicked, this, [this] {
+    const auto* loaded = std::get_if<GraphLoaded>(&bloc_->state());
+    if (!loaded) return;
+    bloc_->add(UpdateFilters(loaded->filters.copyWith({.showDocuments = true,
+                                                       .showCharacters = true,
+                                                       .showLocations = true,
+                                                       .showOrganizations = true,
+                                                       .showTags = true,
+                                                       .showPlotlines = true,
+                                                       .showTimelineEvents = true})));
+  });
+  noticeColumn->addWidget(showAllKinds_, 0, Qt::AlignHCenter);
+  allHidden_->setVisible(false);
   canvasColumn->addWidget(canvasStack_, 1);
   row_->addWidget(canvasColumnWidget, 1);
 
@@ -236,6 +265,8 @@ void GraphViewScreen::showState(const GraphState& state) {
   canvas_->setSelectedNodeId(loaded.selectedNodeId);
   syncSimulation(loaded);
   detailArea_->setVisible(loaded.selectedNodeId.has_value());
+  allHidden_->setVisible(std::none_of(kGraphNodeTypes.begin(), kGraphNodeTypes.end(),
+                                      [&](GraphNodeType type) { return loaded.filters.shows(type); }));
   // Shown or hidden in place: the canvas and its zoom and pan stay.
   banner_->setVisible(loaded.isLocalGraph);
   if (loaded.isLocalGraph) {
@@ -455,8 +486,12 @@ void GraphViewScreen::placeOverlays() {
   const QSize legend = legend_->sizeHint();
   legend_->setGeometry(canvasStack_->width() - kOverlayInset - legend.width(),
                        canvasStack_->height() - kOverlayInset - legend.height(), legend.width(), legend.height());
+  const QSize notice = allHidden_->sizeHint();
+  allHidden_->setGeometry((canvasStack_->width() - notice.width()) / 2, (canvasStack_->height() - notice.height()) / 2,
+                          notice.width(), notice.height());
   controls_->raise();
   legend_->raise();
+  allHidden_->raise();
 }
 
 }  // namespace tellwick::graph_view

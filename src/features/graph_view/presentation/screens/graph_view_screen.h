@@ -68,6 +68,9 @@ class GraphViewScreen : public QWidget {
   QWidget* banner() const { return banner_; }
   QLabel* bannerText() const { return bannerText_; }
   QPushButton* showAllButton() const { return showAll_; }
+  // Shown over the canvas while the filters hide every kind.
+  QWidget* allHiddenNotice() const { return allHidden_; }
+  QPushButton* showAllKindsButton() const { return showAllKinds_; }
   IconButton* filtersButton() const { return filters_; }
   IconButton* refreshButton() const { return refresh_; }
   IconButton* shortcutsButton() const { return shortcuts_; }
@@ -134,6 +137,8 @@ class GraphViewScreen : public QWidget {
   QWidget* banner_ = nullptr;
   QLabel* bannerText_ = nullptr;
   QPushButton* showAll_ = nullptr;
+  QFrame* allHidden_ = nullptr;
+  QPushButton* showAllKinds_ = nullptr;
   QWidget* canvasStack_ = nullptr;
   GraphCanvas* canvas_ = nullptr;
   GraphControls* controls_ = nullptr;
