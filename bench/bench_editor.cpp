@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -410,6 +411,9 @@ void BM_screen_keystroke(benchmark::State& state) {
   twin.setMarkdown(wholeManuscript());
   twin.resize(900, 700);
   twin.show();
+  // QTextEdit lays a long text out on timers after it is shown: done here, or
+  // its steps run inside the first letters timed, the screen's as well.
+  twin.document()->documentLayout()->documentSize();
   PaintSeen twinPaint(twin.viewport());
 
   // The caret at the end of the middle paragraph in each.
@@ -440,7 +444,13 @@ void BM_screen_keystroke(benchmark::State& state) {
   };
   using Clock = std::chrono::steady_clock;
   auto seconds = [](Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); };
-  std::vector<double> onScreen, onView, onTwin;
+  std::vector<double> onScreen, onView, onTwin, onSave;
+  // The holder's stored text grows with each save: a letter that saw it grow
+  // had the autosave run in its turn.
+  auto storedSize = [&screen] {
+    const auto* now = screen.editorBloc().loaded();
+    return now ? now->document.content.size() : 0;
+  };
   int turn = 0;
   for (auto _ : state) {
     double screenSeconds = 0;
@@ -449,11 +459,13 @@ void BM_screen_keystroke(benchmark::State& state) {
         case 0: {
           focusOn(&screen, screenView);
           const int before = screenView->view().passes();
+          const std::size_t storedBefore = storedSize();
           const auto start = Clock::now();
           QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : screenView, Qt::Key_A);
           for (int i = 0; i < 50 && screenView->view().passes() == before; ++i) QApplication::processEvents();
           screenSeconds = seconds(start);
           onScreen.push_back(screenSeconds);
+          if (storedSize() != storedBefore) onSave.push_back(screenSeconds);
           break;
         }
         case 1: {
@@ -489,11 +501,13 @@ void BM_screen_keystroke(benchmark::State& state) {
   state.counters["screen_mean_ms"] = onScreen.empty() ? 0 : total / onScreen.size() * 1000;
   state.counters["screen_max_ms"] = onScreen.empty() ? 0 : *std::max_element(onScreen.begin(), onScreen.end()) * 1000;
   state.counters["words"] = loaded ? loaded->wordCount : 0;
+  state.counters["autosave_letters"] = static_cast<double>(onSave.size());
+  state.counters["autosave_max_ms"] = onSave.empty() ? 0 : *std::max_element(onSave.begin(), onSave.end()) * 1000;
 }
 BENCHMARK(BM_screen_keystroke)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(200)
+    ->Iterations(400)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
