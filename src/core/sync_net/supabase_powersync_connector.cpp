@@ -7,6 +7,7 @@
 
 #include "core/backend/supabase_service.h"
 #include "core/sync/document_sync_payload_adapter.h"
+#include "core/sync/download_apply.h"
 #include "core/sync/sync_audit_log.h"
 #include "platform/log/debug_log.h"
 #include "platform/log/redact.h"
@@ -105,6 +106,13 @@ std::optional<std::string> uploadedContent(const UploadChange& change, const std
   return content->get<std::string>();
 }
 
+// Whether an upload of `ours` over the backend's `theirs` replaces a version
+// this device keeps as replaced: the row then names it for its writer's device.
+bool replacesKeptVersion(SyncEngine& engine, const UploadChange& change, const std::optional<std::string>& theirs,
+                         const std::string& ours) {
+  return theirs && *theirs != ours && engine.keepsReplacedVersion(change.rowId, *theirs);
+}
+
 }  // namespace
 
 bool isValidSyncUuid(std::string_view text) {
@@ -174,7 +182,7 @@ const UploadRules& UploadRules::standard() {
       },
       {
           {"documents", {"icon", "depth", "is_expanded", "is_folder", "include_in_compile", "word_count",
-                         "character_count", "target_word_count", "folder_type", "deleted_at"}},
+                         "character_count", "target_word_count", "folder_type", "deleted_at", kReplacedContentColumn}},
           {"projects", {"description", "project_type", "author", "target_word_count", "current_word_count", "status",
                         "color_label", "cover_image_path", "metadata", "last_opened_at", "sort_order"}},
           {"plotlines", {"plotline_type", "is_visible"}},
@@ -528,6 +536,17 @@ bool SupabasePowerSyncConnector::sendGroup(const std::shared_ptr<Run>& run) {
                     .arg(QString::fromStdString(change.rowId)));
     }
   }
+  // A row that replaces a version kept here names it, so it goes alone (its
+  // columns differ from the group's).
+  for (std::size_t i = 0; i < payloads.size() && operation == UploadOperation::put; ++i) {
+    const UploadChange& change = run->batch.changes[run->index + i];
+    const auto ours = uploadedContent(change, payloads[i]);
+    const auto known = ours ? run->serverContents.find(change.rowId) : run->serverContents.end();
+    if (known == run->serverContents.end() || !replacesKeptVersion(*run->engine, change, known->second, *ours)) continue;
+    if (i < 2) return false;
+    payloads.resize(i);
+    break;
+  }
   run->groupSize = payloads.size();
   run->groupPayloads = std::move(payloads);
   const QString table = QString::fromStdString(first.table);
@@ -674,6 +693,10 @@ std::optional<QFuture<Result<void, RestError>>> SupabasePowerSyncConnector::keep
       uploadLog(QStringLiteral("[PowerSync] documents %1 changed on the backend since it was read here: kept as a snapshot")
                     .arg(QString::fromStdString(current.rowId)));
     }
+  }
+  if (run->payload && !run->pruned.contains(kReplacedContentColumn) &&
+      replacesKeptVersion(*run->engine, current, theirs, ours)) {
+    (*run->payload)[kReplacedContentColumn] = replacedContentMark(*theirs, ours);
   }
   return execute(*run->client, current, run->payload);
 }
