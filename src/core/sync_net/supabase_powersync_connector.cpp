@@ -433,7 +433,7 @@ void SupabasePowerSyncConnector::advance(const std::shared_ptr<Run>& run) {
       finish(run, SyncError{"UploadError", "the session ended during the upload"});
       return;
     }
-    if (sendGroup(run)) return;
+    if (sendGroup(run) || sendPatches(run)) return;
     const UploadChange& change = run->change();
     const std::string op = operationName(change.operation);
     const QString head = QStringLiteral("[PowerSync] SKIP %1 %2 %3")
@@ -574,18 +574,130 @@ bool SupabasePowerSyncConnector::sendGroup(const std::shared_ptr<Run>& run) {
   return true;
 }
 
-void SupabasePowerSyncConnector::onGroupAnswer(const std::shared_ptr<Run>& run, const RestAnswer& answer) {
-  if (answer.ok()) {
-    for (std::size_t i = 0; i < run->groupSize; ++i) {
-      const UploadChange& change = run->batch.changes[run->index + i];
-      const auto sent = uploadedContent(change, run->groupPayloads[i]);
-      if (!sent) continue;
-      if (auto known = run->serverContents.find(change.rowId); known != run->serverContents.end()) known->second = *sent;
-      if (auto noted = run->engine->noteUploadedContent(change.rowId, *sent); !noted) {
-        uploadLog(QStringLiteral("[PowerSync] Could not note the uploaded content of documents %1: %2")
-                      .arg(QString::fromStdString(change.rowId), QString::fromStdString(noted.error().describe())));
+void SupabasePowerSyncConnector::noteSent(const std::shared_ptr<Run>& run, const UploadChange& change,
+                                          const std::optional<Json>& payload) {
+  const auto sent = uploadedContent(change, payload);
+  if (!sent) return;
+  // The backend now holds this content: a later change of the same document in this batch is read against it.
+  if (auto known = run->serverContents.find(change.rowId); known != run->serverContents.end()) known->second = *sent;
+  if (auto noted = run->engine->noteUploadedContent(change.rowId, *sent); !noted) {
+    uploadLog(QStringLiteral("[PowerSync] Could not note the uploaded content of documents %1: %2")
+                  .arg(QString::fromStdString(change.rowId), QString::fromStdString(noted.error().describe())));
+  }
+}
+
+bool SupabasePowerSyncConnector::sendPatches(const std::shared_ptr<Run>& run) {
+  if (run->index < run->singleUntil) return false;
+  // One request: `count` consecutive changes from `start` with the same payload.
+  struct Request {
+    std::size_t start = 0;
+    std::size_t count = 0;
+    Json payload;
+  };
+  auto requests = std::make_shared<std::vector<Request>>();
+  std::set<std::pair<std::string, std::string>> rows;
+  std::size_t at = run->index;
+  for (; at < run->batch.changes.size(); ++at) {
+    const UploadChange& change = run->batch.changes[at];
+    if (change.operation != UploadOperation::patch || rules_.conflictKeys.count(lowered(change.table)) ||
+        !isValidSyncUuid(change.rowId) || !rows.emplace(change.table, change.rowId).second) {
+      break;
+    }
+    std::optional<Json> payload = preparePayload(change, run->userId);
+    if (!payload || payload->empty() || hasInvalidOwnership(change, payload)) break;
+    if (const auto ours = uploadedContent(change, payload); ours && run->engine->readsServerVersionBeforeUpload(change.rowId)) {
+      // As for a put: the backend's content, read with the batch's, is kept when it changed since.
+      const auto known = run->serverContents.find(change.rowId);
+      if (known == run->serverContents.end()) break;
+      if (known->second) {
+        auto kept = run->engine->keepServerVersionBeforeUpload(change.rowId, *known->second, *ours);
+        if (!kept) break;  // this change goes alone, where the failure is its own
+        if (kept.value()) {
+          uploadLog(QStringLiteral("[PowerSync] documents %1 changed on the backend since it was read here: kept as a snapshot")
+                        .arg(QString::fromStdString(change.rowId)));
+        }
+      }
+      if (replacesKeptVersion(*run->engine, change, known->second, *ours)) {
+        (*payload)[kReplacedContentColumn] = replacedContentMark(*known->second, *ours);
       }
     }
+    Request* last = requests->empty() ? nullptr : &requests->back();
+    if (last && last->count < kUploadDeletesAtOnce && run->batch.changes[last->start].table == change.table &&
+        last->payload == *payload) {
+      ++last->count;
+      continue;
+    }
+    if (requests->size() == kPatchesInFlight) break;
+    requests->push_back(Request{at, 1, std::move(*payload)});
+  }
+  if (at - run->index < 2) return false;
+  const std::size_t end = at;
+  uploadLog(QStringLiteral("[PowerSync] UPLOAD patch: %1 changes in %2 requests side by side")
+                .arg(end - run->index)
+                .arg(requests->size()));
+  auto answers = std::make_shared<std::vector<std::optional<RestAnswer>>>(requests->size());
+  auto waiting = std::make_shared<std::size_t>(requests->size());
+  for (std::size_t r = 0; r < requests->size(); ++r) {
+    const Request& request = (*requests)[r];
+    const QString table = QString::fromStdString(run->batch.changes[request.start].table);
+    QFuture<RestAnswer> sent;
+    if (request.count == 1) {
+      sent = run->client->rest().update(table, request.payload,
+                                        {{QStringLiteral("id"), QString::fromStdString(run->batch.changes[request.start].rowId)}});
+    } else {
+      QStringList ids;
+      for (std::size_t i = 0; i < request.count; ++i) ids << QString::fromStdString(run->batch.changes[request.start + i].rowId);
+      sent = run->client->rest().updateIn(table, request.payload, QStringLiteral("id"), ids);
+    }
+    continueIn(context_.get(), sent, [this, run, requests, answers, waiting, r, end](const RestAnswer& answer) {
+      (*answers)[r] = answer;
+      if (--*waiting > 0) return;
+      // In the queue's order: what the backend took is done; from the first
+      // request it did not take on, the changes go one by one, each to its own
+      // outcome (a patch sent again does no harm).
+      for (std::size_t i = 0; i < requests->size(); ++i) {
+        const Request& done = (*requests)[i];
+        if (!(*answers)[i]->ok()) {
+          run->index = done.start;
+          if ((*answers)[i]->error().status == 401) return refreshAndSendAgain(run);
+          run->singleUntil = done.start + done.count;
+          advance(run);
+          return;
+        }
+        for (std::size_t c = 0; c < done.count; ++c) {
+          noteSent(run, run->batch.changes[done.start + c], done.payload);
+        }
+      }
+      run->index = end;
+      advance(run);
+    });
+  }
+  return true;
+}
+
+// A 401 under a request of many changes: refresh, then the same changes from
+// the current one once more; a second refusal leaves the batch queued.
+void SupabasePowerSyncConnector::refreshAndSendAgain(const std::shared_ptr<Run>& run) {
+  if (run->refreshedGroupFor401 == run->index) {
+    uploadLog(QStringLiteral("[PowerSync] Upload error: the session was refused after a refresh"));
+    finish(run, waitingForSession());
+    return;
+  }
+  run->refreshedGroupFor401 = run->index;
+  uploadLog(QStringLiteral("[PowerSync] 401 from the backend: refreshing the session and sending the changes again"));
+  const QString refused = run->client->auth().currentSession() ? run->client->auth().currentSession()->accessToken : QString();
+  continueIn(context_.get(), refreshSession(QStringLiteral("the backend refused the token"), true), [this, run, refused] {
+    if (!run->client->auth().currentSession() || run->client->auth().currentSession()->accessToken == refused) {
+      finish(run, waitingForSession());
+      return;
+    }
+    advance(run);
+  });
+}
+
+void SupabasePowerSyncConnector::onGroupAnswer(const std::shared_ptr<Run>& run, const RestAnswer& answer) {
+  if (answer.ok()) {
+    for (std::size_t i = 0; i < run->groupSize; ++i) noteSent(run, run->batch.changes[run->index + i], run->groupPayloads[i]);
     run->index += run->groupSize;
     run->groupSize = 0;
     advance(run);
@@ -593,22 +705,7 @@ void SupabasePowerSyncConnector::onGroupAnswer(const std::shared_ptr<Run>& run, 
   }
   const RestError& error = answer.error();
   if (error.status == 401) {
-    // As for one change: refresh, then the same group once more.
-    if (run->refreshedGroupFor401 == run->index) {
-      uploadLog(QStringLiteral("[PowerSync] Upload error: the session was refused after a refresh"));
-      finish(run, waitingForSession());
-      return;
-    }
-    run->refreshedGroupFor401 = run->index;
-    uploadLog(QStringLiteral("[PowerSync] 401 from the backend: refreshing the session and sending the group again"));
-    const QString refused = run->client->auth().currentSession() ? run->client->auth().currentSession()->accessToken : QString();
-    continueIn(context_.get(), refreshSession(QStringLiteral("the backend refused the token"), true), [this, run, refused] {
-      if (!run->client->auth().currentSession() || run->client->auth().currentSession()->accessToken == refused) {
-        finish(run, waitingForSession());
-        return;
-      }
-      advance(run);
-    });
+    refreshAndSendAgain(run);
     return;
   }
   // A change of the group the backend can never take (or a column it lacks)
@@ -703,14 +800,7 @@ std::optional<QFuture<Result<void, RestError>>> SupabasePowerSyncConnector::keep
 
 void SupabasePowerSyncConnector::onAnswer(const std::shared_ptr<Run>& run, const RestAnswer& answer) {
   if (answer.ok()) {
-    if (const auto sent = uploadedContent(run->change(), run->payload)) {
-      // The backend now holds this content: a later change of the same document in this batch is read against it.
-      if (auto known = run->serverContents.find(run->change().rowId); known != run->serverContents.end()) known->second = *sent;
-      if (auto noted = run->engine->noteUploadedContent(run->change().rowId, *sent); !noted) {
-        uploadLog(QStringLiteral("[PowerSync] Could not note the uploaded content of documents %1: %2")
-                      .arg(QString::fromStdString(run->change().rowId), QString::fromStdString(noted.error().describe())));
-      }
-    }
+    noteSent(run, run->change(), run->payload);
     ++run->index;
     advance(run);
     return;
