@@ -393,37 +393,42 @@ void SupabasePowerSyncConnector::readServerContents(const std::shared_ptr<Run>& 
     ids << QString::fromStdString(change.rowId);
   }
   if (ids.isEmpty()) return advance(run);
-  // One request for a batch's documents, in slices short enough for an address.
+  // One request for a batch's documents, in slices short enough for an address, all at once.
   auto slices = std::make_shared<std::vector<QStringList>>();
   for (qsizetype at = 0; at < ids.size(); at += kServerContentReadSlice) slices->push_back(ids.mid(at, kServerContentReadSlice));
-  auto next = std::make_shared<std::function<void(std::size_t)>>();
-  std::weak_ptr<std::function<void(std::size_t)>> weakNext = next;
-  *next = [this, run, slices, weakNext](std::size_t slice) {
-    if (slice == slices->size()) return advance(run);
+  // One more than the reads until they are all sent: an answer at once cannot end the wait early.
+  auto waiting = std::make_shared<std::size_t>(slices->size() + 1);
+  auto failed = std::make_shared<bool>(false);
+  const auto done = [this, run, waiting, failed] {
+    if (--*waiting > 0) return;
+    if (*failed) return finish(run, SyncError{"UploadError", "the backend's documents could not be read"});
+    advance(run);
+  };
+  for (const QStringList& slice : *slices) {
+    for (const QString& id : slice) run->serverContents.emplace(id.toStdString(), std::nullopt);
     auto read = run->client->rest().selectIn(QStringLiteral("documents"), {QStringLiteral("id"), QStringLiteral("content")},
-                                             QStringLiteral("id"), (*slices)[slice]);
-    auto again = weakNext.lock();
-    continueIn(context_.get(), read, [this, run, slices, slice, again](const Result<std::vector<Json>, RestError>& answer) {
-      if (!answer.ok()) {
+                                             QStringLiteral("id"), slice);
+    continueIn(context_.get(), read, [run, failed, done](const Result<std::vector<Json>, RestError>& answer) {
+      if (!answer.ok() && !*failed) {
+        *failed = true;
         uploadLog(QStringLiteral("[PowerSync] Upload error: the backend's documents could not be read: %1")
                       .arg(redactSecrets(answer.error().message)));
-        finish(run, SyncError{"UploadError", "the backend's documents could not be read"});
-        return;
       }
-      for (const QString& id : (*slices)[slice]) run->serverContents.emplace(id.toStdString(), std::nullopt);
-      for (const Json& row : answer.value()) {
-        if (!row.is_object()) continue;
-        const auto id = row.find("id");
-        const auto content = row.find("content");
-        if (id == row.end() || !id->is_string() || content == row.end() || !content->is_string()) continue;
-        if (auto it = run->serverContents.find(id->get<std::string>()); it != run->serverContents.end()) {
-          it->second = content->get<std::string>();
+      if (answer.ok()) {
+        for (const Json& row : answer.value()) {
+          if (!row.is_object()) continue;
+          const auto id = row.find("id");
+          const auto content = row.find("content");
+          if (id == row.end() || !id->is_string() || content == row.end() || !content->is_string()) continue;
+          if (auto it = run->serverContents.find(id->get<std::string>()); it != run->serverContents.end()) {
+            it->second = content->get<std::string>();
+          }
         }
       }
-      (*again)(slice + 1);
+      done();
     });
-  };
-  (*next)(0);
+  }
+  done();
 }
 
 void SupabasePowerSyncConnector::advance(const std::shared_ptr<Run>& run) {
@@ -636,7 +641,26 @@ bool SupabasePowerSyncConnector::sendPatches(const std::shared_ptr<Run>& run) {
                 .arg(end - run->index)
                 .arg(requests->size()));
   auto answers = std::make_shared<std::vector<std::optional<RestAnswer>>>(requests->size());
-  auto waiting = std::make_shared<std::size_t>(requests->size());
+  // One more than the requests until they are all sent: an answer at once cannot end the wait early.
+  auto waiting = std::make_shared<std::size_t>(requests->size() + 1);
+  const auto done = [this, run, requests, answers, waiting, end] {
+    if (--*waiting > 0) return;
+    // In the queue's order: what the backend took is done; from the first
+    // request it did not take on, the changes go one by one, each to its own
+    // outcome (a patch sent again does no harm).
+    for (std::size_t i = 0; i < requests->size(); ++i) {
+      const Request& request = (*requests)[i];
+      if (!(*answers)[i]->ok()) {
+        run->index = request.start;
+        if ((*answers)[i]->error().status == 401) return refreshAndSendAgain(run);
+        run->singleUntil = request.start + request.count;
+        return advance(run);
+      }
+      for (std::size_t c = 0; c < request.count; ++c) noteSent(run, run->batch.changes[request.start + c], request.payload);
+    }
+    run->index = end;
+    advance(run);
+  };
   for (std::size_t r = 0; r < requests->size(); ++r) {
     const Request& request = (*requests)[r];
     const QString table = QString::fromStdString(run->batch.changes[request.start].table);
@@ -649,29 +673,12 @@ bool SupabasePowerSyncConnector::sendPatches(const std::shared_ptr<Run>& run) {
       for (std::size_t i = 0; i < request.count; ++i) ids << QString::fromStdString(run->batch.changes[request.start + i].rowId);
       sent = run->client->rest().updateIn(table, request.payload, QStringLiteral("id"), ids);
     }
-    continueIn(context_.get(), sent, [this, run, requests, answers, waiting, r, end](const RestAnswer& answer) {
+    continueIn(context_.get(), sent, [answers, done, r](const RestAnswer& answer) {
       (*answers)[r] = answer;
-      if (--*waiting > 0) return;
-      // In the queue's order: what the backend took is done; from the first
-      // request it did not take on, the changes go one by one, each to its own
-      // outcome (a patch sent again does no harm).
-      for (std::size_t i = 0; i < requests->size(); ++i) {
-        const Request& done = (*requests)[i];
-        if (!(*answers)[i]->ok()) {
-          run->index = done.start;
-          if ((*answers)[i]->error().status == 401) return refreshAndSendAgain(run);
-          run->singleUntil = done.start + done.count;
-          advance(run);
-          return;
-        }
-        for (std::size_t c = 0; c < done.count; ++c) {
-          noteSent(run, run->batch.changes[done.start + c], done.payload);
-        }
-      }
-      run->index = end;
-      advance(run);
+      done();
     });
   }
+  done();
   return true;
 }
 
