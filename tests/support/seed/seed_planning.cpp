@@ -462,4 +462,17 @@ int damageCommand(const QString& projectId, const QString& title) {
   return 0;
 }
 
+int projectsCommand(const QString& count) {
+  SeedLibrary library;
+  if (auto error = seedOpen(library)) return seedFail(*error);
+  projects::ProjectRepository repository(*library.db);
+  for (int i = 0; i < count.toInt(); ++i) {
+    if (!repository.createProject("Manuscript " + std::to_string(i), "A story", projects::ProjectType::novel)) {
+      return seedFail(QStringLiteral("a project could not be stored"));
+    }
+  }
+  sync::SyncService::resetForTesting();
+  return 0;
+}
+
 }  // namespace seedtool
