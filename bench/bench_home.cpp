@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QMainWindow>
 #include <QProcessEnvironment>
 #include <QElapsedTimer>
@@ -262,9 +263,9 @@ int binaryStartChild(int expected, const char* key) {
     if (!window || !window->isVisible()) return nullptr;
     auto* screen = window->findChild<projects::ProjectsScreen*>();
     if (!screen || !screen->isVisible()) return nullptr;
-    if (expected > 0 && (!screen->grid() || screen->grid()->items().size() != static_cast<std::size_t>(expected))) {
-      return nullptr;
-    }
+    // Loaded: an empty shelf shows its empty view and no grid.
+    if (expected == 0) return screen->view() == projects::ProjectsScreen::View::empty ? screen : nullptr;
+    if (!screen->grid() || screen->grid()->items().size() != static_cast<std::size_t>(expected)) return nullptr;
     return screen;
   };
   if (!waitFor([&] { return startup.isFinished() || drawnHome() != nullptr; }) || startup.isFinished()) return 4;
@@ -361,6 +362,17 @@ void BM_BinaryStartToDrawnHome(benchmark::State& state) {
   QTemporaryDir root;
   QDir().mkpath(root.filePath(QStringLiteral("Documents")));
   const QString path = root.filePath(QStringLiteral("Documents/tellwick_powersync.db"));
+  // A returning writer: onboarding done, so the start goes to the home at any shelf size.
+  QDir().mkpath(root.filePath(QStringLiteral("config")));
+  {
+    QFile preferences(root.filePath(QStringLiteral("config/preferences.json")));
+    if (!preferences.open(QIODevice::WriteOnly) ||
+        preferences.write(R"({"onboarding_completed": {"type": "bool", "value": true},)"
+                          R"( "tutorials_globally_enabled": {"type": "bool", "value": false}})") < 0) {
+      state.SkipWithError("the preferences could not be written");
+      return;
+    }
+  }
   {
     auto local = std::make_unique<sync::SyncDatabase>(sync::powerSyncSchema(), path, std::string(kBenchKey));
     if (auto opened = local->initialize(); !opened) {
@@ -421,7 +433,7 @@ void BM_BinaryStartToDrawnHome(benchmark::State& state) {
   state.counters["median_ms"] = runs[runs.size() / 2];
   state.counters["goal_ms"] = 300;
 }
-BENCHMARK(BM_BinaryStartToDrawnHome)->Arg(1000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+BENCHMARK(BM_BinaryStartToDrawnHome)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 
 BENCHMARK(BM_ColdStartToDrawnHome)->Args({0, 0})->Args({1000, 0})->Args({0, 1})->Args({1000, 1})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 

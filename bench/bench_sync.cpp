@@ -23,6 +23,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFutureWatcher>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryDir>
@@ -191,9 +193,17 @@ BENCHMARK(BM_SyncApplyDownload_RawInsertFloor)->Unit(benchmark::kMillisecond)->U
 // ---- the upload ----
 
 
+// Sleeps in the event loop until the future ends: a polling loop would take
+// the cores from the backend the benchmark shares them with.
 template <class T>
 T waitFor(QFuture<T> future) {
-  while (!future.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  if (!future.isFinished()) {
+    QEventLoop loop;
+    QFutureWatcher<T> watcher;
+    QObject::connect(&watcher, &QFutureWatcher<T>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(future);
+    if (!future.isFinished()) loop.exec();
+  }
   return future.result();
 }
 
@@ -291,7 +301,11 @@ void BM_SyncUpload_BareRequestFloor(benchmark::State& state) {
     clock.start();
     for (const QByteArray& body : bodies) {
       QNetworkReply* reply = network->post(request, body);
-      while (!reply->isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      if (!reply->isFinished()) {
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+      }
       const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
       reply->deleteLater();
       if (status / 100 != 2) {

@@ -11,13 +11,17 @@
 #include "brava_editor/default_editor/common_editor_operations.h"
 #include "core/accessibility/keyboard_shortcuts_data.h"
 #include "features/binder/presentation/binder_tree_list.h"
+#include "features/projects/presentation/projects_screen.h"
+#include "features/projects/presentation/unified_project_grid.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QApplication>
 #include <QClipboard>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QLocalServer>
@@ -48,6 +52,8 @@ class TouchTestHook final : public QObject {
       qWarning("touch test hook: the socket did not open");
       return;
     }
+    // The moment the home is first painted loaded, for the start-up figure of the real binary.
+    qApp->installEventFilter(this);
     connect(&server_, &QLocalServer::newConnection, this, [this] {
       while (QLocalSocket* socket = server_.nextPendingConnection()) {
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
@@ -79,6 +85,21 @@ class TouchTestHook final : public QObject {
     socket->flush();
   }
 
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !homeDrawnAt_) {
+      // The home itself, or a part of it such as its grid.
+      projects::ProjectsScreen* home = nullptr;
+      for (QObject* at = watched; at && !home; at = at->parent()) home = qobject_cast<projects::ProjectsScreen*>(at);
+      using View = projects::ProjectsScreen::View;
+      if (home && home->isVisible() && (home->view() == View::grid || home->view() == View::empty)) {
+        homeDrawnAt_ = QDateTime::currentMSecsSinceEpoch();
+        homeItems_ = home->grid() ? static_cast<qsizetype>(home->grid()->items().size()) : 0;
+        qApp->removeEventFilter(this);
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
   QWidget* target() const {
     QWidget* active = QApplication::activeWindow();
     return active ? active : window_.data();
@@ -89,6 +110,11 @@ class TouchTestHook final : public QObject {
     if (parts.isEmpty()) return QStringLiteral("error empty line");
     QWidget* window = target();
     if (!window) return QStringLiteral("error no window");
+    if (parts[0] == QLatin1String("home")) {
+      // When the home was first painted loaded (milliseconds since the epoch) and its cards: "home MS CARDS".
+      if (!homeDrawnAt_) return QStringLiteral("home none");
+      return QStringLiteral("home %1 %2").arg(*homeDrawnAt_).arg(homeItems_);
+    }
     if (parts[0] == QLatin1String("scroll")) {
       editor::DocumentScrollable* largest = nullptr;
       for (editor::DocumentScrollable* view : window->findChildren<editor::DocumentScrollable*>()) {
@@ -332,6 +358,8 @@ class TouchTestHook final : public QObject {
   }
 
   QPointer<QWidget> window_;
+  std::optional<qint64> homeDrawnAt_;
+  qsizetype homeItems_ = 0;
   QPointingDevice* device_ = nullptr;
   QMap<int, QPoint> held_;
   QLocalServer server_;

@@ -57,6 +57,8 @@ runs=(
   "notifications|570||xvfb_notifications_check.sh"
   "layout|585||xvfb_layout_check.sh"
   "design-preview|630||xvfb_design_preview_check.sh"
+  "unreadable-row|680||xvfb_unreadable_row_check.sh"
+  "cold-start|690||xvfb_cold_start_check.sh"
   "random-run|650||xvfb_random_run.sh"
 )
 # XVFB_CHECKS: the names to run (the sanitizer build's subset); without it

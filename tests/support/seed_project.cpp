@@ -80,6 +80,13 @@
 //   tellwick_seed goal PROJECT_ID TARGET
 //       a daily words goal of TARGET words for the project, started today
 //       at its word count. Prints "goal=<id>".
+//   tellwick_seed projects COUNT
+//       COUNT novel projects ("Manuscript 0", ...), each as the New Project
+//       dialog stores one, for the start-up figure over a large shelf.
+//   tellwick_seed damage PROJECT_ID TITLE
+//       the project's document TITLE as another client version could have
+//       stored its synced row: "updated_at" reads "yesterday-ish". Prints
+//       "damaged=<id>".
 //   tellwick_seed calendars PROJECT_ID
 //       prints "<name>|<user id>|<month count>" per calendar of the project.
 //   tellwick_seed plotpoints PROJECT_ID
@@ -175,6 +182,8 @@ int main(int argc, char** argv) {
   if (args.size() == 2 && args[1] == QLatin1String("compendium")) return compendiumCommand();
   if (args.size() == 4 && args[1] == QLatin1String("goal")) return goalCommand(args[2], args[3]);
   if (args.size() == 4 && args[1] == QLatin1String("sessions")) return sessionsCommand(args[2], args[3]);
+  if (args.size() == 4 && args[1] == QLatin1String("damage")) return damageCommand(args[2], args[3]);
+  if (args.size() == 3 && args[1] == QLatin1String("projects")) return projectsCommand(args[2]);
   return seedFail(
       QStringLiteral("usage: tellwick_seed seed MANUSCRIPT.md [OPEN] | writing TYPE [USER_ID] | sample KEY [USER_ID] | planning | plotpoints PROJECT_ID | boards PROJECT_ID | "
                      "screenplay | timeline [empty|views] | calendar | calendars PROJECT_ID | show DOCUMENT_ID | metadata DOCUMENT_ID | "

@@ -707,32 +707,30 @@ def make_app(backend):
         if any(c not in columns for c in conflict):
             return rest_error(400, "42703", "on_conflict names a column the table lacks")
 
+        names = list(rows[0].keys()) if rows else []
+        # As the hosted backend does, the rows of one request in one statement: the
+        # body as one JSON parameter, each value read as text and cast to its column's type.
+        records = ", ".join(f"{qi(n)} text" for n in names)
+        sql = (f"INSERT INTO {qi(table)} ({', '.join(qi(n) for n in names)}) "
+               f"SELECT {', '.join(f'r.{qi(n)}::{columns[n]}' for n in names)} "
+               f"FROM json_to_recordset($1::json) AS r({records})")
+        if merge:
+            updates = [n for n in names if n not in conflict]
+            sql += f" ON CONFLICT ({', '.join(qi(c) for c in conflict)}) DO " + (
+                "UPDATE SET " + ", ".join(f"{qi(n)} = EXCLUDED.{qi(n)}" for n in updates) if updates else "NOTHING")
+        if any(isinstance(v, bool) for row in rows for v in row.values()):
+            values = json.dumps([{n: as_param(row[n]) for n in names} for row in rows], ensure_ascii=False)
+        else:
+            # Strings, numbers, nulls and nested JSON read as text just as as_param writes them.
+            values = await request.text() if isinstance(body, list) else json.dumps(rows, ensure_ascii=False)
+
         async def work(db):
-            written = []
-            names = list(rows[0].keys()) if rows else []
-            # As the hosted backend does, the rows of one request in one statement (in
-            # parts, within the bound on a statement's parameters).
-            per_statement = max(1, 30000 // max(1, len(names)))
-            for start in range(0, len(rows), per_statement):
-                part = rows[start:start + per_statement]
-                tuples = ", ".join(
-                    "(" + ", ".join(f"${r * len(names) + i + 1}::text::{columns[n]}" for i, n in enumerate(names)) + ")"
-                    for r in range(len(part)))
-                sql = f"INSERT INTO {qi(table)} ({', '.join(qi(n) for n in names)}) VALUES {tuples}"
-                if merge:
-                    updates = [n for n in names if n not in conflict]
-                    sql += f" ON CONFLICT ({', '.join(qi(c) for c in conflict)}) DO " + (
-                        "UPDATE SET " + ", ".join(f"{qi(n)} = EXCLUDED.{qi(n)}" for n in updates) if updates
-                        else "NOTHING")
-                params = [as_param(row[n]) for row in part for n in names]
-                if table in INSERT_ONLY_TABLES or not representation(request):
-                    # Nobody may read these rows back (or nobody asked): nothing is returned.
-                    await db.execute(sql, *params)
-                    continue
-                written += await db.fetch(sql + " RETURNING *", *params)
-            if representation(request):
-                return web.json_response([row_json(r) for r in written], status=201)
-            return web.Response(status=201)
+            if table in INSERT_ONLY_TABLES or not representation(request):
+                # Nobody may read these rows back (or nobody asked): nothing is returned.
+                await db.execute(sql, values)
+                return web.Response(status=201)
+            written = await db.fetch(sql + " RETURNING *", values)
+            return web.json_response([row_json(r) for r in written], status=201)
         return await in_user_transaction(tenant, request, work)
 
     @routes.post("/t/{tenant}/rest/v1/rpc/{function}")

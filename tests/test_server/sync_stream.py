@@ -20,18 +20,23 @@ STREAM_PATH = "/sync/stream"
 
 def change_log_sql(schema, qi):
     """Statements for the template database."""
-    out = [
-        f"CREATE TABLE {CHANGES} (seq bigserial PRIMARY KEY, tbl text NOT NULL, row_id text NOT NULL)",
-        # Owned by the admin, so rows written under the app role are logged too.
-        "CREATE FUNCTION tw_log_change() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $$ BEGIN "
-        f"INSERT INTO {CHANGES} (tbl, row_id) VALUES (TG_TABLE_NAME, "
-        "CASE WHEN TG_OP = 'DELETE' THEN OLD.id ELSE NEW.id END); "
-        # Equal notifications of one transaction arrive once, at its commit.
-        f"PERFORM pg_notify('{CHANNEL}', ''); RETURN NULL; END $$",
-    ]
+    out = [f"CREATE TABLE {CHANGES} (seq bigserial PRIMARY KEY, tbl text NOT NULL, row_id text NOT NULL)"]
+    # One log statement per written statement, from its transition table, as a
+    # host's replication reads a bulk write; owned by the admin, so rows written
+    # under the app role are logged too. Equal notifications of one transaction
+    # arrive once, at its commit.
+    for kind, rows in (("inserted", "tw_new"), ("updated", "tw_new"), ("deleted", "tw_old")):
+        out.append(f"CREATE FUNCTION tw_log_{kind}() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $$ BEGIN "
+                   f"INSERT INTO {CHANGES} (tbl, row_id) SELECT TG_TABLE_NAME, id FROM {rows}; "
+                   f"PERFORM pg_notify('{CHANNEL}', ''); RETURN NULL; END $$")
     for table in schema["tables"]:
-        out.append(f"CREATE TRIGGER tw_log AFTER INSERT OR UPDATE OR DELETE ON {qi(table['name'])} "
-                   "FOR EACH ROW EXECUTE FUNCTION tw_log_change()")
+        name = qi(table["name"])
+        out += [f"CREATE TRIGGER tw_log_inserted AFTER INSERT ON {name} REFERENCING NEW TABLE AS tw_new "
+                "FOR EACH STATEMENT EXECUTE FUNCTION tw_log_inserted()",
+                f"CREATE TRIGGER tw_log_updated AFTER UPDATE ON {name} REFERENCING NEW TABLE AS tw_new "
+                "FOR EACH STATEMENT EXECUTE FUNCTION tw_log_updated()",
+                f"CREATE TRIGGER tw_log_deleted AFTER DELETE ON {name} REFERENCING OLD TABLE AS tw_old "
+                "FOR EACH STATEMENT EXECUTE FUNCTION tw_log_deleted()"]
     return out
 
 

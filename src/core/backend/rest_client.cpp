@@ -167,6 +167,20 @@ QFuture<Result<void, RestError>> RestClient::update(const QString& table, const 
   return http_->send(request).then(voidAnswer);
 }
 
+QFuture<Result<void, RestError>> RestClient::updateIn(const QString& table, const Json& values, const QString& column,
+                                                     const QStringList& matching) {
+  if (const auto refusal = checkTableNames(table, rowColumns(values) + QStringList{column})) {
+    return readyRest(Result<void, RestError>(fail(RestError{RestErrorKind::refused, std::nullopt, *refusal, {}, {}, 0})));
+  }
+  if (matching.isEmpty()) return readyRest(Result<void, RestError>());
+  QUrl url = http_->address(QStringLiteral("/rest/v1/") + table);
+  QUrlQuery query;
+  query.addQueryItem(QString::fromLatin1(QUrl::toPercentEncoding(column)), inList(matching));
+  url.setQuery(query);
+  BackendRequest request{"PATCH", url, QByteArray::fromStdString(dumpJson(values)), accessToken_()};
+  return http_->send(request).then(voidAnswer);
+}
+
 QFuture<Result<void, RestError>> RestClient::remove(const QString& table, const RestFilters& filters) {
   if (const auto refusal = checkTableNames(table, filterColumns(filters))) {
     return readyRest(Result<void, RestError>(fail(RestError{RestErrorKind::refused, std::nullopt, *refusal, {}, {}, 0})));

@@ -59,6 +59,9 @@ class RestClient {
   // backend's own write-only tables, such as "feedback").
   QFuture<Result<void, RestError>> insert(const QString& table, const Json& row);
   QFuture<Result<void, RestError>> update(const QString& table, const Json& values, const RestFilters& filters);
+  // Sets the same `values` on every row whose `column` is one of `values`, in one request.
+  QFuture<Result<void, RestError>> updateIn(const QString& table, const Json& values, const QString& column,
+                                            const QStringList& matching);
   QFuture<Result<void, RestError>> remove(const QString& table, const RestFilters& filters);
   // Deletes every row whose `column` is one of `values`, in one request.
   QFuture<Result<void, RestError>> removeIn(const QString& table, const QString& column, const QStringList& values);

@@ -257,16 +257,12 @@ Result<bool, sql::SqlError> hadCheckpoint(sql::Database& db) {
   return cursor.value().has_value();
 }
 
-// The other side's content of a document that this device's own version
-// replaces (or will) on the backend: kept as a snapshot (once per content),
-// local to this device. Nothing when the local row is gone or holds the same.
-Result<void, sql::SqlError> keepReplacedContent(sql::Database& db, const std::string& documentId,
-                                                const std::string& theirs, std::vector<ReplacedVersion>& kept) {
-  auto local = db.selectOne("SELECT content, project_id FROM documents WHERE id = ?", {sql::Value(documentId)});
-  if (!local) return fail(local.error());
-  if (!local.value() || (*local.value()).at(0).asText() == theirs) return {};
+// `content` of a document kept as the "Before sync replaced" snapshot (once
+// per content), local to this device.
+Result<void, sql::SqlError> keepSnapshotOf(sql::Database& db, const std::string& documentId, const sql::Value& projectId,
+                                           const std::string& content, bool own, std::vector<ReplacedVersion>& kept) {
   auto known = db.selectOne("SELECT 1 FROM document_snapshots WHERE document_id = ? AND name = ? AND content = ?",
-                            {sql::Value(documentId), sql::Value(std::string(kReplacedVersionSnapshotName)), sql::Value(theirs)});
+                            {sql::Value(documentId), sql::Value(std::string(kReplacedVersionSnapshotName)), sql::Value(content)});
   if (!known) return fail(known.error());
   if (known.value()) return {};
   const std::string id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
@@ -274,14 +270,43 @@ Result<void, sql::SqlError> keepReplacedContent(sql::Database& db, const std::st
   auto inserted = db.execute(
       "INSERT INTO document_snapshots (id, document_id, project_id, name, content, created_at, is_auto) "
       "VALUES (?, ?, ?, ?, ?, ?, 0)",
-      {sql::Value(id), sql::Value(documentId), (*local.value()).at(1),
-       sql::Value(std::string(kReplacedVersionSnapshotName)), sql::Value(theirs), sql::Value(now)});
+      {sql::Value(id), sql::Value(documentId), projectId, sql::Value(std::string(kReplacedVersionSnapshotName)),
+       sql::Value(content), sql::Value(now)});
   if (!inserted) return inserted;
-  logDebug(QStringLiteral("[PowerSync] Kept the other version of document %1 (%2 bytes) before the upload replaces it")
-               .arg(QString::fromStdString(documentId))
-               .arg(theirs.size()));
-  kept.push_back(ReplacedVersion{documentId, id});
+  logDebug(QStringLiteral("[PowerSync] Kept %1 version of document %2 (%3 bytes) that sync replaces")
+               .arg(own ? QStringLiteral("this device's") : QStringLiteral("the other"), QString::fromStdString(documentId))
+               .arg(content.size()));
+  kept.push_back(ReplacedVersion{documentId, id, own});
   return {};
+}
+
+// The other side's content of a document that this device's own version
+// replaces (or will) on the backend. Nothing when the local row is gone or
+// holds the same.
+Result<void, sql::SqlError> keepReplacedContent(sql::Database& db, const std::string& documentId,
+                                                const std::string& theirs, std::vector<ReplacedVersion>& kept) {
+  auto local = db.selectOne("SELECT content, project_id FROM documents WHERE id = ?", {sql::Value(documentId)});
+  if (!local) return fail(local.error());
+  if (!local.value() || (*local.value()).at(0).asText() == theirs) return {};
+  return keepSnapshotOf(db, documentId, (*local.value()).at(1), theirs, false, kept);
+}
+
+// A downloaded document whose upload replaced this device's own text (its
+// mark names the local content and the content it brings): the local text is
+// kept before the download replaces it here too.
+Result<void, sql::SqlError> keepOwnReplacedContent(sql::Database& db, const DownloadedRow& row,
+                                                   std::vector<ReplacedVersion>& kept) {
+  if (row.table != "documents" || row.kind != DownloadedRow::Kind::put || !row.data.is_object()) return {};
+  const auto mark = row.data.find(kReplacedContentColumn);
+  const auto content = row.data.find("content");
+  if (mark == row.data.end() || !mark->is_string() || content == row.data.end() || !content->is_string()) return {};
+  auto local = db.selectOne("SELECT content, project_id FROM documents WHERE id = ?", {sql::Value(row.id)});
+  if (!local) return fail(local.error());
+  if (!local.value()) return {};
+  const std::string ours = (*local.value()).at(0).asText();
+  const std::string& theirs = content->get<std::string>();
+  if (ours == theirs || replacedContentMark(ours, theirs) != mark->get<std::string>()) return {};
+  return keepSnapshotOf(db, row.id, (*local.value()).at(1), ours, true, kept);
 }
 
 // A document's downloaded content that the waiting local change will replace
@@ -332,6 +357,7 @@ Result<void, sql::SqlError> applyRow(sql::Database& db, const SyncTable& table, 
     return {};
   }
   if (auto noted = noteDownloadedContent(db, row); !noted) return noted;
+  if (auto own = keepOwnReplacedContent(db, row, kept); !own) return own;
   const std::string name = sql::quoteIdentifier(table.name);
   if (row.kind == DownloadedRow::Kind::put && !pending.holds(row.id)) {
     auto existing = db.selectOne("SELECT 1 FROM " + name + " WHERE \"id\" = ?", {sql::Value(row.id)});
@@ -437,6 +463,17 @@ Result<std::size_t, SyncError> applyDownloadedSlice(SyncDatabase& database, cons
     pace.commitPerRow = (std::chrono::nanoseconds(clock.nsecsElapsed()) - rowWork) / static_cast<std::int64_t>(next - from);
   }
   return next;
+}
+
+std::string replacedContentMark(const std::string& replaced, const std::string& by) {
+  return contentHash(replaced) + ":" + contentHash(by);
+}
+
+bool keepsReplacedVersion(SyncDatabase& database, const std::string& documentId, const std::string& content) {
+  auto known = database.connection().selectOne(
+      "SELECT 1 FROM document_snapshots WHERE document_id = ? AND name = ? AND content = ?",
+      {sql::Value(documentId), sql::Value(std::string(kReplacedVersionSnapshotName)), sql::Value(content)});
+  return known && known.value().has_value();
 }
 
 bool mayKeepServerVersion(SyncDatabase& database, const std::string& documentId) {

@@ -64,8 +64,23 @@ inline constexpr char kReplacedVersionSnapshotName[] = "Before sync replaced";
 struct ReplacedVersion {
   std::string documentId;
   std::string snapshotId;
+  // True on the device whose own text another device's upload replaced: the
+  // snapshot holds this device's version, not the other's.
+  bool own = false;
   bool operator==(const ReplacedVersion&) const = default;
 };
+
+// The column of a document row on the backend that names, by their hashes,
+// the content the row's upload replaced and the content it put (unset for a
+// plain edit): a device holding the replaced content keeps it when that very
+// content comes down. A later edit leaves the column as it was, and the mark
+// no longer fits the row's content.
+inline constexpr char kReplacedContentColumn[] = "replaced_content_hash";
+// What that column holds for an upload of `by` that replaces `replaced`.
+std::string replacedContentMark(const std::string& replaced, const std::string& by);
+// Whether this device keeps `content` of the document as the "Before sync
+// replaced" snapshot: an upload of its own version replaces it on the backend.
+bool keepsReplacedVersion(SyncDatabase& database, const std::string& documentId, const std::string& content);
 
 // Each such version once kept, after its slice committed (no replay).
 Stream<ReplacedVersion> replacedVersions();

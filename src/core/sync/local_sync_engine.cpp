@@ -100,6 +100,10 @@ Result<void, SyncError> LocalSyncEngine::noteUploadedContent(const std::string& 
   return noteReadContent(*database_, documentId, content);
 }
 
+bool LocalSyncEngine::keepsReplacedVersion(const std::string& documentId, const std::string& content) {
+  return sync::keepsReplacedVersion(*database_, documentId, content);
+}
+
 Result<void, SyncError> LocalSyncEngine::queueFullUpload(const std::optional<std::string>& userId) {
   return sync::queueFullUpload(database_->connection(), database_->schema(), userId);
 }

@@ -78,6 +78,9 @@ class SyncEngine {
   virtual Result<void, SyncError> noteUploadedContent(const std::string& /*documentId*/, const std::string& /*content*/) {
     return {};
   }
+  // Whether this device keeps `content` of the document as replaced by its
+  // own version: the upload that replaces it says so on the row.
+  virtual bool keepsReplacedVersion(const std::string& /*documentId*/, const std::string& /*content*/) { return false; }
 
   // Applies in slices with the event loop running between them; finishes
   // when the last slice is in, and only then sets "last synced at".
@@ -109,6 +112,7 @@ class LocalSyncEngine final : public SyncEngine {
                                                                                  const std::string& theirs,
                                                                                  const std::string& ours) override;
   Result<void, SyncError> noteUploadedContent(const std::string& documentId, const std::string& content) override;
+  bool keepsReplacedVersion(const std::string& documentId, const std::string& content) override;
 
   QFuture<Result<void, SyncError>> applyDownloaded(std::vector<DownloadedRow> rows) override;
   Result<void, SyncError> clearSyncedData() override;

@@ -25,7 +25,7 @@ constexpr DeclaredTable kDeclaredTables[] = {
      "project_id parent_id title content content_version:i content_markdown synopsis icon "
      "sort_order:i depth:i is_expanded:i is_folder:i include_in_compile:i document_type status "
      "label word_count:i character_count:i target_word_count:i metadata_json folder_type "
-     "created_at updated_at local_version:i is_deleted:i deleted_at"},
+     "created_at updated_at local_version:i is_deleted:i deleted_at replaced_content_hash"},
     {"project_statuses",
      "project_id name color sort_order:i is_default:i created_at"},
     {"project_labels",

@@ -91,6 +91,9 @@ class StreamingSyncEngine final : public SyncEngine {
   Result<void, SyncError> noteUploadedContent(const std::string& documentId, const std::string& content) override {
     return local_.noteUploadedContent(documentId, content);
   }
+  bool keepsReplacedVersion(const std::string& documentId, const std::string& content) override {
+    return local_.keepsReplacedVersion(documentId, content);
+  }
   QFuture<Result<void, SyncError>> applyDownloaded(std::vector<DownloadedRow> rows) override {
     return local_.applyDownloaded(std::move(rows));
   }

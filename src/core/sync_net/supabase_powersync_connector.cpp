@@ -7,6 +7,7 @@
 
 #include "core/backend/supabase_service.h"
 #include "core/sync/document_sync_payload_adapter.h"
+#include "core/sync/download_apply.h"
 #include "core/sync/sync_audit_log.h"
 #include "platform/log/debug_log.h"
 #include "platform/log/redact.h"
@@ -105,6 +106,13 @@ std::optional<std::string> uploadedContent(const UploadChange& change, const std
   return content->get<std::string>();
 }
 
+// Whether an upload of `ours` over the backend's `theirs` replaces a version
+// this device keeps as replaced: the row then names it for its writer's device.
+bool replacesKeptVersion(SyncEngine& engine, const UploadChange& change, const std::optional<std::string>& theirs,
+                         const std::string& ours) {
+  return theirs && *theirs != ours && engine.keepsReplacedVersion(change.rowId, *theirs);
+}
+
 }  // namespace
 
 bool isValidSyncUuid(std::string_view text) {
@@ -174,7 +182,7 @@ const UploadRules& UploadRules::standard() {
       },
       {
           {"documents", {"icon", "depth", "is_expanded", "is_folder", "include_in_compile", "word_count",
-                         "character_count", "target_word_count", "folder_type", "deleted_at"}},
+                         "character_count", "target_word_count", "folder_type", "deleted_at", kReplacedContentColumn}},
           {"projects", {"description", "project_type", "author", "target_word_count", "current_word_count", "status",
                         "color_label", "cover_image_path", "metadata", "last_opened_at", "sort_order"}},
           {"plotlines", {"plotline_type", "is_visible"}},
@@ -385,37 +393,42 @@ void SupabasePowerSyncConnector::readServerContents(const std::shared_ptr<Run>& 
     ids << QString::fromStdString(change.rowId);
   }
   if (ids.isEmpty()) return advance(run);
-  // One request for a batch's documents, in slices short enough for an address.
+  // One request for a batch's documents, in slices short enough for an address, all at once.
   auto slices = std::make_shared<std::vector<QStringList>>();
   for (qsizetype at = 0; at < ids.size(); at += kServerContentReadSlice) slices->push_back(ids.mid(at, kServerContentReadSlice));
-  auto next = std::make_shared<std::function<void(std::size_t)>>();
-  std::weak_ptr<std::function<void(std::size_t)>> weakNext = next;
-  *next = [this, run, slices, weakNext](std::size_t slice) {
-    if (slice == slices->size()) return advance(run);
+  // One more than the reads until they are all sent: an answer at once cannot end the wait early.
+  auto waiting = std::make_shared<std::size_t>(slices->size() + 1);
+  auto failed = std::make_shared<bool>(false);
+  const auto done = [this, run, waiting, failed] {
+    if (--*waiting > 0) return;
+    if (*failed) return finish(run, SyncError{"UploadError", "the backend's documents could not be read"});
+    advance(run);
+  };
+  for (const QStringList& slice : *slices) {
+    for (const QString& id : slice) run->serverContents.emplace(id.toStdString(), std::nullopt);
     auto read = run->client->rest().selectIn(QStringLiteral("documents"), {QStringLiteral("id"), QStringLiteral("content")},
-                                             QStringLiteral("id"), (*slices)[slice]);
-    auto again = weakNext.lock();
-    continueIn(context_.get(), read, [this, run, slices, slice, again](const Result<std::vector<Json>, RestError>& answer) {
-      if (!answer.ok()) {
+                                             QStringLiteral("id"), slice);
+    continueIn(context_.get(), read, [run, failed, done](const Result<std::vector<Json>, RestError>& answer) {
+      if (!answer.ok() && !*failed) {
+        *failed = true;
         uploadLog(QStringLiteral("[PowerSync] Upload error: the backend's documents could not be read: %1")
                       .arg(redactSecrets(answer.error().message)));
-        finish(run, SyncError{"UploadError", "the backend's documents could not be read"});
-        return;
       }
-      for (const QString& id : (*slices)[slice]) run->serverContents.emplace(id.toStdString(), std::nullopt);
-      for (const Json& row : answer.value()) {
-        if (!row.is_object()) continue;
-        const auto id = row.find("id");
-        const auto content = row.find("content");
-        if (id == row.end() || !id->is_string() || content == row.end() || !content->is_string()) continue;
-        if (auto it = run->serverContents.find(id->get<std::string>()); it != run->serverContents.end()) {
-          it->second = content->get<std::string>();
+      if (answer.ok()) {
+        for (const Json& row : answer.value()) {
+          if (!row.is_object()) continue;
+          const auto id = row.find("id");
+          const auto content = row.find("content");
+          if (id == row.end() || !id->is_string() || content == row.end() || !content->is_string()) continue;
+          if (auto it = run->serverContents.find(id->get<std::string>()); it != run->serverContents.end()) {
+            it->second = content->get<std::string>();
+          }
         }
       }
-      (*again)(slice + 1);
+      done();
     });
-  };
-  (*next)(0);
+  }
+  done();
 }
 
 void SupabasePowerSyncConnector::advance(const std::shared_ptr<Run>& run) {
@@ -425,7 +438,7 @@ void SupabasePowerSyncConnector::advance(const std::shared_ptr<Run>& run) {
       finish(run, SyncError{"UploadError", "the session ended during the upload"});
       return;
     }
-    if (sendGroup(run)) return;
+    if (sendGroup(run) || sendPatches(run)) return;
     const UploadChange& change = run->change();
     const std::string op = operationName(change.operation);
     const QString head = QStringLiteral("[PowerSync] SKIP %1 %2 %3")
@@ -528,6 +541,17 @@ bool SupabasePowerSyncConnector::sendGroup(const std::shared_ptr<Run>& run) {
                     .arg(QString::fromStdString(change.rowId)));
     }
   }
+  // A row that replaces a version kept here names it, so it goes alone (its
+  // columns differ from the group's).
+  for (std::size_t i = 0; i < payloads.size() && operation == UploadOperation::put; ++i) {
+    const UploadChange& change = run->batch.changes[run->index + i];
+    const auto ours = uploadedContent(change, payloads[i]);
+    const auto known = ours ? run->serverContents.find(change.rowId) : run->serverContents.end();
+    if (known == run->serverContents.end() || !replacesKeptVersion(*run->engine, change, known->second, *ours)) continue;
+    if (i < 2) return false;
+    payloads.resize(i);
+    break;
+  }
   run->groupSize = payloads.size();
   run->groupPayloads = std::move(payloads);
   const QString table = QString::fromStdString(first.table);
@@ -555,18 +579,132 @@ bool SupabasePowerSyncConnector::sendGroup(const std::shared_ptr<Run>& run) {
   return true;
 }
 
-void SupabasePowerSyncConnector::onGroupAnswer(const std::shared_ptr<Run>& run, const RestAnswer& answer) {
-  if (answer.ok()) {
-    for (std::size_t i = 0; i < run->groupSize; ++i) {
-      const UploadChange& change = run->batch.changes[run->index + i];
-      const auto sent = uploadedContent(change, run->groupPayloads[i]);
-      if (!sent) continue;
-      if (auto known = run->serverContents.find(change.rowId); known != run->serverContents.end()) known->second = *sent;
-      if (auto noted = run->engine->noteUploadedContent(change.rowId, *sent); !noted) {
-        uploadLog(QStringLiteral("[PowerSync] Could not note the uploaded content of documents %1: %2")
-                      .arg(QString::fromStdString(change.rowId), QString::fromStdString(noted.error().describe())));
+void SupabasePowerSyncConnector::noteSent(const std::shared_ptr<Run>& run, const UploadChange& change,
+                                          const std::optional<Json>& payload) {
+  const auto sent = uploadedContent(change, payload);
+  if (!sent) return;
+  // The backend now holds this content: a later change of the same document in this batch is read against it.
+  if (auto known = run->serverContents.find(change.rowId); known != run->serverContents.end()) known->second = *sent;
+  if (auto noted = run->engine->noteUploadedContent(change.rowId, *sent); !noted) {
+    uploadLog(QStringLiteral("[PowerSync] Could not note the uploaded content of documents %1: %2")
+                  .arg(QString::fromStdString(change.rowId), QString::fromStdString(noted.error().describe())));
+  }
+}
+
+bool SupabasePowerSyncConnector::sendPatches(const std::shared_ptr<Run>& run) {
+  if (run->index < run->singleUntil) return false;
+  // One request: `count` consecutive changes from `start` with the same payload.
+  struct Request {
+    std::size_t start = 0;
+    std::size_t count = 0;
+    Json payload;
+  };
+  auto requests = std::make_shared<std::vector<Request>>();
+  std::set<std::pair<std::string, std::string>> rows;
+  std::size_t at = run->index;
+  for (; at < run->batch.changes.size(); ++at) {
+    const UploadChange& change = run->batch.changes[at];
+    if (change.operation != UploadOperation::patch || rules_.conflictKeys.count(lowered(change.table)) ||
+        !isValidSyncUuid(change.rowId) || !rows.emplace(change.table, change.rowId).second) {
+      break;
+    }
+    std::optional<Json> payload = preparePayload(change, run->userId);
+    if (!payload || payload->empty() || hasInvalidOwnership(change, payload)) break;
+    if (const auto ours = uploadedContent(change, payload); ours && run->engine->readsServerVersionBeforeUpload(change.rowId)) {
+      // As for a put: the backend's content, read with the batch's, is kept when it changed since.
+      const auto known = run->serverContents.find(change.rowId);
+      if (known == run->serverContents.end()) break;
+      if (known->second) {
+        auto kept = run->engine->keepServerVersionBeforeUpload(change.rowId, *known->second, *ours);
+        if (!kept) break;  // this change goes alone, where the failure is its own
+        if (kept.value()) {
+          uploadLog(QStringLiteral("[PowerSync] documents %1 changed on the backend since it was read here: kept as a snapshot")
+                        .arg(QString::fromStdString(change.rowId)));
+        }
+      }
+      if (replacesKeptVersion(*run->engine, change, known->second, *ours)) {
+        (*payload)[kReplacedContentColumn] = replacedContentMark(*known->second, *ours);
       }
     }
+    Request* last = requests->empty() ? nullptr : &requests->back();
+    if (last && last->count < kUploadDeletesAtOnce && run->batch.changes[last->start].table == change.table &&
+        last->payload == *payload) {
+      ++last->count;
+      continue;
+    }
+    if (requests->size() == kPatchesInFlight) break;
+    requests->push_back(Request{at, 1, std::move(*payload)});
+  }
+  if (at - run->index < 2) return false;
+  const std::size_t end = at;
+  uploadLog(QStringLiteral("[PowerSync] UPLOAD patch: %1 changes in %2 requests side by side")
+                .arg(end - run->index)
+                .arg(requests->size()));
+  auto answers = std::make_shared<std::vector<std::optional<RestAnswer>>>(requests->size());
+  // One more than the requests until they are all sent: an answer at once cannot end the wait early.
+  auto waiting = std::make_shared<std::size_t>(requests->size() + 1);
+  const auto done = [this, run, requests, answers, waiting, end] {
+    if (--*waiting > 0) return;
+    // In the queue's order: what the backend took is done; from the first
+    // request it did not take on, the changes go one by one, each to its own
+    // outcome (a patch sent again does no harm).
+    for (std::size_t i = 0; i < requests->size(); ++i) {
+      const Request& request = (*requests)[i];
+      if (!(*answers)[i]->ok()) {
+        run->index = request.start;
+        if ((*answers)[i]->error().status == 401) return refreshAndSendAgain(run);
+        run->singleUntil = request.start + request.count;
+        return advance(run);
+      }
+      for (std::size_t c = 0; c < request.count; ++c) noteSent(run, run->batch.changes[request.start + c], request.payload);
+    }
+    run->index = end;
+    advance(run);
+  };
+  for (std::size_t r = 0; r < requests->size(); ++r) {
+    const Request& request = (*requests)[r];
+    const QString table = QString::fromStdString(run->batch.changes[request.start].table);
+    QFuture<RestAnswer> sent;
+    if (request.count == 1) {
+      sent = run->client->rest().update(table, request.payload,
+                                        {{QStringLiteral("id"), QString::fromStdString(run->batch.changes[request.start].rowId)}});
+    } else {
+      QStringList ids;
+      for (std::size_t i = 0; i < request.count; ++i) ids << QString::fromStdString(run->batch.changes[request.start + i].rowId);
+      sent = run->client->rest().updateIn(table, request.payload, QStringLiteral("id"), ids);
+    }
+    continueIn(context_.get(), sent, [answers, done, r](const RestAnswer& answer) {
+      (*answers)[r] = answer;
+      done();
+    });
+  }
+  done();
+  return true;
+}
+
+// A 401 under a request of many changes: refresh, then the same changes from
+// the current one once more; a second refusal leaves the batch queued.
+void SupabasePowerSyncConnector::refreshAndSendAgain(const std::shared_ptr<Run>& run) {
+  if (run->refreshedGroupFor401 == run->index) {
+    uploadLog(QStringLiteral("[PowerSync] Upload error: the session was refused after a refresh"));
+    finish(run, waitingForSession());
+    return;
+  }
+  run->refreshedGroupFor401 = run->index;
+  uploadLog(QStringLiteral("[PowerSync] 401 from the backend: refreshing the session and sending the changes again"));
+  const QString refused = run->client->auth().currentSession() ? run->client->auth().currentSession()->accessToken : QString();
+  continueIn(context_.get(), refreshSession(QStringLiteral("the backend refused the token"), true), [this, run, refused] {
+    if (!run->client->auth().currentSession() || run->client->auth().currentSession()->accessToken == refused) {
+      finish(run, waitingForSession());
+      return;
+    }
+    advance(run);
+  });
+}
+
+void SupabasePowerSyncConnector::onGroupAnswer(const std::shared_ptr<Run>& run, const RestAnswer& answer) {
+  if (answer.ok()) {
+    for (std::size_t i = 0; i < run->groupSize; ++i) noteSent(run, run->batch.changes[run->index + i], run->groupPayloads[i]);
     run->index += run->groupSize;
     run->groupSize = 0;
     advance(run);
@@ -574,22 +712,7 @@ void SupabasePowerSyncConnector::onGroupAnswer(const std::shared_ptr<Run>& run, 
   }
   const RestError& error = answer.error();
   if (error.status == 401) {
-    // As for one change: refresh, then the same group once more.
-    if (run->refreshedGroupFor401 == run->index) {
-      uploadLog(QStringLiteral("[PowerSync] Upload error: the session was refused after a refresh"));
-      finish(run, waitingForSession());
-      return;
-    }
-    run->refreshedGroupFor401 = run->index;
-    uploadLog(QStringLiteral("[PowerSync] 401 from the backend: refreshing the session and sending the group again"));
-    const QString refused = run->client->auth().currentSession() ? run->client->auth().currentSession()->accessToken : QString();
-    continueIn(context_.get(), refreshSession(QStringLiteral("the backend refused the token"), true), [this, run, refused] {
-      if (!run->client->auth().currentSession() || run->client->auth().currentSession()->accessToken == refused) {
-        finish(run, waitingForSession());
-        return;
-      }
-      advance(run);
-    });
+    refreshAndSendAgain(run);
     return;
   }
   // A change of the group the backend can never take (or a column it lacks)
@@ -675,19 +798,16 @@ std::optional<QFuture<Result<void, RestError>>> SupabasePowerSyncConnector::keep
                     .arg(QString::fromStdString(current.rowId)));
     }
   }
+  if (run->payload && !run->pruned.contains(kReplacedContentColumn) &&
+      replacesKeptVersion(*run->engine, current, theirs, ours)) {
+    (*run->payload)[kReplacedContentColumn] = replacedContentMark(*theirs, ours);
+  }
   return execute(*run->client, current, run->payload);
 }
 
 void SupabasePowerSyncConnector::onAnswer(const std::shared_ptr<Run>& run, const RestAnswer& answer) {
   if (answer.ok()) {
-    if (const auto sent = uploadedContent(run->change(), run->payload)) {
-      // The backend now holds this content: a later change of the same document in this batch is read against it.
-      if (auto known = run->serverContents.find(run->change().rowId); known != run->serverContents.end()) known->second = *sent;
-      if (auto noted = run->engine->noteUploadedContent(run->change().rowId, *sent); !noted) {
-        uploadLog(QStringLiteral("[PowerSync] Could not note the uploaded content of documents %1: %2")
-                      .arg(QString::fromStdString(run->change().rowId), QString::fromStdString(noted.error().describe())));
-      }
-    }
+    noteSent(run, run->change(), run->payload);
     ++run->index;
     advance(run);
     return;

@@ -61,6 +61,9 @@ inline constexpr int kServerContentReadSlice = 100;
 // address must stay short).
 inline constexpr std::size_t kUploadRowsAtOnce = 500;
 inline constexpr std::size_t kUploadDeletesAtOnce = 100;
+// The most patch requests in flight at once (the rows of consecutive patches
+// are each named once, so their order per row holds).
+inline constexpr std::size_t kPatchesInFlight = 8;
 
 struct SupabasePowerSyncConnectorDependencies {
   // Unset: SupabaseService's client (null without one).
@@ -84,9 +87,10 @@ class SupabasePowerSyncConnector final : public SyncConnector {
   // One batch of `engine`'s queue, in order; completes the batch when every
   // change was sent or skipped. Consecutive puts of one table naming the same
   // columns go as one array upsert, consecutive deletes of one table as one
-  // filtered delete; a group the backend refuses (a change it can never take,
-  // a column it lacks) is sent again change by change, so each change gets
-  // its own outcome. A session that expires within two minutes is
+  // filtered delete, consecutive patches with the same values as one filtered
+  // patch and other patches side by side; a group the backend refuses (a
+  // change it can never take, a column it lacks) is sent again change by
+  // change, so each change gets its own outcome. A session that expires within two minutes is
   // refreshed first; while none can be had the batch stays queued. A 401
   // refreshes and sends the same change again.
   QFuture<Result<void, SyncError>> uploadData(SyncEngine& engine) override;
@@ -104,6 +108,13 @@ class SupabasePowerSyncConnector final : public SyncConnector {
   // one request; false when fewer than two changes can go together.
   bool sendGroup(const std::shared_ptr<Run>& run);
   void onGroupAnswer(const std::shared_ptr<Run>& run, const Result<void, RestError>& answer);
+  void refreshAndSendAgain(const std::shared_ptr<Run>& run);
+  // Consecutive patches of tables keyed by "id" from the current change on,
+  // each row once: those with the same values as one filtered patch, the
+  // others side by side; false when fewer than two changes can go so.
+  bool sendPatches(const std::shared_ptr<Run>& run);
+  // What a change whose upload the backend took leaves behind here.
+  void noteSent(const std::shared_ptr<Run>& run, const UploadChange& change, const std::optional<Json>& payload);
   // The current change's request: a document's content goes after a read of
   // the backend's, which is kept when it changed since this device read it.
   std::optional<QFuture<Result<void, RestError>>> sendChange(const std::shared_ptr<Run>& run);

@@ -91,7 +91,8 @@ TEST_F(TableLayerTest, CreateTableTexts) {
             "\"local_version\" INTEGER NOT NULL DEFAULT 1, \"folder_type\" TEXT NULL, "
             "\"is_deleted\" INTEGER NOT NULL DEFAULT 0 CHECK (\"is_deleted\" IN (0, 1)), \"deleted_at\" TEXT NULL, "
             "\"created_at\" TEXT NOT NULL DEFAULT (CURRENT_TIMESTAMP), "
-            "\"updated_at\" TEXT NOT NULL DEFAULT (CURRENT_TIMESTAMP), PRIMARY KEY (\"id\"));");
+            "\"updated_at\" TEXT NOT NULL DEFAULT (CURRENT_TIMESTAMP), \"replaced_content_hash\" TEXT NULL, "
+            "PRIMARY KEY (\"id\"));");
   EXPECT_EQ(db().documentTags().createTableStatement(),
             "CREATE TABLE IF NOT EXISTS \"document_tags\" (\"id\" TEXT NOT NULL, \"document_id\" TEXT NOT NULL, "
             "\"tag_id\" TEXT NOT NULL, \"project_id\" TEXT NULL, "
@@ -136,7 +137,7 @@ TEST_F(TableLayerTest, CompanionTextFormAndColumnMap) {
             "targetWordCount: Value.absent(), metadata: Value.absent(), contentMarkdown: Value.absent(), "
             "localVersion: Value.absent(), folderType: Value.absent(), isDeleted: Value.absent(), "
             "deletedAt: Value.absent(), createdAt: Value.absent(), updatedAt: Value.absent(), "
-            "rowid: Value.absent())");
+            "replacedContentHash: Value.absent(), rowid: Value.absent())");
   EXPECT_TRUE(absent.toColumns().empty());
 
   const DocumentsTableCompanion some{.id = "d1", .colorLabel = "red", .isFolder = true, .metadata = std::nullopt,

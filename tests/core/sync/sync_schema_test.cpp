@@ -34,7 +34,7 @@ TEST(PowerSyncSchemaTest, DeclaresTheFortySevenTablesInTheirOrder) {
   const struct {
     const char* table;
     std::size_t columns;
-  } sizes[] = {{"documents", 26}, {"organizations", 32}, {"projects", 17}, {"user_profiles", 4}};
+  } sizes[] = {{"documents", 27}, {"organizations", 32}, {"projects", 17}, {"user_profiles", 4}};
   for (const auto& size : sizes) {
     ASSERT_NE(powerSyncSchema().table(size.table), nullptr) << size.table;
     EXPECT_EQ(powerSyncSchema().table(size.table)->columns.size(), size.columns) << size.table;

@@ -94,7 +94,7 @@ TEST_F(SyncedFileTest, TheEncryptedFileShowsTheDeclaredTablesToTheSqlcipherTool)
     names << row.section('|', 1, 1);
   }
   EXPECT_EQ(names, expected);
-  EXPECT_EQ(expected.size(), 27);
+  EXPECT_EQ(expected.size(), 28);
   EXPECT_TRUE(sqlcipherOutput(path("db"), "PRAGMA index_list(document_tags);\n").contains("document_tags_unique"));
 }
 

@@ -584,6 +584,76 @@ TEST_F(ConnectorTest, ABatchGoesAsOneRequestPerTableAndOperation) {
   tenant->clearScripts();
 }
 
+// Patches of many rows: the same values as one filtered request, the others
+// side by side; a refused one is skipped alone, a 401 refreshes and sends
+// again, and a connection that drops leaves the whole batch queued.
+TEST_F(ConnectorTest, PatchesOfManyRowsGoTogetherAndKeepTheirOwnOutcomes) {
+  start();
+  const std::string project = ownProject();
+  std::vector<std::string> ids;
+  for (int i = 0; i < 7; ++i) {
+    ids.push_back(newId());
+    tenant->sql(QStringLiteral("INSERT INTO documents (id, project_id, title, word_count) VALUES ($1, $2, 'Old', 0)"),
+                {QString::fromStdString(ids.back()), QString::fromStdString(project)});
+  }
+  const auto title = [&](int i) { return backendRow("documents", ids[i]).value("title").toString().toStdString(); };
+  const auto status = [&](int i) { return backendRow("documents", ids[i]).value("status").toString().toStdString(); };
+  const auto queuePatches = [&](const std::string& suffix) {
+    engine.queue.clear();
+    for (int i = 0; i < 3; ++i) {
+      engine.queue.push_back(change(UploadOperation::patch, "documents", ids[i], {{"title", "Title " + std::to_string(i) + suffix}}));
+    }
+    for (int i = 3; i < 6; ++i) {
+      engine.queue.push_back(change(UploadOperation::patch, "documents", ids[i], {{"status", "final" + suffix}}));
+    }
+  };
+
+  queuePatches("");
+  // A value its column cannot hold, between the others: that change alone is skipped.
+  engine.queue.insert(engine.queue.begin() + 3, change(UploadOperation::patch, "documents", ids[6], {{"word_count", "many"}}));
+  ASSERT_TRUE(upload().ok());
+  EXPECT_EQ(engine.completed, 1);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(title(i), "Title " + std::to_string(i));
+  for (int i = 3; i < 6; ++i) EXPECT_EQ(status(i), "final");
+  EXPECT_EQ(backendRow("documents", ids[6]).value("word_count").toInt(-1), 0);
+  ASSERT_EQ(SyncAuditLog::instance().entries().size(), 1u);
+  EXPECT_EQ(SyncAuditLog::instance().entries()[0].opId, ids[6]);
+  // The equal patches went as one request naming their rows.
+  const QList<QJsonObject> patches = sent("PATCH", "/rest/v1/documents");
+  EXPECT_TRUE(std::any_of(patches.begin(), patches.end(), [&](const QJsonObject& r) {
+    const QString filter = r.value("query").toObject().value("id").toString();
+    return filter.startsWith("in.(") && filter.contains(QString::fromStdString(ids[3])) &&
+           filter.contains(QString::fromStdString(ids[5]));
+  }));
+  EXPECT_LT(patches.size(), 9) << "not one request per change, and each refused group only once more";
+
+  // An expired token under the patches: refreshed once, and everything lands.
+  queuePatches(" again");
+  const QString before = client().auth().currentSession()->accessToken;
+  tenant->script({{"path", "/rest/v1/documents"}, {"method", "PATCH"}, {"times", 1},
+                  {"reply", QJsonObject{{"status", 401}, {"body", R"({"code":"PGRST303","message":"JWT expired"})"}}}});
+  ASSERT_TRUE(upload().ok());
+  EXPECT_NE(client().auth().currentSession()->accessToken, before);
+  token = client().auth().currentSession()->accessToken;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(title(i), "Title " + std::to_string(i) + " again");
+  for (int i = 3; i < 6; ++i) EXPECT_EQ(status(i), "final again");
+  tenant->clearScripts();
+
+  // The connection drops under every patch: the batch stays queued, and goes
+  // whole once the backend answers.
+  queuePatches(" last");
+  engine.completed = 0;
+  tenant->script({{"path", "/rest/v1/documents"}, {"method", "PATCH"}, {"times", 40}, {"close", true}});
+  EXPECT_FALSE(upload().ok());
+  EXPECT_EQ(engine.completed, 0);
+  EXPECT_EQ(engine.queue.size(), 6u);
+  tenant->clearScripts();
+  ASSERT_TRUE(upload().ok());
+  EXPECT_EQ(engine.completed, 1);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(title(i), "Title " + std::to_string(i) + " last");
+  for (int i = 3; i < 6; ++i) EXPECT_EQ(status(i), "final last");
+}
+
 // A refusal for access with a valid session is kept by table and id (never
 // content) for the writer to send again or let go.
 TEST_F(ConnectorTest, AChangeRefusedForAccessIsKeptToBeSentAgainOrLetGo) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -168,17 +170,23 @@ TEST_F(SyncDevicesTest, AnUploadThatReplacesTheOtherDevicesEditKeepsItsVersion) 
   const std::string snapshot = "SELECT name || '|' || content FROM document_snapshots WHERE document_id = '" +
                                kDocument + "'";
   EXPECT_EQ(b.value(snapshot), "Before sync replaced|Mara lit the lamps at dusk.");
-  ASSERT_TRUE(waitUntil([&] { return told.size() == 1; }, 20000));
-  EXPECT_EQ(told[0].documentId, kDocument);
-  EXPECT_EQ(told[0].snapshotId, b.value("SELECT id FROM document_snapshots"));
+  const ReplacedVersion theirsKept{kDocument, b.value("SELECT id FROM document_snapshots"), false};
+  ASSERT_TRUE(waitUntil([&] { return std::count(told.begin(), told.end(), theirsKept) == 1; }, 20000));
   EXPECT_EQ(remote(QStringLiteral("SELECT COUNT(*) AS n FROM document_snapshots")), "0")
       << "the kept version stays on this device";
 
-  // Back on-line: A takes B's text, nobody is told twice.
+  // A, on-line, takes B's text and, its own edit being the one replaced,
+  // keeps that as the same snapshot and is told; nobody is told twice.
   connect(b);
   ASSERT_TRUE(settle(a, [&] { return a.value(doc) == "The harbour slept."; }));
+  EXPECT_EQ(a.value(snapshot), "Before sync replaced|Mara lit the lamps at dusk.");
+  ASSERT_TRUE(waitUntil([&] { return told.size() == 2; }, 20000));
+  EXPECT_EQ(std::count(told.begin(), told.end(), theirsKept), 1);
+  EXPECT_EQ(std::count(told.begin(), told.end(),
+                       ReplacedVersion{kDocument, a.value("SELECT id FROM document_snapshots"), true}),
+            1);
   EXPECT_EQ(b.value("SELECT COUNT(*) FROM document_snapshots"), "1");
-  EXPECT_EQ(a.value("SELECT COUNT(*) FROM document_snapshots"), "0");
+  EXPECT_EQ(a.value("SELECT COUNT(*) FROM document_snapshots"), "1");
   ASSERT_TRUE(b.engine->disconnect().result());
 
   // A device that never had a checkpoint (a copied library) uploads at once.
@@ -194,7 +202,67 @@ TEST_F(SyncDevicesTest, AnUploadThatReplacesTheOtherDevicesEditKeepsItsVersion) 
   EXPECT_EQ(c.value(snapshot), "Before sync replaced|The harbour slept.");
   EXPECT_EQ(remote(QString::fromStdString("SELECT content FROM documents WHERE id = '" + kDocument + "'")),
             "An older copy.");
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        return std::any_of(told.begin(), told.end(), [&](const ReplacedVersion& v) {
+          return v.snapshotId == c.value("SELECT id FROM document_snapshots") && !v.own;
+        });
+      },
+      20000));
+}
+
+// Both devices edit off-line; A comes back first, then B, whose change is
+// the later one and wins on the backend. A's off-line text is not lost: A
+// keeps it as "Before sync replaced" and is told, B keeps it as well, and
+// neither snapshot goes to the backend. A plain later edit of B's replaces
+// nothing, so A keeps nothing more.
+TEST_F(SyncDevicesTest, TheDeviceWhoseOfflineEditWasReplacedKeepsItsOwnText) {
+  Device& a = device(QStringLiteral("a.db"));
+  Device& b = device(QStringLiteral("b.db"));
+  const std::string user = user_.id.toStdString();
+  const std::string doc = "SELECT content FROM documents WHERE id = '" + kDocument + "'";
+  const std::string snapshots = "SELECT group_concat(name || '|' || content, ';') FROM document_snapshots "
+                                "WHERE document_id = '" + kDocument + "'";
+  ASSERT_TRUE(
+      a.db().execute("INSERT INTO projects (id, user_id, title) VALUES ('" + kProject + "', '" + user + "', 'Novel')"));
+  ASSERT_TRUE(a.db().execute("INSERT INTO documents (id, project_id, title, content) VALUES ('" + kDocument + "', '" +
+                             kProject + "', 'Chapter One', 'The tide came in.')"));
+  connect(a);
+  connect(b);
+  ASSERT_TRUE(settle(b, [&] { return b.value(doc) == "The tide came in."; }));
+  ASSERT_TRUE(a.engine->disconnect().result());
+  ASSERT_TRUE(b.engine->disconnect().result());
+
+  std::vector<ReplacedVersion> told;
+  Subscription heard = replacedVersions().listen([&](const ReplacedVersion& v) { told.push_back(v); });
+  ASSERT_TRUE(a.db().execute("UPDATE documents SET content = 'Ilse rowed out alone.' WHERE id = '" + kDocument + "'"));
+  ASSERT_TRUE(b.db().execute("UPDATE documents SET content = 'The boats stayed in.' WHERE id = '" + kDocument + "'"));
+  connect(a);
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        return remote(QString::fromStdString("SELECT content FROM documents WHERE id = '" + kDocument + "'")) ==
+               "Ilse rowed out alone.";
+      },
+      20000));
+  connect(b);
+  ASSERT_TRUE(settle(a, [&] { return a.value(doc) == "The boats stayed in."; }));
+  EXPECT_EQ(remote(QString::fromStdString("SELECT content FROM documents WHERE id = '" + kDocument + "'")),
+            "The boats stayed in.");
+
+  EXPECT_EQ(a.value(snapshots), "Before sync replaced|Ilse rowed out alone.");
+  EXPECT_EQ(b.value(snapshots), "Before sync replaced|Ilse rowed out alone.");
   ASSERT_TRUE(waitUntil([&] { return told.size() == 2; }, 20000));
+  const ReplacedVersion ownKept{kDocument, a.value("SELECT id FROM document_snapshots"), true};
+  EXPECT_EQ(std::count(told.begin(), told.end(), ownKept), 1) << "A is told once, of its own text";
+  EXPECT_EQ(std::count_if(told.begin(), told.end(), [](const ReplacedVersion& v) { return !v.own; }), 1);
+  EXPECT_EQ(remote(QStringLiteral("SELECT COUNT(*) AS n FROM document_snapshots")), "0");
+
+  // B edits again on top of what both now hold: nothing is replaced.
+  ASSERT_TRUE(b.db().execute("UPDATE documents SET content = 'The boats stayed in till noon.' WHERE id = '" +
+                             kDocument + "'"));
+  ASSERT_TRUE(settle(a, [&] { return a.value(doc) == "The boats stayed in till noon."; }));
+  EXPECT_EQ(a.value("SELECT COUNT(*) FROM document_snapshots"), "1");
+  EXPECT_EQ(told.size(), 2u);
 }
 
 // B has read three documents, edits all three off-line (the first twice)

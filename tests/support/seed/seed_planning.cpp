@@ -443,4 +443,36 @@ int sessionsCommand(const QString& projectId, const QString& days) {
   return 0;
 }
 
+// A synced document row with a value its column cannot hold, as a project
+// member writing straight through the table API, or another client version,
+// could have left it.
+int damageCommand(const QString& projectId, const QString& title) {
+  SeedLibrary library;
+  if (auto error = seedOpen(library)) return seedFail(*error);
+  sql::Database& db = library.db->connection();
+  auto rows = db.select("SELECT id FROM documents WHERE project_id = ? AND title = ?",
+                        {projectId.toStdString(), title.toStdString()});
+  if (!rows || rows.value().size() != 1) return seedFail(QStringLiteral("no one document of that title to damage"));
+  const std::string id = rows.value()[0]["id"].asText();
+  if (!db.execute("UPDATE documents SET updated_at = 'yesterday-ish' WHERE id = ?", {id})) {
+    return seedFail(QStringLiteral("the document could not be damaged"));
+  }
+  QTextStream(stdout) << "damaged=" << QString::fromStdString(id) << '\n';
+  sync::SyncService::resetForTesting();
+  return 0;
+}
+
+int projectsCommand(const QString& count) {
+  SeedLibrary library;
+  if (auto error = seedOpen(library)) return seedFail(*error);
+  projects::ProjectRepository repository(*library.db);
+  for (int i = 0; i < count.toInt(); ++i) {
+    if (!repository.createProject("Manuscript " + std::to_string(i), "A story", projects::ProjectType::novel)) {
+      return seedFail(QStringLiteral("a project could not be stored"));
+    }
+  }
+  sync::SyncService::resetForTesting();
+  return 0;
+}
+
 }  // namespace seedtool

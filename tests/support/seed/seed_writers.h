@@ -146,6 +146,8 @@ int calendarProjectCommand();
 int calendarsCommand(const QString& projectId);
 int goalCommand(const QString& projectId, const QString& target);
 int sessionsCommand(const QString& projectId, const QString& days);
+int damageCommand(const QString& projectId, const QString& title);
+int projectsCommand(const QString& count);
 
 // Tabletop modules: quick insert, the module world, the compendium (seed_tabletop.cpp).
 int tabletopCommand();

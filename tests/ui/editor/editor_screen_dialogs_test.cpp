@@ -903,7 +903,8 @@ TEST_F(EditorScreenDialogsTest, ADocumentRowThatCannotBeReadIsLeftOutAndCountedO
 }
 
 // Sync kept the other device's version of the open document before this
-// device's edit replaced it: the writer is told, and the notice opens it.
+// device's edit replaced it, or this device's own text that another's
+// replaced: the writer is told which, and the notice opens it.
 // Also writes editor-sync-conflict-light.png and -dark.png when
 // TELLWICK_SCREENSHOT_DIR names a folder (./dev shots).
 TEST_F(EditorScreenDialogsTest, AVersionSyncReplacedIsToldAndTheNoticeOpensItsSnapshot) {
@@ -934,6 +935,20 @@ TEST_F(EditorScreenDialogsTest, AVersionSyncReplacedIsToldAndTheNoticeOpensItsSn
   ASSERT_TRUE(dialog);
   ASSERT_TRUE(testing::waitUntil([&] { return !dialog->state().snapshots().empty(); }));
   EXPECT_EQ(dialog->state().snapshots().front().name, sync::kReplacedVersionSnapshotName);
+  emit dialog->closeRequested();
+  settle();
+
+  // On the device whose own text was replaced, the notice says so and opens it too.
+  sync::announceReplacedVersion({"d1", "mine", true});
+  settle();
+  EXPECT_EQ(lastSnack(), QStringLiteral("Another device's version of this document replaced yours. Yours is saved as "
+                                        "the snapshot \"Before sync replaced\"."));
+  AppSnackBar* own = screen->window()->findChildren<AppSnackBar*>().last();
+  ASSERT_TRUE(own->actionButton());
+  EXPECT_EQ(own->actionButton()->text(), QStringLiteral("Open snapshot"));
+  own->actionButton()->click();
+  settle();
+  ASSERT_TRUE(openDialog<binder::SnapshotDialog>());
 
   // The pictures: in each look the snapshot opened from the notice, with the
   // notice of the next replaced version over it.

@@ -66,10 +66,13 @@ void EditorScreen::setUpDialogs() {
   std::weak_ptr<const int> replacedAlive = alive_;
   replacedVersionsSubscription_ = sync::replacedVersions().listen([this, replacedAlive](const sync::ReplacedVersion& version) {
     if (replacedAlive.expired() || !documentId_ || documentId_->toStdString() != version.documentId) return;
-    showAppSnackBar(this,
-                    QStringLiteral("Another device changed this document too. Your version is kept; theirs is saved as "
-                                   "the snapshot \"%1\".")
-                        .arg(QString::fromLatin1(sync::kReplacedVersionSnapshotName)),
+    // On the device whose text was replaced the snapshot holds its own version.
+    const QString told = version.own
+                             ? QStringLiteral("Another device's version of this document replaced yours. Yours is saved "
+                                              "as the snapshot \"%1\".")
+                             : QStringLiteral("Another device changed this document too. Your version is kept; theirs "
+                                              "is saved as the snapshot \"%1\".");
+    showAppSnackBar(this, told.arg(QString::fromLatin1(sync::kReplacedVersionSnapshotName)),
                     SnackBarLevel::warning, std::chrono::seconds(10), true,
                     SnackBarAction{QStringLiteral("Open snapshot"), [this, replacedAlive] {
                                      if (!replacedAlive.expired()) dialogs_->showSnapshotDialog();
