@@ -1,7 +1,8 @@
 #pragma once
 
 // A row that may be wider than its space: it scrolls sideways (the mouse
-// wheel scrolls it too) and fades the edge beyond which more content lies.
+// wheel scrolls it too) and fades the edge beyond which more content lies,
+// over the control the edge cuts and never over one shown whole.
 
 #include <QColor>
 #include <QScrollArea>
