@@ -227,6 +227,29 @@ TEST_F(ProjectsBlocTest, CreatingANovelWithoutStarterContentGivesTheDefaultFolde
   EXPECT_THAT(titles(loaded()->projects), ElementsAre("My Novel"));
 }
 
+// The home's card counts the words its binder holds: chapters another writer
+// (an import, a sample) adds to a listed project count without the project
+// being opened.
+TEST_F(ProjectsBlocTest, TheListCountsTheWordsANewProjectsBinderHolds) {
+  const auto listedWords = [&](const std::string& id) -> std::int64_t {
+    if (!loaded()) return -1;
+    for (const ProjectEntity& p : loaded()->projects) {
+      if (p.id == id) return p.currentWordCount;
+    }
+    return -1;
+  };
+  loadedBloc();
+  const ProjectEntity imported = addProject("Imported");
+  ASSERT_TRUE(waitUntil([&] { return listedWords(imported.id) == 0; }));
+  database::DocumentsTableCompanion chapter;
+  chapter.id = std::string("imported-chapter");
+  chapter.projectId = imported.id;
+  chapter.title = std::string("Chapter 1");
+  chapter.wordCount = std::int64_t{120};
+  ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(chapter).ok());
+  EXPECT_TRUE(waitUntil([&] { return listedWords(imported.id) == 120; })) << listedWords(imported.id) << " listed";
+}
+
 TEST_F(ProjectsBlocTest, ATabletopModuleGetsItsThemeAndJoinsItsSeries) {
   const auto saga = series->createSeries("Saga", "").value();
   loadedBloc().add(CreateProjectEvent("Crypt", std::nullopt, ProjectType::ttrpgModule, std::string("blank"),
