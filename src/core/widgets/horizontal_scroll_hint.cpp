@@ -2,6 +2,7 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QRegion>
 #include <QScrollBar>
 #include <QApplication>
 #include <QMouseEvent>
@@ -92,6 +93,15 @@ void HorizontalScrollHint::recompute() {
     }
     startWidth = std::clamp(wholeLeft - from, 0, fadeWidth_);
     endWidth = std::clamp(to - wholeRight, 0, fadeWidth_);
+    if (onlyWhole_) {
+      // The cut controls are masked away, with nothing left to fade.
+      if (wholeRight > wholeLeft) {
+        row->setMask(QRegion(wholeLeft, 0, wholeRight - wholeLeft, row->height()));
+      } else {
+        row->clearMask();
+      }
+      startWidth = endWidth = 0;
+    }
   }
   startFade_->setGeometry(area.left(), area.top(), startWidth, area.height());
   endFade_->setGeometry(area.right() - endWidth + 1, area.top(), endWidth, area.height());
@@ -104,6 +114,13 @@ void HorizontalScrollHint::recompute() {
   endFade_->setVisible(fades_.end);
   startFade_->raise();
   endFade_->raise();
+}
+
+void HorizontalScrollHint::setShowsOnlyWholeControls(bool on) {
+  onlyWhole_ = on;
+  if (!on && widget()) widget()->clearMask();
+  fades_ = {!fades_.start, !fades_.end};  // the strips follow
+  recompute();
 }
 
 void HorizontalScrollHint::wheelEvent(QWheelEvent* event) {

@@ -161,5 +161,38 @@ TEST(HorizontalScrollHintTest, TheFadeNeverDimsAControlShownWhole) {
   }
 }
 
+// A row that shows only whole controls (the toolbar, whose overflow menu
+// holds the rest) draws no part of a cut one and fades nothing.
+TEST(HorizontalScrollHintTest, ARowOfWholeControlsDrawsNoneCut) {
+  auto* row = new QWidget;
+  row->setFixedSize(1000, 40);
+  for (int x = 0; x < 1000; x += 50) {
+    auto* block = new QWidget(row);
+    block->setGeometry(x, 0, 40, 40);
+    block->setAutoFillBackground(true);
+    QPalette dark = block->palette();
+    dark.setColor(QPalette::Window, Qt::black);
+    block->setPalette(dark);
+  }
+  HorizontalScrollHint hint(row, 24, false, QColor(Qt::white));
+  hint.setShowsOnlyWholeControls(true);
+  hint.resize(310, 40);
+  hint.show();
+  struct Case {
+    int scrolled;
+    int wholeX;  // in the view: a pixel of a whole block next to the edge
+    int cutX;    // in the view: a pixel of the block the edge cuts
+  };
+  // Blocks at 0, 50, ... of the row, 40 px wide, in a view 310 px wide.
+  for (const Case& c : {Case{0, 288, 300}, Case{30, 21, 9}}) {
+    SCOPED_TRACE(c.scrolled);
+    hint.horizontalScrollBar()->setValue(c.scrolled);
+    QCoreApplication::processEvents();
+    const QImage shown = hint.grab().toImage();
+    EXPECT_EQ(shown.pixelColor(c.wholeX, 20).name(), QStringLiteral("#000000"));
+    EXPECT_GT(shown.pixelColor(c.cutX, 20).lightness(), 200) << "the cut block is drawn";
+  }
+}
+
 }  // namespace
 }  // namespace tellwick

@@ -114,6 +114,9 @@ EditorToolbar::EditorToolbar(const ThemeData& theme, EditorToolbarCallbacks call
   auto* hint = new HorizontalScrollHint(strip, 24, false, std::nullopt, this);
   hint->setFrameShape(QFrame::NoFrame);
   hint->setFixedHeight(44);
+  // What the edge would cut is in the overflow menu: the bar draws every
+  // control it shows whole and at full ink.
+  hint->setShowsOnlyWholeControls(true);
   hint_ = hint;
   outer->addWidget(hint, 1);
   // What does not fit stays in reach: the strip scrolls, and this lists it.
