@@ -60,15 +60,16 @@ runs=(
   "unreadable-row|680||xvfb_unreadable_row_check.sh"
   "cold-start|690||xvfb_cold_start_check.sh"
   "random-run|650||xvfb_random_run.sh"
+  "touch-random|670||xvfb_touch_random_check.sh"
 )
 # XVFB_CHECKS: the names to run (the sanitizer build's subset); without it
-# every check but the random run, which runs in the sanitizer build.
+# every check but the random runs, which run in the sanitizer build.
 chosen=()
 for run in "${runs[@]}"; do
   name=${run%%|*}
   if [ -n "${XVFB_CHECKS:-}" ]; then
     [[ " $XVFB_CHECKS " == *" $name "* ]] && chosen+=("$run")
-  elif [ "$name" != random-run ]; then
+  elif [ "$name" != random-run ] && [ "$name" != touch-random ]; then
     chosen+=("$run")
   fi
 done

@@ -4,9 +4,16 @@ device (TUIO frames to 127.0.0.1 that Qt's own input plugin reads), asking
 the application's query hook (TELLWICK_TEST_QUERY_SOCKET) where its controls
 stand and, after every gesture, whether it still answers.
 
+A second device on <tuio-port> + 1 gives the two-finger drags whose fingers
+come one an event, as an X11 touchscreen reports them: each of the two
+devices' events carries its one finger alone. The run starts with one such
+drag, and in the iOS profile every one of them must start the floating cursor.
+
 Usage: xvfb_touch_random.py <hook-socket> <tuio-port> <profile> <seed> <count>
   profile  "android" or "iOS": which gestures and controls there are
-Prints the gestures' counts by kind; exits 1 when the application stops answering.
+Prints the gestures' counts by kind; exits 1 when the application stops
+answering, a two-finger drag of single-finger events starts no floating cursor,
+or a long press's toolbar stays after another document opened.
 """
 import os
 import random
@@ -47,17 +54,50 @@ class Hook:
         return answer
 
 
+class Stuck(Exception):
+    """What the gesture should have done, it did not."""
+
+
 class Run:
-    def __init__(self, hook, device, profile, rng):
+    def __init__(self, hook, device, second, profile, rng):
         self.hook = hook
         self.device = device
+        self.second = second
         self.profile = profile
         self.rng = rng
         self.counts = Counter()
 
-    def frame(self, kind, finger, x, y, pause_ms=16):
-        self.device.send(kind, finger, int(x), int(y))
+    def frame(self, kind, finger, x, y, pause_ms=16, device=None):
+        (device or self.device).send(kind, finger, int(x), int(y))
         time.sleep(pause_ms / 1000.0)
+
+    def split_drag(self, x, y, dx):
+        """Two fingers, each on a device of its own, moving in turn: no event holds both."""
+        # A tap first, so no control of an earlier gesture stands under the fingers.
+        self.tap(x, y)
+        # The floating cursor moves a caret in text: a tap on a block (a
+        # footnote, a card) leaves none to move.
+        caret = self.hook.ask("selection").split()
+        in_text = len(caret) == 5 and caret[2] != "-1" and caret[4] != "-1"
+        self.frame("press", 1, x, y, 30)
+        self.frame("press", 2, x + 60, y, 30, self.second)
+        started = False
+        for i in range(1, 7):
+            self.frame("move", 1, x + dx * i / 6, y)
+            self.frame("move", 2, x + 60 + dx * i / 6, y, device=self.second)
+        if self.profile == "iOS" and in_text:
+            # The fingers still down: the floating cursor shows once the events are handled.
+            for _ in range(100):
+                if self.hook.ask("floating") != "none":
+                    started = True
+                    break
+                time.sleep(0.02)
+        self.frame("release", 1, x + dx, y)
+        self.frame("release", 2, x + 60 + dx, y, 300, self.second)
+        if self.profile == "iOS" and in_text and not started:
+            raise Stuck("two fingers that came one an event at %d,%d started no floating cursor (%s; %s)"
+                        % (x, y, self.hook.ask("state"), self.hook.ask("selection")))
+        return in_text
 
     def point(self):
         return self.rng.randint(TEXT[0], TEXT[2]), self.rng.randint(TEXT[1], TEXT[3])
@@ -77,10 +117,21 @@ class Run:
         answer = self.hook.ask(query)
         return None if answer == "none" else answer.split()[1:]
 
-    def act(self):
+    def open_row(self, row, before, patient):
+        """Taps a binder row; true once the editor's selection stands in another
+        node than `before` (another document opened). Only a patient call waits."""
+        self.tap(int(row[0]), int(row[1]))
+        for _ in range(100 if patient else 1):
+            now = self.hook.ask("selection").split()
+            if now[0] == "selection" and now[1:2] != before:
+                return True
+            time.sleep(0.02)
+        return False
+
+    def act(self, kind=None):
         kinds = ["tap", "double tap", "triple tap", "long press and drag", "plain drag", "two-finger drag",
-                 "handle drag", "toolbar tap", "document switch"]
-        kind = self.rng.choices(kinds, weights=[16, 8, 4, 14, 10, 8, 10, 14, 10])[0]
+                 "two-finger drag, a finger an event", "handle drag", "toolbar tap", "document switch"]
+        kind = kind or self.rng.choices(kinds, weights=[16, 8, 4, 14, 10, 6, 4, 10, 14, 10])[0]
         x, y = self.point()
         if kind == "tap":
             self.tap(x, y)
@@ -101,6 +152,9 @@ class Run:
                 self.frame("move", 2, x + 60 + dx * i / 6, y)
             self.frame("release", 1, x + dx, y)
             self.frame("release", 2, x + 60 + dx, y, 300)
+        elif kind == "two-finger drag, a finger an event":
+            if not self.split_drag(min(x, TEXT[2] - 60), y, self.rng.choice([-1, 1]) * self.rng.randint(60, 150)):
+                kind += " (no caret in text)"
         elif kind == "handle drag":
             names = ["document_downstream_handle", "document_upstream_handle", "document_android_caret_handle"]
             handle = None
@@ -139,11 +193,18 @@ class Run:
             if self.rng.random() < 0.6:
                 self.drag(x, y, x, y, hold_ms=650, steps=1)
                 toolbar = self.shown("widget document_mobile_toolbar")
-            row = self.shown("binderrow %d" % self.rng.randint(0, 40))
+            before = self.hook.ask("selection").split()[1:2]
+            n = self.rng.randint(0, 40)
+            row = self.shown("binderrow %d" % n)
             if row:
-                self.tap(int(row[0]), int(row[1]))
-                # The new document is open once the editor answers a selection query (any answer).
-                self.hook.ask("selection")
+                switched = self.open_row(row, before, toolbar)
+                if toolbar and not switched:
+                    # That row was the open document's: the next one is another's.
+                    row = self.shown("binderrow %d" % (n + 1))
+                    switched = bool(row) and self.open_row(row, before, toolbar)
+                # The controls go with their view: none of the first document's stays shown.
+                if toolbar and switched and self.shown("widget document_mobile_toolbar"):
+                    raise Stuck("the first document's toolbar stayed after another document opened")
                 if toolbar:
                     tx, ty, tw, th = (int(v) for v in toolbar)
                     self.tap(tx + tw // 4, ty + th // 2)
@@ -158,17 +219,23 @@ def main():
         sys.exit(__doc__)
     hook = Hook(sys.argv[1])
     state = os.path.join(tempfile.gettempdir(), "tellwick-tuio-random-%d.json" % os.getpid())
+    second_state = state.replace(".json", "-second.json")
     device = Device(int(sys.argv[2]), WIDTH, HEIGHT, state)
-    run = Run(hook, device, sys.argv[3], random.Random(int(sys.argv[4])))
+    second = Device(int(sys.argv[2]) + 1, WIDTH, HEIGHT, second_state)
+    # Its fingers' ids never meet the first device's.
+    second.next_session = 1001
+    run = Run(hook, device, second, sys.argv[3], random.Random(int(sys.argv[4])))
     try:
-        for _ in range(int(sys.argv[5])):
+        run.act("two-finger drag, a finger an event")
+        for _ in range(int(sys.argv[5]) - 1):
             run.act()
-    except (ConnectionError, OSError) as error:
+    except (ConnectionError, OSError, Stuck) as error:
         print("after %d gestures: %s" % (sum(run.counts.values()), error))
         sys.exit(1)
     finally:
-        if os.path.exists(state):
-            os.remove(state)
+        for path in (state, second_state):
+            if os.path.exists(path):
+                os.remove(path)
         for kind, n in sorted(run.counts.items()):
             print("   %4d %s" % (n, kind))
 

@@ -36,7 +36,8 @@ for profile in ${XVFB_PROFILES:-android iOS}; do
   TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" seed "$manuscript" chapter1 >"$data/seed.txt" ||
     fail "the seed tool failed"
   port=$((20000 + ($$ + ${#profile}) % 20000))
-  export TELLWICK_TEST_QUERY_SOCKET=$socket QT_QPA_GENERIC_PLUGINS="tuiotouch:udp=$port"
+  # Two touchscreens: the second gives the drags whose fingers come one an event.
+  export TELLWICK_TEST_QUERY_SOCKET=$socket QT_QPA_GENERIC_PLUGINS="tuiotouch:udp=$port,tuiotouch:udp=$((port + 1))"
   start_app_sized "$data"
   unset QT_QPA_GENERIC_PLUGINS
   open_project_card "The Lantern Road" "${CARD_X:-160}" "${CARD_Y:-220}" || fail "the project card opened nothing"
@@ -45,7 +46,7 @@ for profile in ${XVFB_PROFILES:-android iOS}; do
 
   echo "== $profile: $gestures random gestures, seed $seed"
   python3 "$ROOT/tests/app/xvfb_touch_random.py" "$socket" "$port" "$profile" "$seed" "$gestures" ||
-    { tail -20 "$data/run.log" >&2; fail "the application stopped answering in the $profile profile"; }
+    { tail -20 "$data/run.log" >&2; fail "the run failed in the $profile profile: the application stopped answering or a gesture did not do its part"; }
   kill -0 "$app_pid" 2>/dev/null || fail "the application is gone"
   stop_app
   grep -q "EditorException\|terminate called" "$data/run.log" && fail "an exception reached the event loop ($profile)"

@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QObject;
@@ -84,6 +85,10 @@ class MutableDocumentComposer : public DocumentComposer, public Editable {
   PausableValueNotifier<std::optional<DocumentRange>>& composingRegion() { return composingRegion_; }
   PausableValueNotifier<bool>& isInInteractionMode() { return interactionMode_; }
   const std::optional<DocumentRange>& composingRegionValue() const { return composingRegion_.value(); }
+  // The clause the input method converts inside the composing region, as a
+  // start and a length from the region's start; the input client sets it
+  // with every composition event. Drawn only while the region is open.
+  ValueNotifier<std::optional<std::pair<int, int>>>& composingClause() { return composingClause_; }
   bool interactionMode() const { return interactionMode_.value(); }
   ComposerPreferences& preferences() { return preferences_; }
   const ComposerPreferences& preferences() const { return preferences_; }
@@ -118,6 +123,7 @@ class MutableDocumentComposer : public DocumentComposer, public Editable {
   PausableValueNotifier<std::optional<DocumentSelection>> selectionNotifier_;
   PausableValueNotifier<std::optional<DocumentRange>> composingRegion_;
   PausableValueNotifier<bool> interactionMode_{false};
+  ValueNotifier<std::optional<std::pair<int, int>>> composingClause_;
   ComposerPreferences preferences_;
   std::optional<DocumentSelectionChange> latestSelectionChange_;
   StreamController<SelectionChangeStream::Stamped> selectionChanges_;

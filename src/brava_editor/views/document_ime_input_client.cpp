@@ -96,6 +96,7 @@ void DocumentImeInputClient::updateEditingValueWithEvent(const QInputMethodEvent
                               .arg(data.commitString.size())
                               .arg(data.preeditString.size()));
     }
+    composer_.composingClause().setValue(data.preeditString.isEmpty() ? std::nullopt : data.convertingClause());
     deltaEditor_.applyInputMethodEvent(data);
   }
   sendDocumentToIme();

@@ -2,6 +2,7 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QRegion>
 #include <QScrollBar>
 #include <QApplication>
 #include <QMouseEvent>
@@ -73,18 +74,53 @@ void HorizontalScrollHint::recompute() {
   // A reversed row starts at its right end: the distance scrolled is counted from there.
   const double position = reverse_ ? bar->maximum() - bar->value() : bar->value();
   const EdgeFades next = edgeFades(position, bar->maximum(), reverse_);
+  const QRect area = viewport()->geometry();
+  // A fade falls only on what the edge cuts: a control shown whole is never
+  // dimmed by it, so the fade starts where the last whole one ends.
+  int startWidth = fadeWidth_;
+  int endWidth = fadeWidth_;
+  if (QWidget* row = widget()) {
+    const int from = -row->x();
+    const int to = from + viewport()->width();
+    int wholeLeft = to;
+    int wholeRight = from;
+    for (QWidget* child : row->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (!child->isVisibleTo(row) || child->width() <= 0) continue;
+      const QRect place = child->geometry();
+      if (place.left() < from || place.right() >= to) continue;
+      wholeLeft = std::min(wholeLeft, place.left());
+      wholeRight = std::max(wholeRight, place.right() + 1);
+    }
+    startWidth = std::clamp(wholeLeft - from, 0, fadeWidth_);
+    endWidth = std::clamp(to - wholeRight, 0, fadeWidth_);
+    if (onlyWhole_) {
+      // The cut controls are masked away, with nothing left to fade.
+      if (wholeRight > wholeLeft) {
+        row->setMask(QRegion(wholeLeft, 0, wholeRight - wholeLeft, row->height()));
+      } else {
+        row->clearMask();
+      }
+      startWidth = endWidth = 0;
+    }
+  }
+  startFade_->setGeometry(area.left(), area.top(), startWidth, area.height());
+  endFade_->setGeometry(area.right() - endWidth + 1, area.top(), endWidth, area.height());
   if (next == fades_) return;
   fades_ = next;
   const QColor color = fadeColor();
-  const QRect area = viewport()->geometry();
-  startFade_->setGeometry(area.left(), area.top(), fadeWidth_, area.height());
-  endFade_->setGeometry(area.right() - fadeWidth_ + 1, area.top(), fadeWidth_, area.height());
   startFade_->setColor(color);
   endFade_->setColor(color);
   startFade_->setVisible(fades_.start);
   endFade_->setVisible(fades_.end);
   startFade_->raise();
   endFade_->raise();
+}
+
+void HorizontalScrollHint::setShowsOnlyWholeControls(bool on) {
+  onlyWhole_ = on;
+  if (!on && widget()) widget()->clearMask();
+  fades_ = {!fades_.start, !fades_.end};  // the strips follow
+  recompute();
 }
 
 void HorizontalScrollHint::wheelEvent(QWheelEvent* event) {

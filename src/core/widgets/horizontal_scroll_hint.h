@@ -1,7 +1,8 @@
 #pragma once
 
 // A row that may be wider than its space: it scrolls sideways (the mouse
-// wheel scrolls it too) and fades the edge beyond which more content lies.
+// wheel scrolls it too) and fades the edge beyond which more content lies,
+// over the control the edge cuts and never over one shown whole.
 
 #include <QColor>
 #include <QScrollArea>
@@ -30,6 +31,9 @@ class HorizontalScrollHint : public QScrollArea {
                        std::optional<QColor> fadeColor = std::nullopt, QWidget* parent = nullptr);
 
   const EdgeFades& fades() const { return fades_; }
+  // A row whose cut-off controls are reached elsewhere (a toolbar's overflow
+  // menu) shows only its whole ones: none is drawn cut or faded at an edge.
+  void setShowsOnlyWholeControls(bool on);
 
  protected:
   void wheelEvent(QWheelEvent* event) override;
@@ -50,6 +54,7 @@ class HorizontalScrollHint : public QScrollArea {
 
   int fadeWidth_;
   bool reverse_;
+  bool onlyWhole_ = false;
   std::optional<QColor> fadeColor_;
   EdgeFades fades_;
   Fade* startFade_ = nullptr;

@@ -14,6 +14,7 @@
 #include "brava_editor/default_editor/paragraph_commands.h"
 #include "brava_editor/presentation/component_builders.h"
 #include "brava_editor/views/brava_editor.h"
+#include "brava_editor/views/composing_underline_layer.h"
 #include "brava_editor/infrastructure/platforms/android/android_touch_interactor.h"
 #include "brava_editor/views/tap_sequence_gesture_recognizer.h"
 #include "brava_editor/views/content_tap_delegate.h"
@@ -33,6 +34,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScreen>
+#include <QTextCharFormat>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <QTest>
@@ -1080,6 +1082,73 @@ TEST(BravaEditorImeTest, TheInputMethodReadsTheTextAndTheCaretWhereTheyAre) {
   EXPECT_TRUE(im.platform->updates.front() & Qt::ImSurroundingText);
   EXPECT_TRUE(im.platform->updates.front() & Qt::ImCursorPosition);
   EXPECT_EQ(f.textOf("b"), QStringLiteral("twox好y 你words"));
+}
+
+// The clause an input method converts, which it marks with a format of its
+// own, gets the heavier underline; the rest of the preedit keeps the plain one.
+TEST(BravaEditorImeTest, TheClauseBeingConvertedIsUnderlinedHeavier) {
+  testing::RecordedInputMethod im;
+  EditorViewFixture f({viewPara("p", "one two")});
+  useIme(f);
+  f.caret("p", 4);
+  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return f.view->imeInteractor()->isAttachedToIme(); }));
+  std::shared_ptr<ComposingUnderlineLayer> layer;
+  for (const ContentLayerPtr& overlay : f.view->overlays()) {
+    if (auto found = std::dynamic_pointer_cast<ComposingUnderlineLayer>(overlay)) layer = found;
+  }
+  ASSERT_TRUE(layer);
+  const auto formatted = [](const std::function<void(QTextCharFormat&)>& set) {
+    QTextCharFormat format;
+    set(format);
+    return QVariant(QTextFormat(format));
+  };
+  const QVariant plain = formatted([](QTextCharFormat& c) { c.setUnderlineStyle(QTextCharFormat::SingleUnderline); });
+  struct Case {
+    const char* name;
+    QVariant clauseFormat;
+    bool setApart;
+  };
+  const Case cases[] = {
+      {"a background, as IBus marks it", formatted([](QTextCharFormat& c) { c.setBackground(Qt::blue); }), true},
+      {"a foreground", formatted([](QTextCharFormat& c) { c.setForeground(Qt::white); }), true},
+      {"a bold weight", formatted([](QTextCharFormat& c) { c.setFontWeight(QFont::Bold); }), true},
+      {"a wave underline", formatted([](QTextCharFormat& c) { c.setUnderlineStyle(QTextCharFormat::WaveUnderline); }), true},
+      {"the same plain underline", plain, false},
+  };
+  const auto xSpan = [](const std::vector<QRectF>& boxes) {
+    double left = 1e9, right = -1e9;
+    for (const QRectF& b : boxes) left = std::min(left, b.left()), right = std::max(right, b.right());
+    return std::pair(left, right);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // "nihao": "ni" plain, "hao" the clause being converted.
+    QList<QInputMethodEvent::Attribute> attributes{{QInputMethodEvent::TextFormat, 0, 2, plain},
+                                                   {QInputMethodEvent::TextFormat, 2, 3, c.clauseFormat},
+                                                   {QInputMethodEvent::Cursor, 5, 1}};
+    QInputMethodEvent event(QStringLiteral("nihao"), attributes);
+    QCoreApplication::sendEvent(f.view.get(), &event);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.textOf("p"), "one nihaotwo");
+    ASSERT_FALSE(layer->boxes().empty());
+    if (!c.setApart) {
+      EXPECT_TRUE(layer->clauseBoxes().empty());
+      continue;
+    }
+    ASSERT_FALSE(layer->clauseBoxes().empty());
+    const auto whole = xSpan(layer->boxes());
+    const auto clause = xSpan(layer->clauseBoxes());
+    const auto h = f.view->layout().getRectForPosition(DocumentPosition::text("p", 6));
+    ASSERT_TRUE(h);
+    EXPECT_NEAR(clause.first, h->left(), 1.0) << "the clause starts at its first letter, h";
+    EXPECT_NEAR(clause.second, whole.second, 1.0) << "and ends with the preedit";
+  }
+  // The commit ends the composition: no underline of either weight stays.
+  sendCommit(f.view.get(), QStringLiteral("你好"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(f.textOf("p"), QStringLiteral("one 你好two"));
+  EXPECT_TRUE(layer->boxes().empty());
+  EXPECT_TRUE(layer->clauseBoxes().empty());
 }
 
 TEST(BravaEditorImeTest, TheViewEndsAboveTheSoftwareKeyboardAndKeepsTheCaretInSight) {

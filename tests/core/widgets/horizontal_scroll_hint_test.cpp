@@ -124,5 +124,75 @@ TEST(HorizontalScrollHintTest, DraggingWithTheMouseScrollsWithoutClicking) {
   EXPECT_EQ(clicks, 1);
 }
 
+// The fade dims only what the edge cuts: a control shown whole keeps its ink
+// right up to its edge, whichever way the row is scrolled, while the cut one fades.
+TEST(HorizontalScrollHintTest, TheFadeNeverDimsAControlShownWhole) {
+  struct Case {
+    const char* name;
+    int scrolled;
+    int wholeX;  // a pixel of a whole control next to the edge, in the view
+    int cutX;    // a pixel of the control the edge cuts
+  };
+  // Dark blocks 40 px wide, 10 px apart, in a view 310 px wide.
+  const Case cases[] = {
+      {"the end edge cuts a block", 0, 288, 308},
+      {"the start edge cuts a block", 30, 21, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* row = new QWidget;
+    row->setFixedSize(1000, 40);
+    for (int x = 0; x < 1000; x += 50) {
+      auto* block = new QWidget(row);
+      block->setGeometry(x, 0, 40, 40);
+      block->setAutoFillBackground(true);
+      QPalette dark = block->palette();
+      dark.setColor(QPalette::Window, Qt::black);
+      block->setPalette(dark);
+    }
+    HorizontalScrollHint hint(row, 24, false, QColor(Qt::white));
+    hint.resize(310, 40);
+    hint.show();
+    hint.horizontalScrollBar()->setValue(c.scrolled);
+    QCoreApplication::processEvents();
+    const QImage shown = hint.grab().toImage();
+    EXPECT_EQ(shown.pixelColor(c.wholeX, 20).name(), QStringLiteral("#000000"));
+    EXPECT_GT(shown.pixelColor(c.cutX, 20).lightness(), 60);
+  }
+}
+
+// A row that shows only whole controls (the toolbar, whose overflow menu
+// holds the rest) draws no part of a cut one and fades nothing.
+TEST(HorizontalScrollHintTest, ARowOfWholeControlsDrawsNoneCut) {
+  auto* row = new QWidget;
+  row->setFixedSize(1000, 40);
+  for (int x = 0; x < 1000; x += 50) {
+    auto* block = new QWidget(row);
+    block->setGeometry(x, 0, 40, 40);
+    block->setAutoFillBackground(true);
+    QPalette dark = block->palette();
+    dark.setColor(QPalette::Window, Qt::black);
+    block->setPalette(dark);
+  }
+  HorizontalScrollHint hint(row, 24, false, QColor(Qt::white));
+  hint.setShowsOnlyWholeControls(true);
+  hint.resize(310, 40);
+  hint.show();
+  struct Case {
+    int scrolled;
+    int wholeX;  // in the view: a pixel of a whole block next to the edge
+    int cutX;    // in the view: a pixel of the block the edge cuts
+  };
+  // Blocks at 0, 50, ... of the row, 40 px wide, in a view 310 px wide.
+  for (const Case& c : {Case{0, 288, 300}, Case{30, 21, 9}}) {
+    SCOPED_TRACE(c.scrolled);
+    hint.horizontalScrollBar()->setValue(c.scrolled);
+    QCoreApplication::processEvents();
+    const QImage shown = hint.grab().toImage();
+    EXPECT_EQ(shown.pixelColor(c.wholeX, 20).name(), QStringLiteral("#000000"));
+    EXPECT_GT(shown.pixelColor(c.cutX, 20).lightness(), 200) << "the cut block is drawn";
+  }
+}
+
 }  // namespace
 }  // namespace tellwick

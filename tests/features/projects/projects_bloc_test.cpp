@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/database/migrations/migration_handler.h"
+#include "core/database/operations/database_transaction.h"
 #include "core/database/operations/document_operations.h"
 #include "core/database/table_test_support.h"
 #include "features/projects/data/services/story_template_scaffold_service.h"
@@ -225,6 +226,58 @@ TEST_F(ProjectsBlocTest, CreatingANovelWithoutStarterContentGivesTheDefaultFolde
   EXPECT_EQ(dumpJson(*stored->metadata), R"({"starterContentEnabled":false,"formatTemplateId":"novel"})");
   ASSERT_TRUE(loaded());
   EXPECT_THAT(titles(loaded()->projects), ElementsAre("My Novel"));
+}
+
+// The home's card counts the words its binder holds: chapters another writer
+// (an import, a sample) adds to a listed project count without the project
+// being opened.
+TEST_F(ProjectsBlocTest, TheListCountsTheWordsANewProjectsBinderHolds) {
+  const auto listedWords = [&](const std::string& id) -> std::int64_t {
+    if (!loaded()) return -1;
+    for (const ProjectEntity& p : loaded()->projects) {
+      if (p.id == id) return p.currentWordCount;
+    }
+    return -1;
+  };
+  loadedBloc();
+  const database::DocumentOperations documents(db());
+  const auto chapter = [](const std::string& project, const std::string& id, std::int64_t words) {
+    database::DocumentsTableCompanion c;
+    c.id = id;
+    c.projectId = project;
+    c.title = std::string("Chapter");
+    c.wordCount = words;
+    return c;
+  };
+  struct Case {
+    const char* name;
+    std::function<bool(const std::string& project)> write;
+    std::int64_t words;
+  };
+  const Case cases[] = {
+      {"one chapter written alone", [&](const std::string& project) {
+         return documents.insertDocument(chapter(project, project + "-1", 120)).ok();
+       }, 120},
+      // As an import writes: its chapters in one transaction, counted once at its end.
+      {"an import's chapters in one transaction", [&](const std::string& project) {
+         return database::runInTransaction(db(), [&]() -> Result<void, database::DatabaseError> {
+                  for (int i = 0; i < 3; ++i) {
+                    auto written = documents.insertDocument(chapter(project, project + "-" + std::to_string(i), 40),
+                                                            database::WordCountRefresh::byCaller);
+                    if (!written) return written;
+                  }
+                  documents.refreshProjectWordCount(project);
+                  return {};
+                }).ok();
+       }, 120},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProjectEntity made = addProject(c.name);
+    ASSERT_TRUE(waitUntil([&] { return listedWords(made.id) == 0; }));
+    ASSERT_TRUE(c.write(made.id));
+    EXPECT_TRUE(waitUntil([&] { return listedWords(made.id) == c.words; })) << listedWords(made.id) << " listed";
+  }
 }
 
 TEST_F(ProjectsBlocTest, ATabletopModuleGetsItsThemeAndJoinsItsSeries) {

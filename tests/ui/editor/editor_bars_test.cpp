@@ -168,6 +168,41 @@ TEST(EditorToolbarTest, SizeLimitsStylePickerSoundButtonAndFocusMode) {
   EXPECT_EQ(toolbar.sizeHint().boundedTo(toolbar.maximumSize()).height(), 0);
 }
 
+// The page estimate's "about" reads as a wave, never as a minus: in the
+// interface face at the chip's size the tilde glyph is a flat stroke, and
+// "~0.1 pg" was read as "-0.1 pg". The wave stands taller than a minus.
+TEST(EditorToolbarTest, ThePageEstimatesTildeNeverReadsAsAMinus) {
+  const ThemeData theme = AppTheme::lightTheme();
+  const auto inkRows = [&](const QString& text) {
+    ToolbarStatChip chip;
+    QFont face(QStringLiteral("Merriweather"));
+    face.setPixelSize(14);
+    chip.setFont(face);
+    chip.setContent(QStringLiteral("description"), text, theme.colorScheme.primary);
+    chip.resize(chip.sizeHint());
+    const QImage shown = chip.grab().toImage();
+    // The first sign's room, right of the icon.
+    const int from = 28;
+    const int to = from + QFontMetrics(face).horizontalAdvance(text.at(0)) - 1;
+    const QColor ground = shown.pixelColor(from - 2, 2);
+    int rows = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+      for (int x = from; x < to; ++x) {
+        const QColor c = shown.pixelColor(x, y);
+        if (std::abs(c.lightness() - ground.lightness()) > 40) {
+          ++rows;
+          break;
+        }
+      }
+    }
+    return rows;
+  };
+  const int minus = inkRows(QStringLiteral("-0.1 pg"));
+  const int tilde = inkRows(QStringLiteral("~0.1 pg"));
+  EXPECT_GE(minus, 1);
+  EXPECT_GE(tilde, minus + 2) << "the tilde is " << tilde << " rows tall, a minus " << minus;
+}
+
 TEST(EditorToolbarTest, StatisticsChips) {
   const ThemeData theme = AppTheme::lightTheme();
   EditorToolbar toolbar(theme, {});

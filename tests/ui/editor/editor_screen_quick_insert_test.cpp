@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include "brava_editor/default_editor/deletion_commands.h"
+#include "brava_editor/default_editor/node_commands.h"
 #include "brava_editor/default_editor/text_commands.h"
+#include "brava_editor/core/paragraph_node.h"
 #include "brava_editor/presentation/layout_single_column/single_column_document_layout.h"
 #include "core/database/operations/document_operations.h"
 #include "core/database/table_test_support.h"
@@ -226,27 +229,34 @@ TEST_F(EditorScreenQuickInsertTest, TheButtonCollapsesBeforeOtherOpenersAndHides
   EXPECT_FALSE(fab()->isExpanded());
 }
 
+// Narrowed until the text column reaches the corner the folded button sits
+// in: the offset of `text` in "p" whose letter lies under the button's main
+// circle, or -1 at every width from 640 down to 400.
+int narrowUntilTextUnderTheButton(EditorScreen& screen, BravaEditorWidget& view,
+                                  const std::function<quick_insert::QuickInsertFab*()>& fab, int length,
+                                  const std::function<void()>& settle) {
+  for (int width = 640; width >= 400; width -= 20) {
+    screen.resize(width, 800);
+    settle();
+    if (!fab()) return -1;
+    QWidget* stack = fab()->parentWidget();
+    const QRect button(fab()->mapTo(stack, fab()->mainButton()->geometry().topLeft()), fab()->mainButton()->size());
+    DocumentLayout* layout = view.documentLayout();
+    for (int offset = 0; offset < length; ++offset) {
+      const auto rect = layout->getRectForPosition(DocumentPosition::text("p", offset));
+      if (!rect) continue;
+      const QPoint at = stack->mapFromGlobal(layout->getGlobalOffsetFromDocumentOffset(rect->center()).toPoint());
+      if (button.contains(at)) return offset;
+    }
+  }
+  return -1;
+}
+
 TEST_F(EditorScreenQuickInsertTest, TheFoldedButtonStepsAsideWhileTheCaretIsUnderIt) {
   QString words;
   for (int i = 0; i < 400; ++i) words += QStringLiteral("lantern ");
   view().editor().execute(std::make_shared<InsertTextRequest>(DocumentPosition::text("p", 0), words));
-  // Narrow, until the text column reaches the corner the button sits in: an
-  // offset whose caret lies under the folded button (its main circle).
-  int under = -1;
-  for (int width = 640; width >= 400 && under < 0; width -= 20) {
-    screen->resize(width, 800);
-    settle();
-    ASSERT_TRUE(fab());
-    QWidget* stack = fab()->parentWidget();
-    const QRect button(fab()->mapTo(stack, fab()->mainButton()->geometry().topLeft()), fab()->mainButton()->size());
-    DocumentLayout* layout = view().documentLayout();
-    for (int offset = 0; offset < words.size() && under < 0; ++offset) {
-      const auto rect = layout->getRectForPosition(DocumentPosition::text("p", offset));
-      if (!rect) continue;
-      const QPoint at = stack->mapFromGlobal(layout->getGlobalOffsetFromDocumentOffset(rect->center()).toPoint());
-      if (button.contains(at)) under = offset;
-    }
-  }
+  const int under = narrowUntilTextUnderTheButton(*screen, view(), [this] { return fab(); }, words.size(), settle);
   ASSERT_GE(under, 0) << "no text under the button at any width";
   const auto caretAt = [&](int offset) {
     view().editor().execute(std::make_shared<ChangeSelectionRequest>(
@@ -255,22 +265,40 @@ TEST_F(EditorScreenQuickInsertTest, TheFoldedButtonStepsAsideWhileTheCaretIsUnde
   };
   caretAt(under);
   EXPECT_FALSE(fab()->isVisible());
+  // The caret away, the lines' ends still reach under the circle.
+  caretAt(0);
+  EXPECT_FALSE(fab()->isVisible()) << "shown over the text at the corner";
+  // Short again, the text leaves the corner free.
+  view().editor().execute(std::make_shared<DeleteContentRequest>(
+      DocumentRange(DocumentPosition::text("p", 7), DocumentPosition::text("p", words.size()))));
   caretAt(0);
   EXPECT_TRUE(fab()->isVisible());
+}
 
-  // Scrolling moves the caret's line away from the button and back under it.
-  caretAt(under);
-  ASSERT_FALSE(fab()->isVisible());
+// Scrolling brings lines that reach the corner under the button and takes
+// them away again: it hides and shows again, whatever the caret does.
+TEST_F(EditorScreenQuickInsertTest, TheFoldedButtonHidesWhileAnyTextIsScrolledUnderIt) {
+  QString words;
+  for (int i = 0; i < 400; ++i) words += QStringLiteral("lantern ");
+  view().editor().execute(std::make_shared<InsertTextRequest>(DocumentPosition::text("p", 0), words));
+  ASSERT_GE(narrowUntilTextUnderTheButton(*screen, view(), [this] { return fab(); }, words.size(), settle), 0);
+  // Short paragraphs before the long one: at the top only they stand at the corner.
+  for (int i = 0; i < 60; ++i) {
+    view().editor().execute(std::make_shared<InsertNodeAtIndexRequest>(
+        0, ParagraphNode::make(QStringLiteral("short%1").arg(i), SpannedText(QStringLiteral("lantern")))));
+  }
+  view().editor().execute(std::make_shared<ChangeSelectionRequest>(
+      DocumentSelection::collapsed(DocumentPosition::text("short59", 0)), SelectionChangeType::placeCaret, "test"));
   ScrollController& scroll = view().scrollController();
-  const double start = scroll.offset();
-  const double away = start >= 200 ? start - 200 : start + 200;
-  ASSERT_LE(away, scroll.maxScrollExtent()) << "too little text to scroll";
-  scroll.jumpTo(away);
+  scroll.jumpTo(0);
   settle();
-  EXPECT_TRUE(fab()->isVisible()) << "still hidden with the caret scrolled away";
-  scroll.jumpTo(start);
+  EXPECT_TRUE(fab()->isVisible()) << "hidden with only short lines at the corner";
+  scroll.jumpTo(scroll.maxScrollExtent());
   settle();
-  EXPECT_FALSE(fab()->isVisible()) << "shown over the caret scrolled back under it";
+  EXPECT_FALSE(fab()->isVisible()) << "shown over the long paragraph's lines scrolled under it";
+  scroll.jumpTo(0);
+  settle();
+  EXPECT_TRUE(fab()->isVisible()) << "still hidden with the long paragraph scrolled away";
 }
 
 TEST_F(EditorScreenQuickInsertTest, TheFoldedButtonStandsInTheMarginBesideTheTextWhereTheMarginHoldsIt) {

@@ -22,9 +22,21 @@ std::vector<InputMethodEventData::Format> QtInputMethodDeltas::clampedFormats(co
   for (const auto& f : event.formats) {
     const int start = std::clamp(f.start, 0, size);
     const int end = std::clamp(f.start + std::max(f.length, 0), start, size);
-    if (end > start) out.push_back({start, end - start});
+    if (end > start) out.push_back({start, end - start, f.converting});
   }
   return out;
+}
+
+std::optional<std::pair<int, int>> InputMethodEventData::convertingClause() const {
+  int from = static_cast<int>(preeditString.size());
+  int to = 0;
+  for (const Format& f : formats) {
+    if (!f.converting || f.length <= 0) continue;
+    from = std::min(from, f.start);
+    to = std::max(to, f.start + f.length);
+  }
+  if (to <= from) return std::nullopt;
+  return std::pair(from, to - from);
 }
 
 ImeDeltas QtInputMethodDeltas::deltasFor(const ImeValue& current, int prefixLength, const InputMethodEventData& event) {

@@ -28,11 +28,17 @@ struct InputMethodEventData {
   struct Format {
     int start = 0;
     int length = 0;
+    // The input method sets this run apart (a colour, a weight, a heavier
+    // underline): the clause it is converting.
+    bool converting = false;
   };
   // Text formats over the preedit, clamped to it.
   std::vector<Format> formats;
 
   bool isCancel() const { return commitString.isEmpty() && preeditString.isEmpty(); }
+  // The clause being converted, as a start and a length in the preedit:
+  // from the first run set apart to the last; none without one.
+  std::optional<std::pair<int, int>> convertingClause() const;
 };
 
 class QtInputMethodDeltas {

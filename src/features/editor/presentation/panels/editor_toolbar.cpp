@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QScrollBar>
 #include <QToolButton>
@@ -114,6 +116,9 @@ EditorToolbar::EditorToolbar(const ThemeData& theme, EditorToolbarCallbacks call
   auto* hint = new HorizontalScrollHint(strip, 24, false, std::nullopt, this);
   hint->setFrameShape(QFrame::NoFrame);
   hint->setFixedHeight(44);
+  // What the edge would cut is in the overflow menu: the bar draws every
+  // control it shows whole and at full ink.
+  hint->setShowsOnlyWholeControls(true);
   hint_ = hint;
   outer->addWidget(hint, 1);
   // What does not fit stays in reach: the strip scrolls, and this lists it.
@@ -457,7 +462,33 @@ void ToolbarStatChip::paintEvent(QPaintEvent*) {
     return;
   }
   fonts::paintIcon(p, QRectF(8, (height() - 16) / 2.0, 16, 16), icon_, false);
-  p.drawText(QRectF(28, 0, width() - 36, height()), Qt::AlignLeft | Qt::AlignVCenter, text_);
+  QRectF room(28, 0, width() - 36, height());
+  if (text_.startsWith(QLatin1Char('~'))) {
+    // The page estimate's "about": at this size the face's tilde is a flat
+    // stroke that reads as a minus ("-0.1 pg"), so the wave is drawn, in the
+    // tilde's own room, high enough to read as one.
+    const QFontMetricsF metrics(font());
+    const double advance = metrics.horizontalAdvance(QLatin1Char('~'));
+    const double middle = (height() + metrics.ascent() - metrics.descent()) / 2.0 - metrics.xHeight() / 2.0;
+    const double amplitude = std::max(1.5, metrics.xHeight() * 0.25);
+    const double left = room.left() + 1;
+    const double right = room.left() + std::max(advance, 7.0) - 1;
+    const double quarter = (right - left) / 4;
+    QPainterPath wave(QPointF(left, middle + amplitude / 2));
+    wave.cubicTo(QPointF(left + quarter, middle - amplitude * 1.2), QPointF(left + quarter * 2, middle - amplitude * 0.8),
+                 QPointF(left + quarter * 2, middle));
+    wave.cubicTo(QPointF(left + quarter * 2, middle + amplitude * 0.8), QPointF(left + quarter * 3, middle + amplitude * 1.2),
+                 QPointF(right, middle - amplitude / 2));
+    p.save();
+    p.setPen(QPen(color_, 1.3, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(wave);
+    p.restore();
+    room.setLeft(room.left() + std::max(advance, 7.0));
+    p.drawText(room, Qt::AlignLeft | Qt::AlignVCenter, text_.mid(1));
+    return;
+  }
+  p.drawText(room, Qt::AlignLeft | Qt::AlignVCenter, text_);
 }
 
 void EditorToolbar::refresh() {

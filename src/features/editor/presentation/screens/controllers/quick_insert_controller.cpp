@@ -295,7 +295,7 @@ void QuickInsertController::placeLayers() {
     const QSize size = fab_->sizeHint();
     // Never over the text: into the margin beside the text column when the
     // margin holds the button; where it cannot, folded, it hides while the
-    // caret is under it.
+    // caret or any text is under it.
     int inset = kQuickInsertFabInset;
     bool inMargin = false;
     if (const std::optional<int> textRight = textColumnRight()) {
@@ -306,7 +306,7 @@ void QuickInsertController::placeLayers() {
     fab_->setGeometry(area.width() - size.width() - inset, area.height() - size.height() - kQuickInsertFabInset,
                       size.width(), size.height());
     fab_->raise();
-    if (drawn && !inMargin && caretUnderFab()) fab_->hide();
+    if (drawn && !inMargin && (caretUnderFab() || textUnderFab())) fab_->hide();
   }
 }
 
@@ -350,11 +350,41 @@ bool QuickInsertController::caretUnderFab() const {
   if (!caret) return false;
   const QPoint topLeft = stack_->mapFromGlobal(layout->getGlobalOffsetFromDocumentOffset(caret->topLeft()).toPoint());
   const QRect line(topLeft, caret->size().toSize());
+  return line.adjusted(-8, -8, 8, 8).intersects(foldedFabCircle());
+}
+
+QRect QuickInsertController::foldedFabCircle() const {
   // Folded, only the main circle at the box's lower right is drawn.
   const QRect box = fab_->geometry();
-  const QRect button(box.right() + 1 - kQuickInsertFabSize, box.bottom() + 1 - kQuickInsertFabSize, kQuickInsertFabSize,
-                     kQuickInsertFabSize);
-  return line.adjusted(-8, -8, 8, 8).intersects(button);
+  return {box.right() + 1 - kQuickInsertFabSize, box.bottom() + 1 - kQuickInsertFabSize, kQuickInsertFabSize,
+          kQuickInsertFabSize};
+}
+
+bool QuickInsertController::textUnderFab() const {
+  BravaEditorWidget* shown = view();
+  if (!fab_ || !shown || (available() && inputs_.quickInsert->holder->isFabExpanded())) return false;
+  const auto* layout = dynamic_cast<const SingleColumnDocumentLayout*>(shown->documentLayout());
+  // Nothing is under it before the text's first layout.
+  if (!layout || !layout->hasLayout()) return false;
+  const QRect circle = foldedFabCircle().adjusted(-kQuickInsertFabGap, 0, 0, 0);
+  // Each line across the circle's height (lines are taller than the step),
+  // asked at the circle's left edge: a line whose text reaches under the
+  // circle has its nearest place there; a shorter one's is its end, short of
+  // the edge (or, at a wrap, the next line's start).
+  for (int y = circle.top(); y <= circle.bottom() + 7; y += 8) {
+    const int at = std::min(y, circle.bottom());
+    const QPointF global = stack_->mapToGlobal(QPointF(circle.left(), at));
+    const std::optional<DocumentPosition> nearest =
+        layout->getDocumentPositionNearestToOffset(layout->getDocumentOffsetFromAncestorOffset(global));
+    if (!nearest) continue;
+    const std::optional<QRectF> rect = layout->getRectForPosition(*nearest);
+    if (!rect) continue;
+    const QRect place(stack_->mapFromGlobal(layout->getGlobalOffsetFromDocumentOffset(rect->topLeft()).toPoint()),
+                      rect->size().toSize());
+    // Half a wide letter's room: the nearest place of a letter under the edge is either side of it.
+    if (place.top() <= at && place.bottom() >= at && place.left() >= circle.left() - 8) return true;
+  }
+  return false;
 }
 
 void QuickInsertController::followFocusMode(bool on) {

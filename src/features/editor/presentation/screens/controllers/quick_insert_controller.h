@@ -90,6 +90,10 @@ class QuickInsertController {
   std::optional<quick_insert::StatBlockSystem> menuSystem() const;
   void keepFocusInPage();
   bool caretUnderFab() const;
+  // Whether any line's text, or a block, lies under the folded button's circle.
+  bool textUnderFab() const;
+  // The folded button's main circle in the editor area.
+  QRect foldedFabCircle() const;
   std::optional<int> textColumnRight() const;
   BravaEditorWidget* view() const;
 
