@@ -937,11 +937,16 @@ TEST_F(CompiledBookTest, ScreenplayFromTheStudiosFirstSettings) {
   for (int n = 1; n <= 120; ++n) long_ += QStringLiteral("Wave %1 breaks on the rocks below. ").arg(n);
   opening.push_back(marked("action", long_.trimmed()));
   DocumentEntity first = bookDocument("sc1", "Night Watch", "scene", opening, 0);
-  // A scene whose text has no heading prints its title as one.
-  DocumentEntity second = bookDocument("sc2", "EXT. HARBOUR - DAWN", "scene",
-                                       Json::array({marked("action", "Boats rock in the swell.")}), 1);
+  DocumentEntity second = bookDocument("sc2", "Harbour", "scene",
+                                       Json::array({marked("sceneHeading", "EXT. HARBOUR - DAWN"),
+                                                    marked("action", "Boats rock in the swell.")}),
+                                       1);
   second.documentType = binder::DocumentType::scene;
-  const std::vector<DocumentEntity> docs{first, second};
+  // A scene whose text has no heading runs on: its title is never printed as one.
+  DocumentEntity third = bookDocument("sc3", "Tide Turns", "scene",
+                                      Json::array({marked("action", "The tide turns.")}), 2);
+  third.documentType = binder::DocumentType::scene;
+  const std::vector<DocumentEntity> docs{first, second, third};
 
   CompileSettings settings = initialCompileSettings(QStringLiteral("Night Watch"), QStringLiteral("screenplay"), docs);
   EXPECT_EQ(settings.layoutPresetId, QStringLiteral("screenplay"));
@@ -957,7 +962,9 @@ TEST_F(CompiledBookTest, ScreenplayFromTheStudiosFirstSettings) {
   EXPECT_FALSE(QString::fromUtf8(fonts->output).contains(QLatin1String("Merriweather")));
   const QString text = tellwick::testing::pdfText(pdf);
   expectWordsInOrder(text, {"Night Watch", "Written by", "Ada Writer", "INT. LIGHTHOUSE - NIGHT", "I said no twice.",
-                            "EXT. HARBOUR - DAWN", "Boats rock"});
+                            "EXT. HARBOUR - DAWN", "Boats rock", "The tide turns."});
+  EXPECT_FALSE(text.contains(QLatin1String("TIDE TURNS")) || text.contains(QLatin1String("Tide Turns")))
+      << text.toStdString();
   const int pages = tellwick::testing::pdfPageCount(pdf);
   ASSERT_GE(pages, 3);
   // No author or title head: the script's pages carry their number alone, at

@@ -109,7 +109,7 @@ TEST(FdxImport, ScenesAndWarnings) {
     std::string warnings;
   } cases[] = {
       {"action_before_heading.fdx",
-       "fdx_0 Scene 1 | fdx_1 EXT. PIER - DAWN | fdx_2 EXT. PIER - LATER | fdx_3 INT. CABIN - NIGHT", ""},
+       "fdx_0 Opening | fdx_1 EXT. PIER - DAWN | fdx_2 EXT. PIER - LATER | fdx_3 INT. CABIN - NIGHT", ""},
       {"no_headings.fdx", "fdx_0 no_headings", kFdxNoHeadings},
       {"empty_content.fdx", "", kFdxNoHeadings},
       {"no_content.fdx", "", "1 No Content element found in FDX file.;" + kFdxNoHeadings},

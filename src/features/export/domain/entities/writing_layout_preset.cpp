@@ -100,7 +100,10 @@ Rules stagePlayRules() {
       {"characterName", presetRule({.allCaps = true, .alignment = Align::center, .spaceBefore = 12})},
       {"dialogue", presetRule({})},
       {"parenthetical", presetRule({.italic = true, .alignment = Align::center})},
-      {"stageDirection", presetRule({.italic = true, .spaceBefore = 6, .spaceAfter = 6})},
+      // Set apart from the speech around it: indented past the dialogue, a
+      // blank line above and below, so a reader never takes it for speech.
+      {"stageDirection", presetRule({.italic = true, .spaceBefore = 12, .spaceAfter = 12, .leftMargin = 2.0})},
+      {"transition", presetRule({.allCaps = true, .alignment = Align::right, .spaceBefore = 12, .spaceAfter = 12})},
       {"endOfAct", presetRule({.allCaps = true, .alignment = Align::center, .spaceBefore = 24, .spaceAfter = 24})},
       {"atRise", opening},
       {"setting", opening},
