@@ -174,6 +174,18 @@ TEST(FdxImport, TitlePagesFillTheTitlePageFields) {
        {{"title", "NIGHT SHIFT"}, {"creditLine", "Written by"}, {"authors", "Ana Ruiz"},
         {"contactInfo", "12 Quay St\nPortmere"}},
        ""},
+      // Other writers lay it out as "Text" paragraphs: read by place and words.
+      {"laid out as Text paragraphs",
+       "<Paragraph Type=\"Text\" Alignment=\"Center\"><Text>NIGHT SHIFT</Text></Paragraph>"
+       "<Paragraph Type=\"Text\" Alignment=\"Center\"><Text>Written by</Text></Paragraph>"
+       "<Paragraph Type=\"Text\" Alignment=\"Center\"><Text>Ana Ruiz</Text></Paragraph>"
+       "<Paragraph Type=\"Text\" Alignment=\"Left\"><Text>12 Quay St</Text></Paragraph>",
+       {{"title", "NIGHT SHIFT"}, {"creditLine", "Written by"}, {"authors", "Ana Ruiz"}, {"contactInfo", "12 Quay St"}},
+       ""},
+      {"credit and author on one line",
+       "<Paragraph Type=\"Text\"><Text>NIGHT SHIFT</Text></Paragraph>"
+       "<Paragraph Type=\"Text\"><Text>Written by Ana Ruiz</Text></Paragraph>",
+       {{"title", "NIGHT SHIFT"}, {"creditLine", "Written by"}, {"authors", "Ana Ruiz"}}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
