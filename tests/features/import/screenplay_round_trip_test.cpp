@@ -137,11 +137,11 @@ TEST(ScreenplayRoundTrip, WhatOurFinalDraftWriterWritesReadsBack) {
        "characterName 'ANA'; dialogue 'Now.' @ANA; dualDialogueStart; characterName 'BO'; dialogue 'Later.' @BO; "
        "dualDialogueEnd; characterName 'ana'; dialogue 'Fine.' @ana"},
       // Centred text is written as centred action, a note inside a script
-      // note (which the reader leaves out), a shot as action.
+      // note (which the reader leaves out); a shot stays a shot.
       {"kinds the file has no paragraph type for",
        {b(T::centered, "THE END"), b(T::note, "fix"), b(T::shot, "close on hands"), b(T::lyric, "la la"),
         b(T::transition, "CUT TO:"), b(T::actBreak, "ACT TWO"), b(T::endOfAct, "END OF ACT TWO")},
-       "action 'THE END'; action 'close on hands'; lyric 'la la'; transition 'CUT TO:'; actBreak 'ACT TWO'; "
+       "action 'THE END'; shot 'close on hands'; lyric 'la la'; transition 'CUT TO:'; actBreak 'ACT TWO'; "
        "endOfAct 'END OF ACT TWO'"},
       {"overlapping spans are cut at every edge",
        {b(T::action, "the old man walks",
