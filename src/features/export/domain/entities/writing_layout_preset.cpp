@@ -74,7 +74,11 @@ Rules screenRules(ScreenKind kind) {
                          : presetRule({.spaceAfter = 12, .leftMargin = 1.0, .rightMargin = 1.5})},
       {"transition", presetRule({.allCaps = true, .alignment = Align::right, .spaceBefore = 12, .spaceAfter = 12})},
       {"shot", presetRule({.allCaps = true, .spaceAfter = 12})},
-      {"centered", presetRule({.alignment = Align::center})},
+      // A blank line below each, as below action; a run of lyric lines keeps
+      // its lines together (the writers drop the space inside the run).
+      {"centered", presetRule({.alignment = Align::center, .spaceAfter = 12})},
+      {"lyric", presetRule({.spaceAfter = 12})},
+      {"note", presetRule({.spaceAfter = 12})},
       {"titlePage", presetRule({.alignment = Align::center, .spaceBefore = 144})},
   };
   if (kind != ScreenKind::screenplay) {
