@@ -170,7 +170,7 @@ TEST_F(CompendiumScreensTest, SectionsComeInLabelOrderAndTheSearchMatchesTitlesA
   insert("gm", "Secret", R"({"ymraEntityType":"dm_note","ymraEntityId":"note_secret"})");
   insert("ab", "Dash", R"({"ymraEntityType":"ability"})");
   openHub();
-  EXPECT_EQ(rows(), (QStringList{"Abilitys (1)", "Dash", "Encounters (1)", "Ambush\nenc_ambush", "GM Notes (1)",
+  EXPECT_EQ(rows(), (QStringList{"Abilities (1)", "Dash", "Encounters (1)", "Ambush\nenc_ambush", "GM Notes (1)",
                                  "Secret\nnote_secret", "Items (2)", "Rope\nitem_rope", "Lamp  Oil\nitem_lamp",
                                  "Stat Blocks (1)", "Ogre\nsb_ogre"}));
 
