@@ -1061,8 +1061,22 @@ TEST_F(CompiledBookTest, ModuleCompendiumEntriesPrintAsCards) {
             Json{{"ac", "13"}, {"hp", 7}, {"cr", "1/4"}, {"type", "humanoid"}}, 1),
       entry("loot", "Tide Loot", "table",
             Json{{"dieType", "d4"}, {"rows", Json::array({{{"roll", "1"}, {"result", "A black pearl"}}})}}, 2),
-      entry("map", "Harbour Map", "handout", Json::object(), 3)};
-  const QStringList cards{"Reef Goblin", "AC", "13", "HP", "7", "CR", "1/4", "humanoid", "Tide Loot", "A black pearl"};
+      entry("map", "Harbour Map", "handout", Json::object(), 3),
+      // The kinds without a block card print their fields and description
+      // under their names.
+      entry("warden", "The Warden Wakes", "encounter",
+            Json{{"difficulty", "hard"},
+                 {"creatures", Json::array({{{"name", "Warden"}, {"count", 1}}, {{"name", "Crab"}, {"count", 3}}})},
+                 {"location_ref", "loc_reef"},
+                 {"description", "The statue stirs as the tide turns."}},
+            4),
+      entry("shop", "Salt & Sail", "shop", Json{{"shopkeeper", "Old Bet"}, {"description", "Nets and rope."}}, 5),
+      entry("letter", "The Keeper's Letter", "handout",
+            Json{{"handout_type", "letter"}, {"description", "Ink ran in the rain."}}, 6)};
+  const QStringList cards{"Reef Goblin", "AC", "13", "HP", "7", "CR", "1/4", "humanoid", "Tide Loot", "A black pearl",
+                          "The Warden Wakes", "Difficulty:", "hard", "Warden, 3 \u00D7 Crab",
+                          "The statue stirs as the tide turns.", "Salt &", "Old Bet", "Nets and rope.",
+                          "The Keeper", "Handout type:", "Ink ran in the rain."};
   const auto read = [](const QString& file) {
     QFile f(file);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
@@ -1078,13 +1092,18 @@ TEST_F(CompiledBookTest, ModuleCompendiumEntriesPrintAsCards) {
     if (format == ExportFormat::pdf) out = tellwick::testing::pdfText(file);
     else if (format == ExportFormat::docx) out = unzipped(file, QStringLiteral("word/document.xml"));
     else if (format == ExportFormat::epub) {
-      for (int n = 1; n <= 6; ++n) out += unzipped(file, QStringLiteral("OEBPS/chapter%1.xhtml").arg(n));
+      for (int n = 1; n <= 9; ++n) out += unzipped(file, QStringLiteral("OEBPS/chapter%1.xhtml").arg(n));
       const auto check = tellwick::testing::runEpubcheck({file});
       ASSERT_TRUE(check);
       EXPECT_EQ(check->exitCode, 0) << QString::fromUtf8(check->output + check->errors).toStdString();
     }
     else out = read(file);
-    for (const QString& card : cards) EXPECT_TRUE(out.contains(card)) << card.toStdString();
+    for (QString card : cards) {
+      // RTF spells the sign as its code.
+      if (format == ExportFormat::rtf) card.replace(QChar(0x00D7), QLatin1String("\\u215?"));
+      EXPECT_TRUE(out.contains(card)) << card.toStdString();
+    }
+    EXPECT_FALSE(out.contains(QLatin1String("loc_reef"))) << "a reference to another entry is no text";
     for (const char* wrong : {"Ac", "Hp", "Cr"}) {
       EXPECT_FALSE(out.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(QLatin1String(wrong))))) << wrong;
     }

@@ -601,14 +601,15 @@ Result<std::vector<ExportBlock>, CompileReadError> serializeProseWithHeadings(
         continue;
       }
     }
-    if (card) {
-      out.push_back(std::move(*card));
-    } else {
+    // A text card (an encounter, a shop, a handout) goes under the entry's heading.
+    const bool textCard = card && compendiumEntryIsTextCard(entry->ymraEntityType);
+    if (!card || textCard) {
       const ExportBlockType heading = d.depth == 0   ? ExportBlockType::heading1
                                       : d.depth == 1 ? ExportBlockType::heading2
                                                      : ExportBlockType::heading3;
       out.emplace_back(heading, title);
     }
+    if (card) out.push_back(std::move(*card));
     if (!d.content.empty()) {
       auto blocks = serializer.serialize(d.content);
       if (!blocks) return fail(CompileReadError{title});
