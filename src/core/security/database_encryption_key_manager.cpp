@@ -102,19 +102,14 @@ QFuture<DatabaseEncryptionKeyManager::KeyWithMaterialResult> DatabaseEncryptionK
   auto storage = storage_;
   auto clock = clock_;
   auto randomBytes = randomBytes_;
-  // The three entries are asked for at once: a start waits for one round
-  // trip to the key store, not three in a row.
-  QFuture<SecureStore::ReadResult> materialRead = storage->read(kKeyMaterialEntry);
-  QFuture<SecureStore::ReadResult> versionRead = storage->read(kKeyVersionEntry);
-  QFuture<SecureStore::ReadResult> generatedAtRead = storage->read(kKeyGeneratedAtEntry);
-  return materialRead
-      .then([storage, clock, randomBytes, mayMakeKey, versionRead, generatedAtRead](SecureStore::ReadResult material) {
+  return storage->read(kKeyMaterialEntry)
+      .then([storage, clock, randomBytes, mayMakeKey](SecureStore::ReadResult material) {
         if (!material) return QtFuture::makeReadyFuture<Answer>(fail(material.error()));
-        return QFuture<SecureStore::ReadResult>(versionRead)
-            .then([storage, clock, randomBytes, mayMakeKey, generatedAtRead,
+        return storage->read(kKeyVersionEntry)
+            .then([storage, clock, randomBytes, mayMakeKey,
                    material = std::move(material).value()](SecureStore::ReadResult version) mutable {
               if (!version) return QtFuture::makeReadyFuture<Answer>(fail(version.error()));
-              return QFuture<SecureStore::ReadResult>(generatedAtRead)
+              return storage->read(kKeyGeneratedAtEntry)
                   .then([storage, clock, randomBytes, mayMakeKey, material = std::move(material),
                          version = std::move(version).value()](SecureStore::ReadResult generatedAt) mutable {
                     if (!generatedAt) return QtFuture::makeReadyFuture<Answer>(fail(generatedAt.error()));
