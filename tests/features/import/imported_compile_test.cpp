@@ -371,5 +371,29 @@ TEST_F(ImportedCompileTest, TextBeforeTheFirstHeadingIsNoInventedScene) {
   }
 }
 
+// Lyrics and centred text are spaced as their elements are: a run of lyric
+// lines together, a line's space below the run and below centred text.
+TEST_F(ImportedCompileTest, LyricsAndCentredTextKeepTheirSpace) {
+  const ImportPreview preview =
+      previewOf(FountainParser().parse(importFixture(QStringLiteral("fountain/notes_lyrics_centered.fountain")),
+                                       QStringLiteral("chapel.fountain")));
+  const QString screenplay = QStringLiteral("screenplay");
+  const std::vector<DrawnLine> lines = drawnLines(compiledFile(preview, screenplay, ExportFormat::pdf, screenplay));
+  const auto topOf = [&](const QString& text) {
+    for (const DrawnLine& l : lines) {
+      if (l.text == text) return l.top;
+    }
+    ADD_FAILURE() << "no drawn line " << text.toStdString();
+    return 0.0;
+  };
+  EXPECT_NEAR(topOf(QStringLiteral("your boat")) - topOf(QStringLiteral("Row, row, row")), 12, 1);
+  EXPECT_NEAR(topOf(QStringLiteral("THE END")) - topOf(QStringLiteral("your boat")), 24, 1);
+
+  const QString docx = compile(preview, screenplay, ExportFormat::docx, screenplay);
+  EXPECT_TRUE(docxParagraphWith(docx, QStringLiteral("Row, row, row")).contains(QLatin1String("w:after=\"0\"")));
+  EXPECT_TRUE(docxParagraphWith(docx, QStringLiteral("your boat")).contains(QLatin1String("w:after=\"240\"")));
+  EXPECT_TRUE(docxParagraphWith(docx, QStringLiteral("THE END")).contains(QLatin1String("w:after=\"240\"")));
+}
+
 }  // namespace
 }  // namespace tellwick::importing
