@@ -611,10 +611,17 @@ TEST_F(CompendiumScreensTest, ASavedItemPutsItsFieldsAsTextsIntoItsLinkedBlockAn
   EXPECT_NE(qobject_cast<ItemForm*>(profile->screen()->form()), nullptr);
 }
 
-TEST_F(CompendiumScreensTest, ARecipeWithOlderIngredientsCanBeSavedAsSoonAsItOpens) {
+TEST_F(CompendiumScreensTest, ARecipeWithOlderIngredientsOpensWithNothingToSaveAndSavesItsRowsOnceChanged) {
   insert("stew", "Stew", R"({"ymraEntityType":"recipe","customFields":{"ingredients_text":"2x Leek\nSalt"}})");
   openProfile("stew");
-  ASSERT_NE(qobject_cast<RecipeForm*>(profile->screen()->form()), nullptr);
+  auto* recipe = qobject_cast<RecipeForm*>(profile->screen()->form());
+  ASSERT_NE(recipe, nullptr);
+  ASSERT_EQ(recipe->ingredientRows(), 2);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(profile->screen()->saveButton()->isEnabled()) << "nothing changed";
+  recipe->ingredientName(1)->editor()->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+  QTest::keyClicks(QApplication::focusWidget(), " flakes");
   ASSERT_TRUE(waitUntil([this] { return profile->screen()->saveButton()->isEnabled(); }));
   profile->screen()->save();
   const Json fields = Json::parse(metadata("stew"))["customFields"];
