@@ -26,7 +26,7 @@ TEST(CompileSettings, EmptyObjectReadsAsDefaults) {
   }
   EXPECT_TRUE(written.at("customTitle").is_null());
   EXPECT_TRUE(written.at("authorName").is_null());
-  EXPECT_EQ(written.size() + written.at("margins").size(), 29u);
+  EXPECT_EQ(written.size() + written.at("margins").size(), 30u);
 }
 
 TEST(CompileSettings, EveryFieldSurvivesWriteReadWrite) {
@@ -49,6 +49,7 @@ TEST(CompileSettings, EveryFieldSurvivesWriteReadWrite) {
   s.includeFrontMatter = true;
   s.autoContd = false;
   s.includeSceneNumbers = true;
+  s.printNotes = true;
   TitlePageData page;
   for (int f = 0; f <= static_cast<int>(TitlePageField::wgaRegistration); ++f) {
     page.field(static_cast<TitlePageField>(f)) = QString("field %1").arg(f);
@@ -72,7 +73,7 @@ TEST(CompileSettings, EveryFieldSurvivesWriteReadWrite) {
   ASSERT_TRUE(read) << read.error().key.toStdString();
   EXPECT_EQ(*read, s);
   EXPECT_EQ(dumpJson(read->toJson()), first);
-  EXPECT_EQ(read->toJson().size() + read->toJson().at("margins").size(), 34u);
+  EXPECT_EQ(read->toJson().size() + read->toJson().at("margins").size(), 35u);
 }
 
 TEST(CompileSettings, ReaderCases) {

@@ -67,13 +67,41 @@ TEST(ScreenplayHeuristics, ParagraphKinds) {
       {"second paragraph is action", {"ANNA", "Hi.", "She leaves."}, "characterName dialogue action"},
       {"parenthetical then dialogue", {"ANNA", "(quietly)", "Hi."}, "characterName parenthetical dialogue"},
       {"stage play: all italics", {"~She crosses the stage."}, "stageDirection", WritingLayoutType::stagePlay},
-      {"stage play: half italics", {"\u00BDabcdefgh"}, "action", WritingLayoutType::stagePlay},
+      // In a stage play every line that is not speech is a direction, and
+      // one that only calls the lights or the curtain a transition.
+      {"stage play: half italics", {"\u00BDabcdefgh"}, "stageDirection", WritingLayoutType::stagePlay},
+      {"stage play: roman direction", {"ORLA", "Hold it.", "She drops the net."},
+       "characterName dialogue stageDirection", WritingLayoutType::stagePlay},
+      {"stage play: bracketed after a speech", {"ORLA", "Hold it.", "(She sits.)"},
+       "characterName dialogue stageDirection", WritingLayoutType::stagePlay},
+      {"stage play: bracketed under a cue", {"ORLA", "(quietly)", "Hold it."},
+       "characterName parenthetical dialogue", WritingLayoutType::stagePlay},
+      {"stage play: blackout is no cue", {"BLACKOUT."}, "transition", WritingLayoutType::stagePlay},
+      {"stage play: curtain", {"CURTAIN"}, "transition", WritingLayoutType::stagePlay},
+      {"stage play: a cue in capitals", {"ORLA", "Hi."}, "characterName dialogue", WritingLayoutType::stagePlay},
+      {"screenplay: blackout is a cue", {"BLACKOUT."}, "characterName"},
       {"screenplay: all italics", {"~She crosses the stage."}, "action"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(kinds(script(c.layout, c.texts)), c.expected);
   }
+}
+
+// Blocks the editor or a reader typed: in a stage play an action is a
+// direction, and a direction that calls the lights a transition.
+TEST(ScreenplayHeuristics, TypedStagePlayBlocks) {
+  const auto typed = [](const char* type, const char* text) {
+    return Json{{"type", "paragraph"}, {"text", text}, {"metadata", Json{{"exportBlockType", type}}}};
+  };
+  const std::string nodes = dumpJson(Json{{"nodes", Json::array({typed("action", "She drops the net."),
+                                                                   typed("stageDirection", "CURTAIN."),
+                                                                   typed("action", "LIGHTS FADE."),
+                                                                   typed("characterName", "ORLA")})}});
+  EXPECT_EQ(kinds(DocumentToBlocksSerializer(WritingLayoutType::stagePlay, false).serialize(nodes).value()),
+            "stageDirection transition transition characterName");
+  EXPECT_EQ(kinds(DocumentToBlocksSerializer(WritingLayoutType::screenplay, false).serialize(nodes).value()),
+            "action stageDirection action characterName");
 }
 
 TEST(ScreenplayHeuristics, SpeakersOfDialogueAndParentheticals) {

@@ -937,11 +937,16 @@ TEST_F(CompiledBookTest, ScreenplayFromTheStudiosFirstSettings) {
   for (int n = 1; n <= 120; ++n) long_ += QStringLiteral("Wave %1 breaks on the rocks below. ").arg(n);
   opening.push_back(marked("action", long_.trimmed()));
   DocumentEntity first = bookDocument("sc1", "Night Watch", "scene", opening, 0);
-  // A scene whose text has no heading prints its title as one.
-  DocumentEntity second = bookDocument("sc2", "EXT. HARBOUR - DAWN", "scene",
-                                       Json::array({marked("action", "Boats rock in the swell.")}), 1);
+  DocumentEntity second = bookDocument("sc2", "Harbour", "scene",
+                                       Json::array({marked("sceneHeading", "EXT. HARBOUR - DAWN"),
+                                                    marked("action", "Boats rock in the swell.")}),
+                                       1);
   second.documentType = binder::DocumentType::scene;
-  const std::vector<DocumentEntity> docs{first, second};
+  // A scene whose text has no heading runs on: its title is never printed as one.
+  DocumentEntity third = bookDocument("sc3", "Tide Turns", "scene",
+                                      Json::array({marked("action", "The tide turns.")}), 2);
+  third.documentType = binder::DocumentType::scene;
+  const std::vector<DocumentEntity> docs{first, second, third};
 
   CompileSettings settings = initialCompileSettings(QStringLiteral("Night Watch"), QStringLiteral("screenplay"), docs);
   EXPECT_EQ(settings.layoutPresetId, QStringLiteral("screenplay"));
@@ -957,7 +962,9 @@ TEST_F(CompiledBookTest, ScreenplayFromTheStudiosFirstSettings) {
   EXPECT_FALSE(QString::fromUtf8(fonts->output).contains(QLatin1String("Merriweather")));
   const QString text = tellwick::testing::pdfText(pdf);
   expectWordsInOrder(text, {"Night Watch", "Written by", "Ada Writer", "INT. LIGHTHOUSE - NIGHT", "I said no twice.",
-                            "EXT. HARBOUR - DAWN", "Boats rock"});
+                            "EXT. HARBOUR - DAWN", "Boats rock", "The tide turns."});
+  EXPECT_FALSE(text.contains(QLatin1String("TIDE TURNS")) || text.contains(QLatin1String("Tide Turns")))
+      << text.toStdString();
   const int pages = tellwick::testing::pdfPageCount(pdf);
   ASSERT_GE(pages, 3);
   // No author or title head: the script's pages carry their number alone, at
@@ -1054,8 +1061,22 @@ TEST_F(CompiledBookTest, ModuleCompendiumEntriesPrintAsCards) {
             Json{{"ac", "13"}, {"hp", 7}, {"cr", "1/4"}, {"type", "humanoid"}}, 1),
       entry("loot", "Tide Loot", "table",
             Json{{"dieType", "d4"}, {"rows", Json::array({{{"roll", "1"}, {"result", "A black pearl"}}})}}, 2),
-      entry("map", "Harbour Map", "handout", Json::object(), 3)};
-  const QStringList cards{"Reef Goblin", "AC", "13", "HP", "7", "CR", "1/4", "humanoid", "Tide Loot", "A black pearl"};
+      entry("map", "Harbour Map", "handout", Json::object(), 3),
+      // The kinds without a block card print their fields and description
+      // under their names.
+      entry("warden", "The Warden Wakes", "encounter",
+            Json{{"difficulty", "hard"},
+                 {"creatures", Json::array({{{"name", "Warden"}, {"count", 1}}, {{"name", "Crab"}, {"count", 3}}})},
+                 {"location_ref", "loc_reef"},
+                 {"description", "The statue stirs as the tide turns."}},
+            4),
+      entry("shop", "Salt & Sail", "shop", Json{{"shopkeeper", "Old Bet"}, {"description", "Nets and rope."}}, 5),
+      entry("letter", "The Keeper's Letter", "handout",
+            Json{{"handout_type", "letter"}, {"description", "Ink ran in the rain."}}, 6)};
+  const QStringList cards{"Reef Goblin", "AC", "13", "HP", "7", "CR", "1/4", "humanoid", "Tide Loot", "A black pearl",
+                          "The Warden Wakes", "Difficulty:", "hard", "Warden, 3 \u00D7 Crab",
+                          "The statue stirs as the tide turns.", "Salt &", "Old Bet", "Nets and rope.",
+                          "The Keeper", "Handout type:", "Ink ran in the rain."};
   const auto read = [](const QString& file) {
     QFile f(file);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
@@ -1071,13 +1092,18 @@ TEST_F(CompiledBookTest, ModuleCompendiumEntriesPrintAsCards) {
     if (format == ExportFormat::pdf) out = tellwick::testing::pdfText(file);
     else if (format == ExportFormat::docx) out = unzipped(file, QStringLiteral("word/document.xml"));
     else if (format == ExportFormat::epub) {
-      for (int n = 1; n <= 6; ++n) out += unzipped(file, QStringLiteral("OEBPS/chapter%1.xhtml").arg(n));
+      for (int n = 1; n <= 9; ++n) out += unzipped(file, QStringLiteral("OEBPS/chapter%1.xhtml").arg(n));
       const auto check = tellwick::testing::runEpubcheck({file});
       ASSERT_TRUE(check);
       EXPECT_EQ(check->exitCode, 0) << QString::fromUtf8(check->output + check->errors).toStdString();
     }
     else out = read(file);
-    for (const QString& card : cards) EXPECT_TRUE(out.contains(card)) << card.toStdString();
+    for (QString card : cards) {
+      // RTF spells the sign as its code.
+      if (format == ExportFormat::rtf) card.replace(QChar(0x00D7), QLatin1String("\\u215?"));
+      EXPECT_TRUE(out.contains(card)) << card.toStdString();
+    }
+    EXPECT_FALSE(out.contains(QLatin1String("loc_reef"))) << "a reference to another entry is no text";
     for (const char* wrong : {"Ac", "Hp", "Cr"}) {
       EXPECT_FALSE(out.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(QLatin1String(wrong))))) << wrong;
     }

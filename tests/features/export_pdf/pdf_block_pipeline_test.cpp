@@ -285,13 +285,17 @@ TEST(PdfBlockPipeline, FirstLineIndentDualDialogueAndStageLabels) {
                                      ExportBlock(ExportBlockType::dialogue, "Right line."),
                                      ExportBlock(ExportBlockType::dualDialogueEnd, "")},
                                     screenplay());
-  double anna = -1, boris = -1, annaX = 0, borisX = 0;
+  double anna = -1, boris = -1, annaX = 0, borisX = 0, annaMid = 0, borisMid = 0;
   for (const BlockWord& w : dual.pages.at(0)) {
-    if (w.text == QLatin1String("ANNA")) anna = w.yMin, annaX = w.xMin;
-    if (w.text == QLatin1String("BORIS")) boris = w.yMin, borisX = w.xMin;
+    if (w.text == QLatin1String("ANNA")) anna = w.yMin, annaX = w.xMin, annaMid = (w.xMin + w.xMax) / 2;
+    if (w.text == QLatin1String("BORIS")) boris = w.yMin, borisX = w.xMin, borisMid = (w.xMin + w.xMax) / 2;
   }
   EXPECT_NEAR(anna, boris, 1);
   EXPECT_GT(borisX, annaX + 150);
+  // Each cue centred over its column: the text runs 108-540, the columns
+  // 210 wide with 12 between them.
+  EXPECT_NEAR(annaMid, 108 + 105, 3);
+  EXPECT_NEAR(borisMid, 108 + 222 + 105, 3);
   // Stage play: the label, then its text from four inches off the page's edge.
   const Rendered stage = renderToPdf({ExportBlock(ExportBlockType::atRise, "Lights up.")},
                                      *exporting::getPresetById(u"stage_play"));
@@ -299,6 +303,50 @@ TEST(PdfBlockPipeline, FirstLineIndentDualDialogueAndStageLabels) {
   for (const BlockWord& w : stage.pages.at(0)) {
     if (w.text == QLatin1String("Lights")) {
       EXPECT_NEAR(w.xMin, 4 * 72, 1);
+    }
+  }
+}
+
+// Wherever the page ends near it, a transition never opens a page alone:
+// the last lines of what stands before it go over with it, and the page it
+// leaves stays all but full.
+TEST(PdfBlockPipeline, ATransitionNeverOpensAPageAlone) {
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdftotext"));
+  const QString longText = QStringList(10, QStringLiteral("Water rises over the quay and the lamps go out.")).join(u' ');
+  const ExportBlock transition(ExportBlockType::transition, QStringLiteral("DISSOLVE TO:"));
+  struct Case {
+    const char* name;
+    std::vector<ExportBlock> before;
+  } cases[] = {
+      {"after an action", {ExportBlock(ExportBlockType::action, longText)}},
+      {"after a speech",
+       {ExportBlock(ExportBlockType::characterName, QStringLiteral("MARA")),
+        ExportBlock(ExportBlockType::dialogue, longText)}},
+  };
+  for (const Case& c : cases) {
+    // One-line actions two lines high each move the end of the block before
+    // the transition across the page's foot.
+    for (int fill = 16; fill <= 23; ++fill) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(fill) + " lines before");
+      std::vector<ExportBlock> blocks;
+      for (int n = 0; n < fill; ++n) blocks.emplace_back(ExportBlockType::action, QStringLiteral("Line %1.").arg(n));
+      blocks.insert(blocks.end(), c.before.begin(), c.before.end());
+      blocks.push_back(transition);
+      const Rendered r = renderToPdf(blocks, screenplay());
+      ASSERT_FALSE(r.pages.empty());
+      for (std::size_t p = 0; p < r.pages.size(); ++p) {
+        const QStringList lines = pageLines(r, int(p));
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_NE(lines.front(), QStringLiteral("DISSOLVE TO:")) << "page " << p + 1;
+        if (p + 1 < r.pages.size()) {
+          double top = 1e9, bottom = 0;
+          for (const BlockWord& w : r.pages[p]) top = std::min(top, w.yMin), bottom = std::max(bottom, w.yMin);
+          // A page's body holds 54 lines below its first; moving the whole
+          // ten-line block would leave more than eight of them empty.
+          EXPECT_GE(std::round((bottom - top) / 12), 48) << "page " << p + 1 << " left short";
+        }
+      }
+      EXPECT_EQ(pageLines(r, int(r.pages.size()) - 1).back(), QStringLiteral("DISSOLVE TO:"));
     }
   }
 }

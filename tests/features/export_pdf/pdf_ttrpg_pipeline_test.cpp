@@ -121,6 +121,36 @@ TEST(PdfTtrpgPipeline, ThemeRecoloursCardsButNotBoxes) {
   EXPECT_TRUE(near(fill, QColor(QRgb(0xF5E6C8)))) << fill.name().toStdString();
 }
 
+// A room's read-aloud text stands in its card as a read-aloud box: the box's
+// fill behind its line, the card's plain ground behind the description.
+TEST(PdfTtrpgPipeline, ARoomsReadAloudIsABoxInsideItsCard) {
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdftoppm"));
+  PdfTtrpgPipeline pipeline(true, std::nullopt);
+  const ExportBlock room(ExportBlockType::roomEntry, "Crypt",
+                         Json{{"roomName", "Crypt"}, {"readAloud", "Cold air spills out."},
+                              {"description", "Two ghouls wait behind the altar."}, {"monsters", "2 ghouls"}});
+  TtrpgLaid laid = ttrpgLayOut({tagged(pipeline.renderTtrpgBlock(room, ttrpgPreset()), "card")});
+  const QImage page = ttrpgRenderFirstPage(laid.pdf);
+  ASSERT_FALSE(page.isNull());
+  const auto bbox = pdf::testing::runPdfTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox")}, laid.pdf);
+  ASSERT_TRUE(bbox);
+  const auto wordTop = [&](const char* word) {
+    const QRegularExpression re(QStringLiteral(R"re(yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">%1<)re").arg(QLatin1String(word)));
+    const auto m = re.match(*bbox);
+    return m.hasMatch() ? (m.captured(1).toDouble() + m.captured(2).toDouble()) / 2 : -1.0;
+  };
+  const double aloud = wordTop("spills");
+  const double description = wordTop("behind");
+  ASSERT_GT(aloud, 0);
+  ASSERT_GT(description, aloud);
+  const QRectF card = laid.doc->report().placementsOf("card").at(0).rect;
+  EXPECT_TRUE(near(page.pixelColor(int(card.right() - 24), int(aloud)), QColor(QRgb(0xF5E6C8))));
+  EXPECT_TRUE(near(page.pixelColor(int(card.right() - 24), int(description)), Qt::white));
+  const auto text = pdf::testing::pdfPageText(laid.pdf);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->count(QStringLiteral("Cold air spills out.")), 1) << text->toStdString();
+}
+
 TEST(PdfTtrpgPipeline, LongCardSpansPagesAndShortCardStaysWhole) {
   SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdftotext"));
   PdfTtrpgPipeline pipeline(true, std::nullopt);

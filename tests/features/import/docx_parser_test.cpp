@@ -506,8 +506,9 @@ TEST_F(DocxFromLibreOffice, ChapterTextsMatchItsPlainTextExport) {
   EXPECT_EQ(docxPreview(docxFixture("lighthouse_chapters.docx")).metadata.author, "Mara Quill");
 }
 
-// A document of our own with a footnote and an editor's comment, written as
-// flat OpenDocument here and turned into a Word package by LibreOffice.
+// A document of our own with a footnote, an editor's comment and a paragraph
+// in LibreOffice's "Quotations" style, written as flat OpenDocument here and
+// turned into a Word package by LibreOffice.
 TEST_F(DocxFromLibreOffice, ItsFootnotesAndCommentsAreRead) {
   QFile source(path("notes.fodt"));
   ASSERT_TRUE(source.open(QIODevice::WriteOnly));
@@ -522,13 +523,14 @@ TEST_F(DocxFromLibreOffice, ItsFootnotesAndCommentsAreRead) {
  almanac.</text:p></text:note-body></text:note></text:p>
 <text:h text:outline-level="1">The Keeper</text:h>
 <text:p>Mara climbed the stair.</text:p>
+<text:p text:style-name="Quotations">Keep the light, and the light keeps you.</text:p>
 </office:text></office:body></office:document>)");
   source.close();
   ASSERT_TRUE(testing::convertWithLibreOffice({source.fileName()}, "docx", path("docx")));
   QFile converted(QDir(path("docx")).filePath("notes.docx"));
   ASSERT_TRUE(converted.open(QIODevice::ReadOnly));
   const ImportPreview preview = docxPreview(converted.readAll());
-  EXPECT_EQ(docxOutline(preview), QStringList({"ch_0|Prologue|chapter|10", "ch_1|The Keeper|chapter|4"}));
+  EXPECT_EQ(docxOutline(preview), QStringList({"ch_0|Prologue|chapter|10", "ch_1|The Keeper|chapter|12"}));
   ASSERT_EQ(preview.chapters.size(), 2u);
   const auto nodes = parseJson(preview.chapters[0].content);
   ASSERT_TRUE(nodes.ok());
@@ -538,6 +540,13 @@ TEST_F(DocxFromLibreOffice, ItsFootnotesAndCommentsAreRead) {
   EXPECT_EQ((*nodes)["nodes"][1]["bodyText"], "Spring tide, see the almanac.");
   EXPECT_EQ(preview.chapters[0].comments,
             (std::vector<ImportedComment>{{"import_node_0", 9, 15, "Which way?", "Edna"}}));
+  // The quotation keeps its kind: a block quote, the paragraph before it plain.
+  const auto keeper = parseJson(preview.chapters[1].content);
+  ASSERT_TRUE(keeper.ok());
+  ASSERT_EQ((*keeper)["nodes"].size(), 2u);
+  EXPECT_EQ((*keeper)["nodes"][0]["type"], "paragraph");
+  EXPECT_EQ((*keeper)["nodes"][1]["type"], "blockquote");
+  EXPECT_EQ((*keeper)["nodes"][1]["text"]["text"], "Keep the light, and the light keeps you.");
 }
 
 TEST(DocxParser, OurOwnWordExportReadsBack) {

@@ -109,7 +109,7 @@ TEST(FdxImport, ScenesAndWarnings) {
     std::string warnings;
   } cases[] = {
       {"action_before_heading.fdx",
-       "fdx_0 Scene 1 | fdx_1 EXT. PIER - DAWN | fdx_2 EXT. PIER - LATER | fdx_3 INT. CABIN - NIGHT", ""},
+       "fdx_0 Opening | fdx_1 EXT. PIER - DAWN | fdx_2 EXT. PIER - LATER | fdx_3 INT. CABIN - NIGHT", ""},
       {"no_headings.fdx", "fdx_0 no_headings", kFdxNoHeadings},
       {"empty_content.fdx", "", kFdxNoHeadings},
       {"no_content.fdx", "", "1 No Content element found in FDX file.;" + kFdxNoHeadings},
@@ -174,6 +174,18 @@ TEST(FdxImport, TitlePagesFillTheTitlePageFields) {
        {{"title", "NIGHT SHIFT"}, {"creditLine", "Written by"}, {"authors", "Ana Ruiz"},
         {"contactInfo", "12 Quay St\nPortmere"}},
        ""},
+      // Other writers lay it out as "Text" paragraphs: read by place and words.
+      {"laid out as Text paragraphs",
+       "<Paragraph Type=\"Text\" Alignment=\"Center\"><Text>NIGHT SHIFT</Text></Paragraph>"
+       "<Paragraph Type=\"Text\" Alignment=\"Center\"><Text>Written by</Text></Paragraph>"
+       "<Paragraph Type=\"Text\" Alignment=\"Center\"><Text>Ana Ruiz</Text></Paragraph>"
+       "<Paragraph Type=\"Text\" Alignment=\"Left\"><Text>12 Quay St</Text></Paragraph>",
+       {{"title", "NIGHT SHIFT"}, {"creditLine", "Written by"}, {"authors", "Ana Ruiz"}, {"contactInfo", "12 Quay St"}},
+       ""},
+      {"credit and author on one line",
+       "<Paragraph Type=\"Text\"><Text>NIGHT SHIFT</Text></Paragraph>"
+       "<Paragraph Type=\"Text\"><Text>Written by Ana Ruiz</Text></Paragraph>",
+       {{"title", "NIGHT SHIFT"}, {"creditLine", "Written by"}, {"authors", "Ana Ruiz"}}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
+#include <cmath>
+#include <functional>
 
 #include "features/documents/domain/manuscript_order.h"
 #include "features/documents/domain/usecases/document_serialization.h"
@@ -59,17 +62,38 @@ std::optional<exporting::TitlePageData> titlePageOf(const ImportPreview& preview
   return read.ok() ? std::optional(*read) : std::nullopt;
 }
 
+using SettingsTweak = std::function<void(CompileSettings&)>;
+
 class ImportedCompileTest : public tellwick::testing::TempDirTest {
  protected:
-  // The compiled file's text (a PDF's through pdftotext).
+  // The compiled file's text (a PDF's through pdftotext, a Word file's
+  // document part as XML).
   QString compile(const ImportPreview& preview, const QString& projectType, ExportFormat format,
-                  const std::optional<QString>& layout = std::nullopt) {
+                  const std::optional<QString>& layout = std::nullopt, const SettingsTweak& tweak = {}) {
+    const QString file = compiledFile(preview, projectType, format, layout, tweak);
+    if (file.isEmpty()) return {};
+    if (format == ExportFormat::pdf) return tellwick::testing::pdfText(file);
+    if (format == ExportFormat::docx) {
+      const auto run = tellwick::testing::runOutsideProgram(QStringLiteral("unzip"),
+                                                            {QStringLiteral("-p"), file, QStringLiteral("word/document.xml")},
+                                                            QStringLiteral("unzip"));
+      return run ? QString::fromUtf8(run->output) : QString();
+    }
+    QFile read(file);
+    EXPECT_TRUE(read.open(QIODevice::ReadOnly));
+    return QString::fromUtf8(read.readAll());
+  }
+
+  // The path of the compiled file; empty when the run saved none.
+  QString compiledFile(const ImportPreview& preview, const QString& projectType, ExportFormat format,
+                       const std::optional<QString>& layout = std::nullopt, const SettingsTweak& tweak = {}) {
     const std::vector<DocumentEntity> documents = documentsOf(preview);
     CompileSettings settings = exporting::initialCompileSettings(QStringLiteral("Imported"), projectType, documents,
                                                                  titlePageOf(preview), preview.metadata.author);
     if (layout) settings = exporting::withLayoutPreset(settings, *layout);
     settings.format = format;
     settings.includeTitlePage = true;
+    if (tweak) tweak(settings);
     const auto order = [](const std::vector<DocumentEntity>& items) { return canonicalCompileOrder(items); };
     exporting::CompileJob job;
     job.settings = settings;
@@ -84,10 +108,7 @@ class ImportedCompileTest : public tellwick::testing::TempDirTest {
     const exporting::CompileOutcome outcome = exporting::runCompile(job, writers, saver, [](const QString&, double) {});
     EXPECT_FALSE(outcome.error) << outcome.error.value_or(QString()).toStdString();
     if (!outcome.saved || !outcome.saved->filePath) return {};
-    if (format == ExportFormat::pdf) return tellwick::testing::pdfText(*outcome.saved->filePath);
-    QFile file(*outcome.saved->filePath);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    return QString::fromUtf8(file.readAll());
+    return *outcome.saved->filePath;
   }
 
   int runs_ = 0;
@@ -207,6 +228,171 @@ TEST_F(ImportedCompileTest, LegacyEncodedMarkdownCompilesWithItsAccents) {
   EXPECT_TRUE(pdf.contains(QString::fromUtf8("Caf\u00e9 Ruin"))) << pdf.toStdString();
   EXPECT_TRUE(pdf.contains(QString::fromUtf8("\u201copen\u201d"))) << pdf.toStdString();
   EXPECT_FALSE(pdf.contains(QChar(0xFFFD)));
+}
+
+// One drawn line of a PDF page (pdftotext -bbox): its top, edges and words.
+struct DrawnLine {
+  double top = 0, left = 0, right = 0;
+  QString text;
+};
+
+std::vector<DrawnLine> drawnLines(const QString& pdfPath) {
+  const auto run = tellwick::testing::runOutsideProgram(
+      QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdfPath, QStringLiteral("-")}, QStringLiteral("poppler-utils"));
+  static const QRegularExpression word(QStringLiteral(
+      R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re"));
+  std::vector<DrawnLine> lines;
+  for (auto it = word.globalMatch(run ? QString::fromUtf8(run->output) : QString()); it.hasNext();) {
+    const auto m = it.next();
+    const double top = m.captured(2).toDouble();
+    if (lines.empty() || std::abs(lines.back().top - top) > 2) {
+      lines.push_back({top, m.captured(1).toDouble(), m.captured(3).toDouble(), m.captured(4)});
+    } else {
+      lines.back().text += QLatin1Char(' ') + m.captured(4);
+      lines.back().right = m.captured(3).toDouble();
+    }
+  }
+  return lines;
+}
+
+// The Word paragraph (<w:p>…</w:p>) holding `text`; empty when none does.
+QString docxParagraphWith(const QString& xml, const QString& text) {
+  const qsizetype at = xml.indexOf(text);
+  if (at < 0) return {};
+  const qsizetype open = xml.lastIndexOf(QLatin1String("<w:p>"), at);
+  const qsizetype close = xml.indexOf(QLatin1String("</w:p>"), at);
+  return open < 0 || close < 0 ? QString() : xml.mid(open, close - open);
+}
+
+// The RTF control words of the paragraph holding `text`: from its \pard on.
+QString rtfParagraphWith(const QString& rtf, const QString& text) {
+  const qsizetype at = rtf.indexOf(text);
+  if (at < 0) return {};
+  const qsizetype open = rtf.lastIndexOf(QLatin1String("\\pard"), at);
+  return open < 0 ? QString() : rtf.mid(open, at - open);
+}
+
+TEST_F(ImportedCompileTest, AStagePlaySetsItsDirectionsApartInEveryPrintedFormat) {
+  const ImportPreview preview =
+      previewOf(FountainParser().parse(importFixture(QStringLiteral("fountain/stage_play.fountain")),
+                                       QStringLiteral("net.fountain")));
+  const QString stage = QStringLiteral("stage_play");
+  const QString direction = QStringLiteral("ORLA puts the net down.");
+  const QString bracketed = QStringLiteral("(She sits on the crate.)");
+
+  const QString pdfPath = compiledFile(preview, QStringLiteral("screenplay"), ExportFormat::pdf, stage);
+  const std::vector<DrawnLine> lines = drawnLines(pdfPath);
+  const auto line = [&](const QString& text) -> const DrawnLine* {
+    for (const DrawnLine& l : lines) {
+      if (l.text == text) return &l;
+    }
+    ADD_FAILURE() << "no drawn line " << text.toStdString();
+    return nullptr;
+  };
+  const DrawnLine* speech = line(QStringLiteral("I told you it would hold."));
+  const DrawnLine* moved = line(direction);
+  const DrawnLine* sits = line(bracketed);
+  const DrawnLine* blackout = line(QStringLiteral("BLACKOUT."));
+  const DrawnLine* cue = line(QStringLiteral("ORLA"));
+  ASSERT_TRUE(speech && moved && sits && blackout && cue);
+  // Past the dialogue's margin, a blank line under the speech.
+  EXPECT_GT(moved->left - speech->left, 100);
+  EXPECT_NEAR(sits->left, moved->left, 1);
+  EXPECT_GE(moved->top - speech->top, 23);
+  // The transition at the right margin (7.5 in), the cue centred on the text (4.5 in).
+  EXPECT_NEAR(blackout->right, 540, 4);
+  EXPECT_NEAR((cue->left + cue->right) / 2, 324, 4);
+
+  const QString docx = compile(preview, QStringLiteral("screenplay"), ExportFormat::docx, stage);
+  for (const QString& text : {direction, bracketed}) {
+    const QString p = docxParagraphWith(docx, text);
+    EXPECT_TRUE(p.contains(QLatin1String("<w:ind w:left=\"2880\""))) << p.toStdString();
+    EXPECT_TRUE(p.contains(QLatin1String("<w:i/>"))) << p.toStdString();
+    EXPECT_TRUE(p.contains(QLatin1String("w:before=\"240\" w:after=\"240\""))) << p.toStdString();
+  }
+  EXPECT_TRUE(docxParagraphWith(docx, QStringLiteral("BLACKOUT.")).contains(QLatin1String("<w:jc w:val=\"right\"/>")));
+  EXPECT_TRUE(docxParagraphWith(docx, QStringLiteral(">ORLA<")).contains(QLatin1String("<w:jc w:val=\"center\"/>")));
+
+  const QString rtf = compile(preview, QStringLiteral("screenplay"), ExportFormat::rtf, stage);
+  for (const QString& text : {direction, bracketed}) {
+    const QString p = rtfParagraphWith(rtf, text);
+    EXPECT_TRUE(p.contains(QLatin1String("\\li2880")) && p.contains(QLatin1String("\\i "))) << p.toStdString();
+    EXPECT_TRUE(p.contains(QLatin1String("\\sb240\\sa240"))) << p.toStdString();
+  }
+  EXPECT_TRUE(rtfParagraphWith(rtf, QStringLiteral("BLACKOUT.")).contains(QLatin1String("\\qr")));
+  EXPECT_TRUE(rtfParagraphWith(rtf, QStringLiteral("TOMAS")).contains(QLatin1String("\\qc")));
+}
+
+TEST_F(ImportedCompileTest, AScriptsNotesStayOutOfItsPrintedCopiesUnlessAskedFor) {
+  const ImportPreview preview =
+      previewOf(FountainParser().parse(importFixture(QStringLiteral("fountain/every_note.fountain")),
+                                       QStringLiteral("wet.fountain")));
+  const QString screenplay = QStringLiteral("screenplay");
+  const char* notes[] = {"check this", "inline note about the rain", "over two lines", "say it softer"};
+  for (const ExportFormat format : {ExportFormat::pdf, ExportFormat::docx, ExportFormat::rtf}) {
+    SCOPED_TRACE(static_cast<int>(format));
+    const QString kept = compile(preview, screenplay, format, screenplay);
+    for (const char* note : notes) EXPECT_FALSE(kept.contains(QLatin1String(note))) << note << "\n" << kept.toStdString();
+    EXPECT_FALSE(kept.contains(QLatin1String("[["))) << kept.toStdString();
+    EXPECT_TRUE(kept.contains(QLatin1String("Rain. More rain."))) << kept.toStdString();
+    EXPECT_TRUE(kept.contains(QLatin1String("Hello there."))) << kept.toStdString();
+
+    const QString printed =
+        compile(preview, screenplay, format, screenplay, [](CompileSettings& s) { s.printNotes = true; });
+    for (const char* note : notes) EXPECT_TRUE(printed.contains(QLatin1String(note))) << note;
+  }
+  // The script's own formats keep them as notes.
+  const QString fountain = compile(preview, screenplay, ExportFormat::fountain);
+  const QString fdx = compile(preview, screenplay, ExportFormat::fdx);
+  for (const char* note : notes) {
+    EXPECT_TRUE(fountain.contains(QLatin1String(note))) << note << "\n" << fountain.toStdString();
+    EXPECT_TRUE(fdx.contains(QLatin1String(note))) << note << "\n" << fdx.toStdString();
+  }
+  EXPECT_TRUE(fountain.contains(QLatin1String("[[check this]]"))) << fountain.toStdString();
+}
+
+TEST_F(ImportedCompileTest, TextBeforeTheFirstHeadingIsNoInventedScene) {
+  const ImportPreview preview =
+      previewOf(FountainParser().parse(importFixture(QStringLiteral("fountain/fade_in_opening.fountain")),
+                                       QStringLiteral("tide.fountain")));
+  ASSERT_EQ(preview.chapters.size(), 2u);
+  EXPECT_EQ(preview.chapters[0].type, DetectedChapterType::chapter);
+  EXPECT_EQ(preview.chapters[0].sectionType, QStringLiteral("asIs"));
+  EXPECT_EQ(preview.chapters[1].title, QStringLiteral("EXT. MUDFLATS - DAWN"));
+  const QString screenplay = QStringLiteral("screenplay");
+  for (const ExportFormat format :
+       {ExportFormat::pdf, ExportFormat::docx, ExportFormat::rtf, ExportFormat::fountain, ExportFormat::fdx}) {
+    SCOPED_TRACE(static_cast<int>(format));
+    const QString out = compile(preview, screenplay, format, screenplay);
+    EXPECT_FALSE(out.contains(QLatin1String("Scene 1"), Qt::CaseInsensitive)) << out.toStdString();
+    EXPECT_FALSE(out.contains(QLatin1String("Opening"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QLatin1String("FADE IN:"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QLatin1String("EXT. MUDFLATS - DAWN"))) << out.toStdString();
+  }
+}
+
+// Lyrics and centred text are spaced as their elements are: a run of lyric
+// lines together, a line's space below the run and below centred text.
+TEST_F(ImportedCompileTest, LyricsAndCentredTextKeepTheirSpace) {
+  const ImportPreview preview =
+      previewOf(FountainParser().parse(importFixture(QStringLiteral("fountain/notes_lyrics_centered.fountain")),
+                                       QStringLiteral("chapel.fountain")));
+  const QString screenplay = QStringLiteral("screenplay");
+  const std::vector<DrawnLine> lines = drawnLines(compiledFile(preview, screenplay, ExportFormat::pdf, screenplay));
+  const auto topOf = [&](const QString& text) {
+    for (const DrawnLine& l : lines) {
+      if (l.text == text) return l.top;
+    }
+    ADD_FAILURE() << "no drawn line " << text.toStdString();
+    return 0.0;
+  };
+  EXPECT_NEAR(topOf(QStringLiteral("your boat")) - topOf(QStringLiteral("Row, row, row")), 12, 1);
+  EXPECT_NEAR(topOf(QStringLiteral("THE END")) - topOf(QStringLiteral("your boat")), 24, 1);
+
+  const QString docx = compile(preview, screenplay, ExportFormat::docx, screenplay);
+  EXPECT_TRUE(docxParagraphWith(docx, QStringLiteral("Row, row, row")).contains(QLatin1String("w:after=\"0\"")));
+  EXPECT_TRUE(docxParagraphWith(docx, QStringLiteral("your boat")).contains(QLatin1String("w:after=\"240\"")));
+  EXPECT_TRUE(docxParagraphWith(docx, QStringLiteral("THE END")).contains(QLatin1String("w:after=\"240\"")));
 }
 
 }  // namespace

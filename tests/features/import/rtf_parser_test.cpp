@@ -178,6 +178,28 @@ TEST(RtfParser, PlainScan) {
   }
 }
 
+// Raw 8-bit bytes outside escapes: the file's code page, as its escapes are.
+TEST(RtfParser, RawBytesReadInTheDeclaredCodePage) {
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    const char16_t* expected;
+  } cases[] = {
+      {"declared 1252", QByteArray("{\\rtf1\\ansi\\ansicpg1252 fianc\xE9\x92s \\'e9}"), u"fianc\u00E9\u2019s \u00E9"},
+      {"none declared is 1252", QByteArray("{\\rtf1\\ansi \x93quoted\x94}"), u"\u201Cquoted\u201D"},
+      {"UTF-8 stays UTF-8", QByteArray("{\\rtf1\\ansi\\ansicpg1252 caf\xC3\xA9}"), u"caf\u00E9"},
+      {"a code page this reader lacks is read as 1252", QByteArray("{\\rtf1\\ansicpg99999 \xE9\x92}"),
+       u"\u00E9\u2019"},
+  };
+  const RtfParser parser;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString text = RtfParser::decodeBytes(c.bytes);
+    EXPECT_FALSE(text.contains(QChar(0xFFFD)));
+    EXPECT_EQ(parser.rtfToPlainText(text), QString::fromUtf16(c.expected));
+  }
+}
+
 TEST(RtfParser, EditorJson) {
   const RtfParser parser;
   const auto [images, json] = parser.rtfToEditorJson(u"{\\rtf1 {\\b bold} normal\\par B{\\*\\footnote Note.}}");

@@ -137,11 +137,11 @@ TEST(ScreenplayRoundTrip, WhatOurFinalDraftWriterWritesReadsBack) {
        "characterName 'ANA'; dialogue 'Now.' @ANA; dualDialogueStart; characterName 'BO'; dialogue 'Later.' @BO; "
        "dualDialogueEnd; characterName 'ana'; dialogue 'Fine.' @ana"},
       // Centred text is written as centred action, a note inside a script
-      // note (which the reader leaves out), a shot as action.
+      // note (which the reader leaves out); a shot stays a shot.
       {"kinds the file has no paragraph type for",
        {b(T::centered, "THE END"), b(T::note, "fix"), b(T::shot, "close on hands"), b(T::lyric, "la la"),
         b(T::transition, "CUT TO:"), b(T::actBreak, "ACT TWO"), b(T::endOfAct, "END OF ACT TWO")},
-       "action 'THE END'; action 'close on hands'; lyric 'la la'; transition 'CUT TO:'; actBreak 'ACT TWO'; "
+       "action 'THE END'; shot 'close on hands'; lyric 'la la'; transition 'CUT TO:'; actBreak 'ACT TWO'; "
        "endOfAct 'END OF ACT TWO'"},
       {"overlapping spans are cut at every edge",
        {b(T::action, "the old man walks",
@@ -233,6 +233,50 @@ TEST(ScreenplayRoundTrip, WhatOurFountainWriterWritesReadsBack) {
     std::vector<ExportBlock> read = FountainParser::parseToBlocks(text);
     std::erase_if(read, [](const ExportBlock& block) { return block.type == T::blankLine; });
     EXPECT_EQ(describeBlocks(read), c.read);
+  }
+}
+
+// A value of several lines is written indented, as the public syntax has it,
+// so every reader keeps it in the title page; ours keeps each line of it, and
+// of one another writer set flush, and reads emphasis marks as styling.
+TEST(ScreenplayRoundTrip, TitlePagesKeepEveryLineAndNoMarks) {
+  exporting::TitlePageData page;
+  page.title = QStringLiteral("TIDEWATER\n(a river story)");
+  page.authors = QStringLiteral("Ana Ruiz\nBo Lind");
+  page.draftDate = QStringLiteral("3 May");
+  const QString written = exporting::ExportFountain().exportFromBlocks(
+      {ExportBlock(T::sceneHeading, QStringLiteral("INT. BOAT - DAY"))}, QStringLiteral("Ignored"), std::nullopt, page);
+  EXPECT_TRUE(written.startsWith(QLatin1String("Title:\n   TIDEWATER\n   (a river story)\nAuthor:\n   Ana Ruiz\n"
+                                               "   Bo Lind\nDraft date: 3 May\n\n")))
+      << written.toStdString();
+
+  struct Case {
+    const char* name;
+    QString file;
+    OrderedTexts fields;
+    std::optional<QString> title;
+  } cases[] = {
+      {"our own file", written,
+       {{"title", "TIDEWATER\n(a river story)"}, {"authors", "Ana Ruiz\nBo Lind"}, {"draftDate", "3 May"}},
+       QStringLiteral("TIDEWATER\n(a river story)")},
+      {"a second line set flush",
+       QStringLiteral("Title: TIDEWATER\n(a river story)\nAuthor: Ana Ruiz\n\nINT. BOAT - DAY\n"),
+       {{"title", "TIDEWATER\n(a river story)"}, {"authors", "Ana Ruiz"}}, QStringLiteral("TIDEWATER\n(a river story)")},
+      {"emphasis in the title",
+       QStringLiteral("Title: _**BRICK & STEEL**_\nCredit: *Written by*\nAuthor: Ana Ruiz\n\nINT. GARAGE - NIGHT\n"),
+       {{"title", "BRICK & STEEL"}, {"creditLine", "Written by"}, {"authors", "Ana Ruiz"}},
+       QStringLiteral("BRICK & STEEL")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ImportPreview preview = previewOf(FountainParser().parseString(c.file, QStringLiteral("tide.fountain")));
+    ASSERT_TRUE(preview.titlePage.has_value());
+    EXPECT_EQ(*preview.titlePage, c.fields);
+    EXPECT_EQ(preview.metadata.title, c.title);
+    // Nothing of the title page became the script's first action.
+    ASSERT_FALSE(preview.chapters.empty());
+    EXPECT_FALSE(preview.chapters[0].content.contains(QLatin1String("river story")));
+    EXPECT_FALSE(preview.chapters[0].content.contains(QLatin1String("**")));
   }
 }
 

@@ -54,8 +54,11 @@ TEST(CompendiumHubRules, SearchFindsTitlesAndEntityIdsAndSectionsComeInLabelOrde
   const auto sections = groupCompendiumEntries(filterCompendiumEntries(entries, QString()));
   std::vector<QString> headers;
   for (const auto& s : sections) headers.push_back(compendiumSectionHeader(s.kind, s.entries.size()));
-  EXPECT_THAT(headers, ElementsAre("Abilitys (1)", "Encounters (1)", "Feats (1)", "GM Notes (1)", "Items (2)",
+  // Plurals as words, never the label with an "s".
+  EXPECT_THAT(headers, ElementsAre("Abilities (1)", "Encounters (1)", "Feats (1)", "GM Notes (1)", "Items (2)",
                                    "Stat Blocks (1)"));
+  EXPECT_EQ(compendiumSectionHeader(CompendiumDocumentType::roomEntry, 2), "Room Entries (2)");
+  EXPECT_EQ(compendiumSectionHeader(CompendiumDocumentType::table, 1), "Random Tables (1)");
   EXPECT_THAT(idsOf(sections[4].entries), ElementsAre("i1", "i2"));
 
   EXPECT_THAT(idsOf(filterCompendiumEntries(entries, QStringLiteral("ENC_"))), ElementsAre("e1"));

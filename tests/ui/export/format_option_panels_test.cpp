@@ -181,6 +181,22 @@ TEST(FormatOptionPanels, MarkdownFlavorNeverEmptyAndFrontMatterFields) {
   EXPECT_EQ(p.titleField()->lineEdit()->text(), "Day Train");
 }
 
+// "Print notes" starts off (a script's notes are the writer's own), reports its
+// turn, and follows settings it is given without reporting.
+TEST(FormatOptionPanels, ScriptOptionsPrintNotesStartsOff) {
+  CompileSettings start = withLayoutPreset(CompileSettings{}, QStringLiteral("screenplay"));
+  PanelHarness<ScreenplayExportOptions> h(start);
+  ScreenplayExportOptions& p = *h.panel;
+  EXPECT_FALSE(p.printNotesRow()->isChecked());
+  QTest::mouseClick(p.printNotesRow()->toggle(), Qt::LeftButton);
+  ASSERT_EQ(h.reports.size(), 1u);
+  EXPECT_TRUE(h.reports.back().printNotes);
+  EXPECT_EQ(h.reports.back().autoContd, start.autoContd);
+  p.setSettings(start);
+  EXPECT_FALSE(p.printNotesRow()->isChecked());
+  EXPECT_EQ(h.reports.size(), 1u);
+}
+
 TEST(FormatOptionPanels, PresetCardTapAndDelete) {
   CompileSettings preset;
   preset.name = "Submission";

@@ -60,7 +60,7 @@ class TabletopPrompts final : public QuickInsertPrompts {
     if (pickIndex < 0) return QtFuture::makeReadyFuture(std::optional<CompendiumPickerResult>(pick));
     const auto& chosen = entries.at(static_cast<std::size_t>(pickIndex));
     return QtFuture::makeReadyFuture(std::optional<CompendiumPickerResult>(CompendiumPickerResult::existing(
-        chosen.documentId, ttrpg::customFieldsToFields(chosen.metadata.customFields))));
+        chosen.documentId, ttrpg::customFieldsToFields(chosen.metadata.customFields), chosen.title)));
   }
 
   QStringList asked;
@@ -212,22 +212,25 @@ TEST_F(TabletopLinkedInsertsTest, RandomTablesFromTheDialogAndFromEntries) {
   EXPECT_EQ(shape(), (QStringList{"p:Intro", "p:"}));
   EXPECT_EQ(entries(CompendiumDocumentType::table).size(), 1u);
 
-  // "entries" as the entry stores it.
+  // Every shape the entry's own page reads: its list, the older lines of
+  // "entries_text" (and no name among the fields), else a row for each face
+  // of its die. The block is titled by the entry's name, never its description.
   struct Case {
     const char* entries;
     QStringList rows;
   };
   const Case cases[] = {
-      {R"([{"result":"Goblins"},"Wolves",{"range":"3"},null,7])", {"Goblins", "Wolves", "", "", "7"}},
-      {R"("Rats, Bats")", QStringList(6, QString())},
-      {R"({"result":"Goblins"})", QStringList(6, QString())},
-      {R"("")", QStringList(6, QString())},
+      {R"("entries":[{"result":"Goblins"},"Wolves",{"range":"3"},null,7])", {"Goblins", "Wolves", "", "", "7"}},
+      {R"("entries":"Rats, Bats")", QStringList(8, QString())},
+      {R"("entries":{"result":"Goblins"})", QStringList(8, QString())},
+      {R"("entries":"")", QStringList(8, QString())},
+      {R"("entries_text":"1-2: Dripping water\n3: A distant bell\n4: Rats\n5: Cold draught\n6: Silence")",
+       {"Dripping water", "A distant bell", "Rats", "Cold draught", "Silence"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entries);
     const QString id = addEntry(CompendiumDocumentType::table, "Picked",
-                                (std::string(R"({"dice_expression":"d8","description":"Loot","entries":)") + c.entries +
-                                 "}")
+                                (std::string(R"({"dice_expression":"d8","description":"Loot",)") + c.entries + "}")
                                     .c_str());
     prompts->pickIndex = static_cast<int>(entries(CompendiumDocumentType::table).size()) - 1;
     insert("random_table");
@@ -235,7 +238,7 @@ TEST_F(TabletopLinkedInsertsTest, RandomTablesFromTheDialogAndFromEntries) {
     ASSERT_TRUE(table);
     EXPECT_EQ(table->rows(), c.rows);
     EXPECT_EQ(table->dieType(), "d8");
-    EXPECT_EQ(table->title(), std::optional<QString>("Loot"));
+    EXPECT_EQ(table->title(), std::optional<QString>("Picked"));
     EXPECT_EQ(table->linkedCompendiumId(), id);
   }
 

@@ -170,7 +170,7 @@ TEST_F(CompendiumScreensTest, SectionsComeInLabelOrderAndTheSearchMatchesTitlesA
   insert("gm", "Secret", R"({"ymraEntityType":"dm_note","ymraEntityId":"note_secret"})");
   insert("ab", "Dash", R"({"ymraEntityType":"ability"})");
   openHub();
-  EXPECT_EQ(rows(), (QStringList{"Abilitys (1)", "Dash", "Encounters (1)", "Ambush\nenc_ambush", "GM Notes (1)",
+  EXPECT_EQ(rows(), (QStringList{"Abilities (1)", "Dash", "Encounters (1)", "Ambush\nenc_ambush", "GM Notes (1)",
                                  "Secret\nnote_secret", "Items (2)", "Rope\nitem_rope", "Lamp  Oil\nitem_lamp",
                                  "Stat Blocks (1)", "Ogre\nsb_ogre"}));
 
@@ -611,10 +611,17 @@ TEST_F(CompendiumScreensTest, ASavedItemPutsItsFieldsAsTextsIntoItsLinkedBlockAn
   EXPECT_NE(qobject_cast<ItemForm*>(profile->screen()->form()), nullptr);
 }
 
-TEST_F(CompendiumScreensTest, ARecipeWithOlderIngredientsCanBeSavedAsSoonAsItOpens) {
+TEST_F(CompendiumScreensTest, ARecipeWithOlderIngredientsOpensWithNothingToSaveAndSavesItsRowsOnceChanged) {
   insert("stew", "Stew", R"({"ymraEntityType":"recipe","customFields":{"ingredients_text":"2x Leek\nSalt"}})");
   openProfile("stew");
-  ASSERT_NE(qobject_cast<RecipeForm*>(profile->screen()->form()), nullptr);
+  auto* recipe = qobject_cast<RecipeForm*>(profile->screen()->form());
+  ASSERT_NE(recipe, nullptr);
+  ASSERT_EQ(recipe->ingredientRows(), 2);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(profile->screen()->saveButton()->isEnabled()) << "nothing changed";
+  recipe->ingredientName(1)->editor()->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+  QTest::keyClicks(QApplication::focusWidget(), " flakes");
   ASSERT_TRUE(waitUntil([this] { return profile->screen()->saveButton()->isEnabled(); }));
   profile->screen()->save();
   const Json fields = Json::parse(metadata("stew"))["customFields"];

@@ -345,7 +345,8 @@ TEST(CompendiumPickerDialog, AnswersCreateNewOrTheChosenEntryByPosition) {
   second.dialog()->insertButton()->click();
   editor::BlockFields fields;
   fields.insert(QStringLiteral("n"), QStringLiteral("3"));
-  EXPECT_EQ(second.result(), CompendiumPickerResult::existing("d2", fields));
+  // The entry's name comes along: older entries keep it in no field.
+  EXPECT_EQ(second.result(), CompendiumPickerResult::existing("d2", fields, QStringLiteral("Loot")));
 
   PickerHost back(entries);
   back.dialog()->options()[1]->click();

@@ -1,5 +1,5 @@
-// The recipe form: older ingredient and result shapes converted and reported
-// as it first shows, ingredient rows per position, the category suggestions
+// The recipe form: older ingredient and result shapes shown converted with
+// nothing to save, ingredient rows per position, the category suggestions
 // and the skill requirement.
 
 #include <gtest/gtest.h>
@@ -30,7 +30,7 @@ Json ingredient(const char* name, Json quantity, Json consumed = true) {
   return {{"item_name", name}, {"quantity", std::move(quantity)}, {"is_consumed", std::move(consumed)}};
 }
 
-TEST(RecipeForm, OlderIngredientTextsAreParsedAndReportedAsTheFormFirstShows) {
+TEST(RecipeForm, OlderIngredientTextsAreShownAsRowsWithNothingToSave) {
   const struct {
     const char* text;
     Json ingredients;
@@ -48,10 +48,24 @@ TEST(RecipeForm, OlderIngredientTextsAreParsedAndReportedAsTheFormFirstShows) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     RecipeHost host(Json{{"ingredients_text", c.text}});
-    EXPECT_EQ(host.fields["ingredients"], c.ingredients);
-    EXPECT_EQ(host.changes, QStringList({"ingredients"}));
+    ASSERT_EQ(host.recipe()->ingredientRows(), static_cast<int>(c.ingredients.size()));
+    for (int row = 0; row < host.recipe()->ingredientRows(); ++row) {
+      EXPECT_EQ(host.recipe()->ingredientName(row)->text(),
+                QString::fromStdString(c.ingredients[std::size_t(row)]["item_name"].get<std::string>()));
+      EXPECT_EQ(host.recipe()->ingredientQuantity(row)->text(),
+                QString::number(c.ingredients[std::size_t(row)]["quantity"].get<int>()));
+    }
+    EXPECT_TRUE(host.changes.isEmpty()) << host.changes.join(u',').toStdString();
+    EXPECT_FALSE(host.fields.contains("ingredients"));
     EXPECT_EQ(host.fields["ingredients_text"], c.text);
   }
+  // A change to a row stores the whole converted list.
+  RecipeHost edited(Json{{"ingredients_text", "2x Iron\nRope"}});
+  QWidget* quantity = edited.focusOn(edited.recipe()->ingredientQuantity(1));
+  QTest::keyClick(quantity, Qt::Key_End);
+  QTest::keyClick(quantity, Qt::Key_Backspace);
+  QTest::keyClicks(quantity, "4");
+  EXPECT_EQ(edited.fields["ingredients"], Json::array({ingredient("Iron", 2), ingredient("Rope", 4)}));
   for (const Json& stored : {Json{{"ingredients", Json::array()}, {"ingredients_text", "2x Iron"}},
                              Json{{"ingredients_text", "  \n "}}, Json::object()}) {
     SCOPED_TRACE(stored.dump());
@@ -69,11 +83,12 @@ TEST(RecipeForm, AnOlderResultItemBecomesTheOutputWithAnIntegerQuantity) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.quantity.dump());
     RecipeHost host(Json{{"result_item", "Longsword"}, {"result_quantity", c.quantity}});
-    EXPECT_EQ(host.fields["output"], (Json{{"item_name", "Longsword"}, {"quantity", c.expected}}));
+    EXPECT_EQ(host.text("output.item_name"), QStringLiteral("Longsword"));
     EXPECT_EQ(host.text("output.quantity"), QString::number(c.expected));
+    EXPECT_TRUE(host.changes.isEmpty());
   }
   RecipeHost blanks(Json{{"result_item", "  "}});
-  EXPECT_EQ(blanks.fields["output"]["item_name"], "  ");
+  EXPECT_EQ(blanks.text("output.item_name"), QStringLiteral("  "));
   RecipeHost kept(Json{{"output", Json{{"item_name", "Axe"}, {"quality", "fine"}}}, {"result_item", "Old"}});
   EXPECT_TRUE(kept.changes.isEmpty());
   EXPECT_EQ(kept.text("output.item_name"), "Axe");

@@ -404,18 +404,24 @@ ScreenplayExportOptions::ScreenplayExportOptions(const CompileSettings& settings
                              "record_voice_over", settings.autoContd, this);
   sceneNumbers_ = new SwitchRow("Include Scene Numbers", "Add sequential numbers to scene headings in export",
                                 "format_list_numbered", settings.includeSceneNumbers, this);
+  printNotes_ = new SwitchRow("Print notes", "Print the script's notes in PDF, Word and RTF, for a reading copy",
+                               "sticky_note_2", settings.printNotes, this);
   column->addWidget(autoContd_);
   column->addWidget(sceneNumbers_);
+  column->addWidget(printNotes_);
   connect(autoContd_, &SwitchRow::toggled, this,
           [this](bool v) { onChanged_(settings_.copyWith({.autoContd = v})); });
   connect(sceneNumbers_, &SwitchRow::toggled, this,
           [this](bool v) { onChanged_(settings_.copyWith({.includeSceneNumbers = v})); });
+  connect(printNotes_, &SwitchRow::toggled, this,
+          [this](bool v) { onChanged_(settings_.copyWith({.printNotes = v})); });
 }
 
 void ScreenplayExportOptions::setSettings(const CompileSettings& settings) {
   settings_ = settings;
   autoContd_->setChecked(settings.autoContd);
   sceneNumbers_->setChecked(settings.includeSceneNumbers);
+  printNotes_->setChecked(settings.printNotes);
 }
 
 // ---- PresetCard ----

@@ -165,12 +165,14 @@ class ScreenplayExportOptions : public QWidget {
   void setSettings(const CompileSettings& settings);
   SwitchRow* autoContdRow() const { return autoContd_; }
   SwitchRow* sceneNumbersRow() const { return sceneNumbers_; }
+  SwitchRow* printNotesRow() const { return printNotes_; }
 
  private:
   CompileSettings settings_;
   SettingsAction onChanged_;
   SwitchRow* autoContd_;
   SwitchRow* sceneNumbers_;
+  SwitchRow* printNotes_;
 };
 
 // One saved preset: its format's icon, name and label, a check when

@@ -9,28 +9,29 @@ namespace {
 struct CompendiumKindInfo {
   std::string_view valueName;
   std::string_view label;
+  std::string_view pluralLabel;
   std::string_view entityType;
   std::string_view idPrefix;
   std::string_view icon;
 };
 
 constexpr std::array<CompendiumKindInfo, kCompendiumDocumentTypeCount> kCompendiumKinds = {{
-    {"item", "Item", "item", "item", "inventory_2_outlined"},
-    {"quest", "Quest", "quest", "quest", "explore_outlined"},
-    {"encounter", "Encounter", "encounter", "enc", "shield_outlined"},
-    {"shop", "Shop", "shop", "shop", "storefront_outlined"},
-    {"table", "Random Table", "table", "table", "casino_outlined"},
-    {"handout", "Handout", "handout", "handout", "description_outlined"},
-    {"ability", "Ability", "ability", "ability", "auto_fix_high"},
-    {"recipe", "Recipe", "recipe", "recipe", "menu_book_outlined"},
-    {"spell", "Spell", "spell", "spell", "bolt_outlined"},
-    {"hazard", "Hazard", "hazard", "hazard", "warning_amber_outlined"},
-    {"feat", "Feat", "feat", "feat", "star_outline"},
-    {"statBlock", "Stat Block", "stat_block", "sb", "shield_outlined"},
-    {"affiliation", "Affiliation", "affiliation", "aff", "groups_outlined"},
-    {"roomEntry", "Room Entry", "room_entry", "room", "door_front_outlined"},
-    {"dmNote", "GM Note", "dm_note", "note", "sticky_note_2_outlined"},
-    {"npcDialogue", "NPC Dialogue", "npc_dialogue", "npc", "chat_bubble_outline"},
+    {"item", "Item", "Items", "item", "item", "inventory_2_outlined"},
+    {"quest", "Quest", "Quests", "quest", "quest", "explore_outlined"},
+    {"encounter", "Encounter", "Encounters", "encounter", "enc", "shield_outlined"},
+    {"shop", "Shop", "Shops", "shop", "shop", "storefront_outlined"},
+    {"table", "Random Table", "Random Tables", "table", "table", "casino_outlined"},
+    {"handout", "Handout", "Handouts", "handout", "handout", "description_outlined"},
+    {"ability", "Ability", "Abilities", "ability", "ability", "auto_fix_high"},
+    {"recipe", "Recipe", "Recipes", "recipe", "recipe", "menu_book_outlined"},
+    {"spell", "Spell", "Spells", "spell", "spell", "bolt_outlined"},
+    {"hazard", "Hazard", "Hazards", "hazard", "hazard", "warning_amber_outlined"},
+    {"feat", "Feat", "Feats", "feat", "feat", "star_outline"},
+    {"statBlock", "Stat Block", "Stat Blocks", "stat_block", "sb", "shield_outlined"},
+    {"affiliation", "Affiliation", "Affiliations", "affiliation", "aff", "groups_outlined"},
+    {"roomEntry", "Room Entry", "Room Entries", "room_entry", "room", "door_front_outlined"},
+    {"dmNote", "GM Note", "GM Notes", "dm_note", "note", "sticky_note_2_outlined"},
+    {"npcDialogue", "NPC Dialogue", "NPC Dialogues", "npc_dialogue", "npc", "chat_bubble_outline"},
 }};
 
 const CompendiumKindInfo& compendiumKind(CompendiumDocumentType type) {
@@ -40,6 +41,7 @@ const CompendiumKindInfo& compendiumKind(CompendiumDocumentType type) {
 }  // namespace
 
 std::string_view compendiumTypeLabel(CompendiumDocumentType type) { return compendiumKind(type).label; }
+std::string_view compendiumTypePluralLabel(CompendiumDocumentType type) { return compendiumKind(type).pluralLabel; }
 std::string_view compendiumTypeEntityType(CompendiumDocumentType type) { return compendiumKind(type).entityType; }
 std::string_view compendiumTypeIdPrefix(CompendiumDocumentType type) { return compendiumKind(type).idPrefix; }
 std::string_view compendiumTypeIcon(CompendiumDocumentType type) { return compendiumKind(type).icon; }

@@ -33,6 +33,8 @@ inline constexpr int kCompendiumDocumentTypeCount = 16;
 
 // Shown to the user: "Random Table", "GM Note".
 std::string_view compendiumTypeLabel(CompendiumDocumentType type);
+// The label's plural, as words: "Abilities", "Room Entries".
+std::string_view compendiumTypePluralLabel(CompendiumDocumentType type);
 // The stored kind text: "table", "stat_block", "dm_note".
 std::string_view compendiumTypeEntityType(CompendiumDocumentType type);
 // The first part of an entry's module entity id: "enc", "sb".

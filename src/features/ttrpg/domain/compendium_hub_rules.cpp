@@ -94,7 +94,7 @@ std::vector<CompendiumHubSection> groupCompendiumEntries(const std::vector<const
 }
 
 QString compendiumSectionHeader(CompendiumDocumentType kind, std::size_t count) {
-  return QString::fromUtf8(compendiumTypeLabel(kind)) + QStringLiteral("s (%1)").arg(count);
+  return QStringLiteral("%1 (%2)").arg(QString::fromUtf8(compendiumTypePluralLabel(kind))).arg(count);
 }
 
 std::vector<CompendiumDocumentType> creatableCompendiumTypes(bool qobSystem) {

@@ -351,6 +351,8 @@ PreviewCompileOutcome PreviewCompileService::compileBundle(const PreviewCompileB
   }
   blocks = CompileTokenResolver().resolveBlocks(blocks, tokens);
   if (b.stripAnnotations) blocks = stripAnnotationSpans(blocks);
+  const bool script = preset.type == WritingLayoutType::screenplay || preset.type == WritingLayoutType::stagePlay;
+  if (script && !b.compileSettings.printNotes) blocks = withoutScriptNotes(blocks);
   if (cancel.isCancelled()) return fail(previewCancelled());
 
   PreviewPdfRequest request;

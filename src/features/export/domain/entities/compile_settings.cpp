@@ -389,6 +389,7 @@ Result<CompileSettings, CompileSettingsError> CompileSettings::fromJson(const Js
   TELLWICK_READ_INTO(r, boolean, "includeFrontMatter", s.includeFrontMatter);
   TELLWICK_READ_INTO(r, boolean, "autoContd", s.autoContd);
   TELLWICK_READ_INTO(r, boolean, "includeSceneNumbers", s.includeSceneNumbers);
+  TELLWICK_READ_INTO(r, boolean, "printNotes", s.printNotes);
 
   if (const Json* titlePage = r.present("titlePageData")) {
     auto read = TitlePageData::fromJson(*titlePage);
@@ -453,6 +454,7 @@ Json CompileSettings::toJson() const {
   j["includeFrontMatter"] = includeFrontMatter;
   j["autoContd"] = autoContd;
   j["includeSceneNumbers"] = includeSceneNumbers;
+  j["printNotes"] = printNotes;
   if (titlePageData) j["titlePageData"] = titlePageData->toJson();
   j["showRevisionMarks"] = showRevisionMarks;
   j["currentRevisionIndex"] = currentRevisionIndex;
@@ -586,6 +588,7 @@ CompileSettings CompileSettings::copyWith(const Changes& c) const {
   TELLWICK_COPY_GIVEN(sceneBreakMarker)
   TELLWICK_COPY_GIVEN(includeSceneNumbers)
   TELLWICK_COPY_GIVEN(autoContd)
+  TELLWICK_COPY_GIVEN(printNotes)
   TELLWICK_COPY_GIVEN(showRevisionMarks)
   TELLWICK_COPY_GIVEN(currentRevisionIndex)
   TELLWICK_COPY_GIVEN(compileReplacements)

@@ -233,6 +233,9 @@ struct CompileSettings {
   bool includeFrontMatter = false;
   bool autoContd = true;
   bool includeSceneNumbers = false;
+  // A script's notes printed in its PDF, DOCX and RTF (a reading copy); off,
+  // they stay the writer's own (Fountain and Final Draft keep them as notes).
+  bool printNotes = false;
   std::optional<TitlePageData> titlePageData;
   bool showRevisionMarks = false;
   int currentRevisionIndex = 1;
@@ -272,6 +275,7 @@ struct CompileSettings {
     std::optional<QString> sceneBreakMarker{};
     std::optional<bool> includeSceneNumbers{};
     std::optional<bool> autoContd{};
+    std::optional<bool> printNotes{};
     std::optional<bool> showRevisionMarks{};
     std::optional<int> currentRevisionIndex{};
     std::optional<std::vector<UserReplacement>> compileReplacements{};

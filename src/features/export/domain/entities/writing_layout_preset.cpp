@@ -74,7 +74,11 @@ Rules screenRules(ScreenKind kind) {
                          : presetRule({.spaceAfter = 12, .leftMargin = 1.0, .rightMargin = 1.5})},
       {"transition", presetRule({.allCaps = true, .alignment = Align::right, .spaceBefore = 12, .spaceAfter = 12})},
       {"shot", presetRule({.allCaps = true, .spaceAfter = 12})},
-      {"centered", presetRule({.alignment = Align::center})},
+      // A blank line below each, as below action; a run of lyric lines keeps
+      // its lines together (the writers drop the space inside the run).
+      {"centered", presetRule({.alignment = Align::center, .spaceAfter = 12})},
+      {"lyric", presetRule({.spaceAfter = 12})},
+      {"note", presetRule({.spaceAfter = 12})},
       {"titlePage", presetRule({.alignment = Align::center, .spaceBefore = 144})},
   };
   if (kind != ScreenKind::screenplay) {
@@ -100,7 +104,10 @@ Rules stagePlayRules() {
       {"characterName", presetRule({.allCaps = true, .alignment = Align::center, .spaceBefore = 12})},
       {"dialogue", presetRule({})},
       {"parenthetical", presetRule({.italic = true, .alignment = Align::center})},
-      {"stageDirection", presetRule({.italic = true, .spaceBefore = 6, .spaceAfter = 6})},
+      // Set apart from the speech around it: indented past the dialogue, a
+      // blank line above and below, so a reader never takes it for speech.
+      {"stageDirection", presetRule({.italic = true, .spaceBefore = 12, .spaceAfter = 12, .leftMargin = 2.0})},
+      {"transition", presetRule({.allCaps = true, .alignment = Align::right, .spaceBefore = 12, .spaceAfter = 12})},
       {"endOfAct", presetRule({.allCaps = true, .alignment = Align::center, .spaceBefore = 24, .spaceAfter = 24})},
       {"atRise", opening},
       {"setting", opening},

@@ -77,13 +77,25 @@ bool screenplayIsCharacterName(const QString& t) {
   return !screenplayIsTransition(t) && !screenplayIsSceneHeading(t);
 }
 
-bool screenplayIsStageDirection(const ExportBlock& block) {
-  if (block.spans.empty() || block.text.isEmpty()) return false;
-  double italic = 0;
-  for (const InlineSpan& span : block.spans) {
-    if (span.style == InlineStyle::italic) italic += span.end - span.start;
+// A stage play's cue for the lights or the curtain ("BLACKOUT.", "CURTAIN."):
+// all capitals, a screenplay's transition or one of the stage's own.
+bool stageIsTransition(const QString& t) {
+  if (screenplayIsTransition(t)) return true;
+  if (t.isEmpty() || screenplayHasLowerCase(t)) return false;
+  QString bare = t;
+  while (bare.endsWith('.') || bare.endsWith(':') || bare.endsWith('!')) bare.chop(1);
+  for (const char* exact : {"BLACKOUT", "CURTAIN", "LIGHTS OUT", "LIGHTS FADE", "SLOW FADE", "QUICK FADE"}) {
+    if (bare == QLatin1String(exact)) return true;
   }
-  return italic > block.text.size() / 2.0;
+  return false;
+}
+
+// In a stage play every direction the editor or a reader stored as action is
+// a stage direction, and one that only calls the lights or the curtain is a
+// transition.
+ExportBlockType stageKind(const ExportBlock& block) {
+  if (block.type != ExportBlockType::action && block.type != ExportBlockType::stageDirection) return block.type;
+  return stageIsTransition(jsTrim(block.text)) ? ExportBlockType::transition : ExportBlockType::stageDirection;
 }
 
 std::optional<QString> screenplayPrecedingCharacterName(const std::vector<ExportBlock>& out) {
@@ -116,8 +128,10 @@ std::vector<ExportBlock> DocumentToBlocksSerializer::applyScreenplayHeuristics(
   std::vector<ExportBlock> out;
   out.reserve(blocks.size());
   for (const ExportBlock& block : blocks) {
+    const bool stage = layoutType_ == WritingLayoutType::stagePlay;
     if (block.type != ExportBlockType::paragraph) {
       out.push_back(block);
+      if (stage) out.back().type = stageKind(block);
       continue;
     }
     const QString t = jsTrim(block.text);
@@ -128,8 +142,11 @@ std::vector<ExportBlock> DocumentToBlocksSerializer::applyScreenplayHeuristics(
     };
     if (screenplayIsSceneHeading(t)) {
       next.type = ExportBlockType::sceneHeading;
-    } else if (screenplayIsTransition(t)) {
+    } else if (stage ? stageIsTransition(t) : screenplayIsTransition(t)) {
       next.type = ExportBlockType::transition;
+    } else if (stage && t.startsWith('(') && t.endsWith(')') && !screenplayFollowsCharacterOrParenthetical(out)) {
+      // Outside a speech a bracketed line is a direction, kept as typed.
+      next.type = ExportBlockType::stageDirection;
     } else if (t.startsWith('(') && t.endsWith(')')) {
       next.type = ExportBlockType::parenthetical;
       next.characterName = speakerFor();
@@ -138,7 +155,7 @@ std::vector<ExportBlock> DocumentToBlocksSerializer::applyScreenplayHeuristics(
     } else if (screenplayFollowsCharacterOrParenthetical(out)) {
       next.type = ExportBlockType::dialogue;
       next.characterName = speakerFor();
-    } else if (layoutType_ == WritingLayoutType::stagePlay && screenplayIsStageDirection(block)) {
+    } else if (stage) {
       next.type = ExportBlockType::stageDirection;
     } else {
       next.type = ExportBlockType::action;

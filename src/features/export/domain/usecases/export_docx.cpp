@@ -518,7 +518,9 @@ Result<QByteArray, ExportWriteError> ExportDocx::exportFromBlocks(const std::vec
     lastList = p.numId;
     items.emplace_back(std::move(p));
   };
-  for (const RenderItem& item : groupDualDialogue(blocks)) {
+  const std::vector<RenderItem> rendered = groupDualDialogue(blocks);
+  for (std::size_t at = 0; at < rendered.size(); ++at) {
+    const RenderItem& item = rendered[at];
     if (item.isDual()) {
       breakSection();
       items.emplace_back(docx::buildDualDialogueTableXml(*item.leftColumn, *item.rightColumn, preset));
@@ -540,6 +542,10 @@ Result<QByteArray, ExportWriteError> ExportDocx::exportFromBlocks(const std::vec
       continue;
     }
     if (auto p = docx::blockToDocxParagraph(block, preset, noteIds, options.italicsAsUnderline)) {
+      // A run of lyric lines keeps its lines together: the space goes under its last.
+      const bool lyricFollows = block.type == T::lyric && at + 1 < rendered.size() && !rendered[at + 1].isDual() &&
+                                rendered[at + 1].block->type == T::lyric;
+      if (lyricFollows && p->rule) p->rule->spaceAfter = 0;
       place(std::move(*p), &block);
     }
   }

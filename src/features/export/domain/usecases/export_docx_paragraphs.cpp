@@ -357,7 +357,8 @@ std::optional<DocxParagraph> blockToDocxParagraph(const ExportBlock& block, cons
       p.style = DocxStyle::heading2;
       break;
     case T::transition:
-      p.style = DocxStyle::sceneBreak;
+      // A script's transition stands where its layout puts it (at the right).
+      p.style = rule ? DocxStyle::paragraph : DocxStyle::sceneBreak;
       break;
     default:
       p.style = DocxStyle::paragraph;

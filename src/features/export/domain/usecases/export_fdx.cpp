@@ -32,6 +32,8 @@ QLatin1String fdxParagraphType(T type) {
     case T::dialogue: return QLatin1String("Dialogue");
     case T::parenthetical: return QLatin1String("Parenthetical");
     case T::transition: return QLatin1String("Transition");
+    // The file has the element: written as action, a shot came back as action.
+    case T::shot: return QLatin1String("Shot");
     case T::note:
     case T::showHeader: return QLatin1String("General");
     case T::lyric: return QLatin1String("Lyrics");

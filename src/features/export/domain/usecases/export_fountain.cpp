@@ -12,22 +12,6 @@ using T = ExportBlockType;
 
 enum class FountainBlank { always, unlessAfterBlank, no };
 
-void fountainWriteTitlePage(QString& out, const QString& title, const std::optional<QString>& author) {
-  out += QLatin1String("Title: ");
-  out += title;
-  out += '\n';
-  if (author) {
-    // A script's title page credits its writer.
-    if (!author->isEmpty()) out += QLatin1String("Credit: Written by\n");
-    out += QLatin1String("Author: ");
-    out += *author;
-    out += '\n';
-  }
-  out += '\n';
-}
-
-bool fountainHasText(const std::optional<QString>& value) { return value && !value->isEmpty(); }
-
 void fountainWriteIndented(QString& out, QLatin1String key, const QString& value) {
   out += key;
   out += '\n';
@@ -38,25 +22,47 @@ void fountainWriteIndented(QString& out, QLatin1String key, const QString& value
   }
 }
 
+// "Key: value"; a value of several lines in the indented form, so readers
+// keep every line in the title page ("Title:" then "   TIDEWATER").
+void fountainWriteEntry(QString& out, QLatin1String key, const QString& value) {
+  if (value.contains(u'\n')) {
+    fountainWriteIndented(out, key, value);
+    return;
+  }
+  out += key;
+  out += ' ';
+  out += value;
+  out += '\n';
+}
+
+void fountainWriteTitlePage(QString& out, const QString& title, const std::optional<QString>& author) {
+  fountainWriteEntry(out, QLatin1String("Title:"), title);
+  if (author) {
+    // A script's title page credits its writer.
+    if (!author->isEmpty()) out += QLatin1String("Credit: Written by\n");
+    fountainWriteEntry(out, QLatin1String("Author:"), *author);
+  }
+  out += '\n';
+}
+
+bool fountainHasText(const std::optional<QString>& value) { return value && !value->isEmpty(); }
+
 void fountainWriteStructuredTitlePage(QString& out, const TitlePageData& data, const QString& title,
                                       const std::optional<QString>& author) {
   const std::optional<QString> titleUsed = data.title ? data.title : std::optional<QString>(title);
   const std::optional<QString> authorUsed = data.authors ? data.authors : author;
   auto line = [&out](QLatin1String key, const std::optional<QString>& value) {
-    if (!fountainHasText(value)) return;
-    out += key;
-    out += *value;
-    out += '\n';
+    if (fountainHasText(value)) fountainWriteEntry(out, key, *value);
   };
-  line(QLatin1String("Title: "), titleUsed);
-  line(QLatin1String("Credit: "), data.creditLine);
-  line(QLatin1String("Author: "), authorUsed);
-  line(QLatin1String("Source: "), data.sourceMaterial);
-  line(QLatin1String("Draft date: "), data.draftDate);
+  line(QLatin1String("Title:"), titleUsed);
+  line(QLatin1String("Credit:"), data.creditLine);
+  line(QLatin1String("Author:"), authorUsed);
+  line(QLatin1String("Source:"), data.sourceMaterial);
+  line(QLatin1String("Draft date:"), data.draftDate);
   if (fountainHasText(data.contactInfo)) fountainWriteIndented(out, QLatin1String("Contact:"), *data.contactInfo);
-  line(QLatin1String("Copyright: "), data.copyrightNotice);
+  line(QLatin1String("Copyright:"), data.copyrightNotice);
   if (fountainHasText(data.agentInfo)) fountainWriteIndented(out, QLatin1String("Notes:"), *data.agentInfo);
-  line(QLatin1String("Revision: "), data.wgaRegistration);
+  line(QLatin1String("Revision:"), data.wgaRegistration);
   out += '\n';
 }
 

@@ -183,6 +183,10 @@ void rtfWriteBlock(QString& out, const ExportBlock& block, const RtfSizes& sizes
       out += QLatin1String("\\par\n");
       return;
     case T::transition: rtfUpperLine(out, QLatin1String("\\pard\\qr\\sb60 "), block); return;
+    case T::stageDirection:
+      // Set apart from the speech: past the dialogue's indent, a line above and below.
+      rtfLine(out, QLatin1String("\\pard\\li2880\\sb240\\sa240\\i "), block, QLatin1String("\\i0\\par"));
+      return;
     case T::centered: rtfLine(out, QLatin1String("\\pard\\qc "), block, QLatin1String("\\par")); return;
     case T::sceneBreak:
       out += QLatin1String("\\pard\\qc\\sb120\\sa120 ");

@@ -207,6 +207,7 @@ DetectedChapter buildDocxChapter(const DocxGroup& paragraphs, QString id, QStrin
     if (p->text.isEmpty() && p->headingLevel == 0) continue;
     FormattedParagraph out;
     if (p->headingLevel >= 1 && p->headingLevel <= 6) out.blockType = QStringLiteral("header%1").arg(p->headingLevel);
+    else if (p->quote) out.blockType = QStringLiteral("blockquote");
     for (const DocxRun& run : p->runs) {
       out.runs.push_back(FormattedRun{run.text, run.bold, run.italic, run.underline, run.strikethrough});
     }
@@ -477,8 +478,17 @@ Outcome DocxParser::parse(const QByteArray& bytes, const QString& fileName) {
   return std::optional<ImportPreview>(std::move(preview));
 }
 
+// A quotation style by its name or id, as word processors name theirs.
+static bool isDocxQuoteStyleName(const QString& lower) {
+  for (const char* name : {"quotations", "quotation", "quote", "intense quote", "block text", "block quote"}) {
+    if (lower == QLatin1String(name)) return true;
+  }
+  return false;
+}
+
 void DocxParser::readStyles(const XmlElementTree& styles) {
   headingStyleLevels_.clear();
+  quoteStyles_.clear();
   const XmlElement root = styles.root();
   for (const XmlElement style : root.descendants()) {
     if (!style.is(kDocxW, u"style")) continue;
@@ -486,6 +496,7 @@ void DocxParser::readStyles(const XmlElementTree& styles) {
     const std::optional<QString> nameValue = docxAttribute(style.firstDescendant(kDocxW, u"name"), u"val");
     if (!nameValue) continue;
     const QString name = nameValue->toLower();
+    if (isDocxQuoteStyleName(name)) quoteStyles_.insert(id);
     if (name.startsWith(QLatin1String("heading"))) {
       const qint64 n = docxHeadingNumber(name);
       if (n >= 1 && n <= 6) headingStyleLevels_.insert(id, static_cast<int>(n));
@@ -547,6 +558,11 @@ int DocxParser::headingLevelOf(const XmlElement& p) const {
 DocxParagraph DocxParser::readParagraph(const XmlElement& p) {
   DocxParagraph paragraph;
   paragraph.headingLevel = headingLevelOf(p);
+  const XmlElement style = p.firstDescendant(kDocxW, u"pPr").firstDescendant(kDocxW, u"pStyle");
+  if (!style.isNull()) {
+    const QString id = docxAttribute(style, u"val").value_or(QString());
+    paragraph.quote = quoteStyles_.contains(id) || isDocxQuoteStyleName(id.toLower());
+  }
   const auto mark = [&](const XmlElement& e, DocxCommentMark::Kind kind) {
     if (const auto id = docxAttribute(e, u"id")) {
       paragraph.commentMarks.push_back({*id, kind, static_cast<int>(paragraph.text.size())});

@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -48,6 +49,7 @@ struct DocxNote {
 struct DocxParagraph {
   QString text;  // for a table, its pipe-table text
   int headingLevel = 0;  // 0 body text, 1–6 a heading
+  bool quote = false;    // in a quotation style ("Quotations", "Quote"): a block quote
   std::vector<DocxRun> runs;  // empty for a table
   std::vector<DocxNote> notes;  // the foot- and endnotes referenced here, by number
   std::vector<DocxCommentMark> commentMarks;
@@ -85,6 +87,7 @@ class DocxParser {
   zip::ZipLimits zipLimits_;
   xml::XmlTreeLimits xmlLimits_;
   QHash<QString, int> headingStyleLevels_;
+  QSet<QString> quoteStyles_;  // ids of the quotation styles
   int tableCount_ = 0;
   QHash<QString, QString> footnotes_;
   QHash<QString, QString> endnotes_;

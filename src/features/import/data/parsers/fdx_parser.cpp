@@ -151,10 +151,25 @@ void parseDualDialogue(const XmlElement& dual, ScriptBlocks& blocks) {
   blocks.add(ExportBlock(ExportBlockType::dualDialogueEnd, QString()));
 }
 
+// The credit lines a title page laid out by hand puts before its author.
+const QLatin1String kFdxCredits[] = {QLatin1String("written by"), QLatin1String("by"),
+                                     QLatin1String("screenplay by"), QLatin1String("teleplay by"),
+                                     QLatin1String("story by")};
+
 // Typed paragraphs name their entry ("Title", "Credit", "Author", "Draft",
-// "Contact", ...). A title page laid out by hand has no types: its first line
-// is the title, a credit line ("Written by") goes before the author's line,
+// "Contact", ...). A title page laid out by hand has paragraphs of no
+// title-page type ("", General, Action, Text): its first line is the title,
+// a credit line ("Written by") goes before the author's line (or holds it),
 // and the lines after them are the contact block.
+// A paragraph type that names no title-page field but a look of its own.
+bool fdxHandLaid(const QString& kind) {
+  const QString key = kind.toLower();
+  for (const char* look : {"", "general", "action", "text", "normal", "centered"}) {
+    if (key == QLatin1String(look)) return true;
+  }
+  return false;
+}
+
 void parseTitlePage(const XmlElement& root, std::vector<ExportBlock>& blocks) {
   const XmlElement content = root.firstDescendantNamed(u"TitlePage").firstDescendantNamed(u"Content");
   if (!content) return;
@@ -171,16 +186,26 @@ void parseTitlePage(const XmlElement& root, std::vector<ExportBlock>& blocks) {
     }
     text = jsTrim(text);
     if (text.isEmpty()) continue;
-    const QString key = kind.toLower();
     QString entry = kind;
-    if (kind.isEmpty() || key == QLatin1String("general") || key == QLatin1String("action")) {
+    // A paragraph of a look, not a field ("", General, Action, Text) was laid
+    // out by hand: its place and words tell what it is.
+    if (fdxHandLaid(kind)) {
       const QString lower = text.toLower();
+      const auto credit = std::find_if(std::begin(kFdxCredits), std::end(kFdxCredits),
+                                       [&](QLatin1String c) { return lower == c; });
+      const auto creditBefore = std::find_if(std::begin(kFdxCredits), std::end(kFdxCredits), [&](QLatin1String c) {
+        return lower.size() > c.size() + 1 && lower.startsWith(c) && lower[c.size()] == u' ';
+      });
       if (!title && entries.empty()) {
         entry = QStringLiteral("Title");
-      } else if (lower == QLatin1String("written by") || lower == QLatin1String("by") ||
-                 lower == QLatin1String("screenplay by") || lower == QLatin1String("teleplay by")) {
+      } else if (credit != std::end(kFdxCredits)) {
         entry = QStringLiteral("Credit");
         authorNext = true;
+      } else if (!author && creditBefore != std::end(kFdxCredits)) {
+        // "Written by Ana Ruiz" on one line: the credit, then the author.
+        entries.emplace_back(QStringLiteral("Credit"), text.left(creditBefore->size()));
+        entry = QStringLiteral("Author");
+        text = jsTrim(text.mid(creditBefore->size()));
       } else if (authorNext) {
         entry = QStringLiteral("Author");
         authorNext = false;

@@ -59,6 +59,9 @@ std::size_t readTitlePage(const QStringList& lines, std::vector<ExportBlock>& bl
     return 0;
   }
   std::vector<std::pair<QString, QString>> entries;
+  // A flush line without a key continues the value above it, until one reads
+  // as a scene heading: from there the page has swallowed the script.
+  bool swallowed = false;
   std::size_t i = 0;
   const auto n = static_cast<std::size_t>(lines.size());
   for (; i < n; ++i) {
@@ -70,13 +73,26 @@ std::size_t readTitlePage(const QStringList& lines, std::vector<ExportBlock>& bl
     }
     const bool indented = line.startsWith(QLatin1Char(' ')) || line.startsWith(QLatin1Char('\t'));
     if (!indented) {
-      if (auto entry = fountain_patterns::titleEntry(line)) entries.emplace_back(entry->key, jsTrim(entry->value));
-      continue;
+      if (auto entry = fountain_patterns::titleEntry(line)) {
+        entries.emplace_back(entry->key, jsTrim(entry->value));
+        continue;
+      }
+      swallowed = swallowed || FountainParser::isSceneHeadingLine(trimmed);
+      if (swallowed) continue;
     }
+    // A line under a key (indented, or written flush by another writer)
+    // goes on its value.
     if (entries.empty()) continue;
     QString& value = entries.back().second;
     if (!value.isEmpty()) value += QLatin1Char('\n');
     value += trimmed;
+  }
+  // Emphasis marks ("_**BRICK & STEEL**_") style a value; the title page
+  // keeps its words.
+  for (auto& entry : entries) {
+    QStringList lines = entry.second.split(QLatin1Char('\n'));
+    for (QString& l : lines) l = FountainParser::parseInlineFormatting(l).text;
+    entry.second = lines.join(QLatin1Char('\n'));
   }
   Json metadata = Json::object();
   Json list = Json::array();

@@ -1,6 +1,7 @@
 #include "features/import/data/parsers/rtf_parser.h"
 
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QStringList>
 #include <map>
 #include <optional>
@@ -549,6 +550,29 @@ QString strippedRtf(QStringView rtf) {
 }
 
 }  // namespace
+
+QString RtfParser::decodeBytes(QByteArrayView bytes) {
+  if (std::optional<QString> utf8 = decodeUtf8Strict(bytes)) return withoutByteOrderMark(std::move(*utf8));
+  // The declaration sits in the header, before any text.
+  static const QRegularExpression declared(QStringLiteral(R"(\\ansicpg(\d{1,5}))"));
+  const QByteArrayView head = bytes.first(std::min<qsizetype>(bytes.size(), 4096));
+  const QRegularExpressionMatch match = declared.match(QString::fromLatin1(head));
+  const int page = match.hasMatch() ? match.captured(1).toInt() : 1252;
+  if (page != 1252) {
+    QStringDecoder decoder(QByteArray("windows-") + QByteArray::number(page));
+    if (decoder.isValid()) {
+      QString text = decoder.decode(bytes);
+      if (!decoder.hasError()) return text;
+    }
+  }
+  QString text;
+  text.reserve(bytes.size());
+  for (const char b : bytes) {
+    const auto byte = static_cast<unsigned char>(b);
+    text.append(QChar(byte >= 0x80 && byte <= 0x9F ? kRtfCp1252High[byte - 0x80] : char16_t(byte)));
+  }
+  return text;
+}
 
 RtfContent RtfParser::parseFormatted(QStringView rtf) const {
   RtfScanner scanner(rtf, true);

@@ -7,6 +7,7 @@
 // A single pass over text the caller has already decoded; no input is
 // refused and nothing is logged.
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 #include <utility>
@@ -26,6 +27,12 @@ struct RtfContent {
 
 class RtfParser {
  public:
+  // A file's text: UTF-8 when the bytes are that, else every byte above 127
+  // outside an escape read in the code page the file declares (\ansicpgN;
+  // Windows-1252 when it names none or one this reader lacks), as its
+  // escaped bytes are.
+  static QString decodeBytes(QByteArrayView bytes);
+
   // The picture count and the document JSON of the text.
   std::pair<int, QString> rtfToEditorJson(QStringView rtf) const;
   // The text alone, trimmed (document notes).

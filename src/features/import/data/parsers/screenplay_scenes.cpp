@@ -136,6 +136,8 @@ QString screenplaySceneJson(const std::vector<ExportBlock>& blocks) {
 }
 
 std::vector<DetectedChapter> screenplayScenes(const std::vector<ExportBlock>& blocks, const SceneCutOptions& options) {
+  // Text before the first heading ("FADE IN:") is kept, as no scene.
+  bool opening = hasSceneHeading(blocks);
   std::vector<Placed> placed;
   int scenes = 0;
   int items = 0;
@@ -151,12 +153,19 @@ std::vector<DetectedChapter> screenplayScenes(const std::vector<ExportBlock>& bl
       return;
     }
     DetectedChapter chapter;
-    const int n = scenes++;
     chapter.id = options.idPrefix + QString::number(items++);
-    chapter.title = pendingTitle.isEmpty() ? QStringLiteral("Scene %1").arg(n + 1) : pendingTitle;
     chapter.content = screenplaySceneJson(group);
-    chapter.type = DetectedChapterType::scene;
-    chapter.sectionType = QStringLiteral("scene");
+    if (opening && pendingTitle.isEmpty()) {
+      chapter.title = QStringLiteral("Opening");
+      chapter.type = DetectedChapterType::chapter;
+      chapter.sectionType = QStringLiteral("asIs");
+    } else {
+      const int n = scenes++;
+      chapter.title = pendingTitle.isEmpty() ? QStringLiteral("Scene %1").arg(n + 1) : pendingTitle;
+      chapter.type = DetectedChapterType::scene;
+      chapter.sectionType = QStringLiteral("scene");
+    }
+    opening = false;
     chapter.wordCount = sceneWordCount(group);
     QStringList cut;
     QStringList synopsis;
@@ -197,6 +206,7 @@ std::vector<DetectedChapter> screenplayScenes(const std::vector<ExportBlock>& bl
       continue;
     }
     close();
+    opening = false;
     pendingTitle = block.text;
     if (options.sceneNumberInTitle) {
       if (const auto number = metadataText(block.metadata, "sceneNumber"); number && !number->isEmpty()) {

@@ -27,7 +27,9 @@ struct SceneCutOptions {
 };
 
 // Title-page blocks are left out, blank lines before a scene's first block
-// dropped; blocks before the first heading form "Scene 1". A heading opens its
+// dropped; blocks before the first heading form a document of their own titled
+// "Opening", of the section type "asIs" (no scene: nothing is printed as its
+// heading), or "Scene 1" when the file has no heading at all. A heading opens its
 // scene's content and titles it. Cut material (inlineNote blocks) becomes the
 // scene's notes. Every scene has the section type "scene".
 std::vector<DetectedChapter> screenplayScenes(const std::vector<exporting::ExportBlock>& blocks,

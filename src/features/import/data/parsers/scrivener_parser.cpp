@@ -431,8 +431,9 @@ class ScrivenerPackageReader {
       if (match.hasMatch()) {
         auto data = zip.read(i);
         if (!data) return failed(data.error());
-        const QString text = decodedEntryText(*data);
-        if (match.captured(2) == u"rtf") {
+        const bool isRtf = match.captured(2) == u"rtf";
+        const QString text = isRtf ? RtfParser::decodeBytes(*data) : decodedEntryText(*data);
+        if (isRtf) {
           const auto [images, json] = rtf.rtfToEditorJson(text);
           package.contents.insert(match.captured(1), json);
           package.imageCount += images;
@@ -454,7 +455,7 @@ class ScrivenerPackageReader {
       if (synopsisMatch.hasMatch()) {
         package.synopses.insert(synopsisMatch.captured(1), decodedEntryText(*data));
       } else {
-        package.notes.insert(notesMatch.captured(1), rtf.rtfToPlainText(decodedEntryText(*data)));
+        package.notes.insert(notesMatch.captured(1), rtf.rtfToPlainText(RtfParser::decodeBytes(*data)));
       }
     }
     return ScrivenerResult(std::optional<ImportPreview>(buildScrivenerPreview(*project, package, fileName_, false)));

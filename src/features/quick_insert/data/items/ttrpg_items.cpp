@@ -20,6 +20,7 @@
 #include "features/quick_insert/data/stat_blocks/stat_block_characters.h"
 #include "features/quick_insert/data/ttrpg_system_terminology.h"
 #include "features/ttrpg/domain/compendium_field_bridge.h"
+#include "features/ttrpg/domain/table_recipe_values.h"
 #include "features/ttrpg/data/services/compendium_entries.h"
 #include "platform/di/service_locator.h"
 #include "platform/log/debug_log.h"
@@ -260,12 +261,21 @@ QString rowText(const Json& element) {
   return dumpJsonString(*value);
 }
 
+// The rows as the entry's own page reads them: its list, else the older
+// "entries_text" lines ("1-2: Dripping water"), else a row for each face of
+// its die, empty.
 QStringList pickedRows(const BlockFields& fields) {
   const QString entries = fields.value(QStringLiteral("entries"));
-  const std::optional<Json> list = entries.isEmpty() ? std::nullopt : tryDecodeJsonList(entries);
-  if (!list) return QStringList(6, QString());
   QStringList rows;
-  for (const Json& element : *list) rows << rowText(element);
+  if (const std::optional<Json> list = entries.isEmpty() ? std::nullopt : tryDecodeJsonList(entries)) {
+    for (const Json& element : *list) rows << rowText(element);
+    return rows;
+  }
+  Json stored = Json::object();
+  for (const char* key : {"entries_text", "dice_expression"}) {
+    if (fields.contains(QString::fromLatin1(key))) stored[key] = fields.value(QString::fromLatin1(key)).toStdString();
+  }
+  for (const ttrpg::TableRow& row : ttrpg::tableRowsFromFields(&stored)) rows << row.result;
   return rows;
 }
 
@@ -276,8 +286,9 @@ QFuture<void> insertRandomTable(const QuickInsertContext& context) {
         if (!createsNew(pick)) {
           return done([&] {
             const BlockFields& fields = *pick.fields;
-            std::optional<QString> title;
-            if (fields.contains(QStringLiteral("description"))) title = fields.value(QStringLiteral("description"));
+            // Titled by the entry's name; its description only where it has none.
+            std::optional<QString> title = pick.name && !pick.name->isEmpty() ? pick.name : std::nullopt;
+            if (!title && fields.contains(QStringLiteral("description"))) title = fields.value(QStringLiteral("description"));
             insertBlock(c, at,
                         std::make_shared<const editor::RandomTableNode>(
                             newNodeId(), fields.value(QStringLiteral("dice_expression"), QStringLiteral("d6")), title,

@@ -133,7 +133,7 @@ void CompendiumPickerDialog::onInsert() {
   }
   const CompendiumEntryInfo& entry = entries_[*selected_];
   const Json fields = entry.metadata.customFields.is_object() ? entry.metadata.customFields : Json::object();
-  emit inserted(CompendiumPickerResult::existing(entry.documentId, customFieldsToFields(fields)));
+  emit inserted(CompendiumPickerResult::existing(entry.documentId, customFieldsToFields(fields), entry.title));
 }
 
 QFuture<std::optional<CompendiumPickerResult>> showCompendiumPickerDialog(

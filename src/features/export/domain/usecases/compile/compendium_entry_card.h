@@ -11,9 +11,14 @@
 
 namespace tellwick::exporting {
 
-// The node, its name taken from `title` when its fields have none; none for
-// a kind without a card (encounter, shop, handout) or when every field is
-// empty: such an entry has nothing to print.
+// The node, its name taken from `title` when its fields have none; none when
+// every field is empty: such an entry has nothing to print. A kind without a
+// block card of its own (encounter, shop, handout) is a paragraph of its
+// fields in their stored order ("Handout type: map", each label bold), its
+// description last; it prints under the entry's own heading
+// (`compendiumEntryIsTextCard`).
 std::optional<Json> compendiumEntryCardNode(const ttrpg::CompendiumDocumentMetadata& entry, const std::string& title);
+
+bool compendiumEntryIsTextCard(ttrpg::CompendiumDocumentType kind);
 
 }  // namespace tellwick::exporting

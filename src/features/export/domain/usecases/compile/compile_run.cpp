@@ -26,7 +26,6 @@
 namespace tellwick::exporting {
 
 using binder::DocumentEntity;
-using binder::SectionType;
 
 namespace {
 
@@ -58,13 +57,9 @@ struct DocumentBlocks {
   std::vector<int> counts;  // blocks of each document, in order
 };
 
-bool compileRunIsSceneDocument(const DocumentEntity& d, SectionType type) {
-  return !d.isFolder && (type == SectionType::scene || d.documentType == binder::DocumentType::scene);
-}
-
 // The blocks of every document one after the other, notes numbered across
-// the book. With `sceneHeadings`, a scene document whose text has no scene
-// heading opens with its title as one.
+// the book. A document's title is never printed as a scene heading: a
+// script's text before its first heading is no scene.
 using SerializedDocument = std::optional<Result<std::vector<ExportBlock>, SerializeError>>;
 
 // Below this much stored text a book's documents are read on the calling
@@ -97,12 +92,9 @@ std::vector<SerializedDocument> compileRunReadDocuments(const std::vector<Docume
 }
 
 Result<DocumentBlocks, CompileReadError> serializeDocumentBlocks(const std::vector<DocumentEntity>& documents,
-                                                                 const DocumentToBlocksSerializer& serializer,
-                                                                 bool sceneHeadings) {
+                                                                 const DocumentToBlocksSerializer& serializer) {
   DocumentBlocks out;
   out.counts.reserve(documents.size());
-  std::vector<SectionType> types;
-  if (sceneHeadings) types = compileSectionTypes(documents);
   FootnoteNumbering notes;
   std::vector<SerializedDocument> read = compileRunReadDocuments(documents, serializer);
   for (std::size_t i = 0; i < documents.size(); ++i) {
@@ -113,11 +105,6 @@ Result<DocumentBlocks, CompileReadError> serializeDocumentBlocks(const std::vect
       if (!serialized) return fail(CompileReadError{compileRunTitle(d)});
       blocks = std::move(*serialized);
       notes.numberDocument(blocks);
-    }
-    if (sceneHeadings && compileRunIsSceneDocument(d, types[i]) && !d.title.empty() &&
-        std::none_of(blocks.begin(), blocks.end(),
-                     [](const ExportBlock& b) { return b.type == ExportBlockType::sceneHeading; })) {
-      blocks.insert(blocks.begin(), ExportBlock(ExportBlockType::sceneHeading, compileRunTitle(d)));
     }
     out.counts.push_back(static_cast<int>(blocks.size()));
     out.blocks.insert(out.blocks.end(), std::make_move_iterator(blocks.begin()), std::make_move_iterator(blocks.end()));
@@ -245,12 +232,17 @@ CompileRunOutput compileRunProduce(const CompileJob& givenJob, ManuscriptWriters
                          : script ? QStringLiteral("Written by")
                                   : QStringLiteral("by");
 
+  // A script's printed copies go to readers: its notes stay the writer's
+  // unless asked for (Fountain and Final Draft keep them as notes).
+  const bool dropNotes = script && !s.printNotes &&
+                         (s.format == ExportFormat::pdf || s.format == ExportFormat::docx || s.format == ExportFormat::rtf);
   const auto blocksFor = [&](WritingLayoutType layout, bool contd, bool headings,
                              bool stripAlways) -> Result<CompileRunBlocks, CompileReadError> {
     auto serialized = compileRunSerialize(job, layout, contd, headings);
     if (!serialized) return serialized;
     for (const QString& entry : serialized->leftOut) warnings.push_back(compileRunLeftOut(entry));
     serialized->blocks = compileRunFinish(std::move(serialized->blocks), job, stripAlways);
+    if (dropNotes) serialized->blocks = withoutScriptNotes(serialized->blocks);
     return serialized;
   };
 #define COMPILE_RUN_BLOCKS(var, ...)                                               \
@@ -559,7 +551,7 @@ void compileRunTagDocuments(std::vector<ExportBlock>& blocks, const std::vector<
 Result<SerializedDocuments, CompileReadError> serializeWithSectionBoundaries(
     const std::vector<DocumentEntity>& documents, const std::map<QString, SectionFormatRule>& rules,
     const DocumentToBlocksSerializer& serializer) {
-  auto serialized = serializeDocumentBlocks(documents, serializer, false);
+  auto serialized = serializeDocumentBlocks(documents, serializer);
   if (!serialized) return fail(serialized.error());
   // Every book has its sections: a document without a section type takes one
   // from its place in the binder.
@@ -571,7 +563,7 @@ Result<SerializedDocuments, CompileReadError> serializeWithSectionBoundaries(
 Result<SerializedDocuments, CompileReadError> serializeScript(const std::vector<DocumentEntity>& documents,
                                                               const std::map<QString, SectionFormatRule>& rules,
                                                               const DocumentToBlocksSerializer& serializer) {
-  auto serialized = serializeDocumentBlocks(documents, serializer, true);
+  auto serialized = serializeDocumentBlocks(documents, serializer);
   if (!serialized) return fail(serialized.error());
   // A script has no chapter titles: sections are shaped only by the rules
   // the writer set.
@@ -609,14 +601,15 @@ Result<std::vector<ExportBlock>, CompileReadError> serializeProseWithHeadings(
         continue;
       }
     }
-    if (card) {
-      out.push_back(std::move(*card));
-    } else {
+    // A text card (an encounter, a shop, a handout) goes under the entry's heading.
+    const bool textCard = card && compendiumEntryIsTextCard(entry->ymraEntityType);
+    if (!card || textCard) {
       const ExportBlockType heading = d.depth == 0   ? ExportBlockType::heading1
                                       : d.depth == 1 ? ExportBlockType::heading2
                                                      : ExportBlockType::heading3;
       out.emplace_back(heading, title);
     }
+    if (card) out.push_back(std::move(*card));
     if (!d.content.empty()) {
       auto blocks = serializer.serialize(d.content);
       if (!blocks) return fail(CompileReadError{title});

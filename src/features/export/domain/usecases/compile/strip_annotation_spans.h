@@ -1,6 +1,7 @@
 #pragma once
 
-// Takes the writer's colour annotations out of a compiled manuscript.
+// Takes the writer's own marks out of a compiled manuscript: colour
+// annotations, and a script's notes.
 
 #include <vector>
 
@@ -11,5 +12,10 @@ namespace tellwick::exporting {
 // Same length and order; only blocks that held annotation spans change (they
 // lose those spans, nothing else), the rest come through as equal copies.
 std::vector<ExportBlock> stripAnnotationSpans(const std::vector<ExportBlock>& blocks);
+
+// The script without its notes: note blocks go, and every "[[…]]" inside a
+// line goes with one of the blanks around it ("Rain. [[wet]] More." reads
+// "Rain. More."); a line left with nothing goes too.
+std::vector<ExportBlock> withoutScriptNotes(const std::vector<ExportBlock>& blocks);
 
 }  // namespace tellwick::exporting

@@ -540,6 +540,30 @@ void blockRenderSpeech(BlockPass& pass, const std::vector<exporting::RenderItem>
   if (after > 0) out.push_back(pdf::PdfSpace::vertical(after));
 }
 
+// A script's transition never opens a page alone: it goes over with what
+// stands before it (a speech with the space below it, or an action), taking
+// its last lines along. Nothing before it, or a page break, leaves it as it is.
+PdfElementPtr blockKeptWithBefore(std::vector<PdfElementPtr>& out, PdfElementPtr transition) {
+  const bool spaced = !out.empty() && dynamic_cast<const pdf::PdfSpace*>(out.back().get());
+  const std::size_t take = spaced ? 2 : 1;
+  if (out.size() < take) return transition;
+  const pdf::PdfElement* before = out[out.size() - take].get();
+  if (dynamic_cast<const pdf::PdfPageBreak*>(before) || dynamic_cast<const pdf::PdfConditionalBreak*>(before)) {
+    return transition;
+  }
+  // The space under a speech goes with the transition: left behind, it would
+  // count as the speech's rest on the next page.
+  PdfElementPtr tail = std::move(transition);
+  if (spaced) {
+    tail = std::make_shared<pdf::PdfColumn>(
+        std::vector<pdf::PdfFlexChild>{pdf::PdfFlexChild(std::move(out.back())), pdf::PdfFlexChild(std::move(tail))},
+        pdf::PdfMainAxisAlignment::start, pdf::PdfCrossAxisAlignment::stretch);
+  }
+  PdfElementPtr kept = std::move(out[out.size() - take]);
+  out.resize(out.size() - take);
+  return std::make_shared<PdfKeepWithBefore>(std::move(kept), std::move(tail));
+}
+
 // The notes gathered so far, under a short rule, then none.
 void blockFlushNotes(BlockPass& pass, std::vector<const ExportBlock*>& notes, std::vector<PdfElementPtr>& out) {
   if (notes.empty()) return;
@@ -609,6 +633,11 @@ std::vector<PdfElementPtr> PdfBlockPipeline::renderBlocks(const std::vector<Expo
             narrow = *rule;
             narrow->leftMargin = narrow->rightMargin = narrow->firstLineIndent = std::nullopt;
           }
+          // Each cue stands centred over its own column.
+          if (b.type == ExportBlockType::characterName) {
+            if (!narrow) narrow.emplace();
+            narrow->alignment = exporting::PresetTextAlignment::center;
+          }
           PdfElementPtr e = blockRenderSingle(pass, b, narrow ? &*narrow : nullptr, false);
           children.emplace_back(e ? e : blockNothing());
         }
@@ -634,6 +663,13 @@ std::vector<PdfElementPtr> PdfBlockPipeline::renderBlocks(const std::vector<Expo
     }
     ExportBlock block = *item.block;
     const ElementFormatRule* rule = blockRuleFor(block, preset);
+    std::optional<ElementFormatRule> inRun;
+    if (rule && block.type == ExportBlockType::lyric && i + 1 < items.size() && !items[i + 1].isDual() &&
+        items[i + 1].block->type == ExportBlockType::lyric) {
+      inRun = *rule;
+      inRun->spaceAfter = 0;
+      rule = &*inRun;
+    }
     if (numbers[i]) block.metadata["_listIndex"] = *numbers[i];
     if (block.type == ExportBlockType::heading1 && block.metadata.is_object() && block.metadata.contains("sectionType")) {
       options.openingPending = true;
@@ -665,6 +701,7 @@ std::vector<PdfElementPtr> PdfBlockPipeline::renderBlocks(const std::vector<Expo
       out.push_back(pdf::PdfSpace::vertical(0.5 * preset.fontSize));
     }
     blockTagNode(*element, block);
+    if (blockIsScript(preset) && block.type == ExportBlockType::transition) element = blockKeptWithBefore(out, element);
     out.push_back(element);
   }
   blockFlushNotes(pass, notes, out);

@@ -111,4 +111,112 @@ void PdfSpeech::restoreContext(const pdf::PdfWidgetContext& context) {
   if (c->lines) lines_->restoreContext(*c->lines);
 }
 
+namespace {
+
+// Where a kept pair stopped: inside the element before, or nowhere yet.
+class PdfKeepWithBeforeContext : public pdf::PdfWidgetContext {
+ public:
+  std::shared_ptr<pdf::PdfWidgetContext> before;  // none: from the start
+
+  void apply(const pdf::PdfWidgetContext& other) override {
+    const auto* o = dynamic_cast<const PdfKeepWithBeforeContext*>(&other);
+    if (o) before = o->before ? o->before->clone() : nullptr;
+  }
+  std::shared_ptr<pdf::PdfWidgetContext> clone() const override {
+    auto c = std::make_shared<PdfKeepWithBeforeContext>();
+    c->apply(*this);
+    return c;
+  }
+  QString toString() const override {
+    return QStringLiteral("PdfKeepWithBeforeContext(%1)").arg(before ? before->toString() : QStringLiteral("start"));
+  }
+};
+
+constexpr double kKeepFitTolerance = 0.01;
+
+}  // namespace
+
+PdfKeepWithBefore::PdfKeepWithBefore(pdf::PdfElementPtr before, pdf::PdfElementPtr tail)
+    : before_(std::move(before)), tail_(std::move(tail)), spanning_(pdf::asSpanning(before_.get())) {}
+
+void PdfKeepWithBefore::layout(const pdf::PdfLayoutContext& context, const pdf::PdfBoxConstraints& raw) {
+  const pdf::PdfBoxConstraints constraints = raw.normalized();
+  const pdf::PdfBoxConstraints across{0, constraints.maxWidth, 0, pdf::kPdfInfinity};
+  deferred_ = showTail_ = hasMore_ = false;
+  tail_->layout(context, across);
+  const double tailHeight = tail_->box().height();
+  const auto placeBoth = [&] {
+    before_->setOffset(QPointF(0, 0));
+    tail_->setOffset(QPointF(0, before_->box().height()));
+    showTail_ = true;
+    setSize(constraints.constrain(QSizeF(std::max(before_->box().width(), tail_->box().width()),
+                                         before_->box().height() + tailHeight)));
+  };
+  const auto placeBefore = [&] {
+    before_->setOffset(QPointF(0, 0));
+    hasMore_ = true;
+    setSize(constraints.constrain(before_->box().size()));
+  };
+  if (!constraints.hasBoundedHeight()) {
+    before_->layout(context, across);
+    placeBoth();
+    return;
+  }
+  const double room = constraints.maxHeight;
+  before_->layout(context, across.withMaxHeight(room));
+  // The one before runs on to the next page by itself: the tail follows it there.
+  if (spanning_ && spanning_->hasMoreContent()) {
+    placeBefore();
+    return;
+  }
+  if (before_->box().height() + tailHeight <= room + kKeepFitTolerance) {
+    placeBoth();
+    return;
+  }
+  // Room for the one before alone: its last lines go over with the tail.
+  if (spanning_ && spanning_->canSpan()) {
+    before_->layout(context, across.withMaxHeight(std::max(0.0, room - tailHeight)));
+    if (spanning_->hasMoreContent()) {
+      placeBefore();
+      return;
+    }
+  }
+  if (context.atPageTop) {
+    // Taller together than a page: set as they come.
+    before_->layout(context, across);
+    placeBoth();
+    return;
+  }
+  deferred_ = hasMore_ = true;
+  setSize(constraints.constrain(QSizeF(0, 0)));
+}
+
+void PdfKeepWithBefore::paint(pdf::PdfPaintContext& context) {
+  if (deferred_) return;
+  pdf::paintChild(context, *before_);
+  if (showTail_) pdf::paintChild(context, *tail_);
+}
+
+std::shared_ptr<pdf::PdfWidgetContext> PdfKeepWithBefore::saveContext() {
+  auto c = std::make_shared<PdfKeepWithBeforeContext>();
+  if (!deferred_ && spanning_) c->before = spanning_->saveContext()->clone();
+  return c;
+}
+
+void PdfKeepWithBefore::restoreContext(const pdf::PdfWidgetContext& context) {
+  const auto* c = dynamic_cast<const PdfKeepWithBeforeContext*>(&context);
+  if (!c || !spanning_) return;
+  if (c->before) {
+    spanning_->restoreContext(*c->before);
+  } else {
+    spanning_->rewind();
+  }
+}
+
+void PdfKeepWithBefore::rewind() {
+  deferred_ = showTail_ = hasMore_ = false;
+  if (spanning_) spanning_->rewind();
+  if (auto* tail = pdf::asSpanning(tail_.get())) tail->rewind();
+}
+
 }  // namespace tellwick::export_pdf

@@ -65,4 +65,30 @@ class PdfSpeech : public pdf::PdfSpanningElement {
   bool hasMore_ = false;
 };
 
+// An element that never opens a page alone (a script's transition) after the
+// one it belongs with (a speech, an action): where both do not fit, the one
+// before is cut so its last lines go over with it, or, when it cannot be cut,
+// both go to the next page.
+class PdfKeepWithBefore : public pdf::PdfSpanningElement {
+ public:
+  PdfKeepWithBefore(pdf::PdfElementPtr before, pdf::PdfElementPtr tail);
+
+  void layout(const pdf::PdfLayoutContext& context, const pdf::PdfBoxConstraints& constraints) override;
+  void paint(pdf::PdfPaintContext& context) override;
+
+  bool canSpan() const override { return true; }
+  bool hasMoreContent() const override { return hasMore_; }
+  std::shared_ptr<pdf::PdfWidgetContext> saveContext() override;
+  void restoreContext(const pdf::PdfWidgetContext& context) override;
+  void rewind() override;
+
+ private:
+  pdf::PdfElementPtr before_;
+  pdf::PdfElementPtr tail_;
+  pdf::PdfSpanningElement* spanning_;  // before_ when it can be cut
+  bool deferred_ = false;              // nothing placed: both go to the next page
+  bool showTail_ = false;
+  bool hasMore_ = false;
+};
+
 }  // namespace tellwick::export_pdf

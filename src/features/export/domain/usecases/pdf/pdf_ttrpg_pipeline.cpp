@@ -85,7 +85,8 @@ bool PdfTtrpgPipeline::cardMayBreak(const TtrpgCardData& card, const WritingLayo
   return estimate > usable;
 }
 
-PdfElementPtr PdfTtrpgPipeline::renderTtrpgCard(const TtrpgCardData& card, const WritingLayoutPreset& preset) const {
+PdfElementPtr PdfTtrpgPipeline::renderTtrpgCard(const TtrpgCardData& card, const WritingLayoutPreset& preset,
+                                                PdfElementPtr boxed) const {
   const double fs = preset.fontSize;
   const pdf::PdfColor accent = resolveEntityAccent(pdf::PdfColor::fromArgb(card.accent));
 
@@ -103,6 +104,7 @@ PdfElementPtr PdfTtrpgPipeline::renderTtrpgCard(const TtrpgCardData& card, const
     body.push_back(ttrpgCellRow(8 * fs, ttrpgText(clean(label), {0.9 * fs, true}), ttrpgText(clean(value), {0.9 * fs})));
     body.push_back(ttrpgGap((i + 1 == card.fields.size() ? 0.4 : 0.25) * fs));
   }
+  if (boxed) body.push_back(std::move(boxed));
   if (card.description && !card.description->isEmpty()) {
     body.push_back(ttrpgText(clean(*card.description), {0.9 * fs, false, false, std::nullopt, 0.35 * fs}));
     body.push_back(ttrpgGap(0.4 * fs));
@@ -199,8 +201,20 @@ PdfElementPtr PdfTtrpgPipeline::renderTtrpgBlock(const ExportBlock& block, const
     case ExportBlockType::npcDialogue: return renderNpcDialogueCard(block, fs);
     default: break;
   }
-  if (auto card = ttrpgCardData(block)) return renderTtrpgCard(*card, preset);
-  return nullptr;
+  std::optional<TtrpgCardData> card = ttrpgCardData(block);
+  if (!card) return nullptr;
+  // A room's read-aloud text is set as the read-aloud box it is, inside its
+  // card; its description follows as the card's text.
+  if (block.type == ExportBlockType::roomEntry) {
+    const QString readAloud = ttrpgMetadataText(block.metadata, "readAloud").value_or(QString());
+    if (!readAloud.trimmed().isEmpty()) {
+      const QString description = ttrpgMetadataText(block.metadata, "description").value_or(QString());
+      card->description = description.isEmpty() ? std::nullopt : std::optional<QString>(description);
+      return renderTtrpgCard(*card, preset,
+                             renderReadAloudBox(ExportBlock(ExportBlockType::readAloudBox, readAloud), fs));
+    }
+  }
+  return renderTtrpgCard(*card, preset);
 }
 
 }  // namespace tellwick::export_pdf

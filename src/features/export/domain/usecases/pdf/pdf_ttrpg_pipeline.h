@@ -27,7 +27,9 @@ class PdfTtrpgPipeline {
                                       const exporting::WritingLayoutPreset& preset) const;
   // The card in its keep-together wrapper, which may break across pages when
   // the card's estimated height is more than the page's usable height.
-  pdf::PdfElementPtr renderTtrpgCard(const TtrpgCardData& card, const exporting::WritingLayoutPreset& preset) const;
+  // `boxed` (a room's read-aloud box) stands in the body above the description.
+  pdf::PdfElementPtr renderTtrpgCard(const TtrpgCardData& card, const exporting::WritingLayoutPreset& preset,
+                                     pdf::PdfElementPtr boxed = nullptr) const;
 
   // The accent drawn: the theme's entity accent (else its accent) when it
   // parses, otherwise the card's own.

@@ -134,10 +134,9 @@ void RecipeForm::loadStored() {
     ingredients_.assign(stored->begin(), stored->end());
   } else {
     const QString legacy = ttrpgStoredText(fields(), QStringLiteral("ingredients_text"));
-    if (!exporting::serializer::jsTrim(legacy).isEmpty()) {
-      ingredients_ = recipeIngredientsFromText(legacy);
-      reportIngredients_ = true;
-    }
+    // Shown as rows, stored as rows only once the writer changes them: an
+    // older entry opens with nothing to save.
+    if (!exporting::serializer::jsTrim(legacy).isEmpty()) ingredients_ = recipeIngredientsFromText(legacy);
   }
 
   const Json* output = this->stored(QStringLiteral("output"));
@@ -148,7 +147,6 @@ void RecipeForm::loadStored() {
     output_ = {{"item_name", item.toStdString()}, {"quantity", 1}};
     if (!item.isEmpty()) {
       output_["quantity"] = editor::DocumentSerializer::asInt(this->stored(QStringLiteral("result_quantity"))).value_or(1);
-      reportOutput_ = true;
     }
   }
 
@@ -159,15 +157,6 @@ void RecipeForm::loadStored() {
     const auto minimum = requirement->find("min_value");
     if (minimum != requirement->end()) skillMinValue_ = editor::DocumentSerializer::asInt(&*minimum);
   }
-}
-
-void RecipeForm::showEvent(QShowEvent* event) {
-  TtrpgEntryForm::showEvent(event);
-  if (shown_) return;
-  shown_ = true;
-  // Converted older values count as a change the writer can save.
-  if (reportIngredients_) syncIngredients();
-  if (reportOutput_) change(QStringLiteral("output"), output_);
 }
 
 void RecipeForm::buildCategory() {

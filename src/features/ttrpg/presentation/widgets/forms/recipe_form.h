@@ -37,7 +37,6 @@ class RecipeForm : public TtrpgEntryForm {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-  void showEvent(QShowEvent* event) override;
 
  private:
   struct IngredientRow {
@@ -62,9 +61,6 @@ class RecipeForm : public TtrpgEntryForm {
   Json output_ = Json::object();
   std::optional<QString> selectedSkill_;
   std::optional<qint64> skillMinValue_;
-  bool reportIngredients_ = false;
-  bool reportOutput_ = false;
-  bool shown_ = false;
 
   std::vector<IngredientRow> rows_;
   QIcon removeIcon_;
