@@ -30,6 +30,9 @@ class HorizontalScrollHint : public QScrollArea {
                        std::optional<QColor> fadeColor = std::nullopt, QWidget* parent = nullptr);
 
   const EdgeFades& fades() const { return fades_; }
+  // A row inside a scrolling page: a plain vertical wheel turn goes on to the
+  // page rather than moving the row.
+  void setPassesVerticalWheel(bool passes) { passesVerticalWheel_ = passes; }
 
  protected:
   void wheelEvent(QWheelEvent* event) override;
@@ -50,6 +53,7 @@ class HorizontalScrollHint : public QScrollArea {
 
   int fadeWidth_;
   bool reverse_;
+  bool passesVerticalWheel_ = false;
   std::optional<QColor> fadeColor_;
   EdgeFades fades_;
   Fade* startFade_ = nullptr;
