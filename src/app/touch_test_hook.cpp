@@ -11,6 +11,7 @@
 #include "brava_editor/default_editor/common_editor_operations.h"
 #include "core/accessibility/keyboard_shortcuts_data.h"
 #include "core/theme/apply_theme.h"
+#include "core/theme/current_theme.h"
 #include "features/binder/presentation/binder_tree_list.h"
 
 #include <algorithm>
@@ -184,6 +185,11 @@ class TouchTestHook final : public QObject {
         break;
       }
       return out.join(QLatin1Char('\t'));
+    }
+    if (parts[0] == QLatin1String("ground")) {
+      // The colour an in-window dialog's card stands on in the look on screen,
+      // for a check that reads the real window's pixels around its fields.
+      return QStringLiteral("ground %1").arg(currentAppTheme().colorScheme.resolved().surfaceContainerHigh.name());
     }
     if (parts[0] == QLatin1String("nativebuttons") && parts.size() == 2) {
       // The shown buttons inside the shown widget of that object name that are
