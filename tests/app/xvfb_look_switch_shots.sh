@@ -6,10 +6,13 @@
 #   2. the first chapter with the Annotations, Comments and Bookmarks panels open
 #      (editor-three-panels-1280-light.png);
 #   3. the tabletop document's item card opened for editing with its rarity and
-#      type filled (item-edit-dialog-light.png).
+#      type filled (item-edit-dialog-light.png);
+#   4. the compile studio open (Ctrl+Shift+M), the look set to Dark in
+#      Settings, and back to the studio (compile-after-theme-switch-dark.png:
+#      its headings and icons in the dark look).
 #
 # Usage: tests/app/xvfb_look_switch_shots.sh [build-dir] [screenshot-dir]
-#   XVFB_PARTS  the parts to run (default "look panels item")
+#   XVFB_PARTS  the parts to run (default "look panels item studio")
 #   XVFB_SCRATCH  a folder to keep the pictures of the steps in between
 # Needs what tests/app/xvfb_editor_check.sh needs; exits 77 without it.
 set -euo pipefail
@@ -46,27 +49,47 @@ choose_menu_entry() {
   park_pointer
 }
 
-parts=" ${XVFB_PARTS:-look panels item} "
+parts=" ${XVFB_PARTS:-look panels item studio} "
 wanted() { [[ "$parts" == *" $1 "* ]]; }
+
+# Settings from the shell's gear, the look set to Dark there, and back.
+switch_to_dark() {
+  atspi press "Settings" || fail "no Settings button"
+  wait_settled "$scratch/settings.png"
+  # The Theme row's list, at the row's right end: opened, Dark picked by its first letter.
+  read -r x y w h < <(window_geometry)
+  xdotool mousemove --sync $((x + ${THEME_X:-918})) $((y + ${THEME_Y:-132})) click 1
+  sleep 0.6
+  xdotool key D Return
+  wait_settled "$scratch/dark.png"
+  atspi press "Back" || fail "no way back from Settings"
+  wait_settled "$scratch/back.png"
+  park_pointer
+}
 
 if wanted look; then
 echo "== a look switched in Settings with the chapter open"
 seeded_data light chapter1
 start_app_sized "$data"
 open_project
-atspi press "Settings" || fail "no Settings button"
-wait_settled "$scratch/settings.png"
-# The Theme row's list, at the row's right end: opened, Dark picked by its first letter.
-read -r x y w h < <(window_geometry)
-xdotool mousemove --sync $((x + ${THEME_X:-918})) $((y + ${THEME_Y:-132})) click 1
-sleep 0.6
-xdotool key D Return
-wait_settled "$scratch/dark.png"
-atspi press "Back" || fail "no way back from Settings"
-wait_settled "$scratch/back.png"
-park_pointer
+switch_to_dark
 cp "$scratch/parked.png" "$OUT/editor-after-theme-switch-dark.png"
 echo "   $OUT/editor-after-theme-switch-dark.png"
+stop_app
+fi
+
+if wanted studio; then
+echo "== a look switched in Settings with the compile studio open"
+seeded_data light chapter1
+start_app_sized "$data"
+open_project
+atspi focus "Document text" >/dev/null || true
+xdotool key ctrl+shift+m
+atspi names "Save current export settings as a preset" >/dev/null || fail "Ctrl+Shift+M opened no compile studio"
+switch_to_dark
+atspi names "Quick Start" "Save current export settings as a preset" >/dev/null || fail "Back did not return to the studio"
+cp "$scratch/parked.png" "$OUT/compile-after-theme-switch-dark.png"
+echo "   $OUT/compile-after-theme-switch-dark.png"
 stop_app
 fi
 
