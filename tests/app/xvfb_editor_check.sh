@@ -509,6 +509,23 @@ for mode in $looks; do
     echo "   $OUT/editor-read-aloud-no-engine-light.png"
   fi
   stop_app
+  # With XVFB_SHOTS and an engine here, the same menu entry as a machine
+  # without one shows it (the test hook hides the engines).
+  if [ -n "${XVFB_SHOTS:-}" ] && [ "$mode" = light ] && ls /usr/lib/*/qt6/plugins/texttospeech/*.so >/dev/null 2>&1; then
+    export TELLWICK_TEST_NO_SPEECH_ENGINE=1
+    start_app_sized "$data"
+    open_project
+    read -r x y w h < <(window_geometry)
+    xdotool mousemove --sync $((x + 900)) $((y + 385)) click 1
+    xdotool key Home
+    park_pointer
+    choose_menu_entry "Read Aloud"
+    park_pointer
+    cp "$scratch/parked.png" "$OUT/editor-read-aloud-no-engine-light.png"
+    echo "   $OUT/editor-read-aloud-no-engine-light.png"
+    stop_app
+    unset TELLWICK_TEST_NO_SPEECH_ENGINE
+  fi
   # The speech daemon the reading started, if any, goes with the run.
   for pid in $(pgrep -x speech-dispatch || true); do
     grep -qx "$pid" <<<"$speech_before" || kill -9 "$pid" 2>/dev/null || true
