@@ -13,8 +13,11 @@
 #      an 18-month calendar, events in March 2024) opened, "Calendar" chosen
 #      in the sidebar; "Edit calendar", the calendar renamed and saved, and the
 #      tool reads the name back; the editor opened again and left by its back
-#      arrow to the same month view; then the sidebar leaves for the plot grid.
-#      Light look only: the calendar's pictures come from its test host.
+#      arrow to the same month view; then the sidebar leaves for the plot grid;
+#      the month (calendar-<look>.png) and the editor (calendar-editor-<look>.png)
+#      pictured in each look, the rest in the light look only;
+#   calendar-empty (./dev shots): a project without calendars shows the
+#      placeholder (calendar-empty-light.png).
 #   graph: "Graph" chosen in the sidebar, "Storm Breaks" typed into the
 #      filter panel's search so one document's node is left, the physics
 #      paused, that node found in the window's picture and dragged into the
@@ -236,8 +239,7 @@ done
 
 for mode in $looks; do
   wanted calendar || break
-  [ "$mode" = light ] || continue
-  echo "== the calendar reached from the sidebar, its editor and the ways back"
+  echo "== the calendar reached from the sidebar, its editor and the ways back, $mode"
   seeded_timeline "$mode"
   start_app_sized "$data"
   open_project_card "The Salt Road" "${CARD_X:-160}" "${CARD_Y:-220}" || fail "the project card opened nothing"
@@ -247,12 +249,19 @@ for mode in $looks; do
   click_until_changed "${CALENDAR_NAV_X:-100}" "${CALENDAR_NAV_Y:-689}" 50000 || fail "Calendar did not open"
   park_pointer
   cp "$scratch/parked.png" "$scratch/month.png"
-  debug_shot "calendar-month-$mode.png"
+  # The month of the story's first dated event, its events' dots on their days.
+  cp "$scratch/parked.png" "$OUT/calendar-$mode.png"
   read -r x y w h < <(window_geometry)
   # "Edit calendar", the app bar's second button from the end.
   click_until_changed $((w - ${EDIT_FROM_END_X:-80})) "${APPBAR_Y:-${CAL_APPBAR_Y:-119}}" 50000 || fail "Edit calendar did not open the editor"
   park_pointer
-  debug_shot "calendar-editor-$mode.png"
+  cp "$scratch/parked.png" "$OUT/calendar-editor-$mode.png"
+  echo "   $OUT/calendar-$mode.png, $OUT/calendar-editor-$mode.png"
+  # The other looks end with their pictures; the light one goes on through the editor.
+  if [ "$mode" != light ]; then
+    stop_app
+    continue
+  fi
   # The name field is the first field of the page; Save is the app bar's last control.
   click_until_changed "${NAME_X:-700}" "${NAME_Y:-${CAL_NAME_Y:-330}}" 0 || true
   xdotool key ctrl+a
@@ -272,6 +281,22 @@ for mode in $looks; do
   click_until_changed "${PLOTGRID_NAV_X:-100}" "${PLOTGRID_NAV_Y:-273}" 50000 || fail "the sidebar did not leave the calendar"
   stop_app
 done
+# A project without calendars ("calendar-empty", ./dev shots): the sidebar's
+# "Calendar" shows the placeholder (calendar-empty-light.png).
+if wanted calendar-empty; then
+  echo "== the calendar of a project without calendars"
+  seeded_planning light
+  start_app_sized "$data"
+  open_project_card "The Salt Road" "${CARD_X:-160}" "${CARD_Y:-220}" || fail "the project card opened nothing"
+  park_pointer
+  click_until_changed "${CALENDAR_NAV_X:-100}" "${CALENDAR_NAV_Y:-689}" 50000 || fail "Calendar did not open"
+  atspi names "No Calendar System" >/dev/null || fail "a project without calendars shows no placeholder"
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/calendar-empty-light.png"
+  echo "   $OUT/calendar-empty-light.png"
+  stop_app
+fi
+
 # The middle of the node's shape ("x y" in the window) of the one node in
 # picture $1 within the box $2..$5 (left top right bottom): what differs from
 # the canvas's surface there. The shape sits above its label: its middle is
