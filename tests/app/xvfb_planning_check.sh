@@ -18,6 +18,13 @@
 #      pictured in each look, the rest in the light look only;
 #   calendar-empty (./dev shots): a project without calendars shows the
 #      placeholder (calendar-empty-light.png).
+#   series, series-empty (./dev shots): the series "The Ember Crown"
+#      (tellwick_seed series) opened from its home card: the books
+#      (series-books-<look>.png) and, under "Continuity", the two flagged
+#      facts (series-continuity-<look>.png); "Add Fact" opens the fact dialog
+#      (series-add-fact-<look>.png), closed with Escape. A series without
+#      books or facts (tellwick_seed series empty): each tab's empty view
+#      (series-empty-<tab>-<look>.png).
 #   graph: "Graph" chosen in the sidebar, "Storm Breaks" typed into the
 #      filter panel's search so one document's node is left, the physics
 #      paused, that node found in the window's picture and dragged into the
@@ -296,6 +303,77 @@ if wanted calendar-empty; then
   echo "   $OUT/calendar-empty-light.png"
   stop_app
 fi
+
+# The series' home card opened in a fresh library seeded by `tellwick_seed
+# series $2`, in look $1.
+open_series() {
+  xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$1\"}"
+  TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" series ${2:-} >"$data/seed.txt" || fail "the seed tool failed"
+  start_app_sized "$data"
+  open_project_card_named "Series The Ember Crown" || { cp "$scratch/launched.png" "$OUT/series-home-failed-$1.png"; fail "the series card opened nothing"; }
+  atspi names "Series Bible" "Continuity" >/dev/null || fail "the series opened no tabs"
+  park_pointer
+}
+
+# The control named $1 clicked in its middle (found through AT-SPI), then a
+# settled picture with the pointer parked.
+click_named() {
+  local cx cy
+  read -r cx cy < <(atspi centre "$1" 20) || return 1
+  xdotool mousemove --sync "$cx" "$cy"
+  wait_settled "$scratch/before.png"
+  xdotool click 1
+  park_pointer
+}
+
+# The home's card named $1 opened, as open_project_card opens a project's.
+open_project_card_named() {
+  local cx cy
+  read -r cx cy < <(atspi centre "$1" 40) || return 1
+  xdotool mousemove --sync "$cx" "$cy"
+  wait_settled "$scratch/before.png"
+  xdotool click 1
+  atspi gone "$1" 40 || return 1
+  wait_settled "$scratch/after.png"
+}
+
+for mode in $looks; do
+  wanted series || break
+  echo "== the series reached from its home card, its continuity and the add-fact dialog, $mode"
+  open_series "$mode"
+  atspi names "Project Ember Crown I: Ashfall" "Project Ember Crown III: Oathbound" >/dev/null ||
+    fail "the series shows not its books"
+  cp "$scratch/parked.png" "$OUT/series-books-$mode.png"
+  click_named "Continuity" || fail "no Continuity tab"
+  atspi names "Elena has blue eyes" "Elena has green eyes" >/dev/null || fail "the continuity tab shows not the facts"
+  cp "$scratch/parked.png" "$OUT/series-continuity-$mode.png"
+  click_named "Add Fact" || fail "no Add Fact button"
+  grab_window "$scratch/dialog.png"
+  cp "$scratch/dialog.png" "$OUT/series-add-fact-$mode.png"
+  xdotool key Escape
+  park_pointer
+  [ "$(pixels_differ "$OUT/series-add-fact-$mode.png" "$scratch/parked.png")" -gt 5000 ] || fail "Escape did not close the fact dialog"
+  echo "   $OUT/series-books-$mode.png, $OUT/series-continuity-$mode.png, $OUT/series-add-fact-$mode.png"
+  stop_app
+done
+
+for mode in $looks; do
+  wanted series-empty || break
+  echo "== the empty views of a series without books or facts, $mode"
+  open_series "$mode" empty
+  atspi names "No books in this series yet." >/dev/null || fail "the books tab shows no empty view"
+  cp "$scratch/parked.png" "$OUT/series-empty-books-$mode.png"
+  # Tab, picture name, the empty view's title.
+  for tab in "Series Bible|bible|No shared characters yet." "Continuity|continuity|No continuity facts yet" \
+             "Timeline|timeline|No timeline events across series"; do
+    IFS='|' read -r name picture title <<<"$tab"
+    click_named "$name" || fail "no $name tab"
+    atspi names "$title" >/dev/null || fail "the $name tab shows no empty view"
+    cp "$scratch/parked.png" "$OUT/series-empty-$picture-$mode.png"
+  done
+  echo "   $OUT/series-empty-{books,bible,continuity,timeline}-$mode.png"
+  stop_app
+done
 
 # The middle of the node's shape ("x y" in the window) of the one node in
 # picture $1 within the box $2..$5 (left top right bottom): what differs from
