@@ -31,7 +31,7 @@
 #      part of the canvas that the details panel leaves; clicked, which opens
 #      the panel, found again and double-clicked; the editor it opens takes a
 #      typed sentence, and the tool reads it back from that document. Light
-#      look only: the graph's pictures come from its widget test.
+#      look only: the graph's pictures come from tests/app/xvfb_acceptance_shots.sh.
 #   boards: "Boards" chosen in the sidebar: the list of the two boards
 #      (boards-list-<look>.png); "Saltmarsh" opened and a pin clicked
 #      (board-<look>.png: the selected pin with its handles, the other pins,
