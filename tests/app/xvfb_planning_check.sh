@@ -307,10 +307,11 @@ fi
 # The series' home card opened in a fresh library seeded by `tellwick_seed
 # series $2`, in look $1.
 open_series() {
+  atspi_on || fail "the series pictures need AT-SPI for Python (pyatspi)"
   xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$1\"}"
   TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" series ${2:-} >"$data/seed.txt" || fail "the seed tool failed"
   start_app_sized "$data"
-  open_project_card_named "Series The Ember Crown" || { cp "$scratch/launched.png" "$OUT/series-home-failed-$1.png"; fail "the series card opened nothing"; }
+  open_home_card "Series The Ember Crown" || { cp "$scratch/launched.png" "$OUT/series-home-failed-$1.png"; fail "the series card opened nothing"; }
   atspi names "Series Bible" "Continuity" >/dev/null || fail "the series opened no tabs"
   park_pointer
 }
@@ -324,17 +325,6 @@ click_named() {
   wait_settled "$scratch/before.png"
   xdotool click 1
   park_pointer
-}
-
-# The home's card named $1 opened, as open_project_card opens a project's.
-open_project_card_named() {
-  local cx cy
-  read -r cx cy < <(atspi centre "$1" 40) || return 1
-  xdotool mousemove --sync "$cx" "$cy"
-  wait_settled "$scratch/before.png"
-  xdotool click 1
-  atspi gone "$1" 40 || return 1
-  wait_settled "$scratch/after.png"
 }
 
 for mode in $looks; do
