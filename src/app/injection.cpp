@@ -711,8 +711,15 @@ void registerRepositories(const DependencyOptions& options) {
   registerOverDatabaseAs<goals::GoalRepository, goals::GoalRepositoryImpl>();
 #ifdef TELLWICK_HAS_SPEECH
   // The one speech client; each editor screen makes its own state holder over it.
-  getIt.registerLazySingleton<read_aloud::TtsService>(
-      [] { return std::make_shared<read_aloud::TtsService>(std::make_shared<read_aloud::QtTtsEngine>(), nullptr); });
+  getIt.registerLazySingleton<read_aloud::TtsService>([] {
+#ifdef TELLWICK_TEST_HOOKS
+    // A check pictures the editor as a machine without a speech engine shows it.
+    if (qEnvironmentVariableIsSet("TELLWICK_TEST_NO_SPEECH_ENGINE")) {
+      return std::make_shared<read_aloud::TtsService>(std::make_shared<read_aloud::QtTtsEngine>(QStringList{}), nullptr);
+    }
+#endif
+    return std::make_shared<read_aloud::TtsService>(std::make_shared<read_aloud::QtTtsEngine>(), nullptr);
+  });
 #endif
   getIt.registerLazySingleton<auth::UserProfileRepository>([] {
     return std::make_shared<auth::UserProfileRepository>(

@@ -10,6 +10,8 @@
 #include "brava_editor/views/document_scrollable.h"
 #include "brava_editor/default_editor/common_editor_operations.h"
 #include "core/accessibility/keyboard_shortcuts_data.h"
+#include "core/theme/apply_theme.h"
+#include "core/theme/current_theme.h"
 #include "features/binder/presentation/binder_tree_list.h"
 #include "features/projects/presentation/projects_screen.h"
 #include "features/projects/presentation/unified_project_grid.h"
@@ -209,6 +211,33 @@ class TouchTestHook final : public QObject {
         break;
       }
       return out.join(QLatin1Char('\t'));
+    }
+    if (parts[0] == QLatin1String("ground")) {
+      // The colour an in-window dialog's card stands on in the look on screen,
+      // for a check that reads the real window's pixels around its fields.
+      return QStringLiteral("ground %1").arg(currentAppTheme().colorScheme.resolved().surfaceContainerHigh.name());
+    }
+    if (parts[0] == QLatin1String("nativebuttons") && parts.size() == 2) {
+      // The shown buttons inside the shown widget of that object name that are
+      // bare native ones: a QPushButton or QToolButton with no look of the
+      // app's (no variant the theme styles, no style sheet of its own).
+      // Tab-separated "class label"; "nativebuttons" alone when there is none.
+      QStringList out{QStringLiteral("nativebuttons")};
+      bool found = false;
+      for (QWidget* holder : window->findChildren<QWidget*>(parts[1])) {
+        if (!holder->isVisible()) continue;
+        found = true;
+        for (QAbstractButton* button : holder->findChildren<QAbstractButton*>()) {
+          if (!button->isVisible()) continue;
+          const QLatin1String kind(button->metaObject()->className());
+          if (kind != QLatin1String("QPushButton") && kind != QLatin1String("QToolButton")) continue;
+          if (button->property(kButtonVariantProperty).isValid() || !button->styleSheet().isEmpty()) continue;
+          QString label = button->text().isEmpty() ? button->accessibleName() : button->text();
+          out << QStringLiteral("%1 %2").arg(kind).arg(label.replace(QLatin1Char('\t'), QLatin1Char(' ')));
+        }
+        break;
+      }
+      return found ? out.join(QLatin1Char('\t')) : QStringLiteral("none");
     }
     if (parts[0] == QLatin1String("clipboard")) {
       // Its length and word count, never its text.

@@ -15,6 +15,8 @@
 // widget and its parent (or "none"); "state" with whether an editor
 // shows and a modal or pop-up is up; "binder" with the shown document rows
 // of the binder; "buttons <name>" with the shown buttons inside a widget;
+// "nativebuttons <name>" with the bare native push and tool buttons in it;
+// "ground" with the colour a centred in-window dialog's card is filled with;
 // "shortcuts" with every key combination the Keyboard Shortcuts dialog
 // lists; "sync", answered once the input sent before it has been handled.
 // With TELLWICK_TEST_QUERY_SOCKET in its place the same socket answers the

@@ -7,13 +7,18 @@
 #   organizations-empty-<look>.png: a project without organizations shows
 #      its empty page with the "Add Organization" button;
 #   graph-module-<look>.png: the module's project graph, every kind of node;
+#   graph-<look>.png, graph-eink.png, graph-narrow-light.png: the planning
+#      project's graph (a cast with relationships, places, organizations, a
+#      tag, plotlines and events) at rest, in each look and the e-ink one,
+#      and in the light look with the window at its own minimum width (a
+#      narrower window is not to be had);
 #   profiles-side-by-side-<look>.png: the module's first character, location
 #      and organization, each opened from its list, side by side;
 #   boards-after-four-adds-<look>.png: the planning project's empty board
 #      "Characters" after four pictures were added in a row with its "+" (the
 #      app's file dialog, a path typed): four pins, each in its own slot.
 # Usage: tests/app/xvfb_acceptance_shots.sh [build-dir] [screenshot-dir]
-#   XVFB_PARTS   the parts to run (default "module boards empty")
+#   XVFB_PARTS   the parts to run (default "module boards empty graph")
 set -euo pipefail
 . "$(dirname "$0")/xvfb_common.sh"
 xvfb_paths "$@"
@@ -35,7 +40,7 @@ picture() {
   unset TELLWICK_TEST_START_ROUTE
 }
 
-parts=" ${XVFB_PARTS:-module boards empty} "
+parts=" ${XVFB_PARTS:-module boards empty graph} "
 wanted() { [[ "$parts" == *" $1 "* ]]; }
 
 for look in ${XVFB_LOOKS:-light dark}; do
@@ -101,4 +106,31 @@ for look in ${XVFB_LOOKS:-light dark}; do
   picture "$bare" organizations "organizations-empty-$look.png"
   fi
 done
+
+# The planning project's graph once its layout rests: the settled picture
+# waits for the simulation, which stops moving the nodes when it cools.
+planning_graph() {
+  xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$1\"}"
+  TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" planning >"$data/seed.txt" || fail "the seed tool failed"
+  planning=$(sed -n 's/^project=//p' "$data/seed.txt")
+  [ -n "$planning" ] || fail "the seed tool named no project"
+}
+if wanted graph; then
+  for look in ${XVFB_LOOKS:-light dark} einkLight; do
+    planning_graph "$look"
+    picture "$planning" graph "graph-${look/einkLight/eink}.png"
+  done
+  # Asked for 420 pixels, the window manager keeps the window's own minimum.
+  planning_graph light
+  export TELLWICK_TEST_START_ROUTE=/app/project/$planning/graph
+  start_app_sized "$data"
+  xdotool windowsize --sync "$app_win" 420 820 || true
+  park_pointer
+  read -r _ _ narrow_w narrow_h < <(window_geometry)
+  [ "$narrow_w" -lt 1280 ] || fail "the window did not narrow"
+  cp "$scratch/parked.png" "$OUT/graph-narrow-light.png"
+  echo "   graph-narrow-light.png at ${narrow_w}x$narrow_h"
+  stop_app
+  unset TELLWICK_TEST_START_ROUTE
+fi
 echo "pictures in $OUT"

@@ -16,7 +16,8 @@
 #      mode; a message gets the fake's plan of three new documents
 #      (ai-agent-plan-<look>.png), and "Apply 3 Changes" runs it: each
 #      document's result is listed and the loop ends with the fake's closing
-#      reply;
+#      reply, the plan's card still offering "Undo All"; with XVFB_SHOTS
+#      (./dev shots) "Undo All" reverts the plan (ai-agent-undo-<look>.png);
 #   4. at the window's least width (800 px, a compact editor) the menu's
 #      "AI Chat" opens the panel in the bottom sheet with the same
 #      conversation (editor-ai-chat-narrow-<look>.png), and Escape closes it
@@ -169,6 +170,18 @@ for mode in ${XVFB_LOOKS:-light}; do
     atspi names "The three scenes are in the binder." >/dev/null || { park_pointer; debug_shot "ai-agent-unfinished-$mode.png"; fail "the tool loop did not end with the closing reply"; }
     [ "$(requests_to POST "$completions" "Fog on the Quay")" -ge 1 ] || fail "the plan's results did not go back to the model"
     echo "   a plan of three applied, its results sent back"
+    # The run plan stays listed past the model's closing reply, with "Undo All".
+    atspi names "Undo All" >/dev/null || { park_pointer; debug_shot "ai-agent-no-undo-$mode.png"; fail "the applied plan left no \"Undo All\""; }
+    # ./dev shots: "Undo All" run, the card and the chat's word on it.
+    if [ -n "${XVFB_SHOTS:-}" ]; then
+      park_pointer
+      cp "$scratch/parked.png" "$scratch/applied.png"
+      atspi press "Undo All" || fail "\"Undo All\" could not be pressed"
+      wait_until eval '[ "$(grab_window "$scratch/undone.png" && pixels_differ "$scratch/applied.png" "$scratch/undone.png")" -gt 2000 ]' ||
+        fail "\"Undo All\" changed nothing"
+      park_pointer
+      shot "ai-agent-undo-$mode.png"
+    fi
   fi
 
   atspi press "Close" || fail "the panel has no \"Close\""

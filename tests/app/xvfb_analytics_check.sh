@@ -10,6 +10,8 @@
 #      (analytics-pacing-<look>.png);
 #   4. the screen's "Back" returns to the project;
 #   5. a project without sessions: "Start Your Streak!" (analytics-empty-<look>.png).
+# The screen holds no bare native push or tool button (the app's test hook
+# lists them), and a wheel turned over the calendar scrolls the page.
 #
 # Usage: tests/app/xvfb_analytics_check.sh [build-dir] [screenshot-dir]
 #   XVFB_LOOKS      the looks (default "light"; ./dev shots: "light dark")
@@ -28,6 +30,12 @@ xvfb_begin
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
 xvfb_scratch
+# The app's test hook answers where a widget is and which buttons of it are
+# bare native ones; it registers no touchscreen.
+query_socket="tellwick-analytics-query-$$"
+export TELLWICK_TEST_QUERY_SOCKET=$query_socket
+hook() { echo "$1" | /usr/bin/python3 "$ROOT/tests/app/xvfb_touch.py" "$query_socket"; }
+
 manuscript="$scratch/novel.md"
 python3 "$NOVEL_SCRIPT" "$manuscript" >/dev/null || fail "the manuscript script failed"
 
@@ -61,6 +69,20 @@ for mode in ${XVFB_LOOKS:-light}; do
   atspi names "Current Streak" "Best Writing Times" "Writing by Hour" "Writing by Day" >/dev/null ||
     fail "the activity tab shows no streak or best times"
   shot "analytics-activity-$mode.png"
+  answer=$(hook "nativebuttons analyticsScreen")
+  [ "$answer" = "nativebuttons" ] || fail "the analytics screen shows bare native buttons: ${answer#nativebuttons}"
+  # The wheel over the calendar's grid moves the page up, not the weeks.
+  read -r _ hx hy _ _ < <(hook "widget calendarHeatmap") || fail "no calendar on the activity tab"
+  read -r wx wy _ _ < <(window_geometry)
+  xdotool mousemove --sync $((wx + hx + 200)) $((wy + hy + 40)) click --repeat 3 5
+  moved=$hy
+  for _ in 1 2 3 4 5 6 7 8; do
+    read -r _ _ moved _ _ < <(hook "widget calendarHeatmap")
+    [ "$moved" -lt "$hy" ] && break
+    sleep 0.25
+  done
+  [ "$moved" -lt "$hy" ] || fail "a wheel turned over the calendar did not scroll the page ($hy, then $moved)"
+  xdotool click --repeat 3 4
   atspi focus "Writing activity" >/dev/null || fail "the calendar cannot take the focus"
   xdotool key Up Return
   atspi names "Words Written" "Time Writing" "Avg per Session" >/dev/null || fail "Enter on yesterday opened no day sheet"

@@ -288,16 +288,23 @@ named_point() {
 # either where projects share an order. Without: the card at ($2, $3) of the
 # window, by click_until_changed.
 open_project_card() {
-  local title=$1 cx cy
   if ! atspi_on; then
     click_until_changed "$2" "$3" 50000
     return
   fi
-  read -r cx cy < <(atspi centre "Project $title" 40) || return 1
+  open_home_card "Project $1"
+}
+
+# The home's card of accessible name $1 ("Project <title>", "Series <name>")
+# clicked in its middle once the home lists it, and gone with the home (up to
+# 40 s each); AT-SPI only.
+open_home_card() {
+  local cx cy
+  read -r cx cy < <(atspi centre "$1" 40) || return 1
   xdotool mousemove --sync "$cx" "$cy"
   wait_settled "$scratch/before.png"
   xdotool click 1
-  atspi gone "Project $title" 40 || return 1
+  atspi gone "$1" 40 || return 1
   wait_settled "$scratch/after.png"
 }
 

@@ -442,6 +442,39 @@ for mode in $looks; do
     fi
     stop_app
   done
+  # "Import Web Page" from the Research folder's row menu: the dialog stands on
+  # its card in the real window (web-clip-dialog-<look>.png), the pixels just
+  # outside its address field and its Fetch button are the card's colour, not
+  # the page showing through.
+  echo "== the web-clip dialog from the Research folder's menu, $mode"
+  clip_socket="tellwick-clip-query-$$"
+  export TELLWICK_TEST_QUERY_SOCKET=$clip_socket
+  start_app_sized "$data"
+  open_project
+  atspi press "More actions for Research" >/dev/null || fail "the Research folder has no More actions"
+  click_menu_entry "Import Web Page" || fail "the Research folder's menu has no \"Import Web Page\""
+  atspi names "URL" "Fetch page" >/dev/null || fail "\"Import Web Page\" opened no web-clip dialog"
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/web-clip-dialog-$mode.png"
+  ground=$(echo ground | /usr/bin/python3 "$ROOT/tests/app/xvfb_touch.py" "$clip_socket" | awk '$1 == "ground" { print toupper($2) }')
+  [ -n "$ground" ] || fail "the test hook told no dialog ground"
+  for field in webClipUrl webClipFetch; do
+    read -r _ fx fy fw fh < <(echo "widget $field" | /usr/bin/python3 "$ROOT/tests/app/xvfb_touch.py" "$clip_socket") ||
+      fail "the web-clip dialog shows no $field"
+    # Four one-pixel strips 4 px outside the control, each of one colour only.
+    for strip in "$((fw + 8))x1+$((fx - 4))+$((fy - 4))" "$((fw + 8))x1+$((fx - 4))+$((fy + fh + 3))" \
+                 "1x$((fh + 8))+$((fx - 4))+$((fy - 4))" "1x$((fh + 8))+$((fx + fw + 3))+$((fy - 4))"; do
+      seen=$(convert "$scratch/parked.png" -crop "$strip" +repage -format %c histogram:info:- |
+               grep -o '#[0-9A-Fa-f]\{6\}' | tr 'a-f' 'A-F' | sort -u | tr '\n' ' ')
+      [ "$seen" = "$ground " ] ||
+        fail "around $field ($strip) the web-clip dialog shows $seen, not its ground $ground (web-clip-dialog-$mode.png)"
+    done
+  done
+  xdotool key Escape
+  atspi gone "Fetch page" 10 || fail "Escape did not close the web-clip dialog"
+  stop_app
+  unset TELLWICK_TEST_QUERY_SOCKET
+  echo "   $OUT/web-clip-dialog-$mode.png: the card's $ground around the address and Fetch"
 done
 
 for mode in $looks; do
@@ -476,6 +509,23 @@ for mode in $looks; do
     echo "   $OUT/editor-read-aloud-no-engine-light.png"
   fi
   stop_app
+  # With XVFB_SHOTS and an engine here, the same menu entry as a machine
+  # without one shows it (the test hook hides the engines).
+  if [ -n "${XVFB_SHOTS:-}" ] && [ "$mode" = light ] && ls /usr/lib/*/qt6/plugins/texttospeech/*.so >/dev/null 2>&1; then
+    export TELLWICK_TEST_NO_SPEECH_ENGINE=1
+    start_app_sized "$data"
+    open_project
+    read -r x y w h < <(window_geometry)
+    xdotool mousemove --sync $((x + 900)) $((y + 385)) click 1
+    xdotool key Home
+    park_pointer
+    choose_menu_entry "Read Aloud"
+    park_pointer
+    cp "$scratch/parked.png" "$OUT/editor-read-aloud-no-engine-light.png"
+    echo "   $OUT/editor-read-aloud-no-engine-light.png"
+    stop_app
+    unset TELLWICK_TEST_NO_SPEECH_ENGINE
+  fi
   # The speech daemon the reading started, if any, goes with the run.
   for pid in $(pgrep -x speech-dispatch || true); do
     grep -qx "$pid" <<<"$speech_before" || kill -9 "$pid" 2>/dev/null || true

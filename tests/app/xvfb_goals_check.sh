@@ -11,7 +11,9 @@
 #      and the screen's "Back" returns to the editor;
 #   4. six more words reach the goal: "Goal reached!" (editor-daily-goal-reached-<look>.png).
 # Before them, in the light look, a project without goals opens on its
-# goals screen's empty state (goals-empty-light.png).
+# goals screen's empty state (goals-empty-light.png). The goals screen, its
+# empty state and the goal dialog hold no bare native push or tool button
+# (the app's test hook lists them).
 #
 # Usage: tests/app/xvfb_goals_check.sh [build-dir] [screenshot-dir]
 #   XVFB_LOOKS      the looks (default "light"; ./dev shots: "light dark")
@@ -29,6 +31,17 @@ xvfb_begin
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
 xvfb_scratch
+# The app's test hook answers which buttons of a widget are bare native ones;
+# it registers no touchscreen.
+query_socket="tellwick-goals-query-$$"
+export TELLWICK_TEST_QUERY_SOCKET=$query_socket
+# Fails unless the shown widget named $1 holds no bare native push or tool button.
+no_native_buttons() {
+  local answer
+  answer=$(echo "nativebuttons $1" | /usr/bin/python3 "$ROOT/tests/app/xvfb_touch.py" "$query_socket")
+  [ "$answer" = "nativebuttons" ] || fail "$1 shows bare native buttons: ${answer#nativebuttons}"
+}
+
 manuscript="$scratch/manuscript.md"
 cat >"$manuscript" <<'MD'
 # The First Road
@@ -52,6 +65,7 @@ if [[ " ${XVFB_LOOKS:-light} " == *" light "* ]]; then
   start_app_sized "$data"
   unset TELLWICK_TEST_START_ROUTE
   atspi names "No writing goals yet" "Create Goal" >/dev/null || fail "the goals screen shows no empty state"
+  no_native_buttons goalsScreen
   park_pointer
   cp "$scratch/parked.png" "$OUT/goals-empty-light.png"
   echo "   $OUT/goals-empty-light.png"
@@ -77,11 +91,13 @@ for mode in ${XVFB_LOOKS:-light}; do
   read -r cx cy < <(atspi centre "4 / 10 words today" 10) || fail "no goal bar to click"
   xdotool mousemove --sync "$cx" "$cy" click 1
   atspi names "Current Word Count" "Active Goals" >/dev/null || fail "the goal bar did not open the goals"
+  no_native_buttons goalsScreen
   park_pointer
   cp "$scratch/parked.png" "$OUT/goals-$mode.png"
   echo "   $OUT/goals-$mode.png"
   atspi press "Add Goal" >/dev/null || fail "the goals screen has no \"Add Goal\""
   atspi names "Goal Type" "Target Word Count" >/dev/null || fail "\"Add Goal\" opened no goal dialog"
+  no_native_buttons goalDialog
   park_pointer
   cp "$scratch/parked.png" "$OUT/goal-dialog-$mode.png"
   echo "   $OUT/goal-dialog-$mode.png"

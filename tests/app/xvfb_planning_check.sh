@@ -13,15 +13,25 @@
 #      an 18-month calendar, events in March 2024) opened, "Calendar" chosen
 #      in the sidebar; "Edit calendar", the calendar renamed and saved, and the
 #      tool reads the name back; the editor opened again and left by its back
-#      arrow to the same month view; then the sidebar leaves for the plot grid.
-#      Light look only: the calendar's pictures come from its test host.
+#      arrow to the same month view; then the sidebar leaves for the plot grid;
+#      the month (calendar-<look>.png) and the editor (calendar-editor-<look>.png)
+#      pictured in each look, the rest in the light look only;
+#   calendar-empty (./dev shots): a project without calendars shows the
+#      placeholder (calendar-empty-light.png).
+#   series, series-empty (./dev shots): the series "The Ember Crown"
+#      (tellwick_seed series) opened from its home card: the books
+#      (series-books-<look>.png) and, under "Continuity", the two flagged
+#      facts (series-continuity-<look>.png); "Add Fact" opens the fact dialog
+#      (series-add-fact-<look>.png), closed with Escape. A series without
+#      books or facts (tellwick_seed series empty): each tab's empty view
+#      (series-empty-<tab>-<look>.png).
 #   graph: "Graph" chosen in the sidebar, "Storm Breaks" typed into the
 #      filter panel's search so one document's node is left, the physics
 #      paused, that node found in the window's picture and dragged into the
 #      part of the canvas that the details panel leaves; clicked, which opens
 #      the panel, found again and double-clicked; the editor it opens takes a
 #      typed sentence, and the tool reads it back from that document. Light
-#      look only: the graph's pictures come from its widget test.
+#      look only: the graph's pictures come from tests/app/xvfb_acceptance_shots.sh.
 #   boards: "Boards" chosen in the sidebar: the list of the two boards
 #      (boards-list-<look>.png); "Saltmarsh" opened and a pin clicked
 #      (board-<look>.png: the selected pin with its handles, the other pins,
@@ -236,8 +246,7 @@ done
 
 for mode in $looks; do
   wanted calendar || break
-  [ "$mode" = light ] || continue
-  echo "== the calendar reached from the sidebar, its editor and the ways back"
+  echo "== the calendar reached from the sidebar, its editor and the ways back, $mode"
   seeded_timeline "$mode"
   start_app_sized "$data"
   open_project_card "The Salt Road" "${CARD_X:-160}" "${CARD_Y:-220}" || fail "the project card opened nothing"
@@ -247,12 +256,19 @@ for mode in $looks; do
   click_until_changed "${CALENDAR_NAV_X:-100}" "${CALENDAR_NAV_Y:-689}" 50000 || fail "Calendar did not open"
   park_pointer
   cp "$scratch/parked.png" "$scratch/month.png"
-  debug_shot "calendar-month-$mode.png"
+  # The month of the story's first dated event, its events' dots on their days.
+  cp "$scratch/parked.png" "$OUT/calendar-$mode.png"
   read -r x y w h < <(window_geometry)
   # "Edit calendar", the app bar's second button from the end.
   click_until_changed $((w - ${EDIT_FROM_END_X:-80})) "${APPBAR_Y:-${CAL_APPBAR_Y:-119}}" 50000 || fail "Edit calendar did not open the editor"
   park_pointer
-  debug_shot "calendar-editor-$mode.png"
+  cp "$scratch/parked.png" "$OUT/calendar-editor-$mode.png"
+  echo "   $OUT/calendar-$mode.png, $OUT/calendar-editor-$mode.png"
+  # The other looks end with their pictures; the light one goes on through the editor.
+  if [ "$mode" != light ]; then
+    stop_app
+    continue
+  fi
   # The name field is the first field of the page; Save is the app bar's last control.
   click_until_changed "${NAME_X:-700}" "${NAME_Y:-${CAL_NAME_Y:-330}}" 0 || true
   xdotool key ctrl+a
@@ -272,6 +288,83 @@ for mode in $looks; do
   click_until_changed "${PLOTGRID_NAV_X:-100}" "${PLOTGRID_NAV_Y:-273}" 50000 || fail "the sidebar did not leave the calendar"
   stop_app
 done
+# A project without calendars ("calendar-empty", ./dev shots): the sidebar's
+# "Calendar" shows the placeholder (calendar-empty-light.png).
+if wanted calendar-empty; then
+  echo "== the calendar of a project without calendars"
+  seeded_planning light
+  start_app_sized "$data"
+  open_project_card "The Salt Road" "${CARD_X:-160}" "${CARD_Y:-220}" || fail "the project card opened nothing"
+  park_pointer
+  click_until_changed "${CALENDAR_NAV_X:-100}" "${CALENDAR_NAV_Y:-689}" 50000 || fail "Calendar did not open"
+  atspi names "No Calendar System" >/dev/null || fail "a project without calendars shows no placeholder"
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/calendar-empty-light.png"
+  echo "   $OUT/calendar-empty-light.png"
+  stop_app
+fi
+
+# The series' home card opened in a fresh library seeded by `tellwick_seed
+# series $2`, in look $1.
+open_series() {
+  atspi_on || fail "the series pictures need AT-SPI for Python (pyatspi)"
+  xvfb_data_folder "\"app_theme_mode\": {\"type\": \"string\", \"value\": \"$1\"}"
+  TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" series ${2:-} >"$data/seed.txt" || fail "the seed tool failed"
+  start_app_sized "$data"
+  open_home_card "Series The Ember Crown" || { cp "$scratch/launched.png" "$OUT/series-home-failed-$1.png"; fail "the series card opened nothing"; }
+  atspi names "Series Bible" "Continuity" >/dev/null || fail "the series opened no tabs"
+  park_pointer
+}
+
+# The control named $1 clicked in its middle (found through AT-SPI), then a
+# settled picture with the pointer parked.
+click_named() {
+  local cx cy
+  read -r cx cy < <(atspi centre "$1" 20) || return 1
+  xdotool mousemove --sync "$cx" "$cy"
+  wait_settled "$scratch/before.png"
+  xdotool click 1
+  park_pointer
+}
+
+for mode in $looks; do
+  wanted series || break
+  echo "== the series reached from its home card, its continuity and the add-fact dialog, $mode"
+  open_series "$mode"
+  atspi names "Project Ember Crown I: Ashfall" "Project Ember Crown III: Oathbound" >/dev/null ||
+    fail "the series shows not its books"
+  cp "$scratch/parked.png" "$OUT/series-books-$mode.png"
+  click_named "Continuity" || fail "no Continuity tab"
+  atspi names "Elena has blue eyes" "Elena has green eyes" >/dev/null || fail "the continuity tab shows not the facts"
+  cp "$scratch/parked.png" "$OUT/series-continuity-$mode.png"
+  click_named "Add Fact" || fail "no Add Fact button"
+  grab_window "$scratch/dialog.png"
+  cp "$scratch/dialog.png" "$OUT/series-add-fact-$mode.png"
+  xdotool key Escape
+  park_pointer
+  [ "$(pixels_differ "$OUT/series-add-fact-$mode.png" "$scratch/parked.png")" -gt 5000 ] || fail "Escape did not close the fact dialog"
+  echo "   $OUT/series-books-$mode.png, $OUT/series-continuity-$mode.png, $OUT/series-add-fact-$mode.png"
+  stop_app
+done
+
+for mode in $looks; do
+  wanted series-empty || break
+  echo "== the empty views of a series without books or facts, $mode"
+  open_series "$mode" empty
+  atspi names "No books in this series yet." >/dev/null || fail "the books tab shows no empty view"
+  cp "$scratch/parked.png" "$OUT/series-empty-books-$mode.png"
+  # Tab, picture name, the empty view's title.
+  for tab in "Series Bible|bible|No shared characters yet." "Continuity|continuity|No continuity facts yet" \
+             "Timeline|timeline|No timeline events across series"; do
+    IFS='|' read -r name picture title <<<"$tab"
+    click_named "$name" || fail "no $name tab"
+    atspi names "$title" >/dev/null || fail "the $name tab shows no empty view"
+    cp "$scratch/parked.png" "$OUT/series-empty-$picture-$mode.png"
+  done
+  echo "   $OUT/series-empty-{books,bible,continuity,timeline}-$mode.png"
+  stop_app
+done
+
 # The middle of the node's shape ("x y" in the window) of the one node in
 # picture $1 within the box $2..$5 (left top right bottom): what differs from
 # the canvas's surface there. The shape sits above its label: its middle is

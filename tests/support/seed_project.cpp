@@ -53,6 +53,12 @@
 //       a novel project with the Gregorian calendar (its default) and an
 //       18-month one, stored by the local user, and five timeline events in
 //       March 2024 of the Gregorian one. Prints "project=<id>".
+//   tellwick_seed series [empty]
+//       the series "The Ember Crown" with three novels of different word
+//       counts and five continuity facts, two of them flagged as
+//       contradicting; "empty" leaves the books and facts out and keeps a
+//       novel outside the series on the home. Prints
+//       "series=<id>".
 //   tellwick_seed tabletop
 //       a tabletop project on dnd5e with the chapter "The Vault" (two short
 //       paragraphs around a dnd5e stat block linked to "Brannoc the Smith",
@@ -157,6 +163,8 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[1] == QLatin1String("plotpoints")) return plotPointsCommand(args[2]);
   if (args.size() == 2 && args[1] == QLatin1String("calendar")) return calendarProjectCommand();
   if (args.size() == 3 && args[1] == QLatin1String("calendars")) return calendarsCommand(args[2]);
+  if ((args.size() == 2 || args.size() == 3) && args[1] == QLatin1String("series"))
+    return seriesCommand(args.size() == 3 && args[2] == QLatin1String("empty"));
   if (args.size() == 2 && args[1] == QLatin1String("tabletop")) return tabletopCommand();
   if (args.size() == 2 && args[1] == QLatin1String("screenplay")) return screenplayCommand();
   if (args.size() == 2 && args[1] == QLatin1String("design")) return designCommand();
@@ -186,7 +194,7 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[1] == QLatin1String("projects")) return projectsCommand(args[2]);
   return seedFail(
       QStringLiteral("usage: tellwick_seed seed MANUSCRIPT.md [OPEN] | writing TYPE [USER_ID] | sample KEY [USER_ID] | planning | plotpoints PROJECT_ID | boards PROJECT_ID | "
-                     "screenplay | timeline [empty|views] | calendar | calendars PROJECT_ID | show DOCUMENT_ID | metadata DOCUMENT_ID | "
+                     "screenplay | timeline [empty|views] | calendar | series [empty] | calendars PROJECT_ID | show DOCUMENT_ID | metadata DOCUMENT_ID | "
                      "snapshots DOCUMENT_ID | "
                      "rows PROJECT_ID | cast PROJECT_ID | shares PROJECT_ID | changes DOCUMENT_ID | text PROJECT_ID TITLE | world PROJECT_ID | compendium | "
                      "goal PROJECT_ID TARGET | sessions PROJECT_ID DAYS | dump | validate"));

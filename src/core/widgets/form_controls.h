@@ -6,6 +6,7 @@
 // setter that mirrors a stored value stays silent: only a user's action emits.
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QFrame>
 #include <QLayout>
 #include <QString>
@@ -19,7 +20,6 @@
 #include "core/theme/theme_data.h"
 
 class QButtonGroup;
-class QComboBox;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -234,6 +234,21 @@ class DropDownField : public QWidget {
 
  private:
   QComboBox* combo_;
+};
+
+// A drop-down drawn like the theme's text fields: the same fill, border,
+// corner radius and inner padding, so a choice does not look like another
+// kind of control; its arrow is painted here, as a style sheet has none.
+class FieldComboBox final : public QComboBox {
+ public:
+  FieldComboBox(const ThemeData& theme, QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  static constexpr int kArrowWidth = 28;
+  QColor arrow_;
 };
 
 // A rounded card that reacts to a press over its whole area; a selected card

@@ -129,6 +129,11 @@ void HorizontalScrollHint::wheelEvent(QWheelEvent* event) {
   // Shift+wheel turn moves it too. Touchpads report pixels, wheels angles.
   const QPoint pixels = event->pixelDelta();
   const QPoint angle = event->angleDelta();
+  const bool vertical = (pixels.isNull() ? angle.x() : pixels.x()) == 0;
+  if (passesVerticalWheel_ && vertical && !(event->modifiers() & Qt::ShiftModifier)) {
+    event->ignore();
+    return;
+  }
   int delta = 0;
   if (!pixels.isNull()) {
     delta = -(pixels.x() != 0 ? pixels.x() : pixels.y());

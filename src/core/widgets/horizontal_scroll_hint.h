@@ -34,6 +34,9 @@ class HorizontalScrollHint : public QScrollArea {
   // A row whose cut-off controls are reached elsewhere (a toolbar's overflow
   // menu) shows only its whole ones: none is drawn cut or faded at an edge.
   void setShowsOnlyWholeControls(bool on);
+  // A row inside a scrolling page: a plain vertical wheel turn goes on to the
+  // page rather than moving the row.
+  void setPassesVerticalWheel(bool passes) { passesVerticalWheel_ = passes; }
 
  protected:
   void wheelEvent(QWheelEvent* event) override;
@@ -55,6 +58,7 @@ class HorizontalScrollHint : public QScrollArea {
   int fadeWidth_;
   bool reverse_;
   bool onlyWhole_ = false;
+  bool passesVerticalWheel_ = false;
   std::optional<QColor> fadeColor_;
   EdgeFades fades_;
   Fade* startFade_ = nullptr;

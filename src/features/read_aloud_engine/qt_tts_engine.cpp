@@ -13,8 +13,10 @@ QString QtTtsEngine::chooseEngine(const QStringList& available) {
   return available.isEmpty() ? QString() : available.first();
 }
 
-QtTtsEngine::QtTtsEngine(QObject* parent) : TtsEngine(parent) {
-  engineName_ = chooseEngine(QTextToSpeech::availableEngines());
+QtTtsEngine::QtTtsEngine(QObject* parent) : QtTtsEngine(QTextToSpeech::availableEngines(), parent) {}
+
+QtTtsEngine::QtTtsEngine(const QStringList& engines, QObject* parent) : TtsEngine(parent) {
+  engineName_ = chooseEngine(engines);
   if (engineName_.isEmpty()) return;
   speech_ = new QTextToSpeech(engineName_, this);
   connect(speech_, &QTextToSpeech::stateChanged, this, [this](QTextToSpeech::State state) { onQtState(state); });

@@ -17,7 +17,10 @@ class QtTtsEngine final : public TtsEngine {
   Q_OBJECT
 
  public:
+  // Over the engines installed.
   explicit QtTtsEngine(QObject* parent = nullptr);
+  // Over the engines named (none: the editor tells the writer there is no engine).
+  explicit QtTtsEngine(const QStringList& engines, QObject* parent = nullptr);
   ~QtTtsEngine() override;
 
   // The engine picked from those installed; empty when there is none.

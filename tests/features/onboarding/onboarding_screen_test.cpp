@@ -15,6 +15,7 @@
 #include "core/router/navigation_memory.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/apply_theme.h"
+#include "core/theme/current_theme.h"
 #include "core/utils/app_snack_bar.h"
 #include "features/auth/data/auth_service.h"
 #include "features/onboarding/bloc/onboarding_cubit.h"
@@ -75,6 +76,7 @@ class OnboardingScreenTest : public ::testing::Test {
     deps.projects.currentState = [this] { return projectsState; };
     deps.projects.states = states.stream();
     deps.projects.create = [this](const projects::CreateProjectEvent& e) { creates.push_back(e); };
+    deps.theme = theme;
     screen = std::make_unique<OnboardingScreen>(std::move(deps));
     screen->resize(width, height);
     screen->show();
@@ -128,6 +130,9 @@ class OnboardingScreenTest : public ::testing::Test {
   ProjectsState projectsState = projects::ProjectsInitial{};
   std::vector<projects::CreateProjectEvent> creates;
   std::unique_ptr<AppRouter> app;
+  std::function<ThemeData()> theme;
+  // The window around the screen, when a test puts it there; it outlives the screen.
+  std::unique_ptr<QWidget> page;
   std::unique_ptr<OnboardingScreen> screen;
 };
 
@@ -464,6 +469,25 @@ TEST_F(OnboardingScreenTest, EveryTabStopShowsAFocusMarkInEveryLook) {
       EXPECT_EQ(testing::tabStopsWithoutAFocusMark(&s).join(" | ").toStdString(), "");
     }
   }
+  applyTheme(*qApp, AppTheme::sepiaTheme());
+}
+
+// Shown as the app shows it, a page inside the window, the screen follows a
+// look switched while it is open: the application's palette change reaches
+// the window, the page only through its own palette.
+TEST_F(OnboardingScreenTest, APageInsideTheWindowFollowsALiveLookSwitch) {
+  applyTheme(*qApp, AppTheme::sepiaTheme());
+  theme = [] { return currentAppTheme(); };
+  page = std::make_unique<QWidget>();
+  OnboardingScreen& s = open();
+  s.setParent(page.get());
+  page->resize(1000, 800);
+  page->show();
+  s.show();
+  auto* indicator = find<OnboardingStepIndicator>("onboardingStepIndicator");
+  ASSERT_EQ(indicator->barColor(0), AppTheme::sepiaTheme().colorScheme.primary);
+  applyTheme(*qApp, AppTheme::darkTheme());
+  EXPECT_TRUE(testing::waitUntil([&] { return indicator->barColor(0) == AppTheme::darkTheme().colorScheme.primary; }));
   applyTheme(*qApp, AppTheme::sepiaTheme());
 }
 

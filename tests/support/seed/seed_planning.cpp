@@ -358,6 +358,59 @@ int calendarProjectCommand() {
   return 0;
 }
 
+// The series "The Ember Crown" as a signed-out writer keeps it on the home:
+// three books with their word counts and five continuity facts, the two
+// about Elena's eyes flagged as the tracker's check flags them; `empty`:
+// the series without books or facts, beside one novel outside it (a home
+// without projects shows its first-run text in place of the grid).
+int seriesCommand(bool empty) {
+  SeedLibrary library;
+  if (auto error = seedOpen(library)) return seedFail(*error);
+  series::SeriesRepository catalog(*library.db);
+  auto saga = catalog.createSeries("The Ember Crown", "The exiled heir gathers the broken oaths.");
+  if (!saga) return seedFail(QStringLiteral("the series could not be stored"));
+  const std::string seriesId = saga.value().id;
+  if (empty) {
+    SeedProject loose;
+    if (auto error = seedNovelProject(library, "The Salt Road", "Two smugglers and a storm.", loose))
+      return seedFail(*error);
+  } else {
+    projects::ProjectRepository projects(*library.db);
+    for (const auto& [title, words] : std::vector<std::pair<const char*, int>>{
+             {"Ember Crown I: Ashfall", 98400}, {"Ember Crown II: The Cinder Road", 61250},
+             {"Ember Crown III: Oathbound", 4200}}) {
+      SeedProject book;
+      if (auto error = seedNovelProject(library, title, "The exiled heir gathers the broken oaths.", book))
+        return seedFail(*error);
+      auto stored = projects.getProjectById(book.id);
+      if (!stored || !stored.value()) return seedFail(QStringLiteral("a book could not be read back"));
+      projects::ProjectEntity p = *stored.value();
+      p.currentWordCount = words;
+      p.targetWordCount = 100000;
+      if (!projects.updateProject(p) || !catalog.addBookToSeries(book.id, seriesId))
+        return seedFail(QStringLiteral("a book could not join the series"));
+    }
+    series::ContinuityRepository continuity(*library.db);
+    for (const auto& [statement, category] : std::vector<std::pair<const char*, series::ContinuityCategory>>{
+             {"Elena has blue eyes", series::ContinuityCategory::characters},
+             {"Elena has green eyes", series::ContinuityCategory::characters},
+             {"Marek never learned to swim", series::ContinuityCategory::characters},
+             {"The capital is Eldoria", series::ContinuityCategory::locations},
+             {"The siege of Varn lasts nine days", series::ContinuityCategory::timeline}}) {
+      if (!continuity.addFact(seriesId, statement, category))
+        return seedFail(QStringLiteral("a continuity fact could not be stored"));
+    }
+    auto facts = continuity.getFacts(seriesId);
+    if (!facts) return seedFail(QStringLiteral("the continuity facts could not be read"));
+    const auto pairs = series::findContinuityContradictionIndexes(facts.value());
+    if (!continuity.flagContradictions(series::contradictionNotesFor(facts.value(), pairs)))
+      return seedFail(QStringLiteral("the contradictions could not be flagged"));
+  }
+  QTextStream(stdout) << "series=" << QString::fromStdString(seriesId) << '\n';
+  sync::SyncService::resetForTesting();
+  return 0;
+}
+
 // The project's calendars: name, user id and month count, one a line.
 int calendarsCommand(const QString& projectId) {
   SeedLibrary library;

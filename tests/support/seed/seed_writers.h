@@ -44,6 +44,9 @@
 #include "features/documents/domain/usecases/document_serialization.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/goals/data/repositories/goal_repository.h"
+#include "features/series/bloc/continuity_state.h"
+#include "features/series/data/repositories/continuity_repository.h"
+#include "features/series/data/repositories/series_repository.h"
 #include "features/goals/data/sessions/writing_session_operations.h"
 #include "features/idea_boards/data/repositories/idea_board_repository.h"
 #include "features/idea_boards/presentation/widgets/drawing/stroke_geometry.h"
@@ -143,6 +146,7 @@ int planningCommand();
 int timelineCommand(bool empty, bool views = false);
 int plotPointsCommand(const QString& projectId);
 int calendarProjectCommand();
+int seriesCommand(bool empty);
 int calendarsCommand(const QString& projectId);
 int goalCommand(const QString& projectId, const QString& target);
 int sessionsCommand(const QString& projectId, const QString& days);

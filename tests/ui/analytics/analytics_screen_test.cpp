@@ -5,16 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPromise>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include "core/database/table_test_support.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/horizontal_scroll_hint.h"
 #include "core/widgets/modal_layer.h"
 #include "core/database/operations/document_operations.h"
 #include "features/analytics/data/document_tree_load.h"
@@ -160,8 +164,8 @@ TEST_F(AnalyticsScreenTest, TheTutorialOnceAfterTheFirstFrameAndEveryTimeFromHel
   wrapper.show();
   ASSERT_TRUE(settled(wrapper));
   ASSERT_TRUE(QTest::qWaitFor([&] { return once == 1; }, 5000));
-  QToolButton* help = nullptr;
-  for (QToolButton* b : wrapper.screen()->findChildren<QToolButton*>()) {
+  QAbstractButton* help = nullptr;
+  for (QAbstractButton* b : wrapper.screen()->findChildren<QAbstractButton*>()) {
     if (b->accessibleName() == "Help") help = b;
   }
   ASSERT_NE(help, nullptr);
@@ -248,6 +252,59 @@ TEST_F(AnalyticsScreenTest, AResultAfterTheScreenClosedIsDropped) {
   repository->promise.finish();
   QCoreApplication::processEvents();
   SUCCEED();
+}
+
+// At 1280 px the four figures stand in one row, each as high as its texts,
+// and two by two where the row would not fit; the calendar's weekday labels
+// sit by its grid; a plain wheel turn over the calendar goes on to the page.
+TEST_F(AnalyticsScreenTest, TheFiguresTheCalendarLabelsAndTheWheelAtTheWindowsWidth) {
+  for (int d = 1; d <= 28; ++d) session(QDate(2024, 2, d), 100 * d);
+  AnalyticsWrapper wrapper("p", services());
+  wrapper.resize(1280, 800);
+  wrapper.show();
+  ASSERT_TRUE(settled(wrapper));
+  ASSERT_EQ(wrapper.view(), "loaded");
+  AnalyticsScreen* screen = wrapper.screen();
+  QCoreApplication::processEvents();
+  const auto rows = [&] {
+    QList<int> tops;
+    for (const QWidget* card : screen->findChildren<QWidget*>("statCard")) {
+      if (!tops.contains(card->y())) tops << card->y();
+      EXPECT_LE(card->height(), card->minimumSizeHint().height() + 8) << "a figure's card is higher than its texts";
+      EXPECT_GE(card->width(), card->minimumSizeHint().width()) << "a figure's texts are cut";
+    }
+    return tops.size();
+  };
+  EXPECT_EQ(rows(), 1);
+
+  CalendarHeatmap* heatmap = screen->heatmap();
+  const QWidget* labels = nullptr;
+  for (QWidget* child : heatmap->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (child->x() == 0 && child->y() == 0 && child != heatmap->canvas()) labels = child;
+  }
+  ASSERT_NE(labels, nullptr);
+  const int gridLeft = heatmap->canvas()->mapTo(heatmap, QPoint(0, 0)).x();
+  EXPECT_LE(gridLeft - (labels->x() + labels->width()), 2) << "the weekday labels stand away from the grid";
+
+  wrapper.resize(560, 800);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(rows(), 2);
+
+  // The weeks overflow now: a sideways turn moves them, a plain one is left to the page.
+  auto* weeks = heatmap->findChild<HorizontalScrollHint*>();
+  ASSERT_NE(weeks, nullptr);
+  const int before = weeks->horizontalScrollBar()->value();
+  const auto turn = [&](QPoint angle) {
+    const QPointF at = QPointF(weeks->viewport()->rect().center());
+    QWheelEvent wheel(at, weeks->viewport()->mapToGlobal(at), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(weeks->viewport(), &wheel);
+    return wheel.isAccepted();
+  };
+  EXPECT_FALSE(turn(QPoint(0, -120))) << "a plain wheel turn over the calendar stops the page";
+  EXPECT_EQ(weeks->horizontalScrollBar()->value(), before);
+  EXPECT_TRUE(turn(QPoint(120, 0)));
+  EXPECT_NE(weeks->horizontalScrollBar()->value(), before);
 }
 
 }  // namespace

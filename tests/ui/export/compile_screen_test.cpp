@@ -316,21 +316,33 @@ TEST(CompileScreenTest, EveryStepFollowsAThemeChange) {
     return stale;
   };
 
-  applyTheme(*qApp, sepia);
-  ScreenHarness h;
-  h.update({.format = ExportFormat::docx});
-  h.screen->openStep(2);
-  QApplication::processEvents();
-  ASSERT_GT(staleIn(h.screen.get()), 500);  // the sepia look is really drawn
-  applyTheme(*qApp, dark);
-  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-  EXPECT_EQ(h.screen->currentStep(), 2);
-  EXPECT_EQ(h.screen->settings().format, ExportFormat::docx);
-  for (int step = 0; step <= 3; ++step) {
-    SCOPED_TRACE(step);
-    h.screen->openStep(step);
+  // As its own window, and as the app shows it: a page inside the window,
+  // which the application's palette change does not reach itself.
+  for (const bool inPage : {false, true}) {
+    SCOPED_TRACE(inPage ? "inside a page" : "a window of its own");
+    applyTheme(*qApp, sepia);
+    QWidget page;
+    ScreenHarness h;
+    if (inPage) {
+      h.screen->setParent(&page);
+      page.resize(1000, 900);
+      page.show();
+      h.screen->show();
+    }
+    h.update({.format = ExportFormat::docx});
+    h.screen->openStep(2);
     QApplication::processEvents();
-    EXPECT_LT(staleIn(h.screen.get()), 20);
+    ASSERT_GT(staleIn(h.screen.get()), 500);  // the sepia look is really drawn
+    applyTheme(*qApp, dark);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(h.screen->currentStep(), 2);
+    EXPECT_EQ(h.screen->settings().format, ExportFormat::docx);
+    for (int step = 0; step <= 3; ++step) {
+      SCOPED_TRACE(step);
+      h.screen->openStep(step);
+      QApplication::processEvents();
+      EXPECT_LT(staleIn(h.screen.get()), 20);
+    }
   }
   applyTheme(*qApp, AppTheme::getTheme(AppThemeMode::light));
 }

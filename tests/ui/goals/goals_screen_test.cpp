@@ -8,8 +8,11 @@
 
 #include "core/database/table_test_support.h"
 #include "features/editor/fake_editor_timers.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/color_style.h"
 #include "core/theme/current_theme.h"
 #include "core/utils/app_snack_bar.h"
+#include "core/widgets/elided_label.h"
 #include "features/goals/presentation/goals_screen.h"
 #include "support/test_support.h"
 
@@ -86,6 +89,7 @@ class GoalsScreenTest : public tellwick::testing::DatabaseTest {
   }
   GoalsScreen& open(const std::string& project = "p") {
     GoalsScreenServices services{.repository = repository,
+                                 .theme = theme,
                                  .now = [this] { return now; },
                                  .timers = timers,
                                  .openDialog = [this](QWidget*, GoalDialogInputs inputs,
@@ -115,6 +119,7 @@ class GoalsScreenTest : public tellwick::testing::DatabaseTest {
   }
 
   DateTime now = DateTime::local(2024, 7, 3, 12);
+  std::function<ThemeData()> theme;
   std::shared_ptr<Counting> repository;
   std::shared_ptr<editing::FakeEditorTimers> timers;
   std::unique_ptr<GoalsScreen> screen;
@@ -304,6 +309,40 @@ TEST_F(GoalsScreenTest, CardTextsFollowTypeAndMetric) {
   EXPECT_EQ(goalCardTitle(g), "Act two");
   EXPECT_EQ(goalCardSubtitle(g), "3 scenes this week");
   EXPECT_EQ(deleteGoalQuestion(g), "Delete \"Act two\"?");
+}
+
+// The cards stand on their own ground in every look, and each text on them
+// keeps a readable contrast with it: in the dark look a label left to the
+// palette read dark on dark.
+TEST_F(GoalsScreenTest, EveryCardTextReadsOnItsCardInTheLightAndTheDarkLook) {
+  goal("a", "p", "daily", 500, 100, DateTime::local(2024, 7, 5, 23, 59));
+  goal("b", "p", "weekly", 1000, 1200);
+  for (const ThemeData& look : {AppTheme::lightTheme(), AppTheme::darkTheme()}) {
+    theme = [look] { return look; };
+    open();
+    ASSERT_EQ(screen->view(), "goals");
+    const QColor ground = look.cardTheme.color;
+    EXPECT_NE(ground.rgb(), look.scaffoldBackgroundColor.rgb()) << "the cards melt into the page";
+    int cards = 0, texts = 0;
+    for (QFrame* card : screen->findChildren<QFrame*>()) {
+      if (card->objectName() != QLatin1String("goalCard") && card->objectName() != QLatin1String("wordCountCard")) continue;
+      ++cards;
+      EXPECT_TRUE(card->styleSheet().contains(ground.name())) << card->objectName().toStdString();
+      for (const QLabel* label : card->findChildren<QLabel*>()) {
+        if (label->objectName() == QLatin1String("goalTypeBadge") || label->text().isEmpty()) continue;
+        const auto* elided = qobject_cast<const projects::ElidedLabel*>(label);
+        const QColor ink = elided ? elided->textColor() : label->palette().color(QPalette::WindowText);
+        // The status colours (urgent orange, reached green) are the same in every look.
+        if (ink == QColor(0xFF, 0x98, 0x00) || ink == QColor(0x4C, 0xAF, 0x50)) continue;
+        ++texts;
+        EXPECT_GE(contrastRatio(ink, ground), 3.0)
+            << label->text().toStdString() << " in the " << (look.colorScheme.brightness == Brightness::dark ? "dark" : "light")
+            << " look";
+      }
+    }
+    EXPECT_EQ(cards, 3);
+    EXPECT_GT(texts, 8);
+  }
 }
 
 }  // namespace

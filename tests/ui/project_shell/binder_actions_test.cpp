@@ -956,9 +956,17 @@ TEST_F(BinderActionsTest, AClippedWebPageIsStoredAsAMarkdownNoteInTheLibrary) {
   ASSERT_TRUE(tellwick::testing::waitUntil([&] { return loaded() && loaded()->findDocument("clips"); }));
   const auto notes = [&] { return database::DocumentOperations(db()).getChildDocuments("clips").value(); };
 
+  // Both of the folder's menus, the context menu and its row's More actions, offer the imports.
+  QMenu* rowMenu = actions("clips");
+  const auto rowEntries = texts(rowMenu);
+  ASSERT_GE(rowEntries.size(), 4u);
+  EXPECT_EQ(rowEntries[2], "Import Media");
+  EXPECT_EQ(rowEntries[3], "Import Web Page");
+  rowMenu->close();
   QMenu* menu = panel->showContextMenu("clips", QPoint(10, 10));
   const auto entries = texts(menu);
   ASSERT_GE(entries.size(), 4u);
+  EXPECT_EQ(entries[2], "Import Media");
   EXPECT_EQ(entries[3], "Import Web Page");
   const QString markdown = QStringLiteral("# Tides\n\n> Source: https://clip.test:4443/page\n\nHigh water");
   nextClip = research::WebClipImportResult{QStringLiteral("Tides"), markdown, QStringLiteral("https://clip.test:4443/page")};
@@ -987,6 +995,10 @@ TEST_F(BinderActionsTest, AClippedWebPageIsStoredAsAMarkdownNoteInTheLibrary) {
   QMenu* plain = panel->showContextMenu("f", QPoint(10, 10));
   EXPECT_EQ(entry(plain, QStringLiteral("Import Web Page")), nullptr) << "only research folders clip";
   plain->close();
+  QMenu* plainRow = actions("f");
+  EXPECT_EQ(entry(plainRow, QStringLiteral("Import Media")), nullptr) << "only research folders import";
+  EXPECT_EQ(entry(plainRow, QStringLiteral("Import Web Page")), nullptr) << "only research folders clip";
+  plainRow->close();
 }
 
 }  // namespace

@@ -204,19 +204,27 @@ void AiChatBloc::registerAgentHandlers() {
   });
 
   onConcurrent<ToolLoopContinue>([this](const ToolLoopContinue&, Emitter<AiChatState>& out) -> QFuture<void> {
-    auto nextTurn = [this, out](const ResolvedProvider& provider) {
+    // The model's next turn keeps a run plan listed, so its "Undo All" stays
+    // until another plan replaces it.
+    auto keptPlan = [this]() -> ClearableChange<AiActionPlan> {
+      const std::optional<AiActionPlan>& plan = state().pendingPlan;
+      if (plan && (plan->status == AiActionPlanStatus::completed || plan->status == AiActionPlanStatus::partialFailure))
+        return *plan;
+      return kClearField;
+    };
+    auto nextTurn = [this, out, keptPlan](const ResolvedProvider& provider) {
       out(state().copyWith(
-          {.isStreaming = true, .pendingPlan = kClearField, .toolResults = std::vector<AiToolResult>{}}));
+          {.isStreaming = true, .pendingPlan = keptPlan(), .toolResults = std::vector<AiToolResult>{}}));
       return executeToolLoop(provider, state().messages, out);
     };
     if (activeProvider_ && activeProvider_->provider->supportsToolCalling()) return nextTurn(*activeProvider_);
-    return continueIn(context(), resolveProvider(), [this, out, nextTurn](const Resolved& resolved) -> QFuture<void> {
+    return continueIn(context(), resolveProvider(), [this, out, nextTurn, keptPlan](const Resolved& resolved) -> QFuture<void> {
              if (!resolved.ok() || !resolved.value()) return doneNow();
              const ResolvedProvider provider = *resolved.value();
              activeProvider_ = provider;
              if (provider.provider->supportsToolCalling()) return nextTurn(provider);
              out(state().copyWith(
-                 {.isStreaming = true, .pendingPlan = kClearField, .toolResults = std::vector<AiToolResult>{}}));
+                 {.isStreaming = true, .pendingPlan = keptPlan(), .toolResults = std::vector<AiToolResult>{}}));
              streamReply(provider, state().messages, buildSystemPrompt(), std::nullopt, false);
              return doneNow();
            })

@@ -17,11 +17,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/theme/color_style.h"
 #include "core/theme/current_theme.h"
 #include "core/theme/text_theme.h"
 #include "core/utils/safe_bottom_padding.h"
 #include "core/widgets/constrained_body.h"
 #include "core/widgets/form_controls.h"
+#include "core/widgets/icon_button.h"
 #include "core/widgets/modal_layer.h"
 #include "features/analytics/domain/analytics_format.h"
 #include "features/analytics/presentation/calendar_heatmap.h"
@@ -76,18 +78,41 @@ class Card : public QWidget {
   QColor fill_, from_, to_;
 };
 
-// A figure of the grid: 1.5 times as wide as high. The scroll area sizes its
-// body by minimum heights, so the card keeps its own at the ratio.
-class StatCard final : public Card {
+// The four figures: in one row where they fit beside each other at the width
+// their texts need, else two by two. Each card is as high as its texts.
+class StatsGrid final : public QWidget {
  public:
-  using Card::Card;
+  explicit StatsGrid(QWidget* parent) : QWidget(parent), layout_(new QGridLayout(this)) {
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(8);
+  }
+  void add(QWidget* card) {
+    cards_.push_back(card);
+    place();
+  }
 
  protected:
   void resizeEvent(QResizeEvent* event) override {
-    Card::resizeEvent(event);
-    const int height = std::max(96, int(width() / 1.5));
-    if (minimumHeight() != height) setMinimumHeight(height);
+    QWidget::resizeEvent(event);
+    place();
   }
+
+ private:
+  void place() {
+    int widest = 0;
+    for (QWidget* card : cards_) widest = std::max(widest, card->minimumSizeHint().width());
+    const int count = int(cards_.size());
+    const int columns = width() >= count * widest + (count - 1) * layout_->spacing() ? count : 2;
+    if (columns == columns_ && layout_->count() == count) return;
+    columns_ = columns;
+    for (QWidget* card : cards_) layout_->removeWidget(card);
+    for (int c = 0; c < 4; ++c) layout_->setColumnStretch(c, c < columns ? 1 : 0);
+    for (int i = 0; i < count; ++i) layout_->addWidget(cards_[size_t(i)], i / columns, i % columns);
+  }
+
+  QGridLayout* layout_;
+  std::vector<QWidget*> cards_;
+  int columns_ = 0;
 };
 
 // A track with a fill from the left by `share` (0 to 1).
@@ -157,21 +182,29 @@ AnalyticsScreen::AnalyticsScreen(goals::WritingAnalytics analytics, binder::Docu
   outer->setSpacing(0);
   auto* bar = new QWidget(this);
   auto* barRow = new QHBoxLayout(bar);
-  barRow->setContentsMargins(8, 4, 8, 4);
-  auto* back = new QToolButton(bar);
-  back->setText(QStringLiteral("Back"));
-  back->setAccessibleName(QStringLiteral("Back"));
-  connect(back, &QToolButton::clicked, this, [this] {
+  barRow->setContentsMargins(8, 8, 8, 8);
+  barRow->setSpacing(8);
+  auto* back = new IconButton(QStringLiteral("arrow_back"), false, QStringLiteral("Back"), look_, bar);
+  connect(back, &QAbstractButton::clicked, this, [this] {
     if (services_.onBack) services_.onBack();
   });
   barRow->addWidget(back);
   barRow->addWidget(text(QStringLiteral("Writing Analytics"), look_.textTheme.titleLarge, bar), 1);
   rangeButton_ = new QToolButton(bar);
   rangeButton_->setObjectName(QStringLiteral("timeRangeButton"));
-  rangeButton_->setIcon(formIcon(QStringLiteral("date_range"), look_.colorScheme.onSurface, 20));
   rangeButton_->setToolTip(QStringLiteral("Time range"));
   rangeButton_->setAccessibleName(QStringLiteral("Time range"));
   rangeButton_->setPopupMode(QToolButton::InstantPopup);
+  // Drawn as the round icon buttons beside it, its menu without the native arrow.
+  rangeButton_->setFixedSize(48, 48);
+  rangeButton_->setIconSize(QSize(24, 24));
+  rangeButton_->setIcon(formIcon(QStringLiteral("date_range"), look_.colorScheme.onSurfaceVariant, 24));
+  rangeButton_->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 24px; }"
+                                             "QToolButton:hover, QToolButton:pressed { background: %1; }"
+                                             "QToolButton:focus { border: 2px solid %2; }"
+                                             "QToolButton::menu-indicator { image: none; width: 0px; }")
+                                  .arg(withAlpha(look_.colorScheme.onSurface, 0x14).name(QColor::HexArgb),
+                                       look_.colorScheme.primary.name()));
   auto* menu = new QMenu(rangeButton_);
   auto* group = new QActionGroup(menu);
   for (TimeRange r : {TimeRange::week, TimeRange::month, TimeRange::quarter, TimeRange::year}) {
@@ -183,11 +216,8 @@ AnalyticsScreen::AnalyticsScreen(goals::WritingAnalytics analytics, binder::Docu
   }
   rangeButton_->setMenu(menu);
   barRow->addWidget(rangeButton_);
-  auto* help = new QToolButton(bar);
-  help->setIcon(formIcon(QStringLiteral("help_outline"), look_.colorScheme.onSurface, 20));
-  help->setToolTip(QStringLiteral("Help"));
-  help->setAccessibleName(QStringLiteral("Help"));
-  connect(help, &QToolButton::clicked, this, [this] {
+  auto* help = new IconButton(QStringLiteral("help_outline"), false, QStringLiteral("Help"), look_, bar);
+  connect(help, &QAbstractButton::clicked, this, [this] {
     if (services_.showTutorial) services_.showTutorial(this);
   });
   barRow->addWidget(help);
@@ -304,11 +334,8 @@ QWidget* AnalyticsScreen::streakBanner() {
 }
 
 QWidget* AnalyticsScreen::statsGrid() {
-  auto* grid = new QWidget(activity_->parentWidget());
+  auto* grid = new StatsGrid(activity_->parentWidget());
   grid->setObjectName(QStringLiteral("statsGrid"));
-  auto* layout = new QGridLayout(grid);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(8);
   struct Stat {
     const char* title;
     std::int64_t value;
@@ -323,7 +350,9 @@ QWidget* AnalyticsScreen::statsGrid() {
   };
   for (int i = 0; i < 4; ++i) {
     const Stat& s = stats[i];
-    auto* card = new StatCard(look_, grid);
+    auto* card = new Card(look_, grid);
+    // The grid chooses the columns from the texts' width; the layout must not force it.
+    card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     card->setObjectName(QStringLiteral("statCard"));
     card->setAccessibleName(QString::fromLatin1(s.title));
     auto* column = new QVBoxLayout(card);
@@ -331,13 +360,12 @@ QWidget* AnalyticsScreen::statsGrid() {
     auto* top = new QHBoxLayout;
     top->addWidget(icon(QString::fromLatin1(s.icon), 20, s.accent, card));
     top->addWidget(text(QString::fromLatin1(s.title), look_.textTheme.labelMedium, card, false, 0.7), 1);
-    column->addStretch(1);
+    column->setSpacing(8);
     column->addLayout(top);
     QLabel* value = text(formatCompactNumber(s.value), look_.textTheme.headlineSmall, card, true);
     value->setObjectName(QStringLiteral("statValue"));
     column->addWidget(value);
-    column->addStretch(1);
-    layout->addWidget(card, i / 2, i % 2);
+    grid->add(card);
   }
   return grid;
 }

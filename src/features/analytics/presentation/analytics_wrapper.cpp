@@ -4,11 +4,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/theme/current_theme.h"
+#include "core/widgets/dialog_parts.h"
 #include "core/widgets/form_controls.h"
+#include "core/widgets/icon_button.h"
 #include "core/widgets/loading_spinner.h"
 #include "platform/log/debug_log.h"
 #include "platform/state/continue_in.h"
@@ -21,11 +22,10 @@ namespace {
 QWidget* titleBar(const ThemeData& look, const std::function<void()>& onBack, QWidget* parent) {
   auto* bar = new QWidget(parent);
   auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(8, 4, 8, 4);
-  auto* back = new QToolButton(bar);
-  back->setText(QStringLiteral("Back"));
-  back->setAccessibleName(QStringLiteral("Back"));
-  QObject::connect(back, &QToolButton::clicked, bar, [onBack] {
+  row->setContentsMargins(8, 8, 8, 8);
+  row->setSpacing(8);
+  auto* back = new IconButton(QStringLiteral("arrow_back"), false, QStringLiteral("Back"), look, bar);
+  QObject::connect(back, &QAbstractButton::clicked, bar, [onBack] {
     if (onBack) onBack();
   });
   row->addWidget(back);
@@ -68,7 +68,7 @@ AnalyticsWrapper::AnalyticsWrapper(QString projectId, AnalyticsWrapperServices s
   errorLabel_->setWordWrap(true);
   errorLabel_->setAlignment(Qt::AlignCenter);
   failedColumn->addWidget(errorLabel_);
-  auto* retryButton = new QPushButton(QStringLiteral("Retry"), failed);
+  auto* retryButton = projects::dialogButton(QStringLiteral("Retry"), projects::ButtonLook::filled, look, failed);
   connect(retryButton, &QPushButton::clicked, this, &AnalyticsWrapper::retry);
   failedColumn->addWidget(retryButton, 0, Qt::AlignHCenter);
   failedColumn->addStretch(1);

@@ -237,7 +237,11 @@ CalendarHeatmap::CalendarHeatmap(ThemeData look, QWidget* parent) : QWidget(pare
   row->setSpacing(0);
   row->addWidget(new DayLabels(this, canvas_), 0);
   scroller_ = new HorizontalScrollHint(canvas_, 24, true, look_.colorScheme.surface, this);
+  // A plain wheel turn over the calendar scrolls the page; sideways and Shift+wheel move the weeks.
+  scroller_->setPassesVerticalWheel(true);
   row->addWidget(scroller_, 1);
+  // The labels stay by the grid when the weeks take less than the width.
+  row->addStretch(0);
   column->addLayout(row);
   legend_ = new Legend(this);
   column->addWidget(legend_);
@@ -256,6 +260,7 @@ void CalendarHeatmap::setData(std::vector<goals::DailyStats> dailyStats, int wee
   if (!focused_.isValid() || focused_ < grid_.start || focused_ > grid_.today) focused_ = grid_.today;
   canvas_->relayout();
   scroller_->setFixedHeight(canvas_->height());
+  scroller_->setMaximumWidth(canvas_->width());
   updateGeometry();
 }
 

@@ -873,6 +873,11 @@ void BinderTree::createSpecialPage(SectionType type) {
                      QStringLiteral("Create"), false, theme_, dispatch);
 }
 
+bool BinderTree::offersResearchImports(const DocumentEntity& d) const {
+  return inputs_.research && d.isFolder &&
+         (d.folderType == FolderType::research || d.documentType == DocumentType::research);
+}
+
 QMenu* BinderTree::showContextMenu(const std::string& documentId, const QPoint& globalPos) {
   const auto* loaded = std::get_if<BinderLoaded>(&bloc_.state());
   const DocumentEntity* d = loaded ? loaded->findDocument(documentId) : nullptr;
@@ -896,7 +901,7 @@ QMenu* BinderTree::showContextMenu(const std::string& documentId, const QPoint& 
     const QString addText = addDocumentChoices(d->folderType, inputs_.projectType).title;
     entry(addText, "add_document", [id](BinderTree& t) { t.showAddDocumentDialog(id); });
     entry(QStringLiteral("Add Folder"), "add_folder", [id](BinderTree& t) { t.showAddFolderDialog(id); });
-    if (inputs_.research && (d->folderType == FolderType::research || d->documentType == DocumentType::research)) {
+    if (offersResearchImports(*d)) {
       entry(QStringLiteral("Import Media"), "import_media", [id](BinderTree& t) { t.importMedia(id); });
       if (inputs_.webClipper || inputs_.clipWebPage) {
         entry(QStringLiteral("Import Web Page"), "import_web_page", [id](BinderTree& t) { t.importWebPage(id); });
@@ -961,6 +966,15 @@ QMenu* BinderTree::showItemActionsMenu(const std::string& documentId, const QRec
           plain);
     entry("create_new_folder", QStringLiteral("Add Folder"), "add_folder",
           [id](BinderTree& t) { t.showAddFolderDialog(id); }, plain);
+    // The row's menu offers a research folder's imports as its context menu does.
+    if (offersResearchImports(*d)) {
+      entry("perm_media", QStringLiteral("Import Media"), "import_media", [id](BinderTree& t) { t.importMedia(id); },
+            plain);
+      if (inputs_.webClipper || inputs_.clipWebPage) {
+        entry("language", QStringLiteral("Import Web Page"), "import_web_page",
+              [id](BinderTree& t) { t.importWebPage(id); }, plain);
+      }
+    }
     if (inputs_.onReadThrough) {
       entry("auto_stories", QStringLiteral("View in Read-through"), "readthrough",
             [id](BinderTree& t) { t.inputs_.onReadThrough(id); }, plain);

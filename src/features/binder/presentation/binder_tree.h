@@ -193,6 +193,8 @@ class BinderTree : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // A research folder (its folder or document type) offers "Import Media" and "Import Web Page".
+  bool offersResearchImports(const DocumentEntity& d) const;
   // What a key does while the panel holds the focus, decided without doing
   // it (ShortcutOverride claims exactly the keys the handler takes); none
   // lets the key go on to the enclosing views.

@@ -98,6 +98,7 @@ CompileScreen::CompileScreen(CompileScreenArgs args, QWidget* parent)
 
 void CompileScreen::buildUi() {
   const ThemeData theme = currentAppTheme();
+  builtLook_ = theme;
   ui_ = new QWidget(this);
   layout()->addWidget(ui_);
   auto* column = new QVBoxLayout(ui_);
@@ -601,13 +602,18 @@ void CompileScreen::rebuildSummary() {
 }
 
 bool CompileScreen::event(QEvent* event) {
-  if (event->type() == QEvent::ApplicationPaletteChange && ui_ && !lookRefreshQueued_) {
+  // The application's palette change reaches the windows; a studio inside the
+  // window's pages is told by the change of its own palette.
+  const QEvent::Type type = event->type();
+  const bool lookMayHaveChanged = type == QEvent::ApplicationPaletteChange || type == QEvent::PaletteChange;
+  if (lookMayHaveChanged && ui_ && !lookRefreshQueued_) {
     // Every part keeps the colours it was made with: made again, once the
     // whole look has been applied, the studio takes the new ones, at the
     // step and with the settings it had.
     lookRefreshQueued_ = true;
     QTimer::singleShot(0, this, [this] {
       lookRefreshQueued_ = false;
+      if (currentAppTheme() == builtLook_) return;
       const bool hadFocus = ui_->isAncestorOf(QApplication::focusWidget());
       delete ui_;
       summary_.clear();

@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/theme/theme_data.h"
 #include "features/documents/domain/document_entity.h"
 #include "features/export/domain/entities/compile_settings.h"
 #include "features/export/domain/entities/export_health_checks.h"
@@ -182,6 +183,8 @@ class CompileScreen : public QWidget {
   bool tutorialScheduled_ = false;
   bool isQuickExporting_ = false;
   bool lookRefreshQueued_ = false;
+  // The look the parts were made in.
+  ThemeData builtLook_;
   QWidget* ui_ = nullptr;  // holds every widget of the studio
 
   VerticalStepper* stepper_ = nullptr;

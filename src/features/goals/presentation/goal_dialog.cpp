@@ -14,6 +14,8 @@
 #include <algorithm>
 
 #include "core/utils/app_snack_bar.h"
+#include "core/widgets/dialog_parts.h"
+#include "core/widgets/form_controls.h"
 #include "core/widgets/in_window_dialog.h"
 
 namespace tellwick::goals {
@@ -86,14 +88,14 @@ GoalDialog::GoalDialog(const ThemeData& theme, GoalDialogInputs inputs, std::fun
   QVBoxLayout* body = bodyLayout();
 
   addFieldLabel(QStringLiteral("Goal Type"));
-  type_ = new QComboBox(this);
+  type_ = new FieldComboBox(theme, this);
   type_->setAccessibleName(QStringLiteral("Goal Type"));
   for (const char* t : kTypes) type_->addItem(QString::fromLatin1(t));
   type_->setCurrentIndex(int(goal ? goal->type : GoalType::daily));
   body->addWidget(type_);
 
   addFieldLabel(QStringLiteral("Metric"));
-  metric_ = new QComboBox(this);
+  metric_ = new FieldComboBox(theme, this);
   metric_->setAccessibleName(QStringLiteral("Metric"));
   for (const MetricText& m : kMetrics) metric_->addItem(QString::fromLatin1(m.entry));
   metric_->setCurrentIndex(int(goal ? goal->metric : GoalMetric::words));
@@ -131,7 +133,7 @@ GoalDialog::GoalDialog(const ThemeData& theme, GoalDialogInputs inputs, std::fun
   deadlineText_->setTextFormat(Qt::PlainText);
   deadlineColumn->addWidget(deadlineText_);
   deadlineRow->addLayout(deadlineColumn, 1);
-  auto* set = new QPushButton(QStringLiteral("Set"), this);
+  auto* set = projects::dialogButton(QStringLiteral("Set"), projects::ButtonLook::text, theme, this, "event");
   set->setAccessibleName(QStringLiteral("Set deadline"));
   set->setAutoDefault(false);
   connect(set, &QPushButton::clicked, this, &GoalDialog::pickDeadline);

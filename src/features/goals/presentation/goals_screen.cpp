@@ -3,13 +3,12 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -18,8 +17,11 @@
 #include "core/utils/app_error_snack_bar.h"
 #include "core/utils/app_snack_bar.h"
 #include "core/widgets/constrained_body.h"
-#include "core/widgets/in_window_dialog.h"
+#include "core/widgets/dialog_parts.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/home_popup_menu.h"
+#include "core/widgets/icon_button.h"
+#include "core/widgets/in_window_dialog.h"
 #include "platform/fonts/icon_font.h"
 #include "platform/log/debug_log.h"
 
@@ -76,6 +78,19 @@ class Line final : public QWidget {
   double value_;
   QColor fill_, track_;
 };
+
+QColor cardGround(const ThemeData& theme) {
+  return theme.cardTheme.color.isValid() ? theme.cardTheme.color : theme.colorScheme.surfaceContainerLow;
+}
+
+// A card as the other screens draw theirs: a rounded ground of the look's card colour, no border.
+QFrame* goalCard(QWidget* parent, const QString& name, const ThemeData& theme) {
+  auto* card = new QFrame(parent);
+  card->setObjectName(name);
+  card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: none; border-radius: 12px; }")
+                          .arg(name, cardGround(theme).name()));
+  return card;
+}
 
 class DeleteDialog final : public projects::HomeDialog {
  public:
@@ -182,28 +197,23 @@ void GoalsScreen::build() {
   outer->setSpacing(0);
   auto* bar = new QWidget(this);
   auto* barRow = new QHBoxLayout(bar);
-  barRow->setContentsMargins(8, 4, 8, 4);
-  auto* back = new QToolButton(bar);
-  back->setText(QStringLiteral("Back"));
-  back->setAccessibleName(QStringLiteral("Back"));
-  connect(back, &QToolButton::clicked, this, [this] {
+  barRow->setContentsMargins(8, 8, 8, 8);
+  barRow->setSpacing(8);
+  auto* back = new IconButton(QStringLiteral("arrow_back"), false, QStringLiteral("Back"), theme_, bar);
+  connect(back, &QAbstractButton::clicked, this, [this] {
     if (services_.onBack) services_.onBack();
   });
   barRow->addWidget(back);
-  barRow->addWidget(plain(QStringLiteral("Writing Goals"), bar, 20, false), 1);
-  auto* help = new QToolButton(bar);
-  help->setText(QStringLiteral("Help"));
-  help->setToolTip(QStringLiteral("Help"));
-  help->setAccessibleName(QStringLiteral("Help"));
-  connect(help, &QToolButton::clicked, this, [this] {
+  auto* title = plain(QStringLiteral("Writing Goals"), bar);
+  projects::styleLabel(title, theme_.textTheme.titleLarge, theme_.colorScheme.onSurface);
+  barRow->addWidget(title, 1);
+  auto* help = new IconButton(QStringLiteral("help_outline"), false, QStringLiteral("Help"), theme_, bar);
+  connect(help, &QAbstractButton::clicked, this, [this] {
     if (services_.showTutorial) services_.showTutorial(this);
   });
   barRow->addWidget(help);
-  auto* add = new QToolButton(bar);
-  add->setText(QStringLiteral("+"));
-  add->setToolTip(QStringLiteral("Add Goal"));
-  add->setAccessibleName(QStringLiteral("Add Goal"));
-  connect(add, &QToolButton::clicked, this, &GoalsScreen::openNewGoal);
+  auto* add = new IconButton(QStringLiteral("add"), false, QStringLiteral("Add Goal"), theme_, bar);
+  connect(add, &QAbstractButton::clicked, this, &GoalsScreen::openNewGoal);
   barRow->addWidget(add);
   outer->addWidget(bar);
 
@@ -217,7 +227,8 @@ void GoalsScreen::build() {
   bannerLabel_ = plain(QString(), banner_, 14, true);
   bannerLabel_->setWordWrap(true);
   bannerRow->addWidget(bannerLabel_, 1);
-  auto* dismiss = new QPushButton(QStringLiteral("DISMISS"), banner_);
+  setColour(bannerLabel_, theme_.colorScheme.onPrimaryContainer);
+  auto* dismiss = projects::dialogButton(QStringLiteral("DISMISS"), projects::ButtonLook::text, theme_, banner_);
   connect(dismiss, &QPushButton::clicked, this, &GoalsScreen::dismissBanner);
   bannerRow->addWidget(dismiss);
   banner_->hide();
@@ -234,7 +245,8 @@ void GoalsScreen::build() {
   errorLabel_->setAlignment(Qt::AlignCenter);
   errorLabel_->setWordWrap(true);
   errorColumn->addWidget(errorLabel_);
-  auto* retry = new QPushButton(QStringLiteral("Retry"), error);
+  setColour(errorLabel_, theme_.colorScheme.onSurface);
+  auto* retry = projects::dialogButton(QStringLiteral("Retry"), projects::ButtonLook::filled, theme_, error);
   connect(retry, &QPushButton::clicked, this, [this] {
     loading_ = true;
     error_.clear();
@@ -246,12 +258,17 @@ void GoalsScreen::build() {
   auto* empty = new QWidget(stack_);
   auto* emptyColumn = new QVBoxLayout(empty);
   emptyColumn->addStretch(1);
-  for (QLabel* l : {plain(QStringLiteral("No writing goals yet"), empty, 20, true),
-                    plain(QStringLiteral("Set goals to track your writing progress"), empty)}) {
+  QLabel* emptyTitle = plain(QStringLiteral("No writing goals yet"), empty, 20, true);
+  QLabel* emptyHint = plain(QStringLiteral("Set goals to track your writing progress"), empty);
+  setColour(emptyTitle, theme_.colorScheme.onSurface);
+  setColour(emptyHint, theme_.colorScheme.onSurfaceVariant);
+  for (QLabel* l : {emptyTitle, emptyHint}) {
     l->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(l);
   }
-  auto* create = new QPushButton(QStringLiteral("Create Goal"), empty);
+  emptyColumn->addSpacing(16);
+  auto* create =
+      projects::dialogButton(QStringLiteral("Create Goal"), projects::ButtonLook::filled, theme_, empty, "add");
   connect(create, &QPushButton::clicked, this, &GoalsScreen::openNewGoal);
   emptyColumn->addWidget(create, 0, Qt::AlignHCenter);
   emptyColumn->addStretch(1);
@@ -364,25 +381,32 @@ void GoalsScreen::render() {
     delete item;
   }
   const DateTime at = now();
-  auto* card = new QFrame(list_);
-  card->setFrameShape(QFrame::StyledPanel);
+  const ColorScheme& s = theme_.colorScheme;
+  // Texts in the look's own colours: a label left to the palette reads dark on the dark cards.
+  const auto ink = [](QLabel* label, const QColor& colour) {
+    setColour(label, colour);
+    return label;
+  };
+  auto* card = goalCard(list_, QStringLiteral("wordCountCard"), theme_);
   auto* cardColumn = new QVBoxLayout(card);
-  cardColumn->addWidget(plain(QStringLiteral("Current Word Count"), card, 14, true));
+  cardColumn->setContentsMargins(16, 16, 16, 16);
+  cardColumn->addWidget(ink(plain(QStringLiteral("Current Word Count"), card, 14, true), s.onSurface));
   auto* count = plain(QStringLiteral("%1 words").arg(wordCount_), card, 28, true);
-  setColour(count, theme_.colorScheme.primary);
+  setColour(count, s.primary);
   cardColumn->addWidget(count);
-  cardColumn->addWidget(plain(QStringLiteral("in this project"), card, 12));
+  cardColumn->addWidget(ink(plain(QStringLiteral("in this project"), card, 12), s.onSurfaceVariant));
   listLayout_->addWidget(card);
   const auto section = [&](const QString& heading, const std::vector<std::string>& ids, bool editable) {
     if (ids.empty()) return;
-    listLayout_->addWidget(plain(heading, list_, 18, true));
+    listLayout_->addSpacing(4);
+    listLayout_->addWidget(ink(plain(heading, list_, 18, true), s.onSurface));
     for (const std::string& id : ids) {
       const auto found = std::find_if(goals_.begin(), goals_.end(), [&](const GoalEntity& g) { return g.id == id; });
       const GoalEntity goal = *found;
-      auto* frame = new QFrame(list_);
-      frame->setFrameShape(QFrame::StyledPanel);
+      auto* frame = goalCard(list_, QStringLiteral("goalCard"), theme_);
       frame->setAccessibleName(goalCardTitle(goal));
       auto* column = new QVBoxLayout(frame);
+      column->setContentsMargins(16, 16, 8, 16);
       auto* top = new QHBoxLayout;
       // The type's icon in its colour on a faint tint of it.
       const QColor badgeColour = goalTypeBadgeColor(goal.type, theme_.colorScheme);
@@ -407,22 +431,30 @@ void GoalsScreen::render() {
       QFont titleFont = title->font();
       titleFont.setBold(true);
       title->setFont(titleFont);
+      title->setTextColor(s.onSurface);
       titles->addWidget(title);
-      titles->addWidget(plain(goalCardSubtitle(goal), frame, 12));
+      titles->addWidget(ink(plain(goalCardSubtitle(goal), frame, 12), s.onSurfaceVariant));
       top->addLayout(titles, 1);
-      auto* menu = new QToolButton(frame);
-      menu->setText(QStringLiteral("⋮"));
-      menu->setAccessibleName(QStringLiteral("Goal actions"));
-      menu->setPopupMode(QToolButton::InstantPopup);
-      auto* entries = new QMenu(menu);
-      if (editable) entries->addAction(QStringLiteral("Edit"), this, [this, goal] { openEdit(goal); });
-      entries->addAction(QStringLiteral("Delete"), this, [this, goal] { askDelete(goal); });
-      menu->setMenu(entries);
-      top->addWidget(menu);
+      auto* menu = new IconButton(QStringLiteral("more_vert"), false, QStringLiteral("Goal actions"), theme_, frame);
+      std::vector<projects::PopupMenuEntry> entries;
+      if (editable) entries.push_back(projects::PopupMenuEntry::item(QStringLiteral("edit"), QStringLiteral("Edit"), QStringLiteral("edit")));
+      entries.push_back(projects::PopupMenuEntry::item(QStringLiteral("delete"), QStringLiteral("Delete"),
+                                                       QStringLiteral("delete"), true, true));
+      QPointer<GoalsScreen> self(this);
+      connect(menu, &QAbstractButton::clicked, this, [self, menu, entries, goal] {
+        if (!self) return;
+        projects::showPopupMenu(menu, entries, self->theme_, false, [self, goal](const QString& chosen) {
+          if (!self) return;
+          if (chosen == QLatin1String("edit")) self->openEdit(goal);
+          if (chosen == QLatin1String("delete")) self->askDelete(goal);
+        });
+      });
+      top->addWidget(menu, 0, Qt::AlignTop);
       column->addLayout(top);
       auto* figures = new QHBoxLayout;
-      figures->addWidget(plain(QStringLiteral("%1 %2").arg(goal.progressDisplay()).arg(unitOf(goal)), frame, 12), 1);
-      figures->addWidget(plain(QStringLiteral("%1 target").arg(goal.targetDisplay()), frame, 12));
+      figures->setContentsMargins(0, 0, 8, 0);
+      figures->addWidget(ink(plain(QStringLiteral("%1 %2").arg(goal.progressDisplay()).arg(unitOf(goal)), frame, 12), s.onSurface), 1);
+      figures->addWidget(ink(plain(QStringLiteral("%1 target").arg(goal.targetDisplay()), frame, 12), s.onSurfaceVariant));
       column->addLayout(figures);
       QColor track = theme_.colorScheme.onSurface;
       track.setAlphaF(0.12);
@@ -430,7 +462,7 @@ void GoalsScreen::render() {
       if (goal.endDate) {
         auto* days = plain(daysRemainingText(goal, at), frame, 12);
         days->setObjectName(QStringLiteral("daysRemaining"));
-        setColour(days, daysRemainingUrgent(goal, at) ? kGoalOrange : theme_.colorScheme.onSurface);
+        setColour(days, daysRemainingUrgent(goal, at) ? kGoalOrange : s.onSurfaceVariant);
         column->addWidget(days);
       }
       if (const auto daily = goal.requiredDailyWords(at); daily && !goal.isAchieved()) {
@@ -439,7 +471,7 @@ void GoalsScreen::render() {
         QFont f = pace->font();
         f.setItalic(true);
         pace->setFont(f);
-        column->addWidget(pace);
+        column->addWidget(ink(pace, s.onSurfaceVariant));
       }
       if (goal.isAchieved()) {
         auto* done = plain(QStringLiteral("Goal achieved!"), frame, 13, true);

@@ -117,9 +117,12 @@ void OnboardingScreen::setTheme(const ThemeData& theme) {
 }
 
 bool OnboardingScreen::event(QEvent* event) {
-  // The root applies a new look through the application palette; ask for
-  // the matching theme once the whole change has landed.
-  if (event->type() == QEvent::ApplicationPaletteChange && deps_.theme && !themeRefreshQueued_) {
+  // The root applies a new look through the application palette, which a
+  // page inside the window learns of by the change of its own palette; ask
+  // for the matching theme once the whole change has landed.
+  const bool paletteChanged =
+      event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange;
+  if (paletteChanged && deps_.theme && !themeRefreshQueued_) {
     themeRefreshQueued_ = true;
     QTimer::singleShot(0, this, [this] {
       themeRefreshQueued_ = false;

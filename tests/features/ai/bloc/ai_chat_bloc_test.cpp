@@ -186,6 +186,30 @@ TEST_F(AiChatBlocTest, TheLimitMarksSkippedCallsRejectedAndRunCallsByTheirOutcom
   EXPECT_THAT(allowed, ::testing::Each(false));  // the safeguard is on by default
 }
 
+// A run plan stays listed (with its "Undo All") through the model's closing
+// reply, until a later turn's plan takes its place.
+TEST_F(AiChatBlocTest, ARunPlanStaysListedUntilAnotherReplacesIt) {
+  execute(plan(2));
+  const std::string run = bloc->state().pendingPlan->id;
+  provider->answerWithCalls({}, "The two are in the binder.");
+  settle();
+  ASSERT_EQ(continues(), 1);
+  ASSERT_FALSE(bloc->state().isStreaming);
+  EXPECT_EQ(bloc->state().messages.back().content, "The two are in the binder.");
+  ASSERT_TRUE(bloc->state().pendingPlan);
+  EXPECT_EQ(bloc->state().pendingPlan->id, run);
+  EXPECT_EQ(bloc->state().pendingPlan->status, AiActionPlanStatus::completed);
+
+  AiActionPlan next = plan(1);
+  next.toolCalls[0].status = AiToolCallStatus::pending;
+  provider->answerWithCalls(next.toolCalls);
+  bloc->add(SendMessageWithTools("one more"));
+  settle();
+  ASSERT_TRUE(bloc->state().pendingPlan);
+  EXPECT_EQ(bloc->state().pendingPlan->status, AiActionPlanStatus::pending);
+  EXPECT_NE(bloc->state().pendingPlan->id, run);
+}
+
 TEST_F(AiChatBlocTest, TheToolLoopStopsAtItsTurnLimit) {
   // Each turn asks for one call, which the writer approves.
   auto runPlans = [this](int plans) {
