@@ -359,11 +359,8 @@ TEST_F(CompileRouteTest, TheStudioTakesTheKeysAndExportCompleteGivesThemBack) {
   ASSERT_TRUE(waitUntil([&] { return wrapper->studio() != nullptr; }));
   QWidget* firstStep = QApplication::focusWidget();
   ASSERT_TRUE(firstStep);
-  EXPECT_TRUE(wrapper->studio()->isAncestorOf(firstStep));
+  EXPECT_EQ(firstStep->accessibleName(), QStringLiteral("Preset, Choose a starting point"));
   EXPECT_TRUE(window.testAttribute(Qt::WA_KeyboardFocusChange));
-  QWidget* before = firstStep->previousInFocusChain();
-  while (before && !(before->focusPolicy() & Qt::TabFocus)) before = before->previousInFocusChain();
-  EXPECT_FALSE(before && wrapper->studio()->isAncestorOf(before)) << "the focus is not on the studio's first stop";
 
   wrapper->handleCompile(wrapper->studio()->settings().copyWith({.format = ExportFormat::plainText}));
   window.activateWindow();

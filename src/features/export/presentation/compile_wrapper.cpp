@@ -14,6 +14,7 @@
 #include "core/widgets/form_controls.h"
 #include "core/widgets/icon_button.h"
 #include "core/widgets/modal_layer.h"
+#include "core/widgets/vertical_stepper.h"
 #include "core/widgets/loading_spinner.h"
 #include "features/binder/data/auto_snapshot_service.h"
 #include "platform/paths/app_paths.h"
@@ -168,8 +169,10 @@ void CompileWrapper::focusStudio() {
   if (!isVisible() || ModalLayer::openOver(this) || (focus && (isAncestorOf(focus) || focus->window() != window()))) {
     return;
   }
-  for (QWidget* w = studio_->nextInFocusChain(); w && w != studio_; w = w->nextInFocusChain()) {
-    if (studio_->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() &&
+  // The first step's header, before the studio's bar and the steps' own fields.
+  QWidget* steps = studio_->stepper() ? static_cast<QWidget*>(studio_->stepper()) : studio_;
+  for (QWidget* w = steps->nextInFocusChain(); w && w != steps; w = w->nextInFocusChain()) {
+    if (steps->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() &&
         !w->focusProxy()) {
       handFocusTo(w);
       return;
