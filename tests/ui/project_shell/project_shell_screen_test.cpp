@@ -77,6 +77,19 @@ TEST_F(ProjectShellTest, LayoutFollowsTheWindowWidth) {
   EXPECT_EQ(shell()->drawer(), nullptr);
 }
 
+// The projects tutorial describes the home and shows only there: opening a
+// project asks for none over the shell, while Recently Deleted asks for its own.
+TEST_F(ProjectShellTest, OnlyAScreensOwnTutorialIsAskedForOnItsFirstVisit) {
+  const std::string id = addProject("Tutorials");
+  open(projectPath(id), 1000);
+  settle();
+  EXPECT_FALSE(tutorialsAskedFor.contains(QString::fromLatin1(kProjectsTutorial))) << tutorialsAskedFor.join(", ").toStdString();
+  tutorialsAskedFor.clear();
+  open(QStringLiteral("/app/recently-deleted"), 1000);
+  settle();
+  EXPECT_EQ(tutorialsAskedFor, QStringList{QString::fromLatin1(kRecentlyDeletedTutorial)});
+}
+
 TEST_F(ProjectShellTest, TabletopProjectChoosesItsGameSystem) {
   const std::string id = addProject("Dungeon", ProjectType::ttrpgModule);
   SnackBarRecorder bars;

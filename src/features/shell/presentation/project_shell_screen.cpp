@@ -143,15 +143,8 @@ ProjectShellScreen::ProjectShellScreen(const QString& projectId, QWidget* page, 
     refreshNavigation();
   }
   refreshLayout();
-
-  // The projects tutorial, once, after the first frame; a failure is ignored.
-  QTimer::singleShot(0, this, [this] {
-    if (!services_.showTutorialIfNeeded) return;
-    try {
-      services_.showTutorialIfNeeded(this, QString::fromLatin1(kProjectsTutorial));
-    } catch (...) {
-    }
-  });
+  // No first-visit tutorial of its own: the projects tutorial describes the
+  // home and shows there; over the shell it would stand on the editor.
 }
 
 QList<QWidget*> ProjectShellScreen::tabStops() const {
