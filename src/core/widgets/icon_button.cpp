@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "core/accessibility/combo_label_relation.h"
 #include "core/theme/text_theme.h"
 #include "core/theme/color_style.h"
 #include "core/theme/current_theme.h"
@@ -52,7 +53,9 @@ IconButtonFocusTracker& iconButtonFocusTracker() {
 
 // Listening from the start, so the key that closes the first dialog is known.
 void listenForInput() {
-  if (qobject_cast<QApplication*>(QCoreApplication::instance())) iconButtonFocusTracker();
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  iconButtonFocusTracker();
+  relateComboLabels();
 }
 Q_COREAPP_STARTUP_FUNCTION(listenForInput)
 
