@@ -68,7 +68,8 @@ ProjectShellScreen::ProjectShellScreen(const QString& projectId, QWidget* page, 
       scope_(projectId),
       page_(page) {
   setObjectName(QStringLiteral("projectShellScreen"));
-  setFocusPolicy(Qt::ClickFocus);
+  // A screen, no control: a reader would meet it as a nameless focusable pane.
+  setFocusPolicy(Qt::NoFocus);
 
   topBar_ = new ProjectTopBar(projectId_, theme_, this);
   topBar_->setShareAvailable(static_cast<bool>(services_.showShareDialog));
