@@ -9,8 +9,9 @@ Usage: /usr/bin/python3 tests/app/atspi_keyboard_walk.py walk LABEL LIMIT [COVER
 "walk" presses Tab until the focus comes round to a control it met before
 (at most LIMIT times) and fails when a focused control has no accessible
 name, when the focus lands outside the showing element named COVER (a page
-or dialog over the others), or when a visible control of the window (of
-COVER, when given) was never reached; a control scrolled out of its strip
+or dialog over the others), when a visible control of the window (of
+COVER, when given) was never reached, or when an element on screen takes the
+focus without a name or a combo box has no label naming it; a control scrolled out of its strip
 or list is not visible (Tab brings it into view when it comes). A text that keeps Tab for itself (the
 manuscript's) is stepped over to the next control, as a writer would leave it
 by the mouse. "tab-to" presses Tab until the focused control is named NAME.
@@ -301,10 +302,40 @@ def walk(label, limit, cover_name):
         if any(within(node, r) for r in reached_nodes):
             continue
         failures.append("never reached by Tab: %s" % describe(node))
+    failures += unnamed_or_unlabelled(cover or window)
     for failure in failures:
         print("%s: FAIL %s" % (label, failure), file=sys.stderr)
     print("%s: %d stops" % (label, len(seen)))
     return 1 if failures else 0
+
+
+def unnamed_or_unlabelled(root):
+    """A focusable element on screen without a name, and a combo box no label
+    names (the bridge names a combo by its value; its label comes by the
+    "labelled by" relation)."""
+    found = []
+
+    def visit(node, depth):
+        if node is None or depth > 60:
+            return
+        s = states(node)
+        if s is None or not s.contains(pyatspi.STATE_SHOWING):
+            return
+        role = safe(lambda: node.getRole())
+        if s.contains(pyatspi.STATE_FOCUSABLE) and not (safe(lambda: node.name, "") or "").strip():
+            found.append("a focusable element has no name: %s" % describe(node))
+        if role == pyatspi.ROLE_COMBO_BOX:
+            labelled = [r for r in safe(lambda: node.getRelationSet(), []) or []
+                        if r.getRelationType() == pyatspi.RELATION_LABELLED_BY and r.getNTargets() > 0]
+            if not labelled:
+                found.append("a combo box no label names: %s" % describe(node))
+        if role in (pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_LIST, pyatspi.ROLE_TREE, pyatspi.ROLE_TABLE):
+            return  # their rows and pop-ups are theirs
+        for i in range(safe(lambda: node.childCount, 0)):
+            visit(safe(lambda: node.getChildAtIndex(i)), depth + 1)
+
+    visit(root, 0)
+    return found
 
 
 def tab_to(name, limit):
