@@ -309,6 +309,16 @@ def walk(label, limit, cover_name):
     return 1 if failures else 0
 
 
+def hands_focus_on(node):
+    """A frame whose one child is a named focusable control (the manuscript's
+    text in its frame): Tab and a reader meet that control, not the frame."""
+    if safe(lambda: node.childCount, 0) != 1:
+        return False
+    child = safe(lambda: node.getChildAtIndex(0))
+    s = states(child) if child is not None else None
+    return s is not None and s.contains(pyatspi.STATE_FOCUSABLE) and bool((safe(lambda: child.name, "") or "").strip())
+
+
 def unnamed_or_unlabelled(root):
     """A focusable element on screen without a name, and a combo box no label
     names (the bridge names a combo by its value; its label comes by the
@@ -322,7 +332,8 @@ def unnamed_or_unlabelled(root):
         if s is None or not s.contains(pyatspi.STATE_SHOWING):
             return
         role = safe(lambda: node.getRole())
-        if s.contains(pyatspi.STATE_FOCUSABLE) and not (safe(lambda: node.name, "") or "").strip():
+        if s.contains(pyatspi.STATE_FOCUSABLE) and not (safe(lambda: node.name, "") or "").strip() \
+                and not hands_focus_on(node):
             found.append("a focusable element has no name: %s" % describe(node))
         if role == pyatspi.ROLE_COMBO_BOX:
             labelled = [r for r in safe(lambda: node.getRelationSet(), []) or []

@@ -379,8 +379,6 @@ void BravaEditorWidget::buildView() {
 
   DocumentScrollable* scroll = nullptr;
   QWidget* shown = nullptr;
-  // A view that only shows takes the keys here (the text below hands them to itself).
-  setFocusPolicy(Qt::StrongFocus);
   const std::optional<settings::BionicReadingMode> bionic = viewBionicMode(inputs_.dyslexiaSettings);
   const bool preview = bionic && inputs_.showBionicPreview;
   if (preview || (bionic && inputs_.readOnly)) {
@@ -421,8 +419,6 @@ void BravaEditorWidget::buildView() {
     shown = editorView_;
     scroll = &editorView_->view();
     setFocusProxy(editorView_);
-    // The text it holds is the control; the frame around it is none.
-    setFocusPolicy(Qt::NoFocus);
   }
   layout()->addWidget(shown);
   shownView_ = shown;
