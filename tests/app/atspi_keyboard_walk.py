@@ -3,17 +3,25 @@
 Usage: /usr/bin/python3 tests/app/atspi_keyboard_walk.py walk LABEL LIMIT [COVER]
        /usr/bin/python3 tests/app/atspi_keyboard_walk.py tab-to NAME LIMIT
        /usr/bin/python3 tests/app/atspi_keyboard_walk.py key KEY [NAME|ROLE:role]
+       /usr/bin/python3 tests/app/atspi_keyboard_walk.py shows NAME
+       /usr/bin/python3 tests/app/atspi_keyboard_walk.py stays KEY NAME
+       /usr/bin/python3 tests/app/atspi_keyboard_walk.py focused
 "walk" presses Tab until the focus comes round to a control it met before
 (at most LIMIT times) and fails when a focused control has no accessible
 name, when the focus lands outside the showing element named COVER (a page
-or dialog over the others), or when a visible control of the window (of
-COVER, when given) was never reached; a control scrolled out of its strip
+or dialog over the others), when a visible control of the window (of
+COVER, when given) was never reached, or when an element on screen takes the
+focus without a name or a combo box has no label naming it; a control scrolled out of its strip
 or list is not visible (Tab brings it into view when it comes). A text that keeps Tab for itself (the
 manuscript's) is stepped over to the next control, as a writer would leave it
 by the mouse. "tab-to" presses Tab until the focused control is named NAME.
 "key" presses KEY (xdotool's names) and waits until the focus lands on a
 control named NAME, of role ROLE ("ROLE:text"), or on an editable text
-("EDITABLE"); with neither, on any.
+("EDITABLE"); with neither, on any. "shows" fails unless the focused control
+is named NAME, is on screen, and draws its focus: its pixels change once Tab
+takes the focus away (Shift+Tab then gives it back). "stays" presses KEY and
+fails unless the focus stays on the control named NAME, moving nowhere even
+for a moment. "focused" prints the focused control's name.
 Each prints the stops it met, one a line; exits 1 on a failure.
 """
 import subprocess
@@ -294,10 +302,51 @@ def walk(label, limit, cover_name):
         if any(within(node, r) for r in reached_nodes):
             continue
         failures.append("never reached by Tab: %s" % describe(node))
+    failures += unnamed_or_unlabelled(cover or window)
     for failure in failures:
         print("%s: FAIL %s" % (label, failure), file=sys.stderr)
     print("%s: %d stops" % (label, len(seen)))
     return 1 if failures else 0
+
+
+def hands_focus_on(node):
+    """A frame whose one child is a named focusable control (the manuscript's
+    text in its frame): Tab and a reader meet that control, not the frame."""
+    if safe(lambda: node.childCount, 0) != 1:
+        return False
+    child = safe(lambda: node.getChildAtIndex(0))
+    s = states(child) if child is not None else None
+    return s is not None and s.contains(pyatspi.STATE_FOCUSABLE) and bool((safe(lambda: child.name, "") or "").strip())
+
+
+def unnamed_or_unlabelled(root):
+    """A focusable element on screen without a name, and a combo box no label
+    names (the bridge names a combo by its value; its label comes by the
+    "labelled by" relation)."""
+    found = []
+
+    def visit(node, depth):
+        if node is None or depth > 60:
+            return
+        s = states(node)
+        if s is None or not s.contains(pyatspi.STATE_SHOWING):
+            return
+        role = safe(lambda: node.getRole())
+        if s.contains(pyatspi.STATE_FOCUSABLE) and not (safe(lambda: node.name, "") or "").strip() \
+                and not hands_focus_on(node):
+            found.append("a focusable element has no name: %s" % describe(node))
+        if role == pyatspi.ROLE_COMBO_BOX:
+            labelled = [r for r in safe(lambda: node.getRelationSet(), []) or []
+                        if r.getRelationType() == pyatspi.RELATION_LABELLED_BY and r.getNTargets() > 0]
+            if not labelled:
+                found.append("a combo box no label names: %s" % describe(node))
+        if role in (pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_LIST, pyatspi.ROLE_TREE, pyatspi.ROLE_TABLE):
+            return  # their rows and pop-ups are theirs
+        for i in range(safe(lambda: node.childCount, 0)):
+            visit(safe(lambda: node.getChildAtIndex(i)), depth + 1)
+
+    visit(root, 0)
+    return found
 
 
 def tab_to(name, limit):
@@ -335,12 +384,86 @@ def key(which, wanted):
     return 1
 
 
+def pixels(e):
+    """The screen's bytes inside extents `e` (four a pixel), or None."""
+    sys.path.insert(0, __file__.rsplit("/", 1)[0])
+    import ctypes
+    import xvfb_grab as g
+    display = g.x11.XOpenDisplay(None)
+    if not display:
+        return None
+    g.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    root = g.x11.XDefaultRootWindow(display)
+    # Only what lies on the screen: a rectangle beyond its edge is an X error.
+    x, y = max(0, e.x), max(0, e.y)
+    w, h = e.width - (x - e.x), e.height - (y - e.y)
+    if w <= 0 or h <= 0:
+        return None
+    image = g.x11.XGetImage(display, root, x, y, w, h, g.ALL_PLANES, g.Z_PIXMAP)
+    if not image:
+        return None
+    fields = image.contents
+    raw = ctypes.string_at(fields.data, fields.bytes_per_line * fields.height)
+    g.x11.XFree(fields.data)
+    g.x11.XFree(image)
+    g.x11.XCloseDisplay(display)
+    return raw
+
+
+def shows(name):
+    node = focused_now()
+    if node is None or safe(lambda: node.name) != name:
+        print("the focus is on %s, not %s" % (describe(node) if node else "nothing", name), file=sys.stderr)
+        return 1
+    e = extents(node)
+    if not showing(node) or e is None:
+        print("%s has the focus but is not on screen" % name, file=sys.stderr)
+        return 1
+    pump(0.3)
+    focused = pixels(e)
+    if press("Tab") is None:
+        print("Tab did not move the focus from %s" % name, file=sys.stderr)
+        return 1
+    pump(0.3)
+    unfocused = pixels(e)
+    back = press("shift+Tab")
+    if back is None or safe(lambda: back.name) != name:
+        print("Shift+Tab did not give the focus back to %s" % name, file=sys.stderr)
+        return 1
+    if focused is None or focused == unfocused:
+        print("%s has the focus but draws no mark of it" % name, file=sys.stderr)
+        return 1
+    print("shows: %s" % describe(node))
+    return 0
+
+
+def stays(which, name):
+    moved = press(which, 1.0)
+    now = focused_now()
+    if moved is not None and safe(lambda: moved.name) != name:
+        print("after %s the focus went to %s" % (which, describe(moved)), file=sys.stderr)
+        return 1
+    if now is None or safe(lambda: now.name) != name:
+        print("after %s the focus is on %s, not %s" % (which, describe(now) if now else "nothing", name),
+              file=sys.stderr)
+        return 1
+    return 0
+
+
 def main():
     args = sys.argv[1:]
     if len(args) >= 3 and args[0] == "walk":
         return walk(args[1], int(args[2]), args[3] if len(args) > 3 else None)
     if len(args) == 3 and args[0] == "tab-to":
         return tab_to(args[1], int(args[2]))
+    if len(args) == 3 and args[0] == "stays":
+        return stays(args[1], args[2])
+    if len(args) == 1 and args[0] == "focused":
+        node = focused_now()
+        print(safe(lambda: node.name, "") if node else "")
+        return 0 if node else 1
+    if len(args) == 2 and args[0] == "shows":
+        return shows(args[1])
     if len(args) in (2, 3) and args[0] == "key":
         return key(args[1], args[2] if len(args) == 3 else None)
     print(__doc__)

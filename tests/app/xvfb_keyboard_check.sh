@@ -2,20 +2,33 @@
 # The keyboard alone, with the accessibility bridge on, in the real binary on
 # an X display with a window manager, over a library the seed tool writes
 # (three chapters of a small manuscript written here):
+#   (always) the welcome tutorial of the first start: Tab and Shift+Tab stay
+#      on its Got it, whose Return leaves the focus on the home's search field,
+#      with its mark. Tutorials are on, every one seen but the welcome, the
+#      editor's, the compile studio's and Settings'.
 #   home: Tab walks the projects home.
-#   editor: the project's card is reached by Tab and opened with Enter (the
-#      caret in its chapter); Ctrl+Shift+B twice (hide, show) hands the keys from
+#   editor: the project's card is reached by Tab and opened with Enter; the
+#      editor's tutorial over it closes by Space with the caret in its chapter;
+#      the sidebar's destinations open by their Press, each marked selected;
+#      Ctrl+Shift+B twice (hide, show) hands the keys from
 #      the text to the binder's rows, Down and Enter open the second chapter and
 #      the words typed land in it; after the quick switcher (Ctrl+O) the words
 #      typed land in the third.
 #   editor-walk: Tab walks the editor screen, stepping over the manuscript's
 #      text (which keeps Tab for itself).
-#   compile: Ctrl+Shift+M opens the compile studio, Tab walks it; its device
-#      preview covers it and Tab stays inside the preview; Export's save dialog
-#      opens in Documents/Tellwick Exports and the book saved lands there.
-#   settings: Tab walks Settings.
+#   compile: Ctrl+Shift+M opens the compile studio, whose tutorial's Got it
+#      (Return) leaves the focus on the first step, with its mark; Tab walks
+#      it; its device preview covers it and Tab stays inside the preview;
+#      Export's save dialog opens in Documents/Tellwick Exports and the book
+#      saved lands there; Escape on "Export Complete" gives the focus back
+#      where it was, with its mark.
+#   settings: the Settings tutorial keeps Tab on its Got it, Space closes it
+#      and the focus shows inside Settings; Tab walks Settings.
+# The window after each tutorial, Ctrl+Shift+M and Escape goes to the output
+# folder as focus-after-*.png.
 # Every walk fails on a focused control without a name, a visible control Tab
-# never reaches, or a focus behind a covering page (tests/app/atspi_keyboard_walk.py).
+# never reaches, a focus behind a covering page, a nameless focusable element
+# or a combo box no label names (tests/app/atspi_keyboard_walk.py).
 #
 # Usage: tests/app/xvfb_keyboard_check.sh [build-dir] [output-dir]
 #   XVFB_PARTS   the parts to run (default "home editor editor-walk compile settings")
@@ -51,6 +64,17 @@ The inn was full of strangers, and one of them knew her name.
 MD
 
 xvfb_data_folder
+# Tutorials on, each one seen but the four this check closes.
+python3 - "$ROOT/src/features/tutorials/domain/tutorial_id.cpp" >"$data/config/preferences.json" <<'PY'
+import json, re, sys
+names = re.findall(r'"([a-zA-Z]+)"', open(sys.argv[1]).read())
+prefs = {"onboarding_completed": {"type": "bool", "value": True},
+         "tutorials_globally_enabled": {"type": "bool", "value": True}}
+for name in names:
+    if name not in ("welcome", "editor", "compile", "settings"):
+        prefs["tutorial_seen_" + name] = {"type": "bool", "value": True}
+print(json.dumps(prefs))
+PY
 TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" seed "$manuscript" chapter1 >"$data/seed.txt" \
   || fail "the seed tool failed"
 
@@ -59,6 +83,18 @@ wanted() { [[ "$parts" == *" $1 "* ]]; }
 
 start_app_sized "$data"
 atspi names "Project The Lantern Road" >/dev/null || fail "the home never listed the project"
+# The window as it is after `$1`, its focus mark included.
+picture() { grab_window "$OUT/focus-after-$1.png" || true; }
+# A tutorial: `$1` names it in messages, `$2` closes it, `$3` is where the focus lands.
+close_tutorial() {
+  atspi names "push button::Got it" >/dev/null || fail "the $1 tutorial did not show"
+  walker stays Tab "Got it" || fail "Tab left the $1 tutorial's Got it"
+  walker stays shift+Tab "Got it" || fail "Shift+Tab left the $1 tutorial's Got it"
+  walker key "$2" "$3" || fail "$2 on the $1 tutorial's Got it left the focus elsewhere than $3"
+}
+close_tutorial welcome Return "Search projects"
+walker shows "Search projects" || fail "after the welcome tutorial the search field shows no focus"
+picture home-tutorial
 
 if wanted home; then
   walker walk home 80 || fail "the keyboard walk of the home failed"
@@ -68,7 +104,20 @@ if wanted editor || wanted editor-walk || wanted compile; then
   walker tab-to "Project The Lantern Road" 80 || fail "Tab never reached the project's card"
   xdotool key Return
   atspi gone "Project The Lantern Road" 40 || fail "Enter on the card opened nothing"
+  close_tutorial editor space "Document text"
   wait_settled "$scratch/project.png"
+  picture editor-tutorial
+fi
+
+if wanted editor; then
+  # The sidebar's destinations are page tabs: Press opens one and marks it alone.
+  for destination in "Plot Grid" "Outliner" "Editor"; do
+    atspi press "page tab::$destination" >/dev/null || fail "no sidebar destination $destination to press"
+    outcome shows "page tab::$destination [selected]" >/dev/null || fail "Press on $destination did not select it"
+  done
+  outcome absent "page tab::Plot Grid [selected]" >/dev/null || fail "Plot Grid stayed selected after Editor opened"
+  atspi names "Document text" >/dev/null || fail "Press on Editor did not bring the text back"
+  atspi focus "Document text" >/dev/null || true
 fi
 
 if wanted editor || wanted editor-walk; then
@@ -125,7 +174,12 @@ if wanted compile; then
   walker key Return "Document text" >/dev/null || true
   xdotool key ctrl+shift+m
   atspi names "Save current export settings as a preset" >/dev/null || fail "Ctrl+Shift+M opened no compile studio"
+  # Ctrl+Shift+M put the keys on the first step, where the tutorial gives them back.
+  first_step="Preset, Choose a starting point"
+  close_tutorial compile Return "$first_step"
+  walker shows "$first_step" || fail "after Ctrl+Shift+M and the tutorial the first step shows no focus"
   wait_settled "$scratch/compile.png"
+  picture ctrl-shift-m
   walker walk compile 160 || fail "the keyboard walk of the compile studio failed"
   # On through the steps to the last, which offers the device preview.
   # A press while a step is still coming in can be lost under load: Continue
@@ -143,6 +197,7 @@ if wanted compile; then
   xdotool key Escape
   # The save dialog opens in the exports' own folder, not among the library's
   # files, and the book saved from it lands there.
+  before_export=$(walker focused) || fail "nothing had the focus before Export"
   atspi press "push button::Export" >/dev/null || fail "no Export button"
   exports="$data/Documents/Tellwick Exports"
   outcome shows "dialog::Save Export" "combo box::$exports" >/dev/null ||
@@ -151,7 +206,9 @@ if wanted compile; then
   for _ in $(seq 1 120); do [ -s "$exports/The_Lantern_Road.pdf" ] && break; sleep 0.5; done
   [ -s "$exports/The_Lantern_Road.pdf" ] || fail "the export was not saved in $exports"
   outcome shows "Export Complete" >/dev/null || fail "the export did not finish"
-  xdotool key Escape
+  walker key Escape "$before_export" || fail "Escape on Export Complete left the focus elsewhere than $before_export"
+  walker shows "$before_export" || fail "after Export Complete $before_export shows no focus"
+  picture export-complete
 fi
 
 if wanted settings; then
@@ -160,6 +217,13 @@ if wanted settings; then
   if wanted editor || wanted editor-walk || wanted compile; then settings_button="Settings"; fi
   atspi press "$settings_button" >/dev/null || fail "no $settings_button button"
   atspi names "Dyslexia-Friendly Mode" >/dev/null || fail "Settings did not open"
+  atspi names "push button::Got it" >/dev/null || fail "the settings tutorial did not show"
+  walker stays Tab "Got it" || fail "Tab left the settings tutorial's Got it"
+  walker stays shift+Tab "Got it" || fail "Shift+Tab left the settings tutorial's Got it"
+  walker key space >/dev/null || true
+  atspi gone "push button::Got it" >/dev/null || fail "Space on Got it did not close the settings tutorial"
+  walker shows "$(walker focused)" || fail "after the settings tutorial the focus shows nowhere"
+  picture settings-tutorial
   wait_settled "$scratch/settings.png"
   walker walk settings 200 || fail "the keyboard walk of Settings failed"
 fi

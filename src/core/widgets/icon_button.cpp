@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "core/accessibility/combo_label_relation.h"
 #include "core/theme/text_theme.h"
 #include "core/theme/color_style.h"
 #include "core/theme/current_theme.h"
@@ -22,6 +23,7 @@ namespace {
 class IconButtonFocusTracker : public QObject {
  public:
   IconButtonFocusTracker() { qApp->installEventFilter(this); }
+  bool lastWasKey() const { return lastWasKey_; }
   bool keyboardFocus() const {
     return lastWasKey_ && (reason_ == Qt::TabFocusReason || reason_ == Qt::BacktabFocusReason ||
                            reason_ == Qt::ShortcutFocusReason);
@@ -49,10 +51,27 @@ IconButtonFocusTracker& iconButtonFocusTracker() {
   return *tracker;
 }
 
+// Listening from the start, so the key that closes the first dialog is known.
+void listenForInput() {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  iconButtonFocusTracker();
+  relateComboLabels();
+}
+Q_COREAPP_STARTUP_FUNCTION(listenForInput)
+
 }  // namespace
 
 bool showsFocusRing(const QWidget* widget) {
   return widget->hasFocus() && iconButtonFocusTracker().keyboardFocus();
+}
+
+void handFocusTo(QWidget* widget) {
+  if (!widget) return;
+  const bool byKeys = iconButtonFocusTracker().lastWasKey();
+  // The window's mark of keyboard travel is what the style draws every control's ring by.
+  if (QWidget* window = widget->window()) window->setAttribute(Qt::WA_KeyboardFocusChange, byKeys);
+  widget->setFocus(byKeys ? Qt::ShortcutFocusReason : Qt::OtherFocusReason);
+  widget->update();
 }
 
 IconButton::IconButton(const QString& iconName, const QString& tooltip, QWidget* parent, bool outlined)

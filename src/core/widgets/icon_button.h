@@ -16,6 +16,11 @@ namespace tellwick {
 // shortcut): only then does it draw a focus ring, not after a click.
 bool showsFocusRing(const QWidget* widget);
 
+// Gives `widget` the focus the app hands on by itself (a dialog closing, a
+// page opening) as the last input would have: after a key as a keyboard
+// focus, with its ring; after a press or a touch without one.
+void handFocusTo(QWidget* widget);
+
 class IconButton : public QAbstractButton {
   Q_OBJECT
 

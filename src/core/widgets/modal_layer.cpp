@@ -3,6 +3,7 @@
 #include "core/router/back_navigation.h"
 #include "core/theme/color_style.h"
 #include "core/utils/responsive.h"
+#include "core/widgets/icon_button.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -151,6 +152,9 @@ ModalLayer::ModalLayer(QWidget* context, QWidget* content, Placement placement, 
   setAttribute(Qt::WA_NoSystemBackground);
   panel_ = new Panel(this);
   previousFocus_ = QApplication::focusWidget();
+  // Opened while another window had the keys (a file dialog just closed):
+  // what had them last in this window.
+  if (window_ && (!previousFocus_ || previousFocus_->window() != window_)) previousFocus_ = window_->focusWidget();
   // Opened by a click on a control that left the focus on what holds it (or nowhere).
   if (QWidget* opener = pressedControl().control();
       opener && opener->window() == window_ && opener->isVisible() &&
@@ -294,7 +298,7 @@ void ModalLayer::finish() {
   hide();
   // Hiding the card hands the focus on as if by Tab; give it back instead.
   if (previousFocus_ && previousFocus_->isVisible()) {
-    previousFocus_->setFocus(Qt::OtherFocusReason);
+    handFocusTo(previousFocus_);
   } else if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) {
     focused->clearFocus();
   }
@@ -325,6 +329,29 @@ void ModalLayer::focusFirst() {
     }
   }
   setFocus(Qt::PopupFocusReason);
+}
+
+bool ModalLayer::wrapTab(QWidget* focused, bool forward) {
+  if (!content_ || !focused || focused != QApplication::focusWidget() || !isAncestorOf(focused)) return false;
+  // A text box that types Tab keeps it.
+  if (const QVariant types = focused->property("tabChangesFocus"); types.isValid() && !types.toBool()) return false;
+  QList<QWidget*> stops;
+  int guard = 0;
+  for (QWidget* w = content_->nextInFocusChain(); w && w != content_ && guard < 10000; w = w->nextInFocusChain(), ++guard) {
+    if (content_->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this) &&
+        !w->focusProxy()) {
+      stops << w;
+    }
+  }
+  if (stops.isEmpty()) return false;
+  // Only at the ends: within the card the window's own order holds.
+  QWidget* const edge = forward ? stops.last() : stops.first();
+  if (focused != edge) return false;
+  QWidget* const next = forward ? stops.first() : stops.last();
+  if (QWidget* window = next->window()) window->setAttribute(Qt::WA_KeyboardFocusChange);
+  next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  next->update();
+  return true;
 }
 
 QPushButton* ModalLayer::enterButton(const QLineEdit* field) const {
@@ -366,6 +393,11 @@ bool ModalLayer::eventFilter(QObject* watched, QEvent* event) {
         button->click();
         return true;
       }
+    }
+    const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+    if (tab && !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+        wrapTab(qobject_cast<QWidget*>(watched), key->key() == Qt::Key_Tab && !(mods & Qt::ShiftModifier))) {
+      return true;
     }
   }
   if (watched == window_ && event->type() == QEvent::Resize) {

@@ -3,7 +3,9 @@
 // The window's one modal layer: a dimmed backdrop over the whole window and
 // one rounded card on it (a centred dialog, a sheet at the bottom, or a
 // drawer at the start edge). A press on the backdrop or Escape dismisses
-// it, focus stays inside while it is up and returns where it was after.
+// it, focus stays inside while it is up (Tab cycles the card's controls)
+// and returns after to the control that opened it, with its ring when a key
+// closed it.
 // Living inside the window, it can be dismissed by a press outside its card,
 // which a modal top-level dialog cannot offer (the window under it gets no
 // input), and it never becomes a window of its own.
@@ -85,6 +87,9 @@ class ModalLayer : public QWidget {
   class Panel;
   void focusFirst();
   bool isInLayerAbove(const QWidget* widget) const;
+  // Tab on the card's last control goes to its first, Shift+Tab on the
+  // first to the last: the keys cycle the card and never leave it.
+  bool wrapTab(QWidget* focused, bool forward);
   // The button Enter in `field` presses: the content's default (or only
   // filled) button when `field` is the content's one text field.
   QPushButton* enterButton(const QLineEdit* field) const;

@@ -97,10 +97,18 @@ void RouterView::focusLandedPage() {
   landed_.clear();
   if (!page || !page->isVisible()) return;
   QWidget* focus = page->window()->focusWidget();
-  if (focus && page->isAncestorOf(focus) && focus->isVisible()) return;
   // A layer over the pages (a dialog, a switcher) keeps its focus; the bare
   // window holding it, as it does at start-up, is no layer.
   if (focus && focus != page->window() && focus->isVisible() && !isAncestorOf(focus)) return;
+  // A page may name the field where its work starts (the home's search),
+  // wherever hiding the page before handed the focus.
+  for (QWidget* w : page->findChildren<QWidget*>()) {
+    if (w->property("initialFocus").toBool() && w->isVisible() && w->isEnabled()) {
+      w->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+  }
+  if (focus && page->isAncestorOf(focus) && focus->isVisible()) return;
   for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
     if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() &&
         !w->focusProxy()) {

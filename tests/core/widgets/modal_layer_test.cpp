@@ -1,5 +1,6 @@
 #include "core/widgets/modal_layer.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPainter>
@@ -11,6 +12,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/in_window_dialog.h"
@@ -316,6 +319,114 @@ TEST(ModalLayerTest, EnterInAOneFieldDialogPressesItsDefaultButtonOnce) {
     layer->finish();
     EXPECT_TRUE(layerGone(layer));
   }
+}
+
+// However a dialog closes, the keys go back to the control that opened it,
+// with its ring when a key closed the dialog and without one after the
+// pointer; a dialog opened while another window had the keys (a file dialog
+// that just closed) still gives them back to its opener.
+TEST(ModalLayerTest, ClosingGivesTheFocusBackToTheOpenerWithItsRingAfterAKey) {
+  enum class Close { escape, spaceOnButton, returnOnButton, clickOnButton, pressBeside };
+  struct Case {
+    const char* name;
+    Close close;
+    bool anotherWindowHadTheKeys;
+    bool ring;
+  };
+  const Case cases[] = {
+      {"Escape", Close::escape, false, true},
+      {"Space on Close", Close::spaceOnButton, false, true},
+      {"Return on Close", Close::returnOnButton, false, true},
+      {"a click on Close", Close::clickOnButton, false, false},
+      {"a press beside the card", Close::pressBeside, false, false},
+      {"Escape after a file dialog had the keys", Close::escape, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget window;
+    window.resize(900, 700);
+    auto* first = new QPushButton(QStringLiteral("Back to Projects"), &window);
+    auto* opener = new IconButton(QStringLiteral("download"), QStringLiteral("Export"), &window);
+    opener->move(0, 60);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::mouseClick(opener, Qt::LeftButton);
+    opener->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(opener->hasFocus());
+    std::unique_ptr<QWidget> other;
+    if (c.anotherWindowHadTheKeys) {
+      other = std::make_unique<QWidget>();
+      auto* name = new QLineEdit(other.get());
+      other->show();
+      other->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(other.get()));
+      name->setFocus();
+      ASSERT_TRUE(name->hasFocus());
+    }
+    auto* dialog = new QDialog;
+    auto* layout = new QVBoxLayout(dialog);
+    auto* close = new QPushButton(QStringLiteral("Close"), dialog);
+    layout->addWidget(close);
+    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
+    QPointer<QWidget> layer = showInWindowDialog(opener, dialog, AppTheme::lightTheme(), /*drawsPanel=*/true);
+    if (other) {
+      other.reset();
+      window.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    ASSERT_TRUE(close->hasFocus());
+    switch (c.close) {
+      case Close::escape: QTest::keyClick(close, Qt::Key_Escape); break;
+      case Close::spaceOnButton: QTest::keyClick(close, Qt::Key_Space); break;
+      case Close::returnOnButton: QTest::keyClick(close, Qt::Key_Return); break;
+      case Close::clickOnButton: QTest::mouseClick(close, Qt::LeftButton); break;
+      case Close::pressBeside: QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(890, 690)); break;
+    }
+    EXPECT_TRUE(layerGone(layer));
+    EXPECT_EQ(QApplication::focusWidget(), opener);
+    EXPECT_NE(QApplication::focusWidget(), first);
+    EXPECT_EQ(showsFocusRing(opener), c.ring);
+    EXPECT_EQ(window.testAttribute(Qt::WA_KeyboardFocusChange), c.ring);
+  }
+}
+
+// Tab and Shift+Tab cycle the card's own controls and never leave it, not
+// even for a moment: a screen reader never hears the page behind.
+TEST(ModalLayerTest, TabCyclesTheCardsControls) {
+  QWidget window;
+  window.resize(900, 700);
+  auto* behind = new QPushButton(QStringLiteral("Behind"), &window);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  behind->setFocus();
+  auto* dialog = new QDialog;
+  auto* layout = new QVBoxLayout(dialog);
+  auto* field = new QLineEdit(dialog);
+  auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+  auto* save = new QPushButton(QStringLiteral("Save"), dialog);
+  layout->addWidget(field);
+  layout->addWidget(cancel);
+  layout->addWidget(save);
+  QPointer<QWidget> layer = showInWindowDialog(behind, dialog, AppTheme::lightTheme());
+  ASSERT_TRUE(field->hasFocus());
+  int focusedBehind = 0;
+  QObject::connect(qApp, &QApplication::focusChanged, &window, [&](QWidget*, QWidget* now) {
+    focusedBehind += now == behind;
+  });
+  const std::pair<Qt::Key, QWidget*> walk[] = {{Qt::Key_Tab, cancel},    {Qt::Key_Tab, save},
+                                               {Qt::Key_Tab, field},     {Qt::Key_Backtab, save},
+                                               {Qt::Key_Backtab, cancel}, {Qt::Key_Backtab, field}};
+  for (const auto& [key, expected] : walk) {
+    QTest::keyClick(QApplication::focusWidget(), key);
+    EXPECT_EQ(QApplication::focusWidget(), expected) << static_cast<int>(key);
+  }
+  EXPECT_EQ(focusedBehind, 0);
+  EXPECT_TRUE(window.testAttribute(Qt::WA_KeyboardFocusChange));
+  QTest::keyClick(field, Qt::Key_Escape);
+  EXPECT_TRUE(layerGone(layer));
+  EXPECT_EQ(QApplication::focusWidget(), behind);
 }
 
 }  // namespace

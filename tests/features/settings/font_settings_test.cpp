@@ -6,6 +6,7 @@
 #include "platform/json/json.h"
 #include "platform/prefs/in_memory_preference_store.h"
 #include "platform/prefs/json_file_preference_store.h"
+#include "support/focus_marks.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -301,6 +302,8 @@ TEST(FontPicker, ChipsAndLists) {
     EXPECT_EQ(chips, expectedChips);
     EXPECT_EQ(sheet->titleLabel()->text(), QStringLiteral("App Font"));
     EXPECT_EQ(sheet->panel()->height(), qRound(700 * FontPickerSheet::kInitialHeight));
+    // The chips and the rows are its Tab stops; the strips around them are none.
+    EXPECT_EQ(tellwick::testing::unnamedTabStops(sheet), QStringList{});
 
     QAbstractButton* chip = sheet->chips().at(c.chip);
     ASSERT_EQ(chip->text(), c.chipText);

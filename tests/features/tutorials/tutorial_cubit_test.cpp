@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
@@ -125,6 +127,66 @@ TEST_F(TutorialFlowTest, AScreenNoLongerOnShowAsksForNothing) {
   showTutorialIfNeeded(screen, cubit, TutorialId::projects);
   ASSERT_EQ(openTutorialDialogs(window).size(), 1);
   closeWithGotIt(openTutorialDialogs(window).front());
+}
+
+// A tutorial stands only over its own screen: once that is covered by
+// another page or deleted, it goes, unseen, and its future is cancelled.
+TEST_F(TutorialFlowTest, ATutorialGoesUnseenOnceItsScreenHasGone) {
+  for (const bool deleted : {false, true}) {
+    SCOPED_TRACE(deleted ? "deleted" : "hidden");
+    auto freshStore = std::make_shared<InMemoryPreferenceStore>();
+    auto fresh = std::make_shared<TutorialCubit>(freshStore, nullptr);
+    auto* screen = new QWidget(&window);
+    screen->show();
+    QFuture<void> shown = showTutorialIfNeeded(screen, fresh, TutorialId::projects);
+    ASSERT_EQ(openTutorialDialogs(window).size(), 1);
+    if (deleted) {
+      delete screen;
+    } else {
+      screen->hide();
+    }
+    ASSERT_TRUE(waitUntil([&] { return openTutorialDialogs(window).isEmpty(); }));
+    EXPECT_TRUE(shown.isCanceled());
+    EXPECT_FALSE(TutorialCubit(freshStore, nullptr).hasBeenSeen(TutorialId::projects));
+    if (!deleted) delete screen;
+  }
+  // Help on a screen not on show opens nothing over the one that is.
+  auto* covered = new QWidget(&window);
+  covered->hide();
+  EXPECT_TRUE(showTutorial(covered, TutorialId::goals).isFinished());
+  EXPECT_TRUE(openTutorialDialogs(window).isEmpty());
+}
+
+// In a tutorial the keys stay on its button: Tab and Shift+Tab keep "Got it"
+// (with its ring), and Return, Enter or Space on it close it; the body lies
+// on the card in the card's own colour, no darker band behind the text.
+TEST_F(TutorialFlowTest, KeysStayOnGotItWhichEnterOrSpaceClose) {
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+    SCOPED_TRACE(static_cast<int>(key));
+    QFuture<void> shown = showTutorial(&window, TutorialId::settings);
+    const QList<TutorialDialog*> open = openTutorialDialogs(window);
+    ASSERT_EQ(open.size(), 1);
+    QPushButton* gotIt = open.front()->gotItButton();
+    ASSERT_TRUE(gotIt->hasFocus());
+    for (const Qt::Key travel : {Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Tab}) {
+      QTest::keyClick(QApplication::focusWidget(), travel);
+      EXPECT_EQ(QApplication::focusWidget(), gotIt);
+    }
+    EXPECT_TRUE(window.testAttribute(Qt::WA_KeyboardFocusChange));
+    if (key == Qt::Key_Return) {
+      const QImage shot = window.grab().toImage();
+      QWidget* body = open.front()->findChild<QScrollArea*>()->viewport();
+      const QPoint inBody = body->mapTo(&window, QPoint(body->width() - 2, body->height() - 2));
+      const QPoint onCard = open.front()->mapTo(&window, QPoint(6, open.front()->height() / 2));
+      EXPECT_EQ(shot.pixelColor(inBody), shot.pixelColor(onCard));
+    }
+    QTest::keyClick(gotIt, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    ASSERT_TRUE(waitUntil([&] { return openTutorialDialogs(window).isEmpty(); }));
+    EXPECT_TRUE(shown.isFinished());
+    EXPECT_FALSE(shown.isCanceled());
+  }
 }
 
 TEST_F(TutorialFlowTest, WithTutorialsOffFirstVisitsShowNothingButHelpStillDoes) {

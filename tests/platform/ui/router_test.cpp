@@ -457,6 +457,8 @@ TEST_F(RouterTest, PopGivesTheFocusBackToWhereItWas) {
       button->setFocusPolicy(Qt::StrongFocus);
       column->addWidget(button);
     }
+    // A page that names where its work starts: its second control.
+    if (state.name == QLatin1String("marked")) page->findChildren<QPushButton*>().last()->setProperty("initialFocus", true);
     return page;
   };
   Router router(RouterConfig{.routes = {Route{.path = "/a", .name = "a", .builder = buttons},
@@ -479,6 +481,7 @@ TEST_F(RouterTest, PopGivesTheFocusBackToWhereItWas) {
 
 // A new page takes the keyboard at its own first control, not at the first
 // button of the shell around it, where a hidden page's focus would fall.
+// A new page takes the keys at the control it marks, else at its own first one.
 TEST_F(RouterTest, ANewPageFocusesItsOwnFirstControl) {
   auto buttons = [](const RouterState& state) {
     auto* page = new QWidget;
@@ -490,6 +493,8 @@ TEST_F(RouterTest, ANewPageFocusesItsOwnFirstControl) {
       button->setFocusPolicy(Qt::StrongFocus);
       column->addWidget(button);
     }
+    // A page that names where its work starts: its second control.
+    if (state.name == QLatin1String("marked")) page->findChildren<QPushButton*>().last()->setProperty("initialFocus", true);
     return page;
   };
   Router router(RouterConfig{
@@ -506,7 +511,8 @@ TEST_F(RouterTest, ANewPageFocusesItsOwnFirstControl) {
                                   return shell;
                                 },
                             .routes = {Route{.path = "/p/write", .name = "write", .builder = buttons},
-                                       Route{.path = "/p/plan", .name = "plan", .builder = buttons}}}},
+                                       Route{.path = "/p/plan", .name = "plan", .builder = buttons},
+                                       Route{.path = "/p/marked", .name = "marked", .builder = buttons}}}},
       .initialLocation = "/home"});
   RouterView view(router);
   view.show();
@@ -517,7 +523,10 @@ TEST_F(RouterTest, ANewPageFocusesItsOwnFirstControl) {
   const struct {
     const char* go;
     const char* focused;
-  } steps[] = {{"/p/write", "write-first"}, {"/p/plan", "plan-first"}, {"/home", "home-first"}};
+  } steps[] = {{"/p/write", "write-first"},
+               {"/p/plan", "plan-first"},
+               {"/p/marked", "marked-second"},
+               {"/home", "home-first"}};
   for (const auto& step : steps) {
     router.go(QString::fromLatin1(step.go));
     flushDeletes();
@@ -539,6 +548,8 @@ TEST_F(RouterTest, TheFirstPageTakesTheKeyboardOnceItsWindowShowsIt) {
       button->setFocusPolicy(Qt::StrongFocus);
       column->addWidget(button);
     }
+    // A page that names where its work starts: its second control.
+    if (state.name == QLatin1String("marked")) page->findChildren<QPushButton*>().last()->setProperty("initialFocus", true);
     return page;
   };
   Router router(RouterConfig{.routes = {Route{.path = "/home", .name = "home", .builder = buttons}},

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPdfDocument>
 #include <QProgressBar>
 #include <QPushButton>
@@ -323,6 +325,54 @@ TEST_F(CompileRouteTest, ItsButtonsAndEscapeCloseTheFinishedDialog) {
     QTest::keyClick(target, Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return dialog() == nullptr; })) << onLayer;
   }
+}
+
+// The studio comes a turn after its page, opened by a key from the window's
+// top bar: the keys go to its first step, with the ring. Escape on "Export
+// Complete", opened while the save dialog (another window) had the keys,
+// gives them back to the control that was focused, ring and all.
+TEST_F(CompileRouteTest, TheStudioTakesTheKeysAndExportCompleteGivesThemBack) {
+  addProject("p1", "My Book");
+  addDocument("full", "One", kChapterOneJson, true, 0);
+  auto* topBar = new QPushButton(QStringLiteral("Back to Projects"), &window);
+  window.layout()->addWidget(topBar);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  topBar->setFocus();
+  QTest::keyClick(topBar, Qt::Key_Control);
+  CompileWrapperServices s = services();
+  const QString folder = path("Chosen");
+  QDir().mkpath(folder);
+  s.chooseSavePath = [folder](QWidget*, const QString&) -> std::optional<QString> {
+    QWidget saveDialog;
+    auto* name = new QLineEdit(&saveDialog);
+    saveDialog.show();
+    saveDialog.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&saveDialog));
+    name->setFocus();
+    return QDir(folder).filePath(QStringLiteral("book.txt"));
+  };
+  wrapper = new CompileWrapper("p1", std::move(s), &window);
+  window.layout()->addWidget(wrapper);
+  wrapper->show();
+  ASSERT_TRUE(waitUntil([&] { return wrapper->studio() != nullptr; }));
+  QWidget* firstStep = QApplication::focusWidget();
+  ASSERT_TRUE(firstStep);
+  EXPECT_EQ(firstStep->accessibleName(), QStringLiteral("Preset, Choose a starting point"));
+  EXPECT_TRUE(window.testAttribute(Qt::WA_KeyboardFocusChange));
+
+  wrapper->handleCompile(wrapper->studio()->settings().copyWith({.format = ExportFormat::plainText}));
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ExportProgressDialog* done = waitForOutcome();
+  ASSERT_TRUE(done);
+  ASSERT_EQ(done->titleLabel()->text(), "Export Complete");
+  ASSERT_TRUE(QApplication::focusWidget());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return dialog() == nullptr; }));
+  EXPECT_EQ(QApplication::focusWidget(), firstStep);
+  EXPECT_TRUE(window.testAttribute(Qt::WA_KeyboardFocusChange));
 }
 
 TEST_F(CompileRouteTest, CancelClosesWhileTheRunGoesOnAndSaves) {

@@ -6,6 +6,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QPushButton>
 #include <QTest>
 
 #include <algorithm>
@@ -75,6 +76,19 @@ TEST_F(ProjectShellTest, LayoutFollowsTheWindowWidth) {
   click(drawer->entry(QStringLiteral("Timeline")));
   EXPECT_TRUE(waitUntil([&] { return router().location() == projectPath(id, "/timeline"); }));
   EXPECT_EQ(shell()->drawer(), nullptr);
+}
+
+// The projects tutorial describes the home and shows only there: opening a
+// project asks for none over the shell, while Recently Deleted asks for its own.
+TEST_F(ProjectShellTest, OnlyAScreensOwnTutorialIsAskedForOnItsFirstVisit) {
+  const std::string id = addProject("Tutorials");
+  open(projectPath(id), 1000);
+  settle();
+  EXPECT_FALSE(tutorialsAskedFor.contains(QString::fromLatin1(kProjectsTutorial))) << tutorialsAskedFor.join(", ").toStdString();
+  tutorialsAskedFor.clear();
+  open(QStringLiteral("/app/recently-deleted"), 1000);
+  settle();
+  EXPECT_EQ(tutorialsAskedFor, QStringList{QString::fromLatin1(kRecentlyDeletedTutorial)});
 }
 
 TEST_F(ProjectShellTest, TabletopProjectChoosesItsGameSystem) {
@@ -282,6 +296,39 @@ TEST_F(ProjectShellTest, TabMovesThroughTheShellInReadingOrder) {
 
 // Every stop Tab reaches draws a mark while it has the keyboard focus, in
 // the light, dark, sepia, high-contrast and e-ink looks alike.
+// A part of a page built after the page (the compile studio's step fields)
+// joins the window's focus ring at its end, which turns the page's ring:
+// Tab still enters the page at its first control as laid out.
+TEST_F(ProjectShellTest, TabEntersThePageAtItsFirstControlHoweverItsRingTurned) {
+  const std::string id = addProject("Order");
+  configureRouter = [](AppRouterOptions& options) {
+    options.pages.insert(QLatin1String(routes::outliner), [](const router::RouterState&) -> QWidget* {
+      auto* page = new QWidget;
+      auto* column = new QVBoxLayout(page);
+      for (const char* name : {"Title", "Author", "Export"}) column->addWidget(new QPushButton(QString::fromLatin1(name), page));
+      return page;
+    });
+  };
+  open(projectPath(id, "/outliner"), 1280);
+  ProjectShellScreen* s = shell();
+  const auto pageStops = [&] {
+    QList<QWidget*> inPage;
+    for (QWidget* w : s->tabStops()) {
+      if (!s->sidebar()->isAncestorOf(w) && !s->topBar()->isAncestorOf(w) && !s->workspaceTabBar()->isAncestorOf(w)) {
+        inPage << w;
+      }
+    }
+    return inPage;
+  };
+  const QList<QWidget*> before = pageStops();
+  ASSERT_GE(before.size(), 2);
+  // The page's first control moves to the end of its ring, as a late one would.
+  QWidget::setTabOrder(before.last(), before.first());
+  const QList<QWidget*> after = pageStops();
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(after.first(), before.first());
+}
+
 TEST_F(ProjectShellTest, EveryTabStopShowsAFocusMarkInEveryLook) {
   const std::string id = addProject("Marks");
   struct Case {

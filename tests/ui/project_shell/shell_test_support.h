@@ -78,6 +78,7 @@ class ShellUiTest : public tellwick::testing::DatabaseTest {
     s.projects = repository;
     s.preferences = preferences;
     s.showTutorial = showTutorial;
+    s.showTutorialIfNeeded = [this](QWidget*, const QString& id) { tutorialsAskedFor << id; };
     return s;
   }
 
@@ -142,6 +143,8 @@ class ShellUiTest : public tellwick::testing::DatabaseTest {
   std::shared_ptr<InMemoryPreferenceStore> preferences;
   std::shared_ptr<ProjectRepository> repository;
   std::function<void(QWidget*, const QString&)> showTutorial;
+  // The first-visit tutorials the screens asked for, in order.
+  QStringList tutorialsAskedFor;
   // Adds to the router's options before each open (more pages, say).
   std::function<void(AppRouterOptions&)> configureRouter;
   std::unique_ptr<AppRouter> appRouter;

@@ -1,5 +1,6 @@
 #include "features/export/presentation/compile_wrapper.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -11,6 +12,9 @@
 
 #include "core/theme/current_theme.h"
 #include "core/widgets/form_controls.h"
+#include "core/widgets/icon_button.h"
+#include "core/widgets/modal_layer.h"
+#include "core/widgets/vertical_stepper.h"
 #include "core/widgets/loading_spinner.h"
 #include "features/binder/data/auto_snapshot_service.h"
 #include "platform/paths/app_paths.h"
@@ -150,8 +154,30 @@ void CompileWrapper::showState() {
     }
     studio_ = new CompileScreen(std::move(args));
     views_->addWidget(studio_);
+    views_->setCurrentWidget(studio_);
+    focusStudio();
+    return;
   }
   views_->setCurrentWidget(studio_);
+}
+
+void CompileWrapper::focusStudio() {
+  // The studio comes a turn after its page, which then had nothing to give
+  // the keys to (the window's top bar took them): they go to its first step,
+  // unless a dialog holds them or the writer put them in the page already.
+  QWidget* focus = QApplication::focusWidget();
+  if (!isVisible() || ModalLayer::openOver(this) || (focus && (isAncestorOf(focus) || focus->window() != window()))) {
+    return;
+  }
+  // The first step's header, before the studio's bar and the steps' own fields.
+  QWidget* steps = studio_->stepper() ? static_cast<QWidget*>(studio_->stepper()) : studio_;
+  for (QWidget* w = steps->nextInFocusChain(); w && w != steps; w = w->nextInFocusChain()) {
+    if (steps->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() &&
+        !w->focusProxy()) {
+      handFocusTo(w);
+      return;
+    }
+  }
 }
 
 std::string lastExportFolderKey(const QString& projectId) {

@@ -97,6 +97,7 @@ class CompileWrapper : public QWidget {
   void loadData();
   void retry();
   void showState();
+  void focusStudio();
 
   QString projectId_;
   CompileWrapperServices services_;

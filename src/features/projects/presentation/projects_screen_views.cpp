@@ -151,6 +151,8 @@ void ProjectsScreen::buildChrome() {
   row->setSpacing(4);
   search_ = new QLineEdit(searchRow_);
   search_->setAccessibleName(QStringLiteral("Search projects"));
+  // Where the home's work starts when it opens, rather than the bar's first button.
+  search_->setProperty("initialFocus", true);
   search_->setAccessibleDescription(QStringLiteral("Type to filter projects by title or description"));
   search_->setPlaceholderText(QStringLiteral("Search projects"));
   search_->setMinimumHeight(44);

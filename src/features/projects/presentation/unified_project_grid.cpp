@@ -185,6 +185,13 @@ void UnifiedProjectGrid::relayout() {
     widget->show();
     if (previous) QWidget::setTabOrder(previous, widget);
     previous = widget;
+    // A card's own controls (its menu) come right after it, before the next
+    // card: the window's order would put them after every card.
+    for (QWidget* control : widget->findChildren<QWidget*>()) {
+      if (!(control->focusPolicy() & Qt::TabFocus)) continue;
+      QWidget::setTabOrder(previous, control);
+      previous = control;
+    }
   }
   if (!gapShown) gap_->hide();
   for (auto& [key, cell] : cells_) {

@@ -122,6 +122,8 @@ FontPickerSheet::FontPickerSheet(QWidget* context, QString currentFamily,
   chipRow->setAutoFillBackground(false);
   chipScroller->setFixedHeight(chipRow->sizeHint().height());
   chipScroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The chips are the Tab stops, not the nameless strip around them.
+  chipScroller->setFocusPolicy(Qt::NoFocus);
   layout->addWidget(chipScroller);
 
   auto* divider = new QFrame(panel_);
@@ -136,6 +138,8 @@ FontPickerSheet::FontPickerSheet(QWidget* context, QString currentFamily,
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Its rows are the Tab stops (Tab scrolls each into view), not the list around them.
+  scroll_->setFocusPolicy(Qt::NoFocus);
   auto* list = new QWidget;
   rowsLayout_ = new QVBoxLayout(list);
   rowsLayout_->setContentsMargins(0, 4, 0, 16);

@@ -30,6 +30,8 @@
 #include <QScrollArea>
 #include <QPainter>
 #include <QTimer>
+
+#include <algorithm>
 #include <QVBoxLayout>
 
 #include <nlohmann/json.hpp>
@@ -68,7 +70,8 @@ ProjectShellScreen::ProjectShellScreen(const QString& projectId, QWidget* page, 
       scope_(projectId),
       page_(page) {
   setObjectName(QStringLiteral("projectShellScreen"));
-  setFocusPolicy(Qt::ClickFocus);
+  // A screen, no control: a reader would meet it as a nameless focusable pane.
+  setFocusPolicy(Qt::NoFocus);
 
   topBar_ = new ProjectTopBar(projectId_, theme_, this);
   topBar_->setShareAvailable(static_cast<bool>(services_.showShareDialog));
@@ -143,15 +146,8 @@ ProjectShellScreen::ProjectShellScreen(const QString& projectId, QWidget* page, 
     refreshNavigation();
   }
   refreshLayout();
-
-  // The projects tutorial, once, after the first frame; a failure is ignored.
-  QTimer::singleShot(0, this, [this] {
-    if (!services_.showTutorialIfNeeded) return;
-    try {
-      services_.showTutorialIfNeeded(this, QString::fromLatin1(kProjectsTutorial));
-    } catch (...) {
-    }
-  });
+  // No first-visit tutorial of its own: the projects tutorial describes the
+  // home and shows there; over the shell it would stand on the editor.
 }
 
 QList<QWidget*> ProjectShellScreen::tabStops() const {
@@ -165,9 +161,22 @@ QList<QWidget*> ProjectShellScreen::tabStops() const {
     if (!section || !section->isVisibleTo(top)) continue;
     if (takesTab(section)) stops.append(section);
     // Within a section the window's focus chain holds (it is a ring).
+    QList<QWidget*> inside;
     for (QWidget* w = section->nextInFocusChain(); w && w != section; w = w->nextInFocusChain()) {
-      if (section->isAncestorOf(w) && takesTab(w)) stops.append(w);
+      if (section->isAncestorOf(w) && takesTab(w)) inside.append(w);
     }
+    // A part built later (a step's fields) joins the ring at the window's
+    // end, which turns it: the section starts at its first control as laid
+    // out, so the studio's bar and steps come before step 4's fields.
+    if (inside.size() > 1) {
+      for (QWidget* w : section->findChildren<QWidget*>()) {
+        if (const qsizetype first = inside.indexOf(w); first >= 0) {
+          std::rotate(inside.begin(), inside.begin() + first, inside.end());
+          break;
+        }
+      }
+    }
+    stops += inside;
   }
   return stops;
 }

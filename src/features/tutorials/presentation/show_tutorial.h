@@ -3,8 +3,10 @@
 // How screens show their tutorials: once on the first visit
 // (showTutorialIfNeeded, after the first frame) and on demand from a help
 // button (showTutorial). The dialog is window-modal over the context's window
-// and the returned future finishes when it closes; it is cancelled when the
-// dialog goes away unclosed (the window closed under it).
+// and the returned future finishes when it closes. A tutorial shows only
+// while the context (its screen) is on show, and goes, unseen, once that is
+// hidden under another page or deleted; the future is then cancelled, as it
+// is when the dialog goes away unclosed (the window closed under it).
 
 #include <QFuture>
 

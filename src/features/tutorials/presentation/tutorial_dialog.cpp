@@ -80,6 +80,9 @@ TutorialDialog::TutorialDialog(const TutorialData& data, QWidget* parent) : QDia
   }
   columnLayout->addStretch();
   scroll->setWidget(column);
+  // The scroll area fills what it holds with the window's colour, a darker
+  // band on the card that reads as a selection: the body lies on the card.
+  column->setAutoFillBackground(false);
   root->addWidget(scroll, 1);
 
   auto* buttons = new QHBoxLayout;
