@@ -85,8 +85,9 @@ for mode in ${XVFB_LOOKS:-light}; do
   wait_until offline_note_sent || fail "the note kept on this device did not reach the backend at the signed-in start"
   atspi names "Project The Lantern Road" >/dev/null || fail "the restarted home shows no project"
   # As the backend writes them for the writer: minutes, hours and days ago.
-  for row in "n1|Rin commented on The First Road|Rin|5 minutes" "n2|Jo replied to your comment|Jo|3 hours" \
-              "n3|Sam mentioned you|Sam|2 days"; do
+  for row in "3c9d2a10-5e4f-4a7b-8c6d-1e2f3a4b5d01|Rin commented on The First Road|Rin|5 minutes" \
+             "3c9d2a10-5e4f-4a7b-8c6d-1e2f3a4b5d02|Jo replied to your comment|Jo|3 hours" \
+             "3c9d2a10-5e4f-4a7b-8c6d-1e2f3a4b5d03|Sam mentioned you|Sam|2 days"; do
     IFS='|' read -r id title actor ago <<<"$row"
     sql "INSERT INTO notifications (id, user_id, type, title, body, actor_name, is_read, created_at) VALUES (\$1, \$2, 'externalComment', \$3, 'On chapter one', \$4, 0, to_char((now() - interval '$ago') AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'))" \
       "$id" "$user_id" "$title" "$actor" >/dev/null
