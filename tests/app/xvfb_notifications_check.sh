@@ -111,7 +111,9 @@ for mode in ${XVFB_LOOKS:-light}; do
   atspi gone "Mark all read" 10 || fail "Escape did not close the notifications"
 
   atspi press "Send Feedback" >/dev/null || fail "the top bar has no \"Send Feedback\""
-  atspi names "Submit Feedback" "Email us" "Discord" >/dev/null || fail "\"Send Feedback\" opened no sheet"
+  atspi names "Submit Feedback" >/dev/null || fail "\"Send Feedback\" opened no sheet"
+  # Built without feedback addresses: their placeholders send nobody anywhere, so no button offers them.
+  atspi gone "Email us" 2 && atspi gone "Discord" 2 || fail "the sheet offers an outside address nobody configured"
   park_pointer
   cp "$scratch/parked.png" "$OUT/feedback-sheet-$mode.png"
   echo "   $OUT/feedback-sheet-$mode.png"
