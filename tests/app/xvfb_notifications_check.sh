@@ -18,7 +18,9 @@
 #      their own, selects the chapter's text and adds a comment (Ctrl+Alt+M);
 #      the backend writes the owner a notification, and the owner, signed in
 #      again, finds the bell one up ("4 unread notifications") and the list
-#      naming the member's comment.
+#      naming the member's comment; let go by the owner, the member's
+#      second comment is refused, and the member's Settings name it by the
+#      chapter's title ("... (comment, change): not allowed for your account").
 #
 # Usage: tests/app/xvfb_notifications_check.sh [build-dir] [screenshot-dir]
 #   XVFB_LOOKS      the looks (default "light"; ./dev shots: "light dark")
@@ -69,6 +71,7 @@ member_email=kit@example.test
 member_commented() {
   [ "$(one_value 'SELECT count(*) AS v FROM comments WHERE document_id = $1' "$document_id")" -ge 1 ]
 }
+second_comment_sent() { [ "$(requests_to POST /rest/v1/comments)" -ge 2 ]; }
 owner_notified() {
   [ "$(one_value 'SELECT count(*) AS v FROM notifications WHERE user_id = $1 AND comment_id IS NOT NULL' "$user_id")" -ge 1 ]
 }
@@ -181,6 +184,21 @@ for mode in ${XVFB_LOOKS:-light}; do
   atspi press Save >/dev/null || fail "the comment dialog has no \"Save\" to press"
   wait_until member_commented || fail "the member's comment did not reach the backend"
   wait_until owner_notified || fail "the backend wrote no notification for the owner"
+  # The owner lets the member go: a second comment is refused, kept on the member's device and named,
+  # under Settings, by the chapter's title, with why.
+  sql 'DELETE FROM tw_members WHERE user_id = $1' "$member_id" >/dev/null
+  xdotool key ctrl+alt+m
+  atspi names Save >/dev/null || fail "Ctrl+Alt+M opened no second comment dialog"
+  xdotool type --delay 20 "One more thought"
+  atspi press Save >/dev/null || fail "the second comment dialog has no \"Save\" to press"
+  wait_until second_comment_sent || fail "the member's second comment was never sent"
+  sleep 2
+  stop_app
+  export TELLWICK_TEST_START_ROUTE=/app/settings
+  start_app_sized "$data"
+  unset TELLWICK_TEST_START_ROUTE
+  atspi names "Send Again $document_title (comment, change): not allowed for your account" >/dev/null ||
+    { park_pointer; debug_shot "notifications-member-skipped-$mode.png"; fail "Settings does not name the refused comment by its chapter"; }
   stop_app
   # The owner's device again: the bell counts the new one, and the list names who commented where.
   secret-tool clear user "$session_key" 2>/dev/null || true

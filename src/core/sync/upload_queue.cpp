@@ -1,5 +1,7 @@
 #include "core/sync/upload_queue.h"
 
+#include <algorithm>
+
 #include <QString>
 #include <limits>
 
@@ -243,7 +245,15 @@ std::string rowName(sql::Database& connection, const std::string& table, const s
       if (row.at(1).asText() == wanted && column.empty()) column = wanted;
     }
   }
-  if (column.empty()) return {};
+  if (column.empty()) {
+    // A row without a name of its own (a comment) goes by its document's title.
+    const bool onDocument = table != "documents" && std::any_of(columns.value().begin(), columns.value().end(),
+                                                                [](const sql::Row& r) { return r.at(1).asText() == "document_id"; });
+    if (!onDocument) return {};
+    auto owner = connection.selectOne("SELECT document_id FROM " + sql::quoteIdentifier(table) + " WHERE \"id\" = ?", {rowId});
+    if (!owner || !owner.value() || (*owner.value()).at(0).isNull()) return {};
+    return rowName(connection, "documents", (*owner.value()).at(0).asText());
+  }
   auto row = connection.selectOne("SELECT " + sql::quoteIdentifier(column) + " FROM " + sql::quoteIdentifier(table) +
                                       " WHERE \"id\" = ?",
                                   {rowId});

@@ -90,8 +90,9 @@ struct SkippedChange {
 [[nodiscard]] Result<void, SyncError> recordSkippedChange(sql::Database& connection, const SkippedChange& change);
 [[nodiscard]] Result<std::vector<SkippedChange>, SyncError> readSkippedChanges(sql::Database& connection);
 // What the writer calls the change's row, read from this device: a title or a
-// name ("Chapter One", "Elena"; a tag on a document as "Hero on Chapter One");
-// empty when the row holds none or is gone.
+// name ("Chapter One", "Elena"; a tag on a document as "Hero on Chapter One";
+// a row without a name of its own, such as a comment, by its document's
+// title); empty when the row holds none or is gone.
 [[nodiscard]] std::string skippedChangeName(sql::Database& connection, const SkippedChange& change);
 [[nodiscard]] Result<void, SyncError> retrySkippedChange(sql::Database& connection, const std::string& table,
                                                          const std::string& rowId);
