@@ -2,11 +2,15 @@
 -- owner deletes it, and a comment by someone else tells the document's owner.
 -- Each check applies to a user's request (tw_uid() set), not to the backend's own work.
 
--- A member writes a project's columns but never hands it to anyone.
+-- A member writes a project's columns but never hands it to anyone, nor moves
+-- it to the deleted ones (its "deleted_at"): that is its owner's to do.
 CREATE OR REPLACE FUNCTION tw_keep_owner() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
   IF tw_uid() IS NOT NULL AND NEW.user_id IS DISTINCT FROM OLD.user_id AND OLD.user_id IS DISTINCT FROM tw_uid() THEN
     RAISE EXCEPTION 'new row violates row-level security policy for table "projects"' USING ERRCODE = '42501';
+  END IF;
+  IF tw_uid() IS NOT NULL AND NEW.deleted_at IS DISTINCT FROM OLD.deleted_at AND OLD.user_id IS DISTINCT FROM tw_uid() THEN
+    RAISE EXCEPTION 'only the project''s owner may delete it' USING ERRCODE = '42501';
   END IF;
   RETURN NEW;
 END $$;

@@ -416,9 +416,14 @@ class BackendTest(unittest.TestCase):
         t.call("POST", "/rest/v1/projects", {"id": rid("p1"), "user_id": a, "title": "A's"}, token=token_a)
         t.call("POST", "/rest/v1/documents", {"id": rid("d1"), "project_id": rid("p1"), "title": "One"}, token=token_a)
         t.control("POST", "/members", {"project_id": rid("p1"), "user_id": b})
-        status, _, error = t.call("DELETE", "/rest/v1/projects?id=eq." + rid("p1"), token=token_b)
-        self.assertEqual((status, error["code"]), (403, "42501"))
-        self.assertEqual(len(t.call("GET", "/rest/v1/projects?select=*", token=token_a)[2]), 1)
+        for name, method, path, body in [
+                ("a delete", "DELETE", "/rest/v1/projects?id=eq." + rid("p1"), None),
+                ("a move to the deleted ones", "PATCH", "/rest/v1/projects?id=eq." + rid("p1"),
+                 {"deleted_at": "2026-03-01T10:00:00Z"})]:
+            with self.subTest(name):
+                status, _, error = t.call(method, path, body, token=token_b)
+                self.assertEqual((status, error["code"]), (403, "42501"))
+        self.assertEqual([r["deleted_at"] for r in t.call("GET", "/rest/v1/projects?select=*", token=token_a)[2]], [None])
         # The member keeps writing the project's rows.
         self.assertEqual(t.call("POST", "/rest/v1/documents", {"id": rid("d2"), "project_id": rid("p1"),
                                                                "title": "Two"}, token=token_b)[0], 201)

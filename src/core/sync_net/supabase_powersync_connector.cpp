@@ -732,8 +732,11 @@ void SupabasePowerSyncConnector::onAnswer(const std::shared_ptr<Run>& run, const
     if (*error.code == QLatin1String("42501")) {
       // Refused for access with a valid session (an expired one answers 401):
       // kept for the writer to send again or let go, never forgotten.
-      // A member's delete of a project: only its owner may.
-      const bool ownersOnly = table == QLatin1String("projects") && change.operation == UploadOperation::remove;
+      // A member's delete of a project, or its move to the deleted ones: only its owner may.
+      const auto deletedAt = change.values.is_object() ? change.values.find("deleted_at") : change.values.end();
+      const bool softDelete = change.values.is_object() && deletedAt != change.values.end() && !deletedAt->is_null();
+      const bool ownersOnly =
+          table == QLatin1String("projects") && (change.operation == UploadOperation::remove || softDelete);
       const SkippedChange skipped{change.table, change.rowId, operationName(change.operation),
                                   ownersOnly ? kOwnerDeletesReason : kNotAllowedReason, {}};
       if (auto kept = run->engine->recordSkippedChange(skipped); !kept) {

@@ -640,11 +640,15 @@ TEST_F(ConnectorTest, AMembersDeleteOfTheOwnersProjectIsRefusedAndTheirWritesLan
               {QString::fromStdString(theirs), owner.id});
   tenant->addMember(QString::fromStdString(theirs), user.id);
   engine.queue = {change(UploadOperation::put, "documents", written, {{"project_id", theirs}, {"title", "Mine"}}),
+                  change(UploadOperation::patch, "projects", theirs, {{"deleted_at", "2026-03-01T10:00:00Z"}}),
                   change(UploadOperation::remove, "projects", theirs)};
   ASSERT_TRUE(upload().ok());
-  ASSERT_EQ(engine.skipped.size(), 1u);
-  EXPECT_EQ(engine.skipped[0].rowId, theirs);
-  EXPECT_EQ(engine.skipped[0].reason, "Only the project's owner can delete it");
+  ASSERT_EQ(engine.skipped.size(), 2u);
+  for (const SkippedChange& skipped : engine.skipped) {
+    EXPECT_EQ(skipped.rowId, theirs);
+    EXPECT_EQ(skipped.reason, "Only the project's owner can delete it") << skipped.operation;
+  }
+  EXPECT_TRUE(backendRow("projects", theirs).value("deleted_at").isNull());
   EXPECT_EQ(backendRow("projects", theirs).value("user_id").toString(), owner.id);
   EXPECT_EQ(backendRow("documents", written).value("title").toString(), QStringLiteral("Mine"));
 }
