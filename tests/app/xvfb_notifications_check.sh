@@ -20,7 +20,10 @@
 #      again, finds the bell one up ("4 unread notifications") and the list
 #      naming the member's comment; let go by the owner, the member's
 #      second comment is refused, and the member's Settings name it by the
-#      chapter's title ("... (comment, change): not allowed for your account").
+#      chapter's title ("... (comment, change): not allowed for your account");
+#      before that, the member's delete of the project from the home screen
+#      says "Only the project's owner can delete it", sends no delete and
+#      leaves the project live on the backend.
 #
 # Usage: tests/app/xvfb_notifications_check.sh [build-dir] [screenshot-dir]
 #   XVFB_LOOKS      the looks (default "light"; ./dev shots: "light dark")
@@ -169,6 +172,15 @@ for mode in ${XVFB_LOOKS:-light}; do
   secret-tool clear user "$session_key" 2>/dev/null || true
   xvfb_sign_in "$data" "$member_email" "$password"
   atspi names "Project The Lantern Road" >/dev/null || fail "the member's home shows no shared project"
+  # The member's delete of the owner's project is refused on the home screen, and the project stays.
+  atspi press "Project actions for The Lantern Road" >/dev/null || fail "the member's card has no actions"
+  # The card's menu is drawn, not a QMenu: its last entry, "Delete", is one Up away.
+  wait_settled "$scratch/after.png"
+  xdotool key Up Return
+  atspi names "Delete project" >/dev/null || { park_pointer; debug_shot "notifications-member-menu-$mode.png"; fail "the card's menu opened no \"Delete project\" question"; }
+  atspi press "push button::Delete" "Only the project's owner can delete it" >/dev/null ||
+    { park_pointer; debug_shot "notifications-member-delete-$mode.png"; fail "the member's delete did not say \"Only the project's owner can delete it\""; }
+  atspi names "Project The Lantern Road" >/dev/null || fail "the member's refused delete took the card away"
   stop_app
   export TELLWICK_TEST_START_ROUTE="/app/project/$project_id/editor/document/$document_id"
   start_app_sized "$data"
@@ -183,6 +195,11 @@ for mode in ${XVFB_LOOKS:-light}; do
   xdotool type --delay 20 "The bridge scene runs long"
   atspi press Save >/dev/null || fail "the comment dialog has no \"Save\" to press"
   wait_until member_commented || fail "the member's comment did not reach the backend"
+  # Sent after the refused delete, the comment went up with nothing of a delete before it.
+  [ "$(requests_to DELETE /rest/v1/documents)" -eq 0 ] && [ "$(requests_to DELETE /rest/v1/projects)" -eq 0 ] ||
+    fail "the member's refused delete sent deletes to the backend"
+  [ "$(one_value "SELECT count(*)::text AS v FROM projects WHERE id = \$1 AND deleted_at IS NULL" "$project_id")" = 1 ] ||
+    fail "the owner's project left the live ones after the member's refused delete"
   wait_until owner_notified || fail "the backend wrote no notification for the owner"
   # The owner lets the member go: a second comment is refused, kept on the member's device and named,
   # under Settings, by the chapter's title, with why.
