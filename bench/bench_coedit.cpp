@@ -39,7 +39,9 @@ using tellwick::testing::CoEditingDesk;
 constexpr int kKeystrokes = 500;
 constexpr double kRoundTripGoalMs = 50;
 constexpr double kFrameMs = 16;
-const QString kDocument = QStringLiteral("bench-doc");
+// Row ids are UUIDs on the backend.
+const QString kProject = QStringLiteral("9c4b2e10-7d3a-4f5e-8b6c-0a1b2c3d4e01");
+const QString kDocument = QStringLiteral("9c4b2e10-7d3a-4f5e-8b6c-0a1b2c3d4e02");
 
 std::shared_ptr<editor::MutableDocument> sharedDocument() {
   std::vector<editor::NodePtr> nodes;
@@ -118,9 +120,9 @@ void BM_CoEditRoundTrip(benchmark::State& state) {
   tenant->reset();
   const auto amy = tenant->addUser(QStringLiteral("amy@example.test"));
   const auto ben = tenant->addUser(QStringLiteral("ben@example.test"));
-  tenant->sql(QStringLiteral("INSERT INTO projects (id, user_id, title) VALUES ('bench-p', $1, 'Shared')"), {amy.id});
-  tenant->sql(QStringLiteral("INSERT INTO documents (id, project_id, title) VALUES ($1, 'bench-p', 'One')"), {kDocument});
-  tenant->addMember(QStringLiteral("bench-p"), ben.id);
+  tenant->sql(QStringLiteral("INSERT INTO projects (id, user_id, title) VALUES ($1, $2, 'Shared')"), {kProject, amy.id});
+  tenant->sql(QStringLiteral("INSERT INTO documents (id, project_id, title) VALUES ($1, $2, 'One')"), {kDocument, kProject});
+  tenant->addMember(kProject, ben.id);
   for (auto _ : state) {
     Writer a(*tenant, amy);
     Writer b(*tenant, ben);

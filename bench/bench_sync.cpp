@@ -383,7 +383,7 @@ void BM_SyncFirstSync(benchmark::State& state) {
       return;
     }
     backend.tenant->sql(QStringLiteral("INSERT INTO documents (id, project_id, title, content, sort_order, word_count) "
-                                       "SELECT gen_random_uuid()::text, $1, 'Scene ' || i, "
+                                       "SELECT gen_random_uuid(), $1, 'Scene ' || i, "
                                        "repeat('the of and to a in that it was he she his her ', 45), i, 350 "
                                        "FROM generate_series(1, %1) AS i")
                             .arg(kRows),

@@ -12,11 +12,12 @@
 namespace tellwick {
 
 namespace {
-// Settings of the backend's configuration, with these defaults.
+// Settings of the backend's configuration (src/core/backend/.env), with
+// placeholders that never resolve: the sheet shows no button for them.
 constexpr char kFeedbackEmailKey[] = "FEEDBACK_EMAIL";
 constexpr char kDiscordInviteKey[] = "DISCORD_INVITE_URL";
-constexpr char kDefaultFeedbackEmail[] = "feedback@tellwick.app";
-constexpr char kDefaultDiscordInvite[] = "https://discord.gg/tellwick";
+constexpr char kDefaultFeedbackEmail[] = "feedback@tellwick.invalid";
+constexpr char kDefaultDiscordInvite[] = "https://discord.tellwick.invalid";
 }  // namespace
 
 void openFeedbackSheet(QWidget* context, const QString& prefillMessage,

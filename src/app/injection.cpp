@@ -446,6 +446,14 @@ class NavigationEditorMemory final : public binder::BinderEditorMemory {
   }
 };
 
+// The signed-in user's id; none while nobody is.
+std::optional<std::string> signedInUserId() {
+  if (!getIt.isRegistered<auth::AuthService>()) return std::nullopt;
+  const auto user = getIt.get<auth::AuthService>()->currentUser();
+  if (!user) return std::nullopt;
+  return user->id.toStdString();
+}
+
 // Built over AppDatabase alone, which it keeps alive.
 template <class T>
 void registerOverDatabase() {
@@ -474,7 +482,12 @@ void registerOverWorldbuildingSync() {
 
 // Step 4, in this order. Types not built yet keep their place as a comment.
 void registerRepositories(const DependencyOptions& options) {
-  registerOverDatabase<projects::ProjectRepository>();
+  getIt.registerLazySingleton<projects::ProjectRepository>([] {
+    auto db = getIt.get<AppDatabase>();
+    // New projects carry the signed-in user's id, and a project another
+    // writer owns is not deleted here.
+    return keepingAlive(db, std::make_unique<projects::ProjectRepository>(*db, &signedInUserId));
+  });
   registerOverDatabase<projects::ProjectScaffoldService>();
   getIt.registerLazySingleton<plotting::StoryTemplateScaffoldService>([] {
     auto db = getIt.get<AppDatabase>();
@@ -699,13 +712,7 @@ void registerRepositories(const DependencyOptions& options) {
   getIt.registerLazySingleton<series::SeriesRepository>([] {
     auto db = getIt.get<AppDatabase>();
     // New series carry the signed-in user's id; none while nobody is.
-    series::SeriesRepository::CurrentUserId userId = []() -> std::optional<std::string> {
-      if (!getIt.isRegistered<auth::AuthService>()) return std::nullopt;
-      const auto user = getIt.get<auth::AuthService>()->currentUser();
-      if (!user) return std::nullopt;
-      return user->id.toStdString();
-    };
-    return keepingAlive(db, std::make_unique<series::SeriesRepository>(*db, std::move(userId)));
+    return keepingAlive(db, std::make_unique<series::SeriesRepository>(*db, &signedInUserId));
   });
   registerOverDatabase<series::ContinuityRepository>();
   registerOverDatabaseAs<goals::GoalRepository, goals::GoalRepositoryImpl>();

@@ -14,7 +14,7 @@
 #      reply (editor-ai-chat-<look>.png); the panel's "Close" closes it;
 #   (part "agent", with XVFB_PARTS) the mode chip turns the chat to Agent
 #      mode; a message gets the fake's plan of three new documents
-#      (ai-agent-plan-<look>.png), and "Apply 3 Changes" runs it: each
+#      (ai-agent-plan-<look>.png), and "Apply 3 changes" runs it: each
 #      document's result is listed and the loop ends with the fake's closing
 #      reply, the plan's card still offering "Undo All"; with XVFB_SHOTS
 #      (./dev shots) "Undo All" reverts the plan (ai-agent-undo-<look>.png);
@@ -163,10 +163,10 @@ for mode in ${XVFB_LOOKS:-light}; do
     atspi focus "Message" || fail "the message field takes no focus in Agent mode"
     xdotool type --delay 10 "$task"
     xdotool key Return
-    atspi names "Apply 3 Changes" >/dev/null || { park_pointer; debug_shot "ai-agent-no-plan-$mode.png"; fail "no plan of three changes"; }
+    atspi names "Apply 3 changes" >/dev/null || { park_pointer; debug_shot "ai-agent-no-plan-$mode.png"; fail "no plan of three changes"; }
     park_pointer
     shot "ai-agent-plan-$mode.png"
-    atspi press "Apply 3 Changes" || fail "no \"Apply 3 Changes\" to press"
+    atspi press "Apply 3 changes" || fail "no \"Apply 3 changes\" to press"
     atspi names "The three scenes are in the binder." >/dev/null || { park_pointer; debug_shot "ai-agent-unfinished-$mode.png"; fail "the tool loop did not end with the closing reply"; }
     [ "$(requests_to POST "$completions" "Fog on the Quay")" -ge 1 ] || fail "the plan's results did not go back to the model"
     echo "   a plan of three applied, its results sent back"

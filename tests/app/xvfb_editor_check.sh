@@ -124,12 +124,13 @@
 #      with the module card (character-module-light.png).
 #  26. share ("share"): the editor menu's "Share" over the seeded project's
 #      two links, one for the first chapter and one revoked
-#      (share-dialog-<look>.png); "Create Link" stores a view-only link for
+#      (share-dialog-<look>.png), its permission rows saying where a link
+#      opens and none speaking of recipients; "Create Link" stores a view-only link for
 #      the chapter, and "Close" returns to the editor.
 #  27. the shared viewer ("viewer"), opened at start through
 #      TELLWICK_TEST_START_ROUTE: the seeded "View + Comment" link of the first
-#      chapter with the comments column beside the text
-#      (shared-viewer-<look>.png); Escape leaves it for the projects home; in
+#      chapter with the comments column beside the text, its prompt promising
+#      nothing to strangers (shared-viewer-<look>.png); Escape leaves it for the projects home; in
 #      the light look also the revoked link's page
 #      (shared-viewer-revoked-light.png).
 #  28. tracked changes ("tracked"): the second chapter, where the tool stores
@@ -851,6 +852,12 @@ for mode in $looks; do
   choose_menu_entry "Share"
   [ "$(pixels_differ "$scratch/no-dialog.png" "$scratch/parked.png")" -gt 20000 ] || fail "the share dialog did not open"
   cp "$scratch/parked.png" "$OUT/share-dialog-$mode.png"
+  # Who opens a link, as it is: only the writer's own devices; no "Recipients".
+  atspi names "Opens to read, in Tellwick on your devices that sync this project" \
+    "Opens to read and comment, in Tellwick on your devices that sync this project" >/dev/null ||
+    fail "the share dialog's permission rows do not say where a link opens"
+  atspi gone "Recipients can read the document" 2 && atspi gone "Recipients can read and leave comments" 2 ||
+    fail "the share dialog still speaks of recipients"
   # "Create Link" adds a tile above the two seeded ones.
   read -r share_x share_y < <(named_point "Create Link" "${SHARE_CREATE_X:-640}" "${SHARE_CREATE_Y:-380}")
   click_until_changed "$share_x" "$share_y" 2000 || fail "Create Link made no tile"
@@ -887,6 +894,10 @@ for mode in $looks; do
   launch_at "$data" "/shared/$comment_token"
   park_pointer
   cp "$scratch/parked.png" "$OUT/shared-viewer-$mode.png"
+  # The comment column's prompt promises nothing to strangers.
+  atspi names "Enter the name your comments on this link will carry." >/dev/null ||
+    fail "the shared viewer shows no comment prompt"
+  atspi gone "Enter your name to start commenting. No account required." 2 || fail "the viewer still invites anyone in"
   cp "$scratch/parked.png" "$scratch/viewer.png"
   xdotool key Escape
   park_pointer

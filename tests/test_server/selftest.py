@@ -15,6 +15,7 @@ import sys
 import time
 import unittest
 import urllib.parse
+import uuid
 
 import jwt
 
@@ -81,6 +82,11 @@ class Tenant:
         control("DELETE", f"/tenants/{self.name}")
 
 
+def rid(name):
+    """A row id: every synced id is a UUID. The same name gives the same id."""
+    return str(uuid.uuid5(uuid.NAMESPACE_URL, "tellwick-selftest:" + name))
+
+
 COLUMNS_SQL = ("SELECT table_name, column_name, data_type FROM information_schema.columns "
                "WHERE table_schema = 'public'")
 
@@ -96,10 +102,10 @@ def schema_dump():
 
 def template_gaps(schema, present):
     """The "table.column" of the dump that the database lacks or holds with another type."""
-    types = {"text": "text", "integer": "bigint", "real": "double precision"}
+    types = {"text": "text", "integer": "bigint", "real": "double precision", "uuid": "uuid"}
     gaps = []
     for table in schema["tables"]:
-        for column in [{"name": "id", "type": "text"}] + table["columns"]:
+        for column in [{"name": "id", "type": "uuid"}] + table["columns"]:
             if present.get((table["name"], column["name"])) != types[column["type"]]:
                 gaps.append(f"{table['name']}.{column['name']}")
     return gaps
@@ -255,19 +261,19 @@ class BackendTest(unittest.TestCase):
         a, token_a = t.user("a@example.test")
         b, token_b = t.user("b@example.test")
         stranger, token_s = t.user("s@example.test")
-        self.assertEqual(t.call("POST", "/rest/v1/projects", {"id": "p1", "user_id": a, "title": "A's"},
+        self.assertEqual(t.call("POST", "/rest/v1/projects", {"id": rid("p1"), "user_id": a, "title": "A's"},
                                 token=token_a)[0], 201)
-        self.assertEqual(t.call("POST", "/rest/v1/documents", {"id": "d1", "project_id": "p1", "title": "One"},
+        self.assertEqual(t.call("POST", "/rest/v1/documents", {"id": rid("d1"), "project_id": rid("p1"), "title": "One"},
                                 token=token_a)[0], 201)
 
         # B's patch of A's document changes no row.
-        t.call("PATCH", "/rest/v1/documents?id=eq.d1", {"title": "B was here"}, token=token_b)
-        self.assertEqual(t.call("GET", "/rest/v1/documents?select=*&id=eq.d1", token=token_a)[2][0]["title"], "One")
+        t.call("PATCH", "/rest/v1/documents?id=eq." + rid("d1"), {"title": "B was here"}, token=token_b)
+        self.assertEqual(t.call("GET", "/rest/v1/documents?select=*&id=eq." + rid("d1"), token=token_a)[2][0]["title"], "One")
 
         cases = [
-            ("B's insert into A's project", "/rest/v1/documents", {"id": "d2", "project_id": "p1"}, token_b, {},
+            ("B's insert into A's project", "/rest/v1/documents", {"id": rid("d2"), "project_id": rid("p1")}, token_b, {},
              403, "42501"),
-            ("a text into an integer column", "/rest/v1/documents", {"id": "d3", "project_id": "p1",
+            ("a text into an integer column", "/rest/v1/documents", {"id": rid("d3"), "project_id": rid("p1"),
                                                                      "word_count": "many"}, token_a, {}, 400, "22P02"),
         ]
         for name, path, body, token, headers, status_wanted, code in cases:
@@ -276,49 +282,49 @@ class BackendTest(unittest.TestCase):
                 self.assertEqual((status, error["code"]), (status_wanted, code))
 
         # The bulk forms: an array of rows lands whole or not at all, and a filtered delete.
-        rows = [{"id": f"b{i}", "project_id": "p1", "title": "B"} for i in range(3)]
+        rows = [{"id": rid(f"b{i}"), "project_id": rid("p1"), "title": "B"} for i in range(3)]
         self.assertEqual(t.call("POST", "/rest/v1/documents", rows, token=token_a,
                                 headers={"prefer": "resolution=merge-duplicates"})[0], 201)
-        status, _, error = t.call("POST", "/rest/v1/documents", rows + [{"id": "b9", "project_id": "p1",
+        status, _, error = t.call("POST", "/rest/v1/documents", rows + [{"id": rid("b9"), "project_id": rid("p1"),
                                                                           "word_count": "many"}], token=token_a)
         self.assertEqual((status, error["code"]), (400, "PGRST102"))
         status, _, error = t.call("POST", "/rest/v1/documents",
-                                  [{"id": "b8", "project_id": "p1", "title": "B"}, {"id": "b9", "project_id": "p2",
+                                  [{"id": rid("b8"), "project_id": rid("p1"), "title": "B"}, {"id": rid("b9"), "project_id": rid("p2"),
                                                                                     "title": "B"}], token=token_a)
         self.assertEqual(error["code"], "42501")
-        self.assertEqual(t.call("GET", "/rest/v1/documents?select=*&id=eq.b8", token=token_a)[2], [])
-        self.assertEqual(t.call("DELETE", '/rest/v1/documents?id=in.("b0","b1","b2")', token=token_a)[0], 204)
-        self.assertEqual(t.call("GET", "/rest/v1/documents?select=*&id=eq.b0", token=token_a)[2], [])
+        self.assertEqual(t.call("GET", "/rest/v1/documents?select=*&id=eq." + rid("b8"), token=token_a)[2], [])
+        self.assertEqual(t.call("DELETE", "/rest/v1/documents?id=in.(" + ",".join(f'"{rid(f"b{i}")}"' for i in range(3)) + ")", token=token_a)[0], 204)
+        self.assertEqual(t.call("GET", "/rest/v1/documents?select=*&id=eq." + rid("b0"), token=token_a)[2], [])
 
-        tag = {"id": "dt1", "document_id": "d1", "tag_id": "t1", "project_id": "p1"}
+        tag = {"id": rid("dt1"), "document_id": rid("d1"), "tag_id": "t1", "project_id": rid("p1")}
         self.assertEqual(t.call("POST", "/rest/v1/document_tags", tag, token=token_a)[0], 201)
-        status, _, error = t.call("POST", "/rest/v1/document_tags", dict(tag, id="dt2"), token=token_a)
+        status, _, error = t.call("POST", "/rest/v1/document_tags", dict(tag, id=rid("dt2")), token=token_a)
         self.assertEqual((status, error["code"]), (409, "23505"))
         status, _, _ = t.call("POST", "/rest/v1/document_tags?on_conflict=document_id,tag_id",
-                              dict(tag, id="dt2", created_at="later"), token=token_a,
+                              dict(tag, id=rid("dt2"), created_at="later"), token=token_a,
                               headers={"prefer": "resolution=merge-duplicates"})
         self.assertEqual(status, 201)
         rows = t.call("GET", "/rest/v1/document_tags?select=*", token=token_a)[2]
-        self.assertEqual([(r["id"], r["created_at"]) for r in rows], [("dt2", "later")])
+        self.assertEqual([(r["id"], r["created_at"]) for r in rows], [(rid("dt2"), "later")])
 
         # A table with keys of its own takes a put without "id".
         status, _, _ = t.call("POST", "/rest/v1/scratchpad_entries?on_conflict=project_id",
-                              {"project_id": "p1", "content": "one"}, token=token_a,
+                              {"project_id": rid("p1"), "content": "one"}, token=token_a,
                               headers={"prefer": "resolution=merge-duplicates,return=minimal"})
         self.assertEqual(status, 201)
-        t.call("POST", "/rest/v1/scratchpad_entries?on_conflict=project_id", {"project_id": "p1", "content": "two"},
+        t.call("POST", "/rest/v1/scratchpad_entries?on_conflict=project_id", {"project_id": rid("p1"), "content": "two"},
                token=token_a, headers={"prefer": "resolution=merge-duplicates,return=minimal"})
         rows = t.call("GET", "/rest/v1/scratchpad_entries?select=*", token=token_a)[2]
         self.assertEqual([r["content"] for r in rows], ["two"])
 
         # A member reads the project's documents; a stranger gets an empty list.
-        t.control("POST", "/members", {"project_id": "p1", "user_id": b})
+        t.control("POST", "/members", {"project_id": rid("p1"), "user_id": b})
         self.assertEqual(len(t.call("GET", "/rest/v1/documents?select=*", token=token_b)[2]), 1)
         self.assertEqual(t.call("GET", "/rest/v1/documents?select=*", token=token_s)[2], [])
 
         # A dropped column answers PGRST204 with the exact message.
         t.control("POST", "/drop_column", {"table": "documents", "column": "folder_type"})
-        status, _, error = t.call("POST", "/rest/v1/documents", {"id": "d4", "project_id": "p1", "folder_type": "x"},
+        status, _, error = t.call("POST", "/rest/v1/documents", {"id": rid("d4"), "project_id": rid("p1"), "folder_type": "x"},
                                   token=token_a)
         self.assertEqual((status, error["code"]), (400, "PGRST204"))
         self.assertEqual(error["message"], "Could not find the 'folder_type' column of 'documents' in the schema cache")
@@ -332,7 +338,7 @@ class BackendTest(unittest.TestCase):
         self.assertEqual(error["code"], "42501")
 
         # Tables without an owner column keep the owner to themselves.
-        t.call("POST", "/rest/v1/user_templates", {"id": "u1", "name": "Mine"}, token=token_a)
+        t.call("POST", "/rest/v1/user_templates", {"id": rid("u1"), "name": "Mine"}, token=token_a)
         rows = t.call("GET", "/rest/v1/user_templates?select=*", token=token_a)[2]
         self.assertEqual([sorted(r) for r in rows], [sorted(["id", "name", "description", "content", "block_type",
                                                              "created_at", "updated_at"])])
@@ -344,8 +350,8 @@ class BackendTest(unittest.TestCase):
         t.control("PUT", "/settings", {"token_lifetime": -60})
         _, expired = t.user("e@example.test")
         forged = good[:-2] + ("AA" if not good.endswith("AA") else "BB")
-        calls = [("GET", "/rest/v1/documents?select=*", None), ("POST", "/rest/v1/projects", {"id": "px", "title": "x"}),
-                 ("PATCH", "/rest/v1/projects?id=eq.px", {"title": "y"}), ("DELETE", "/rest/v1/projects?id=eq.px", None)]
+        calls = [("GET", "/rest/v1/documents?select=*", None), ("POST", "/rest/v1/projects", {"id": rid("px"), "title": "x"}),
+                 ("PATCH", "/rest/v1/projects?id=eq." + rid("px"), {"title": "y"}), ("DELETE", "/rest/v1/projects?id=eq." + rid("px"), None)]
         for token, code in ((expired, "PGRST303"), (forged, "PGRST301")):
             for method, path, body in calls:
                 with self.subTest(method=method, code=code):
@@ -359,18 +365,18 @@ class BackendTest(unittest.TestCase):
         t = self.tenant
         a, token_a = t.user("a@example.test")
         b, token_b = t.user("b@example.test")
-        t.call("POST", "/rest/v1/projects", {"id": "p1", "user_id": a, "title": "A's"}, token=token_a)
-        t.control("POST", "/members", {"project_id": "p1", "user_id": b})
+        t.call("POST", "/rest/v1/projects", {"id": rid("p1"), "user_id": a, "title": "A's"}, token=token_a)
+        t.control("POST", "/members", {"project_id": rid("p1"), "user_id": b})
         for method, path, body, headers in [
-                ("PATCH", "/rest/v1/projects?id=eq.p1", {"user_id": b}, {}),
-                ("POST", "/rest/v1/projects", {"id": "p1", "user_id": b, "title": "B's"},
+                ("PATCH", "/rest/v1/projects?id=eq." + rid("p1"), {"user_id": b}, {}),
+                ("POST", "/rest/v1/projects", {"id": rid("p1"), "user_id": b, "title": "B's"},
                  {"prefer": "resolution=merge-duplicates"})]:
             with self.subTest(method):
                 status, _, error = t.call(method, path, body, token=token_b, headers=headers)
                 self.assertEqual((status, error["code"]), (403, "42501"))
         # The member still writes the project's other columns; the owner stays.
-        self.assertEqual(t.call("PATCH", "/rest/v1/projects?id=eq.p1", {"title": "Ours"}, token=token_b)[0], 204)
-        row = t.call("GET", "/rest/v1/projects?select=*&id=eq.p1", token=token_a)[2][0]
+        self.assertEqual(t.call("PATCH", "/rest/v1/projects?id=eq." + rid("p1"), {"title": "Ours"}, token=token_b)[0], 204)
+        row = t.call("GET", "/rest/v1/projects?select=*&id=eq." + rid("p1"), token=token_a)[2][0]
         self.assertEqual((row["user_id"], row["title"]), (a, "Ours"))
 
         connection = http.client.HTTPConnection("127.0.0.1", PORT, timeout=10)
@@ -388,33 +394,104 @@ class BackendTest(unittest.TestCase):
                 if "checkpoint_complete" in item:
                     return out
         first = lines_to_checkpoint()
-        self.assertIn("p1", [i["put"]["id"] for i in first if "put" in i])
+        self.assertIn(rid("p1"), [i["put"]["id"] for i in first if "put" in i])
         # B's own project comes and goes; A's stream is not told of it. A's own row's removal is.
-        t.call("POST", "/rest/v1/projects", {"id": "p-b", "user_id": b, "title": "B's own"}, token=token_b)
-        t.call("DELETE", "/rest/v1/projects?id=eq.p-b", token=token_b)
-        t.call("POST", "/rest/v1/documents", {"id": "d1", "project_id": "p1", "title": "One"}, token=token_a)
+        t.call("POST", "/rest/v1/projects", {"id": rid("p-b"), "user_id": b, "title": "B's own"}, token=token_b)
+        t.call("DELETE", "/rest/v1/projects?id=eq." + rid("p-b"), token=token_b)
+        t.call("POST", "/rest/v1/documents", {"id": rid("d1"), "project_id": rid("p1"), "title": "One"}, token=token_a)
         seen = []
-        while not any(i.get("put", {}).get("id") == "d1" for i in seen):
+        while not any(i.get("put", {}).get("id") == rid("d1") for i in seen):
             seen += lines_to_checkpoint()
-        t.call("DELETE", "/rest/v1/documents?id=eq.d1", token=token_a)
+        t.call("DELETE", "/rest/v1/documents?id=eq." + rid("d1"), token=token_a)
         while not any("remove" in i for i in seen):
             seen += lines_to_checkpoint()
         connection.close()
-        self.assertNotIn("p-b", json.dumps(seen))
-        self.assertEqual([i["remove"]["id"] for i in seen if "remove" in i], ["d1"])
+        self.assertNotIn(rid("p-b"), json.dumps(seen))
+        self.assertEqual([i["remove"]["id"] for i in seen if "remove" in i], [rid("d1")])
+
+    def test_only_the_owner_deletes_a_project_and_ids_are_uuids(self):
+        t = self.tenant
+        a, token_a = t.user("a@example.test")
+        b, token_b = t.user("b@example.test")
+        t.call("POST", "/rest/v1/projects", {"id": rid("p1"), "user_id": a, "title": "A's"}, token=token_a)
+        t.call("POST", "/rest/v1/documents", {"id": rid("d1"), "project_id": rid("p1"), "title": "One"}, token=token_a)
+        t.control("POST", "/members", {"project_id": rid("p1"), "user_id": b})
+        for name, method, path, body in [
+                ("a delete", "DELETE", "/rest/v1/projects?id=eq." + rid("p1"), None),
+                ("a move to the deleted ones", "PATCH", "/rest/v1/projects?id=eq." + rid("p1"),
+                 {"deleted_at": "2026-03-01T10:00:00Z"})]:
+            with self.subTest(name):
+                status, _, error = t.call(method, path, body, token=token_b)
+                self.assertEqual((status, error["code"]), (403, "42501"))
+        self.assertEqual([r["deleted_at"] for r in t.call("GET", "/rest/v1/projects?select=*", token=token_a)[2]], [None])
+        # The member keeps writing the project's rows.
+        self.assertEqual(t.call("POST", "/rest/v1/documents", {"id": rid("d2"), "project_id": rid("p1"),
+                                                               "title": "Two"}, token=token_b)[0], 201)
+        self.assertEqual(t.call("DELETE", "/rest/v1/projects?id=eq." + rid("p1"), token=token_a)[0], 204)
+        self.assertEqual(t.call("GET", "/rest/v1/projects?select=*", token=token_a)[2], [])
+
+        for name, method, path, body in [
+                ("a put", "POST", "/rest/v1/notifications", {"id": "n1", "user_id": a, "title": "x"}),
+                ("a bulk put", "POST", "/rest/v1/projects", [{"id": rid("p3"), "user_id": a},
+                                                             {"id": "p4", "user_id": a}]),
+                ("a patch", "PATCH", "/rest/v1/projects?id=eq.p1", {"title": "y"}),
+                ("a delete", "DELETE", "/rest/v1/documents?id=eq.d1", None)]:
+            with self.subTest(name):
+                status, _, error = t.call(method, path, body, token=token_a)
+                self.assertEqual((status, error["code"]), (400, "22P02"))
+        self.assertEqual(t.call("GET", "/rest/v1/projects?select=*", token=token_a)[2], [])
+
+    def test_a_comment_by_someone_else_tells_the_documents_owner(self):
+        t = self.tenant
+        owner, token_o = t.user("owner@example.test")
+        member, token_m = t.user("member@example.test")
+        _, token_s = t.user("stranger@example.test")
+        t.call("PATCH", f"/rest/v1/user_profiles?id=eq.{member}", {"display_name": "Rin"}, token=token_m)
+        t.call("POST", "/rest/v1/projects", {"id": rid("p1"), "user_id": owner, "title": "Book"}, token=token_o)
+        t.call("POST", "/rest/v1/documents", {"id": rid("d1"), "project_id": rid("p1"), "title": "The First Road"},
+               token=token_o)
+        t.control("POST", "/members", {"project_id": rid("p1"), "user_id": member})
+        long_body = "The bridge scene runs long " + "and longer " * 20
+
+        def comment(token, row_id, table="comments", **extra):
+            row = {"id": rid(row_id), "document_id": rid("d1"), "project_id": rid("p1"),
+                   "created_at": "2026-03-01T10:00:00Z"}
+            row.update(extra)
+            return t.call("POST", "/rest/v1/" + table, row, token=token)[0]
+        self.assertEqual(comment(token_m, "c1", body=long_body, author_name="ignored"), 201)
+        self.assertEqual(comment(token_m, "c2", body="Agreed", parent_comment_id=rid("c0")), 201)
+        self.assertEqual(comment(token_m, "e1", "external_comments", text="Lovely", author_name="Jo"), 201)
+        self.assertEqual(comment(token_o, "c3", body="My own note"), 201)
+        self.assertEqual(comment(token_s, "c4", body="Let me in"), 403)
+
+        rows = t.call("GET", "/rest/v1/notifications?select=*", token=token_o)[2]
+        got = sorted((r["comment_id"], r["type"], r["title"], r["actor_name"], r["document_id"], r["user_id"],
+                      r["is_read"], r["created_at"]) for r in rows)
+        self.assertEqual(got, sorted([
+            (rid("c1"), "externalComment", "Rin commented on The First Road", "Rin", rid("d1"), owner, 0,
+             "2026-03-01T10:00:00Z"),
+            (rid("c2"), "reply", "Rin replied on The First Road", "Rin", rid("d1"), owner, 0, "2026-03-01T10:00:00Z"),
+            (rid("e1"), "externalComment", "Jo commented on The First Road", "Jo", rid("d1"), owner, 0,
+             "2026-03-01T10:00:00Z")]))
+        first = next(r["body"] for r in rows if r["comment_id"] == rid("c1"))
+        # The first words, cut after a whole word.
+        self.assertTrue(first.endswith("…") and long_body.startswith(first[:-1] + " "), first)
+        self.assertLessEqual(len(first), 81)
+        # The member's own notifications hold none of the owner's.
+        self.assertEqual(t.call("GET", "/rest/v1/notifications?select=*", token=token_m)[2], [])
 
     def test_delete_account(self):
         t = self.tenant
         a, token_a = t.user("a@example.test")
         b, token_b = t.user("b@example.test")
-        t.call("POST", "/rest/v1/projects", {"id": "pa", "user_id": a, "title": "A"}, token=token_a)
-        t.call("POST", "/rest/v1/documents", {"id": "da", "project_id": "pa"}, token=token_a)
-        t.call("POST", "/rest/v1/projects", {"id": "pb", "user_id": b, "title": "B"}, token=token_b)
-        t.call("POST", "/rest/v1/documents", {"id": "db", "project_id": "pb"}, token=token_b)
-        t.control("POST", "/members", {"project_id": "pb", "user_id": a})
+        t.call("POST", "/rest/v1/projects", {"id": rid("pa"), "user_id": a, "title": "A"}, token=token_a)
+        t.call("POST", "/rest/v1/documents", {"id": rid("da"), "project_id": rid("pa")}, token=token_a)
+        t.call("POST", "/rest/v1/projects", {"id": rid("pb"), "user_id": b, "title": "B"}, token=token_b)
+        t.call("POST", "/rest/v1/documents", {"id": rid("db"), "project_id": rid("pb")}, token=token_b)
+        t.control("POST", "/members", {"project_id": rid("pb"), "user_id": a})
         self.assertEqual(t.call("POST", "/functions/v1/delete-account", token=token_a)[0], 200)
         rows = t.control("POST", "/sql", {"sql": "SELECT id FROM documents ORDER BY id"})["rows"]
-        self.assertEqual(rows, [{"id": "db"}])
+        self.assertEqual(rows, [{"id": rid("db")}])
         self.assertEqual(t.control("POST", "/sql", {"sql": "SELECT count(*) AS n FROM tw_auth_users"})["rows"],
                          [{"n": 1}])
         for status_wanted in (204, 500):
@@ -544,6 +621,20 @@ class BackendTest(unittest.TestCase):
         self.assertEqual(sorted((k["table_name"], k["columns"]) for k in keys if not k["table_name"].startswith("tw_")),
                          [("chat_messages", "row_id"), ("document_tags", "document_id,tag_id"),
                           ("scratchpad_entries", "project_id")])
+
+    def test_the_host_rules_are_the_whole_schema_and_load_again(self):
+        own = {"tw_auth_users", "tw_refresh_tokens", "tw_pkce_codes", "tw_changes"}
+        listed = "SELECT relname FROM pg_class WHERE relnamespace = 'public'::regnamespace AND relkind = 'r'"
+        before = {r["relname"] for r in self.tenant.control("POST", "/sql", {"sql": listed})["rows"]}
+        self.assertEqual(before - own, {t["name"] for t in schema_dump()["tables"]} | {"tw_members", "feedback"})
+        # Loaded a second time over a tenant with rows, the rules change nothing.
+        a, token_a = self.tenant.user("a@example.test")
+        self.tenant.call("POST", "/rest/v1/projects", {"id": rid("p1"), "user_id": a, "title": "Kept"}, token=token_a)
+        self.tenant.control("POST", "/migrate")
+        rows = self.tenant.call("GET", "/rest/v1/projects?select=*", token=token_a)[2]
+        self.assertEqual([r["title"] for r in rows], ["Kept"])
+        after = {r["relname"] for r in self.tenant.control("POST", "/sql", {"sql": listed})["rows"]}
+        self.assertEqual(after, before)
 
     def test_a_tenant_is_a_copy_of_the_template_not_a_replay_of_the_schema(self):
         # Tables made again would get new object ids from the cluster; a copy of

@@ -34,6 +34,8 @@ from realtime import add_realtime_routes
 ADMIN_USER = "tellwick_admin"
 APP_ROLE = "tellwick_app_user"
 TEMPLATE_DB = "tenant_template"
+# The tables, access rules and triggers a host loads, in number order.
+MIGRATIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs", "backend")
 IDLE_LIMIT_S = 30 * 60
 PARENT_POLL_S = 3
 DEFAULT_ALLOW_LIST = ["http://localhost:9298/callback"]
@@ -65,29 +67,6 @@ def password_hash(password, salt):
 
 def b64url_sha256(text):
     return base64.urlsafe_b64encode(hashlib.sha256(text.encode()).digest()).decode().rstrip("=")
-
-
-def ownership_expr(table, columns):
-    """The row-level rule: who may read and write a row of `table`."""
-    if table == "user_profiles":
-        return "id = tw_uid()"
-    if table in USER_TABLES:
-        if table == "projects":
-            return "(user_id = tw_uid() OR tw_is_member(id))"
-        return "user_id = tw_uid()"
-    if table in SERIES_TABLES:
-        return "tw_can_series(series_id)"
-    if "project_id" in columns and "document_id" in columns:
-        # The application leaves some rows' project out (a snapshot's, a comment's):
-        # those belong to whoever may reach their document.
-        return "(CASE WHEN project_id IS NULL THEN tw_can_document(document_id) ELSE tw_can_project(project_id) END)"
-    if "project_id" in columns:
-        return "tw_can_project(project_id)"
-    if "document_id" in columns:
-        return "tw_can_document(document_id)"
-    if "board_id" in columns:
-        return "tw_can_board(board_id)"
-    return OWNER_COLUMN + " = tw_uid()"
 
 
 class Tenant:
@@ -133,15 +112,17 @@ class Backend:
 
     async def make_template(self):
         self.admin = await self.connect("postgres")
-        await self.admin.execute(f"CREATE ROLE {APP_ROLE} NOLOGIN NOBYPASSRLS")
         await self.admin.execute(f"CREATE DATABASE {TEMPLATE_DB}")
         db = await self.connect(TEMPLATE_DB)
         try:
-            await db.execute(self.template_sql())
+            # The host's rules, as a host loads them, then what only this backend keeps.
+            await apply_migrations(db)
+            await db.execute(self.own_sql())
         finally:
             await db.close()
 
-    def template_sql(self):
+    def own_sql(self):
+        """The test backend's own tables: its auth service and its sync stream's change log."""
         out = [
             "CREATE TABLE tw_auth_users (id text PRIMARY KEY, email text UNIQUE NOT NULL, salt text NOT NULL, "
             "password_hash text NOT NULL, confirmed boolean NOT NULL DEFAULT false, metadata jsonb NOT NULL "
@@ -150,57 +131,7 @@ class Backend:
             "DEFAULT false)",
             "CREATE TABLE tw_pkce_codes (code text PRIMARY KEY, user_id text NOT NULL, challenge text NOT NULL, "
             "used boolean NOT NULL DEFAULT false)",
-            "CREATE TABLE tw_members (project_id text NOT NULL, user_id text NOT NULL, PRIMARY KEY (project_id, user_id))",
-            "CREATE FUNCTION tw_uid() RETURNS text LANGUAGE sql STABLE AS "
-            "$$ SELECT nullif(current_setting('request.jwt.sub', true), '') $$",
-            "CREATE FUNCTION tw_is_member(pid text) RETURNS boolean LANGUAGE sql STABLE SECURITY DEFINER AS "
-            "$$ SELECT EXISTS (SELECT 1 FROM tw_members WHERE project_id = pid AND user_id = tw_uid()) $$",
         ]
-        for table in self.schema["tables"]:
-            name = table["name"]
-            # A table with keys of its own is written without "id"; the backend makes one.
-            key = "id text PRIMARY KEY" + (" DEFAULT gen_random_uuid()::text" if name in UNIQUE_KEYS else "")
-            cols = [key] + [f"{qi(c['name'])} {PG_TYPES[c['type']]}" for c in table["columns"]]
-            columns = {c["name"] for c in table["columns"]}
-            if name == "user_profiles":
-                # The hosted table keeps the address too; the app's schema does not.
-                cols.append("email text")
-            if ownership_expr(name, columns).startswith(OWNER_COLUMN):
-                cols.append(f"{OWNER_COLUMN} text DEFAULT tw_uid()")
-            if name in UNIQUE_KEYS:
-                cols.append("UNIQUE (" + ", ".join(qi(k) for k in UNIQUE_KEYS[name]) + ")")
-            out.append(f"CREATE TABLE {qi(name)} ({', '.join(cols)})")
-        out += [
-            "CREATE FUNCTION tw_can_project(pid text) RETURNS boolean LANGUAGE sql STABLE SECURITY DEFINER AS "
-            "$$ SELECT EXISTS (SELECT 1 FROM projects p WHERE p.id = pid AND (p.user_id = tw_uid() OR EXISTS "
-            "(SELECT 1 FROM tw_members m WHERE m.project_id = pid AND m.user_id = tw_uid()))) $$",
-            "CREATE FUNCTION tw_can_document(did text) RETURNS boolean LANGUAGE sql STABLE SECURITY DEFINER AS "
-            "$$ SELECT EXISTS (SELECT 1 FROM documents d WHERE d.id = did AND tw_can_project(d.project_id)) $$",
-            "CREATE FUNCTION tw_can_board(bid text) RETURNS boolean LANGUAGE sql STABLE SECURITY DEFINER AS "
-            "$$ SELECT EXISTS (SELECT 1 FROM idea_boards b WHERE b.id = bid AND tw_can_project(b.project_id)) $$",
-            "CREATE FUNCTION tw_can_series(sid text) RETURNS boolean LANGUAGE sql STABLE SECURITY DEFINER AS "
-            "$$ SELECT EXISTS (SELECT 1 FROM series s WHERE s.id = sid AND s.user_id = tw_uid()) $$",
-        ]
-        for table in self.schema["tables"]:
-            name = table["name"]
-            rule = ownership_expr(name, {c["name"] for c in table["columns"]})
-            out += [f"ALTER TABLE {qi(name)} ENABLE ROW LEVEL SECURITY",
-                    f"CREATE POLICY owner ON {qi(name)} FOR ALL TO {APP_ROLE} USING ({rule}) WITH CHECK ({rule})",
-                    f"GRANT SELECT, INSERT, UPDATE, DELETE ON {qi(name)} TO {APP_ROLE}"]
-        # A member may write a project but never hand it to anyone: only its owner changes "user_id".
-        out += ["CREATE FUNCTION tw_keep_owner() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-                "IF NEW.user_id IS DISTINCT FROM OLD.user_id AND OLD.user_id IS DISTINCT FROM tw_uid() "
-                "AND current_user = '" + APP_ROLE + "' THEN RAISE EXCEPTION "
-                "'new row violates row-level security policy for table \"projects\"' USING ERRCODE = '42501'; "
-                "END IF; RETURN NEW; END $$",
-                "CREATE TRIGGER tw_keep_owner BEFORE UPDATE ON projects FOR EACH ROW EXECUTE FUNCTION tw_keep_owner()"]
-        # Feedback: written by any signed-in user as that user, read by nobody through the API.
-        out += ["CREATE TABLE feedback (id text PRIMARY KEY DEFAULT gen_random_uuid()::text, "
-                "user_id text NOT NULL DEFAULT tw_uid(), message text NOT NULL, category text NOT NULL, "
-                "device_info jsonb NOT NULL DEFAULT '{}', app_version text, created_at timestamptz NOT NULL DEFAULT now())",
-                "ALTER TABLE feedback ENABLE ROW LEVEL SECURITY",
-                f"CREATE POLICY own_feedback ON feedback FOR INSERT TO {APP_ROLE} WITH CHECK (user_id = tw_uid())",
-                f"GRANT INSERT ON feedback TO {APP_ROLE}"]
         out += sync_stream.change_log_sql(self.schema, qi)
         return ";\n".join(out) + ";"
 
@@ -331,7 +262,7 @@ def as_param(value):
 
 
 def row_json(record):
-    row = dict(record)
+    row = {k: str(v) if isinstance(v, uuid.UUID) else v for k, v in dict(record).items()}
     row.pop(OWNER_COLUMN, None)
     return row
 
@@ -790,15 +721,15 @@ def make_app(backend):
             async with db.transaction():
                 # What the user owns, not what the user may read as a member.
                 owned = {"uid": [uid]}
-                owned["series"] = [r["id"] for r in await db.fetch("SELECT id FROM series WHERE user_id = $1", uid)]
-                owned["projects"] = [r["id"] for r in await db.fetch("SELECT id FROM projects WHERE user_id = $1", uid)]
-                owned["documents"] = [r["id"] for r in await db.fetch(
+                owned["series"] = [str(r["id"]) for r in await db.fetch("SELECT id FROM series WHERE user_id = $1", uid)]
+                owned["projects"] = [str(r["id"]) for r in await db.fetch("SELECT id FROM projects WHERE user_id = $1", uid)]
+                owned["documents"] = [str(r["id"]) for r in await db.fetch(
                     "SELECT id FROM documents WHERE project_id = ANY($1::text[])", owned["projects"])]
-                owned["boards"] = [r["id"] for r in await db.fetch(
+                owned["boards"] = [str(r["id"]) for r in await db.fetch(
                     "SELECT id FROM idea_boards WHERE project_id = ANY($1::text[])", owned["projects"])]
                 for table in backend.schema["tables"]:
                     column, key = owner_key(table["name"], {c["name"] for c in table["columns"]})
-                    await db.execute(f"DELETE FROM {qi(table['name'])} WHERE {qi(column)} = ANY($1::text[])",
+                    await db.execute(f"DELETE FROM {qi(table['name'])} WHERE {qi(column)}::text = ANY($1::text[])",
                                      owned[key])
                 await db.execute("DELETE FROM tw_members WHERE user_id = $1", uid)
                 await db.execute("DELETE FROM tw_refresh_tokens WHERE user_id = $1", uid)
@@ -884,6 +815,13 @@ def make_app(backend):
             return web.json_response({})
         return web.json_response(tenant.requests)
 
+    async def migrate(request):
+        tenant = tenant_of(request)
+        async with tenant.pool.acquire() as db:
+            await apply_migrations(db)
+        tenant.columns_cache = None
+        return web.json_response({})
+
     async def mailbox(request):
         return web.json_response(tenant_of(request).mailbox)
 
@@ -918,6 +856,7 @@ def make_app(backend):
     app.router.add_get("/__control/tenants/{tenant}/requests", control(requests_log))
     app.router.add_delete("/__control/tenants/{tenant}/requests", control(requests_log))
     app.router.add_get("/__control/tenants/{tenant}/mailbox", control(mailbox))
+    app.router.add_post("/__control/tenants/{tenant}/migrate", control(migrate))
     app.router.add_post("/__control/tenants/{tenant}/sql", control(run_sql))
     return app
 
@@ -956,6 +895,13 @@ async def insert_user(db, email, password, confirmed, metadata):
 
 
 # Lifetime ------------------------------------------------------------------
+
+
+async def apply_migrations(db):
+    for name in sorted(os.listdir(MIGRATIONS)):
+        if name.endswith(".sql"):
+            with open(os.path.join(MIGRATIONS, name)) as f:
+                await db.execute(f.read())
 
 
 def stop_cluster(args):

@@ -168,6 +168,11 @@ void addSettingsRoutes(RouteTable& table) {
           sql::Database& connection = database.value()->connection();
           (void)(sendAgain ? sync::retrySkippedChange(connection, change.table, change.rowId)
                            : sync::discardSkippedChange(connection, change.table, change.rowId));
+        },
+        [](const sync::SkippedChange& change) {
+          auto database = sync::SyncService::instance().database();
+          if (!database) return QString();
+          return QString::fromStdString(sync::skippedChangeName(database.value()->connection(), change));
         }};
     deps.push = [](const QString& location) {
       if (router::Router* r = appRouter()) r->push(location);

@@ -11,7 +11,6 @@ Json SyncAuditEntry::toJson() const {
   out["opType"] = opType;
   out["opId"] = opId;
   out["reason"] = reason;
-  if (data) out["data"] = *data;
   return out;
 }
 
@@ -25,10 +24,9 @@ SyncAuditLog& SyncAuditLog::instance() {
   return log;
 }
 
-void SyncAuditLog::recordSkip(const std::optional<Json>& values, const std::string& opId, const std::string& opType,
-                              const std::string& reason, const std::string& table) {
+void SyncAuditLog::recordSkip(const std::string& opId, const std::string& opType, const std::string& reason,
+                              const std::string& table) {
   SyncAuditEntry entry;
-  if (values && values->is_object() && !values->empty()) entry.data = dumpJson(*values);
   entry.timestamp = DateTime::now();
   entry.table = table;
   entry.opType = opType;

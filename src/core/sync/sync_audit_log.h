@@ -6,7 +6,6 @@
 // hears of it instead of the change vanishing from the queue.
 
 #include <deque>
-#include <optional>
 #include <string>
 
 #include "platform/json/json.h"
@@ -23,9 +22,8 @@ struct SyncAuditEntry {
   std::string opType;  // "put", "patch" or "delete"
   std::string opId;
   std::string reason;
-  std::optional<std::string> data;  // the change's values as one JSON text; never logged
 
-  // {"timestamp","table","opType","opId","reason"[,"data"]} in that order.
+  // {"timestamp","table","opType","opId","reason"} in that order.
   Json toJson() const;
   // "SyncAuditEntry(<timestamp>, <table>, <op>, <id>, reason: <reason>)".
   std::string toString() const;
@@ -39,9 +37,9 @@ class SyncAuditLog {
   SyncAuditLog(const SyncAuditLog&) = delete;
   SyncAuditLog& operator=(const SyncAuditLog&) = delete;
 
-  // `values` is kept only when it is a non-empty object.
-  void recordSkip(const std::optional<Json>& values, const std::string& opId, const std::string& opType,
-                  const std::string& reason, const std::string& table);
+  // Table, id and reason only: the change's content never enters the log or its broadcast.
+  void recordSkip(const std::string& opId, const std::string& opType, const std::string& reason,
+                  const std::string& table);
 
   // Oldest first, at most kSyncAuditCapacity.
   const std::deque<SyncAuditEntry>& entries() const { return entries_; }

@@ -1,5 +1,7 @@
 #include "core/sync/upload_queue.h"
 
+#include <algorithm>
+
 #include <QString>
 #include <limits>
 
@@ -226,6 +228,51 @@ Result<std::vector<SkippedChange>, SyncError> readSkippedChanges(sql::Database& 
     out.push_back({row.at(0).asText(), row.at(1).asText(), row.at(2).asText(), row.at(3).asText(), row.at(4).asText()});
   }
   return out;
+}
+
+namespace {
+
+// The row's "title", else its "name". Only a table this database has, by its
+// own list of columns, is named in the read.
+std::string rowName(sql::Database& connection, const std::string& table, const std::string& rowId) {
+  auto known = connection.selectOne("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", {table});
+  if (!known || !known.value()) return {};
+  auto columns = connection.select("PRAGMA table_info(" + sql::quoteIdentifier(table) + ")");
+  if (!columns) return {};
+  std::string column;
+  for (const char* wanted : {"title", "name"}) {
+    for (const sql::Row& row : columns.value()) {
+      if (row.at(1).asText() == wanted && column.empty()) column = wanted;
+    }
+  }
+  if (column.empty()) {
+    // A row without a name of its own (a comment) goes by its document's title.
+    const bool onDocument = table != "documents" && std::any_of(columns.value().begin(), columns.value().end(),
+                                                                [](const sql::Row& r) { return r.at(1).asText() == "document_id"; });
+    if (!onDocument) return {};
+    auto owner = connection.selectOne("SELECT document_id FROM " + sql::quoteIdentifier(table) + " WHERE \"id\" = ?", {rowId});
+    if (!owner || !owner.value() || (*owner.value()).at(0).isNull()) return {};
+    return rowName(connection, "documents", (*owner.value()).at(0).asText());
+  }
+  auto row = connection.selectOne("SELECT " + sql::quoteIdentifier(column) + " FROM " + sql::quoteIdentifier(table) +
+                                      " WHERE \"id\" = ?",
+                                  {rowId});
+  if (!row || !row.value() || (*row.value()).at(0).isNull()) return {};
+  return (*row.value()).at(0).asText();
+}
+
+}  // namespace
+
+std::string skippedChangeName(sql::Database& connection, const SkippedChange& change) {
+  if (change.table == "document_tags") {
+    auto link = connection.selectOne("SELECT tag_id, document_id FROM document_tags WHERE \"id\" = ?", {change.rowId});
+    if (!link || !link.value()) return {};
+    const std::string tag = rowName(connection, "tags", (*link.value()).at(0).asText());
+    const std::string document = rowName(connection, "documents", (*link.value()).at(1).asText());
+    if (tag.empty() || document.empty()) return tag.empty() ? document : tag;
+    return tag + " on " + document;
+  }
+  return rowName(connection, change.table, change.rowId);
 }
 
 Result<void, SyncError> retrySkippedChange(sql::Database& connection, const std::string& table, const std::string& rowId) {

@@ -76,6 +76,9 @@ struct UploadBatch {
 // The operation of a downloaded row refused for a value its column cannot
 // hold: sending it again queues the row as this device has it, if it has it.
 inline constexpr char kReceivedOperation[] = "received";
+// Why the backend refused a change (42501), in the writer's words.
+inline constexpr char kNotAllowedReason[] = "not allowed for your account";
+inline constexpr char kOwnerDeletesReason[] = "Only the project's owner can delete it";
 struct SkippedChange {
   std::string table;
   std::string rowId;
@@ -86,6 +89,11 @@ struct SkippedChange {
 };
 [[nodiscard]] Result<void, SyncError> recordSkippedChange(sql::Database& connection, const SkippedChange& change);
 [[nodiscard]] Result<std::vector<SkippedChange>, SyncError> readSkippedChanges(sql::Database& connection);
+// What the writer calls the change's row, read from this device: a title or a
+// name ("Chapter One", "Elena"; a tag on a document as "Hero on Chapter One";
+// a row without a name of its own, such as a comment, by its document's
+// title); empty when the row holds none or is gone.
+[[nodiscard]] std::string skippedChangeName(sql::Database& connection, const SkippedChange& change);
 [[nodiscard]] Result<void, SyncError> retrySkippedChange(sql::Database& connection, const std::string& table,
                                                          const std::string& rowId);
 [[nodiscard]] Result<void, SyncError> discardSkippedChange(sql::Database& connection, const std::string& table,

@@ -446,8 +446,6 @@ void SupabasePowerSyncConnector::advance(const std::shared_ptr<Run>& run) {
                                   QString::fromStdString(change.rowId));
     const std::string table = lowered(change.table);
     const bool customKeys = rules_.conflictKeys.count(table) > 0;
-    const std::optional<Json> values =
-        change.values.is_object() && !change.values.empty() ? std::optional<Json>(change.values) : std::nullopt;
     if (!customKeys && !isValidSyncUuid(change.rowId)) {
       // Such a row was never sent, so the backend has nothing to delete: no
       // failure to tell (older snapshots, pruned later, have such ids).
@@ -457,7 +455,7 @@ void SupabasePowerSyncConnector::advance(const std::shared_ptr<Run>& run) {
         continue;
       }
       uploadLog(head + QStringLiteral(": non-UUID id"));
-      SyncAuditLog::instance().recordSkip(values, change.rowId, op, "Non-UUID id; expected UUID for Supabase sync",
+      SyncAuditLog::instance().recordSkip(change.rowId, op, "Non-UUID id; expected UUID for Supabase sync",
                                           change.table);
       ++run->index;
       continue;
@@ -465,7 +463,7 @@ void SupabasePowerSyncConnector::advance(const std::shared_ptr<Run>& run) {
     std::optional<Json> payload = preparePayload(change, run->userId);
     if (hasInvalidOwnership(change, payload)) {
       uploadLog(head + QStringLiteral(": invalid ownership UUID"));
-      SyncAuditLog::instance().recordSkip(values, change.rowId, op, "Invalid ownership reference(s)", change.table);
+      SyncAuditLog::instance().recordSkip(change.rowId, op, "Invalid ownership reference(s)", change.table);
       ++run->index;
       continue;
     }
@@ -849,15 +847,18 @@ void SupabasePowerSyncConnector::onAnswer(const std::shared_ptr<Run>& run, const
                        .arg(table, op, QString::fromStdString(change.rowId), *error.code);
     if (messageIsLoggable(error)) line += QStringLiteral(", Message: ") + error.message;
     uploadLog(line);
-    const std::optional<Json> values =
-        change.values.is_object() && !change.values.empty() ? std::optional<Json>(change.values) : std::nullopt;
-    SyncAuditLog::instance().recordSkip(values, change.rowId, operationName(change.operation),
+    SyncAuditLog::instance().recordSkip(change.rowId, operationName(change.operation),
                                         ("Fatal RestError: " + codeAndMessage(error)).toStdString(), change.table);
     if (*error.code == QLatin1String("42501")) {
       // Refused for access with a valid session (an expired one answers 401):
       // kept for the writer to send again or let go, never forgotten.
+      // A member's delete of a project, or its move to the deleted ones: only its owner may.
+      const auto deletedAt = change.values.is_object() ? change.values.find("deleted_at") : change.values.end();
+      const bool softDelete = change.values.is_object() && deletedAt != change.values.end() && !deletedAt->is_null();
+      const bool ownersOnly =
+          table == QLatin1String("projects") && (change.operation == UploadOperation::remove || softDelete);
       const SkippedChange skipped{change.table, change.rowId, operationName(change.operation),
-                                  "the backend refused access (42501)", {}};
+                                  ownersOnly ? kOwnerDeletesReason : kNotAllowedReason, {}};
       if (auto kept = run->engine->recordSkippedChange(skipped); !kept) {
         uploadLog(QStringLiteral("[PowerSync] Upload error: the refused change could not be kept: %1")
                       .arg(QString::fromStdString(kept.error().describe())));

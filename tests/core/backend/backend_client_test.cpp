@@ -492,49 +492,58 @@ TEST_F(BackendClientTest, TableCallsEncodeEveryValueAndNameOnlySchemaTables) {
   EXPECT_EQ(badColumn.error().kind, RestErrorKind::refused);
   EXPECT_EQ(tenant->requests().size(), before);
 
-  ASSERT_TRUE(awaitResult(rest().remove(QStringLiteral("projects"), {{QStringLiteral("id"), QStringLiteral("a&b=c,d(e)")}})).ok());
+  ASSERT_TRUE(awaitResult(rest().remove(QStringLiteral("projects"), {{QStringLiteral("title"), QStringLiteral("a&b=c,d(e)")}})).ok());
   const QJsonObject last = tenant->requests().last().toObject();
   EXPECT_EQ(last.value(QStringLiteral("method")).toString(), QStringLiteral("DELETE"));
-  EXPECT_EQ(last.value(QStringLiteral("query")).toObject(), (QJsonObject{{"id", "eq.a&b=c,d(e)"}}));
+  EXPECT_EQ(last.value(QStringLiteral("query")).toObject(), (QJsonObject{{"title", "eq.a&b=c,d(e)"}}));
+  // Row ids are UUIDs: the backend refuses another as the database does.
+  auto notAnId = awaitResult(rest().remove(QStringLiteral("projects"), {{QStringLiteral("id"), QStringLiteral("p-1")}}));
+  ASSERT_FALSE(notAnId.ok());
+  EXPECT_EQ(notAnId.error().code, QStringLiteral("22P02"));
 
   // A row written and read back through the calls.
-  const Json row{{"id", "p-1"}, {"user_id", user.id.toStdString()}, {"title", "Harbour"}};
+  const QString id = QStringLiteral("5d0f3c1e-8a2b-4c6d-9e7f-0a1b2c3d4e01");
+  const Json row{{"id", id.toStdString()}, {"user_id", user.id.toStdString()}, {"title", "Harbour"}};
   auto put = awaitResult(rest().upsert(QStringLiteral("projects"), row));
   ASSERT_TRUE(put.ok()) << put.error().message.toStdString();
   ASSERT_TRUE(awaitResult(rest().update(QStringLiteral("projects"), Json{{"title", "Harbour, two"}},
-                                        {{QStringLiteral("id"), QStringLiteral("p-1")}})).ok());
-  auto read = awaitResult(rest().selectSingle(QStringLiteral("projects"), {{QStringLiteral("id"), QStringLiteral("p-1")}}));
+                                        {{QStringLiteral("id"), id}})).ok());
+  auto read = awaitResult(rest().selectSingle(QStringLiteral("projects"), {{QStringLiteral("id"), id}}));
   ASSERT_TRUE(read.ok() && read.value());
   EXPECT_EQ(jsonString(*read.value(), "title"), QStringLiteral("Harbour, two"));
-  auto none = awaitResult(rest().selectSingle(QStringLiteral("projects"), {{QStringLiteral("id"), QStringLiteral("nope")}}));
+  auto none = awaitResult(rest().selectSingle(QStringLiteral("projects"),
+                                              {{QStringLiteral("id"), QStringLiteral("5d0f3c1e-8a2b-4c6d-9e7f-0a1b2c3d4e99")}}));
   EXPECT_TRUE(none.ok() && !none.value());
 }
 
-// Many rows by id in one request; ids holding the list's own marks (a comma,
-// a parenthesis, quotes, a backslash) neither end the list nor add a filter.
-TEST_F(BackendClientTest, ASelectOfManyIdsIsOneRequestWhateverTheIdsHold) {
+// Many rows by value in one request; values holding the list's own marks (a
+// comma, a parenthesis, quotes, a backslash) neither end the list nor add a
+// filter. Row ids are UUIDs, so the values are titles.
+TEST_F(BackendClientTest, ASelectOfManyValuesIsOneRequestWhateverTheValuesHold) {
   signIn();
-  const QStringList ids = {QStringLiteral("p-1"), QStringLiteral("p,2)"), QStringLiteral("p\"3\\"),
-                           QStringLiteral("p&title=eq.x")};
-  for (const QString& id : ids) {
-    const Json row{{"id", id.toStdString()}, {"user_id", user.id.toStdString()}, {"title", "T " + id.toStdString()}};
-    ASSERT_TRUE(awaitResult(rest().upsert(QStringLiteral("projects"), row)).ok()) << id.toStdString();
-  }
-  ASSERT_TRUE(awaitResult(rest().upsert(QStringLiteral("projects"),
-                                        Json{{"id", "p"}, {"user_id", user.id.toStdString()}, {"title", "Other"}})).ok());
+  const QStringList titles = {QStringLiteral("p-1"), QStringLiteral("p,2)"), QStringLiteral("p\"3\\"),
+                              QStringLiteral("p&title=eq.x")};
+  int n = 0;
+  const auto put = [&](const QString& title) {
+    const std::string id = "5d0f3c1e-8a2b-4c6d-9e7f-0a1b2c3d4f0" + std::to_string(n++);
+    const Json row{{"id", id}, {"user_id", user.id.toStdString()}, {"title", title.toStdString()}};
+    return awaitResult(rest().upsert(QStringLiteral("projects"), row)).ok();
+  };
+  for (const QString& title : titles) ASSERT_TRUE(put(title)) << title.toStdString();
+  ASSERT_TRUE(put(QStringLiteral("p")));
   const int before = tenant->requests().size();
   auto read = awaitResult(rest().selectIn(QStringLiteral("projects"), {QStringLiteral("id"), QStringLiteral("title")},
-                                          QStringLiteral("id"), ids + QStringList{QStringLiteral("nope")}));
+                                          QStringLiteral("title"), titles + QStringList{QStringLiteral("nope")}));
   ASSERT_TRUE(read.ok()) << read.error().message.toStdString();
   EXPECT_EQ(tenant->requests().size(), before + 1);
   QStringList found;
-  for (const Json& row : read.value()) found << jsonString(row, "id");
+  for (const Json& row : read.value()) found << jsonString(row, "title");
   found.sort();
-  QStringList expected = ids;
+  QStringList expected = titles;
   expected.sort();
   EXPECT_EQ(found, expected);
 
-  auto refused = awaitResult(rest().selectIn(QStringLiteral("projects"), {QStringLiteral("title;x")}, QStringLiteral("id"), ids));
+  auto refused = awaitResult(rest().selectIn(QStringLiteral("projects"), {QStringLiteral("title;x")}, QStringLiteral("title"), titles));
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().kind, RestErrorKind::refused);
   EXPECT_EQ(tenant->requests().size(), before + 1);

@@ -15,7 +15,7 @@ class SyncAuditLogTest : public ::testing::Test {
   void TearDown() override { log().clearForTesting(); }
   static SyncAuditLog& log() { return SyncAuditLog::instance(); }
   static void skip(int n, const std::string& table = "documents") {
-    for (int i = 1; i <= n; ++i) log().recordSkip(Json{{"title", "x"}}, "op-" + std::to_string(i), "put", "why", table);
+    for (int i = 1; i <= n; ++i) log().recordSkip("op-" + std::to_string(i), "put", "why", table);
   }
 };
 
@@ -32,36 +32,20 @@ TEST_F(SyncAuditLogTest, KeepsTheLatestHundredOldestFirstAndBroadcastsOnlyNewEnt
   EXPECT_EQ(heard.size(), 101u);
 }
 
-TEST_F(SyncAuditLogTest, AnEntryKeepsItsValuesOnlyWhenThereAreAnyAndLogsWithoutThem) {
-  struct Case {
-    const char* name;
-    std::optional<Json> values;
-    std::vector<std::string> keys;
-  };
-  const Case cases[] = {
-      {"a put with values", Json{{"title", "Secret title"}},
-       {"timestamp", "table", "opType", "opId", "reason", "data"}},
-      {"a delete without values", std::nullopt, {"timestamp", "table", "opType", "opId", "reason"}},
-      {"an empty map", Json::object(), {"timestamp", "table", "opType", "opId", "reason"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    LogCapture captured;
-    log().recordSkip(c.values, "row-1", "delete", "Invalid ownership reference(s)", "comments");
-    const SyncAuditEntry& entry = log().entries().back();
-    const Json json = entry.toJson();
-    std::vector<std::string> keys;
-    for (auto it = json.begin(); it != json.end(); ++it) keys.push_back(it.key());
-    EXPECT_EQ(keys, c.keys);
-    if (c.values && !c.values->empty()) {
-      EXPECT_EQ(json["data"], dumpJson(*c.values));
-    }
-    EXPECT_EQ(entry.toString(), "SyncAuditEntry(" + entry.timestamp.toIso8601() +
-                                    ", comments, delete, row-1, reason: Invalid ownership reference(s))");
-    EXPECT_TRUE(captured.contains(
-        QStringLiteral("[sync_audit] INFO: Skipped delete on comments [row-1]: Invalid ownership reference(s)")));
-    EXPECT_FALSE(captured.contains(QStringLiteral("Secret title")));
-  }
+TEST_F(SyncAuditLogTest, AnEntryHoldsTableIdAndReasonAndNeverTheChangesContent) {
+  LogCapture captured;
+  SyncNotificationCubit cubit;
+  log().recordSkip("row-1", "delete", "Invalid ownership reference(s)", "comments");
+  const SyncAuditEntry& entry = log().entries().back();
+  const Json json = entry.toJson();
+  std::vector<std::string> keys;
+  for (auto it = json.begin(); it != json.end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"timestamp", "table", "opType", "opId", "reason"}));
+  EXPECT_EQ(entry.toString(), "SyncAuditEntry(" + entry.timestamp.toIso8601() +
+                                  ", comments, delete, row-1, reason: Invalid ownership reference(s))");
+  EXPECT_TRUE(captured.contains(
+      QStringLiteral("[sync_audit] INFO: Skipped delete on comments [row-1]: Invalid ownership reference(s)")));
+  ASSERT_EQ(cubit.state().notifications.size(), 1u);
 }
 
 TEST_F(SyncAuditLogTest, EachSkipBecomesANotificationAndTheNewestTenStay) {

@@ -447,5 +447,28 @@ TEST_F(SyncServiceEngineTest, TheServiceReadsTheEnginesStatusOnceTheDatabaseIsOp
   EXPECT_TRUE(service().powerSyncStatus()->hasSynced);
 }
 
+// A refused change is named as the writer knows its row, read from this device.
+TEST_F(SyncEngineTest, ASkippedChangeIsNamedByItsRowsTitleOrName) {
+  exec("INSERT INTO documents (id, title) VALUES ('d1', 'Chapter One')");
+  exec("INSERT INTO characters (id, name) VALUES ('c1', 'Elena')");
+  exec("INSERT INTO tags (id, name) VALUES ('t1', 'Hero')");
+  exec("INSERT INTO document_tags (id, document_id, tag_id) VALUES ('l1', 'd1', 't1')");
+  exec("INSERT INTO document_tags (id, document_id, tag_id) VALUES ('l2', 'gone', 't1')");
+  exec("INSERT INTO documents (id, title) VALUES ('d2', NULL)");
+  exec("INSERT INTO comments (id, document_id, body) VALUES ('k1', 'd1', 'Too long')");
+  struct Case {
+    const char* table;
+    const char* id;
+    const char* name;
+  };
+  for (const Case& c : {Case{"documents", "d1", "Chapter One"}, Case{"characters", "c1", "Elena"},
+                        Case{"document_tags", "l1", "Hero on Chapter One"}, Case{"document_tags", "l2", "Hero"},
+                        Case{"comments", "k1", "Chapter One"}, Case{"documents", "d2", ""}, Case{"documents", "missing", ""},
+                        Case{"no_such_table", "x", ""}, Case{"documents\" WHERE 1=1 --", "d1", ""}}) {
+    SCOPED_TRACE(std::string(c.table) + " " + c.id);
+    EXPECT_EQ(skippedChangeName(db(), SkippedChange{c.table, c.id, "put", "not allowed for your account", ""}), c.name);
+  }
+}
+
 }  // namespace
 }  // namespace tellwick::sync

@@ -280,7 +280,10 @@ TEST_F(ConnectorTest, ChangesTheBackendCanNeverTakeAreSkippedAndRecorded) {
   EXPECT_EQ(sent("POST", "/rest/v1/document_tags").size(), 1);
   EXPECT_EQ(sent("POST", "/rest/v1/comments").size(), 0);
   EXPECT_EQ(notifications.state().notifications.size(), 4u);
-  EXPECT_FALSE(SyncAuditLog::instance().entries().back().data.has_value());
+  // What the skipped changes held never rides with them.
+  for (const SyncAuditEntry& entry : SyncAuditLog::instance().entries()) {
+    EXPECT_EQ(dumpJson(entry.toJson()).find(kPlanted), std::string::npos) << entry.toString();
+  }
 }
 
 TEST_F(ConnectorTest, FatalCodesSkipOneChangeAndOtherFailuresKeepTheBatch) {
@@ -678,7 +681,7 @@ TEST_F(ConnectorTest, AChangeRefusedForAccessIsKeptToBeSentAgainOrLetGo) {
   EXPECT_EQ(kept.value()[0].table, "documents");
   EXPECT_EQ(kept.value()[0].rowId, mine);
   EXPECT_EQ(kept.value()[0].operation, "put");
-  EXPECT_EQ(kept.value()[0].reason, "the backend refused access (42501)");
+  EXPECT_EQ(kept.value()[0].reason, "not allowed for your account");
   EXPECT_TRUE(backendRow("documents", mine).isEmpty());
 
   // Let go: the entry goes, the local row stays as it is.
@@ -695,6 +698,29 @@ TEST_F(ConnectorTest, AChangeRefusedForAccessIsKeptToBeSentAgainOrLetGo) {
   ASSERT_TRUE(recordSkippedChange(db, {"no_such_table", "x", "put", "r", {}}).ok());
   ASSERT_TRUE(retrySkippedChange(db, "no_such_table", "x").ok());
   EXPECT_EQ(local.uploadQueueLength().value(), 0);
+}
+
+// Only a project's owner deletes it: a member's delete is refused and kept in the
+// writer's words, while the member's other writes land.
+TEST_F(ConnectorTest, AMembersDeleteOfTheOwnersProjectIsRefusedAndTheirWritesLand) {
+  start();
+  const testing::TestUser owner = tenant->addUser(QStringLiteral("owner@example.test"));
+  const std::string theirs = newId(), written = newId();
+  tenant->sql(QStringLiteral("INSERT INTO projects (id, user_id, title) VALUES ($1, $2, 'Theirs')"),
+              {QString::fromStdString(theirs), owner.id});
+  tenant->addMember(QString::fromStdString(theirs), user.id);
+  engine.queue = {change(UploadOperation::put, "documents", written, {{"project_id", theirs}, {"title", "Mine"}}),
+                  change(UploadOperation::patch, "projects", theirs, {{"deleted_at", "2026-03-01T10:00:00Z"}}),
+                  change(UploadOperation::remove, "projects", theirs)};
+  ASSERT_TRUE(upload().ok());
+  ASSERT_EQ(engine.skipped.size(), 2u);
+  for (const SkippedChange& skipped : engine.skipped) {
+    EXPECT_EQ(skipped.rowId, theirs);
+    EXPECT_EQ(skipped.reason, "Only the project's owner can delete it") << skipped.operation;
+  }
+  EXPECT_TRUE(backendRow("projects", theirs).value("deleted_at").isNull());
+  EXPECT_EQ(backendRow("projects", theirs).value("user_id").toString(), owner.id);
+  EXPECT_EQ(backendRow("documents", written).value("title").toString(), QStringLiteral("Mine"));
 }
 
 TEST_F(ConnectorTest, WithoutAClientNothingIsUploadedAndNoCredentialsAreGiven) {

@@ -188,7 +188,7 @@ TEST_F(SyncPeerTest, APeerKilledDuringItsUploadLosesNothingOnceRestarted) {
     ASSERT_TRUE(restarted->ask(QStringLiteral("wait_synced 30000"), 35000).value("ok").toBool());
     EXPECT_EQ(restarted->ask(QStringLiteral("queue")).value("queue").toInt(), 0);
     const QJsonArray held = tenant_->sql(QStringLiteral(
-        "SELECT count(*) AS n, count(*) FILTER (WHERE title = 'final ' || (right(id, 12)::int)::text) AS last "
+        "SELECT count(*) AS n, count(*) FILTER (WHERE title = 'final ' || (right(id::text, 12)::int)::text) AS last "
         "FROM documents"));
     ASSERT_EQ(held.size(), 1);
     EXPECT_EQ(held[0].toObject().value("n").toVariant().toInt(), kChanges);

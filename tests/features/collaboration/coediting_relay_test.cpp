@@ -33,8 +33,9 @@ using tellwick::testing::TestTenant;
 using tellwick::testing::TestUser;
 using tellwick::testing::waitUntil;
 
-const QString kDocument = QStringLiteral("doc-shared");
-const QString kTopic = QStringLiteral("realtime:doc:doc-shared");
+const QString kProject = QStringLiteral("7a1e0c52-3b4d-4e6f-8a9b-0c1d2e3f4a01");
+const QString kDocument = QStringLiteral("7a1e0c52-3b4d-4e6f-8a9b-0c1d2e3f4a02");
+const QString kTopic = QStringLiteral("realtime:doc:") + kDocument;
 
 // One writer's application: its realtime client and its co-editing service.
 struct Writer {
@@ -98,9 +99,9 @@ class CoeditingRelayTest : public ::testing::Test {
     tenant->reset();
     amy = tenant->addUser(QStringLiteral("amy@example.test"));
     ben = tenant->addUser(QStringLiteral("ben@example.test"));
-    tenant->sql(QStringLiteral("INSERT INTO projects (id, user_id, title) VALUES ('p1', $1, 'Shared')"), {amy.id});
-    tenant->sql(QStringLiteral("INSERT INTO documents (id, project_id, title) VALUES ($1, 'p1', 'One')"), {kDocument});
-    tenant->addMember(QStringLiteral("p1"), ben.id);
+    tenant->sql(QStringLiteral("INSERT INTO projects (id, user_id, title) VALUES ($1, $2, 'Shared')"), {kProject, amy.id});
+    tenant->sql(QStringLiteral("INSERT INTO documents (id, project_id, title) VALUES ($1, $2, 'One')"), {kDocument, kProject});
+    tenant->addMember(kProject, ben.id);
     a = std::make_unique<Writer>(*tenant, amy, timers);
     b = std::make_unique<Writer>(*tenant, ben, timers);
   }
@@ -166,7 +167,7 @@ TEST_F(CoeditingRelayTest, TheBackendClientJoinsPrivatelyWithTheUsersTokenAndASt
   Writer outsider(*tenant, stranger, timers);
   outsider.service.connect(kDocument, stranger.id);
   ASSERT_TRUE(waitUntil([&] { return outsider.service.currentState() == SyncConnectionState::error; }));
-  EXPECT_TRUE(log.contains(QStringLiteral("YjsSyncService: Channel error for doc:doc-shared")));
+  EXPECT_TRUE(log.contains(QStringLiteral("YjsSyncService: Channel error for doc:") + kDocument));
   app.disconnect();
 }
 
@@ -257,17 +258,18 @@ TEST_F(CoeditingRelayTest, ASecondConnectOnlyFlushesAndBreaksEndInAReJoinThatSen
 
   // A join reply stalled past 10 s: timed out, and the state stays where it was.
   LogCapture log;
-  tenant->sql(QStringLiteral("INSERT INTO documents (id, project_id, title) VALUES ('doc-two', 'p1', 'Two')"));
+  const QString second = QStringLiteral("7a1e0c52-3b4d-4e6f-8a9b-0c1d2e3f4a03");
+  tenant->sql(QStringLiteral("INSERT INTO documents (id, project_id, title) VALUES ($1, $2, 'Two')"), {second, kProject});
   tenant->realtime({{"action", "stall_join"}, {"stall_ms", 3000}});
   a->published.clear();
-  a->service.connect(QStringLiteral("doc-two"), amy.id);
+  a->service.connect(second, amy.id);
   ASSERT_TRUE(waitUntil([&] {
     for (const auto& join : framesIn(QStringLiteral("phx_join")))
-      if (join.toObject().value("topic").toString() == QLatin1String("realtime:doc:doc-two")) return true;
+      if (join.toObject().value("topic").toString() == QLatin1String("realtime:doc:") + second) return true;
     return false;
   }));
   timers->advance(kRealtimeJoinTimeoutMs);
-  EXPECT_TRUE(log.contains(QStringLiteral("RealtimeClient: No join reply for realtime:doc:doc-two within 10 s")));
+  EXPECT_TRUE(log.contains(QStringLiteral("RealtimeClient: No join reply for realtime:doc:%1 within 10 s").arg(second)));
   EXPECT_EQ(a->published, (std::vector{SyncConnectionState::disconnected, SyncConnectionState::connecting}));
   EXPECT_EQ(a->service.currentState(), SyncConnectionState::connecting);
 }
@@ -315,8 +317,8 @@ TEST_F(CoeditingRelayTest, TwoWritersTypingAtOnePlaceAtOnceEndWithOneTextAndEach
   for (const quint32 seed : {1u, 7u, 42u, 1234u, 99991u}) {
     SCOPED_TRACE(seed);
     QRandomGenerator random(seed);
-    const QString document = QStringLiteral("doc-race-%1").arg(seed);
-    tenant->sql(QStringLiteral("INSERT INTO documents (id, project_id, title) VALUES ($1, 'p1', 'Race')"), {document});
+    const QString document = QStringLiteral("7a1e0c52-3b4d-4e6f-8a9b-%1").arg(seed, 12, 10, QLatin1Char('0'));
+    tenant->sql(QStringLiteral("INSERT INTO documents (id, project_id, title) VALUES ($1, $2, 'Race')"), {document, kProject});
     ASSERT_TRUE(a->connectAndWait(document));
     ASSERT_TRUE(b->connectAndWait(document));
     Desk amysDesk(a->service);

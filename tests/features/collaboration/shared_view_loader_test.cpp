@@ -19,31 +19,35 @@ TEST(SharedContentRendering, ReadsStoredShapes) {
     const char* name;
     std::string stored;
     std::string expected;
+    std::vector<SharedHeading> headings;
   } cases[] = {
-      {"empty", "", ""},
-      {"plain text unchanged", "Just words.\n\nMore words.", "Just words.\n\nMore words."},
-      {"a JSON list unchanged", "[1, 2, 3]", "[1, 2, 3]"},
+      {"empty", "", "", {}},
+      {"plain text unchanged", "Just words.\n\nMore words.", "Just words.\n\nMore words.", {}},
+      {"a JSON list unchanged", "[1, 2, 3]", "[1, 2, 3]", {}},
       {"three paragraphs", R"({"version":1,"nodes":[{"type":"paragraph","text":"One"},)"
                            R"({"type":"paragraph","text":{"text":"Two","spans":[]}},{"type":"paragraph","text":"Three"}]})",
-       "One\n\nTwo\n\nThree"},
-      {"a header2 node in upper case after an empty line",
+       "One\n\nTwo\n\nThree", {}},
+      {"a header2 node a heading in the body's spacing, as written",
        R"({"version":1,"nodes":[{"type":"paragraph","text":"Intro"},{"type":"header2","text":"The Storm"},)"
        R"({"type":"paragraph","text":"Rain."}]})",
-       "Intro\n\n\nTHE STORM\n\nRain."},
-      {"older content's blockType, no empty line above the first", R"({"nodes":[{"text":"Act one","metadata":{"blockType":"header1"}}]})",
-       "ACT ONE"},
+       "Intro\n\nThe Storm\n\nRain.", {{2, 2}}},
+      {"older content's blockType", R"({"nodes":[{"text":"Act one","metadata":{"blockType":"header1"}}]})", "Act one",
+       {{0, 1}}},
       {"empty first paragraphs dropped", R"({"nodes":[{"type":"paragraph","text":""},{"type":"paragraph","text":""},)"
                                          R"({"type":"header1","text":"One"},{"type":"paragraph","text":"Rain."}]})",
-       "ONE\n\nRain."},
-      {"nodes null unchanged", R"({"nodes":null})", R"({"nodes":null})"},
-      {"no nodes unchanged", R"({"version":1})", R"({"version":1})"},
-      {"a text of another kind unchanged", R"({"nodes":[{"text":5}]})", R"({"nodes":[{"text":5}]})"},
-      {"broken JSON unchanged", "{not json", "{not json"},
-      {"non-object nodes skipped, missing text empty", R"({"nodes":[3,{"type":"paragraph"},{"text":"B"}]})", "B"},
+       "One\n\nRain.", {{0, 1}}},
+      {"a paragraph of two lines moves the heading after it", R"({"nodes":[{"type":"paragraph","text":"a\nb"},)"
+                                                              R"({"type":"header3","text":"C"}]})",
+       "a\nb\n\nC", {{3, 3}}},
+      {"nodes null unchanged", R"({"nodes":null})", R"({"nodes":null})", {}},
+      {"no nodes unchanged", R"({"version":1})", R"({"version":1})", {}},
+      {"a text of another kind unchanged", R"({"nodes":[{"text":5}]})", R"({"nodes":[{"text":5}]})", {}},
+      {"broken JSON unchanged", "{not json", "{not json", {}},
+      {"non-object nodes skipped, missing text empty", R"({"nodes":[3,{"type":"paragraph"},{"text":"B"}]})", "B", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(renderSharedContent(c.stored), c.expected);
+    EXPECT_EQ(renderSharedContent(c.stored), (SharedContent{c.expected, c.headings}));
   }
 }
 
@@ -148,8 +152,29 @@ TEST_F(SharedViewTest, ProjectLinksJoinTheIncludedDocumentsInOrder) {
   ASSERT_FALSE(view.error);
   EXPECT_EQ(view.projectName, "The Lantern Road");
   EXPECT_EQ(view.content, "One\n\nFirst\n\nTwo\n\nSecond text");
+  // Each document's title a heading.
+  EXPECT_EQ(view.headings, (std::vector<SharedHeading>{{0, 1}, {4, 1}}));
   EXPECT_EQ(view.commentDocumentId, "d1");
   EXPECT_TRUE(view.documentTitle.empty());
+}
+
+// The title is shown once: an opening heading that repeats it is not shown again
+// under the page's header or under the document's title in a project link.
+TEST_F(SharedViewTest, TheTitleIsShownOnceWhereTheTextOpensWithIt) {
+  project("The Lantern Road");
+  const std::string opensWithTitle =
+      R"({"version":1,"nodes":[{"type":"header1","text":"the storm "},{"type":"paragraph","text":"Rain."},)"
+      R"({"type":"header2","text":"After"},{"type":"paragraph","text":"Sun."}]})";
+  document("d1", "The Storm", opensWithTitle, 1);
+  document("d2", "Calm", R"({"version":1,"nodes":[{"type":"header1","text":"Not the title"}]})", 2);
+  const SharedView one = open(link("d1"));
+  ASSERT_FALSE(one.error);
+  EXPECT_EQ(one.content, "Rain.\n\nAfter\n\nSun.");
+  EXPECT_EQ(one.headings, (std::vector<SharedHeading>{{2, 2}}));
+  const SharedView all = open(link(std::nullopt));
+  ASSERT_FALSE(all.error);
+  EXPECT_EQ(all.content, "The Storm\n\nRain.\n\nAfter\n\nSun.\n\nCalm\n\nNot the title");
+  EXPECT_EQ(all.headings, (std::vector<SharedHeading>{{0, 1}, {4, 2}, {8, 1}, {10, 1}}));
 }
 
 TEST_F(SharedViewTest, AProjectWithNothingIncludedHasNoContentAndNoComments) {

@@ -10,7 +10,9 @@
 #include "core/database/operations/project_operations.h"
 #include "core/database/table_test_support.h"
 #include "core/sync/library_page_scan.h"
+#include "core/sync/sync_database.h"
 #include "core/sync/sync_schema.h"
+#include "core/sync/upload_queue.h"
 #include "features/documents/domain/folder_type.h"
 #include "features/projects/data/repositories/project_repository.h"
 #include "platform/paths/app_paths.h"
@@ -387,6 +389,110 @@ TEST_F(ProjectPurgeTest, APermanentlyDeletedProjectLeavesNoneOfItsTextInTheFile)
   EXPECT_GT(pages, 50);
   for (const auto& [table, where] : found) {
     ADD_FAILURE() << table << " left its text on " << where.size() << " page(s), the first " << *where.begin();
+  }
+}
+
+// A synced library whose project was uploaded: what a delete queues is what
+// the backend would be sent. Only the project's owner (or whoever holds a
+// project that has none) empties it; a member's delete or purge is refused
+// before any row changes, so nothing is queued.
+class ProjectOwnerDeleteTest : public tellwick::testing::TempDirTest {
+ protected:
+  void SetUp() override {
+    handle_ = sync::plaintextDatabaseFactory(sync::powerSyncSchema(), path("owner.db"));
+    ASSERT_TRUE(handle_->initialize());
+    db_ = database::AppDatabase::powersync(handle_->connection(), handle_.get());
+    ASSERT_TRUE(db_->ensureOpen());
+  }
+  void TearDown() override {
+    db_.reset();
+    handle_.reset();
+  }
+  ProjectRepository repository() {
+    return ProjectRepository(*db_, [this] { return signedIn; });
+  }
+  std::string uploadedProject(const std::optional<std::string>& owner) {
+    signedIn = owner;
+    auto created = repository().createProject("Shared Book", std::nullopt, ProjectType::novel);
+    EXPECT_TRUE(created.ok());
+    if (!created.ok()) return {};
+    EXPECT_TRUE(repository().ensureDefaultBinderStructure(created.value().id).ok());
+    auto batch = sync::nextUploadBatch(handle_->connection(), sync::powerSyncSchema(), 1000);
+    EXPECT_TRUE(batch.ok());
+    if (batch.ok()) EXPECT_TRUE(sync::completeUploadBatch(handle_->connection(), batch.value()).ok());
+    return created.value().id;
+  }
+  // The queue as (table, operation) pairs.
+  std::vector<std::pair<std::string, sync::UploadOperation>> queued() {
+    std::vector<std::pair<std::string, sync::UploadOperation>> out;
+    auto queue = sync::readUploadQueue(handle_->connection());
+    EXPECT_TRUE(queue.ok());
+    if (queue.ok()) {
+      for (const auto& entry : queue.value()) out.emplace_back(entry.table, entry.operation);
+    }
+    return out;
+  }
+  std::int64_t rowsOf(const std::string& id) {
+    auto row = handle_->connection().select(
+        "SELECT (SELECT COUNT(*) FROM projects WHERE id = ?1 AND deleted_at IS NULL) + "
+        "(SELECT COUNT(*) FROM documents WHERE project_id = ?1) AS n",
+        {id});
+    EXPECT_TRUE(row.ok());
+    return row.ok() ? row.value().front()["n"].asInt() : -1;
+  }
+
+  std::optional<std::string> signedIn;
+
+ private:
+  std::unique_ptr<sync::SyncDatabase> handle_;
+  std::unique_ptr<database::AppDatabase> db_;
+};
+
+TEST_F(ProjectOwnerDeleteTest, OnlyTheOwnerDeletesOrPurgesAndAMembersTryQueuesNothing) {
+  using Op = sync::UploadOperation;
+  const std::string owner = "8b0c3f1e-0a51-4c57-9d59-3c1f5a0c2d11";
+  const std::string member = "2f6e9a40-7d1b-4b8e-a0c3-55e2d9b17c42";
+  struct Case {
+    const char* name;
+    std::optional<std::string> creator;
+    std::optional<std::string> deleter;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {"the owner", owner, owner, false},
+      {"a member", owner, member, true},
+      {"signed out", owner, std::nullopt, false},
+      {"a project without an owner", std::nullopt, member, false},
+  };
+  for (const Case& c : cases) {
+    for (const bool purge : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (purge ? ", purge" : ", move to Recently Deleted"));
+      const std::string id = uploadedProject(c.creator);
+      const std::int64_t rows = rowsOf(id);
+      ASSERT_GT(rows, 1) << "the project and its folders";
+      ASSERT_TRUE(queued().empty());
+      signedIn = c.deleter;
+      ASSERT_EQ(repository().isOwnedByAnother(id).value(), c.refused);
+      auto done = purge ? repository().permanentlyDeleteProject(id) : repository().deleteProject(id);
+      if (c.refused) {
+        ASSERT_FALSE(done.ok());
+        EXPECT_TRUE(ProjectRepository::isOwnerOnlyRefusal(done.error()));
+        EXPECT_EQ(done.error().message(), "Only the project's owner can delete it");
+        EXPECT_TRUE(queued().empty());
+        EXPECT_EQ(rowsOf(id), rows);
+        continue;
+      }
+      ASSERT_TRUE(done.ok()) << done.error().message();
+      const auto changes = queued();
+      if (!purge) {
+        EXPECT_EQ(changes, (std::vector<std::pair<std::string, Op>>{{"projects", Op::patch}}));
+        EXPECT_EQ(rowsOf(id), rows - 1);
+        continue;
+      }
+      EXPECT_EQ(rowsOf(id), 0);
+      EXPECT_EQ(static_cast<std::int64_t>(changes.size()), rows);
+      for (const auto& [table, operation] : changes) EXPECT_EQ(operation, Op::remove) << table;
+    }
   }
 }
 

@@ -385,17 +385,18 @@ TEST_F(ChatItemsTest, UntickingEveryCallDisablesApplyAndTickingOneCountsIt) {
   AiActionPlanCard card(plan("p1", {call("a"), call("b")}), recorder.sink());
   card.resize(360, 300);
   card.show();
-  EXPECT_EQ(card.applyButton()->text(), QStringLiteral("Apply 2 Changes"));
+  EXPECT_EQ(card.applyButton()->text(), QStringLiteral("Apply 2 changes"));
   // One by its box, one by a tap on its card.
   card.toolCallCards()[0]->checkBox()->click();
   QTest::mouseClick(card.toolCallCards()[1], Qt::LeftButton, {}, QPoint(150, 20));
-  EXPECT_EQ(card.applyButton()->text(), QStringLiteral("Apply 0 Changes"));
+  EXPECT_TRUE(card.applyButton()->isHidden()) << "nothing would run";
   EXPECT_FALSE(card.applyButton()->isEnabled());
   EXPECT_FALSE(card.toolCallCards()[0]->checkBox()->isChecked());
 
   card.toolCallCards()[1]->checkBox()->click();
-  EXPECT_EQ(card.applyButton()->text(), QStringLiteral("Apply 1 Changes"));
+  EXPECT_EQ(card.applyButton()->text(), QStringLiteral("Apply 1 change"));
   EXPECT_TRUE(card.applyButton()->isEnabled());
+  EXPECT_FALSE(card.applyButton()->isHidden());
   card.applyButton()->click();
   EXPECT_EQ(recorder.fieldOf<ApproveToolCalls>(&ApproveToolCalls::planId), std::vector<std::string>{"p1"});
   EXPECT_EQ(recorder.fieldOf<ApproveToolCalls>(&ApproveToolCalls::approvedIds),
@@ -404,6 +405,37 @@ TEST_F(ChatItemsTest, UntickingEveryCallDisablesApplyAndTickingOneCountsIt) {
   card.cancelButton()->click();
   EXPECT_EQ(recorder.fieldOf<RejectToolCalls>(&RejectToolCalls::planId), std::vector<std::string>{"p1"});
   EXPECT_EQ(recorder.events.size(), 2u);
+}
+
+// The button counts the calls that will run: a call refused or failed on arrival never does.
+TEST_F(ChatItemsTest, TheApplyButtonCountsOnlyTheCallsThatWillRun) {
+  const auto refused = [](const std::string& id) {
+    return call(id).copyWith(AiToolCallStatus::rejected, "Refused: x is not one of the assistant's tools");
+  };
+  struct Case {
+    const char* name;
+    std::vector<AiToolCall> calls;
+    const char* text;  // empty: no button
+    std::vector<std::string> approved;
+  };
+  const std::vector<Case> cases = {
+      {"only a refused call", {refused("a")}, "", {}},
+      {"one to run beside a refused one", {refused("a"), call("b")}, "Apply 1 change", {"b"}},
+      {"three to run", {call("a"), call("b"), refused("c"), call("d")}, "Apply 3 changes", {"a", "b", "d"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EventRecorder recorder;
+    AiActionPlanCard card(plan("p1", c.calls), recorder.sink());
+    card.resize(360, 300);
+    card.show();
+    EXPECT_EQ(card.applyButton()->isHidden(), std::string(c.text).empty());
+    if (std::string(c.text).empty()) continue;
+    EXPECT_EQ(card.applyButton()->text(), QString::fromLatin1(c.text));
+    card.applyButton()->click();
+    EXPECT_EQ(recorder.fieldOf<ApproveToolCalls>(&ApproveToolCalls::approvedIds),
+              std::vector<std::vector<std::string>>{c.approved});
+  }
 }
 
 TEST_F(ChatItemsTest, APlanWithANewIdSelectsAllItsCallsAgain) {
@@ -420,7 +452,7 @@ TEST_F(ChatItemsTest, APlanWithANewIdSelectsAllItsCallsAgain) {
 
   card.setPlan(plan("p2", {call("c"), call("d"), call("e")}));
   EXPECT_EQ(card.selectedIds(), (std::set<std::string>{"c", "d", "e"}));
-  EXPECT_EQ(card.applyButton()->text(), QStringLiteral("Apply 3 Changes"));
+  EXPECT_EQ(card.applyButton()->text(), QStringLiteral("Apply 3 changes"));
 }
 
 TEST_F(ChatItemsTest, TapsOnARunningPlanChangeNothing) {

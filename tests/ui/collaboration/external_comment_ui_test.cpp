@@ -98,6 +98,11 @@ class ExternalCommentTest : public tellwick::testing::DatabaseTest {
 TEST_F(ExternalCommentTest, ANameIsRequiredTrimmedAndStored) {
   ExternalCommentUI& area = open();
   ASSERT_TRUE(area.nameField());
+  // A link opens only on the writer's own devices: no promise to strangers.
+  for (const QLabel* label : area.findChildren<QLabel*>()) {
+    EXPECT_FALSE(label->text().contains(QLatin1String("No account required"))) << label->text().toStdString();
+    EXPECT_FALSE(label->text().contains(QLatin1String("ecipient"))) << label->text().toStdString();
+  }
   area.nameField()->setText(QStringLiteral("   "));
   QTest::mouseClick(area.startButton(), Qt::LeftButton);
   EXPECT_TRUE(area.nameError()->isVisible());

@@ -122,6 +122,10 @@ TEST_F(ShareDialogTest, ProjectAndDocumentDialogsMakeTheirLinksAndListEveryLink)
   EXPECT_EQ(note->text(), "A link opens only in Tellwick on your own devices that sync this project. It is not a web "
                           "page others can open.");
   EXPECT_EQ(note->textFormat(), Qt::PlainText);
+  // Every text tells who opens a link as it is: nobody but the writer's own devices.
+  for (const QLabel* label : project->findChildren<QLabel*>()) {
+    EXPECT_FALSE(label->text().contains(QLatin1String("ecipient"))) << label->text().toStdString();
+  }
   QTest::mouseClick(project->createButton(), Qt::LeftButton);
   settle();
   ASSERT_EQ(stored().size(), 1u);

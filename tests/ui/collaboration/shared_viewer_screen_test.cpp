@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTextBrowser>
@@ -90,6 +92,33 @@ TEST_F(SharedViewerScreenTest, ADocumentShowsAsPlainTextUnderItsHeadings) {
   QApplication::processEvents();
   EXPECT_EQ(viewer.openButton()->text(), "Open");
   EXPECT_EQ(viewer.textView()->font().pixelSize(), 16);
+}
+
+// The title once, in the header; the text's headings set as headings, bold and
+// larger, with the body's line height; its words as written.
+TEST_F(SharedViewerScreenTest, TheTitleShowsOnceAndHeadingsAreHeadingsInTheBodysSpacing) {
+  auto row = database::DocumentsTableCompanion::insert("d1", "p", "The Harbour");
+  row.content = std::string(R"({"version":1,"nodes":[{"type":"header1","text":"The Harbour"},)"
+                            R"({"type":"paragraph","text":"Ships came in."},{"type":"header2","text":"Arrival"},)"
+                            R"({"type":"paragraph","text":"Mara stepped ashore."}]})");
+  ASSERT_TRUE(db().documentsTable().insert(row).ok());
+  auto made = shares->createLink("p", "d1", SharePermission::readOnly, std::nullopt);
+  ASSERT_TRUE(made.ok());
+  SharedViewerScreen& viewer = open(made.value().token);
+  ASSERT_EQ(viewer.viewState(), SharedViewerScreen::ViewState::loaded);
+  EXPECT_EQ(viewer.documentTitleLabel()->text(), "The Harbour");
+  EXPECT_EQ(viewer.textView()->toPlainText(), "Ships came in.\n\nArrival\n\nMara stepped ashore.");
+  const QTextDocument* document = viewer.textView()->document();
+  const QTextBlock body = document->findBlockByNumber(0);
+  const QTextBlock heading = document->findBlockByNumber(2);
+  EXPECT_EQ(heading.text(), "Arrival");
+  EXPECT_EQ(heading.blockFormat().headingLevel(), 2);
+  EXPECT_EQ(body.blockFormat().headingLevel(), 0);
+  EXPECT_EQ(heading.blockFormat().lineHeight(), body.blockFormat().lineHeight());
+  const QTextCharFormat look = heading.begin().fragment().charFormat();
+  EXPECT_EQ(look.fontWeight(), QFont::Bold);
+  EXPECT_GT(look.intProperty(QTextFormat::FontSizeAdjustment), 0);
+  EXPECT_NE(body.begin().fragment().charFormat().fontWeight(), QFont::Bold);
 }
 
 // Written only when TELLWICK_SCREENSHOT_DIR names a folder.

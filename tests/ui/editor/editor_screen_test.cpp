@@ -964,7 +964,7 @@ TEST_F(EditorScreenTest, EachSkippedUploadShowsAnErrorBarWhoseDismissRemovesItsN
   sync::SyncAuditLog& audit = sync::SyncAuditLog::instance();
   audit.clearForTesting();
   syncNotifications = std::make_shared<sync::SyncNotificationCubit>();
-  const auto skip = [&](int n) { audit.recordSkip(std::nullopt, "id-" + std::to_string(n), "put", "why", "documents"); };
+  const auto skip = [&](int n) { audit.recordSkip("id-" + std::to_string(n), "put", "why", "documents"); };
   const auto bars = [&] {
     QList<AppSnackBar*> visible;
     for (AppSnackBar* bar : screen->window()->findChildren<AppSnackBar*>()) {

@@ -118,15 +118,17 @@ class FeedbackTest : public tellwick::testing::DatabaseTest {
 
   FeedbackSheet* openSheet(std::shared_ptr<FeedbackRepository> repository, const QString& prefill = {},
                            std::optional<FeedbackCategory> category = std::nullopt,
-                           std::function<bool(const QUrl&)> openUrl = {}) {
+                           std::function<bool(const QUrl&)> openUrl = {},
+                           QString email = QStringLiteral("team@example.test"),
+                           QUrl invite = QUrl(QStringLiteral("https://chat.example.test/invite"))) {
     FeedbackSheetOptions options;
     options.repository = std::move(repository);
     options.theme = AppTheme::lightTheme();
     options.prefillMessage = prefill;
     options.prefillCategory = category;
     options.currentRoute = QStringLiteral("/app/project/0F8FAD5B-D9CB-469F-A165-70867728950E/goals?x=1");
-    options.feedbackEmail = QStringLiteral("team@example.test");
-    options.discordInvite = QUrl(QStringLiteral("https://chat.example.test/invite"));
+    options.feedbackEmail = std::move(email);
+    options.discordInvite = std::move(invite);
     options.openUrl = std::move(openUrl);
     showFeedbackSheet(&window, std::move(options));
     QApplication::processEvents();
@@ -354,6 +356,40 @@ TEST_F(FeedbackTest, TheFieldRefusesSpacesAndHoldsAtMostTheLimit) {
   EXPECT_EQ(window.findChild<FeedbackSheet*>(), sheet);
 }
 
+// Built without configured addresses (the placeholders), the sheet sends nobody anywhere.
+TEST_F(FeedbackTest, PlaceholderAddressesShowNoOutsideButtons) {
+  struct Case {
+    const char* name;
+    QString email;
+    QUrl invite;
+    bool mail, chat;
+  };
+  const Case cases[] = {
+      {"both placeholders", QStringLiteral("feedback@tellwick.invalid"), QUrl(QStringLiteral("https://discord.tellwick.invalid")),
+       false, false},
+      {"none given", QString(), QUrl(), false, false},
+      {"only the address", QStringLiteral("team@example.test"), QUrl(), true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FeedbackSheet* sheet = openSheet(repositoryOver(offline()), {}, std::nullopt, {}, c.email, c.invite);
+    ASSERT_NE(sheet, nullptr);
+    QStringList texts;
+    for (auto* button : sheet->findChildren<QPushButton*>()) texts << button->text();
+    for (auto* label : sheet->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_EQ(sheet->emailButton() != nullptr, c.mail);
+    EXPECT_EQ(sheet->discordButton() != nullptr, c.chat);
+    EXPECT_EQ(texts.contains(QStringLiteral("Email us")), c.mail);
+    EXPECT_EQ(texts.contains(QStringLiteral("Discord")), c.chat);
+    EXPECT_EQ(texts.contains(QStringLiteral("or")), c.mail || c.chat);
+    // The sheet goes with the layer that holds it, before the next case opens its own.
+    QWidget* layer = sheet;
+    while (layer->parentWidget() && layer->parentWidget() != &window) layer = layer->parentWidget();
+    delete layer;
+    QApplication::processEvents();
+  }
+}
+
 TEST_F(FeedbackTest, OutsideLinksThatCannotOpenSaySo) {
   SnackBars bars;
   std::vector<QUrl> asked;
@@ -405,6 +441,26 @@ TEST_F(FeedbackTest, ReportOnAFailureOpensTheSheetAsABugWithItsText) {
   QPointer<ModalLayer> watched(layer);
   QTest::keyClick(sheet->messageField(), Qt::Key_Escape);
   EXPECT_TRUE(waitUntil([&] { return !watched || watched->isFinished(); }));
+}
+
+}  // namespace
+}  // namespace tellwick::feedback
+
+namespace tellwick::feedback {
+namespace {
+
+TEST(FeedbackAddressTest, OnlyAReachableAddressCountsAsOne) {
+  struct Case {
+    const char* address;
+    bool placeholder;
+  };
+  for (const Case& c : {Case{"mailto:team@example.test", false}, Case{"https://chat.example.test/invite", false},
+                        Case{"mailto:feedback@tellwick.invalid", true}, Case{"https://discord.tellwick.invalid", true},
+                        Case{"https://x.INVALID./a", true}, Case{"mailto:nobody", true}, Case{"mailto:", true},
+                        Case{"http://chat.example.test", true}, Case{"", true}}) {
+    SCOPED_TRACE(c.address);
+    EXPECT_EQ(isPlaceholderFeedbackAddress(QUrl(QString::fromLatin1(c.address))), c.placeholder);
+  }
 }
 
 }  // namespace

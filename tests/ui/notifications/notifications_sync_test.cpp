@@ -69,8 +69,8 @@ TEST_F(NotificationsSyncTest, ARowTheBackendWritesReachesTheBellsBadge) {
   const QString insert = QStringLiteral(
       "INSERT INTO notifications (id, user_id, type, title, body, actor_name, is_read, created_at) "
       "VALUES ($1, $2, 'externalComment', 'New comment', 'On chapter one', 'Rin', 0, '2026-12-19T10:00:00.000Z')");
-  tenant->sql(insert, {QStringLiteral("note-mine"), user.id});
-  tenant->sql(insert, {QStringLiteral("note-theirs"), other.id});
+  tenant->sql(insert, {QStringLiteral("3c9d2a10-5e4f-4a7b-8c6d-1e2f3a4b5c01"), user.id});
+  tenant->sql(insert, {QStringLiteral("3c9d2a10-5e4f-4a7b-8c6d-1e2f3a4b5c02"), other.id});
   EXPECT_TRUE(waitUntil([&] { return bell.unreadCount() == 1; }, 15000));
   EXPECT_EQ(bell.toolTip(), QStringLiteral("1 unread notification"));
   ASSERT_EQ(cubit->state().notifications.size(), 1u);

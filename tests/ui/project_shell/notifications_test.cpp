@@ -5,6 +5,7 @@
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextLayout>
 
 #include "core/database/tables/notifications_table.h"
 #include "core/theme/current_theme.h"
@@ -41,13 +42,13 @@ class NotificationsTest : public projects::testing::ShellUiTest {
   void addNotification(const std::string& id, const std::string& title, bool read = false,
                        std::optional<std::string> documentId = std::nullopt, const std::string& actor = "Ada",
                        const std::string& type = "externalComment", const std::string& user = kUser,
-                       DateTime created = kNow.addSeconds(-30)) {
+                       DateTime created = kNow.addSeconds(-30), const std::string& body = "A body") {
     database::NotificationsTableCompanion row;
     row.id = id;
     row.userId = user;
     row.type = type;
     row.title = title;
-    row.body = std::string("A body");
+    row.body = body;
     if (documentId) row.documentId = *documentId;
     row.actorName = actor;
     row.isRead = read;
@@ -169,13 +170,79 @@ TEST_F(NotificationsTest, RowsShowTheirTextsPlainlyWhateverTheyHold) {
     }
     return QModelIndex();
   };
-  EXPECT_EQ(row("html").data(Qt::DisplayRole).toString(), QStringLiteral("<b>x</b><img src=\"http://127.0.0.1:1/a.png\">"));
+  EXPECT_EQ(row("html").data(Qt::DisplayRole).toString(),
+            QChar(0x2068) + QStringLiteral("<b>x</b><img src=\"http://127.0.0.1:1/a.png\">") + QChar(0x2069));
   EXPECT_EQ(row("html").data(NotificationListModel::AvatarRole).toString(), QStringLiteral("?"));
   EXPECT_EQ(row("lower").data(NotificationListModel::AvatarRole).toString(), QStringLiteral("Z"));
   EXPECT_EQ(row("future").data(NotificationListModel::TimestampRole).toString(), QStringLiteral("Now"));
   EXPECT_EQ(row("lower").data(NotificationListModel::TimestampRole).toString(), QStringLiteral("2m"));
   // The rows are painted, never handed to a rich-text label.
   for (const QLabel* label : list.findChildren<QLabel*>()) EXPECT_FALSE(label->text().contains(QStringLiteral("<b>")));
+}
+
+// Each character of a laid-out text at or right of the one before: drawn in the
+// order it was written (the outer isolate's marks take no room).
+bool drawnInOrder(const QString& shown) {
+  QTextLayout layout(shown, QFont());
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(100000);
+  layout.endLayout();
+  qreal last = -1;
+  for (int i = 0; i <= shown.size(); ++i) {
+    const qreal x = line.cursorToX(i);
+    if (x + 0.01 < last) return false;
+    last = x;
+  }
+  return true;
+}
+
+// Titles, bodies and names come from other people: a bidi override or isolate
+// in them reverses nothing, and a name that starts with one still has its initial.
+TEST_F(NotificationsTest, BidiControlsInRowsAreShownAsTheSameCharactersInOrder) {
+  struct Case {
+    const char* name;
+    QString text;
+    QString visible;  // what stays, in order
+    QString initial;
+  };
+  const QChar rlo(0x202E), lro(0x202D), rle(0x202B), pdf(0x202C), rli(0x2067), fsi(0x2068), pdi(0x2069);
+  const std::vector<Case> cases = {
+      {"a right-to-left override", rlo + QStringLiteral("Rin commented"), QStringLiteral("Rin commented"), QStringLiteral("R")},
+      {"an override left open mid-text", QStringLiteral("Jo ") + rlo + QStringLiteral("replied here"),
+       QStringLiteral("Jo replied here"), QStringLiteral("J")},
+      {"an embedding and its pop", rle + QStringLiteral("Sam") + pdf + QStringLiteral(" wrote"), QStringLiteral("Sam wrote"),
+       QStringLiteral("S")},
+      {"an isolate never closed", rli + QStringLiteral("Ann said"), QStringLiteral("Ann said"), QStringLiteral("A")},
+      {"every kind at once", QString(lro) + fsi + pdi + rlo + QStringLiteral("  mixed ") + rlo + QStringLiteral("end"),
+       QStringLiteral("  mixed end"), QStringLiteral("M")},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::string text = cases[i].text.toStdString();
+    addNotification("b" + std::to_string(i), text, false, std::nullopt, text, "externalComment", kUser,
+                    kNow.addSeconds(-30 - static_cast<int>(i)), text);
+  }
+  auto cubit = loadedCubit();
+  NotificationList list(cubit, {}, currentAppTheme(), [] { return kNow; });
+  const NotificationListModel* model = list.model();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    QModelIndex index;
+    for (int r = 0; r < model->rowCount(); ++r) {
+      if (model->notifications()[static_cast<std::size_t>(r)].id == "b" + std::to_string(i)) index = model->index(r);
+    }
+    ASSERT_TRUE(index.isValid());
+    for (const int role : {int(Qt::DisplayRole), int(NotificationListModel::BodyRole)}) {
+      const QString shown = index.data(role).toString();
+      EXPECT_EQ(shown, fsi + c.visible + pdi);
+      EXPECT_TRUE(drawnInOrder(shown)) << shown.toStdString();
+    }
+    EXPECT_EQ(index.data(NotificationListModel::AvatarRole).toString(), c.initial);
+    EXPECT_EQ(index.data(Qt::AccessibleTextRole).toString(), QStringLiteral("Unread: ") + c.visible + ". " + c.visible);
+  }
+  // The check itself: the override as it came is drawn out of order.
+  EXPECT_FALSE(drawnInOrder(rlo + QStringLiteral("Rin commented")));
 }
 
 // A store whose every step fails as its flag says.

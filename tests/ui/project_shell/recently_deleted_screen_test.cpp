@@ -132,6 +132,33 @@ TEST_F(RecentlyDeletedTest, DeletePermanentlyAsksThenRemovesEverything) {
   ASSERT_TRUE(waitUntil([&] { return screen->body() == RecentlyDeletedScreen::Body::empty; }));
 }
 
+// The owner moved two shared projects to Recently Deleted, one long ago; in a
+// member's library neither is purged, by the button or by age, and the
+// button's refusal says why without "Please try again".
+TEST_F(RecentlyDeletedTest, AMembersPurgeOfTheOwnersProjectIsRefused) {
+  signedIn = "8b0c3f1e-0a51-4c57-9d59-3c1f5a0c2d11";
+  const std::string id = addDeleted("Owner's Draft");
+  const std::string expired = addDeleted("Owner's Old Draft");
+  ASSERT_TRUE(connection().execute(
+      "UPDATE projects SET deleted_at = ? WHERE id = ?",
+      {DateTime::now().addSeconds(-kDeletedProjectKeepSeconds - 60).toSqlText().value(), expired}));
+  signedIn = "2f6e9a40-7d1b-4b8e-a0c3-55e2d9b17c42";
+  const int rows = rowsOf(id);
+  SnackBarRecorder bars;
+  RecentlyDeletedScreen* screen = openScreen();
+  EXPECT_EQ(screen->shownProjectIds().size(), 2);
+  EXPECT_GT(rowsOf(expired), 1);
+
+  click(screen->deleteButton(QString::fromStdString(id)));
+  ModalOverlay* question = screen->confirmation();
+  ASSERT_NE(question, nullptr);
+  click(question->content()->findChild<QAbstractButton*>(QStringLiteral("confirmDeleteButton")));
+
+  EXPECT_EQ(bars.shown(), QStringList{QStringLiteral("Only the project's owner can delete it")});
+  EXPECT_EQ(rowsOf(id), rows);
+  EXPECT_NE(screen->cardFor(QString::fromStdString(id)), nullptr);
+}
+
 TEST_F(RecentlyDeletedTest, RestoreReturnsTheProjectAndEmptiesTheList) {
   const std::string id = addDeleted("Second Chance");
   SnackBarRecorder bars;

@@ -62,7 +62,7 @@ class ShellUiTest : public tellwick::testing::DatabaseTest {
     applyTheme(*qApp, AppTheme::sepiaTheme());
     NavigationMemory::init(nullptr);
     preferences = std::make_shared<InMemoryPreferenceStore>();
-    repository = std::make_shared<ProjectRepository>(db());
+    repository = std::make_shared<ProjectRepository>(db(), [this] { return signedIn; });
   }
 
   void TearDown() override {
@@ -141,6 +141,8 @@ class ShellUiTest : public tellwick::testing::DatabaseTest {
   }
 
   std::shared_ptr<InMemoryPreferenceStore> preferences;
+  // Who the projects repository takes for the signed-in writer.
+  std::optional<std::string> signedIn;
   std::shared_ptr<ProjectRepository> repository;
   std::function<void(QWidget*, const QString&)> showTutorial;
   // The first-visit tutorials the screens asked for, in order.

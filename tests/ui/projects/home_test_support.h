@@ -39,7 +39,7 @@ class HomeTest : public tellwick::testing::DatabaseTest {
     DatabaseTest::SetUp();
     tellwick::testing::forEachTable(db(), [this](const auto& table) { createTable(table); });
     preferences_ = std::make_shared<InMemoryPreferenceStore>();
-    projects_ = std::make_shared<ProjectRepository>(db());
+    projects_ = std::make_shared<ProjectRepository>(db(), [this] { return signedIn_; });
     series_ = std::make_shared<series::SeriesRepository>(db());
     bloc_ = std::make_shared<ProjectsBloc>(projects_, std::make_shared<ProjectScaffoldService>(db()), series_,
                                            std::make_shared<plotting::StoryTemplateScaffoldService>(db(), *projects_),
@@ -126,6 +126,8 @@ class HomeTest : public tellwick::testing::DatabaseTest {
     return nullptr;
   }
 
+  // Who the projects repository takes for the signed-in writer.
+  std::optional<std::string> signedIn_;
   std::shared_ptr<InMemoryPreferenceStore> preferences_;
   std::shared_ptr<ProjectRepository> projects_;
   std::shared_ptr<series::SeriesRepository> series_;

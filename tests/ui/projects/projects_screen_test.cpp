@@ -172,6 +172,32 @@ TEST_F(HomeTest, DeleteAsksFirstAndUndoBringsTheTileBack) {
   ASSERT_TRUE(waitUntil([&] { return snackBar() && snackBar()->text() == "Project restored"; }));
 }
 
+// A member's delete of a project shared with them is refused where it was
+// asked, in the writer's words and without "Please try again"; the project
+// stays, in the grid and in the library.
+TEST_F(HomeTest, AMembersDeleteOfTheOwnersProjectIsRefusedOnTheScreen) {
+  signedIn_ = "8b0c3f1e-0a51-4c57-9d59-3c1f5a0c2d11";
+  const ProjectEntity shared = addProject("Owner's Book", 1000);
+  signedIn_ = "2f6e9a40-7d1b-4b8e-a0c3-55e2d9b17c42";
+  ProjectsScreen& screen = openScreen();
+  ProjectCard* card = screen.grid()->projectCard(qs(shared.id));
+  ASSERT_NE(card, nullptr);
+
+  card->runMenuAction("delete");
+  ConfirmDialog* confirm = findVisible<ConfirmDialog>(&screen);
+  ASSERT_NE(confirm, nullptr);
+  QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+
+  ASSERT_TRUE(waitUntil([&] { return snackBar() && snackBar()->level() == SnackBarLevel::error; }));
+  EXPECT_EQ(snackBar()->text(), "Only the project's owner can delete it");
+  EXPECT_EQ(snackBar()->actionButton(), nullptr);
+  EXPECT_EQ(screen.view(), ProjectsScreen::View::grid);
+  EXPECT_NE(screen.grid()->projectCard(qs(shared.id)), nullptr);
+  auto stored = projects_->getProjectById(shared.id);
+  ASSERT_TRUE(stored.ok() && stored.value());
+  EXPECT_FALSE(stored.value()->deletedAt.has_value());
+}
+
 TEST_F(HomeTest, FailedOperationKeepsTheGridAndShowsTheMessageBar) {
   const ProjectEntity kept = addProject("Kept", 1000);
   ProjectsScreen& screen = openScreen();

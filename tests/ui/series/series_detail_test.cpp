@@ -28,6 +28,7 @@
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/projects/data/services/project_scaffold_service.h"
 #include "core/widgets/elided_label.h"
+#include "core/widgets/home_form_dialogs.h"
 #include "features/projects/presentation/home_card_base.h"
 #include "features/projects/presentation/project_card.h"
 #include "features/series/bloc/continuity_bloc.h"
@@ -58,7 +59,7 @@ class SeriesDetailTest : public tellwick::testing::DatabaseTest {
   void SetUp() override {
     DatabaseTest::SetUp();
     tellwick::testing::forEachTable(db(), [this](const auto& table) { createTable(table); });
-    projects_ = std::make_shared<projects::ProjectRepository>(db());
+    projects_ = std::make_shared<projects::ProjectRepository>(db(), [this] { return signedIn_; });
     series_ = std::make_shared<SeriesRepository>(db());
     continuity_ = std::make_shared<ContinuityRepository>(db());
     projectsBloc_ = std::make_shared<projects::ProjectsBloc>(
@@ -148,6 +149,8 @@ class SeriesDetailTest : public tellwick::testing::DatabaseTest {
     return nullptr;
   }
 
+  // Who the projects repository takes for the signed-in writer.
+  std::optional<std::string> signedIn_;
   std::shared_ptr<projects::ProjectRepository> projects_;
   std::shared_ptr<SeriesRepository> series_;
   std::shared_ptr<ContinuityRepository> continuity_;
@@ -226,6 +229,29 @@ TEST_F(SeriesDetailTest, DeletedBooksHideArchivedShowAndMissingOnesKeepTheirId) 
   ASSERT_TRUE(projects_->restoreDeletedProject(ids_["Deleted"]).ok());
   projectsBloc_->add(projects::RefreshProjectsEvent{});
   ASSERT_TRUE(waitUntil([&] { return books->shownTitles().size() == 4; }));
+}
+
+// A book another writer owns, shared with this one: its delete from the
+// series is refused on the books tab in the writer's words, and it stays.
+TEST_F(SeriesDetailTest, AMembersDeleteOfTheOwnersBookIsRefusedOnTheBooksTab) {
+  signedIn_ = "8b0c3f1e-0a51-4c57-9d59-3c1f5a0c2d11";
+  const std::string saga = seriesWith({"Owner's Book"});
+  signedIn_ = "2f6e9a40-7d1b-4b8e-a0c3-55e2d9b17c42";
+  SeriesDetailPage& page = open(saga);
+  BooksTab* books = page.booksTab();
+  auto* card = dynamic_cast<projects::ProjectCard*>(books->cardFor(qs(ids_["Owner's Book"])));
+  ASSERT_NE(card, nullptr);
+  card->runMenuAction("delete");
+  QAbstractButton* confirm = nullptr;
+  for (auto* dialog : screen_->window()->findChildren<projects::ConfirmDialog*>()) {
+    if (dialog->isVisible()) confirm = dialog->confirmButton();
+  }
+  ASSERT_NE(confirm, nullptr);
+  QTest::mouseClick(confirm, Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return snackBar() && snackBar()->level() == SnackBarLevel::error; }));
+  EXPECT_EQ(snackBar()->text(), "Only the project's owner can delete it");
+  EXPECT_EQ(books->shownTitles(), QStringList({"Owner's Book"}));
+  EXPECT_FALSE(projects_->getProjectById(ids_["Owner's Book"]).value()->deletedAt.has_value());
 }
 
 TEST_F(SeriesDetailTest, PromotingOffersOnlyCharactersNotSharedYet) {

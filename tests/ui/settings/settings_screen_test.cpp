@@ -152,13 +152,17 @@ class SettingsScreenTest : public ::testing::Test {
 // Changes the server refused for access stay listed until the writer sends
 // one again or lets it go.
 TEST_F(SettingsScreenTest, ChangesTheServerRefusedAreListedToSendAgainOrLetGo) {
-  std::vector<sync::SkippedChange> skipped{{"documents", "0a1b2c3d-0000-4000-8000-000000000001", "put", "refused", "t1"},
-                                           {"projects", "9f8e7d6c-0000-4000-8000-000000000002", "patch", "refused", "t2"}};
+  std::vector<sync::SkippedChange> skipped{
+      {"documents", "0a1b2c3d-0000-4000-8000-000000000001", "put", "not allowed for your account", "t1"},
+      {"projects", "9f8e7d6c-0000-4000-8000-000000000002", "patch", "the backend refused access (42501)", "t2"}};
   std::vector<std::pair<std::string, bool>> settled;
   skippedAccess_ = SkippedChangesAccess{[&] { return skipped; },
                                         [&](const sync::SkippedChange& change, bool again) {
                                           settled.emplace_back(change.rowId, again);
                                           std::erase(skipped, change);
+                                        },
+                                        [](const sync::SkippedChange& change) {
+                                          return change.table == "documents" ? QStringLiteral("Chapter One") : QString();
                                         }};
   SettingsScreen& screen = open(false);
   QWidget* section = screen.section("Cloud Sync");
@@ -177,13 +181,14 @@ TEST_F(SettingsScreenTest, ChangesTheServerRefusedAreListedToSendAgainOrLetGo) {
     }
     return nullptr;
   };
-  ASSERT_TRUE(button("Send Again documents 0a1b2c3d (put)"));
-  button("Send Again documents 0a1b2c3d (put)")->click();
+  // Named as the writer knows the row, with its kind and why it was refused; no id, no table name.
+  ASSERT_TRUE(button("Send Again Chapter One (document, change): not allowed for your account"));
+  button("Send Again Chapter One (document, change): not allowed for your account")->click();
   QApplication::processEvents();
   QApplication::processEvents();
   EXPECT_EQ(card()->titleLabel()->text(), "Changes Not Synced (1)");
-  ASSERT_TRUE(button("Let Go projects 9f8e7d6c (patch)"));
-  button("Let Go projects 9f8e7d6c (patch)")->click();
+  ASSERT_TRUE(button("Let Go Untitled project (project, change): not allowed for your account"));
+  button("Let Go Untitled project (project, change): not allowed for your account")->click();
   QApplication::processEvents();
   QApplication::processEvents();
   EXPECT_EQ(card(), nullptr);

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QTextLayout>
 #include <QScrollArea>
 
 #include <gtest/gtest.h>
@@ -219,12 +220,57 @@ TEST(StyleReportPanelTest, AHugeReportMakesRowsOnlyForTheOpenedSection) {
   EXPECT_TRUE(panel.findChildren<QWidget*>(QStringLiteral("grammarIssueTile")).isEmpty());
   const auto texts = panel.findChildren<QLabel*>(QStringLiteral("itemText"));
   ASSERT_EQ(texts.size(), 2);
-  EXPECT_EQ(texts[0]->text(), QStringLiteral("\"dark and stormy\""));
+  EXPECT_EQ(texts[0]->text(), QStringLiteral("\"") + QChar(0x2068) + QStringLiteral("dark and stormy") + QChar(0x2069) +
+                                  QStringLiteral("\""));
   EXPECT_EQ(panel.findChildren<QLabel*>(QStringLiteral("itemSuggestion")).size(), 1);
   // Closed and opened again: the rows are not made twice.
   panel.sections()[1]->setExpanded(false);
   panel.sections()[1]->setExpanded(true);
   EXPECT_EQ(panel.rowsMade(), 2);
+}
+
+// The service's items are shown as text: a bidi override or isolate in one
+// reverses neither it nor the quotes around it.
+TEST(StyleReportPanelTest, BidiControlsInStyleItemsAreShownAsTheSameCharactersInOrder) {
+  const QChar rlo(0x202E), rli(0x2067), lre(0x202A), fsi(0x2068), pdi(0x2069);
+  struct Case {
+    QString text, visible;
+  };
+  const std::vector<Case> cases = {{rlo + QStringLiteral("dark night"), QStringLiteral("dark night")},
+                                   {QStringLiteral("in ") + rli + QStringLiteral("the end"), QStringLiteral("in the end")},
+                                   {QString(lre) + rlo + QStringLiteral("old hat") + pdi, QStringLiteral("old hat")}};
+  StyleReport report;
+  for (const Case& c : cases) report.cliches.push_back(item(c.text, c.text));
+  report.readability = ReadabilityScores{};
+  StyleReportPanel panel(report, {});
+  panel.resize(StyleReportPanel::kWidth, 700);
+  panel.show();
+  for (AutoScrollExpansionTile* section : panel.sections()) section->setExpanded(true);
+  const auto texts = panel.findChildren<QLabel*>(QStringLiteral("itemText"));
+  const auto suggestions = panel.findChildren<QLabel*>(QStringLiteral("itemSuggestion"));
+  ASSERT_EQ(texts.size(), int(cases.size()));
+  ASSERT_EQ(suggestions.size(), int(cases.size()));
+  const auto inOrder = [](const QString& shown) {
+    QTextLayout layout(shown, QFont());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(100000);
+    layout.endLayout();
+    qreal last = -1;
+    for (int i = 0; i <= shown.size(); ++i) {
+      if (line.cursorToX(i) + 0.01 < last) return false;
+      last = line.cursorToX(i);
+    }
+    return true;
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].visible.toStdString());
+    EXPECT_EQ(texts[int(i)]->text(), QStringLiteral("\"") + fsi + cases[i].visible + pdi + QStringLiteral("\""));
+    EXPECT_EQ(suggestions[int(i)]->text(), fsi + cases[i].visible + pdi);
+    EXPECT_TRUE(inOrder(texts[int(i)]->text()));
+    EXPECT_EQ(texts[int(i)]->toolTip(), cases[i].visible);
+  }
+  EXPECT_FALSE(inOrder(QStringLiteral("\"") + rlo + QStringLiteral("dark night\""))) << "the check itself";
 }
 
 TEST(StyleReportPanelTest, TheSheetFollowsTheAnalysis) {

@@ -38,7 +38,7 @@ QFuture<void> AiChatBloc::executeToolLoop(ResolvedProvider provider, std::vector
   const AiToolRegistry registry = services_.registry ? *services_.registry : AiToolRegistry{};
   const int generation = turnGeneration_;
   QFuture<Result<AiToolResponse, AiProviderError>> reply =
-      provider.provider->chatWithTools(messages, QString::fromStdString(prompt), registry.allTools());
+      provider.provider->chatWithTools(boundedForSending(messages), QString::fromStdString(prompt), registry.allTools());
   return continueIn(
              context(), std::move(reply),
              [this, provider, messages, prompt, out, generation,

@@ -117,6 +117,12 @@ struct AiChatBlocServices {
   std::shared_ptr<AiToolRegistry> registry;
 };
 
+// The conversation as it is sent: an earlier call's long text arguments (the
+// content of a document it created or edited) become a bounded excerpt, so a
+// large document does not ride in every later request; the chat keeps them whole.
+inline constexpr std::size_t kSentArgumentExcerpt = 500;
+std::vector<ChatMessage> boundedForSending(const std::vector<ChatMessage>& messages);
+
 class AiChatBloc : public Bloc<AiChatEvent, AiChatState> {
  public:
   explicit AiChatBloc(AiChatBlocServices services);

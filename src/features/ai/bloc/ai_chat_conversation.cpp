@@ -133,6 +133,36 @@ void AiChatBloc::storeConversation(const std::vector<ChatMessage>& messages) {
 
 // Streaming -------------------------------------------------------------------
 
+namespace {
+
+Json boundedArgument(const Json& value) {
+  if (value.is_string()) {
+    const QString text = QString::fromStdString(value.get<std::string>());
+    if (text.size() <= static_cast<qsizetype>(kSentArgumentExcerpt)) return value;
+    qsizetype cut = static_cast<qsizetype>(kSentArgumentExcerpt);
+    if (text.at(cut - 1).isHighSurrogate()) --cut;
+    return (text.left(cut) + QStringLiteral("… [%1 characters in all; the whole text is in the project]").arg(text.size()))
+        .toStdString();
+  }
+  if (value.is_object() || value.is_array()) {
+    Json out = value;
+    for (auto& item : out) item = boundedArgument(item);
+    return out;
+  }
+  return value;
+}
+
+}  // namespace
+
+std::vector<ChatMessage> boundedForSending(const std::vector<ChatMessage>& messages) {
+  std::vector<ChatMessage> sent = messages;
+  for (ChatMessage& message : sent) {
+    if (!message.toolCalls) continue;
+    for (AiToolCall& call : *message.toolCalls) call.arguments = boundedArgument(call.arguments);
+  }
+  return sent;
+}
+
 void AiChatBloc::streamReply(const ResolvedProvider& provider, const std::vector<ChatMessage>& messages,
                              const std::string& systemPrompt, std::optional<AiThinkingLevel> level,
                              bool hostedFallback) {
@@ -142,7 +172,7 @@ void AiChatBloc::streamReply(const ResolvedProvider& provider, const std::vector
   options.thinkingLevel = level;
   const bool toHosted = hostedFallback && provider.isAppProvided;
   auto current = [this, generation] { return generation == replyGeneration_ && !isClosed(); };
-  reply_ = provider.provider->chat(messages, QString::fromStdString(systemPrompt), options)
+  reply_ = provider.provider->chat(boundedForSending(messages), QString::fromStdString(systemPrompt), options)
                .listen(
                    [this, current](const QString& chunk) {
                      if (current()) add(StreamChunkReceived(chunk.toStdString()));

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <exception>
 
 #include "core/database/app_database.h"
@@ -21,19 +22,25 @@ void trimTrailingSpace(std::string& text) {
     text.pop_back();
 }
 
-bool isHeadingType(const Json& value) {
-  if (!value.is_string()) return false;
+// 1 to 3 for a heading's type, else 0.
+int headingLevel(const Json& value) {
+  if (!value.is_string()) return 0;
   const auto& type = value.get_ref<const std::string&>();
-  return type == "header1" || type == "header2" || type == "header3";
+  if (type == "header1") return 1;
+  if (type == "header2") return 2;
+  if (type == "header3") return 3;
+  return 0;
 }
 
+int linesIn(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
 // None when the content does not have the shape the rendering reads.
-std::optional<std::string> renderNodes(const Json& document) {
+std::optional<SharedContent> renderNodes(const Json& document) {
   if (!document.is_object()) return std::nullopt;
   const auto nodes = document.find("nodes");
   if (nodes == document.end() || nodes->is_null()) return std::nullopt;
   if (!nodes->is_array()) return std::nullopt;
-  std::string out;
+  SharedContent out;
   for (const Json& node : *nodes) {
     if (!node.is_object()) continue;
     std::string text;
@@ -46,28 +53,41 @@ std::optional<std::string> renderNodes(const Json& document) {
         return std::nullopt;
       }
     }
-    bool heading = false;
+    int level = 0;
     if (const auto m = node.find("metadata"); m != node.end() && !m->is_null()) {
       if (!m->is_object()) return std::nullopt;
       if (const auto b = m->find("blockType"); b != m->end() && !b->is_null()) {
         if (!b->is_string()) return std::nullopt;
-        heading = isHeadingType(*b);
+        level = headingLevel(*b);
       }
     }
     // Today's document JSON states a heading in the node's type.
-    if (const auto type = node.find("type"); type != node.end()) heading = heading || isHeadingType(*type);
-    if (heading) {
-      out += '\n';
-      text = QString::fromStdString(text).toUpper().toStdString();
-    }
-    out += text;
-    out += "\n\n";
+    if (const auto type = node.find("type"); type != node.end() && level == 0) level = headingLevel(*type);
+    // The page starts with its first words: no empty paragraph above them.
+    if (out.text.empty() && text.empty()) continue;
+    if (level > 0 && text.find('\n') == std::string::npos) out.headings.push_back({linesIn(out.text), level});
+    out.text += text;
+    out.text += "\n\n";
   }
-  trimTrailingSpace(out);
-  // The page starts with its first words: no empty paragraph above them
-  // (an opening heading's spacing or an empty first node).
-  out.erase(0, out.find_first_not_of('\n') == std::string::npos ? out.size() : out.find_first_not_of('\n'));
+  trimTrailingSpace(out.text);
   return out;
+}
+
+bool sameTitle(const std::string& a, const std::string& b) {
+  return QString::fromStdString(a).trimmed().compare(QString::fromStdString(b).trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+// A text that opens with a heading of the title: the title is shown once, so
+// that heading goes.
+void dropOpeningTitle(SharedContent& content, const std::string& title) {
+  if (content.headings.empty() || content.headings.front().line != 0) return;
+  const std::size_t end = content.text.find('\n');
+  if (!sameTitle(content.text.substr(0, end), title)) return;
+  const std::size_t next = content.text.find_first_not_of('\n', end == std::string::npos ? content.text.size() : end);
+  const int dropped = next == std::string::npos ? linesIn(content.text) : linesIn(content.text.substr(0, next));
+  content.text.erase(0, next == std::string::npos ? content.text.size() : next);
+  content.headings.erase(content.headings.begin());
+  for (SharedHeading& heading : content.headings) heading.line -= dropped;
 }
 
 SharedView refusedView(SharedViewError error) {
@@ -78,13 +98,13 @@ SharedView refusedView(SharedViewError error) {
 
 }  // namespace
 
-std::string renderSharedContent(std::string_view stored) {
+SharedContent renderSharedContent(std::string_view stored) {
   if (stored.empty()) return {};
   const auto first = stored.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos || (stored[first] != '{' && stored[first] != '[')) return std::string(stored);
+  if (first == std::string_view::npos || (stored[first] != '{' && stored[first] != '[')) return {std::string(stored), {}};
   auto decoded = projects::decodeStoredContent(stored);
-  if (!decoded || decoded.value().shape != projects::StoredContentShape::json) return std::string(stored);
-  return renderNodes(decoded.value().json).value_or(std::string(stored));
+  if (!decoded || decoded.value().shape != projects::StoredContentShape::json) return {std::string(stored), {}};
+  return renderNodes(decoded.value().json).value_or(SharedContent{std::string(stored), {}});
 }
 
 SharedView loadSharedView(ShareRepository& shares, database::AppDatabase& db, const std::string& token) {
@@ -109,19 +129,35 @@ SharedView loadSharedView(ShareRepository& shares, database::AppDatabase& db, co
       auto rows = documents.getDocumentsByProject(link.projectId);
       if (!rows) return invalid();
       std::string content;
+      std::vector<SharedHeading> headings;
       for (const auto& row : rows.value()) {
         if (row.isFolder || !row.includeInCompile) continue;
         if (!view.commentDocumentId) view.commentDocumentId = row.id;
-        content += row.title + "\n\n" + renderSharedContent(row.content) + "\n\n";
+        // Each document under its title, set as a heading; its own opening heading of that title is not repeated.
+        SharedContent rendered = renderSharedContent(row.content);
+        dropOpeningTitle(rendered, row.title);
+        const bool titled = row.title.find('\n') == std::string::npos;
+        if (titled) headings.push_back({linesIn(content), 1});
+        content += row.title + "\n\n";
+        const int first = linesIn(content);
+        for (SharedHeading heading : rendered.headings) headings.push_back({first + heading.line, heading.level});
+        content += rendered.text + "\n\n";
       }
       trimTrailingSpace(content);
+      const int lines = linesIn(content);
+      std::erase_if(headings, [lines](const SharedHeading& h) { return h.line > lines; });
       view.content = view.commentDocumentId ? content : std::string(kNoPublishedContent);
+      if (view.commentDocumentId) view.headings = std::move(headings);
     } else {
       auto row = documents.getDocumentById(*link.documentId);
       if (!row) return invalid();
       if (!row.value()) return refusedView(SharedViewError::notFound);
       view.documentTitle = row.value()->title;
-      view.content = renderSharedContent(row.value()->content);
+      // The title is in the page's header: an opening heading that repeats it goes.
+      SharedContent rendered = renderSharedContent(row.value()->content);
+      dropOpeningTitle(rendered, row.value()->title);
+      view.content = std::move(rendered.text);
+      view.headings = std::move(rendered.headings);
       view.commentDocumentId = row.value()->id;
     }
     auto project = database::ProjectOperations(db).getProjectById(link.projectId);

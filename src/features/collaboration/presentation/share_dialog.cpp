@@ -210,10 +210,10 @@ ShareDialog::ShareDialog(std::shared_ptr<ShareRepository> repository, QString pr
   ownDevices->setWordWrap(true);
   body->addWidget(ownDevices);
   body->addWidget(shareLabel(QStringLiteral("Permissions"), theme_.textTheme.labelMedium, s.onSurfaceVariant, content));
-  auto* viewOnlyRow = new PermissionRadio(QStringLiteral("View only"), QStringLiteral("Recipients can read the document"),
+  auto* viewOnlyRow = new PermissionRadio(QStringLiteral("View only"), QStringLiteral("Opens to read, in Tellwick on your devices that sync this project"),
                                           theme_, content);
   auto* viewCommentRow = new PermissionRadio(QStringLiteral("View + Comment"),
-                                             QStringLiteral("Recipients can read and leave comments"), theme_, content);
+                                             QStringLiteral("Opens to read and comment, in Tellwick on your devices that sync this project"), theme_, content);
   viewOnly_ = viewOnlyRow->button();
   viewComment_ = viewCommentRow->button();
   // The rows have parents of their own, so the buttons need a group to exclude each other.

@@ -73,6 +73,24 @@ int feedbackSegmentOf(FeedbackCategory category) {
   return 3;
 }
 
+bool isPlaceholderFeedbackAddress(const QUrl& address) {
+  if (!address.isValid()) return true;
+  QString host;
+  if (address.scheme() == QLatin1String("mailto")) {
+    const QString path = address.path();
+    const qsizetype at = path.lastIndexOf(u'@');
+    if (at <= 0) return true;
+    host = path.mid(at + 1);
+  } else if (address.scheme() == QLatin1String("https")) {
+    host = address.host();
+  } else {
+    return true;
+  }
+  host = host.toLower();
+  while (host.endsWith(u'.')) host.chop(1);
+  return host.isEmpty() || host == QLatin1String("invalid") || host.endsWith(QLatin1String(".invalid"));
+}
+
 QUrl feedbackMailLink(const QString& address) {
   QUrl url;
   url.setScheme(QStringLiteral("mailto"));
@@ -143,30 +161,40 @@ FeedbackSheet::FeedbackSheet(FeedbackSheetOptions options, DeviceInfo extraDevic
   connect(submit_, &QPushButton::clicked, this, &FeedbackSheet::submitNow);
   column->addWidget(submit_);
 
-  auto* orRow = new QHBoxLayout;
-  orRow->addWidget(hairline(s, this), 1);
-  auto* orText = new QLabel(QStringLiteral("or"), this);
-  projects::styleLabel(orText, theme.textTheme.bodySmall, s.onSurfaceVariant);
-  orRow->addWidget(orText);
-  orRow->addWidget(hairline(s, this), 1);
-  column->addLayout(orRow);
+  // A placeholder address sends nobody anywhere: its button is left out.
+  const bool mail = !isPlaceholderFeedbackAddress(QUrl(QStringLiteral("mailto:") + options_.feedbackEmail));
+  const bool chat = !isPlaceholderFeedbackAddress(options_.discordInvite);
+  if (mail || chat) {
+    auto* orRow = new QHBoxLayout;
+    orRow->addWidget(hairline(s, this), 1);
+    auto* orText = new QLabel(QStringLiteral("or"), this);
+    projects::styleLabel(orText, theme.textTheme.bodySmall, s.onSurfaceVariant);
+    orRow->addWidget(orText);
+    orRow->addWidget(hairline(s, this), 1);
+    column->addLayout(orRow);
+  }
 
   auto* outside = new QHBoxLayout;
   outside->setSpacing(12);
-  email_ = projects::dialogButton(QStringLiteral("Email us"), projects::ButtonLook::text, theme, this, "mail");
-  email_->setObjectName(QStringLiteral("feedbackEmail"));
-  discord_ = projects::dialogButton(QStringLiteral("Discord"), projects::ButtonLook::text, theme, this, "forum");
-  discord_->setObjectName(QStringLiteral("feedbackDiscord"));
+  if (mail) {
+    email_ = projects::dialogButton(QStringLiteral("Email us"), projects::ButtonLook::text, theme, this, "mail");
+    email_->setObjectName(QStringLiteral("feedbackEmail"));
+    connect(email_, &QPushButton::clicked, this, [this] {
+      openLink(feedbackMailLink(options_.feedbackEmail), QStringLiteral("Could not open email client"));
+    });
+  }
+  if (chat) {
+    discord_ = projects::dialogButton(QStringLiteral("Discord"), projects::ButtonLook::text, theme, this, "forum");
+    discord_->setObjectName(QStringLiteral("feedbackDiscord"));
+    connect(discord_, &QPushButton::clicked, this,
+            [this] { openLink(options_.discordInvite, QStringLiteral("Could not open Discord link")); });
+  }
   for (QPushButton* button : {email_, discord_}) {
+    if (!button) continue;
     button->setStyleSheet(button->styleSheet() +
                           QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 20px; }").arg(s.outline.name()));
     outside->addWidget(button, 1);
   }
-  connect(email_, &QPushButton::clicked, this, [this] {
-    openLink(feedbackMailLink(options_.feedbackEmail), QStringLiteral("Could not open email client"));
-  });
-  connect(discord_, &QPushButton::clicked, this,
-          [this] { openLink(options_.discordInvite, QStringLiteral("Could not open Discord link")); });
   column->addLayout(outside);
 
   QPointer<FeedbackSheet> self(this);

@@ -46,6 +46,8 @@ struct FeedbackSheetOptions {
   std::optional<FeedbackCategory> prefillCategory;
   // The router's location, scrubbed of ids before it is sent; empty: "<unknown>".
   QString currentRoute;
+  // Each outside button shows only for a real address: none for an empty one
+  // or a placeholder under ".invalid".
   QString feedbackEmail;
   QUrl discordInvite;
   // Hands a link to the system; unset, QDesktopServices::openUrl.
@@ -55,6 +57,9 @@ struct FeedbackSheetOptions {
 // The segments in their order: Bug, Feature, Praise, Other.
 FeedbackCategory feedbackCategoryAt(int segment);
 int feedbackSegmentOf(FeedbackCategory category);
+// True for an address nobody can reach: not mailto or https, without a host,
+// or under the reserved ".invalid" domain (the build's placeholders).
+bool isPlaceholderFeedbackAddress(const QUrl& address);
 // "mailto:<address>?subject=tellwick%20Feedback".
 QUrl feedbackMailLink(const QString& address);
 
@@ -68,6 +73,7 @@ class FeedbackSheet : public QWidget {
   SegmentedButton* categories() const { return categories_; }
   QPlainTextEdit* messageField() const { return message_; }
   QPushButton* submitButton() const { return submit_; }
+  // Null while the address is a placeholder.
   QPushButton* emailButton() const { return email_; }
   QPushButton* discordButton() const { return discord_; }
   FeedbackCategory selectedCategory() const;

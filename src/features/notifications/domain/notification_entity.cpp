@@ -1,5 +1,7 @@
 #include "features/notifications/domain/notification_entity.h"
 
+#include "platform/text/outside_text.h"
+
 #include <chrono>
 
 namespace tellwick::notifications {
@@ -39,11 +41,8 @@ QString notificationBellTooltip(std::int64_t unread) {
 }
 
 QString notificationAvatarLetter(const std::string& actorName) {
-  const QString name = QString::fromStdString(actorName);
-  if (name.isEmpty()) return QStringLiteral("?");
-  // A whole character, also one outside the basic plane.
-  const int length = name.at(0).isHighSurrogate() && name.size() > 1 ? 2 : 1;
-  return name.left(length).toUpper();
+  // The first visible letter: a name that starts with a bidi control or a mark still gets one.
+  return firstVisibleInitial(QString::fromStdString(actorName));
 }
 
 QString formatNotificationTimestamp(const DateTime& createdAt, const DateTime& now) {

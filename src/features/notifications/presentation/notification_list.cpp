@@ -1,5 +1,7 @@
 #include "features/notifications/presentation/notification_list.h"
 
+#include "platform/text/outside_text.h"
+
 #include "core/theme/color_style.h"
 #include "core/theme/text_theme.h"
 #include "core/widgets/form_controls.h"
@@ -64,13 +66,14 @@ QVariant NotificationListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= static_cast<int>(notifications_.size())) return {};
   const NotificationEntity& n = notifications_[static_cast<std::size_t>(index.row())];
   switch (role) {
-    case Qt::DisplayRole: return QString::fromStdString(n.title);
+    // Written by other people: shown as text, each with its own direction kept inside it.
+    case Qt::DisplayRole: return shownOutsideText(QString::fromStdString(n.title));
     case Qt::AccessibleTextRole: {
-      QString text = QString::fromStdString(n.title);
-      if (!n.body.empty()) text += QStringLiteral(". ") + QString::fromStdString(n.body);
+      QString text = withoutBidiControls(QString::fromStdString(n.title), false);
+      if (!n.body.empty()) text += QStringLiteral(". ") + withoutBidiControls(QString::fromStdString(n.body), false);
       return n.isRead ? text : QStringLiteral("Unread: ") + text;
     }
-    case BodyRole: return QString::fromStdString(n.body);
+    case BodyRole: return n.body.empty() ? QString() : shownOutsideText(QString::fromStdString(n.body));
     case TimestampRole: return formatNotificationTimestamp(n.createdAt, now_ ? now_() : DateTime::now());
     case AvatarRole: return notificationAvatarLetter(n.actorName);
     case UnreadRole: return !n.isRead;

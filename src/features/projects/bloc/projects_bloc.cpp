@@ -274,7 +274,13 @@ void ProjectsBloc::onDelete(const DeleteProjectEvent& e, Emit& emitter) {
   };
   auto project = projects_->getProjectById(e.projectId);
   if (!project) return failed(errorText(project.error()));
-  if (auto deleted = projects_->deleteProject(e.projectId); !deleted) return failed(errorText(deleted.error()));
+  if (auto deleted = projects_->deleteProject(e.projectId); !deleted) {
+    if (ProjectRepository::isOwnerOnlyRefusal(deleted.error())) {
+      emitter(ProjectsError{deleted.error().message(), {}, true});
+      return;
+    }
+    return failed(errorText(deleted.error()));
+  }
   clearNavigationMemoryOf(e.projectId);
   emitter(ProjectOperationSuccess{"Project moved to Recently Deleted", project.value(), ProjectOperationType::deleted});
   add(RefreshProjectsEvent{});

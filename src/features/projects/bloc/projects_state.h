@@ -70,6 +70,9 @@ struct ProjectsLoaded {
 struct ProjectsError {
   std::string message;  // the fixed text of the failed operation
   std::string error;    // the failure's own text
+  // A refusal that trying again will not change (a project another writer
+  // owns): the message is shown as it is, with no "Please try again".
+  bool refused = false;
   friend bool operator==(const ProjectsError&, const ProjectsError&) = default;
 };
 

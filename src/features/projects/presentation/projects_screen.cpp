@@ -150,7 +150,11 @@ void ProjectsScreen::onState(const ProjectsState& state) {
 
 void ProjectsScreen::showSnackBarsFor(const ProjectsState& state) {
   if (const auto* error = std::get_if<ProjectsError>(&state)) {
-    showAppErrorSnackBar(this, ErrorInfo(qs(error->error)), qs(error->message));
+    if (error->refused) {
+      showAppSnackBar(this, qs(error->message), SnackBarLevel::error, std::chrono::seconds(4), true);
+    } else {
+      showAppErrorSnackBar(this, ErrorInfo(qs(error->error)), qs(error->message));
+    }
     return;
   }
   const auto* success = std::get_if<ProjectOperationSuccess>(&state);

@@ -268,10 +268,18 @@ BooksTab::BooksTab(QString seriesId, QString seriesName, std::vector<SeriesBookE
   if (services_.projectsBloc) {
     QPointer<BooksTab> self(this);
     projectsWatch_ = services_.projectsBloc->stream().listen([self](const projects::ProjectsState& state) {
+      if (!self) return;
       // Deletions, restores, edits and archiving all change what the cards show.
-      if (self && (std::holds_alternative<projects::ProjectOperationSuccess>(state) ||
-                   std::holds_alternative<projects::ProjectsLoaded>(state))) {
+      if (std::holds_alternative<projects::ProjectOperationSuccess>(state) ||
+          std::holds_alternative<projects::ProjectsLoaded>(state)) {
         self->loadProjects();
+      }
+      // A book's delete refused where the writer asked for it (a book shared
+      // with them that another writer owns).
+      const auto* error = std::get_if<projects::ProjectsError>(&state);
+      if (error && error->refused && self->isVisible()) {
+        showAppSnackBar(self, QString::fromStdString(error->message), SnackBarLevel::error, std::chrono::seconds(4),
+                        true);
       }
     });
   }

@@ -1,5 +1,7 @@
 #include "features/settings/presentation/cloud_sync_section.h"
 
+#include <map>
+
 #include "core/utils/app_snack_bar.h"
 #include "features/auth/bloc/auth_bloc.h"
 #include "features/settings/bloc/sync_settings_cubit.h"
@@ -23,6 +25,29 @@ constexpr char kSignInLocation[] = "/auth/sign-in";
 QColor syncPrimary() { return QApplication::palette().color(QPalette::Highlight); }
 
 }  // namespace
+
+QString describeSkippedChange(const sync::SkippedChange& change, const QString& name) {
+  static const std::map<std::string, QString> kinds = {
+      {"documents", QStringLiteral("document")},   {"projects", QStringLiteral("project")},
+      {"characters", QStringLiteral("character")}, {"tags", QStringLiteral("tag")},
+      {"document_tags", QStringLiteral("tag on a document")}, {"locations", QStringLiteral("location")},
+      {"comments", QStringLiteral("comment")},     {"series", QStringLiteral("series")}};
+  QString kind;
+  if (const auto known = kinds.find(change.table); known != kinds.end()) {
+    kind = known->second;
+  } else {
+    kind = QString::fromStdString(change.table).replace(u'_', u' ');
+    if (kind.endsWith(u's')) kind.chop(1);
+  }
+  const QString action = change.operation == "delete" ? QStringLiteral("deletion")
+                         : change.operation == sync::kReceivedOperation ? QStringLiteral("received")
+                                                                        : QStringLiteral("change");
+  // Entries kept before the reasons were worded for the writer.
+  QString reason = QString::fromStdString(change.reason);
+  if (reason.contains(QLatin1String("(42501)"))) reason = QStringLiteral("not allowed for your account");
+  const QString item = name.trimmed().isEmpty() ? QStringLiteral("Untitled ") + kind : name.trimmed();
+  return QStringLiteral("%1 (%2, %3): %4").arg(item, kind, action, reason);
+}
 
 CloudSyncSection::CloudSyncSection(SyncSettingsCubit& cubit, CloudSyncSectionDeps deps, QWidget* parent)
     : QWidget(parent), cubit_(cubit), deps_(std::move(deps)) {
@@ -157,10 +182,8 @@ void CloudSyncSection::rebuild() {
         row->setObjectName(QStringLiteral("skippedChange"));
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(16, 4, 16, 4);
-        auto* what = new QLabel(QStringLiteral("%1 %2 (%3)")
-                                    .arg(QString::fromStdString(change.table), QString::fromStdString(change.rowId.substr(0, 8)),
-                                         QString::fromStdString(change.operation)),
-                                row);
+        const QString name = deps_.skippedChanges->name ? deps_.skippedChanges->name(change) : QString();
+        auto* what = new QLabel(describeSkippedChange(change, name), row);
         what->setTextFormat(Qt::PlainText);
         line->addWidget(what, 1);
         for (const bool again : {true, false}) {

@@ -33,7 +33,12 @@ struct SyncSettingsState;
 struct SkippedChangesAccess {
   std::function<std::vector<sync::SkippedChange>()> list;
   std::function<void(const sync::SkippedChange& change, bool sendAgain)> settle;
+  // The row's title or name as the writer knows it; empty when it has none.
+  std::function<QString(const sync::SkippedChange& change)> name;
 };
+
+// "Chapter One (document, change): not allowed for your account".
+QString describeSkippedChange(const sync::SkippedChange& change, const QString& name);
 
 struct CloudSyncSectionDeps {
   // Null: nobody is signed in.

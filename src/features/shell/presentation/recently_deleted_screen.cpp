@@ -411,8 +411,12 @@ void RecentlyDeletedScreen::permanentlyDelete(const QString& projectId, const QS
   auto done = services_.projects->permanentlyDeleteProject(projectId.toStdString());
   if (!cardFor(projectId)) return;
   if (!done) {
-    showAppErrorSnackBar(this, ErrorInfo(QString::fromStdString(done.error().message())),
-                         QStringLiteral("Failed to delete project"));
+    const QString error = QString::fromStdString(done.error().message());
+    if (ProjectRepository::isOwnerOnlyRefusal(done.error())) {
+      showAppSnackBar(this, error, SnackBarLevel::error, std::chrono::seconds(4), true);
+      return;
+    }
+    showAppErrorSnackBar(this, ErrorInfo(error), QStringLiteral("Failed to delete project"));
     return;
   }
   showAppSnackBar(this, quoted(title) + QStringLiteral(" permanently deleted"), SnackBarLevel::info);

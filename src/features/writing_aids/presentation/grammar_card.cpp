@@ -20,33 +20,19 @@
 #include "brava_editor/presentation/highlight_fills.h"
 #include "brava_editor/presentation/layout_single_column/single_column_document_layout.h"
 #include "brava_editor/views/brava_editor.h"
+#include "platform/text/outside_text.h"
 
 namespace tellwick::writing_aids {
 
 namespace {
 
-bool isBidiControl(char16_t unit) { return (unit >= 0x202A && unit <= 0x202E) || (unit >= 0x2066 && unit <= 0x2069); }
-
-QString withoutControls(const QString& text, bool keepLineBreaks) {
-  QString out;
-  out.reserve(text.size());
-  for (const QChar c : text) {
-    if (isBidiControl(c.unicode())) continue;
-    if (c.category() == QChar::Other_Control && !(keepLineBreaks && c == QLatin1Char('\n'))) continue;
-    out.append(c);
-  }
-  return out;
-}
-
 constexpr int kSlackBelowLine = 3;  // the wave reaches under the line box
 
 }  // namespace
 
-QString grammarShownText(const QString& serverText) {
-  return QChar(0x2068) + withoutControls(serverText, true) + QChar(0x2069);
-}
+QString grammarShownText(const QString& serverText) { return shownOutsideText(serverText); }
 
-QString grammarInsertedText(const QString& replacement) { return withoutControls(replacement, false); }
+QString grammarInsertedText(const QString& replacement) { return withoutBidiControls(replacement, false); }
 
 QString grammarCategoryName(GrammarCategory category) {
   switch (category) {
@@ -60,7 +46,7 @@ QString grammarCategoryName(GrammarCategory category) {
 GrammarCard::GrammarCard(const GrammarIssue& issue, QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("grammarCard"));
   setAccessibleName(QStringLiteral("Grammar suggestion"));
-  setAccessibleDescription(withoutControls(issue.message, false));
+  setAccessibleDescription(withoutBidiControls(issue.message, false));
   setFrameShape(QFrame::StyledPanel);
   setAutoFillBackground(true);
   setBackgroundRole(QPalette::Base);
@@ -72,7 +58,7 @@ GrammarCard::GrammarCard(const GrammarIssue& issue, QWidget* parent) : QFrame(pa
   category_ = new QLabel(grammarShownText(category), this);
   category_->setObjectName(QStringLiteral("grammarCardCategory"));
   category_->setTextFormat(Qt::PlainText);
-  category_->setAccessibleName(QStringLiteral("Category: ") + withoutControls(category, false));
+  category_->setAccessibleName(QStringLiteral("Category: ") + withoutBidiControls(category, false));
   QFont small = category_->font();
   small.setPointSizeF(small.pointSizeF() * 0.85);
   category_->setFont(small);
@@ -82,7 +68,7 @@ GrammarCard::GrammarCard(const GrammarIssue& issue, QWidget* parent) : QFrame(pa
   message_->setObjectName(QStringLiteral("grammarCardMessage"));
   message_->setTextFormat(Qt::PlainText);
   message_->setWordWrap(true);
-  message_->setAccessibleName(withoutControls(issue.message, false));
+  message_->setAccessibleName(withoutBidiControls(issue.message, false));
   column->addWidget(message_);
   auto* row = new QHBoxLayout;
   row->setSpacing(6);

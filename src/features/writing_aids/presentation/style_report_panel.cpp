@@ -1,5 +1,7 @@
 #include "features/writing_aids/presentation/style_report_panel.h"
 
+#include "platform/text/outside_text.h"
+
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -434,7 +436,7 @@ QWidget* StyleReportPanel::grammarIssueTile(const GrammarIssue& issue, QWidget* 
   auto* column = new QVBoxLayout(tile);
   column->setContentsMargins(0, 4, 0, 4);
   column->setSpacing(4);
-  auto* message = plainLabel(issue.message, tile);
+  auto* message = plainLabel(shownOutsideText(issue.message), tile);
   message->setWordWrap(true);
   column->addWidget(message);
   if (!issue.replacements.isEmpty()) {
@@ -443,7 +445,7 @@ QWidget* StyleReportPanel::grammarIssueTile(const GrammarIssue& issue, QWidget* 
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
     for (int i = 0; i < std::min<int>(3, int(issue.replacements.size())); ++i) {
-      auto* chip = plainLabel(issue.replacements[i], chips);
+      auto* chip = plainLabel(shownOutsideText(issue.replacements[i]), chips);
       chip->setObjectName(QStringLiteral("replacementChip"));
       chip->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 6px; padding: 0 6px; "
                                          "font-size: 11px; }")
@@ -471,17 +473,18 @@ QWidget* StyleReportPanel::styleItemTile(const StyleItem& item, QWidget* parent)
   text->setWordWrap(true);
   const QFontMetrics metrics(italic);
   const int width = kWidth - 2 * 16 - 2 * 16 - 4;
-  const QString quoted = QStringLiteral("\"%1\"").arg(item.text);
+  // The service's text, shown as text: its bidi controls cannot reorder the quotes or what follows.
+  const QString quoted = QStringLiteral("\"%1\"").arg(shownOutsideText(item.text));
   QString shown = quoted;
   if (metrics.horizontalAdvance(quoted) > 2 * width) {
     shown = metrics.elidedText(quoted, Qt::ElideRight, 2 * width - metrics.horizontalAdvance(QStringLiteral("MM")));
   }
   text->setText(shown);
   text->setMaximumHeight(metrics.lineSpacing() * 2 + 2);
-  text->setToolTip(item.text);
+  text->setToolTip(withoutBidiControls(item.text, true));
   column->addWidget(text);
   if (!item.suggestion.isEmpty()) {
-    auto* suggestion = plainLabel(metrics.elidedText(item.suggestion, Qt::ElideRight, width), tile);
+    auto* suggestion = plainLabel(metrics.elidedText(shownOutsideText(item.suggestion), Qt::ElideRight, width), tile);
     suggestion->setObjectName(QStringLiteral("itemSuggestion"));
     suggestion->setStyleSheet(QStringLiteral("color: %1;").arg(theme_.colorScheme.primary.name()));
     column->addWidget(suggestion);

@@ -361,6 +361,45 @@ TEST_F(AiChatFakesTest, EachToolFormatMakesAPlanThatWaitsAndRunsOnceWhenApproved
   }
 }
 
+// A document the assistant created stays in the project, not in every later
+// request: the call's content goes back as a bounded excerpt.
+TEST_F(AiChatFakesTest, AChatThatCreatedAHugeDocumentSendsLaterRequestsOfBoundedSize) {
+  const Format& f = formats()[0];
+  agentIn(f);
+  bloc->add(UpdateToolSettings(AiToolSettings{.trustLevel = AiTrustLevel::autoApprove}));
+  const QString huge = QStringLiteral("# Long\n\n") + QString(3 * 1024 * 1024, u'w');
+  QJsonObject call = createCall(QStringLiteral("big"), QStringLiteral("Huge one"));
+  call.insert("arguments", QJsonObject{{"projectId", "P"}, {"title", "Huge one"}, {"content", huge}});
+  scriptToolTurn(f, QJsonArray{call});
+  send("Write it all");
+  ASSERT_TRUE(loopEnded());
+  ASSERT_EQ(documentsTitled("Huge one"), 1);
+  auto stored = connection().selectOne("SELECT length(content) AS n FROM documents WHERE title = 'Huge one'");
+  EXPECT_GT((*stored.value())["n"].asInt(), 3 * 1024 * 1024) << "the document itself is whole";
+  send("And now?");
+  ASSERT_TRUE(loopEnded());
+  int later = 0;
+  bool first = true;
+  for (const QJsonValue& entry : tenant->requests()) {
+    if (entry.toObject().value("path").toString() != f.toolPath) continue;
+    if (first) {
+      first = false;
+      continue;
+    }
+    ++later;
+    EXPECT_LT(entry.toObject().value("body").toString().size(), 64 * 1024);
+  }
+  EXPECT_GE(later, 2) << "the turn after the call, and the next message";
+  // The chat itself keeps the call as it came.
+  bool kept = false;
+  for (const ChatMessage& m : bloc->state().messages) {
+    if (m.toolCalls && !m.toolCalls->empty() && m.toolCalls->front().id == "big") {
+      kept = m.toolCalls->front().arguments.value("content", std::string()).size() > 3u * 1024 * 1024;
+    }
+  }
+  EXPECT_TRUE(kept);
+}
+
 TEST_F(AiChatFakesTest, AgentModeWithOllamaStreamsAPlainReplyAtLevelLow) {
   const Format& ollama = formats()[3];
   agentIn(ollama);

@@ -23,7 +23,7 @@ class SyncNoticesControllerTest : public ::testing::Test {
     audit().clearForTesting();
   }
   static sync::SyncAuditLog& audit() { return sync::SyncAuditLog::instance(); }
-  static void skip(int n) { audit().recordSkip(std::nullopt, "id-" + std::to_string(n), "put", "why", "documents"); }
+  static void skip(int n) { audit().recordSkip("id-" + std::to_string(n), "put", "why", "documents"); }
   std::vector<std::uint64_t> sequencesLeft() const {
     std::vector<std::uint64_t> left;
     for (const auto& n : notifications->state().notifications) left.push_back(n.sequence);
@@ -79,7 +79,7 @@ TEST_F(SyncNoticesControllerTest, DismissRemovesItsOwnNotificationEvenAfterTheHo
 TEST(SyncNoticesControllerWithoutHolder, ShowsNothing) {
   bool called = false;
   SyncNoticesController controller(nullptr, [&](const QString&, std::function<void()>) { called = true; });
-  sync::SyncAuditLog::instance().recordSkip(std::nullopt, "x", "put", "why", "documents");
+  sync::SyncAuditLog::instance().recordSkip("x", "put", "why", "documents");
   EXPECT_FALSE(called);
   EXPECT_EQ(controller.lastShown(), 0u);
   sync::SyncAuditLog::instance().clearForTesting();

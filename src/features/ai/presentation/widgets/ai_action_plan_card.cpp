@@ -88,11 +88,11 @@ AiActionPlanCard::AiActionPlanCard(const AiActionPlan& plan, AiChatSend send, QW
   column->addWidget(pendingRow_);
   connect(cancel_, &QPushButton::clicked, this, [this] { sendChatEvent(send_, RejectToolCalls(plan_.id)); });
   connect(apply_, &QPushButton::clicked, this, [this] {
-    if (selectedIds_.empty()) return;
+    if (runnableCount() == 0) return;
     std::vector<std::string> approved;
     // In the plan's order, which the set does not keep.
     for (const AiToolCall& call : plan_.toolCalls) {
-      if (selectedIds_.contains(call.id)) approved.push_back(call.id);
+      if (selectedIds_.contains(call.id) && !call.error) approved.push_back(call.id);
     }
     sendChatEvent(send_, ApproveToolCalls(plan_.id, std::move(approved)));
   });
@@ -170,12 +170,19 @@ void AiActionPlanCard::toggle(const std::string& id, bool selected) {
 void AiActionPlanCard::renderActions() {
   const bool pending = plan_.status == AiActionPlanStatus::pending;
   pendingRow_->setVisible(pending);
-  std::size_t selected = 0;
-  for (const AiToolCall& call : plan_.toolCalls) selected += selectedIds_.contains(call.id) ? 1 : 0;
-  apply_->setText(QStringLiteral("Apply %1 Changes").arg(selected));
-  apply_->setEnabled(selected > 0);
+  // The calls that will run: chosen, and not refused or failed on arrival.
+  const std::size_t runnable = runnableCount();
+  apply_->setText(runnable == 1 ? QStringLiteral("Apply 1 change") : QStringLiteral("Apply %1 changes").arg(runnable));
+  apply_->setEnabled(runnable > 0);
+  apply_->setVisible(runnable > 0);
   undoRow_->setVisible(plan_.status == AiActionPlanStatus::completed ||
                        plan_.status == AiActionPlanStatus::partialFailure);
+}
+
+std::size_t AiActionPlanCard::runnableCount() const {
+  std::size_t runnable = 0;
+  for (const AiToolCall& call : plan_.toolCalls) runnable += selectedIds_.contains(call.id) && !call.error ? 1 : 0;
+  return runnable;
 }
 
 void AiActionPlanCard::paintEvent(QPaintEvent*) {

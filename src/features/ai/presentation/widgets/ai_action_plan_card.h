@@ -1,7 +1,7 @@
 #pragma once
 
 // A plan of tool calls: the header with its status badge, one card per call,
-// "Cancel" and "Apply <n> Changes" while it waits for approval, and
+// "Cancel" and "Apply <n> changes" (the calls that will run; absent when none will) while it waits for approval, and
 // "Undo All" once it ran. It keeps which calls the writer left selected; a
 // plan with a new id selects all of its calls again.
 
@@ -43,6 +43,7 @@ class AiActionPlanCard : public QFrame {
   QLabel* badge() const { return badge_; }  // hidden while pending or approved
   const std::vector<ToolCallCard*>& toolCallCards() const { return cards_; }
   QPushButton* cancelButton() const { return cancel_; }
+  // "Apply 1 change", "Apply 3 changes": the calls that will run; hidden when none will.
   QPushButton* applyButton() const { return apply_; }
   QPushButton* undoButton() const { return undo_; }
   QWidget* pendingActions() const { return pendingRow_; }
@@ -55,6 +56,7 @@ class AiActionPlanCard : public QFrame {
   void rebuild();
   void styleBadge();
   void renderActions();
+  std::size_t runnableCount() const;
   void toggle(const std::string& id, bool selected);
 
   AiActionPlan plan_;

@@ -105,14 +105,28 @@ class PageText : public QTextBrowser {
   // Offered in the selection menu while a selection is made; empty: no entry.
   std::function<void(const QString& selection)> onAddComment;
 
-  void setPlain(const QString& text) {
+  void setPlain(const QString& text, const std::vector<SharedHeading>& headings = {}) {
     setPlainText(text);
-    // Line height 1.8 over every paragraph.
+    // Line height 1.8 over every paragraph, headings too: they keep the body's spacing.
     QTextCursor cursor(document());
     cursor.select(QTextCursor::Document);
     QTextBlockFormat format;
     format.setLineHeight(180, QTextBlockFormat::ProportionalHeight);
     cursor.mergeBlockFormat(format);
+    for (const SharedHeading& heading : headings) {
+      const QTextBlock block = document()->findBlockByNumber(heading.line);
+      if (!block.isValid()) continue;
+      QTextCursor line(block);
+      line.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+      QTextBlockFormat level;
+      level.setHeadingLevel(heading.level);
+      line.mergeBlockFormat(level);
+      QTextCharFormat look;
+      look.setFontWeight(QFont::Bold);
+      // As rich text sets its headings: larger by level, relative to the body's size.
+      look.setProperty(QTextFormat::FontSizeAdjustment, 4 - std::clamp(heading.level, 1, 3));
+      line.mergeCharFormat(look);
+    }
     fit();
   }
 
@@ -436,7 +450,7 @@ void SharedViewerScreen::showDocument() {
   projectName_->setText(QString::fromStdString(view_.projectName));
   documentTitle_->setVisible(view_.link && view_.link->documentId);
   documentTitle_->setText(QString::fromStdString(view_.documentTitle));
-  static_cast<PageText*>(text_)->setPlain(QString::fromStdString(view_.content));
+  static_cast<PageText*>(text_)->setPlain(QString::fromStdString(view_.content), view_.headings);
   state_ = ViewState::loaded;
   stack_->setCurrentWidget(documentPage_);
   applyWidth();

@@ -235,7 +235,7 @@ void ExternalCommentUI::showPrompt() {
   column->setContentsMargins(16, 16, 16, 16);
   column->setSpacing(10);
   column->addWidget(shareLabel(QStringLiteral("Leave a Comment"), theme_.textTheme.titleSmall, s.onSurface, card, QFont::Bold));
-  auto* lead = shareLabel(QStringLiteral("Enter your name to start commenting. No account required."),
+  auto* lead = shareLabel(QStringLiteral("Enter the name your comments on this link will carry."),
                             theme_.textTheme.bodySmall, s.onSurfaceVariant, card);
   lead->setWordWrap(true);
   column->addWidget(lead);

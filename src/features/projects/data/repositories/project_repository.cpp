@@ -8,6 +8,7 @@
 #include "core/database/operations/project_operations.h"
 #include "core/database/operations/stream_transform.h"
 #include "core/database/tables/projects_table.h"
+#include "core/sync/upload_queue.h"
 #include "features/documents/domain/node_id.h"
 #include "platform/json/json.h"
 #include "platform/sql/database.h"
@@ -293,7 +294,34 @@ Result<void, DatabaseError> ProjectRepository::archiveProject(const std::string&
   return updateProject(project.value()->copyWith(ProjectStatus::archived));
 }
 
+Result<bool, DatabaseError> ProjectRepository::isOwnedByAnother(const std::string& projectId) {
+  const std::optional<std::string> me = currentUserId_ ? currentUserId_() : std::nullopt;
+  if (!me || me->empty()) return false;
+  auto row = database::ProjectOperations(*db_).getProjectById(projectId);
+  if (!row) return fail(row.error());
+  if (!row.value()) return false;
+  const std::optional<std::string>& owner = row.value()->userId;
+  return owner && !owner->empty() && *owner != *me;
+}
+
+bool ProjectRepository::isOwnerOnlyRefusal(const DatabaseError& error) {
+  const auto* refused = error.as<database::ArgumentError>();
+  return refused && refused->message == sync::kOwnerDeletesReason;
+}
+
+namespace {
+// The backend refuses a member's delete; here it is refused before the local
+// purge would queue deletes of the project's rows, which members may delete.
+Result<void, DatabaseError> ownerOnly(ProjectRepository& repository, const std::string& projectId) {
+  auto another = repository.isOwnedByAnother(projectId);
+  if (!another) return fail(another.error());
+  if (another.value()) return fail(DatabaseError(database::ArgumentError{sync::kOwnerDeletesReason}));
+  return {};
+}
+}  // namespace
+
 Result<void, DatabaseError> ProjectRepository::deleteProject(const std::string& projectId) {
+  if (auto allowed = ownerOnly(*this, projectId); !allowed) return allowed;
   return asVoid(database::ProjectOperations(*db_).softDeleteProject(projectId));
 }
 
@@ -302,6 +330,7 @@ Result<void, DatabaseError> ProjectRepository::restoreDeletedProject(const std::
 }
 
 Result<void, DatabaseError> ProjectRepository::permanentlyDeleteProject(const std::string& projectId) {
+  if (auto allowed = ownerOnly(*this, projectId); !allowed) return allowed;
   return database::ProjectOperations(*db_).deleteProject(projectId);
 }
 

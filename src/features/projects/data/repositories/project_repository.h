@@ -80,11 +80,22 @@ class ProjectRepository : public plotting::ProjectStoryTemplates {
   Result<void, DatabaseError> updateLastOpened(const std::string& projectId);
   Result<void, DatabaseError> archiveProject(const std::string& projectId);
 
-  // Into Recently Deleted, back out of it, and gone with all its data.
+  // Into Recently Deleted, back out of it, and gone with all its data. A
+  // project another writer owns (one shared with this writer) is neither
+  // moved nor purged: the refusal (see isOwnerOnlyRefusal) comes before any
+  // row is written, so nothing of it is queued for the backend.
   Result<void, DatabaseError> deleteProject(const std::string& projectId);
   Result<void, DatabaseError> restoreDeletedProject(const std::string& projectId);
   Result<void, DatabaseError> permanentlyDeleteProject(const std::string& projectId);
   Result<void, DatabaseError> repairProjectRows();
+
+  // Whether the stored owner is a writer other than the signed-in one; false
+  // while nobody is signed in, for a project without an owner and for one
+  // that is gone.
+  Result<bool, DatabaseError> isOwnedByAnother(const std::string& projectId);
+  // The error of a delete refused for that reason; its message is the text
+  // the writer is shown.
+  static bool isOwnerOnlyRefusal(const DatabaseError& error);
 
   // Never fails on stored data: unknown type and status fall back, metadata
   // that is not a JSON object becomes none, a missing sort order 0.
