@@ -304,6 +304,8 @@ class LayoutEditorBloc final : public Bloc<LayoutEditorEvent, LayoutEditorState>
   void removeSteps(const LayoutElement& element, const Emit& emitter, std::vector<Step>& steps);
   void pageBackSteps(const LayoutPage& page, const Emit& emitter, std::vector<Step>& steps);
   void pageGoneSteps(const LayoutPage& page, const Emit& emitter, std::vector<Step>& steps);
+  // The page other than the shown one that holds the element, if any.
+  std::optional<QString> pageHolding(const QString& elementId) const;
   // Shows the page's elements after an element of it changed elsewhere.
   void switchTo(const QString& pageId, const Emit& emitter);
 
