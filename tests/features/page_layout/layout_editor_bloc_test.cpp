@@ -546,6 +546,27 @@ TEST_F(LayoutEditorBlocTest, PasteDuplicateAndCutRecordTheirCopies) {
   EXPECT_TRUE(clipboard().hasCopiedElements());
 }
 
+TEST_F(LayoutEditorBlocTest, PastedAndDuplicatedCopiesTakeTheEditorsIdsAndTime) {
+  storePage(QStringLiteral("a"), 1, {1});
+  int made = 0;
+  const DateTime at = DateTime::utc(2040, 1, 2, 3, 4, 5);
+  subscription = {};
+  bloc = std::make_unique<LayoutEditorBloc>(LayoutEditorServices{
+      store.get(), history_.get(), selection_.get(), clipboard_.get(),
+      [&made] { return QStringLiteral("made-%1").arg(++made); }, [at] { return at; }});
+  load();
+  bloc->add(SelectElement(QStringLiteral("a-e0")));
+  bloc->add(CopyElements());
+  bloc->add(PasteElements());
+  bloc->add(DuplicateElements());
+  ASSERT_EQ(state().elements.size(), 3u);
+  for (std::size_t i = 1; i < 3; ++i) {
+    EXPECT_EQ(state().elements[i].id, QStringLiteral("made-%1").arg(i));
+    EXPECT_EQ(state().elements[i].createdAt, at);
+    EXPECT_EQ(state().elements[i].updatedAt, at);
+  }
+}
+
 // A flow frame of chain `chain` at `order`, stored on `pageId`.
 LayoutElement flowFrame(const QString& id, const QString& pageId, const QString& chain, std::int64_t order) {
   LayoutElement e;

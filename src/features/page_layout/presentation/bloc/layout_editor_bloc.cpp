@@ -171,12 +171,12 @@ LayoutEditorBloc::LayoutEditorBloc(LayoutEditorServices services)
   on<CutElements>([this](const CutElements&, Emit& em) { return onCutElements(em); });
   on<PasteElements>([this](const PasteElements&, Emit& em) {
     if (!state().currentPageId || !clipboard_.hasCopiedElements()) return done();
-    return placeCopies(clipboard_.paste(*state().currentPageId, state().projectId), em);
+    return placeCopies(clipboard_.paste(*state().currentPageId, state().projectId, copyStamps()), em);
   });
   on<DuplicateElements>([this](const DuplicateElements&, Emit& em) {
     const LayoutElement* selected = state().selectedElement();
     if (!state().currentPageId || !selected) return done();
-    return placeCopies(clipboard_.duplicate({*selected}, *state().currentPageId, state().projectId), em);
+    return placeCopies(clipboard_.duplicate({*selected}, *state().currentPageId, state().projectId, copyStamps()), em);
   });
   on<AddPageFromTemplate>(
       [this](const AddPageFromTemplate& e, Emit& em) { return onAddPageFromTemplate(e, em); });
@@ -208,6 +208,10 @@ void LayoutEditorBloc::put(const Emit& emitter, LayoutEditorState next, bool ele
   next.version = ++emits_;
   if (elementsChanged) next.elementsRevision = state().elementsRevision + 1;
   emitter(std::move(next));
+}
+
+LayoutClipboardCubit::Stamps LayoutEditorBloc::copyStamps() const {
+  return {.newId = [this] { return nextId(); }, .at = now()};
 }
 
 std::int64_t LayoutEditorBloc::nextPageNumber() const {

@@ -262,6 +262,8 @@ class LayoutEditorBloc final : public Bloc<LayoutEditorEvent, LayoutEditorState>
 
   QString nextId() const { return newId_(); }
   DateTime now() const { return now_(); }
+  // Copies placed by paste and duplicate take the editor's ids and time.
+  LayoutClipboardCubit::Stamps copyStamps() const;
   std::int64_t nextPageNumber() const;
   std::int64_t nextZIndex() const;
   std::optional<LayoutElement> lookUp(const QString& elementId) const;
