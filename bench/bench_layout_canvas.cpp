@@ -205,8 +205,8 @@ void BM_LayoutCanvasFullFrame(benchmark::State& state) {
 
 // A canvas that has never painted: its inputs handed over, the view fitted
 // and zoomed, and its first frame painted, with the frame's layout budget
-// (limited) and without. The frames after it, until every visible element
-// shows as laid out, are counted beside it.
+// (limited) and without. The turns of the loop after it until every visible
+// element shows as laid out, and the time until then, are given beside it.
 void BM_LayoutCanvasColdFrame(benchmark::State& state) {
   const Scene& s = state.range(1) ? crowdedScene() : scene();
   const double zoom = kZooms[state.range(0)];
@@ -231,8 +231,9 @@ void BM_LayoutCanvasColdFrame(benchmark::State& state) {
     canvas->render(&frame);
     state.PauseTiming();
     laterFrames = 0;
-    while (canvas->layoutsPending() && laterFrames < 1000) {
-      canvas->render(&frame);
+    // The follow-up frames as the loop brings them.
+    while (canvas->layoutsPending() && laterFrames < 5000) {
+      QCoreApplication::processEvents();
       ++laterFrames;
     }
     untilComplete = double(clock.nsecsElapsed()) / 1e6;
@@ -240,7 +241,7 @@ void BM_LayoutCanvasColdFrame(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["elements"] = double(s.inputs.elements.size());
-  state.counters["later_frames"] = laterFrames;
+  state.counters["loop_turns_after"] = laterFrames;
   state.counters["ms_until_complete"] = untilComplete;
 }
 

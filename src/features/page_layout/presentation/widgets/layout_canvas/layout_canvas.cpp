@@ -726,7 +726,9 @@ void LayoutCanvas::paintOutline(QPainter& painter, const LayoutElement& shown) c
 }
 
 void LayoutCanvas::paintEvent(QPaintEvent* event) {
-  budgetLeft_ = frameBudget_ > 0 ? frameBudget_ : -1;
+  // The frames that follow the first may take longer: the page shows already.
+  budgetLeft_ = frameBudget_ <= 0 ? -1 : followUpFrame_ ? frameBudget_ * kFollowUpBudgetFactor : frameBudget_;
+  followUpFrame_ = false;
   layoutsPending_ = false;
   QPainter painter(this);
   const QRectF exposed = pageTransform().inverted().mapRect(QRectF(event->rect()));
@@ -784,6 +786,7 @@ void LayoutCanvas::paintEvent(QPaintEvent* event) {
     followUpQueued_ = true;
     QTimer::singleShot(0, this, [this] {
       followUpQueued_ = false;
+      followUpFrame_ = true;
       update();
     });
   }

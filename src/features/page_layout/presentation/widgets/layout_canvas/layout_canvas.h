@@ -157,6 +157,7 @@ class LayoutCanvas : public QWidget {
   // an outline and is laid out by the frames that follow at once, so a
   // crowded page opens within a frame. Zero: no limit.
   static constexpr int kFrameLayoutBudget = 24;
+  static constexpr int kFollowUpBudgetFactor = 4;
   void setFrameLayoutBudget(int budget) { frameBudget_ = budget; }
   // Whether the last frame left elements as outlines; a frame that follows
   // is on its way.
@@ -218,6 +219,7 @@ class LayoutCanvas : public QWidget {
   int budgetLeft_ = 0;  // < 0: no limit in this frame
   bool layoutsPending_ = false;
   bool followUpQueued_ = false;
+  bool followUpFrame_ = false;
   QSet<QString> laidOut_;  // elements painted from their views once
   LayoutElement shownAt(const LayoutElement& element, QRectF bounds) const;
   // The elements below and above the selected one, painted once per view
