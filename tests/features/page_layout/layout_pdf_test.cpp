@@ -77,6 +77,11 @@ TEST_F(LayoutPdfTest, TextsAndPlaceholdersPrintTheirWords) {
   EXPECT_EQ(textOf("image-none").trimmed(), QStringLiteral("Image"));
   EXPECT_EQ(textOf("image-missing").trimmed(), QStringLiteral("Image"));
   EXPECT_EQ(textOf("image").trimmed(), QString());
+  // A placeholder frame prints its caption where it has one.
+  const LayoutElement captioned = fixtureElement(LayoutElementType::imageFrame, 72, 72, 216, 126,
+                                                 QStringLiteral(R"({"placeholder":true,"caption":"Cape Sorrow Lighthouse, 1963"})"));
+  EXPECT_EQ(testing::pdfText(write("captioned", fixturePdf(renderer, {captioned}))).trimmed(),
+            QStringLiteral("Cape Sorrow Lighthouse, 1963"));
   EXPECT_EQ(textOf("ttrpg-damaged").trimmed(), QStringLiteral("TTRPG Block"));
   const QString goblin = textOf("ttrpg");
   EXPECT_TRUE(goblin.contains(QStringLiteral("Goblin")));
