@@ -407,6 +407,11 @@ QFuture<PreviewCompileOutcome> PreviewCompileService::compile(const PreviewCompi
     // Nothing thrown may cross the thread: every failure becomes an error result.
     try {
       PreviewCompileOutcome outcome = compileBundle(*shared, *pdf, true, cancel);
+      if (outcome) {
+        PreviewCompileResult& result = outcome.value();
+        result.snapshot = ContentSnapshotService::buildSnapshot(result.compiledDocuments, std::max(0, result.pageCount),
+                                                                result.titlePageRendered, result.pageNodes);
+      }
       // Recompile after recompile, the book's memory stays near one compile's.
       releaseFreedMemory();
       return outcome;
