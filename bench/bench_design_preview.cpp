@@ -9,7 +9,9 @@
 //     promoted in chapter 2, chapter 3 laid out over two pages);
 //   - page flip: a page already drawn (cache hit) and one not yet drawn
 //     (cache miss), asked for the way the viewer asks when the page changes;
-//   - resident memory after paging through every page of the book.
+//   - resident memory after paging through every page of the book, and after
+//     ten recompiles against the first preview's;
+//   - the longest hold of this thread during a recompile of a long book.
 // bench/compare_compile.sh prints the time per page beside LibreOffice's.
 
 #include <benchmark/benchmark.h>
@@ -176,7 +178,8 @@ struct PreviewBook {
 
   // `poppler`: pages drawn by the printer chain's rasteriser (the proof's),
   // measured beside the preview's own (QtPdf).
-  PreviewBook(bool laidOut, bool poppler) {
+  // `copies`: the manuscript's chapters that many times over, for a long book.
+  PreviewBook(bool laidOut, bool poppler, int copies = 1) {
     bench::Manuscript& m = bench::manuscript();
     if (!m.error.isEmpty()) {
       error = m.error.toStdString();
@@ -196,16 +199,19 @@ struct PreviewBook {
       return;
     }
     const database::DocumentOperations documents(db);
-    for (const binder::DocumentEntity& chapter : m.chapters) {
-      auto row = database::DocumentsTableCompanion::insert(chapter.id, kProjectId, chapter.title);
+    for (int copy = 0; copy < copies; ++copy) {
+     for (const binder::DocumentEntity& chapter : m.chapters) {
+      const std::string id = copy == 0 ? chapter.id : chapter.id + "-" + std::to_string(copy);
+      auto row = database::DocumentsTableCompanion::insert(id, kProjectId, chapter.title);
       row.content = chapter.content;
-      row.sortOrder = chapter.sortOrder;
+      row.sortOrder = chapter.sortOrder + copy * static_cast<std::int64_t>(m.chapters.size());
       row.documentType = std::string("chapter");
       row.includeInCompile = true;
       if (!documents.insertDocument(row)) {
         error = "a chapter was not written";
         return;
       }
+     }
     }
     if (laidOut && !addLaidOutPages(db, m)) return;
     themes = std::make_unique<workspace::DesignThemeRepository>(prefs);
@@ -339,6 +345,36 @@ PreviewBook& book(bool laidOut, bool poppler = false) {
   std::unique_ptr<PreviewBook>& held = books[laidOut][poppler];
   if (!held) held = std::make_unique<PreviewBook>(laidOut, poppler);
   return *held;
+}
+
+// The theme's font size flipped between 11 and 11.5 pt.
+void flipFontSize(PreviewBook& b) {
+  const double size = b.theme->state().activeTheme.fontSize == 11.5 ? 11 : 11.5;
+  b.theme->updateTheme([size](const workspace::DesignTheme& t) {
+    workspace::DesignTheme next = t;
+    next.fontSize = size;
+    return next;
+  });
+}
+
+// The longest gap between ticks of a 5 ms timer on this thread while `run` waits.
+template <class F>
+double longestGapWhile(F run) {
+  QElapsedTimer clock;
+  qint64 lastTick = 0;
+  double longest = 0;
+  QTimer tick;
+  tick.setInterval(5);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    const qint64 now = clock.elapsed();
+    longest = std::max(longest, double(now - lastTick));
+    lastTick = now;
+  });
+  clock.start();
+  tick.start();
+  if (!run()) return -1;
+  tick.stop();
+  return std::max(longest, double(clock.elapsed() - lastTick));
 }
 
 void BM_PreviewRefreshFirstPage(benchmark::State& state) {
@@ -496,6 +532,67 @@ void BM_PreviewResidentAfterEveryPage(benchmark::State& state) {
 }
 BENCHMARK(BM_PreviewResidentAfterEveryPage)->ArgName("poppler")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// A book of its own, from its first preview through ten recompiles, each of a
+// new font size with its first pages drawn: resident memory after them
+// against the figure at the first preview (run it alone: the other books of
+// the process count in both figures).
+void BM_PreviewResidentOverRecompiles(benchmark::State& state) {
+  double first = 0;
+  double after = 0;
+  for (auto _ : state) {
+    auto b = std::make_unique<PreviewBook>(false, false);
+    if (!b->error.empty()) {
+      state.SkipWithError(b->error.c_str());
+      return;
+    }
+    b->drain(0);
+    first = bench::residentMb().second;
+    for (int i = 0; i < 10; ++i) {
+      flipFontSize(*b);
+      if (!b->waitForRefresh()) {
+        state.SkipWithError("a recompile did not end ready");
+        return;
+      }
+      b->drain(0);
+    }
+    after = bench::residentMb().second;
+  }
+  state.counters["first_preview_mb"] = first;
+  state.counters["after_ten_mb"] = after;
+  state.counters["ratio"] = first > 0 ? after / first : 0;
+  state.counters["ratio_goal"] = 1.3;
+}
+BENCHMARK(BM_PreviewResidentOverRecompiles)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The longest hold of the UI thread during one recompile of a long book (the
+// manuscript six times over).
+std::unique_ptr<PreviewBook> longBook;
+
+void BM_PreviewLongRecompileStall(benchmark::State& state) {
+  std::unique_ptr<PreviewBook>& held = longBook;
+  if (!held) held = std::make_unique<PreviewBook>(false, false, 6);
+  PreviewBook& b = *held;
+  if (!b.error.empty()) {
+    state.SkipWithError(b.error.c_str());
+    return;
+  }
+  double stall = 0;
+  for (auto _ : state) {
+    b.drain(0);
+    flipFontSize(b);
+    const double gap = longestGapWhile([&b] { return b.waitForRefresh(); });
+    if (gap < 0) {
+      state.SkipWithError("the recompile did not end ready");
+      return;
+    }
+    stall = std::max(stall, gap);
+  }
+  state.counters["pages"] = b.ready()->totalPages;
+  state.counters["ui_stall_ms"] = stall;
+  state.counters["ui_stall_goal_ms"] = 50;
+}
+BENCHMARK(BM_PreviewLongRecompileStall)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -507,5 +604,6 @@ int main(int argc, char** argv) {
   for (auto& pair : books) {
     for (auto& held : pair) held.reset();
   }
+  longBook.reset();
   return 0;
 }

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsLineItem>
 #include <QGraphicsPixmapItem>
@@ -23,6 +24,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStringList>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -130,6 +132,29 @@ const Scene& scene() {
   return made;
 }
 
+// Ten times the elements on the same page: each of the 300 again nine times,
+// shifted a little.
+const Scene& crowdedScene() {
+  static const Scene made = [] {
+    Scene s = scene();
+    const std::vector<LayoutElement> base = s.inputs.elements;
+    std::mt19937 random(91);
+    std::uniform_real_distribution<double> shift(-40, 40);
+    for (int copy = 1; copy < 10; ++copy) {
+      for (const LayoutElement& e : base) {
+        LayoutElement c = e;
+        c.id = QStringLiteral("%1-%2").arg(e.id).arg(copy);
+        c.x = std::clamp(e.x + shift(random), 0.0, 560.0);
+        c.y = std::clamp(e.y + shift(random), 0.0, 740.0);
+        c.zIndex = static_cast<std::int64_t>(s.inputs.elements.size());
+        s.inputs.elements.push_back(c);
+      }
+    }
+    return s;
+  }();
+  return made;
+}
+
 // The view at `zoom` centred on the page.
 void centre(LayoutCanvas& canvas, LayoutViewTransform& view, double zoom) {
   canvas.fitToViewWithSize(kWidth, kHeight);
@@ -176,6 +201,48 @@ void BM_LayoutCanvasFullFrame(benchmark::State& state) {
     rig.canvas->invalidateLayers();
     rig.paint();
   }
+}
+
+// A canvas that has never painted: its inputs handed over, the view fitted
+// and zoomed, and its first frame painted, with the frame's layout budget
+// (limited) and without. The turns of the loop after it until every visible
+// element shows as laid out, and the time until then, are given beside it.
+void BM_LayoutCanvasColdFrame(benchmark::State& state) {
+  const Scene& s = state.range(1) ? crowdedScene() : scene();
+  const double zoom = kZooms[state.range(0)];
+  QImage frame(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+  int laterFrames = 0;
+  double untilComplete = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    LayoutViewTransform view;
+    auto canvas = std::make_unique<LayoutCanvas>(&view);
+    // Unlimited: every visible element laid out before the first frame shows.
+    if (!state.range(2)) canvas->setFrameLayoutBudget(0);
+    canvas->resize(kWidth, kHeight);
+    canvas->setAttribute(Qt::WA_DontShowOnScreen);
+    canvas->show();
+    LayoutCanvasInputs inputs = s.inputs;
+    QElapsedTimer clock;
+    clock.start();
+    state.ResumeTiming();
+    canvas->setInputs(std::move(inputs));
+    centre(*canvas, view, zoom);
+    canvas->render(&frame);
+    state.PauseTiming();
+    laterFrames = 0;
+    // The follow-up frames as the loop brings them.
+    while (canvas->layoutsPending() && laterFrames < 5000) {
+      QCoreApplication::processEvents();
+      ++laterFrames;
+    }
+    untilComplete = double(clock.nsecsElapsed()) / 1e6;
+    canvas.reset();
+    state.ResumeTiming();
+  }
+  state.counters["elements"] = double(s.inputs.elements.size());
+  state.counters["loop_turns_after"] = laterFrames;
+  state.counters["ms_until_complete"] = untilComplete;
 }
 
 void BM_LayoutCanvasDragFrame(benchmark::State& state) {
@@ -327,6 +394,13 @@ void BM_PeerResizeFrame(benchmark::State& state) {
 #define LAYOUT_BENCH(name) \
   BENCHMARK(name)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)
 LAYOUT_BENCH(BM_LayoutCanvasFullFrame);
+BENCHMARK(BM_LayoutCanvasColdFrame)
+    ->ArgNames({"zoom", "crowded", "limited"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true);
 LAYOUT_BENCH(BM_PeerFullFrame);
 LAYOUT_BENCH(BM_LayoutCanvasDragFrame);
 LAYOUT_BENCH(BM_PeerDragFrame);

@@ -16,7 +16,9 @@
 #      section and the tab bar (design-workspace-<look>.png). In the light
 #      run: Modern chosen, its font size raised two steps with the keyboard
 #      ("Modern (modified)", the stored theme, the preview's word boxes moved
-#      by each change), the Export tab's studio then
+#      by each change), its line height raised two steps (the word boxes
+#      moved again), the frame's shape measured against the PDF page's
+#      (pdfinfo), the Export tab's studio then
 #      names the edited theme, and the tab bar's "Write" leads back to the editor;
 #      the module's workspace lists the tabletop presets.
 #   customize: preview page 6 of the novel customized, its frame resized,
@@ -34,7 +36,7 @@ set -euo pipefail
 . "$(dirname "$0")/xvfb_common.sh"
 xvfb_paths "$@"
 
-xvfb_need_tools pdftotext
+xvfb_need_tools pdftotext pdfinfo
 xvfb_need_atspi
 
 xvfb_begin
@@ -142,6 +144,26 @@ PY
 
 # The word boxes of page 2 of PDF $1 (pdftotext -bbox).
 page2_boxes() { pdftotext -bbox -f 2 -l 2 "$1" - 2>/dev/null | grep '<word' || true; }
+
+# Whether the preview's page frame has the shape of PDF $1's first page: the
+# white page inside the viewer's frame (the page bar below it left out),
+# measured on a grab of the window, against pdfinfo's page size.
+frame_matches_page() {
+  local pdf=$1 vx vy vw vh wx wy ww wh size
+  read -r vx vy vw vh < <(extents_of "Book preview") || return 1
+  read -r wx wy ww wh < <(window_geometry) || return 1
+  grab_window "$scratch/frame.png" || return 1
+  size=$(convert "$scratch/frame.png" -crop "${vw}x$((vh - 64))+$((vx - wx))+$((vy - wy))" +repage \
+    -fill black +opaque white -trim -format '%w %h' info:) || return 1
+  /usr/bin/python3 - "$size" "$(pdfinfo "$pdf" | sed -n 's/^Page size: *\([0-9.]*\) x \([0-9.]*\).*/\1 \2/p')" <<'PY'
+import sys
+w, h = map(float, sys.argv[1].split())
+pw, ph = map(float, sys.argv[2].split())
+shown, page = w / h, pw / ph
+print(f"frame {w:.0f} x {h:.0f} ({shown:.4f}), page {pw:g} x {ph:g} pt ({page:.4f})", file=sys.stderr)
+sys.exit(0 if h > 100 and abs(shown - page) <= 0.01 * page + 1.5 / h else 1)
+PY
+}
 
 # The numbers of the "Lamp <n>" lines of text file $1, in order.
 lamps() { grep -o 'Lamp [0-9]*' "$1" | sed 's/Lamp //'; }
@@ -253,6 +275,16 @@ for mode in ${XVFB_LOOKS:-light}; do
     # The preview's words move with the edited size.
     boxes_moved() { ! page2_boxes "$scratch/designed.pdf" | cmp -s - "$scratch/modern-boxes.txt"; }
     wait_until boxes_moved || fail "the preview's words did not move with the font size"
+    # So do they with the line height.
+    page2_boxes "$scratch/designed.pdf" >"$scratch/modern-boxes.txt"
+    atspi focus "Line Height: 1.5" || fail "no line height slider"
+    xdotool key Right Right
+    outcome shows "Line Height: 1.7" >/dev/null || fail "the line height did not change"
+    leading_stored() { [ "$(stored_theme "$prose" lineHeight)" = 1.7 ]; }
+    wait_until leading_stored || fail "the edited line height was not stored"
+    wait_until boxes_moved || fail "the preview's words did not move with the line height"
+    # The frame shows the page at the PDF page's own shape, never stretched.
+    wait_until frame_matches_page "$scratch/designed.pdf" || fail "the preview frame's shape is not the PDF page's"
     park_pointer
     debug_shot "design-edited-$mode.png"
     atspi press "Export" >/dev/null || fail "no Export tab"

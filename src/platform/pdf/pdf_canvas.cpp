@@ -1,6 +1,7 @@
 #include "platform/pdf/pdf_canvas.h"
 
 #include <QFontMetricsF>
+#include <QPaintEngine>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,22 @@ namespace tellwick::pdf {
 namespace {
 
 double pdfCanvasOpacity(double v) { return std::isnan(v) ? 1.0 : std::clamp(v, 0.0, 1.0); }
+
+// Pictures print at this resolution of their frame at most.
+constexpr double kPrintPpi = 300;
+
+// The pixels `target` needs at print resolution on the painter's device.
+QSize printPixels(const QPainter& painter, const QRectF& target) {
+  const QTransform t = painter.combinedTransform();
+  const double dpiX = painter.device()->logicalDpiX();
+  const double dpiY = painter.device()->logicalDpiY();
+  if (dpiX <= 0 || dpiY <= 0) return {};
+  const double inchesWide = target.width() * std::hypot(t.m11(), t.m12()) / dpiX;
+  const double inchesHigh = target.height() * std::hypot(t.m21(), t.m22()) / dpiY;
+  if (!std::isfinite(inchesWide) || !std::isfinite(inchesHigh)) return {};
+  return {std::max(1, static_cast<int>(std::ceil(inchesWide * kPrintPpi))),
+          std::max(1, static_cast<int>(std::ceil(inchesHigh * kPrintPpi)))};
+}
 
 }  // namespace
 
@@ -59,7 +76,17 @@ void PdfCanvas::drawLine(QPointF from, QPointF to) {
 void PdfCanvas::drawImage(const PdfImage& image, const QRectF& target) {
   if (image.image().isNull() || target.isEmpty()) return;
   painter_.setOpacity(state_.fillOpacity);
-  painter_.drawImage(target, image.image());
+  const QPaintEngine* engine = painter_.paintEngine();
+  if (!engine || engine->type() != QPaintEngine::Pdf) {
+    painter_.drawImage(target, image.image());
+    return;
+  }
+  // Printed at 300 ppi of its frame at most; line art and pictures with
+  // alpha stay lossless, photos go as JPEG.
+  const bool lossless = painter_.testRenderHint(QPainter::LosslessImageRendering);
+  painter_.setRenderHint(QPainter::LosslessImageRendering, image.keepsLossless());
+  painter_.drawImage(target, image.imageAtMost(printPixels(painter_, target)));
+  painter_.setRenderHint(QPainter::LosslessImageRendering, lossless);
 }
 
 void PdfCanvas::drawString(const PdfFont& font, double size, const QString& text, QPointF baseline, double charSpace) {

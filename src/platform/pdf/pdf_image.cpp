@@ -3,10 +3,69 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <unordered_set>
 
 namespace tellwick::pdf {
 
-PdfImage::PdfImage(QImage image) : image_(std::make_shared<const QImage>(std::move(image))) {}
+namespace {
+
+// More distinct colours than this and the picture is taken for a photo.
+constexpr std::size_t kFewColours = 256;
+
+bool hasFewColours(const QImage& image) {
+  if (image.format() == QImage::Format_Indexed8 || image.format() == QImage::Format_Mono ||
+      image.format() == QImage::Format_MonoLSB || image.format() == QImage::Format_Grayscale8) {
+    return true;
+  }
+  const QImage rgb = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
+                         ? image
+                         : image.convertToFormat(QImage::Format_ARGB32);
+  std::unordered_set<QRgb> seen;
+  QRgb last = 0;
+  bool any = false;
+  for (int y = 0; y < rgb.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+    for (int x = 0; x < rgb.width(); ++x) {
+      if (any && line[x] == last) continue;  // line art is mostly runs of one colour
+      any = true;
+      last = line[x];
+      if (seen.insert(last).second && seen.size() > kFewColours) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+struct PdfImage::Prints {
+  std::mutex mutex;
+  std::optional<bool> lossless;
+  // By printed size; a document draws a picture at a handful of sizes.
+  std::map<std::pair<int, int>, QImage> scaled;
+};
+
+PdfImage::PdfImage(QImage image)
+    : image_(std::make_shared<const QImage>(std::move(image))), prints_(std::make_shared<Prints>()) {}
+
+const QImage& PdfImage::imageAtMost(QSize pixels) const {
+  const QImage& whole = *image_;
+  if (pixels.width() <= 0 || pixels.height() <= 0) return whole;
+  const QSize fitted = whole.size().scaled(pixels, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+  if (fitted.width() >= whole.width() || fitted.height() >= whole.height()) return whole;
+  std::lock_guard lock(prints_->mutex);
+  auto [at, made] = prints_->scaled.try_emplace({fitted.width(), fitted.height()});
+  if (made) at->second = whole.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  return at->second;
+}
+
+bool PdfImage::keepsLossless() const {
+  std::lock_guard lock(prints_->mutex);
+  if (!prints_->lossless) prints_->lossless = image_->hasAlphaChannel() || hasFewColours(*image_);
+  return *prints_->lossless;
+}
 
 int PdfImage::width() const { return image_->width(); }
 int PdfImage::height() const { return image_->height(); }

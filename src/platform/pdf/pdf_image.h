@@ -1,9 +1,11 @@
 #pragma once
 
 // Images decoded from bytes. Copies share one decoded picture, and the file
-// embeds one image object per decoded image however often it is drawn.
+// embeds one image object per decoded image and printed size however often
+// it is drawn.
 
 #include <QByteArray>
+#include <QSize>
 #include <memory>
 
 #include "platform/pdf/pdf_error.h"
@@ -30,9 +32,18 @@ class PdfImage {
   int height() const;
   const QImage& image() const;
 
+  // The picture at no more than `pixels` (aspect kept; never enlarged), made
+  // once per size and shared by the copies.
+  const QImage& imageAtMost(QSize pixels) const;
+  // An alpha channel or few colours (line art, maps): embedded losslessly,
+  // where a photo is embedded as JPEG. Found once per decoded image.
+  bool keepsLossless() const;
+
  private:
+  struct Prints;
   explicit PdfImage(QImage image);
   std::shared_ptr<const QImage> image_;
+  std::shared_ptr<Prints> prints_;
 };
 
 }  // namespace tellwick::pdf

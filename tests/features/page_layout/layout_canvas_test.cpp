@@ -432,6 +432,61 @@ TEST(LayoutCanvasPaint, CopiesAndLayersFollowTheirElements) {
   EXPECT_EQ(at(350, 150), QColor(Qt::yellow));
 }
 
+// A page crowded with text opens with the costly elements beyond the
+// frame's budget as outlines; the frames that follow, a turn of the loop
+// apart, lay them out until the page is what an unlimited first frame
+// shows. A drag's kept layers never hold an outline.
+TEST(LayoutCanvasPaint, ACrowdedPageOpensWithOutlinesThatTheNextFramesLayOut) {
+  LayoutCanvasInputs inputs;
+  inputs.page.pageWidthPt = 612;
+  inputs.page.pageHeightPt = 792;
+  QString words;
+  for (int i = 0; i < 160; ++i) words += QStringLiteral("harbour ");
+  for (int i = 0; i < 40; ++i) {
+    const std::string id = "t" + std::to_string(i);
+    LayoutElement text = element(id.c_str(), LayoutElementType::textFrame, 20 + (i % 5) * 115, 20 + (i / 5) * 95, 110, 90, i);
+    text.contentJson = QStringLiteral("\"%1\"").arg(words);
+    inputs.elements.push_back(text);
+  }
+  const auto paint = [](LayoutCanvas& canvas) {
+    QImage frame(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+    canvas.render(&frame);
+    return frame;
+  };
+  LayoutViewTransform wholeView;
+  LayoutCanvas whole(&wholeView);
+  whole.setFrameLayoutBudget(0);
+  whole.resize(700, 900);
+  whole.setInputs(inputs);
+  const QImage expected = paint(whole);
+  EXPECT_FALSE(whole.layoutsPending());
+
+  LayoutViewTransform view;
+  LayoutCanvas canvas(&view);
+  canvas.resize(700, 900);
+  canvas.setAttribute(Qt::WA_DontShowOnScreen);
+  canvas.show();
+  canvas.setInputs(inputs);
+  const QImage first = paint(canvas);
+  EXPECT_TRUE(canvas.layoutsPending());
+  EXPECT_NE(first, expected);
+  // The follow-up frames come from the loop, not from the caller.
+  for (int turn = 0; turn < 200 && canvas.layoutsPending(); ++turn) QCoreApplication::processEvents();
+  EXPECT_FALSE(canvas.layoutsPending());
+  EXPECT_EQ(paint(canvas), expected);
+
+  // Layers made for a drag on a canvas that never painted are whole.
+  LayoutViewTransform dragView;
+  LayoutCanvas dragged(&dragView);
+  dragged.resize(700, 900);
+  inputs.selectedElementId = QStringLiteral("t0");
+  inputs.isDragging = true;
+  inputs.dragOffset = QPointF(0, 0);
+  dragged.setInputs(inputs);
+  whole.setInputs(inputs);
+  EXPECT_EQ(paint(dragged), paint(whole));
+}
+
 // The kept copies, their tiles and the parts hidden under opaque elements
 // left undrawn paint what the elements' own views paint, in every view.
 TEST(LayoutCanvasPaint, CopiesPaintWhatTheViewsPaint) {

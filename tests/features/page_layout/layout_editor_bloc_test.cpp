@@ -412,14 +412,22 @@ TEST_F(LayoutEditorBlocTest, EditsUndoAndRedoThroughTheStore) {
     EXPECT_TRUE(c.isEdited(stored()));
     bloc->add(Undo());
   }
-  // Undo of a move whose element is no longer shown changes nothing; the
-  // command still moves to the redo list.
-  bloc->add(MoveElement(id, 50, 60, original.x, original.y));
-  bloc->add(SelectPage(QStringLiteral("b")));
-  bloc->add(Undo());
-  EXPECT_EQ(storedOn(QStringLiteral("a")).at(0).x, 50);
-  EXPECT_TRUE(history().state().canRedo);
-  EXPECT_TRUE(state().elements.empty());
+  // Undo and redo of an edit on another page show that page, then apply.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("on another page: ") + c.name);
+    c.send();
+    bloc->add(SelectPage(QStringLiteral("b")));
+    bloc->add(Undo());
+    EXPECT_EQ(state().currentPageId, QStringLiteral("a"));
+    EXPECT_FALSE(c.isEdited(stored()));
+    EXPECT_FALSE(c.isEdited(shown()));
+    bloc->add(SelectPage(QStringLiteral("b")));
+    bloc->add(Redo());
+    EXPECT_EQ(state().currentPageId, QStringLiteral("a"));
+    EXPECT_TRUE(c.isEdited(stored()));
+    EXPECT_TRUE(c.isEdited(shown()));
+    bloc->add(Undo());
+  }
   // An edit of an element not on the shown page changes and records nothing.
   const auto before = history().state();
   bloc->add(MoveElement(QStringLiteral("elsewhere"), 1, 1, 0, 0));
@@ -536,6 +544,27 @@ TEST_F(LayoutEditorBlocTest, PasteDuplicateAndCutRecordTheirCopies) {
   ASSERT_EQ(history().state().lastCommand->kind(), LayoutCommandKind::deleteElement);
   EXPECT_EQ(storedOn(QStringLiteral("a")).size(), 6u);
   EXPECT_TRUE(clipboard().hasCopiedElements());
+}
+
+TEST_F(LayoutEditorBlocTest, PastedAndDuplicatedCopiesTakeTheEditorsIdsAndTime) {
+  storePage(QStringLiteral("a"), 1, {1});
+  int made = 0;
+  const DateTime at = DateTime::utc(2040, 1, 2, 3, 4, 5);
+  subscription = {};
+  bloc = std::make_unique<LayoutEditorBloc>(LayoutEditorServices{
+      store.get(), history_.get(), selection_.get(), clipboard_.get(),
+      [&made] { return QStringLiteral("made-%1").arg(++made); }, [at] { return at; }});
+  load();
+  bloc->add(SelectElement(QStringLiteral("a-e0")));
+  bloc->add(CopyElements());
+  bloc->add(PasteElements());
+  bloc->add(DuplicateElements());
+  ASSERT_EQ(state().elements.size(), 3u);
+  for (std::size_t i = 1; i < 3; ++i) {
+    EXPECT_EQ(state().elements[i].id, QStringLiteral("made-%1").arg(i));
+    EXPECT_EQ(state().elements[i].createdAt, at);
+    EXPECT_EQ(state().elements[i].updatedAt, at);
+  }
 }
 
 // A flow frame of chain `chain` at `order`, stored on `pageId`.

@@ -1,4 +1,6 @@
+#include <QBuffer>
 #include <QFile>
+#include <QPainter>
 #include <QImage>
 #include <QMap>
 #include <QPdfDocument>
@@ -75,6 +77,11 @@ TEST_F(LayoutPdfTest, TextsAndPlaceholdersPrintTheirWords) {
   EXPECT_EQ(textOf("image-none").trimmed(), QStringLiteral("Image"));
   EXPECT_EQ(textOf("image-missing").trimmed(), QStringLiteral("Image"));
   EXPECT_EQ(textOf("image").trimmed(), QString());
+  // A placeholder frame prints its caption where it has one.
+  const LayoutElement captioned = fixtureElement(LayoutElementType::imageFrame, 72, 72, 216, 126,
+                                                 QStringLiteral(R"({"placeholder":true,"caption":"Cape Sorrow Lighthouse, 1963"})"));
+  EXPECT_EQ(testing::pdfText(write("captioned", fixturePdf(renderer, {captioned}))).trimmed(),
+            QStringLiteral("Cape Sorrow Lighthouse, 1963"));
   EXPECT_EQ(textOf("ttrpg-damaged").trimmed(), QStringLiteral("TTRPG Block"));
   const QString goblin = textOf("ttrpg");
   EXPECT_TRUE(goblin.contains(QStringLiteral("Goblin")));
@@ -129,6 +136,55 @@ TEST_F(LayoutPdfTest, PixelsLieWhereTheElementsSay) {
     }
   }
   EXPECT_GT(inked, 100);
+}
+
+// A camera's picture and a scanned map in 150 x 120 pt frames print at about
+// 300 ppi of their frame; the photo as JPEG, the PNG line art losslessly.
+TEST_F(LayoutPdfTest, PicturesPrintAtThreeHundredPpiOfTheirFrameInTheirKind) {
+  QImage photo(4000, 3200, QImage::Format_RGB32);
+  {
+    QPainter painter(&photo);
+    QLinearGradient sky(0, 0, 4000, 3200);
+    sky.setColorAt(0, QColor(20, 60, 160));
+    sky.setColorAt(1, QColor(240, 180, 90));
+    painter.fillRect(photo.rect(), sky);
+  }
+  QImage map(4000, 3200, QImage::Format_RGB32);
+  map.fill(Qt::white);
+  {
+    QPainter painter(&map);
+    painter.setPen(QPen(Qt::black, 12));
+    for (int i = 0; i < 4000; i += 250) painter.drawLine(i, 0, 4000 - i, 3200);
+  }
+  const auto encoded = [](const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+  };
+  const QHash<QString, QByteArray> images{{QStringLiteral("photo"), encoded(photo, "JPG")},
+                                          {QStringLiteral("map"), encoded(map, "PNG")}};
+  const std::vector<LayoutElement> elements{
+      fixtureElement(LayoutElementType::imageFrame, 72, 72, 150, 120, QStringLiteral(R"({"imageAssetId":"photo"})")),
+      fixtureElement(LayoutElementType::imageFrame, 72, 300, 150, 120, QStringLiteral(R"({"imageAssetId":"map"})"))};
+  pdf::PdfDocument document;
+  document.addPage(renderer.renderPage(fixturePage(), elements, workspace::classicTheme(), images));
+  const auto bytes = document.save();
+  ASSERT_TRUE(bytes);
+  const QStringList rows = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), write("pictures", *bytes)})
+                               .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                               .mid(2);
+  QStringList encodings;
+  for (const QString& row : rows) {
+    const QStringList cols = row.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    ASSERT_GE(cols.size(), 14) << row.toStdString();
+    encodings.append(cols[8]);
+    EXPECT_EQ(cols[3].toInt(), 625) << row.toStdString();
+    EXPECT_EQ(cols[4].toInt(), 500) << row.toStdString();
+    EXPECT_NEAR(cols[12].toDouble(), 300, 2) << row.toStdString();
+  }
+  EXPECT_EQ(encodings, (QStringList{QStringLiteral("jpeg"), QStringLiteral("image")}));
 }
 
 TEST_F(LayoutPdfTest, JustifiedLinesEndAtTheInnerRightEdge) {

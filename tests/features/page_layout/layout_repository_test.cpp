@@ -164,6 +164,38 @@ TEST_F(LayoutRepositoryTest, DeletingAPageLeavesNoneOfItsElementRows) {
   EXPECT_EQ(countOutside(QStringLiteral("SELECT COUNT(*) FROM layout_pages;")), 1);
 }
 
+// Each stored value a writer's other device or an old version could leave unreadable.
+TEST_F(LayoutRepositoryTest, ADamagedElementIsLeftOutOfItsPageAloneAndKeptAsStored) {
+  struct Damage {
+    const char* column;
+    const char* value;
+  };
+  const Damage damages[] = {{"x", "'left'"},           {"z_index", "'top'"},       {"opacity", "'half'"},
+                            {"flow_order", "'first'"}, {"created_at", "'yesterday'"}, {"updated_at", "'soon'"},
+                            {"width", "X'00ff'"}};
+  ASSERT_TRUE(repo().createPage(page(QStringLiteral("a"), 1)).ok());
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.column);
+    database::forgetUnreadableRows();
+    ASSERT_TRUE(connection().execute("DELETE FROM layout_elements").ok());
+    for (const char* id : {"e1", "e2", "e3"}) {
+      ASSERT_TRUE(repo().createElement(element(QString::fromLatin1(id), QStringLiteral("a"), id[1] - '0')).ok());
+    }
+    const std::string update =
+        std::string("UPDATE layout_elements SET ") + damage.column + " = " + damage.value + " WHERE id = 'e2'";
+    ASSERT_TRUE(connection().execute(update).ok());
+
+    auto elements = repo().getElementsForPage(QStringLiteral("a"));
+    ASSERT_TRUE(elements.ok()) << elements.error().message().toStdString();
+    ASSERT_EQ(elements->size(), 2u);
+    EXPECT_EQ((*elements)[0].id, QStringLiteral("e1"));
+    EXPECT_EQ((*elements)[1].id, QStringLiteral("e3"));
+    EXPECT_EQ(database::unreadableRowCount("p1"), 1u);
+    EXPECT_EQ(countOutside(QStringLiteral("SELECT COUNT(*) FROM layout_elements WHERE id = 'e2';")), 1);
+  }
+  database::forgetUnreadableRows();
+}
+
 TEST_F(LayoutRepositoryTest, TemplatesRoundTripByNameAndDamagedElementsStayAsStored) {
   LayoutTemplate t;
   t.id = QStringLiteral("t1");

@@ -254,6 +254,62 @@ TEST(PdfDocumentTest, OneImageOnFiftyPagesIsEmbeddedOnce) {
   EXPECT_EQ(objects.size(), 1) << list->toStdString();
 }
 
+// Pictures are embedded at no more than 300 ppi of their frame, never
+// enlarged; photos as JPEG, line art and pictures with alpha losslessly.
+TEST(PdfDocumentTest, PicturesAreEmbeddedAtPrintResolutionInTheirKind) {
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdfimages"));
+  QImage photo(2400, 2400, QImage::Format_RGB32);
+  for (int y = 0; y < photo.height(); ++y) {
+    for (int x = 0; x < photo.width(); ++x) photo.setPixel(x, y, qRgb((x * 7 + y * 3) % 256, (x * y) % 251, (x ^ y) % 256));
+  }
+  QImage lineArt(2400, 2400, QImage::Format_RGB32);
+  lineArt.fill(Qt::white);
+  for (int y = 0; y < lineArt.height(); y += 40) {
+    for (int x = 0; x < lineArt.width(); ++x) lineArt.setPixel(x, y, qRgb(0, 0, 0));
+  }
+  QImage withAlpha = photo.convertToFormat(QImage::Format_ARGB32);
+  for (int x = 0; x < withAlpha.width(); ++x) withAlpha.setPixel(x, 0, qRgba(0, 0, 0, 0));
+  QImage small = photo.copy(0, 0, 60, 60);
+  struct Case {
+    const char* name;
+    QImage image;
+    int width;  // pixels embedded
+    const char* encoding;
+  };
+  // A 150 x 150 pt frame at 300 ppi: 625 pixels.
+  const Case cases[] = {
+      {"photo", photo, 625, "jpeg"},
+      {"line art", lineArt, 625, "image"},
+      {"alpha", withAlpha, 625, "image"},
+      {"small", small, 60, "jpeg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto image = PdfImage::fromImage(c.image);
+    ASSERT_TRUE(image.ok());
+    PdfDocument doc;
+    PdfMultiPage flow;
+    flow.children.push_back(std::make_shared<PdfImageBox>(*image, 150.0, 150.0));
+    flow.children.push_back(std::make_shared<PdfImageBox>(*image, 150.0, 150.0));
+    doc.addMultiPage(std::move(flow));
+    const auto list = runPdfTool(QStringLiteral("pdfimages"), {QStringLiteral("-list")}, save(doc));
+    ASSERT_TRUE(list);
+    const QStringList rows = list->split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+    QSet<QString> objects;
+    for (const QString& row : rows) {
+      const QStringList cols = row.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+      ASSERT_GE(cols.size(), 14);
+      if (cols[2] == QStringLiteral("smask")) continue;
+      objects.insert(cols[10]);
+      EXPECT_EQ(cols[3].toInt(), c.width) << row.toStdString();
+      EXPECT_EQ(cols[8], QString::fromLatin1(c.encoding)) << row.toStdString();
+      if (c.width == 625) EXPECT_NEAR(cols[12].toDouble(), 300, 2) << row.toStdString();
+    }
+    // Drawn twice at one size, embedded once.
+    EXPECT_EQ(objects.size(), 1u) << list->toStdString();
+  }
+}
+
 // The first page rendered by poppler at a low resolution.
 QImage renderFirstPage(const QByteArray& pdf) {
   QTemporaryDir dir;

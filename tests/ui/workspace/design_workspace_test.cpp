@@ -239,20 +239,25 @@ TEST_F(DesignWorkspaceTest, TheSelectedThemeCardReadsInEveryLook) {
 }
 
 // The palette's save button shows a label that fits it at each palette
-// width: whole when there is room, else cut with an ellipsis, and whole in
-// its tooltip and accessible name.
+// width: whole when there is room, else its short form, cut with an
+// ellipsis only in the narrowest column, and whole in its tooltip and
+// accessible name.
 TEST_F(DesignWorkspaceTest, TheSaveButtonsLabelFitsThePalette) {
   open(false, 1400);
   const QString label = QStringLiteral("Save Current as Custom");
-  for (int width : {1400, 700, 1400}) {
+  for (int width : {1400, 1280, 700, 1400}) {
     SCOPED_TRACE(width);
     resizeTo(width);
     QAbstractButton* save = cardsPalette().saveButton();
     ASSERT_NE(save, nullptr);
     EXPECT_LE(save->sizeHint().width(), save->width()) << save->text().toStdString();
     EXPECT_EQ(save->accessibleName(), label);
+    if (width >= 1280) {
+      EXPECT_FALSE(save->text().endsWith(QChar(0x2026))) << save->text().toStdString();
+    }
     if (save->text() != label) {
-      EXPECT_TRUE(save->text().endsWith(QChar(0x2026))) << save->text().toStdString();
+      EXPECT_TRUE(save->text() == QStringLiteral("Save as Custom") || save->text().endsWith(QChar(0x2026)))
+          << save->text().toStdString();
       EXPECT_EQ(save->toolTip(), label);
     }
   }

@@ -452,5 +452,41 @@ TEST_F(PageCustomizationTest, ALockedFrameShowsNoHandles) {
   EXPECT_EQ(DraggableElement::typeLabel(page_layout::LayoutElementType::flowContent), QStringLiteral("Flow Content"));
 }
 
+// The label sits on the frame's top edge: the page's text under the frame
+// and the running head over it stay uncovered.
+TEST_F(PageCustomizationTest, AFramesLabelIsDrawnOnItsTopEdgeClearOfTheTextInside) {
+  for (bool selected : {false, true}) {
+    SCOPED_TRACE(selected);
+    LayoutElement e;
+    e.id = QStringLiteral("e1");
+    e.type = page_layout::LayoutElementType::flowContent;
+    DraggableElement frame(e);
+    frame.setSelected(selected);
+    frame.resize(240 + DraggableElement::kHandleHitSize, 120 + DraggableElement::kHandleHitSize);
+    const QRect body = frame.bodyRect();
+    const QRect label = frame.labelRect();
+    EXPECT_LT(label.top(), body.top());
+    EXPECT_GT(label.bottom(), body.top());
+    EXPECT_LE(body.top() - label.top(), (label.height() + 1) / 2);
+
+    QImage image(frame.size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    frame.render(&image);
+    const auto dark = [&](int x, int y) { return qGray(image.pixel(x, y)) < 160; };
+    int inLabel = 0;
+    for (int y = label.top(); y <= label.bottom(); ++y) {
+      for (int x = label.left(); x <= label.right(); ++x) inLabel += dark(x, y) ? 1 : 0;
+    }
+    EXPECT_GT(inLabel, 10);
+    // Below the chip and clear of the border and the handles, nothing is drawn over the page.
+    const int inset = DraggableElement::kHandleHitSize / 2;
+    for (int y = label.bottom() + 1; y < body.bottom() - inset; ++y) {
+      for (int x = body.left() + inset; x < body.right() - inset; ++x) {
+        ASSERT_FALSE(dark(x, y)) << x << "," << y;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tellwick::workspace

@@ -21,6 +21,7 @@
 #include "features/export/domain/usecases/compile/strip_annotation_spans.h"
 #include "features/workspace/domain/entities/design_theme_presets.h"
 #include "features/workspace/domain/repositories/active_design_themes.h"
+#include "platform/process/freed_memory.h"
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"
 
@@ -407,7 +408,15 @@ QFuture<PreviewCompileOutcome> PreviewCompileService::compile(const PreviewCompi
   QFuture<PreviewCompileOutcome> worker = QtConcurrent::run([shared, pdf, cancel]() -> PreviewCompileOutcome {
     // Nothing thrown may cross the thread: every failure becomes an error result.
     try {
-      return compileBundle(*shared, *pdf, true, cancel);
+      PreviewCompileOutcome outcome = compileBundle(*shared, *pdf, true, cancel);
+      if (outcome) {
+        PreviewCompileResult& result = outcome.value();
+        result.snapshot = ContentSnapshotService::buildSnapshot(result.compiledDocuments, std::max(0, result.pageCount),
+                                                                result.titlePageRendered, result.pageNodes);
+      }
+      // Recompile after recompile, the book's memory stays near one compile's.
+      releaseFreedMemory();
+      return outcome;
     } catch (const std::exception& error) {
       return fail(PreviewCompileException{QString::fromUtf8(error.what())});
     } catch (...) {

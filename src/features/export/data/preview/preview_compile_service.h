@@ -23,6 +23,7 @@
 #include "features/export/domain/entities/document_boundary.h"
 #include "features/export/domain/preview_pdf_pipeline.h"
 #include "features/export/domain/entities/laid_out_book.h"
+#include "features/export/domain/usecases/preview/content_snapshot.h"
 #include "features/workspace/domain/entities/design_theme.h"
 #include "platform/json/json_fwd.h"
 #include "platform/result/result.h"
@@ -82,6 +83,9 @@ struct PreviewCompileResult {
   bool titlePageRendered = false;
   // Per page, the nodes it shows (empty when the writer did not tell).
   std::vector<PreviewPageNodes> pageNodes;
+  // The page map of the fields above, made on the compile's worker so that
+  // the UI thread only takes it over (none from a compile that did not).
+  std::optional<ContentSnapshot> snapshot;
 };
 
 struct PreviewCompileException {

@@ -118,9 +118,13 @@ PdfElementPtr LayoutToPdf::content(const LayoutElement& e, const workspace::Desi
         const QString assetId = QString::fromStdString(it->get<std::string>());
         if (auto bytes = imageCache.find(assetId); bytes != imageCache.end()) image = imageFor(assetId, *bytes);
       }
+      QString caption;
+      if (auto it = style.find("caption"); it != style.end() && it->is_string()) {
+        caption = QString::fromStdString(it->get<std::string>());
+      }
       return PdfImageResolver().buildImageWidget(pdfColorFromHex(e.borderColorHex()), pdfColorFromHex(e.fillColorHex()),
                                                  image, e.imageFit(), e.borderWidth(), e.cornerRadius(), e.height,
-                                                 e.width);
+                                                 e.width, caption);
     }
     case LayoutElementType::ttrpgBlock:
       return PdfTtrpgRenderer().buildTtrpgWidget(pdfColorFromHex(e.borderColorHex()), e.contentJson,

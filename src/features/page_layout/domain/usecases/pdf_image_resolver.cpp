@@ -31,7 +31,7 @@ pdf::PdfElementPtr PdfImageResolver::buildImageWidget(std::optional<pdf::PdfColo
                                                       std::optional<pdf::PdfColor> fillColor,
                                                       const std::optional<pdf::PdfImage>& image, const QString& fit,
                                                       double borderWidth, double cornerRadius, double height,
-                                                      double width) const {
+                                                      double width, const QString& caption) const {
   pdf::PdfBoxDecoration decoration;
   decoration.fill = fillColor;
   decoration.border = borderWidth > 0 && borderColor ? pdf::PdfBorder::all(borderWidth, *borderColor)
@@ -45,8 +45,9 @@ pdf::PdfElementPtr PdfImageResolver::buildImageWidget(std::optional<pdf::PdfColo
     style.fontSize = 10;
     style.color = pdf::PdfColor(0x9E, 0x9E, 0x9E);
     child = std::make_shared<pdf::PdfCenter>(
-        std::make_shared<pdf::PdfRichText>(pdf::PdfTextSpan(QStringLiteral("Image"), style),
-                                           pdf::PdfRichTextOptions{.overflow = pdf::PdfTextOverflow::clip}));
+        std::make_shared<pdf::PdfRichText>(
+            pdf::PdfTextSpan(caption.trimmed().isEmpty() ? QStringLiteral("Image") : caption.trimmed(), style),
+            pdf::PdfRichTextOptions{.align = pdf::PdfTextAlign::center, .overflow = pdf::PdfTextOverflow::clip}));
   }
   return std::make_shared<pdf::PdfBox>(decoration, pdf::PdfEdgeInsets{}, child, width, height);
 }

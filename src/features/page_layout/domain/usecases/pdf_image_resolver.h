@@ -18,10 +18,12 @@ std::optional<pdf::PdfImage> decodeLayoutImage(const QByteArray& bytes);
 
 class PdfImageResolver {
  public:
-  // "cover", "fill" and "none" as named; anything else contains.
+  // "cover", "fill" and "none" as named; anything else contains. Without a
+  // picture the frame prints its caption, else "Image".
   pdf::PdfElementPtr buildImageWidget(std::optional<pdf::PdfColor> borderColor, std::optional<pdf::PdfColor> fillColor,
                                       const std::optional<pdf::PdfImage>& image, const QString& fit,
-                                      double borderWidth, double cornerRadius, double height, double width) const;
+                                      double borderWidth, double cornerRadius, double height, double width,
+                                      const QString& caption = {}) const;
 };
 
 }  // namespace tellwick::page_layout

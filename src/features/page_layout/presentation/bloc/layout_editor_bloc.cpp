@@ -171,12 +171,12 @@ LayoutEditorBloc::LayoutEditorBloc(LayoutEditorServices services)
   on<CutElements>([this](const CutElements&, Emit& em) { return onCutElements(em); });
   on<PasteElements>([this](const PasteElements&, Emit& em) {
     if (!state().currentPageId || !clipboard_.hasCopiedElements()) return done();
-    return placeCopies(clipboard_.paste(*state().currentPageId, state().projectId), em);
+    return placeCopies(clipboard_.paste(*state().currentPageId, state().projectId, copyStamps()), em);
   });
   on<DuplicateElements>([this](const DuplicateElements&, Emit& em) {
     const LayoutElement* selected = state().selectedElement();
     if (!state().currentPageId || !selected) return done();
-    return placeCopies(clipboard_.duplicate({*selected}, *state().currentPageId, state().projectId), em);
+    return placeCopies(clipboard_.duplicate({*selected}, *state().currentPageId, state().projectId, copyStamps()), em);
   });
   on<AddPageFromTemplate>(
       [this](const AddPageFromTemplate& e, Emit& em) { return onAddPageFromTemplate(e, em); });
@@ -208,6 +208,10 @@ void LayoutEditorBloc::put(const Emit& emitter, LayoutEditorState next, bool ele
   next.version = ++emits_;
   if (elementsChanged) next.elementsRevision = state().elementsRevision + 1;
   emitter(std::move(next));
+}
+
+LayoutClipboardCubit::Stamps LayoutEditorBloc::copyStamps() const {
+  return {.newId = [this] { return nextId(); }, .at = now()};
 }
 
 std::int64_t LayoutEditorBloc::nextPageNumber() const {
@@ -592,6 +596,13 @@ void LayoutEditorBloc::applySteps(const LayoutCommandPtr& command, bool forwards
       const LayoutElement target = forwards ? c.element : c.previousElement;
       steps.push_back([this, emitter, target] {
         return continueIn(context(), store_.updateElement(target), [this, emitter, target] {
+          if (state().currentPageId != target.pageId) {
+            const auto& pages = state().pages;
+            if (std::any_of(pages.begin(), pages.end(), [&](const LayoutPage& p) { return p.id == target.pageId; })) {
+              switchTo(target.pageId, emitter);  // read after the write: it shows the value undone
+              return;
+            }
+          }
           LayoutEditorState next = state();
           replaceIn(next.elements, target);
           put(emitter, next, true);
@@ -651,9 +662,15 @@ void LayoutEditorBloc::restoreStep(const QString& elementId,
                                    std::function<LayoutElement(const LayoutElement&)> restore, const Emit& emitter,
                                    std::vector<Step>& steps) {
   steps.push_back([this, elementId, restore, emitter]() -> QFuture<void> {
-    // Not on the shown page: nothing to restore, the command still moves.
-    const auto found = lookUp(elementId);
-    if (!found) return done();
+    auto found = lookUp(elementId);
+    if (!found) {
+      // An edit of another page shows that page first, so the step is never spent unseen.
+      const auto page = pageHolding(elementId);
+      if (!page) return done();
+      switchTo(*page, emitter);
+      found = lookUp(elementId);
+      if (!found) return done();
+    }
     const LayoutElement restored = restore(*found);
     return continueIn(context(), store_.updateElement(restored), [this, emitter, restored] {
       LayoutEditorState next = state();
@@ -661,6 +678,18 @@ void LayoutEditorBloc::restoreStep(const QString& elementId,
       put(emitter, next, true);
     });
   });
+}
+
+std::optional<QString> LayoutEditorBloc::pageHolding(const QString& elementId) const {
+  for (const LayoutPage& p : state().pages) {
+    if (p.id == state().currentPageId) continue;
+    const auto stored = store_.getElementsForPage(p.id);
+    if (!stored) continue;
+    for (const LayoutElement& e : resolvePageElements(&p, *stored)) {
+      if (e.id == elementId) return p.id;
+    }
+  }
+  return std::nullopt;
 }
 
 void LayoutEditorBloc::switchTo(const QString& pageId, const Emit& emitter) {

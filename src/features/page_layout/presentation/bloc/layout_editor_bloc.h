@@ -262,6 +262,8 @@ class LayoutEditorBloc final : public Bloc<LayoutEditorEvent, LayoutEditorState>
 
   QString nextId() const { return newId_(); }
   DateTime now() const { return now_(); }
+  // Copies placed by paste and duplicate take the editor's ids and time.
+  LayoutClipboardCubit::Stamps copyStamps() const;
   std::int64_t nextPageNumber() const;
   std::int64_t nextZIndex() const;
   std::optional<LayoutElement> lookUp(const QString& elementId) const;
@@ -304,6 +306,8 @@ class LayoutEditorBloc final : public Bloc<LayoutEditorEvent, LayoutEditorState>
   void removeSteps(const LayoutElement& element, const Emit& emitter, std::vector<Step>& steps);
   void pageBackSteps(const LayoutPage& page, const Emit& emitter, std::vector<Step>& steps);
   void pageGoneSteps(const LayoutPage& page, const Emit& emitter, std::vector<Step>& steps);
+  // The page other than the shown one that holds the element, if any.
+  std::optional<QString> pageHolding(const QString& elementId) const;
   // Shows the page's elements after an element of it changed elsewhere.
   void switchTo(const QString& pageId, const Emit& emitter);
 

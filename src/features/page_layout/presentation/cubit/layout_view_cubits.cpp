@@ -87,9 +87,10 @@ QStringList LayoutClipboardCubit::cut(const std::vector<LayoutElement>& elements
 }
 
 LayoutElement LayoutClipboardCubit::placed(const LayoutElement& source, const QString& pageId,
-                                           const QString& projectId, double offset, const DateTime& now) const {
+                                           const QString& projectId, double offset, const DateTime& now,
+                                           const std::function<QString()>& newId) const {
   LayoutElement e = source;
-  e.id = newId_();
+  e.id = newId();
   e.pageId = pageId;
   e.projectId = projectId;
   e.x = source.x + offset;
@@ -101,27 +102,33 @@ LayoutElement LayoutClipboardCubit::placed(const LayoutElement& source, const QS
   // A copied flow frame starts a chain of its own: two frames of one chain
   // must never share a place in it.
   if (e.type == LayoutElementType::flowContent && e.flowChainId()) {
-    e = e.withStyle(Json{{"flowChainId", newId_().toStdString()}});
+    e = e.withStyle(Json{{"flowChainId", newId().toStdString()}});
     e.flowOrder = 0;
   }
   return e;
 }
 
-std::vector<LayoutElement> LayoutClipboardCubit::paste(const QString& pageId, const QString& projectId) {
+std::vector<LayoutElement> LayoutClipboardCubit::paste(const QString& pageId, const QString& projectId,
+                                                       const Stamps& stamps) {
   if (!hasCopiedElements()) return {};
   const std::int64_t n = state().pasteCount + 1;
-  const DateTime now = now_();
+  const DateTime now = stamps.at ? *stamps.at : now_();
+  const auto& newId = stamps.newId ? stamps.newId : newId_;
   std::vector<LayoutElement> made;
-  for (const LayoutElement& e : *state().copiedElements) made.push_back(placed(e, pageId, projectId, 10.0 * n, now));
+  for (const LayoutElement& e : *state().copiedElements) {
+    made.push_back(placed(e, pageId, projectId, 10.0 * n, now, newId));
+  }
   emitState(LayoutClipboardState{state().copiedElements, n, ++changes_});
   return made;
 }
 
 std::vector<LayoutElement> LayoutClipboardCubit::duplicate(const std::vector<LayoutElement>& elements,
-                                                           const QString& pageId, const QString& projectId) {
-  const DateTime now = now_();
+                                                           const QString& pageId, const QString& projectId,
+                                                           const Stamps& stamps) {
+  const DateTime now = stamps.at ? *stamps.at : now_();
+  const auto& newId = stamps.newId ? stamps.newId : newId_;
   std::vector<LayoutElement> made;
-  for (const LayoutElement& e : elements) made.push_back(placed(e, pageId, projectId, 10.0, now));
+  for (const LayoutElement& e : elements) made.push_back(placed(e, pageId, projectId, 10.0, now, newId));
   return made;
 }
 

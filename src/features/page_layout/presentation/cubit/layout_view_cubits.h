@@ -68,16 +68,21 @@ class LayoutClipboardCubit final : public Cubit<LayoutClipboardState> {
   void copy(const std::vector<LayoutElement>& elements);
   // The ids to delete; deleting them is the caller's.
   QStringList cut(const std::vector<LayoutElement>& elements);
+  // The ids and time of new copies: the editor's own, else the cubit's generators.
+  struct Stamps {
+    std::function<QString()> newId;
+    std::optional<DateTime> at;
+  };
   // New elements 10 points further right and down per paste since the copy.
-  std::vector<LayoutElement> paste(const QString& pageId, const QString& projectId);
+  std::vector<LayoutElement> paste(const QString& pageId, const QString& projectId, const Stamps& stamps = {});
   // New elements 10 points off; the clipboard stays as it was.
   std::vector<LayoutElement> duplicate(const std::vector<LayoutElement>& elements, const QString& pageId,
-                                       const QString& projectId);
+                                       const QString& projectId, const Stamps& stamps = {});
   bool hasCopiedElements() const { return state().hasCopiedElements(); }
 
  private:
   LayoutElement placed(const LayoutElement& source, const QString& pageId, const QString& projectId, double offset,
-                       const DateTime& now) const;
+                       const DateTime& now, const std::function<QString()>& newId) const;
 
   std::function<QString()> newId_;
   std::function<DateTime()> now_;

@@ -53,20 +53,22 @@ void DesignPreviewCubit::compileNow() {
     if (alive.expired() || isClosed() || run != run_ || !watcher->future().isValid() ||
         watcher->future().resultCount() == 0)
       return;
-    const exporting::PreviewCompileOutcome outcome = watcher->future().result();
+    // Taken, not copied: a long book's documents and page map are large.
+    exporting::PreviewCompileOutcome outcome = watcher->future().takeResult();
     running_.reset();
     if (!outcome) {
       failed(outcome.error().message, run);
       return;
     }
-    const exporting::PreviewCompileResult& result = outcome.value();
+    exporting::PreviewCompileResult& result = outcome.value();
     cache_.setPdfBytes(std::make_shared<const QByteArray>(result.pdfBytes));
     emitState(DesignPreviewCompiling{0.8});
     const int pages = std::max(0, result.pageCount);
     cache_.preRenderAround(0, pages);
     exporting::ContentSnapshot snapshot =
-        exporting::ContentSnapshotService::buildSnapshot(result.compiledDocuments, pages, result.titlePageRendered,
-                                                         result.pageNodes);
+        result.snapshot ? std::move(*result.snapshot)
+                        : exporting::ContentSnapshotService::buildSnapshot(result.compiledDocuments, pages,
+                                                                           result.titlePageRendered, result.pageNodes);
     logDebug(QStringLiteral("DesignPreviewCubit: compiled %1 bytes, %2 pages, %3 chapters")
                  .arg(result.pdfBytes.size())
                  .arg(pages)

@@ -136,6 +136,26 @@ QRect DraggableElement::handleRect(FrameCorner corner) const {
   return {at.x() - half, at.y() - half, kHandleHitSize, kHandleHitSize};
 }
 
+namespace {
+
+QFont labelFont(QFont font) {
+  font.setPointSizeF(8);
+  return font;
+}
+
+}  // namespace
+
+QRect DraggableElement::labelRect() const {
+  const QRect body = bodyRect();
+  const QFontMetrics metrics(labelFont(font()));
+  const int height = metrics.height() + 2;
+  // Clear of the corner handles, at most the body's width.
+  const int inset = kHandleDrawnSize;
+  const int room = std::max(0, body.width() - 2 * inset);
+  const int width = std::min(room, metrics.horizontalAdvance(typeLabel(element_.type)) + 8);
+  return {body.x() + inset, body.y() - height / 2, width, height};
+}
+
 std::optional<FrameCorner> DraggableElement::cornerAt(QPoint point) const {
   if (!showsHandles()) return std::nullopt;
   const QRect body = bodyRect();
@@ -156,6 +176,7 @@ void DraggableElement::updateMask() {
   // Only the body and the handles take the pointer; the rest of the widget
   // lets presses through to the page.
   QRegion region(bodyRect());
+  region += labelRect();
   if (showsHandles()) {
     for (FrameCorner c : {FrameCorner::topLeft, FrameCorner::topRight, FrameCorner::bottomLeft, FrameCorner::bottomRight})
       region += handleRect(c);
@@ -176,13 +197,18 @@ void DraggableElement::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(QColor(0x21, 0x96, 0xF3, 0x88), 1));
     painter.drawRect(QRectF(body).adjusted(0.5, 0.5, -0.5, -0.5));
   }
-  QFont font = painter.font();
-  font.setPointSizeF(10);
+  const QFont font = labelFont(painter.font());
   painter.setFont(font);
-  painter.setPen(selected_ ? kFrameBlue : QColor(0x75, 0x75, 0x75));
-  const QRect labelRect = body.adjusted(4, 2, -4, -2);
-  painter.drawText(labelRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                   QFontMetrics(font).elidedText(typeLabel(element_.type), Qt::ElideRight, labelRect.width()));
+  const QRect chip = labelRect();
+  if (chip.width() > 8) {
+    painter.setPen(QPen(selected_ ? kFrameBlue : QColor(0x21, 0x96, 0xF3, 0x88), 1));
+    painter.setBrush(Qt::white);
+    painter.drawRoundedRect(QRectF(chip).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+    painter.setPen(selected_ ? kFrameBlue : QColor(0x75, 0x75, 0x75));
+    const QRect inside = chip.adjusted(4, 0, -4, 0);
+    painter.drawText(inside, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     QFontMetrics(font).elidedText(typeLabel(element_.type), Qt::ElideRight, inside.width()));
+  }
   if (!showsHandles()) return;
   for (FrameCorner c : {FrameCorner::topLeft, FrameCorner::topRight, FrameCorner::bottomLeft, FrameCorner::bottomRight}) {
     const QPointF centre = QRectF(handleRect(c)).center();

@@ -88,6 +88,9 @@ class DraggableElement : public QWidget {
   bool showsHandles() const { return selected_ && !element_.locked; }
   // The body's label: "Text", "Flow Content", ...
   static QString typeLabel(page_layout::LayoutElementType type);
+  // Where the label is drawn: a chip across the body's top edge, so it covers
+  // neither the page's text inside the frame nor the running head above it.
+  QRect labelRect() const;
 
   std::function<void()> onSelect;
   std::function<void(double x, double y)> onMove;

@@ -49,13 +49,14 @@ QColor colorOr(const std::optional<QString>& hex, const QColor& fallback) {
   return parsed ? argb(*parsed) : fallback;
 }
 
-// A button whose label ends in an ellipsis when the column is narrower than
-// the label (the palette is 200 wide in the tablet layout); the whole label
-// is its tooltip and accessible name.
+// A button whose label gives way to its short form when the column is
+// narrower than the label (the palette is 200 wide in the tablet layout, a
+// little more at 1280 wide), and ends in an ellipsis only when even that
+// does not fit; the whole label is its tooltip and accessible name.
 class FittingButton final : public QPushButton {
  public:
-  FittingButton(const QIcon& icon, const QString& label, QWidget* parent)
-      : QPushButton(icon, label, parent), label_(label) {
+  FittingButton(const QIcon& icon, const QString& label, const QString& shortLabel, QWidget* parent)
+      : QPushButton(icon, label, parent), label_(label), short_(shortLabel) {
     setAccessibleName(label);
   }
   QSize minimumSizeHint() const override { return QSize(0, QPushButton::minimumSizeHint().height()); }
@@ -83,13 +84,16 @@ class FittingButton final : public QPushButton {
       chrome_ = QPushButton::sizeHint().width() - metrics.horizontalAdvance(label_);
     }
     const int room = std::max(0, width() - chrome_);
-    const QString shown =
-        metrics.horizontalAdvance(label_) <= room ? label_ : metrics.elidedText(label_, Qt::ElideRight, room);
+    QString shown = label_;
+    if (metrics.horizontalAdvance(label_) > room) {
+      shown = metrics.horizontalAdvance(short_) <= room ? short_ : metrics.elidedText(short_, Qt::ElideRight, room);
+    }
     if (text() != shown) setText(shown);
     setToolTip(shown == label_ ? QString() : label_);
   }
 
   QString label_;
+  QString short_;
   int chrome_ = -1;
 };
 
@@ -528,7 +532,7 @@ void ThemePalette::buildVertical(const std::vector<PaletteEntry>& entries) {
   scroll->setWidget(list);
   column->addWidget(scroll, 1);
   auto* save = new FittingButton(formIcon(QStringLiteral("add"), look_.colorScheme.onSecondaryContainer, 18),
-                                 QStringLiteral("Save Current as Custom"), body_);
+                                 QStringLiteral("Save Current as Custom"), QStringLiteral("Save as Custom"), body_);
   save->setCursor(Qt::PointingHandCursor);
   save->setMinimumHeight(40);
   save->setFont(toFont(look_.textTheme.labelLarge));

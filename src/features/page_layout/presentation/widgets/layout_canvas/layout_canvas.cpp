@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QPaintEvent>
 #include <QSet>
+#include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -146,6 +147,7 @@ void LayoutCanvas::setInputs(LayoutCanvasInputs inputs) {
     QSet<QString> ids;
     for (const LayoutElement& e : inputs_.elements) ids.insert(e.id);
     for (auto it = sprites_.begin(); it != sprites_.end();) it = ids.contains(it.key()) ? std::next(it) : sprites_.erase(it);
+    for (auto it = laidOut_.begin(); it != laidOut_.end();) it = ids.contains(*it) ? std::next(it) : laidOut_.erase(it);
   }
   sorted_ = sortedByZ(inputs_.elements);
   const QSizeF size = resolvePageSize(inputs_.page, inputs_.theme);
@@ -636,9 +638,11 @@ const TiledCopy& LayoutCanvas::keptBase(const QPainter& painter) {
   if (base_.isNull() || key != baseKey_) {
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
+    // The backdrop filled here, on this thread, not by the painter's workers.
+    image.fill(QColor::fromRgba(kBackdrop));
     {
       QPainter p(&image);
-      paintBaseAfresh(p, rect());
+      paintBaseAfresh(p, rect(), false);
     }
     base_ = TiledCopy(std::move(image));
     baseKey_ = key;
@@ -657,8 +661,8 @@ void LayoutCanvas::paintBase(QPainter& painter, const QRect& area) {
   painter.setTransform(pageTransform());
 }
 
-void LayoutCanvas::paintBaseAfresh(QPainter& painter, const QRect& area) {
-  painter.fillRect(area, QColor::fromRgba(0xFFE0E0E0));
+void LayoutCanvas::paintBaseAfresh(QPainter& painter, const QRect& area, bool withBackdrop) {
+  if (withBackdrop) painter.fillRect(area, QColor::fromRgba(kBackdrop));
   painter.setTransform(pageTransform());
   paintPage(painter);
   const QRectF exposed = pageTransform().inverted().mapRect(QRectF(area));
@@ -672,7 +676,60 @@ void LayoutCanvas::paintBaseAfresh(QPainter& painter, const QRect& area) {
 
 bool LayoutCanvas::hasProof() const { return inputs_.proofImage && !inputs_.proofImage->image().isNull(); }
 
+namespace {
+
+// What making an element's first view costs, in the frame budget's units:
+// text by its length, pictures by their decoding; shapes and rules nothing.
+int layoutCost(const LayoutElement& e) {
+  switch (e.type) {
+    case LayoutElementType::textFrame:
+    case LayoutElementType::ttrpgBlock:
+      return 1 + static_cast<int>(e.contentJson.value_or(QString()).size() / 200);
+    case LayoutElementType::imageFrame: return 3;
+    case LayoutElementType::flowContent: return 2;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+bool LayoutCanvas::mayMakeFirstCopy(const LayoutElement& element) {
+  if (laidOut_.contains(element.id)) return true;
+  const int cost = layoutCost(element);
+  if (budgetLeft_ >= 0 && cost > 0) {
+    if (budgetLeft_ == 0) {
+      layoutsPending_ = true;
+      return false;
+    }
+    // The first costly one always goes, so every frame moves on.
+    budgetLeft_ = std::max(0, budgetLeft_ - cost);
+  }
+  laidOut_.insert(element.id);
+  return true;
+}
+
+void LayoutCanvas::paintOutline(QPainter& painter, const LayoutElement& shown) const {
+  // Device pixels, unsmoothed, the turned box by its bounds: a few hundred
+  // of them cost less than one laid-out text.
+  const LayoutElementGeometry g = layoutElementGeometry(shown);
+  const QRect box = (g.toPage() * painter.combinedTransform()).mapRect(QRectF(0, 0, g.width, g.height)).toAlignedRect();
+  if (box.isEmpty()) return;
+  painter.save();
+  painter.resetTransform();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  // Edges only: the toolkit hands a large translucent fill to its threads,
+  // whose waiting costs more than the fill.
+  painter.setPen(QPen(QColor(0, 0, 0, 0x30), 0));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(box.adjusted(0, 0, -1, -1));
+  painter.restore();
+}
+
 void LayoutCanvas::paintEvent(QPaintEvent* event) {
+  // The frames that follow the first may take longer: the page shows already.
+  budgetLeft_ = frameBudget_ <= 0 ? -1 : followUpFrame_ ? frameBudget_ * kFollowUpBudgetFactor : frameBudget_;
+  followUpFrame_ = false;
+  layoutsPending_ = false;
   QPainter painter(this);
   const QRectF exposed = pageTransform().inverted().mapRect(QRectF(event->rect()));
   const LayoutElement* selected = selectedElement();
@@ -724,6 +781,15 @@ void LayoutCanvas::paintEvent(QPaintEvent* event) {
     stillLayers_.paintRulers(painter, RulerPainter{pageWidthPt_, pageHeightPt_, currentScale_}, exposed);
   }
   trimSprites();
+  if (layoutsPending_ && !followUpQueued_) {
+    // The outlined elements are laid out by the next frames, one turn of the loop apart.
+    followUpQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+      followUpQueued_ = false;
+      followUpFrame_ = true;
+      update();
+    });
+  }
 }
 
 void LayoutCanvas::paintPage(QPainter& painter) {
@@ -759,6 +825,14 @@ void LayoutCanvas::ensureLayers() {
   layerTransform_ = viewTransform();
   layerSize_ = pixels;
   layerSelectedId_ = selectedId;
+  // Kept layers are painted whole: an outline in them would stay.
+  const int budget = budgetLeft_;
+  budgetLeft_ = -1;
+  struct Restore {
+    int& at;
+    int value;
+    ~Restore() { at = value; }
+  } restore{budgetLeft_, budget};
   const std::size_t split = selectedRank_ ? *selectedRank_ : sorted_.size();
   auto fresh = [&] {
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -804,6 +878,7 @@ void LayoutCanvas::paintElements(QPainter& painter, const QRect& exposed, std::s
     std::shared_ptr<const Sprite> sprite;
     QPoint origin;
     QRegion shown;
+    bool outlined = false;
   };
   std::vector<Placed> placed;
   placed.reserve(ranks.size());
@@ -811,7 +886,9 @@ void LayoutCanvas::paintElements(QPainter& painter, const QRect& exposed, std::s
     const LayoutElement* e = sorted_[rank];
     const QRectF bounds = displayedBounds(*e);
     Placed p{e, bounds, nullptr, QPoint(), QRegion()};
-    if (paintsFromCopies_ && !(gesture_ == Gesture::resize && isSelected(*e))) {
+    if (!mayMakeFirstCopy(*e)) {
+      p.outlined = true;
+    } else if (paintsFromCopies_ && !(gesture_ == Gesture::resize && isSelected(*e))) {
       LayoutElement shown = shownAt(*e, bounds);
       if (shown.isTemplateElement) shown.opacity = std::clamp(shown.opacity / 2, 0.0, 1.0);
       p.sprite = spriteFor(painter, *e, shown, p.origin);
@@ -842,6 +919,7 @@ void LayoutCanvas::paintElements(QPainter& painter, const QRect& exposed, std::s
     painter.setTransform(pageTransform());
   };
   for (Placed& p : placed) {
+    if (p.outlined) continue;
     if (!p.sprite) {
       flush();
       paintElement(painter, *p.element, p.bounds, kAllElementLayers);
@@ -851,6 +929,10 @@ void LayoutCanvas::paintElements(QPainter& painter, const QRect& exposed, std::s
     batch.push_back({&p.sprite->copy, p.origin, std::move(p.shown)});
   }
   flush();
+  // Over the rest, so the copies' batches stay whole: they show for a frame or two.
+  for (const Placed& p : placed) {
+    if (p.outlined) paintOutline(painter, shownAt(*p.element, p.bounds));
+  }
 }
 
 LayoutElement LayoutCanvas::shownAt(const LayoutElement& element, QRectF bounds) const {

@@ -13,6 +13,7 @@
 // page's top-left corner, scene point (48, 48).
 
 #include <QHash>
+#include <QSet>
 #include <QPixmap>
 #include <QPointF>
 #include <QTransform>
@@ -151,6 +152,17 @@ class LayoutCanvas : public QWidget {
   // kept copy (what the copies must look like).
   void setPaintsFromCopies(bool on);
 
+  // How much laying out one frame may do for elements never painted before
+  // (text frames weigh by their length, see layoutCost): the rest shows as
+  // an outline and is laid out by the frames that follow at once, so a
+  // crowded page opens within a frame. Zero: no limit.
+  static constexpr int kFrameLayoutBudget = 24;
+  static constexpr int kFollowUpBudgetFactor = 4;
+  void setFrameLayoutBudget(int budget) { frameBudget_ = budget; }
+  // Whether the last frame left elements as outlines; a frame that follows
+  // is on its way.
+  bool layoutsPending() const { return layoutsPending_; }
+
  protected:
   bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
@@ -188,7 +200,8 @@ class LayoutCanvas : public QWidget {
   void paintBase(QPainter& painter, const QRect& area);
   // The base as a picture of the whole view, made again when what it shows changes.
   const TiledCopy& keptBase(const QPainter& painter);
-  void paintBaseAfresh(QPainter& painter, const QRect& area);
+  void paintBaseAfresh(QPainter& painter, const QRect& area, bool withBackdrop = true);
+  static constexpr QRgb kBackdrop = 0xFFE0E0E0;
   TiledCopy base_;
   std::vector<double> baseKey_;
   void paintPage(QPainter& painter);
@@ -198,6 +211,16 @@ class LayoutCanvas : public QWidget {
   void paintElements(QPainter& painter, const QRect& exposed, std::size_t fromRank, std::size_t toRank,
                      bool withSelected, const TiledCopy* base = nullptr);
   void paintElement(QPainter& painter, const LayoutElement& element, QRectF bounds, LayoutElementLayers layers);
+  // The element's box as an outline, until its first layout is made.
+  void paintOutline(QPainter& painter, const LayoutElement& shown) const;
+  // Whether the frame's budget lets the element's first copy be made now.
+  bool mayMakeFirstCopy(const LayoutElement& element);
+  int frameBudget_ = kFrameLayoutBudget;
+  int budgetLeft_ = 0;  // < 0: no limit in this frame
+  bool layoutsPending_ = false;
+  bool followUpQueued_ = false;
+  bool followUpFrame_ = false;
+  QSet<QString> laidOut_;  // elements painted from their views once
   LayoutElement shownAt(const LayoutElement& element, QRectF bounds) const;
   // The elements below and above the selected one, painted once per view
   // while a gesture or a selection keeps the rest unchanged.
