@@ -11,10 +11,12 @@
 #      closed with Escape.
 #   calendar: the calendar project (tellwick_seed calendar: a Gregorian and
 #      an 18-month calendar, events in March 2024) opened, "Calendar" chosen
-#      in the sidebar; "Edit calendar", the calendar renamed and saved, and the
-#      tool reads the name back; the editor opened again and left by its back
-#      arrow to the same month view; then the sidebar leaves for the plot grid.
-#      Light look only: the calendar's pictures come from its test host.
+#      in the sidebar; the window sized to 1920 x 1080, where every day with
+#      events is read through AT-SPI with its events' titles
+#      (calendar-month-<look>.png); in the light run, back at 1280 x 800,
+#      "Edit calendar", the calendar renamed and saved, and the tool reads the
+#      name back; the editor opened again and left by its back arrow to the
+#      same month view; then the sidebar leaves for the plot grid.
 #   graph: "Graph" chosen in the sidebar, "Storm Breaks" typed into the
 #      filter panel's search so one document's node is left, the physics
 #      paused, that node found in the window's picture and dragged into the
@@ -53,6 +55,8 @@ xvfb_paths "$@"
 
 xvfb_need_tools
 
+# Room for the calendar's window at 1920 x 1080.
+export XVFB_SCREEN=${XVFB_SCREEN:-1940x1100}
 xvfb_begin
 # The accessible tree is offered on the run's own D-Bus session: the home's
 # card is found by its name once the home lists it.
@@ -236,8 +240,7 @@ done
 
 for mode in $looks; do
   wanted calendar || break
-  [ "$mode" = light ] || continue
-  echo "== the calendar reached from the sidebar, its editor and the ways back"
+  echo "== the calendar reached from the sidebar, its month at full HD, its editor and the ways back"
   seeded_timeline "$mode"
   start_app_sized "$data"
   open_project_card "The Salt Road" "${CARD_X:-160}" "${CARD_Y:-220}" || fail "the project card opened nothing"
@@ -246,8 +249,19 @@ for mode in $looks; do
   # "Calendar" in the sidebar's Plan group.
   click_until_changed "${CALENDAR_NAV_X:-100}" "${CALENDAR_NAV_Y:-689}" 50000 || fail "Calendar did not open"
   park_pointer
+  # At 1920 x 1080 every week is in the window and each day names its events.
+  xdotool windowsize --sync "$app_win" 1920 1080 || true
+  park_pointer
+  outcome shows "Day 4: The ferry leaves" "Day 15: Storm warning, The lighthouse goes dark, Landfall" \
+    "Day 21: The trial" >/dev/null || fail "the month's days do not name their events at 1920 x 1080"
+  cp "$scratch/parked.png" "$OUT/calendar-month-$mode.png"
+  xdotool windowsize --sync "$app_win" 1280 800 || true
+  park_pointer
+  if [ "$mode" != light ]; then
+    stop_app
+    continue
+  fi
   cp "$scratch/parked.png" "$scratch/month.png"
-  debug_shot "calendar-month-$mode.png"
   read -r x y w h < <(window_geometry)
   # "Edit calendar", the app bar's second button from the end.
   click_until_changed $((w - ${EDIT_FROM_END_X:-80})) "${APPBAR_Y:-${CAL_APPBAR_Y:-119}}" 50000 || fail "Edit calendar did not open the editor"
