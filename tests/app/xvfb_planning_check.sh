@@ -23,11 +23,13 @@
 #      part of the canvas that the details panel leaves; clicked, which opens
 #      the panel, found again and double-clicked; the editor it opens takes a
 #      typed sentence, and the tool reads it back from that document. Light
-#      look only: the graph's pictures come from its widget test.
+#      look only; in every look the graph as it opens, with its legend
+#      (graph-legend-<look>.png).
 #   boards: "Boards" chosen in the sidebar: the list of the two boards
 #      (boards-list-<look>.png); "Saltmarsh" opened and a pin clicked
 #      (board-<look>.png: the selected pin with its handles, the other pins,
-#      the drawings and the zoom panel); in the light run the pin's
+#      the drawings and the zoom panel; in the dark run the board as it
+#      opens, its note pins as cards, board-notes-dark.png); in the light run the pin's
 #      accessible button is found through AT-SPI with its eight actions,
 #      "Move right" is performed and the tool reads its stored x 10 further.
 #   drawing: "Saltmarsh" zoomed out twice, then drawn on with the pointer: a
@@ -101,6 +103,8 @@ for mode in $looks; do
   click_until_changed "${BOARD_CARD_X:-360}" "${BOARD_CARD_Y:-260}" 50000 || fail "the board did not open"
   park_pointer
   debug_shot "board-opened-$mode.png"
+  # The pins without pictures are note cards that stand out from the ground in the dark look too.
+  [ "$mode" = dark ] && cp "$scratch/parked.png" "$OUT/board-notes-dark.png"
   # "Night market", the third pin of the first row (placeholder, no picture).
   click_until_changed "${PIN_X:-790}" "${PIN_Y:-280}" 500 || fail "the pin was not selected"
   park_pointer
@@ -323,6 +327,23 @@ pan_canvas() {
   drag_through "$from_x" "$from_y" $((from_x + dx / 2)) $((from_y + dy / 2)) $((from_x + dx)) $((from_y + dy))
 }
 
+# The graph as it opens, its legend in the canvas's corner (graph-legend-<look>.png): the light
+# run below takes its own, the other looks here.
+for mode in $looks; do
+  wanted graph || break
+  [ "$mode" = light ] && continue
+  echo "== the graph's legend, $mode"
+  seeded_planning "$mode"
+  start_app_sized "$data"
+  open_project_card "The Salt Road" "${CARD_X:-160}" "${CARD_Y:-220}" || fail "the project card opened nothing"
+  click_until_changed "${PLANNING_FOLD_X:-199}" "${PLANNING_FOLD_Y:-235}" 2000 || fail "the Planning group did not fold"
+  park_pointer
+  click_until_changed "${GRAPH_NAV_X:-100}" "${GRAPH_NAV_Y:-519}" 50000 || fail "Graph did not open"
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/graph-legend-$mode.png"
+  stop_app
+done
+
 if wanted graph; then
   echo "== the graph reached from the sidebar, a searched node double-clicked opens its document"
   seeded_planning light
@@ -333,7 +354,7 @@ if wanted graph; then
   park_pointer
   click_until_changed "${GRAPH_NAV_X:-100}" "${GRAPH_NAV_Y:-519}" 50000 || fail "Graph did not open"
   park_pointer
-  debug_shot "graph-opened-light.png"
+  cp "$scratch/parked.png" "$OUT/graph-legend-light.png"
   # The filter panel's search field, below the seven kinds.
   read -r x y w h < <(window_geometry)
   xdotool mousemove --sync $((x + ${SEARCH_X:-380})) $((y + ${SEARCH_Y:-526})) click 1
