@@ -19,8 +19,9 @@ xvfb_paths() {
 
 xvfb_enter() {
   if [ -z "${TELLWICK_XVFB_INSIDE:-}" ]; then
-    # XVFB_SERVERNUM: where the search for a free display starts (checks run side by side).
-    exec xvfb-run -a -n "${XVFB_SERVERNUM:-99}" -s "-screen 0 1400x900x24" env TELLWICK_XVFB_INSIDE=1 \
+    # XVFB_SERVERNUM: where the search for a free display starts (checks run side by side);
+    # XVFB_SCREEN: the screen's size, for a check that sizes its window past the default.
+    exec xvfb-run -a -n "${XVFB_SERVERNUM:-99}" -s "-screen 0 ${XVFB_SCREEN:-1400x900}x24" env TELLWICK_XVFB_INSIDE=1 \
       "$ROOT/tests/support/with_keyring.sh" "$@"
   fi
   export QT_QPA_PLATFORM=xcb

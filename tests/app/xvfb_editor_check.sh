@@ -1436,7 +1436,7 @@ for mode in $looks; do
   [ "$(pixels_differ "$scratch/organizations-sidebar.png" "$scratch/parked.png")" -lt 3000 ] \
     || fail "the sidebar's Organizations did not show the list (see $OUT/organizations-$mode.png)"
   # By name, The Tidewatch is the fourth row; it opens the same profile again.
-  click_until_changed "${ORG_ROW_X:-330}" "${ORG_ROW_Y:-375}" 8000 || { cp "$scratch/after.png" "$OUT/organizations-row-$mode.png"; fail "the list row opened nothing (organizations-row-$mode.png)"; }
+  click_until_changed "${ORG_ROW_X:-330}" "${ORG_ROW_Y:-444}" 8000 || { cp "$scratch/after.png" "$OUT/organizations-row-$mode.png"; fail "the list row opened nothing (organizations-row-$mode.png)"; }
   park_pointer
   [ "$(pixels_differ "$OUT/organization-profile-$mode.png" "$scratch/parked.png")" -lt 3000 ] \
     || { cp "$scratch/parked.png" "$OUT/organization-again-$mode.png"; fail "the row did not open the profile (organization-again-$mode.png)"; }

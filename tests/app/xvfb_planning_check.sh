@@ -11,11 +11,13 @@
 #      closed with Escape.
 #   calendar: the calendar project (tellwick_seed calendar: a Gregorian and
 #      an 18-month calendar, events in March 2024) opened, "Calendar" chosen
-#      in the sidebar; "Edit calendar", the calendar renamed and saved, and the
-#      tool reads the name back; the editor opened again and left by its back
-#      arrow to the same month view; then the sidebar leaves for the plot grid;
-#      the month (calendar-<look>.png) and the editor (calendar-editor-<look>.png)
-#      pictured in each look, the rest in the light look only;
+#      in the sidebar; the window sized to 1920 x 1080, where every day with
+#      events is read through AT-SPI with its events' titles
+#      (calendar-month-<look>.png); back at 1280 x 800 the month
+#      (calendar-<look>.png) and "Edit calendar" (calendar-editor-<look>.png)
+#      pictured in each look; in the light look the calendar renamed and saved,
+#      and the tool reads the name back; the editor opened again and left by its
+#      back arrow to the same month view; then the sidebar leaves for the plot grid;
 #   calendar-empty (./dev shots): a project without calendars shows the
 #      placeholder (calendar-empty-light.png).
 #   series, series-empty (./dev shots): the series "The Ember Crown"
@@ -31,11 +33,14 @@
 #      part of the canvas that the details panel leaves; clicked, which opens
 #      the panel, found again and double-clicked; the editor it opens takes a
 #      typed sentence, and the tool reads it back from that document. Light
-#      look only: the graph's pictures come from tests/app/xvfb_acceptance_shots.sh.
+#      look only, but in every look the graph as it opens, with its legend
+#      (graph-legend-<look>.png); the graph's other pictures come from
+#      tests/app/xvfb_acceptance_shots.sh.
 #   boards: "Boards" chosen in the sidebar: the list of the two boards
 #      (boards-list-<look>.png); "Saltmarsh" opened and a pin clicked
 #      (board-<look>.png: the selected pin with its handles, the other pins,
-#      the drawings and the zoom panel); in the light run the pin's
+#      the drawings and the zoom panel; in the dark run the board as it
+#      opens, its note pins as cards, board-notes-dark.png); in the light run the pin's
 #      accessible button is found through AT-SPI with its eight actions,
 #      "Move right" is performed and the tool reads its stored x 10 further.
 #   drawing: "Saltmarsh" zoomed out twice, then drawn on with the pointer: a
@@ -63,6 +68,8 @@ xvfb_paths "$@"
 
 xvfb_need_tools
 
+# Room for the calendar's window at 1920 x 1080.
+export XVFB_SCREEN=${XVFB_SCREEN:-1940x1100}
 xvfb_begin
 # The accessible tree is offered on the run's own D-Bus session: the home's
 # card is found by its name once the home lists it.
@@ -107,6 +114,8 @@ for mode in $looks; do
   click_until_changed "${BOARD_CARD_X:-360}" "${BOARD_CARD_Y:-260}" 50000 || fail "the board did not open"
   park_pointer
   debug_shot "board-opened-$mode.png"
+  # The pins without pictures are note cards that stand out from the ground in the dark look too.
+  [ "$mode" = dark ] && cp "$scratch/parked.png" "$OUT/board-notes-dark.png"
   # "Night market", the third pin of the first row (placeholder, no picture).
   click_until_changed "${PIN_X:-790}" "${PIN_Y:-280}" 500 || fail "the pin was not selected"
   park_pointer
@@ -246,7 +255,7 @@ done
 
 for mode in $looks; do
   wanted calendar || break
-  echo "== the calendar reached from the sidebar, its editor and the ways back, $mode"
+  echo "== the calendar reached from the sidebar, its month at full HD, its editor and the ways back, $mode"
   seeded_timeline "$mode"
   start_app_sized "$data"
   open_project_card "The Salt Road" "${CARD_X:-160}" "${CARD_Y:-220}" || fail "the project card opened nothing"
@@ -254,6 +263,14 @@ for mode in $looks; do
   debug_shot "calendar-project-$mode.png"
   # "Calendar" in the sidebar's Plan group.
   click_until_changed "${CALENDAR_NAV_X:-100}" "${CALENDAR_NAV_Y:-689}" 50000 || fail "Calendar did not open"
+  park_pointer
+  # At 1920 x 1080 every week is in the window and each day names its events.
+  xdotool windowsize --sync "$app_win" 1920 1080 || true
+  park_pointer
+  outcome shows "Day 4: The ferry leaves" "Day 15: Storm warning, The lighthouse goes dark, Landfall" \
+    "Day 21: The trial" >/dev/null || fail "the month's days do not name their events at 1920 x 1080"
+  cp "$scratch/parked.png" "$OUT/calendar-month-$mode.png"
+  xdotool windowsize --sync "$app_win" 1280 800 || true
   park_pointer
   cp "$scratch/parked.png" "$scratch/month.png"
   # The month of the story's first dated event, its events' dots on their days.
@@ -402,6 +419,23 @@ pan_canvas() {
   drag_through "$from_x" "$from_y" $((from_x + dx / 2)) $((from_y + dy / 2)) $((from_x + dx)) $((from_y + dy))
 }
 
+# The graph as it opens, its legend in the canvas's corner (graph-legend-<look>.png): the light
+# run below takes its own, the other looks here.
+for mode in $looks; do
+  wanted graph || break
+  [ "$mode" = light ] && continue
+  echo "== the graph's legend, $mode"
+  seeded_planning "$mode"
+  start_app_sized "$data"
+  open_project_card "The Salt Road" "${CARD_X:-160}" "${CARD_Y:-220}" || fail "the project card opened nothing"
+  click_until_changed "${PLANNING_FOLD_X:-199}" "${PLANNING_FOLD_Y:-235}" 2000 || fail "the Planning group did not fold"
+  park_pointer
+  click_until_changed "${GRAPH_NAV_X:-100}" "${GRAPH_NAV_Y:-519}" 50000 || fail "Graph did not open"
+  park_pointer
+  cp "$scratch/parked.png" "$OUT/graph-legend-$mode.png"
+  stop_app
+done
+
 if wanted graph; then
   echo "== the graph reached from the sidebar, a searched node double-clicked opens its document"
   seeded_planning light
@@ -412,7 +446,7 @@ if wanted graph; then
   park_pointer
   click_until_changed "${GRAPH_NAV_X:-100}" "${GRAPH_NAV_Y:-519}" 50000 || fail "Graph did not open"
   park_pointer
-  debug_shot "graph-opened-light.png"
+  cp "$scratch/parked.png" "$OUT/graph-legend-light.png"
   # The filter panel's search field, below the seven kinds.
   read -r x y w h < <(window_geometry)
   xdotool mousemove --sync $((x + ${SEARCH_X:-380})) $((y + ${SEARCH_Y:-526})) click 1

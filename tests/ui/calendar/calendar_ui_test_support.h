@@ -84,10 +84,10 @@ class CalendarScreenTest : public tellwick::testing::DatabaseTest {
 
   void store(const CalendarSystemEntity& c) { ASSERT_TRUE(calendars->createCalendarFromEntity(c).ok()); }
   void addEvent(const std::string& calendarId, std::int64_t year, std::int64_t month, std::int64_t day,
-                std::optional<std::int64_t> color = std::nullopt) {
+                std::optional<std::int64_t> color = std::nullopt, const std::string& title = "Event") {
     timeline::NewTimelineEvent e;
     e.projectId = "p1";
-    e.title = "Event";
+    e.title = title;
     e.calendarSystemId = calendarId;
     e.year = year;
     e.month = month;

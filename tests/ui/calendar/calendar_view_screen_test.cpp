@@ -1,5 +1,9 @@
 #include <gmock/gmock.h>
 
+#include <QAccessible>
+#include <QScrollArea>
+#include <QScrollBar>
+
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -83,6 +87,32 @@ TEST(CalendarGridLayout, CellsDaysAndDotsOfTheEdgeMonths) {
   EXPECT_EQ(grid::dotsShown(4), (grid::DotsShown{4, false}));
   EXPECT_EQ(grid::dotsShown(5), (grid::DotsShown{3, true}));
   EXPECT_EQ(grid::dotsShown(0), (grid::DotsShown{0, false}));
+}
+
+TEST(CalendarGridLayout, TitlesAsManyAsFitThenPlusTheRestAndRowsThatFillTheHeight) {
+  struct Case {
+    const char* name;
+    std::size_t titles;
+    int fit;
+    grid::TitlesShown shown;
+  };
+  const Case cases[] = {
+      {"fewer than fit", 2, 4, {2, 0}},
+      {"exactly as many", 4, 4, {4, 0}},
+      {"one too many: the last line says +2", 5, 4, {3, 2}},
+      {"one line: only +N", 3, 1, {0, 3}},
+      {"one line, one title", 1, 1, {1, 0}},
+      {"no room", 3, 0, {0, 0}},
+      {"no titles", 0, 3, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(grid::titlesShown(c.titles, c.fit), c.shown);
+  }
+  // Five rows and their four 2 px gaps fill 808 px; a low window keeps the least height and scrolls.
+  EXPECT_DOUBLE_EQ(grid::rowHeight(808, 5, 56), 160);
+  EXPECT_DOUBLE_EQ(grid::rowHeight(200, 6, 56), 56);
+  EXPECT_DOUBLE_EQ(grid::rowHeight(500, 0, 56), 56);
 }
 
 TEST(CalendarMonthShownTest, StoredOddities) {
@@ -254,6 +284,44 @@ TEST_F(CalendarScreenTest, DotsFollowTheEventsTableForTheShownCalendarAndMonth) 
   const std::int64_t cell = screen->grid()->firstDayOffset() + 14;
   const QImage picture = screen->grid()->grab().toImage();
   const QRect box = screen->grid()->cellRect(cell);
+  bool blue = false;
+  for (int y = box.top(); y <= box.bottom() && !blue; ++y) {
+    for (int x = box.left(); x <= box.right() && !blue; ++x) blue = picture.pixelColor(x, y) == QColor(0, 0, 255);
+  }
+  EXPECT_TRUE(blue);
+}
+
+// The month area of a full-HD window beside the sidebar: every week in view, each day naming its events.
+TEST_F(CalendarScreenTest, AtFullHDTheMonthFitsAndEachDayNamesItsEvents) {
+  store(templateCalendar("earth", "Earth"));
+  window.resize(1680, 1000);
+  addEvent("earth", 2024, 2, 10, 0xFF0000FF, "Arrival at the harbour");
+  for (int i = 1; i <= 9; ++i) addEvent("earth", 2024, 2, 12, std::nullopt, "Storm " + std::to_string(i));
+  open();
+  bloc->add(SelectCalendarForView("earth"));
+  ASSERT_TRUE(waitUntil([&] { return screen->grid()->eventTitlesByDay().count(12) == 1; }));
+  QApplication::processEvents();
+  CalendarGrid* grid = screen->grid();
+  EXPECT_EQ(grid->scrollArea()->verticalScrollBar()->maximum(), 0);
+  const QRect last = grid->cellRect(grid->cellCount() - 1);
+  EXPECT_LE(last.bottom(), grid->height());
+  EXPECT_GT(last.height(), 100);
+
+  QAccessibleInterface* days = QAccessible::queryAccessibleInterface(grid->days());
+  ASSERT_NE(days, nullptr);
+  QStringList names;
+  for (int i = 0; i < days->childCount(); ++i) names << days->child(i)->text(QAccessible::Name);
+  EXPECT_THAT(names, ::testing::ElementsAre("Day 10: Arrival at the harbour",
+                                            "Day 12: Storm 1, Storm 2, Storm 3, Storm 4, Storm 5, Storm 6, Storm 7, "
+                                            "Storm 8, Storm 9"));
+  // A day's cell is where its name is read, and the point of a cell finds it.
+  const QRect cell = days->child(0)->rect();
+  EXPECT_EQ(cell, QRect(grid->mapToGlobal(grid->cellRect(grid->firstDayOffset() + 9).topLeft()),
+                        grid->cellRect(grid->firstDayOffset() + 9).size()));
+  EXPECT_EQ(days->childAt(cell.center().x(), cell.center().y()), days->child(0));
+  // Day 10's title is marked in its event's colour.
+  const QImage picture = grid->grab().toImage();
+  const QRect box = grid->cellRect(grid->firstDayOffset() + 9);
   bool blue = false;
   for (int y = box.top(); y <= box.bottom() && !blue; ++y) {
     for (int x = box.left(); x <= box.right() && !blue; ++x) blue = picture.pixelColor(x, y) == QColor(0, 0, 255);

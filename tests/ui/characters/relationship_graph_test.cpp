@@ -197,6 +197,43 @@ TEST_F(RelationshipGraphTest, ALineBetweenNeighboursBowsOutAboveTheNodesWithItsL
   EXPECT_TRUE(inked);
 }
 
+// Four on the circle, joined across it: both lines cross at the middle, where both labels would sit.
+TEST_F(RelationshipGraphTest, LabelsOfCrossingLinesSlideOffTheCrossingAndEachOther) {
+  std::vector<CharacterEntity> cast;
+  for (int i = 0; i < 4; ++i) cast.push_back(graphCharacter("c" + std::to_string(i)));
+  RelationshipGraph& g = graph(520, 520, cast);
+  g.setRelationships({graphRelationship("one", "c0", "c2", RelationshipType::mentor, 3, false),
+                      graphRelationship("two", "c1", "c3", RelationshipType::enemy, 3, false)});
+  rendered();  // lays the circle out
+  const auto one = g.lineRoute(*g.filteredRelationships()[0]);
+  const auto two = g.lineRoute(*g.filteredRelationships()[1]);
+  ASSERT_TRUE(one && two);
+  ASSERT_FALSE(one->control || two->control);
+  EXPECT_FALSE(one->label.intersects(two->label));
+  // Neither label lies on the other's line.
+  const auto onLine = [](const RelationshipGraph::LineRoute& line, const QRectF& box) {
+    const QLineF l(line.start, line.end);
+    for (double t = 0; t <= 1; t += 0.5 / l.length()) {
+      if (box.contains(l.pointAt(t))) return true;
+    }
+    return false;
+  };
+  EXPECT_FALSE(onLine(*two, one->label));
+  EXPECT_FALSE(onLine(*one, two->label));
+  // Each label still sits on its own line.
+  for (const auto& route : {*one, *two}) {
+    const QLineF line(route.start, route.end);
+    const QPointF c = route.label.center();
+    const double across = std::abs((line.dx() * (c.y() - line.y1()) - line.dy() * (c.x() - line.x1())) / line.length());
+    EXPECT_LT(across, 1.0);
+  }
+  // A line that crosses no other keeps its label in the middle.
+  g.setRelationships({graphRelationship("one", "c0", "c2", RelationshipType::mentor, 3, false)});
+  const auto alone = g.lineRoute(*g.filteredRelationships()[0]);
+  ASSERT_TRUE(alone);
+  EXPECT_LT(QLineF(alone->label.center(), (alone->start + alone->end) / 2).length(), 0.5);
+}
+
 TEST_F(RelationshipGraphTest, ABrokenRelationshipIsSkippedOrDrawnWithoutAnArrowhead) {
   RelationshipGraph& g = graph(400, 800, {graphCharacter("a"), graphCharacter("b")});
   RelationshipEntity custom = graphRelationship("c", "a", "b", RelationshipType::custom, -3, false);

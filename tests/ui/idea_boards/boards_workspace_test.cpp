@@ -218,6 +218,35 @@ TEST_F(BoardsWorkspaceTest, AnAddedPictureIsStoredAsBase64OnTheGrid) {
   EXPECT_TRUE(stored.startsWith("\xFF\xD8"));  // JPEG without alpha
 }
 
+// A board's card shows its first pin with a picture; a board of notes only keeps the icon.
+TEST_F(BoardsWorkspaceTest, TheBoardsListShowsEachBoardsFirstPictureAsItsCover) {
+  const auto encoded = [](QColor color) {
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    image.save(&out, "PNG");
+    return bytes.toBase64().toStdString();
+  };
+  const auto pictured = board("Harbour");
+  ASSERT_TRUE(repo_->createPin(pictured.id, "p", {.caption = "Tide times", .notes = "High water at six"}).ok());
+  ASSERT_TRUE(repo_->createPin(pictured.id, "p", {.caption = "Red sail", .imageBase64 = encoded(Qt::red)}).ok());
+  ASSERT_TRUE(repo_->createPin(pictured.id, "p", {.caption = "Blue door", .imageBase64 = encoded(Qt::blue)}).ok());
+  const auto notes = board("Notes");
+  ASSERT_TRUE(repo_->createPin(notes.id, "p", {.caption = "Only words"}).ok());
+  IdeaBoardsWrapper& w = open();
+  QApplication::processEvents();
+  ASSERT_EQ(w.listScreen()->cards().size(), 2u);
+  BoardCard* first = w.listScreen()->cards()[0];
+  ASSERT_EQ(first->board().title, "Harbour");
+  ASSERT_FALSE(first->cover().isNull());
+  EXPECT_EQ(first->cover().pixelColor(10, 10), QColor(Qt::red));
+  const QImage shown = first->grab().toImage();
+  EXPECT_EQ(shown.pixelColor(QPoint(first->width() / 2, 20) * shown.devicePixelRatio()), QColor(Qt::red));
+  EXPECT_TRUE(w.listScreen()->cards()[1]->cover().isNull());
+}
+
 TEST_F(BoardsWorkspaceTest, FourPinsAddedInARowTakeFourSlotsEachAboveTheLast) {
   const auto b = board("B");
   IdeaBoardsWrapper& w = open();

@@ -28,6 +28,7 @@
 #include "features/cross_references/presentation/cross_reference_panel.h"
 #include "features/idea_boards/data/repositories/idea_board_repository.h"
 #include "features/locations/data/repositories/location_repository.h"
+#include "core/widgets/entity_card_view.h"
 #include "features/locations/presentation/screens/locations_list_screen.h"
 #include "features/locations/presentation/widgets/qob_location_section.h"
 #include "platform/fonts/font_registry.h"
@@ -202,7 +203,7 @@ TEST_F(LocationsSectionTest, ASwitchedLookReachesTheListInPlaceAndKeepsItsScroll
   for (int i = 0; i < 30; ++i) add("l" + std::to_string(i), "Place " + std::to_string(i));
   LocationProfileWrapper& w = open();
   ASSERT_EQ(w.shownPage(), "list");
-  LocationCardView* cards = w.listScreen()->cardView();
+  EntityCardView* cards = w.listScreen()->cardView();
   ASSERT_TRUE(waitUntil([&] { return cards->verticalScrollBar()->maximum() > 0; }));
   cards->verticalScrollBar()->setValue(cards->verticalScrollBar()->maximum() / 2);
   const int scrolled = cards->verticalScrollBar()->value();
@@ -238,7 +239,7 @@ TEST_F(LocationsSectionTest, DeletingAsksFirstAndForgetsOnlyTheRememberedLocatio
   add("b", "Birch");
   remembered_ = "b";
   LocationProfileWrapper& w = open();
-  LocationCardView* cards = w.listScreen()->cardView();
+  EntityCardView* cards = w.listScreen()->cardView();
   QTest::mouseClick(cards->viewport(), Qt::LeftButton, {}, cards->deleteButtonRect(0).center());
   ASSERT_TRUE(waitUntil([&] { return dialog("deleteLocationDialog") != nullptr; }));
   QDialog* question = dialog("deleteLocationDialog");

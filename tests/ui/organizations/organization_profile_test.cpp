@@ -15,6 +15,7 @@
 
 #include "core/database/table_test_support.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/entity_card_view.h"
 #include "core/theme/apply_theme.h"
 #include "core/utils/app_snack_bar.h"
 #include "core/widgets/form_controls.h"
@@ -100,6 +101,17 @@ class OrganizationProfileTest : public tellwick::testing::TempDirTest {
     }
     return {};
   }
+  // Each card as "name|type".
+  QStringList cards() const {
+    QStringList out;
+    QAbstractItemModel* model = page_->list()->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+      const QModelIndex index = model->index(row, 0);
+      out << index.data().toString() + "|" + index.data(EntityCardView::kSubtitleRole).toString();
+    }
+    return out;
+  }
+  int stored() { return std::stoi(column("SELECT count(*) FROM organizations WHERE project_id = 'p'")); }
   QDialog* unsavedDialog() const {
     for (QDialog* d : page_->window()->findChildren<QDialog*>("unsavedChangesDialog")) {
       if (d->isVisible()) return d;
@@ -143,27 +155,35 @@ TEST_F(OrganizationProfileTest, TheListShowsTheProjectsOrganizationsAndAnUnknown
   EXPECT_EQ(empty.messageLabel()->text(), "No organizations yet");
 
   add("b", "Silver Court", [](OrganizationEntity& o) { o.type = OrganizationType::government; });
-  ASSERT_TRUE(waitUntil([&] { return empty.list()->count() == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return empty.list()->model()->rowCount() == 1; }));
   add("a", "Red Hand", [](OrganizationEntity& o) { o.type = OrganizationType::criminal; });
 
   OrganizationProfileWrapper& page = open(QStringLiteral("no-such-id"));
   EXPECT_EQ(page.shownPage(), "list");
   EXPECT_EQ(page.pageTitle()->text(), "Organizations");
-  ASSERT_EQ(page.list()->count(), 2);
-  EXPECT_EQ(page.list()->item(0)->text(), "Red Hand\nCriminal");
-  EXPECT_EQ(page.list()->item(1)->text(), "Silver Court\nGovernment");
-  QTest::mouseClick(page.list()->viewport(), Qt::LeftButton, {},
-                    page.list()->visualItemRect(page.list()->item(1)).center());
+  EXPECT_THAT(cards(), ::testing::ElementsAre("Red Hand|Criminal", "Silver Court|Government"));
+  QApplication::processEvents();
+  const QRect second = page.list()->visualRect(page.list()->model()->index(1, 0));
+  QTest::mouseClick(page.list()->viewport(), Qt::LeftButton, {}, second.center());
   EXPECT_THAT(opened_, ::testing::ElementsAre("b"));
+  // The card's own delete button asks first; "Delete" removes it from the store and the list.
+  QTest::mouseClick(page.list()->viewport(), Qt::LeftButton, {}, page.list()->deleteButtonRect(1).center());
+  EXPECT_THAT(opened_, ::testing::ElementsAre("b"));
+  QDialog* asked = page.window()->findChild<QDialog*>("deleteOrganizationDialog");
+  ASSERT_NE(asked, nullptr);
+  ASSERT_NE(button(asked, "Delete"), nullptr);
+  button(asked, "Delete")->click();
+  EXPECT_EQ(stored(), 1);
+  ASSERT_TRUE(waitUntil([&] { return cards() == QStringList{"Red Hand|Criminal"}; }));
 }
 
 TEST_F(OrganizationProfileTest, ASwitchedLookReachesTheListPageInPlace) {
   add("a", "Red Hand");
   add("b", "Silver Court");
   OrganizationProfileWrapper& page = open(std::nullopt);
-  ASSERT_EQ(page.list()->count(), 2);
+  ASSERT_EQ(page.list()->model()->rowCount(), 2);
   QApplication::processEvents();
-  page.list()->setCurrentRow(1);
+  page.list()->setCurrentIndex(page.list()->model()->index(1, 0));
 
   // The root switches the look through the application's palette.
   look_ = AppTheme::darkTheme();
@@ -176,36 +196,54 @@ TEST_F(OrganizationProfileTest, ASwitchedLookReachesTheListPageInPlace) {
   const QImage shown = page.grab().toImage();
   EXPECT_EQ(shown.pixelColor(QPoint(4, shown.height() / shown.devicePixelRatio() - 4) * shown.devicePixelRatio()).rgb(),
             dark.surface.rgb());
-  EXPECT_TRUE(page.list()->styleSheet().contains(dark.onSurface.name()));
+  const QRect first = page.list()->visualRect(page.list()->model()->index(0, 0));
+  const QImage cardsShown = page.list()->viewport()->grab().toImage();
+  EXPECT_EQ(cardsShown.pixelColor(QPoint(first.center().x(), first.top() + 4) * cardsShown.devicePixelRatio()).rgb(),
+            dark.surfaceContainerLow.rgb());
   // The list and the writer's place in it stay.
   EXPECT_EQ(page.shownPage(), "list");
-  ASSERT_EQ(page.list()->count(), 2);
-  EXPECT_TRUE(page.list()->item(1)->text().startsWith("Silver Court"));
-  EXPECT_EQ(page.list()->currentRow(), 1);
+  ASSERT_EQ(page.list()->model()->rowCount(), 2);
+  EXPECT_EQ(cards().at(1), "Silver Court|Other");
+  EXPECT_EQ(page.list()->currentIndex().row(), 1);
 }
 
-TEST_F(OrganizationProfileTest, AddOrganizationStoresANewOneAndOpensItsProfileFromTheEmptyPageOrTheBar) {
+TEST_F(OrganizationProfileTest, AddOrganizationStoresNothingUntilSavedAndBackLeavesNothingBehind) {
   OrganizationProfileWrapper& page = open(std::nullopt);
   ASSERT_TRUE(page.addButton()->isVisible());
   EXPECT_EQ(page.addButton()->text(), "Add Organization");
   QTest::mouseClick(page.addButton(), Qt::LeftButton);
-  ASSERT_EQ(opened_.size(), 1u);
-  EXPECT_EQ(column("SELECT name || '|' || project_id || '|' || type FROM organizations WHERE id = '" + opened_[0] + "'"),
-            "New Organization|p|other");
-  // Its binder twin is made too, as for one made from the binder.
+  // The new one opens in edit mode, and nothing is stored yet.
+  EXPECT_EQ(profile().titleLabel()->text(), "New Organization");
+  EXPECT_TRUE(profile().isEditing());
+  EXPECT_EQ(stored(), 0);
+  QTest::mouseClick(profile().backButton(), Qt::LeftButton);
+  EXPECT_EQ(page.shownPage(), "list");
+  EXPECT_EQ(left_, 0);
+  EXPECT_EQ(stored(), 0);
+  EXPECT_TRUE(cards().isEmpty());
+  EXPECT_TRUE(page.addButton()->isVisible());
+
+  // Saved, it is stored with its binder twin, as one made from the binder.
+  QTest::mouseClick(page.addButton(), Qt::LeftButton);
+  profile().setFieldText(OrganizationProfileScreen::Field::name, "Red Hand");
+  profile().toggleEdit();
+  EXPECT_EQ(column("SELECT name || '|' || project_id || '|' || type FROM organizations"), "Red Hand|p|other");
   EXPECT_EQ(column("SELECT count(*) FROM documents WHERE project_id = 'p' AND document_type = 'organization'"), "1");
-  // With entries the list keeps an Add in its bar.
-  ASSERT_TRUE(waitUntil([&] { return page.list()->count() == 1; }));
-  EXPECT_FALSE(page.addButton()->isVisible());
-  ASSERT_TRUE(page.addBarButton()->isVisible());
-  EXPECT_EQ(page.addBarButton()->accessibleName(), "Add Organization");
-  page.addBarButton()->click();
-  ASSERT_EQ(opened_.size(), 2u);
-  EXPECT_NE(opened_[1], opened_[0]);
-  // The opened id's profile is what the route shows.
-  OrganizationProfileWrapper& shown = open(QString::fromStdString(opened_[1]));
-  EXPECT_EQ(shown.shownPage(), "profile");
-  EXPECT_EQ(shown.pageTitle()->text(), "New Organization");
+  EXPECT_FALSE(profile().hasUnsavedChanges());
+  // From here Back leaves the page as for any stored profile.
+  QTest::mouseClick(profile().backButton(), Qt::LeftButton);
+  EXPECT_EQ(left_, 1);
+  EXPECT_EQ(stored(), 1);
+
+  // With entries the list keeps an Add in its bar, which opens a draft too.
+  OrganizationProfileWrapper& listed = open(std::nullopt);
+  EXPECT_THAT(cards(), ::testing::ElementsAre("Red Hand|Other"));
+  EXPECT_FALSE(listed.addButton()->isVisible());
+  ASSERT_TRUE(listed.addBarButton()->isVisible());
+  EXPECT_EQ(listed.addBarButton()->accessibleName(), "Add Organization");
+  listed.addBarButton()->click();
+  EXPECT_EQ(profile().titleLabel()->text(), "New Organization");
+  EXPECT_EQ(stored(), 1);
 }
 
 // The empty page's hint wraps to as many lines as it needs at any width: none is cut.

@@ -303,6 +303,9 @@ TEST_F(SeriesDetailTest, ContinuityFactsAreAddedCheckedAndFiltered) {
   QDialog* dialog = openDialog();
   ASSERT_NE(dialog, nullptr);
   auto* field = dialog->findChild<QPlainTextEdit*>();
+  // The statement has room for a few sentences.
+  EXPECT_GE(dialog->width(), 480);
+  EXPECT_GE(field->height(), 4 * field->fontMetrics().lineSpacing());
   field->setPlainText("   ");
   QPushButton* add = nullptr;
   for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
@@ -321,6 +324,10 @@ TEST_F(SeriesDetailTest, ContinuityFactsAreAddedCheckedAndFiltered) {
   ASSERT_TRUE(waitUntil([&] { return tracker->shownStatements().size() == 3; }));
   QTest::mouseClick(tracker->checkButton(), Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return tracker->badgeCount() == 2; }));
+  // The labelled button says what the check found.
+  EXPECT_EQ(tracker->checkButton()->text(), "Check contradictions");
+  ASSERT_NE(snackBar(), nullptr);
+  EXPECT_EQ(snackBar()->text(), "2 possible contradictions found");
   const auto facts = continuity_->getFacts(saga).value();
   const std::string blue = facts[1].statement == "Elena has blue eyes" ? facts[1].id : facts[2].id;
   EXPECT_EQ(tracker->factSubtitle(qs(blue)), "Potential conflict with: \"Elena has green eyes\"");

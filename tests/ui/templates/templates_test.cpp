@@ -392,6 +392,47 @@ TEST_F(TemplatesTest, TheAddDialogTakesATemplatesContentAndForgetsItWithAnotherT
   EXPECT_EQ(sent->documentType, binder::DocumentType::chapter);
 }
 
+// The picker lists every type's templates: one of another type brings that type, even one the folder does not offer.
+TEST_F(TemplatesTest, ATemplateOfAnotherTypeBringsItsTypeIntoTheAddDialogAndTheStore) {
+  made("scene", "Cold open", R"([{"type":"paragraph","text":"INT. HARBOUR - NIGHT"}])");
+  struct Case {
+    const char* name;
+    std::optional<binder::FolderType> folder;
+  };
+  for (const Case& c : {Case{"the binder's root, chapter chosen", std::nullopt},
+                        Case{"the characters folder", binder::FolderType::characters}}) {
+    SCOPED_TRACE(c.name);
+    binder::AddDialogContext context{"p", std::nullopt, c.folder, std::nullopt, projects::WritingLayoutType::prose, {}};
+    context.pickTemplate = [&](const std::string& blockType,
+                               std::function<void(std::optional<TemplatePickerResult>)> done) {
+      showTemplatePickerDialog(window.get(), repository, blockType, theme, std::move(done));
+    };
+    std::optional<binder::CreateDocumentEvent> sent;
+    binder::showAddDocumentDialog(window.get(), context, theme,
+                                  [&](const binder::CreateDocumentEvent& e) { sent = e; });
+    settle();
+    auto* dialog = window->findChild<binder::AddDocumentDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_NE(dialog->typeField()->currentText(), "Scene");
+    QTest::mouseClick(dialog->fromTemplateButton(), Qt::LeftButton);
+    settle();
+    auto* picker = window->findChild<TemplatePickerDialog*>();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_EQ(picker->entries().size(), 2u);
+    QTest::mouseClick(picker->entries()[1], Qt::LeftButton);
+    settle();
+    EXPECT_EQ(dialog->typeField()->currentText(), "Scene");
+    ASSERT_TRUE(dialog->chosenTemplate().has_value());
+    dialog->titleField()->setText("Harbour");
+    dialog->submit();
+    ASSERT_TRUE(sent.has_value());
+    EXPECT_EQ(sent->documentType, binder::DocumentType::scene);
+    EXPECT_EQ(sent->content, std::optional<std::string>(R"([{"type":"paragraph","text":"INT. HARBOUR - NIGHT"}])"));
+    settle();
+    delete window->findChild<binder::AddDocumentDialog*>();
+  }
+}
+
 TEST_F(TemplatesTest, WithoutTemplatesTheAddDialogHasNoTemplateRow) {
   binder::AddDialogContext context{"p", std::nullopt, std::nullopt, std::nullopt, projects::WritingLayoutType::prose, {}};
   binder::showAddDocumentDialog(window.get(), context, theme, [](const binder::CreateDocumentEvent&) {});

@@ -72,8 +72,9 @@ TEST(TimelineCanvasCards, CardsTakeTheirColoursContrastAndOptionalLook) {
 TEST(TimelineCanvasCards, LongRightToLeftAndEmojiTextsAreCutToTheirLines) {
   const ThemeData theme = AppTheme::lightTheme();
   const TextTheme& t = theme.textTheme;
-  // At most two title lines, one date line, three description lines and the duration row.
-  const double tallest = 8 + std::max(40.0, 2 * t.titleSmall.lineHeight) + 4 + t.bodySmall.lineHeight + 4 +
+  // The buttons' row, at most three title lines below it (a card of 120 is too narrow for them
+  // beside the buttons), one date line, three description lines and the duration row.
+  const double tallest = 8 + 40 + 4 + 3 * t.titleSmall.lineHeight + 4 + t.bodySmall.lineHeight + 4 +
                          3 * t.bodySmall.lineHeight + 4 + t.labelSmall.lineHeight + 8;
   const std::string rtl = "\u05e9\u05dc\u05d5\u05dd \u0639\u0627\u0644\u0645 ";
   const std::string emoji = "\U0001F319\U0001F30A\U0001F3F0 ";
@@ -94,6 +95,36 @@ TEST(TimelineCanvasCards, LongRightToLeftAndEmojiTextsAreCutToTheirLines) {
     p.end();
     // Nothing is painted right of the card.
     for (int y = 0; y < image.height(); ++y) EXPECT_EQ(image.pixelColor(150, y), QColor(Qt::white)) << y;
+  }
+}
+
+// At every zoom's card width, in a window of either size, a short title shows whole inside the card.
+TEST(TimelineCanvasCards, AShortTitleShowsWholeAtEveryZoom) {
+  const ThemeData theme = AppTheme::lightTheme();
+  for (const TimelineZoomLevel level :
+       {TimelineZoomLevel::actOverview, TimelineZoomLevel::chapterLevel, TimelineZoomLevel::sceneDetail}) {
+    for (const double window : {1280.0, 1920.0}) {
+      for (const bool marked : {false, true}) {
+        const double width = cardWidthForZoom(level, window);
+        SCOPED_TRACE(::testing::Message() << "card " << width << (marked ? ", link and connection icons" : ""));
+        TimelineEventEntity e = timelineEvent("x", "m");
+        e.title = "Arrival at the harbour";
+        if (marked) {
+          e.linkedDocumentId = "doc";
+          e.connections.push_back({"y", ""});
+        }
+        const TimelineEventCard card(e, width, nullptr, theme);
+        EXPECT_FALSE(card.titleCut());
+        QImage image(static_cast<int>(width) + 40, static_cast<int>(card.height()) + 40, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        card.paint(p, QPointF(10, 10), 1.0);
+        p.end();
+        for (int y = 0; y < image.height(); ++y) {
+          ASSERT_EQ(image.pixelColor(static_cast<int>(width) + 12, y), QColor(Qt::white)) << y;
+        }
+      }
+    }
   }
 }
 
@@ -328,10 +359,13 @@ TEST(TimelineCanvasCards, SampleTitlesFitTheirTwoLinesInAWideWindow) {
     for (const TimelineEventCard& card : host.canvas->tracks()[0].cards()) {
       EXPECT_FALSE(card.titleCut()) << card.event().title;
     }
-    // A narrower window keeps the narrower cards, and a title too long for them is cut.
+    // A narrower window keeps the narrower cards; too narrow beside the buttons and the two
+    // icons, each title goes below them and still shows whole.
     host.canvas->setWindowWidth(1280);
     EXPECT_LT(host.canvas->cardWidth(), 200);
-    EXPECT_TRUE(host.canvas->tracks()[0].cards()[0].titleCut());
+    for (const TimelineEventCard& card : host.canvas->tracks()[0].cards()) {
+      EXPECT_FALSE(card.titleCut()) << card.event().title;
+    }
   }
 }
 

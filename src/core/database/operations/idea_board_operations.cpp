@@ -26,13 +26,18 @@ const std::string kOneBoard = std::string(kBoardColumns) + "WHERE id = ? LIMIT 1
 constexpr const char* kPinFilter =
     "FROM idea_board_pins WHERE board_id = ? AND id IS NOT NULL AND TRIM(id) != '' AND board_id IS NOT NULL AND "
     "TRIM(board_id) != ''";
-const std::string kPinsOfBoard =
+const std::string kPinColumns =
     std::string(
         "SELECT id, board_id, COALESCE(caption, '') AS caption, COALESCE(notes, '') AS notes, image_path, "
         "image_base64, color_hex, COALESCE(sort_order, 0) AS sort_order, COALESCE(created_at, datetime('now')) AS "
         "created_at, COALESCE(updated_at, datetime('now')) AS updated_at, canvas_x, canvas_y, canvas_width, "
         "canvas_height, COALESCE(z_index, 0) AS z_index, COALESCE(rotation, 0.0) AS rotation ") +
-    kPinFilter + " ORDER BY sort_order ASC, created_at ASC, id ASC";
+    kPinFilter;
+const std::string kPinsOfBoard = kPinColumns + " ORDER BY sort_order ASC, created_at ASC, id ASC";
+const std::string kFirstImagePin =
+    kPinColumns +
+    " AND ((image_base64 IS NOT NULL AND image_base64 != '') OR (image_path IS NOT NULL AND image_path != ''))"
+    " ORDER BY sort_order ASC, created_at ASC, id ASC LIMIT 1";
 const std::string kPinCount = std::string("SELECT COUNT(*) ") + kPinFilter;
 
 constexpr const char* kLinkColumns =
@@ -88,6 +93,14 @@ Stream<std::vector<IdeaBoardRow>> IdeaBoardOperations::watchBoardsForProject(con
 Result<std::vector<IdeaBoardPinRow>, DatabaseError> IdeaBoardOperations::getPinsForBoard(
     const std::string& boardId) const {
   return readBoardRows(*db_, db_->ideaBoardPins(), kPinsOfBoard.c_str(), {boardId});
+}
+
+Result<std::optional<IdeaBoardPinRow>, DatabaseError> IdeaBoardOperations::getFirstImagePin(
+    const std::string& boardId) const {
+  auto rows = readBoardRows(*db_, db_->ideaBoardPins(), kFirstImagePin.c_str(), {boardId});
+  if (!rows) return fail(rows.error());
+  if (rows.value().empty()) return std::optional<IdeaBoardPinRow>();
+  return std::optional<IdeaBoardPinRow>(std::move(rows.value().front()));
 }
 
 Stream<std::vector<IdeaBoardPinRow>> IdeaBoardOperations::watchPinsForBoard(const std::string& boardId) const {

@@ -37,6 +37,8 @@ class IdeaBoardOperations {
   Stream<std::vector<IdeaBoardRow>> watchBoardsForProject(const std::string& projectId) const;
   Result<std::vector<IdeaBoardPinRow>, DatabaseError> getPinsForBoard(const std::string& boardId) const;
   Stream<std::vector<IdeaBoardPinRow>> watchPinsForBoard(const std::string& boardId) const;
+  // The first of those rows with a picture (stored or by path); none without one.
+  Result<std::optional<IdeaBoardPinRow>, DatabaseError> getFirstImagePin(const std::string& boardId) const;
   // The rows getPinsForBoard would give, counted without reading them.
   Result<std::int64_t, DatabaseError> countPinsForBoard(const std::string& boardId) const;
   // The sum over the project's boards (as getBoardsForProject lists them).

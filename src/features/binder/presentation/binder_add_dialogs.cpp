@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QSignalBlocker>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -231,6 +232,21 @@ void AddDocumentDialog::pickTemplate() {
 }
 
 void AddDocumentDialog::setTemplate(std::optional<templates::TemplatePickerResult> chosen) {
+  // A template brings its type: the field shows it and the document is stored as it.
+  if (chosen && chosen->blockType && !chosen->blockType->empty()) {
+    const DocumentType brought = documentTypeFromString(*chosen->blockType);
+    if (documentTypeName(brought) == *chosen->blockType && brought != DocumentType::folder) {
+      int row = type_->findData(static_cast<int>(brought));
+      if (row < 0) {
+        type_->addItem(documentTypeLabel(brought), static_cast<int>(brought));
+        row = type_->count() - 1;
+        type_->setItemData(row, documentTypeDescription(brought), kTypeDescriptionRole);
+      }
+      const QSignalBlocker quiet(type_);
+      type_->setCurrentIndex(row);
+      choices_.chosen = brought;
+    }
+  }
   template_ = std::move(chosen);
   if (!chosenBox_) return;
   const bool shown = template_.has_value();

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QBuffer>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -22,6 +24,7 @@
 #include "core/widgets/loading_spinner.h"
 #include "features/idea_boards/presentation/dialogs/pin_editor_dialog.h"
 #include "features/idea_boards/presentation/screens/boards_list_screen.h"
+#include "features/idea_boards/presentation/widgets/pins/pin_image_cache.h"
 #include "core/widgets/dialog_parts.h"
 #include "core/widgets/home_form_dialogs.h"
 #include "core/widgets/home_style.h"
@@ -176,9 +179,53 @@ QWidget* IdeaBoardsWrapper::currentView() const {
 
 void IdeaBoardsWrapper::showCurrent() {
   if (error_) errorLabel_->setText(*error_);
-  list_->setBoards(boards_);
+  list_->setBoards(boards_, boardCovers());
   QWidget* view = currentView();
   stack_->setCurrentWidget(view == list_ ? list_->parentWidget() : view);
+}
+
+namespace {
+
+// A pin's picture at a card's size at most; a null image when it cannot be read.
+QImage readCover(const IdeaBoardPinEntity& pin) {
+  constexpr int kCoverSide = 480;
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  QImageReader reader;
+  if (pin.imageBase64 && !pin.imageBase64->empty()) {
+    bytes = QByteArray::fromBase64(QByteArray::fromStdString(*pin.imageBase64));
+    buffer.open(QIODevice::ReadOnly);
+    reader.setDevice(&buffer);
+  } else if (pin.imagePath && isPinImagePathReadable(QString::fromStdString(*pin.imagePath))) {
+    reader.setFileName(QString::fromStdString(*pin.imagePath));
+  } else {
+    return {};
+  }
+  const QSize size = reader.size();
+  if (size.isValid() && (size.width() > kCoverSide || size.height() > kCoverSide)) {
+    reader.setScaledSize(size.scaled(kCoverSide, kCoverSide, Qt::KeepAspectRatio));
+  }
+  return reader.read();
+}
+
+}  // namespace
+
+std::map<std::string, QImage> IdeaBoardsWrapper::boardCovers() {
+  std::map<std::string, QImage> out;
+  std::map<std::string, BoardCover> kept;
+  for (const IdeaBoardEntity& board : boards_) {
+    auto pin = repo_->getFirstImagePin(board.id);
+    if (!pin.ok() || !pin.value()) continue;
+    const std::string key = pin.value()->id + '@' + pin.value()->updatedAt.toIso8601();
+    auto known = covers_.find(board.id);
+    BoardCover cover = known != covers_.end() && known->second.pinKey == key
+                           ? known->second
+                           : BoardCover{key, readCover(*pin.value())};
+    if (!cover.image.isNull()) out[board.id] = cover.image;
+    kept[board.id] = std::move(cover);
+  }
+  covers_ = std::move(kept);
+  return out;
 }
 
 std::string IdeaBoardsWrapper::openProjectId() const {

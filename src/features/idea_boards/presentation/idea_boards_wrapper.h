@@ -7,9 +7,11 @@
 // through the pin watch, and holds the canvas's undo history while a board
 // stays open. The last open board reopens on the next visit.
 
+#include <QImage>
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -148,6 +150,7 @@ class IdeaBoardsWrapper : public QWidget {
   std::string openProjectId() const;
   // A switched look on screen reaches every page in place.
   void refreshTheme();
+  std::map<std::string, QImage> boardCovers();
 
   QString projectId_;
   IdeaBoardsServices services_;
@@ -158,6 +161,12 @@ class IdeaBoardsWrapper : public QWidget {
   bool isLoading_ = true;
   std::optional<QString> error_;
   std::vector<IdeaBoardEntity> boards_;
+  // Each board's cover (its first picture), kept while that pin stays as it was.
+  struct BoardCover {
+    std::string pinKey;
+    QImage image;
+  };
+  std::map<std::string, BoardCover> covers_;
   Subscription boardsSubscription_;
   Subscription pinsSubscription_;
   std::optional<IdeaBoardEntity> selectedBoard_;

@@ -39,11 +39,14 @@ class ContradictionCheckButton : public QAbstractButton {
  public:
   ContradictionCheckButton(const ThemeData& theme, QWidget* parent)
       : QAbstractButton(parent), scheme_(projects::resolvedScheme(theme)) {
+    // A labelled pill, so what it does reads without hovering it.
+    setText(QStringLiteral("Check contradictions"));
     setToolTip(QStringLiteral("Run contradiction check"));
     setAccessibleName(toolTip());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    setFixedSize(48, 48);
+    setFont(homeFont(theme.textTheme.labelLarge));
+    setFixedSize(kPad + kIcon + kGap + QFontMetrics(font()).horizontalAdvance(text()) + kPad + kBadgeRoom, 48);
   }
   void setCount(int count) {
     count_ = count;
@@ -56,15 +59,19 @@ class ContradictionCheckButton : public QAbstractButton {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF circle(4, 4, 40, 40);
+    const QRectF pill(0, 4, width() - kBadgeRoom, 40);
     p.setPen(Qt::NoPen);
     p.setBrush(scheme_.secondaryContainer);
-    p.drawEllipse(circle);
+    p.drawRoundedRect(pill, 20, 20);
     if (underMouse() || hasFocus()) {
       p.setBrush(withOpacity(scheme_.onSecondaryContainer, isDown() ? 0.12 : 0.08));
-      p.drawEllipse(circle);
+      p.drawRoundedRect(pill, 20, 20);
     }
-    projects::paintHomeIcon(p, QRectF(14, 14, 20, 20), QStringLiteral("compare_arrows"), scheme_.onSecondaryContainer);
+    projects::paintHomeIcon(p, QRectF(kPad, 14, kIcon, kIcon), QStringLiteral("compare_arrows"),
+                            scheme_.onSecondaryContainer);
+    p.setFont(font());
+    p.setPen(scheme_.onSecondaryContainer);
+    p.drawText(pill.adjusted(kPad + kIcon + kGap, 0, -kPad, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
     if (count_ <= 0) return;
     const QString label = QString::number(count_);
     QFont f = font();
@@ -88,9 +95,19 @@ class ContradictionCheckButton : public QAbstractButton {
   }
 
  private:
+  static constexpr int kPad = 16;
+  static constexpr int kIcon = 20;
+  static constexpr int kGap = 8;
+  static constexpr int kBadgeRoom = 8;
   ColorScheme scheme_;
   int count_ = 0;
 };
+
+QString contradictionCheckResult(int count) {
+  if (count <= 0) return QStringLiteral("No contradictions found");
+  return count == 1 ? QStringLiteral("1 possible contradiction found")
+                    : QStringLiteral("%1 possible contradictions found").arg(count);
+}
 
 QPushButton* filterChip(const QString& text, const QString& icon, const ThemeData& theme, QWidget* parent) {
   const ColorScheme s = projects::resolvedScheme(theme);
@@ -122,7 +139,9 @@ class FactDialog : public projects::HomeDialog {
       : HomeDialog(theme), submit_(std::move(submit)) {
     setTitle(title);
     addFieldLabel(QStringLiteral("Statement"));
-    field_ = new projects::DoneTextEdit(1, 3, true, this);
+    // Room for a statement of a few sentences.
+    setMinimumWidth(480);
+    field_ = new projects::DoneTextEdit(4, 8, true, this);
     field_->setPlaceholderText(QStringLiteral("e.g., \"Elena has blue eyes\""));
     field_->setPlainText(statement);
     field_->setAccessibleName(QStringLiteral("Statement"));
@@ -344,9 +363,9 @@ ContinuityTracker::ContinuityTracker(QString seriesId, std::shared_ptr<Continuit
     bloc_->add(SearchFacts{""});
   });
   connect(check_, &QAbstractButton::clicked, this, [this] {
+    // The check's answer is said once its facts come back.
+    checkPending_ = true;
     bloc_->add(RunContradictionCheck{seriesId_.toStdString()});
-    showAppSnackBar(this, QStringLiteral("Running contradiction check..."), SnackBarLevel::info,
-                    std::chrono::seconds(1));
   });
   for (const auto& [category, chip] : chips_) {
     connect(chip, &QAbstractButton::clicked, this, [this, category = category] {
@@ -403,6 +422,10 @@ void ContinuityTracker::showLoaded(const ContinuityLoaded& loaded) {
   loaded_ = loaded;
   messageText_.clear();
   static_cast<ContradictionCheckButton*>(check_)->setCount(loaded.contradictionCount);
+  if (checkPending_) {
+    checkPending_ = false;
+    showAppSnackBar(this, contradictionCheckResult(loaded.contradictionCount), SnackBarLevel::info);
+  }
   refreshChips(loaded);
   if (search_->text().toStdString() != loaded.searchQuery && !search_->hasFocus()) {
     const QSignalBlocker block(search_);

@@ -63,6 +63,8 @@ class ContinuityTracker : public QWidget {
 
   QString seriesId_;
   std::shared_ptr<ContinuityBloc> bloc_;
+  // "Check contradictions" was pressed and its answer is not said yet.
+  bool checkPending_ = false;
   ThemeData theme_;
   Subscription subscription_;
   std::optional<ContinuityLoaded> loaded_;

@@ -31,6 +31,8 @@ struct TemplateEntity {
 struct TemplatePickerResult {
   std::optional<std::string> content;
   std::optional<std::string> name;
+  // The stored name of the document type the template is for ("scene").
+  std::optional<std::string> blockType;
   friend bool operator==(const TemplatePickerResult&, const TemplatePickerResult&) = default;
 };
 

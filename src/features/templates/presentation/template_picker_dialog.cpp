@@ -238,7 +238,8 @@ void TemplatePickerDialog::chooseBlank() {
 
 void TemplatePickerDialog::choose(std::size_t index) {
   if (index >= templates_.size()) return;
-  result_ = TemplatePickerResult{.content = templates_[index].content, .name = templates_[index].name};
+  result_ = TemplatePickerResult{
+      .content = templates_[index].content, .name = templates_[index].name, .blockType = templates_[index].blockType};
   accept();
 }
 

@@ -45,7 +45,7 @@ std::vector<CalendarEventMark> calendarEventMarks(const std::vector<timeline::Ti
   for (const timeline::TimelineEventEntity& e : events) {
     if (!e.calendarSystemId || !e.year || !e.month || !e.day) continue;
     CalendarEventMark mark{*e.calendarSystemId, *e.year, *e.month, *e.day, std::nullopt,
-                           e.updatedAt.microsecondsSinceEpoch()};
+                           e.updatedAt.microsecondsSinceEpoch(), QString::fromStdString(e.title)};
     if (e.color) {
       mark.color = QColor::fromRgba(static_cast<QRgb>(static_cast<std::uint32_t>(*e.color)));
     } else if (const auto plotline = timeline::normalizeEntityId(e.plotlineId)) {
@@ -62,6 +62,16 @@ EventColorsByDay eventColorsByDay(const std::vector<CalendarEventMark>& marks, c
   for (const CalendarEventMark& mark : marks) {
     if (mark.calendarId != calendarId || mark.year != year || mark.month != month) continue;
     byDay[mark.day].push_back(mark.color.value_or(fallback));
+  }
+  return byDay;
+}
+
+EventTitlesByDay eventTitlesByDay(const std::vector<CalendarEventMark>& marks, const std::string& calendarId,
+                                  std::int64_t year, std::int64_t month) {
+  EventTitlesByDay byDay;
+  for (const CalendarEventMark& mark : marks) {
+    if (mark.calendarId != calendarId || mark.year != year || mark.month != month) continue;
+    byDay[mark.day] << mark.title;
   }
   return byDay;
 }
@@ -369,7 +379,8 @@ void CalendarViewScreen::refreshMonth() {
   navigation_->setMonth(position_.year, shown.monthName, shown.eraAbbreviation);
   grid_->setMonth(shown.dayCount, shown.weekdayNames, shown.firstDayOffset,
                   eventColorsByDay(marks_, calendar->id, position_.year, position_.monthIndex,
-                                   projects::schemeOf(theme_).primary));
+                                   projects::schemeOf(theme_).primary),
+                  eventTitlesByDay(marks_, calendar->id, position_.year, position_.monthIndex));
 }
 
 void CalendarViewScreen::stepMonth(bool forward) {

@@ -54,6 +54,7 @@ struct CalendarEventMark {
   std::int64_t day = 0;
   std::optional<QColor> color;
   std::int64_t editedAtMicros = 0;  // the event's last change; 0 when unknown
+  QString title;
   friend bool operator==(const CalendarEventMark&, const CalendarEventMark&) = default;
 };
 
@@ -64,6 +65,9 @@ std::vector<CalendarEventMark> calendarEventMarks(const std::vector<timeline::Ti
 // One colour per event of the calendar's shown year and month, by day.
 EventColorsByDay eventColorsByDay(const std::vector<CalendarEventMark>& marks, const std::string& calendarId,
                                   std::int64_t year, std::int64_t month, const QColor& fallback);
+// The titles of the same events, in the same order.
+EventTitlesByDay eventTitlesByDay(const std::vector<CalendarEventMark>& marks, const std::string& calendarId,
+                                  std::int64_t year, std::int64_t month);
 
 // What the month view shows of a calendar at a year and a month index.
 struct CalendarMonthShown {

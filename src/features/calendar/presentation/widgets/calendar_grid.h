@@ -1,9 +1,12 @@
 #pragma once
 
 // One month as a grid of days: the weekday header, a thin divider, and
-// square cells with 2-pixel gaps in one column per weekday, scrolling when
-// they do not fit. A day shows its number and, when events fall on it, a
-// row of dots in their colours. Cells take no presses.
+// cells with 2-pixel gaps in one column per weekday, as tall as lets the
+// month's weeks fill the window (scrolling only below a least height). A
+// day shows its number and its events' titles, each marked in its colour, as
+// many as fit and then "+N"; a cell too small for a title shows a row of
+// dots instead. Each day with events is an accessible cell naming them.
+// Cells take no presses.
 
 #include <QColor>
 #include <QStringList>
@@ -38,9 +41,22 @@ struct DotsShown {
   friend bool operator==(const DotsShown&, const DotsShown&) = default;
 };
 DotsShown dotsShown(std::size_t colorCount);
+// The title lines a day with `titleCount` events shows in `fit` lines: all
+// when they fit, else one line fewer and a "+N" line for the rest.
+struct TitlesShown {
+  int titles = 0;
+  int more = 0;  // the N of "+N"; 0 for none
+  friend bool operator==(const TitlesShown&, const TitlesShown&) = default;
+};
+TitlesShown titlesShown(std::size_t titleCount, int fit);
+// The height of a row of cells: the rows fill `available` pixels, but no
+// row is lower than `least`.
+double rowHeight(int available, std::int64_t rows, double least);
 }  // namespace grid
 
 using EventColorsByDay = std::map<std::int64_t, std::vector<QColor>>;
+// The events' titles by day, in the order of their colours.
+using EventTitlesByDay = std::map<std::int64_t, QStringList>;
 
 class CalendarGrid : public QWidget {
   Q_OBJECT
@@ -49,7 +65,7 @@ class CalendarGrid : public QWidget {
   explicit CalendarGrid(const ThemeData& theme, QWidget* parent = nullptr);
 
   void setMonth(std::int64_t dayCount, QStringList weekdayNames, std::int64_t firstDayOffset,
-                EventColorsByDay eventColorsByDay);
+                EventColorsByDay eventColorsByDay, EventTitlesByDay eventTitlesByDay = {});
   // A switched look; the month shown and the scroll stay.
   void setTheme(const ThemeData& theme);
 
@@ -60,6 +76,9 @@ class CalendarGrid : public QWidget {
   std::int64_t cellCount() const;
   // Colours of the dots painted on a day (at most three and a "+" when more than four).
   const EventColorsByDay& eventColorsByDay() const { return colors_; }
+  const EventTitlesByDay& eventTitlesByDay() const { return titles_; }
+  // What day `day`'s cell says to assistive technology: "Day 15: Arrival, Storm".
+  QString dayDescription(std::int64_t day) const;
   // Where cell `index` lies in the grid's own coordinates.
   QRect cellRect(std::int64_t index) const;
   QWidget* header() const;
@@ -72,6 +91,8 @@ class CalendarGrid : public QWidget {
  private:
   class Header;
   class Days;
+  class DaysAccessible;
+  class DayAccessible;
   void relayout();
 
   ThemeData theme_;
@@ -79,6 +100,7 @@ class CalendarGrid : public QWidget {
   QStringList weekdayNames_;
   std::int64_t firstDayOffset_ = 0;
   EventColorsByDay colors_;
+  EventTitlesByDay titles_;
   Header* header_ = nullptr;
   QScrollArea* scroll_ = nullptr;
   Days* days_ = nullptr;

@@ -353,14 +353,9 @@ void RelationshipGraph::paintScene(QPainter& painter, const std::string& only, b
   // alone, or (`without`) all the rest.
   painter.setRenderHint(QPainter::Antialiasing);
   const auto wanted = [&](bool touches) { return only.empty() || touches != without; };
-  const QPointF middle = nodesMiddle();
   std::vector<std::pair<const RelationshipEntity*, LineRoute>> above;
-  for (const RelationshipEntity* r : filteredRelationships()) {
+  for (const auto& [r, route] : routes()) {
     if (!wanted(r->sourceCharacterId == only || r->targetCharacterId == only)) continue;
-    auto source = screenPoint(r->sourceCharacterId);
-    auto target = screenPoint(r->targetCharacterId);
-    if (!source || !target) continue;
-    LineRoute route = routeBetween(*source, *target, labelSize(QString::fromStdString(r->label())), middle);
     if (route.control)
       above.emplace_back(r, route);
     else
@@ -396,10 +391,96 @@ QPointF RelationshipGraph::nodesMiddle() const {
 }
 
 std::optional<RelationshipGraph::LineRoute> RelationshipGraph::lineRoute(const RelationshipEntity& r) const {
-  auto source = screenPoint(r.sourceCharacterId);
-  auto target = screenPoint(r.targetCharacterId);
-  if (!source || !target) return std::nullopt;
-  return routeBetween(*source, *target, labelSize(QString::fromStdString(r.label())), nodesMiddle());
+  for (const auto& [shown, route] : routes()) {
+    if (shown == &r) return route;
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// Whether the segment runs through or ends inside the box.
+bool segmentMeetsBox(const QLineF& segment, const QRectF& box) {
+  if (box.contains(segment.p1()) || box.contains(segment.p2())) return true;
+  const QLineF edges[] = {{box.topLeft(), box.topRight()},
+                          {box.topRight(), box.bottomRight()},
+                          {box.bottomRight(), box.bottomLeft()},
+                          {box.bottomLeft(), box.topLeft()}};
+  for (const QLineF& edge : edges) {
+    if (segment.intersects(edge, nullptr) == QLineF::BoundedIntersection) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::pair<const RelationshipEntity*, RelationshipGraph::LineRoute>> RelationshipGraph::routes() const {
+  std::vector<std::pair<const RelationshipEntity*, LineRoute>> out;
+  const QPointF middle = nodesMiddle();
+  for (const RelationshipEntity* r : filteredRelationships()) {
+    auto source = screenPoint(r->sourceCharacterId);
+    auto target = screenPoint(r->targetCharacterId);
+    if (!source || !target) continue;
+    out.emplace_back(r, routeBetween(*source, *target, labelSize(QString::fromStdString(r->label())), middle));
+  }
+  // Past this many lines a map is too crowded to read its labels anyway, and
+  // the search would cost a drag frame too much: labels stay in the middle.
+  constexpr std::size_t kMostPlacedLines = 200;
+  if (out.size() > kMostPlacedLines) return out;
+  // Each line as segments (a curve by eight of them) within its bounds.
+  std::vector<std::vector<QLineF>> lines;
+  std::vector<QRectF> bounds;
+  lines.reserve(out.size());
+  bounds.reserve(out.size());
+  for (const auto& [r, route] : out) {
+    std::vector<QLineF> pieces;
+    if (!route.control) {
+      pieces.emplace_back(route.start, route.end);
+    } else {
+      QPointF last = route.start;
+      for (int i = 1; i <= 8; ++i) {
+        const double t = i / 8.0;
+        const QPointF next = (1 - t) * (1 - t) * route.start + 2 * (1 - t) * t * *route.control + t * t * route.end;
+        pieces.emplace_back(last, next);
+        last = next;
+      }
+    }
+    QRectF around;
+    for (const QLineF& piece : pieces) around |= QRectF(piece.p1(), piece.p2()).normalized();
+    bounds.push_back(around.adjusted(-1, -1, 1, 1));
+    lines.push_back(std::move(pieces));
+  }
+  // A straight line's label tries places along it, from the middle out, until one
+  // meets no other line and no label placed before it; none free, it stays in the middle.
+  const double radius = kNodeDiameter / 2 * scale_;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    LineRoute& route = out[i].second;
+    if (route.control) continue;
+    const QSizeF size = route.label.size();
+    const QRectF ends[] = {QRectF(route.start - QPointF(radius, radius), QSizeF(2 * radius, kNodeHeight * scale_)),
+                           QRectF(route.end - QPointF(radius, radius), QSizeF(2 * radius, kNodeHeight * scale_))};
+    const auto free = [&](const QRectF& box) {
+      if (box.intersects(ends[0]) || box.intersects(ends[1])) return false;
+      for (std::size_t j = 0; j < out.size(); ++j) {
+        if (j == i) continue;
+        if (j < i && box.intersects(out[j].second.label)) return false;
+        if (!box.intersects(bounds[j])) continue;
+        for (const QLineF& piece : lines[j]) {
+          if (segmentMeetsBox(piece, box)) return false;
+        }
+      }
+      return true;
+    };
+    for (const double t : {0.5, 0.38, 0.62, 0.28, 0.72, 0.2, 0.8}) {
+      const QPointF centre = route.start + (route.end - route.start) * t;
+      const QRectF box(centre - QPointF(size.width() / 2, size.height() / 2), size);
+      if (free(box)) {
+        route.label = box;
+        break;
+      }
+    }
+  }
+  return out;
 }
 
 RelationshipGraph::LineRoute RelationshipGraph::routeBetween(QPointF source, QPointF target, QSizeF size,

@@ -80,7 +80,8 @@ class RelationshipGraph : public QWidget {
   // Where a relationship's line runs, in widget pixels. A line whose label the
   // two nodes would cover (neighbours on the circle) bows outward, away from
   // the middle of the map, and is drawn above the nodes with its label clear
-  // of both.
+  // of both. A straight line's label slides along its line off the other
+  // lines and labels where it would sit on a crossing.
   struct LineRoute {
     QPointF start;
     QPointF end;
@@ -128,6 +129,8 @@ class RelationshipGraph : public QWidget {
   void paintScene(QPainter& painter, const std::string& only, bool without);
   void paintLine(QPainter& painter, const RelationshipEntity& r, const LineRoute& route);
   LineRoute routeBetween(QPointF source, QPointF target, QSizeF labelSize, QPointF middle) const;
+  // Every shown relationship's route, its label placed off the other lines.
+  std::vector<std::pair<const RelationshipEntity*, LineRoute>> routes() const;
   QSizeF labelSize(const QString& text) const;
   QPointF nodesMiddle() const;
   void paintNode(QPainter& painter, const CharacterEntity& character, QPointF centre);

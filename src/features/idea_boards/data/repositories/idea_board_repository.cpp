@@ -244,6 +244,14 @@ Result<std::vector<IdeaBoardPinEntity>, IdeaBoardRepository::DatabaseError> Idea
   return out;
 }
 
+Result<std::optional<IdeaBoardPinEntity>, IdeaBoardRepository::DatabaseError> IdeaBoardRepository::getFirstImagePin(
+    const std::string& boardId) {
+  auto row = IdeaBoardOperations(*db_).getFirstImagePin(boardId);
+  if (!row) return fail(row.error());
+  if (!row.value()) return std::optional<IdeaBoardPinEntity>();
+  return std::optional<IdeaBoardPinEntity>(toEntity(*row.value()));
+}
+
 Stream<std::vector<database::IdeaBoardPinRow>> IdeaBoardRepository::watchPins(const std::string& boardId) {
   return IdeaBoardOperations(*db_).watchPinsForBoard(boardId);
 }

@@ -66,6 +66,8 @@ class IdeaBoardRepository final : public IdeaBoardCatalog {
 
   // By sort order.
   Result<std::vector<IdeaBoardPinEntity>, DatabaseError> getPins(const std::string& boardId);
+  // The board's first pin with a picture, its cover in the boards list.
+  Result<std::optional<IdeaBoardPinEntity>, DatabaseError> getFirstImagePin(const std::string& boardId);
   Stream<std::vector<database::IdeaBoardPinRow>> watchPins(const std::string& boardId);
   // At the end of the board's pins, unplaced, at z index 0 and no rotation.
   Result<IdeaBoardPinEntity, DatabaseError> createPin(const std::string& boardId, const std::string& projectId,

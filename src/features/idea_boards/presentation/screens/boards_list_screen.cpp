@@ -50,8 +50,8 @@ QString boardItemCountText(std::int64_t count) {
 }
 
 BoardCard::BoardCard(IdeaBoardEntity board, std::function<void()> onTap, std::function<void()> onRename,
-                     std::function<void()> onDelete, const ThemeData& theme, QWidget* parent)
-    : QFrame(parent), board_(std::move(board)), onTap_(std::move(onTap)), theme_(theme) {
+                     std::function<void()> onDelete, const ThemeData& theme, QWidget* parent, QImage cover)
+    : QFrame(parent), board_(std::move(board)), cover_(std::move(cover)), onTap_(std::move(onTap)), theme_(theme) {
   setObjectName(QStringLiteral("boardCard"));
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
@@ -113,13 +113,20 @@ void BoardCard::paintEvent(QPaintEvent*) {
   shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
   painter.fillPath(shape, s.surfaceContainerLow.isValid() ? s.surfaceContainerLow : s.surface);
   painter.setClipPath(shape);
-  // A board has no cover on its card: a plain panel with the collections icon.
+  // The board's first picture fills the panel; without one, the collections icon.
   const QRectF panel(0, 0, width(), height() - kCardFooter);
   painter.fillRect(panel, s.surfaceContainerHighest.isValid() ? s.surfaceContainerHighest : s.surfaceVariant);
-  QColor dim = s.onSurfaceVariant;
-  dim.setAlphaF(0.5);
-  projects::paintHomeIcon(painter, QRectF(panel.center() - QPointF(24, 24), QSizeF(48, 48)),
-                          QStringLiteral("collections"), dim);
+  if (!cover_.isNull() && !panel.isEmpty()) {
+    const QSizeF filled = QSizeF(cover_.size()).scaled(panel.size(), Qt::KeepAspectRatioByExpanding);
+    const QRectF target(panel.center() - QPointF(filled.width() / 2, filled.height() / 2), filled);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, cover_);
+  } else {
+    QColor dim = s.onSurfaceVariant;
+    dim.setAlphaF(0.5);
+    projects::paintHomeIcon(painter, QRectF(panel.center() - QPointF(24, 24), QSizeF(48, 48)),
+                            QStringLiteral("collections"), dim);
+  }
   painter.setClipping(false);
   painter.setPen(hasFocus() ? QPen(s.primary, 2) : QPen(s.outlineVariant, 1));
   painter.setBrush(Qt::NoBrush);
@@ -219,7 +226,7 @@ int BoardsListScreen::columnsFor(int width) {
   return std::max(1, int(std::ceil(double(available + kSpacing) / (kMaxCardWidth + kSpacing))));
 }
 
-void BoardsListScreen::setBoards(std::vector<IdeaBoardEntity> boards) {
+void BoardsListScreen::setBoards(std::vector<IdeaBoardEntity> boards, const std::map<std::string, QImage>& covers) {
   boards_ = std::move(boards);
   for (BoardCard* card : cards_) card->deleteLater();
   cards_.clear();
@@ -227,7 +234,8 @@ void BoardsListScreen::setBoards(std::vector<IdeaBoardEntity> boards) {
     auto* card = new BoardCard(
         board, [this, board] { if (callbacks_.onOpen) callbacks_.onOpen(board); },
         [this, board] { if (callbacks_.onRename) callbacks_.onRename(board); },
-        [this, board] { if (callbacks_.onDelete) callbacks_.onDelete(board); }, theme_, grid_);
+        [this, board] { if (callbacks_.onDelete) callbacks_.onDelete(board); }, theme_, grid_,
+        covers.count(board.id) ? covers.at(board.id) : QImage());
     card->show();
     cards_.push_back(card);
   }

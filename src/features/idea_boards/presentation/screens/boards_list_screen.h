@@ -5,9 +5,12 @@
 // keeps no state of its own: every action goes back to the workspace.
 
 #include <QFrame>
+#include <QImage>
 #include <QWidget>
 
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "core/theme/theme_data.h"
@@ -36,10 +39,12 @@ class BoardCard : public QFrame {
   Q_OBJECT
 
  public:
+  // `cover`: the board's first picture; none paints the collections icon.
   BoardCard(IdeaBoardEntity board, std::function<void()> onTap, std::function<void()> onRename,
-            std::function<void()> onDelete, const ThemeData& theme, QWidget* parent = nullptr);
+            std::function<void()> onDelete, const ThemeData& theme, QWidget* parent = nullptr, QImage cover = {});
 
   const IdeaBoardEntity& board() const { return board_; }
+  const QImage& cover() const { return cover_; }
   void setTheme(const ThemeData& theme);
   QLabel* titleLabel() const { return title_; }
   QLabel* countLabel() const { return count_; }
@@ -55,6 +60,7 @@ class BoardCard : public QFrame {
 
  private:
   IdeaBoardEntity board_;
+  QImage cover_;
   std::function<void()> onTap_;
   ThemeData theme_;
   QLabel* title_ = nullptr;
@@ -82,7 +88,8 @@ class BoardsListScreen : public QWidget {
 
   BoardsListScreen(BoardsListCallbacks callbacks, const ThemeData& theme, QWidget* parent = nullptr);
 
-  void setBoards(std::vector<IdeaBoardEntity> boards);
+  // `covers`: each board's first picture by board id.
+  void setBoards(std::vector<IdeaBoardEntity> boards, const std::map<std::string, QImage>& covers = {});
   // A switched look, in place: the cards, the scroll and the focus stay.
   void setTheme(const ThemeData& theme);
   QLabel* titleLabel() const { return title_; }

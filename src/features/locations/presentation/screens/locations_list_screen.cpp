@@ -1,19 +1,15 @@
 #include "features/locations/presentation/screens/locations_list_screen.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStandardItemModel>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "core/utils/safe_bottom_padding.h"
+#include "core/widgets/entity_card_view.h"
 #include "core/widgets/form_controls.h"
 #include "core/widgets/icon_button.h"
 #include "features/locations/domain/location_profile_rules.h"
@@ -21,7 +17,6 @@
 #include "core/widgets/dialog_parts.h"
 #include "core/widgets/home_dialog.h"
 #include "core/widgets/home_style.h"
-#include "platform/fonts/icon_font.h"
 
 namespace tellwick::locations {
 
@@ -29,63 +24,6 @@ namespace {
 
 constexpr int kIdRole = Qt::UserRole + 1;
 constexpr int kTypeRole = Qt::UserRole + 2;
-constexpr int kCardGap = 8;
-
-// One card: a rounded surface with the type's icon in a circle, the name,
-// the type as typed and the delete button at the end.
-class LocationCardDelegate : public QStyledItemDelegate {
- public:
-  LocationCardDelegate(const ThemeData& theme, QObject* parent) : QStyledItemDelegate(parent), theme_(theme) {}
-  void setTheme(const ThemeData& theme) { theme_ = theme; }
-
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-    return {option.rect.width(), LocationCardView::kCardHeight + kCardGap};
-  }
-
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const ColorScheme& s = theme_.colorScheme;
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(option.rect).adjusted(0, 0, 0, -kCardGap);
-    QPainterPath path;
-    path.addRoundedRect(card, 12, 12);
-    QColor fill = s.surfaceContainerLow;
-    if (option.state & QStyle::State_MouseOver) fill = s.surfaceContainerHigh;
-    painter->fillPath(path, fill);
-    if (option.state & QStyle::State_HasFocus) {
-      painter->setPen(QPen(s.primary, 2));
-      painter->drawPath(path);
-    }
-    const QRectF avatar(card.left() + 16, card.center().y() - 20, 40, 40);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(s.primaryContainer);
-    painter->drawEllipse(avatar);
-    painter->setPen(s.onPrimaryContainer);
-    fonts::paintIcon(*painter, avatar.adjusted(10, 10, -10, -10),
-                     locationTypeIcon(index.data(kTypeRole).toString().toStdString()), false);
-    const QRectF text(avatar.right() + 16, card.top() + 14, card.width() - 16 - 40 - 16 - 64, card.height() - 28);
-    QFont title = toFont(theme_.textTheme.titleMedium);
-    painter->setFont(title);
-    painter->setPen(s.onSurface);
-    const QString name = index.data(Qt::DisplayRole).toString().replace(QLatin1Char('\n'), QLatin1Char(' '));
-    painter->drawText(text.adjusted(0, 0, 0, -text.height() / 2), Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(title).elidedText(name, Qt::ElideRight, static_cast<int>(text.width())));
-    QFont body = toFont(theme_.textTheme.bodyMedium);
-    painter->setFont(body);
-    painter->setPen(s.onSurfaceVariant);
-    painter->drawText(text.adjusted(0, text.height() / 2, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(body).elidedText(locationTypeLabel(index.data(kTypeRole).toString().toStdString()), Qt::ElideRight,
-                                                    static_cast<int>(text.width())));
-    painter->setPen(s.onSurfaceVariant);
-    fonts::paintIcon(*painter, QRectF(card.right() - 44, card.center().y() - 12, 24, 24), QStringLiteral("delete"),
-                     true);
-    painter->restore();
-  }
-
- private:
-  ThemeData theme_;
-};
-
 class DeleteLocationDialog : public projects::HomeDialog {
  public:
   DeleteLocationDialog(const QString& name, const ThemeData& theme) : HomeDialog(theme) {
@@ -101,54 +39,6 @@ class DeleteLocationDialog : public projects::HomeDialog {
 };
 
 }  // namespace
-
-LocationCardView::LocationCardView(const ThemeData& theme, QWidget* parent) : QListView(parent) {
-  setObjectName(QStringLiteral("locationCards"));
-  setAccessibleName(QStringLiteral("Locations"));
-  setItemDelegate(new LocationCardDelegate(theme, this));
-  setMouseTracking(true);
-  setUniformItemSizes(true);
-  setFrameShape(QFrame::NoFrame);
-  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  setSelectionMode(QAbstractItemView::NoSelection);
-  setEditTriggers(QAbstractItemView::NoEditTriggers);
-  viewport()->setAutoFillBackground(false);
-  setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-}
-
-void LocationCardView::setTheme(const ThemeData& theme) {
-  static_cast<LocationCardDelegate*>(itemDelegate())->setTheme(theme);
-  viewport()->update();
-}
-
-QRect LocationCardView::deleteButtonRect(int row) const {
-  const QRect card = visualRect(model()->index(row, 0)).adjusted(0, 0, 0, -kCardGap);
-  return {card.right() - 56, card.center().y() - 24, 48, 48};
-}
-
-void LocationCardView::mouseReleaseEvent(QMouseEvent* event) {
-  const QModelIndex index = indexAt(event->position().toPoint());
-  QListView::mouseReleaseEvent(event);
-  if (!index.isValid() || event->button() != Qt::LeftButton) return;
-  if (deleteButtonRect(index.row()).contains(event->position().toPoint())) {
-    emit deleteRequested(index.row());
-  } else {
-    emit openRequested(index.row());
-  }
-}
-
-void LocationCardView::keyPressEvent(QKeyEvent* event) {
-  const QModelIndex index = currentIndex();
-  if (index.isValid() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-    emit openRequested(index.row());
-    return;
-  }
-  if (index.isValid() && event->key() == Qt::Key_Delete) {
-    emit deleteRequested(index.row());
-    return;
-  }
-  QListView::keyPressEvent(event);
-}
 
 LocationsListScreen::LocationsListScreen(const ThemeData& theme, LocationsListActions actions, QWidget* parent)
     : QWidget(parent), theme_(theme), actions_(std::move(actions)) {
@@ -193,13 +83,15 @@ LocationsListScreen::LocationsListScreen(const ThemeData& theme, LocationsListAc
   // Room below the last card for the floating button.
   filledColumn->setContentsMargins(16, 16, 16, 16 + static_cast<int>(safeBottomPadding(this, true)));
   model_ = new QStandardItemModel(this);
-  cards_ = new LocationCardView(theme_, filled);
+  cards_ = new EntityCardView(theme_, filled);
+  cards_->setObjectName(QStringLiteral("locationCards"));
+  cards_->setAccessibleName(QStringLiteral("Locations"));
   cards_->setModel(model_);
   filledColumn->addWidget(cards_);
-  connect(cards_, &LocationCardView::openRequested, this, [this](int row) {
+  connect(cards_, &EntityCardView::openRequested, this, [this](int row) {
     if (actions_.open && row < static_cast<int>(locations_.size())) actions_.open(locations_[row].id);
   });
-  connect(cards_, &LocationCardView::deleteRequested, this, [this](int row) {
+  connect(cards_, &EntityCardView::deleteRequested, this, [this](int row) {
     if (row < static_cast<int>(locations_.size())) confirmDelete(locations_[row].id);
   });
   body_->addWidget(empty_);
@@ -248,6 +140,8 @@ void LocationsListScreen::setLocations(const std::vector<LocationEntity>& locati
     auto* item = new QStandardItem(QString::fromStdString(l.name));
     item->setData(QString::fromStdString(l.id), kIdRole);
     item->setData(QString::fromStdString(l.type), kTypeRole);
+    item->setData(locationTypeIcon(l.type), EntityCardView::kIconRole);
+    item->setData(locationTypeLabel(l.type), EntityCardView::kSubtitleRole);
     item->setToolTip(QString::fromStdString(l.name));
     model_->appendRow(item);
   }

@@ -4,7 +4,6 @@
 // button), with the empty state and the floating add button. Only the cards
 // in view are painted, so thousands of locations stay quick.
 
-#include <QListView>
 #include <QWidget>
 
 #include <functional>
@@ -20,6 +19,7 @@ class QStackedWidget;
 class QStandardItemModel;
 
 namespace tellwick {
+class EntityCardView;
 class IconButton;
 }
 
@@ -30,26 +30,6 @@ struct LocationsListActions {
   std::function<void(const std::string& id)> open;
   std::function<void(const std::string& id)> remove;
   std::function<void(QWidget* context)> showTutorial;
-};
-
-class LocationCardView : public QListView {
-  Q_OBJECT
-
- public:
-  static constexpr int kCardHeight = 72;
-
-  explicit LocationCardView(const ThemeData& theme, QWidget* parent = nullptr);
-  // A switched look; the cards and the scroll stay.
-  void setTheme(const ThemeData& theme);
-  QRect deleteButtonRect(int row) const;  // in viewport coordinates
-
- signals:
-  void openRequested(int row);
-  void deleteRequested(int row);
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
 };
 
 class LocationsListScreen : public QWidget {
@@ -72,7 +52,7 @@ class LocationsListScreen : public QWidget {
   QPushButton* addLocationButton() const { return addButton_; }
   QPushButton* floatingButton() const { return fab_; }
   IconButton* helpButton() const { return help_; }
-  LocationCardView* cardView() const { return cards_; }
+  EntityCardView* cardView() const { return cards_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -86,7 +66,7 @@ class LocationsListScreen : public QWidget {
   std::vector<LocationEntity> locations_;
   QStackedWidget* body_ = nullptr;
   QWidget* empty_ = nullptr;
-  LocationCardView* cards_ = nullptr;
+  EntityCardView* cards_ = nullptr;
   QStandardItemModel* model_ = nullptr;
   QLabel* title_ = nullptr;
   QLabel* emptyIcon_ = nullptr;

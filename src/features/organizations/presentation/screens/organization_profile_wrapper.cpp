@@ -2,7 +2,9 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QStandardItemModel>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QUuid>
@@ -10,6 +12,8 @@
 
 #include "core/theme/current_theme.h"
 #include "core/utils/app_error_snack_bar.h"
+#include "core/widgets/entity_card_view.h"
+#include "core/widgets/home_dialog.h"
 #include "core/widgets/icon_button.h"
 #include "core/widgets/form_controls.h"
 #include "core/widgets/loading_spinner.h"
@@ -19,6 +23,23 @@
 #include "platform/log/debug_log.h"
 
 namespace tellwick::organizations {
+
+namespace {
+
+class DeleteOrganizationDialog : public projects::HomeDialog {
+ public:
+  DeleteOrganizationDialog(const QString& name, const ThemeData& theme) : HomeDialog(theme) {
+    setObjectName(QStringLiteral("deleteOrganizationDialog"));
+    setTitle(QStringLiteral("Delete Organization?"));
+    auto* message = new QLabel(QStringLiteral("Are you sure you want to delete \"%1\"?").arg(name), this);
+    message->setTextFormat(Qt::PlainText);
+    message->setWordWrap(true);
+    projects::styleLabel(message, theme.textTheme.bodyMedium, theme.colorScheme.onSurfaceVariant);
+    bodyLayout()->addWidget(message);
+  }
+};
+
+}  // namespace
 
 OrganizationProfileWrapper::OrganizationProfileWrapper(QString projectId, std::optional<QString> organizationId,
                                                        OrganizationProfileWrapperServices services, QWidget* parent)
@@ -99,34 +120,32 @@ OrganizationProfileWrapper::OrganizationProfileWrapper(QString projectId, std::o
   addBar_ = addBar;
   static_cast<QHBoxLayout*>(listTitle_->parentWidget()->layout())->addWidget(addBar);
   connect(addBar, &QAbstractButton::clicked, this, [this] { createNewOrganization(); });
-  list_ = new QListWidget(listBody_);
+  // The Locations list's cards: icon disc, name, type and delete.
+  cards_ = new QWidget(listBody_);
+  auto* cardsColumn = new QVBoxLayout(cards_);
+  cardsColumn->setContentsMargins(16, 16, 16, 16);
+  model_ = new QStandardItemModel(this);
+  list_ = new EntityCardView(theme_, cards_);
   list_->setObjectName(QStringLiteral("organizationList"));
-  list_->setFrameShape(QFrame::NoFrame);
-  list_->setIconSize({24, 24});
-  styleList();
-  connect(list_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
-    if (services_.openOrganization) services_.openOrganization(item->data(Qt::UserRole).toString().toStdString());
+  list_->setAccessibleName(QStringLiteral("Organizations"));
+  list_->setModel(model_);
+  cardsColumn->addWidget(list_);
+  connect(list_, &EntityCardView::openRequested, this, [this](int row) {
+    if (services_.openOrganization && row < static_cast<int>(organizations_.size())) {
+      services_.openOrganization(organizations_[row].id);
+    }
   });
-  connect(list_, &QListWidget::itemClicked, list_, &QListWidget::itemActivated);
+  connect(list_, &EntityCardView::deleteRequested, this, [this](int row) {
+    if (row < static_cast<int>(organizations_.size())) confirmDelete(organizations_[row].id);
+  });
   listBody_->addWidget(emptyState_);
-  listBody_->addWidget(list_);
+  listBody_->addWidget(cards_);
   static_cast<QVBoxLayout*>(listPage_->layout())->addWidget(listBody_, 1);
   for (QWidget* page : {loadingPage_, errorPage_, listPage_}) pages_->addWidget(page);
   showCurrent();
 
   if (services_.organizations) {
-    if (organizationId_) {
-      organizationWatch_ = services_.organizations->watchOrganization(organizationId_->toStdString())
-                               .listen(
-                                   [this](const std::optional<OrganizationEntity>& latest) {
-                                     organization_ = latest;
-                                     loading_ = false;
-                                     showCurrent();
-                                   },
-                                   [](const std::string& e) {
-                                     logDebug(QStringLiteral("Organization watch error: ") + QString::fromStdString(e));
-                                   });
-    }
+    watchChosen();
     listWatch_ = services_.organizations->watchOrganizations(projectId_.toStdString())
                      .listen(
                          [this](const std::vector<OrganizationEntity>& latest) {
@@ -141,17 +160,6 @@ OrganizationProfileWrapper::OrganizationProfileWrapper(QString projectId, std::o
 }
 
 OrganizationProfileWrapper::~OrganizationProfileWrapper() = default;
-
-void OrganizationProfileWrapper::styleList() {
-  const ColorScheme& s = theme_.colorScheme;
-  list_->setFont(projects::homeFont(theme_.textTheme.bodyLarge));
-  list_->setStyleSheet(QStringLiteral("QListWidget { background: transparent; color: %1; }"
-                                      "QListWidget::item { padding: 10px 8px; }"
-                                      "QListWidget::item:hover { background: %2; }")
-                           .arg(s.onSurface.name(), s.surfaceContainerHigh.name()));
-  const QIcon icon = formIcon(QStringLiteral("account_balance"), s.primary, 24);
-  for (int i = 0; i < list_->count(); ++i) list_->item(i)->setIcon(icon);
-}
 
 bool OrganizationProfileWrapper::event(QEvent* event) {
   refreshAfterPaletteChange(event, this, themeRefreshPending_, [this] { refreshTheme(); });
@@ -176,7 +184,7 @@ void OrganizationProfileWrapper::refreshTheme() {
   projects::styleLabel(hint_, theme_.textTheme.bodyMedium, s.onSurfaceVariant);
   projects::styleDialogButton(add_, projects::ButtonLook::filled, theme_, "add");
   static_cast<IconButton*>(addBar_)->setTheme(theme_);
-  styleList();
+  list_->setTheme(theme_);
 }
 
 QWidget* OrganizationProfileWrapper::buildBarPage(const QString& title, QLabel** titleOut) {
@@ -198,6 +206,20 @@ QWidget* OrganizationProfileWrapper::buildBarPage(const QString& title, QLabel**
   return page;
 }
 
+void OrganizationProfileWrapper::watchChosen() {
+  if (!services_.organizations || !organizationId_) return;
+  organizationWatch_ = services_.organizations->watchOrganization(organizationId_->toStdString())
+                           .listen(
+                               [this](const std::optional<OrganizationEntity>& latest) {
+                                 organization_ = latest;
+                                 loading_ = false;
+                                 showCurrent();
+                               },
+                               [](const std::string& e) {
+                                 logDebug(QStringLiteral("Organization watch error: ") + QString::fromStdString(e));
+                               });
+}
+
 void OrganizationProfileWrapper::loadData() {
   const std::string project = projectId_.toStdString();
   const auto fail = [this] {
@@ -212,7 +234,9 @@ void OrganizationProfileWrapper::loadData() {
   auto all = services_.organizations->getOrganizations(project);
   if (!all) return fail();
   std::optional<OrganizationEntity> chosen;
-  if (organizationId_) {
+  if (draft_) {
+    chosen = organization_;
+  } else if (organizationId_) {
     auto one = services_.organizations->getOrganization(organizationId_->toStdString());
     if (!one) return fail();
     chosen = std::move(one.value());
@@ -227,6 +251,7 @@ void OrganizationProfileWrapper::loadData() {
 
 void OrganizationProfileWrapper::createNewOrganization() {
   if (!services_.organizations) return;
+  // A draft: nothing is stored until the writer saves it.
   const DateTime now = DateTime::now();
   OrganizationEntity o;
   o.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
@@ -234,17 +259,62 @@ void OrganizationProfileWrapper::createNewOrganization() {
   o.name = "New Organization";
   o.createdAt = now;
   o.updatedAt = now;
-  auto created = services_.organizations->createOrganization(o);
-  if (!created) {
-    logDebug(QStringLiteral("Organization create failed: ") + QString::fromStdString(created.error().message()));
-    showAppErrorSnackBar(this, QStringLiteral("Failed to create organization"));
+  draft_ = true;
+  organizationId_ = QString::fromStdString(o.id);
+  organization_ = std::move(o);
+  showCurrent();
+  if (profile_ && !profile_->isEditing()) profile_->toggleEdit();
+}
+
+void OrganizationProfileWrapper::leaveProfile() {
+  if (!draft_) {
+    if (services_.leave) services_.leave();
     return;
   }
-  if (services_.openOrganization) services_.openOrganization(created.value().id);
+  // A draft never saved goes; the page is the list again.
+  draft_ = false;
+  organizationId_.reset();
+  organization_.reset();
+  showCurrent();
+}
+
+void OrganizationProfileWrapper::confirmDelete(const std::string& id) {
+  const auto found = std::find_if(organizations_.begin(), organizations_.end(),
+                                  [&](const OrganizationEntity& o) { return o.id == id; });
+  if (found == organizations_.end()) return;
+  auto* dialog = new DeleteOrganizationDialog(QString::fromStdString(found->name), theme_);
+  QPushButton* cancel = dialog->addTextButton(QStringLiteral("Cancel"));
+  QPushButton* remove = dialog->addFilledButton(QStringLiteral("Delete"));
+  connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+  const QPointer<OrganizationProfileWrapper> self(this);
+  connect(remove, &QPushButton::clicked, dialog, [dialog, self, id] {
+    dialog->accept();
+    if (!self || !self->services_.organizations) return;
+    auto deleted = self->services_.organizations->deleteOrganization(id);
+    if (!deleted) {
+      logDebug(QStringLiteral("Organization delete failed: ") + QString::fromStdString(deleted.error().message()));
+      showAppErrorSnackBar(self, QStringLiteral("Failed to delete organization"));
+      return;
+    }
+    self->loadData();
+  });
+  projects::showHomeDialog(this, dialog, theme_);
 }
 
 bool OrganizationProfileWrapper::onSave(const OrganizationEntity& organization) {
   if (!services_.organizations) return false;
+  if (draft_) {
+    auto created = services_.organizations->createOrganization(organization);
+    if (!created) {
+      logDebug(QStringLiteral("Organization create failed: ") + QString::fromStdString(created.error().message()));
+      return false;
+    }
+    // Stored: from here on it is watched and Back leaves as for any profile.
+    draft_ = false;
+    watchChosen();
+    loadData();
+    return true;
+  }
   auto written = services_.organizations->updateOrganization(organization);
   if (!written) {
     logDebug(QStringLiteral("Failed to save organization: ") + QString::fromStdString(written.error().message()));
@@ -274,7 +344,7 @@ void OrganizationProfileWrapper::showCurrent() {
       ps.theme = services_.theme;
       ps.onSave = [this](const OrganizationEntity& o) { return onSave(o); };
       ps.onNavigate = services_.openOrganization;
-      ps.onLeave = services_.leave;
+      ps.onLeave = [this] { leaveProfile(); };
       ps.reportConflict = services_.reportConflict;
       ps.crossReferences = services_.crossReferences;
       profile_ = new OrganizationProfileScreen(*organization_, organizations_, isTtrpg_, std::move(ps), pages_);
@@ -290,17 +360,15 @@ void OrganizationProfileWrapper::showCurrent() {
       profile_->deleteLater();
       profile_ = nullptr;
     }
-    list_->clear();
-    const ColorScheme& s = theme_.colorScheme;
-    const QIcon icon = formIcon(QStringLiteral("account_balance"), s.primary, 24);
+    model_->clear();
     for (const OrganizationEntity& o : organizations_) {
-      auto* item = new QListWidgetItem(icon,
-                                       QString::fromStdString(o.name) + QLatin1Char('\n') +
-                                           QString::fromStdString(organizationTypeLabel(o.type)),
-                                       list_);
-      item->setData(Qt::UserRole, QString::fromStdString(o.id));
+      auto* item = new QStandardItem(QString::fromStdString(o.name));
+      item->setData(QStringLiteral("account_balance"), EntityCardView::kIconRole);
+      item->setData(QString::fromStdString(organizationTypeLabel(o.type)), EntityCardView::kSubtitleRole);
+      item->setToolTip(QString::fromStdString(o.name));
+      model_->appendRow(item);
     }
-    listBody_->setCurrentWidget(organizations_.empty() ? emptyState_ : static_cast<QWidget*>(list_));
+    listBody_->setCurrentWidget(organizations_.empty() ? emptyState_ : cards_);
     pages_->setCurrentWidget(listPage_);
   }
   emit contentChanged();

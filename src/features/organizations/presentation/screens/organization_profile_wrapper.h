@@ -23,11 +23,12 @@
 
 class QAbstractButton;
 class QLabel;
-class QListWidget;
+class QStandardItemModel;
 class QPushButton;
 class QStackedWidget;
 
 namespace tellwick {
+class EntityCardView;
 class LoadingSpinner;
 }
 
@@ -69,13 +70,17 @@ class OrganizationProfileWrapper : public QWidget, public PageLeaveGuard {
   // "Add Organization" on the empty page and in the list's bar.
   QPushButton* addButton() const { return add_; }
   QAbstractButton* addBarButton() const { return addBar_; }
-  QListWidget* list() const { return list_; }
+  // The cards of the list: the name as display text, the type in its second line.
+  EntityCardView* list() const { return list_; }
   OrganizationProfileScreen* profile() const { return profile_; }
 
   void loadData();
-  // Stores a "New Organization" and opens its profile; a failed write is shown.
+  // Opens a "New Organization" in edit mode; nothing is stored until it is
+  // saved, and Back before that leaves nothing behind.
   void createNewOrganization();
-  // Awaits the write, then reloads; false when the write failed.
+  // Asks "Delete Organization?"; "Delete" removes it.
+  void confirmDelete(const std::string& id);
+  // Stores the new one or writes the edit, then reloads; false when the write failed.
   bool onSave(const OrganizationEntity& organization);
   // The profile shown asks first while it holds unsaved edits.
   void requestLeave(std::function<void()> proceed) override;
@@ -90,7 +95,8 @@ class OrganizationProfileWrapper : public QWidget, public PageLeaveGuard {
   void showCurrent();
   // A switched look reaches the pages and the list in place.
   void refreshTheme();
-  void styleList();
+  void watchChosen();
+  void leaveProfile();
   QWidget* buildBarPage(const QString& title, QLabel** titleOut);
 
   QString projectId_;
@@ -120,7 +126,11 @@ class OrganizationProfileWrapper : public QWidget, public PageLeaveGuard {
   QWidget* emptyState_ = nullptr;
   QPushButton* add_ = nullptr;
   QAbstractButton* addBar_ = nullptr;
-  QListWidget* list_ = nullptr;
+  EntityCardView* list_ = nullptr;
+  QStandardItemModel* model_ = nullptr;
+  QWidget* cards_ = nullptr;
+  // The chosen organization is a new one not stored yet.
+  bool draft_ = false;
   QStackedWidget* listBody_ = nullptr;
   OrganizationProfileScreen* profile_ = nullptr;
 };

@@ -21,6 +21,8 @@ constexpr double kButton = 40;
 constexpr double kIconGap = 4;
 constexpr double kSmallIcon = 14;
 constexpr double kGap = 4;
+// Below this, the title beside the buttons would show a letter or two.
+constexpr double kLeastTitleBeside = 72;
 
 QColor faded(QColor color, double alpha) {
   color.setAlphaF(static_cast<float>(alpha));
@@ -193,15 +195,20 @@ TimelineEventCard::TimelineEventCard(TimelineEventEntity event, double width,
     dateText_ = story.isEmpty() || story == formatted ? formatted : story + QStringLiteral(" (") + formatted + QLatin1Char(')');
   }
 
-  const double titleWidth = std::max(1.0, width_ - 2 * kInset - 2 * kButton - (event_.linkedDocumentId ? kSmallIcon + kIconGap : 0) -
-                                              (event_.connections.empty() ? 0 : kSmallIcon + kIconGap));
+  const double icons = (event_.linkedDocumentId ? kSmallIcon + kIconGap : 0) +
+                       (event_.connections.empty() ? 0 : kSmallIcon + kIconGap);
   const double textWidth = std::max(1.0, width_ - 2 * kInset);
+  const double beside = width_ - 2 * kInset - 2 * kButton - icons;
+  titleBelowButtons_ = beside < kLeastTitleBeside;
+  titleWidth_ = std::max(1.0, titleBelowButtons_ ? textWidth - icons : beside);
   titleLines_ =
-      std::max(1, wrappedLines(*fonts_, *fonts_->titleMetrics, QString::fromStdString(event_.title), titleWidth, 2));
+      std::max(1, wrappedLines(*fonts_, *fonts_->titleMetrics, QString::fromStdString(event_.title), titleWidth_,
+                               titleBelowButtons_ ? 3 : 2));
   descriptionLines_ =
       wrappedLines(*fonts_, *fonts_->bodyMetrics, QString::fromStdString(event_.description), textWidth, 3);
   const TextTheme& t = theme.textTheme;
-  double h = kInset + std::max(kButton, titleLines_ * t.titleSmall.lineHeight);
+  double h = kInset + (titleBelowButtons_ ? kButton + kGap + titleLines_ * t.titleSmall.lineHeight
+                                          : std::max(kButton, titleLines_ * t.titleSmall.lineHeight));
   if (hasDateLine()) h += kGap + t.bodySmall.lineHeight;
   if (descriptionLines_ > 0) h += kGap + descriptionLines_ * t.bodySmall.lineHeight;
   if (event_.duration && !event_.duration->empty()) h += kGap + t.labelSmall.lineHeight;
@@ -260,9 +267,7 @@ const TimelineEventCard::TextLayout& TimelineEventCard::layout() const {
   if (layout_) return *layout_;
   layout_ = std::make_unique<TextLayout>();
   const double textWidth = std::max(1.0, width_ - 2 * kInset);
-  const double titleWidth = std::max(1.0, width_ - 2 * kInset - 2 * kButton - (event_.linkedDocumentId ? kSmallIcon + kIconGap : 0) -
-                                              (event_.connections.empty() ? 0 : kSmallIcon + kIconGap));
-  layout_->title = laidOut(QString::fromStdString(event_.title), fonts_->title, titleWidth, 2);
+  layout_->title = laidOut(QString::fromStdString(event_.title), fonts_->title, titleWidth_, titleBelowButtons_ ? 3 : 2);
   if (hasDateLine()) layout_->date = laidOut(dateText_, fonts_->body, textWidth, 1);
   if (descriptionLines_ > 0) {
     layout_->description = laidOut(QString::fromStdString(event_.description), fonts_->body, textWidth, descriptionLines_);
@@ -292,15 +297,19 @@ void TimelineEventCard::paint(QPainter& painter, const QPointF& topLeft, double 
 
   // Every line is laid out or cut within the insets, so nothing needs clipping.
   double x = kInset;
-  const double rowTop = kInset;
-  const double titleTop = rowTop + std::max(0.0, (kButton - titleLines_ * t.titleSmall.lineHeight) / 2);
+  const double titleLine = t.titleSmall.lineHeight;
+  // The title's row: beside the buttons, or below them on a narrow card.
+  const double rowTop = titleBelowButtons_ ? kInset + kButton + kGap : kInset;
+  const double rowHeight = titleBelowButtons_ ? titleLines_ * titleLine : kButton;
+  const double titleTop = rowTop + std::max(0.0, (rowHeight - titleLines_ * titleLine) / 2);
+  const double iconTop = titleBelowButtons_ ? rowTop + (titleLine - kSmallIcon) / 2 : rowTop + (kButton - kSmallIcon) / 2;
   if (event_.linkedDocumentId) {
-    paintTimelineIcon(painter, QRectF(x, rowTop + (kButton - kSmallIcon) / 2, kSmallIcon, kSmallIcon),
+    paintTimelineIcon(painter, QRectF(x, iconTop, kSmallIcon, kSmallIcon),
                       QStringLiteral("link"), false, faded(foreground_, 0.7));
     x += kSmallIcon + kIconGap;
   }
   if (!event_.connections.empty()) {
-    paintTimelineIcon(painter, QRectF(x, rowTop + (kButton - kSmallIcon) / 2, kSmallIcon, kSmallIcon),
+    paintTimelineIcon(painter, QRectF(x, iconTop, kSmallIcon, kSmallIcon),
                       QStringLiteral("call_split"), false, faded(foreground_, 0.7));
     x += kSmallIcon + kIconGap;
   }
@@ -311,7 +320,7 @@ void TimelineEventCard::paint(QPainter& painter, const QPointF& topLeft, double 
   paintTimelineIcon(painter, deleteButtonRect().adjusted(12, 12, -12, -12), QStringLiteral("close"), false,
                     faded(foreground_, 0.6));
 
-  double y = rowTop + std::max(kButton, titleLines_ * t.titleSmall.lineHeight);
+  double y = titleBelowButtons_ ? rowTop + titleLines_ * titleLine : rowTop + std::max(kButton, titleLines_ * titleLine);
   if (text.date) {
     y += kGap;
     painter.setPen(faded(foreground_, 0.7));

@@ -120,6 +120,9 @@ class TimelineEventCard {
   QColor foreground_;
   QString dateText_;
   int titleLines_ = 1;
+  // A card too narrow for the title beside its buttons puts it below them, in up to three lines.
+  bool titleBelowButtons_ = false;
+  double titleWidth_ = 1;
   int descriptionLines_ = 0;
   double height_ = kNominalHeight;
   mutable std::unique_ptr<TextLayout> layout_;
