@@ -117,6 +117,25 @@ QPushButton* a11yRecommendedButton(QWidget* section, QVBoxLayout* layout, const 
   return button;
 }
 
+// A row with a switch, `toggled` getting each change.
+SettingsTile* a11ySwitchRow(QWidget* section, QVBoxLayout* rows, const QString& icon, const QString& title,
+                            const QString& subtitle, bool on, const std::function<void(bool)>& toggled) {
+  auto* tile = new SettingsTile(icon, title);
+  tile->setSubtitle(subtitle);
+  QObject::connect(tile->makeSwitch(on), &QAbstractButton::toggled, section, toggled);
+  rows->addWidget(tile);
+  return tile;
+}
+
+// The button at the details' end that gives the section's settings back their defaults.
+QPushButton* a11yResetButton(QWidget* section, QVBoxLayout* rows, const QString& text,
+                             const std::function<void()>& reset) {
+  QPushButton* button = settingsOutlinedButton(QStringLiteral("restore"), text);
+  QObject::connect(button, &QPushButton::clicked, section, reset);
+  rows->addWidget(a11yButtonRow(button));
+  return button;
+}
+
 // A slider row whose steps go to the cubit's setter at their precision. Typed
 // and with its captures named: a generic lambda that took `this` by reference
 // handed the inner one a null `this`.
@@ -315,14 +334,10 @@ AccessibilitySection::AccessibilitySection(DyslexiaSettingsCubit& cubit, QWidget
   bionic_->setChevron();
   connect(bionic_, &QAbstractButton::clicked, this, &AccessibilitySection::openBionicSheet);
   rows->addWidget(bionic_);
-  reduceAnimations_ = new SettingsTile(QStringLiteral("animation"), QStringLiteral("Reduce Animations"));
-  reduceAnimations_->setSubtitle(QStringLiteral("Minimize motion for comfort"));
-  connect(reduceAnimations_->makeSwitch(false), &QAbstractButton::toggled, this,
-          [this](bool on) { cubit_.toggleReduceAnimations(on); });
-  rows->addWidget(reduceAnimations_);
-  reset_ = settingsOutlinedButton(QStringLiteral("restore"), QStringLiteral("Reset to Defaults"));
-  connect(reset_, &QPushButton::clicked, this, [this] { cubit_.resetToDefaults(); });
-  rows->addWidget(a11yButtonRow(reset_));
+  reduceAnimations_ = a11ySwitchRow(this, rows, QStringLiteral("animation"), QStringLiteral("Reduce Animations"),
+                                    QStringLiteral("Minimize motion for comfort"), false,
+                                    [this](bool on) { cubit_.toggleReduceAnimations(on); });
+  reset_ = a11yResetButton(this, rows, QStringLiteral("Reset to Defaults"), [this] { cubit_.resetToDefaults(); });
   layout->addWidget(details_);
 
   render(cubit_.state());
@@ -452,14 +467,10 @@ ReadingGuideSection::ReadingGuideSection(ReadingGuideSettingsCubit& cubit, QWidg
                    &ReadingGuideSettingsCubit::setGuideThickness);
   dim_ = add(new SettingsSliderRow(QStringLiteral("brightness_6"), QStringLiteral("Dim Amount"), 0.2, 0.8, 12, a11yPercent),
              &ReadingGuideSettingsCubit::setFocusDimAmount);
-  animate_ = new SettingsTile(QStringLiteral("animation"), QStringLiteral("Animate Transitions"));
-  animate_->setSubtitle(QStringLiteral("Smooth movement when cursor moves"));
-  connect(animate_->makeSwitch(true), &QAbstractButton::toggled, this,
-          [this](bool on) { cubit_.toggleAnimateTransitions(on); });
-  rows->addWidget(animate_);
-  turnOff_ = settingsOutlinedButton(QStringLiteral("restore"), QStringLiteral("Turn off reading guide"));
-  connect(turnOff_, &QPushButton::clicked, this, [this] { cubit_.resetToDefaults(); });
-  rows->addWidget(a11yButtonRow(turnOff_));
+  animate_ = a11ySwitchRow(this, rows, QStringLiteral("animation"), QStringLiteral("Animate Transitions"),
+                           QStringLiteral("Smooth movement when cursor moves"), true,
+                           [this](bool on) { cubit_.toggleAnimateTransitions(on); });
+  turnOff_ = a11yResetButton(this, rows, QStringLiteral("Turn off reading guide"), [this] { cubit_.resetToDefaults(); });
   layout->addWidget(details_);
 
   render(cubit_.state());
