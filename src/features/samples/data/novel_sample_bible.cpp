@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "features/samples/data/novel_sample.h"
+#include "features/samples/data/sample_rows.h"
 #include "features/samples/data/sample_writers.h"
 
 namespace tellwick::samples::novel {
@@ -15,11 +16,6 @@ namespace {
 
 using Texts = std::vector<std::string>;
 using OptText = std::optional<std::string>;
-
-Value<std::string> opt(const OptText& text) { return text ? Value<std::string>(*text) : Value<std::string>(); }
-Value<std::string> list(const Texts& texts) {
-  return texts.empty() ? Value<std::string>() : Value<std::string>(jsonTexts(texts));
-}
 
 struct CharacterSeed {
   const char* key;
@@ -305,140 +301,66 @@ const std::vector<EventSeed>& events() {
   return seeds;
 }
 
-Value<std::int64_t> optInt(const std::optional<int>& value) {
-  return value ? Value<std::int64_t>(std::int64_t{*value}) : Value<std::int64_t>();
-}
-
 }  // namespace
 
 Result<void, DatabaseError> writeStoryBible(const SeedWriter& writer, const std::string& projectId,
                                             const DateTime& time) {
   for (const CharacterSeed& s : characters()) {
-    database::CharactersCompanion c;
-    c.id = std::string(s.key);
-    c.projectId = projectId;
-    c.documentId = Value<std::string>::null();
-    c.name = std::string(s.name);
-    c.fullName = opt(s.fullName);
-    c.role = std::string(s.role);
+    database::CharactersCompanion c = sampleCharacterRow(s, projectId, time);
     c.age = std::int64_t{s.age};
     c.gender = std::string(s.gender);
     c.occupation = std::string(s.occupation);
-    c.vocabularyLevel = opt(s.vocabularyLevel);
-    c.aliases = list(s.aliases);
-    c.personalityTraits = list(s.traits);
-    c.tags = list(s.tags);
-    c.physicalDescription = opt(s.physical);
-    c.backstory = opt(s.backstory);
-    c.motivation = opt(s.motivation);
-    c.internalNeed = opt(s.internalNeed);
-    c.flaw = opt(s.flaw);
-    c.fear = opt(s.fear);
-    c.lie = opt(s.lie);
-    c.truth = opt(s.truth);
-    c.arc = opt(s.arc);
-    c.ghostWound = opt(s.ghostWound);
-    c.speechPattern = opt(s.speech);
-    c.notes = opt(s.notes);
-    c.catchphrases = list(s.catchphrases);
-    c.createdAt = time;
-    c.updatedAt = time;
+    c.vocabularyLevel = optionalText(s.vocabularyLevel);
+    c.internalNeed = optionalText(s.internalNeed);
+    c.lie = optionalText(s.lie);
+    c.truth = optionalText(s.truth);
+    c.arc = optionalText(s.arc);
+    c.ghostWound = optionalText(s.ghostWound);
     if (auto done = writer.upsertCharacter(c); !done) return done;
   }
   for (const LocationSeed& s : locations()) {
-    database::LocationsCompanion c;
-    c.id = std::string(s.key);
-    c.projectId = projectId;
-    c.documentId = Value<std::string>::null();
-    c.parentLocationId = s.parent ? Value<std::string>(*s.parent) : Value<std::string>::null();
-    c.name = std::string(s.name);
-    c.type = std::string(s.type);
-    c.connectedLocationIds = list(s.connected);
-    c.characterIds = list(s.characters);
-    c.tags = list(s.tags);
-    c.description = opt(s.description);
-    c.history = opt(s.history);
-    c.significance = opt(s.significance);
-    c.atmosphere = opt(s.atmosphere);
-    c.geography = opt(s.geography);
-    c.culture = opt(s.culture);
-    c.secrets = opt(s.secrets);
-    c.climate = opt(s.climate);
-    c.sights = opt(s.sights);
-    c.sounds = opt(s.sounds);
-    c.smells = opt(s.smells);
-    c.createdAt = time;
-    c.updatedAt = time;
+    database::LocationsCompanion c = sampleLocationRow(s, projectId, time);
+    c.climate = optionalText(s.climate);
+    c.sights = optionalText(s.sights);
+    c.sounds = optionalText(s.sounds);
+    c.smells = optionalText(s.smells);
     if (auto done = writer.upsertLocation(c); !done) return done;
   }
   for (const OrganizationSeed& s : organizations()) {
-    database::OrganizationsCompanion c;
-    c.id = std::string(s.key);
-    c.projectId = projectId;
-    c.documentId = Value<std::string>::null();
-    c.name = std::string(s.name);
-    c.type = std::string(s.type);
-    c.motto = opt(s.motto);
-    c.dissolutionDate = opt(s.dissolution);
-    c.leaderIds = list(s.leaders);
-    c.memberIds = list(s.members);
-    c.headquarterIds = list(s.headquarters);
-    c.rivalOrganizationIds = list(s.rivals);
-    c.tags = list(s.tags);
-    c.description = opt(s.description);
-    c.publicAgenda = opt(s.publicAgenda);
-    c.hierarchy = opt(s.hierarchy);
-    c.secrets = opt(s.secrets);
-    c.history = opt(s.history);
-    c.notes = opt(s.notes);
-    c.createdAt = time;
-    c.updatedAt = time;
+    database::OrganizationsCompanion c = sampleOrganizationRow(s, projectId, time);
+    c.motto = optionalText(s.motto);
+    c.dissolutionDate = optionalText(s.dissolution);
+    c.tags = optionalList(s.tags);
+    c.description = optionalText(s.description);
+    c.publicAgenda = optionalText(s.publicAgenda);
+    c.hierarchy = optionalText(s.hierarchy);
+    c.secrets = optionalText(s.secrets);
+    c.history = optionalText(s.history);
+    c.notes = optionalText(s.notes);
     if (auto done = writer.upsertOrganization(c); !done) return done;
   }
   for (const RelationshipSeed& s : relationships()) {
-    database::RelationshipsCompanion c;
-    c.id = std::string(s.key);
-    c.projectId = projectId;
-    c.sourceCharacterId = std::string(s.source);
-    c.targetCharacterId = std::string(s.target);
-    c.type = std::string(s.type);
-    c.customLabel = std::string(s.label);
-    c.description = std::string(s.description);
-    c.isBidirectional = s.bidirectional;
-    c.strength = std::int64_t{s.intensity};
+    const SampleTie tie{s.key, s.source, s.target, s.type, std::string(s.label), s.bidirectional, s.intensity,
+                        s.description};
+    database::RelationshipsCompanion c = sampleTieRow(tie, projectId, time);
     c.isPublic = true;
     c.isSecret = s.secret;
-    c.startingPoint = opt(s.startingPoint);
-    c.evolutionNotes = opt(s.evolutionNotes);
-    c.createdAt = time;
-    c.updatedAt = time;
+    c.startingPoint = optionalText(s.startingPoint);
+    c.evolutionNotes = optionalText(s.evolutionNotes);
     if (auto done = writer.upsertRelationship(c); !done) return done;
   }
   for (const EventSeed& s : events()) {
-    database::TimelineEventsTableCompanion c;
-    c.id = std::string(s.key);
-    c.projectId = projectId;
-    c.title = std::string(s.title);
-    c.description = std::string(s.description);
+    database::TimelineEventsTableCompanion c = sampleEventRow(s, projectId, time);
     c.storyDate = std::string(s.storyDate);
-    c.sortOrder = std::int64_t{s.sortOrder};
-    c.duration = opt(s.duration);
-    c.plotlineId = Value<std::string>::null();
+    c.duration = optionalText(s.duration);
     c.calendarSystemId = Value<std::string>::null();
-    c.characterIds = list(s.characters);
-    c.locationIds = list(s.locations);
-    c.connectedEventIds = list(s.connected);
+    c.connectedEventIds = optionalList(s.connected);
     c.linkedDocumentId = s.linkedDocument ? Value<std::string>(*s.linkedDocument) : Value<std::string>::null();
     c.isRequired = s.required;
     if (s.color) c.color = *s.color;
-    c.year = std::int64_t{s.year};
-    c.month = optInt(s.month);
-    c.day = optInt(s.day);
-    c.hour = optInt(s.hour);
-    c.endYear = optInt(s.endYear);
-    c.endMonth = optInt(s.endMonth);
-    c.createdAt = time;
-    c.updatedAt = time;
+    c.hour = optionalNumber(s.hour);
+    c.endYear = optionalNumber(s.endYear);
+    c.endMonth = optionalNumber(s.endMonth);
     if (auto done = writer.upsertTimelineEvent(c); !done) return done;
   }
   return {};

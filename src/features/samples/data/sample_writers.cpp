@@ -207,6 +207,16 @@ Result<void, DatabaseError> writeRootFolder(const SeedWriter& writer, const std:
   return writeSampleDocument(writer, projectId, time, folder, "");
 }
 
+Result<void, DatabaseError> writeRootFolders(const SeedWriter& writer, const std::string& projectId,
+                                             const DateTime& time, std::span<const SampleFolder> folders) {
+  for (const SampleFolder& f : folders) {
+    if (auto done = writeRootFolder(writer, projectId, time, f.key, f.title, f.sortOrder, f.folderType); !done) {
+      return done;
+    }
+  }
+  return {};
+}
+
 Result<void, DatabaseError> upsertLayoutPage(const SeedWriter& writer, const SeedLayoutPage& page,
                                              const DateTime& time) {
   Json anchor = Json::object();

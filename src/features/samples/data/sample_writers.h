@@ -7,6 +7,7 @@
 // bound. They run inside the seeding's transaction.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,15 @@ Result<void, DatabaseError> writeSampleDocumentContent(const SeedWriter& writer,
 Result<void, DatabaseError> writeRootFolder(const SeedWriter& writer, const std::string& projectId,
                                             const DateTime& time, const char* key, const char* title, int sortOrder,
                                             const char* folderType);
+// Root folders in their order, each sorted by its own number.
+struct SampleFolder {
+  const char* key;
+  const char* title;
+  int sortOrder;
+  const char* folderType;
+};
+Result<void, DatabaseError> writeRootFolders(const SeedWriter& writer, const std::string& projectId,
+                                             const DateTime& time, std::span<const SampleFolder> folders);
 
 // One hand-laid page of a sample (the ids are seed keys or ids), anchored
 // at a node of its document; replaces a page with the same id.

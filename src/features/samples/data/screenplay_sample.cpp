@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "features/samples/data/sample_rows.h"
 #include "features/samples/data/sample_writers.h"
 #include "features/samples/data/seed_ids.h"
 #include "features/samples/data/writing_samples.h"
@@ -100,137 +101,54 @@ const char* const kStyleNotes = R"md(# Visual Style Notes
 - Reflections of the planet in visors and glass)md";
 
 Result<void, DatabaseError> writeCast(const SeedWriter& writer, const std::string& projectId, const DateTime& time) {
-  struct Person {
-    const char* key;
-    const char* name;
-    const char* role;
-    int age;
-    const char* gender;
-    const char* occupation;
-    std::vector<std::string> traits, tags;
-    std::optional<std::string> physical, backstory, motivation, flaw, fear;
-  };
-  const Person people[] = {
-      {"sp_char_anya", "Dr. Anya Volkov", "protagonist", 38, "female", "Astrophysicist",
+  const SampleCharacter people[] = {
+      {"sp_char_anya", "Dr. Anya Volkov", std::nullopt, "protagonist", 38, "female", "Astrophysicist",
        {"Brilliant", "Isolated", "Driven"}, {"protagonist", "scientist"},
        "Wiry and pale from months off-planet, her hair cut short with station scissors.",
        "A prodigy who took the Kepler posting to get away from a career that had become politics.",
        "To answer the signal before anyone else decides it is a threat.",
-       "She trusts data over people, including the people who love her.", "Being right and alone."},
-      {"sp_char_chen", "Commander Ray Chen", "supporting", 52, "male", "Station Commander",
+       "She trusts data over people, including the people who love her.", "Being right and alone.", std::nullopt},
+      {"sp_char_chen", "Commander Ray Chen", std::nullopt, "supporting", 52, "male", "Station Commander",
        {"Pragmatic", "Calm", "Authoritative"}, {"commander", "military"}, std::nullopt,
        "Twenty years of command; he has brought every crew home alive.", "To keep his crew alive and his orders followed.",
-       "He mistakes caution for wisdom.", std::nullopt},
-      {"sp_char_priya", "Dr. Priya Sharma", "supporting", 34, "female", "Xenolinguist",
+       "He mistakes caution for wisdom.", std::nullopt, std::nullopt},
+      {"sp_char_priya", "Dr. Priya Sharma", std::nullopt, "supporting", 34, "female", "Xenolinguist",
        {"Empathetic", "Creative", "Anxious"}, {"linguist", "decoder"}, std::nullopt, std::nullopt,
-       "To be the first person to understand a word that no human ever spoke.", std::nullopt, std::nullopt},
-      {"sp_char_morrow", "Lieutenant Jack Morrow", "supporting", 29, "male", "Shuttle Pilot",
+       "To be the first person to understand a word that no human ever spoke.", std::nullopt, std::nullopt,
+       std::nullopt},
+      {"sp_char_morrow", "Lieutenant Jack Morrow", std::nullopt, "supporting", 29, "male", "Shuttle Pilot",
        {"Cocky", "Loyal", "Brave"}, {"pilot", "military"}, std::nullopt, std::nullopt,
-       "To fly somewhere no one has ever landed.", "He volunteers before he thinks.", std::nullopt},
+       "To fly somewhere no one has ever landed.", "He volunteers before he thinks.", std::nullopt, std::nullopt},
   };
-  const auto opt = [](const std::optional<std::string>& v) {
-    return v ? Value<std::string>(*v) : Value<std::string>();
+  if (auto done = writeSampleCharacters(writer, projectId, time, people); !done) return done;
+  const SampleLocation places[] = {
+      {"sp_loc_station", "Kepler Station", "building", {}, {"space", "main-location"},
+       "A six-person research station in orbit around Proxima b.", "Humming, cramped and always slightly too cold."},
+      {"sp_loc_mission_control", "Mission Control", "building", {}, {"earth", "government"},
+       "The agency's flight control room in Houston, four light-years behind the news.", std::nullopt},
+      {"sp_loc_surface", "Proxima Surface", "outdoor", {}, {"alien", "surface"},
+       "The tidally locked planet's twilight band, where the signal seems to come from.",
+       "Red light, long shadows and a wind that never stops."},
   };
-  for (const Person& p : people) {
-    database::CharactersCompanion c;
-    c.id = std::string(p.key);
-    c.projectId = projectId;
-    c.documentId = Value<std::string>::null();
-    c.name = std::string(p.name);
-    c.role = std::string(p.role);
-    c.age = std::int64_t{p.age};
-    c.gender = std::string(p.gender);
-    c.occupation = std::string(p.occupation);
-    c.personalityTraits = jsonTexts(p.traits);
-    c.tags = jsonTexts(p.tags);
-    c.physicalDescription = opt(p.physical);
-    c.backstory = opt(p.backstory);
-    c.motivation = opt(p.motivation);
-    c.flaw = opt(p.flaw);
-    c.fear = opt(p.fear);
-    c.createdAt = time;
-    c.updatedAt = time;
-    if (auto done = writer.upsertCharacter(c); !done) return done;
-  }
-  struct Place {
-    const char* key;
-    const char* name;
-    const char* type;
-    std::optional<std::string> atmosphere;
-    std::vector<std::string> tags;
-    const char* description;
-  };
-  const Place places[] = {
-      {"sp_loc_station", "Kepler Station", "building", "Humming, cramped and always slightly too cold.",
-       {"space", "main-location"}, "A six-person research station in orbit around Proxima b."},
-      {"sp_loc_mission_control", "Mission Control", "building", std::nullopt, {"earth", "government"},
-       "The agency's flight control room in Houston, four light-years behind the news."},
-      {"sp_loc_surface", "Proxima Surface", "outdoor", "Red light, long shadows and a wind that never stops.",
-       {"alien", "surface"}, "The tidally locked planet's twilight band, where the signal seems to come from."},
-  };
-  for (const Place& p : places) {
-    database::LocationsCompanion c;
-    c.id = std::string(p.key);
-    c.projectId = projectId;
-    c.documentId = Value<std::string>::null();
-    c.parentLocationId = Value<std::string>::null();
-    c.name = std::string(p.name);
-    c.type = std::string(p.type);
-    c.atmosphere = opt(p.atmosphere);
-    c.tags = jsonTexts(p.tags);
-    c.description = std::string(p.description);
-    c.createdAt = time;
-    c.updatedAt = time;
-    if (auto done = writer.upsertLocation(c); !done) return done;
-  }
-  struct Tie {
-    const char* key;
-    const char* target;
-    const char* type;
-    const char* label;
-    int strength;
-    const char* description;
-  };
-  const Tie ties[] = {
-      {"sp_rel_anya_chen", "sp_char_chen", "professional", "Scientist vs. Commander", 3,
+  if (auto done = writeSampleLocations(writer, projectId, time, places); !done) return done;
+  const SampleTie ties[] = {
+      {"sp_rel_anya_chen", "sp_char_anya", "sp_char_chen", "professional", "Scientist vs. Commander", true, 3,
        "Chen respects Anya's mind and distrusts her certainty; she respects his record and resents his orders."},
-      {"sp_rel_anya_priya", "sp_char_priya", "mentor", "Mentor & protege", 4,
+      {"sp_rel_anya_priya", "sp_char_anya", "sp_char_priya", "mentor", "Mentor & protege", true, 4,
        "Anya brought Priya onto the station and is the only one who takes her theories seriously."},
   };
-  for (const Tie& t : ties) {
-    database::RelationshipsCompanion c;
-    c.id = std::string(t.key);
-    c.projectId = projectId;
-    c.sourceCharacterId = std::string("sp_char_anya");
-    c.targetCharacterId = std::string(t.target);
-    c.type = std::string(t.type);
-    c.customLabel = std::string(t.label);
-    c.isBidirectional = true;
-    c.strength = std::int64_t{t.strength};
-    c.description = std::string(t.description);
-    c.createdAt = time;
-    c.updatedAt = time;
-    if (auto done = writer.upsertRelationship(c); !done) return done;
-  }
-  return {};
+  return writeSampleTies(writer, projectId, time, ties);
 }
 
 }  // namespace
 
 Result<void, DatabaseError> createScreenplayContent(const SeedWriter& writer, const std::string& projectId,
                                                     const std::string& /*userId*/, const DateTime& time) {
-  const struct {
-    const char* key;
-    const char* title;
-    int order;
-    const char* type;
-  } folders[] = {{"sp_folder_manuscript", "Manuscript", 0, "manuscript"},
-                 {"sp_folder_characters", "Characters", 1, "characters"},
-                 {"sp_folder_notes", "Notes", 2, "notes"},
-                 {"sp_folder_research", "Research", 3, "research"}};
-  for (const auto& f : folders) {
-    if (auto done = writeRootFolder(writer, projectId, time, f.key, f.title, f.order, f.type); !done) return done;
-  }
+  const SampleFolder folders[] = {{"sp_folder_manuscript", "Manuscript", 0, "manuscript"},
+                                  {"sp_folder_characters", "Characters", 1, "characters"},
+                                  {"sp_folder_notes", "Notes", 2, "notes"},
+                                  {"sp_folder_research", "Research", 3, "research"}};
+  if (auto done = writeRootFolders(writer, projectId, time, folders); !done) return done;
   if (auto done = writeCast(writer, projectId, time); !done) return done;
 
   const std::string script = R"({"layoutPresetId":"screenplay"})";

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "features/samples/data/sample_rows.h"
 #include "features/samples/data/sample_writers.h"
 #include "features/samples/data/seed_ids.h"
 #include "features/samples/data/writing_samples.h"
@@ -65,18 +66,7 @@ Grief lives in objects; letting go of a thing is not letting go of a person.
 
 Result<void, DatabaseError> writeBible(const SeedWriter& writer, const std::string& projectId,
                                        const DateTime& time) {
-  struct Person {
-    const char* key;
-    const char* name;
-    std::optional<std::string> fullName;
-    const char* role;
-    int age;
-    const char* gender;
-    const char* occupation;
-    std::vector<std::string> traits, tags;
-    std::optional<std::string> physical, backstory, motivation, flaw, fear, arc;
-  };
-  const Person people[] = {
+  const SampleCharacter people[] = {
       {"ss_char_margaret", "Margaret Chen", std::nullopt, "protagonist", 78, "female", "Retired Piano Teacher",
        {"Dignified", "Private", "Tender"}, {"protagonist", "elderly"},
        "Small and straight-backed, with silver hair pinned up and a pianist's long fingers.",
@@ -91,71 +81,15 @@ Result<void, DatabaseError> writeBible(const SeedWriter& writer, const std::stri
        {"Helpful", "Gentle"}, {"neighbor"}, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
        std::nullopt},
   };
-  const auto opt = [](const std::optional<std::string>& v) {
-    return v ? Value<std::string>(*v) : Value<std::string>();
-  };
-  for (const Person& p : people) {
-    database::CharactersCompanion c;
-    c.id = std::string(p.key);
-    c.projectId = projectId;
-    c.documentId = Value<std::string>::null();
-    c.name = std::string(p.name);
-    c.fullName = opt(p.fullName);
-    c.role = std::string(p.role);
-    c.age = std::int64_t{p.age};
-    c.gender = std::string(p.gender);
-    c.occupation = std::string(p.occupation);
-    c.personalityTraits = jsonTexts(p.traits);
-    c.tags = jsonTexts(p.tags);
-    c.physicalDescription = opt(p.physical);
-    c.backstory = opt(p.backstory);
-    c.motivation = opt(p.motivation);
-    c.flaw = opt(p.flaw);
-    c.fear = opt(p.fear);
-    c.arc = opt(p.arc);
-    c.createdAt = time;
-    c.updatedAt = time;
-    if (auto done = writer.upsertCharacter(c); !done) return done;
-  }
-  struct Tie {
-    const char* key;
-    const char* source;
-    const char* target;
-    const char* type;
-    const char* label;
-    int strength;
-    const char* description;
-  };
-  const Tie ties[] = {
-      {"ss_rel_margaret_lily", "ss_char_margaret", "ss_char_lily", "family", "Grandmother & granddaughter", 5,
+  if (auto done = writeSampleCharacters(writer, projectId, time, people); !done) return done;
+  const SampleTie ties[] = {
+      {"ss_rel_margaret_lily", "ss_char_margaret", "ss_char_lily", "family", "Grandmother & granddaughter", true, 5,
        "Lily is the only person Margaret lets into her routines. Each teaches the other something this summer."},
-      {"ss_rel_margaret_david", "ss_char_margaret", "ss_char_david", "professional", "Neighbor", 2,
+      {"ss_rel_margaret_david", "ss_char_margaret", "ss_char_david", "professional", "Neighbor", true, 2,
        "David looks after the building and, quietly, after Margaret."},
   };
-  for (const Tie& t : ties) {
-    database::RelationshipsCompanion c;
-    c.id = std::string(t.key);
-    c.projectId = projectId;
-    c.sourceCharacterId = std::string(t.source);
-    c.targetCharacterId = std::string(t.target);
-    c.type = std::string(t.type);
-    c.customLabel = std::string(t.label);
-    c.isBidirectional = true;
-    c.strength = std::int64_t{t.strength};
-    c.description = std::string(t.description);
-    c.createdAt = time;
-    c.updatedAt = time;
-    if (auto done = writer.upsertRelationship(c); !done) return done;
-  }
-  struct Place {
-    const char* key;
-    const char* name;
-    const char* type;
-    std::vector<std::string> characters, tags;
-    const char* description;
-    const char* atmosphere;
-  };
-  const Place places[] = {
+  if (auto done = writeSampleTies(writer, projectId, time, ties); !done) return done;
+  const SampleLocation places[] = {
       {"ss_loc_apartment", "Margaret's Apartment", "building", {"ss_char_margaret"}, {"home", "emotional"},
        "A third-floor walk-up with a piano by the window and a closet nobody opens.",
        "Quiet, tidy and warm, with the stillness of a room where time has been asked to wait."},
@@ -163,22 +97,7 @@ Result<void, DatabaseError> writeBible(const SeedWriter& writer, const std::stri
        "A small park two blocks away, with a duck pond and benches under old willows.",
        "Dappled light, children's voices and the slow movement of water."},
   };
-  for (const Place& p : places) {
-    database::LocationsCompanion c;
-    c.id = std::string(p.key);
-    c.projectId = projectId;
-    c.documentId = Value<std::string>::null();
-    c.parentLocationId = Value<std::string>::null();
-    c.name = std::string(p.name);
-    c.type = std::string(p.type);
-    if (!p.characters.empty()) c.characterIds = jsonTexts(p.characters);
-    c.tags = jsonTexts(p.tags);
-    c.description = std::string(p.description);
-    c.atmosphere = std::string(p.atmosphere);
-    c.createdAt = time;
-    c.updatedAt = time;
-    if (auto done = writer.upsertLocation(c); !done) return done;
-  }
+  if (auto done = writeSampleLocations(writer, projectId, time, places); !done) return done;
   struct Event {
     const char* key;
     const char* title;
@@ -198,24 +117,11 @@ Result<void, DatabaseError> writeBible(const SeedWriter& writer, const std::stri
        "Lily finds the broken music box Robert gave Margaret."},
   };
   for (const Event& e : events) {
-    database::TimelineEventsTableCompanion c;
-    c.id = std::string(e.key);
-    c.projectId = projectId;
-    c.title = std::string(e.title);
-    c.description = std::string(e.description);
-    c.sortOrder = std::int64_t{e.sortOrder};
+    database::TimelineEventsTableCompanion c = sampleEventRow(e, projectId, time);
     c.isRequired = true;
     c.calendarSystemId = Value<std::string>::null();
-    c.plotlineId = Value<std::string>::null();
     c.linkedDocumentId = Value<std::string>::null();
-    if (!e.characters.empty()) c.characterIds = jsonTexts(e.characters);
-    if (!e.locations.empty()) c.locationIds = jsonTexts(e.locations);
-    if (!e.connected.empty()) c.connectedEventIds = jsonTexts(e.connected);
-    c.year = std::int64_t{e.year};
-    if (e.month) c.month = std::int64_t{*e.month};
-    if (e.day) c.day = std::int64_t{*e.day};
-    c.createdAt = time;
-    c.updatedAt = time;
+    c.connectedEventIds = optionalList(e.connected);
     if (auto done = writer.upsertTimelineEvent(c); !done) return done;
   }
   return {};
@@ -225,17 +131,10 @@ Result<void, DatabaseError> writeBible(const SeedWriter& writer, const std::stri
 
 Result<void, DatabaseError> createShortStoryContent(const SeedWriter& writer, const std::string& projectId,
                                                     const std::string& /*userId*/, const DateTime& time) {
-  const struct {
-    const char* key;
-    const char* title;
-    int order;
-    const char* type;
-  } folders[] = {{"ss_folder_manuscript", "Manuscript", 0, "manuscript"},
-                 {"ss_folder_characters", "Characters", 1, "characters"},
-                 {"ss_folder_notes", "Notes", 2, "notes"}};
-  for (const auto& f : folders) {
-    if (auto done = writeRootFolder(writer, projectId, time, f.key, f.title, f.order, f.type); !done) return done;
-  }
+  const SampleFolder folders[] = {{"ss_folder_manuscript", "Manuscript", 0, "manuscript"},
+                                  {"ss_folder_characters", "Characters", 1, "characters"},
+                                  {"ss_folder_notes", "Notes", 2, "notes"}};
+  if (auto done = writeRootFolders(writer, projectId, time, folders); !done) return done;
   if (auto done = writeBible(writer, projectId, time); !done) return done;
   const SampleDocument story{"ss_story", "ss_folder_manuscript", "The Weight of Small Things", 0, 1, "chapter",
                              "revised", std::nullopt,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/database/app_database.h"
+#include "features/samples/data/sample_rows.h"
 #include "features/samples/data/sample_writers.h"
 #include "features/samples/data/seed_ids.h"
 #include "features/samples/data/system_sample_content.h"
@@ -20,14 +21,6 @@ namespace tellwick::samples {
 namespace {
 
 using OptText = std::optional<std::string>;
-
-Value<std::string> opt(const OptText& text) { return text ? Value<std::string>(*text) : Value<std::string>(); }
-Value<std::string> list(const Json& texts) {
-  return texts.is_array() ? Value<std::string>(dumpJson(texts)) : Value<std::string>();
-}
-Value<std::int64_t> optInt(std::optional<int> value) {
-  return value ? Value<std::int64_t>(std::int64_t{*value}) : Value<std::int64_t>();
-}
 
 // The eight attribute codes in their order.
 Json attributes(int str, int con, int fin, int agi, int intel, int wis, int res, int nex) {
@@ -443,18 +436,7 @@ std::vector<OrganizationSeed> organizationSeeds() {
   };
 }
 
-struct RelationshipSeed {
-  const char* key;
-  const char* source;
-  const char* target;
-  const char* type;
-  OptText label;
-  bool bidirectional;
-  int strength;
-  const char* description;
-};
-
-std::vector<RelationshipSeed> relationshipSeeds() {
+std::vector<SampleTie> relationshipSeeds() {
   return {
       {"rel_sera_aldric", "char_sera", "char_aldric", "ally", "Trusted allies", true, 4,
        "Longtime residents who trust each other; Sera forges the arms of the town watch."},
@@ -554,31 +536,12 @@ Json calendarWeekdays() {
 Result<void, DatabaseError> createYmraCharacters(const SeedWriter& writer, const std::string& projectId,
                                                  const DateTime& time) {
   for (const CharacterSeed& s : characterSeeds()) {
-    database::CharactersCompanion c;
-    c.id = std::string(s.key);
-    c.projectId = projectId;
-    c.documentId = Value<std::string>::null();
-    c.name = std::string(s.name);
-    c.fullName = opt(s.fullName);
-    c.role = std::string(s.role);
-    c.avatarPath = opt(s.avatarPath);
-    c.age = optInt(s.age);
-    c.gender = opt(s.gender);
-    c.occupation = opt(s.occupation);
-    c.aliases = list(s.aliases);
-    c.personalityTraits = list(s.traits);
-    c.catchphrases = list(s.catchphrases);
-    c.tags = list(s.tags);
-    c.physicalDescription = opt(s.physical);
-    c.backstory = opt(s.backstory);
-    c.motivation = opt(s.motivation);
-    c.flaw = opt(s.flaw);
-    c.fear = opt(s.fear);
-    c.speechPattern = opt(s.speech);
-    c.notes = opt(s.notes);
+    database::CharactersCompanion c = sampleCharacterRow(s, projectId, time);
+    c.avatarPath = optionalText(s.avatarPath);
+    c.age = optionalNumber(s.age);
+    c.gender = optionalText(s.gender);
+    c.occupation = optionalText(s.occupation);
     c.customFields = dumpJson(s.customFields);
-    c.createdAt = time;
-    c.updatedAt = time;
     if (auto done = writer.upsertCharacter(c); !done) return done;
   }
   return {};
@@ -587,26 +550,8 @@ Result<void, DatabaseError> createYmraCharacters(const SeedWriter& writer, const
 Result<void, DatabaseError> createYmraLocations(const SeedWriter& writer, const std::string& projectId,
                                                 const DateTime& time) {
   for (const LocationSeed& s : locationSeeds()) {
-    database::LocationsCompanion c;
-    c.id = std::string(s.key);
-    c.projectId = projectId;
-    c.documentId = Value<std::string>::null();
-    c.parentLocationId = s.parent ? Value<std::string>(*s.parent) : Value<std::string>::null();
-    c.name = std::string(s.name);
-    c.type = std::string(s.type);
-    c.connectedLocationIds = list(s.connected);
-    c.characterIds = list(s.characters);
-    c.tags = list(s.tags);
-    c.description = opt(s.description);
-    c.history = opt(s.history);
-    c.significance = opt(s.significance);
-    c.atmosphere = opt(s.atmosphere);
-    c.geography = opt(s.geography);
-    c.culture = opt(s.culture);
-    c.secrets = opt(s.secrets);
+    database::LocationsCompanion c = sampleLocationRow(s, projectId, time);
     c.customFields = dumpJson(s.customFields);
-    c.createdAt = time;
-    c.updatedAt = time;
     if (auto done = writer.upsertLocation(c); !done) return done;
   }
   return {};
@@ -615,13 +560,8 @@ Result<void, DatabaseError> createYmraLocations(const SeedWriter& writer, const 
 Result<void, DatabaseError> createYmraOrganizations(const SeedWriter& writer, const std::string& projectId,
                                                     const DateTime& time) {
   for (const OrganizationSeed& s : organizationSeeds()) {
-    database::OrganizationsCompanion c;
-    c.id = std::string(s.key);
-    c.projectId = projectId;
-    c.documentId = Value<std::string>::null();
-    c.name = std::string(s.name);
+    database::OrganizationsCompanion c = sampleOrganizationRow(s, projectId, time);
     c.fullName = std::string(s.fullName);
-    c.type = std::string(s.type);
     c.aliases = std::string(s.aliases);
     c.avatarPath = Value<std::string>::null();
     c.parentOrganizationId = Value<std::string>::null();
@@ -639,16 +579,10 @@ Result<void, DatabaseError> createYmraOrganizations(const SeedWriter& writer, co
     c.philosophy = std::string(s.philosophy);
     c.secrets = std::string(s.secrets);
     c.notes = std::string(s.notes);
-    c.leaderIds = list(s.leaders);
-    c.memberIds = list(s.members);
-    c.headquarterIds = list(s.headquarters);
     c.territoryIds = std::string("[]");
-    c.alliedOrganizationIds = list(s.allied);
-    c.rivalOrganizationIds = list(s.rivals);
+    c.alliedOrganizationIds = optionalList(s.allied);
     c.customFields = std::string(R"({"ymraEntityId": ")") + s.entityId + "\"}";
     c.tags = std::string(s.tags);
-    c.createdAt = time;
-    c.updatedAt = time;
     if (auto done = writer.upsertOrganization(c); !done) return done;
   }
   return {};
@@ -686,35 +620,22 @@ Result<void, DatabaseError> createYmraCalendarSystem(const SeedWriter& writer, c
 Result<void, DatabaseError> createYmraTimelineEvents(const SeedWriter& writer, const std::string& projectId,
                                                      const DateTime& time) {
   for (const EventSeed& s : eventSeeds()) {
-    database::TimelineEventsTableCompanion c;
-    c.id = std::string(s.key);
-    c.projectId = projectId;
-    c.title = std::string(s.title);
-    c.description = std::string(s.description);
+    database::TimelineEventsTableCompanion c = sampleEventRow(s, projectId, time);
     c.storyDate = std::string(s.storyDate);
-    c.sortOrder = std::int64_t{s.sortOrder};
     c.duration = Value<std::string>::null();
-    c.plotlineId = Value<std::string>::null();
     c.linkedDocumentId = Value<std::string>::null();
     c.color = Value<std::int64_t>::null();
     c.calendarSystemId = std::string("cal_caldemerian");
-    c.characterIds = list(s.characters);
-    c.locationIds = list(s.locations);
-    c.connectedEventIds = list(s.connectedTo ? texts({s.connectedTo}) : Json::array());
+    c.connectedEventIds = optionalList(s.connectedTo ? texts({s.connectedTo}) : Json::array());
     c.connectionsJson =
         dumpJson(s.connectedTo ? Json::array({object({{"targetId", s.connectedTo}, {"label", s.connectionLabel}})})
                                : Json::array());
     c.isRequired = s.required;
     c.metadata = dumpJson(s.metadata);
-    c.year = std::int64_t{s.year};
-    c.month = optInt(s.month);
-    c.day = optInt(s.day);
-    c.hour = optInt(s.hour);
-    c.endYear = optInt(s.endYear);
-    c.endMonth = optInt(s.endMonth);
-    c.endDay = optInt(s.endDay);
-    c.createdAt = time;
-    c.updatedAt = time;
+    c.hour = optionalNumber(s.hour);
+    c.endYear = optionalNumber(s.endYear);
+    c.endMonth = optionalNumber(s.endMonth);
+    c.endDay = optionalNumber(s.endDay);
     if (auto done = writer.upsertTimelineEvent(c); !done) return done;
   }
   return {};
@@ -722,22 +643,7 @@ Result<void, DatabaseError> createYmraTimelineEvents(const SeedWriter& writer, c
 
 Result<void, DatabaseError> createYmraRelationships(const SeedWriter& writer, const std::string& projectId,
                                                     const DateTime& time) {
-  for (const RelationshipSeed& s : relationshipSeeds()) {
-    database::RelationshipsCompanion c;
-    c.id = std::string(s.key);
-    c.projectId = projectId;
-    c.sourceCharacterId = std::string(s.source);
-    c.targetCharacterId = std::string(s.target);
-    c.type = std::string(s.type);
-    c.customLabel = opt(s.label);
-    c.description = std::string(s.description);
-    c.isBidirectional = s.bidirectional;
-    c.strength = std::int64_t{s.strength};
-    c.createdAt = time;
-    c.updatedAt = time;
-    if (auto done = writer.upsertRelationship(c); !done) return done;
-  }
-  return {};
+  return writeSampleTies(writer, projectId, time, relationshipSeeds());
 }
 
 }  // namespace tellwick::samples

@@ -19,6 +19,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <functional>
 
 namespace tellwick::settings {
 
@@ -96,6 +97,69 @@ QWidget* a11yButtonRow(QPushButton* button) {
   layout->addWidget(button);
   layout->addStretch();
   return row;
+}
+
+// The busy row a section shows until its settings are read.
+SettingsTile* a11yLoadingTile(QWidget* section, QVBoxLayout* layout, const QString& icon, const QString& title) {
+  auto* tile = new SettingsTile(icon, title, section);
+  tile->setBusy();
+  layout->addWidget(tile);
+  return tile;
+}
+
+// "Apply recommended settings", named by its section: Settings shows two of them.
+QPushButton* a11yRecommendedButton(QWidget* section, QVBoxLayout* layout, const QString& sectionName,
+                                   const std::function<void()>& apply) {
+  QPushButton* button = settingsOutlinedButton(QStringLiteral("auto_fix_high"), QStringLiteral("Apply recommended settings"));
+  button->setAccessibleName(QStringLiteral("Apply recommended settings for ") + sectionName);
+  QObject::connect(button, &QPushButton::clicked, section, apply);
+  layout->addWidget(a11yButtonRow(button));
+  return button;
+}
+
+// A row with a switch, `toggled` getting each change.
+SettingsTile* a11ySwitchRow(QWidget* section, QVBoxLayout* rows, const QString& icon, const QString& title,
+                            const QString& subtitle, bool on, const std::function<void(bool)>& toggled) {
+  auto* tile = new SettingsTile(icon, title);
+  tile->setSubtitle(subtitle);
+  QObject::connect(tile->makeSwitch(on), &QAbstractButton::toggled, section, toggled);
+  rows->addWidget(tile);
+  return tile;
+}
+
+// The button at the details' end that gives the section's settings back their defaults.
+QPushButton* a11yResetButton(QWidget* section, QVBoxLayout* rows, const QString& text,
+                             const std::function<void()>& reset) {
+  QPushButton* button = settingsOutlinedButton(QStringLiteral("restore"), text);
+  QObject::connect(button, &QPushButton::clicked, section, reset);
+  rows->addWidget(a11yButtonRow(button));
+  return button;
+}
+
+// A slider row whose steps go to the cubit's setter at their precision. Typed
+// and with its captures named: a generic lambda that took `this` by reference
+// handed the inner one a null `this`.
+template <class Cubit>
+SettingsSliderRow* a11ySlider(QWidget* section, QVBoxLayout* rows, Cubit* cubit, SettingsSliderRow* row,
+                              void (Cubit::*setter)(double)) {
+  QObject::connect(row, &SettingsSliderRow::valueChanged, section,
+                   [cubit, setter](double v) { (cubit->*setter)(a11yStepValue(v)); });
+  rows->addWidget(row);
+  return row;
+}
+
+// While loading only the busy row; then the mode row with the recommended
+// button when the feature is off or its details when on, what shows
+// following the mode in the Tab order. False while loading.
+bool a11yShowParts(SettingsTile* loading, SettingsTile* mode, QPushButton* recommended, QWidget* details,
+                   bool isLoading, bool on) {
+  projects::setShown(loading, isLoading);
+  projects::setShown(mode, !isLoading);
+  projects::setShown(recommended->parentWidget(), !isLoading && !on);
+  projects::setShown(details, !isLoading && on);
+  if (isLoading) return false;
+  followInTabOrder(mode, on ? details : recommended->parentWidget());
+  return true;
 }
 
 // The preview's box: the tint, or the highest surface colour at half
@@ -218,20 +282,15 @@ void GuideColorSwatch::paintEvent(QPaintEvent*) {
 AccessibilitySection::AccessibilitySection(DyslexiaSettingsCubit& cubit, QWidget* parent)
     : QWidget(parent), cubit_(cubit) {
   QVBoxLayout* layout = a11yColumn(this);
-  loading_ = new SettingsTile(QStringLiteral("accessibility_new"), QStringLiteral("Dyslexia Support"), this);
-  loading_->setBusy();
-  layout->addWidget(loading_);
+  loading_ = a11yLoadingTile(this, layout, QStringLiteral("accessibility_new"), QStringLiteral("Dyslexia Support"));
 
   mode_ = new SettingsTile(QStringLiteral("accessibility_new"), QStringLiteral("Dyslexia-Friendly Mode"), this);
   mode_->setSubtitle(QStringLiteral("Enable accessibility features for reading"));
   connect(mode_->makeSwitch(false), &QAbstractButton::toggled, this, [this](bool on) { cubit_.toggleEnabled(on); });
   layout->addWidget(mode_);
 
-  recommended_ = settingsOutlinedButton(QStringLiteral("auto_fix_high"), QStringLiteral("Apply recommended settings"));
-  // Settings shows two of these: each named by its section.
-  recommended_->setAccessibleName(QStringLiteral("Apply recommended settings for Dyslexia Support"));
-  connect(recommended_, &QPushButton::clicked, this, [this] { cubit_.applyRecommendedSettings(); });
-  layout->addWidget(a11yButtonRow(recommended_));
+  recommended_ = a11yRecommendedButton(this, layout, QStringLiteral("Dyslexia Support"),
+                                       [this] { cubit_.applyRecommendedSettings(); });
 
   details_ = new QWidget(this);
   QVBoxLayout* rows = a11yColumn(details_);
@@ -252,14 +311,8 @@ AccessibilitySection::AccessibilitySection(DyslexiaSettingsCubit& cubit, QWidget
   connect(font_, &QAbstractButton::clicked, this, &AccessibilitySection::openFontSheet);
   rows->addWidget(font_);
 
-  // Typed and with its captures named: a generic lambda that took `this` by
-  // reference handed the inner one a null `this`.
-  using Setter = void (DyslexiaSettingsCubit::*)(double);
-  const auto add = [this, rows](SettingsSliderRow* row, Setter setter) {
-    DyslexiaSettingsCubit* cubit = &cubit_;
-    connect(row, &SettingsSliderRow::valueChanged, this, [cubit, setter](double v) { (cubit->*setter)(a11yStepValue(v)); });
-    rows->addWidget(row);
-    return row;
+  const auto add = [this, rows](SettingsSliderRow* row, void (DyslexiaSettingsCubit::*setter)(double)) {
+    return a11ySlider(this, rows, &cubit_, row, setter);
   };
   fontSize_ = add(new SettingsSliderRow(QStringLiteral("format_size"), QStringLiteral("Font Size"), 12, 32, 20,
                                         [](double v) { return QString::number(std::lround(v)) + QStringLiteral("pt"); }),
@@ -281,14 +334,10 @@ AccessibilitySection::AccessibilitySection(DyslexiaSettingsCubit& cubit, QWidget
   bionic_->setChevron();
   connect(bionic_, &QAbstractButton::clicked, this, &AccessibilitySection::openBionicSheet);
   rows->addWidget(bionic_);
-  reduceAnimations_ = new SettingsTile(QStringLiteral("animation"), QStringLiteral("Reduce Animations"));
-  reduceAnimations_->setSubtitle(QStringLiteral("Minimize motion for comfort"));
-  connect(reduceAnimations_->makeSwitch(false), &QAbstractButton::toggled, this,
-          [this](bool on) { cubit_.toggleReduceAnimations(on); });
-  rows->addWidget(reduceAnimations_);
-  reset_ = settingsOutlinedButton(QStringLiteral("restore"), QStringLiteral("Reset to Defaults"));
-  connect(reset_, &QPushButton::clicked, this, [this] { cubit_.resetToDefaults(); });
-  rows->addWidget(a11yButtonRow(reset_));
+  reduceAnimations_ = a11ySwitchRow(this, rows, QStringLiteral("animation"), QStringLiteral("Reduce Animations"),
+                                    QStringLiteral("Minimize motion for comfort"), false,
+                                    [this](bool on) { cubit_.toggleReduceAnimations(on); });
+  reset_ = a11yResetButton(this, rows, QStringLiteral("Reset to Defaults"), [this] { cubit_.resetToDefaults(); });
   layout->addWidget(details_);
 
   render(cubit_.state());
@@ -297,13 +346,7 @@ AccessibilitySection::AccessibilitySection(DyslexiaSettingsCubit& cubit, QWidget
 
 void AccessibilitySection::render(const DyslexiaSettingsState& state) {
   const DyslexiaSettings& s = state.settings;
-  projects::setShown(loading_, state.isLoading);
-  projects::setShown(mode_, !state.isLoading);
-  projects::setShown(recommended_->parentWidget(), !state.isLoading && !s.enabled);
-  projects::setShown(details_, !state.isLoading && s.enabled);
-  if (state.isLoading) return;
-  // What the switch shows follows it in the Tab order.
-  followInTabOrder(mode_, s.enabled ? details_ : recommended_->parentWidget());
+  if (!a11yShowParts(loading_, mode_, recommended_, details_, state.isLoading, s.enabled)) return;
 
   {
     const QSignalBlocker quiet(mode_->switchButton());
@@ -395,19 +438,15 @@ void AccessibilitySection::openBionicSheet() {
 ReadingGuideSection::ReadingGuideSection(ReadingGuideSettingsCubit& cubit, QWidget* parent)
     : QWidget(parent), cubit_(cubit) {
   QVBoxLayout* layout = a11yColumn(this);
-  loading_ = new SettingsTile(QStringLiteral("visibility"), QStringLiteral("Reading Guide"), this);
-  loading_->setBusy();
-  layout->addWidget(loading_);
+  loading_ = a11yLoadingTile(this, layout, QStringLiteral("visibility"), QStringLiteral("Reading Guide"));
 
   mode_ = new SettingsTile(QStringLiteral("visibility_off"), QStringLiteral("Reading Guide Mode"), this);
   mode_->setChevron();
   connect(mode_, &QAbstractButton::clicked, this, &ReadingGuideSection::openModeSheet);
   layout->addWidget(mode_);
 
-  recommended_ = settingsOutlinedButton(QStringLiteral("auto_fix_high"), QStringLiteral("Apply recommended settings"));
-  recommended_->setAccessibleName(QStringLiteral("Apply recommended settings for Reading Guide"));
-  connect(recommended_, &QPushButton::clicked, this, [this] { cubit_.applyRecommendedSettings(); });
-  layout->addWidget(a11yButtonRow(recommended_));
+  recommended_ = a11yRecommendedButton(this, layout, QStringLiteral("Reading Guide"),
+                                       [this] { cubit_.applyRecommendedSettings(); });
 
   details_ = new QWidget(this);
   QVBoxLayout* rows = a11yColumn(details_);
@@ -418,13 +457,8 @@ ReadingGuideSection::ReadingGuideSection(ReadingGuideSettingsCubit& cubit, QWidg
   connect(color_, &QAbstractButton::clicked, this, &ReadingGuideSection::openColorSheet);
   rows->addWidget(color_);
 
-  // Typed and with its captures named, as in the section above.
-  using Setter = void (ReadingGuideSettingsCubit::*)(double);
-  const auto add = [this, rows](SettingsSliderRow* row, Setter setter) {
-    ReadingGuideSettingsCubit* cubit = &cubit_;
-    connect(row, &SettingsSliderRow::valueChanged, this, [cubit, setter](double v) { (cubit->*setter)(a11yStepValue(v)); });
-    rows->addWidget(row);
-    return row;
+  const auto add = [this, rows](SettingsSliderRow* row, void (ReadingGuideSettingsCubit::*setter)(double)) {
+    return a11ySlider(this, rows, &cubit_, row, setter);
   };
   opacity_ = add(new SettingsSliderRow(QStringLiteral("opacity"), QStringLiteral("Opacity"), 0.1, 0.8, 14, a11yPercent),
                  &ReadingGuideSettingsCubit::setGuideOpacity);
@@ -433,14 +467,10 @@ ReadingGuideSection::ReadingGuideSection(ReadingGuideSettingsCubit& cubit, QWidg
                    &ReadingGuideSettingsCubit::setGuideThickness);
   dim_ = add(new SettingsSliderRow(QStringLiteral("brightness_6"), QStringLiteral("Dim Amount"), 0.2, 0.8, 12, a11yPercent),
              &ReadingGuideSettingsCubit::setFocusDimAmount);
-  animate_ = new SettingsTile(QStringLiteral("animation"), QStringLiteral("Animate Transitions"));
-  animate_->setSubtitle(QStringLiteral("Smooth movement when cursor moves"));
-  connect(animate_->makeSwitch(true), &QAbstractButton::toggled, this,
-          [this](bool on) { cubit_.toggleAnimateTransitions(on); });
-  rows->addWidget(animate_);
-  turnOff_ = settingsOutlinedButton(QStringLiteral("restore"), QStringLiteral("Turn off reading guide"));
-  connect(turnOff_, &QPushButton::clicked, this, [this] { cubit_.resetToDefaults(); });
-  rows->addWidget(a11yButtonRow(turnOff_));
+  animate_ = a11ySwitchRow(this, rows, QStringLiteral("animation"), QStringLiteral("Animate Transitions"),
+                           QStringLiteral("Smooth movement when cursor moves"), true,
+                           [this](bool on) { cubit_.toggleAnimateTransitions(on); });
+  turnOff_ = a11yResetButton(this, rows, QStringLiteral("Turn off reading guide"), [this] { cubit_.resetToDefaults(); });
   layout->addWidget(details_);
 
   render(cubit_.state());
@@ -450,12 +480,7 @@ ReadingGuideSection::ReadingGuideSection(ReadingGuideSettingsCubit& cubit, QWidg
 void ReadingGuideSection::render(const ReadingGuideState& state) {
   const ReadingGuideSettings& s = state.settings;
   const bool off = s.mode == ReadingGuideMode::off;
-  projects::setShown(loading_, state.isLoading);
-  projects::setShown(mode_, !state.isLoading);
-  projects::setShown(recommended_->parentWidget(), !state.isLoading && off);
-  projects::setShown(details_, !state.isLoading && !off);
-  if (state.isLoading) return;
-  followInTabOrder(mode_, off ? recommended_->parentWidget() : details_);
+  if (!a11yShowParts(loading_, mode_, recommended_, details_, state.isLoading, !off)) return;
 
   const GuideModeRow& row = guideModeRow(s.mode);
   mode_->setIcon(off ? QStringLiteral("visibility_off") : QStringLiteral("visibility"));

@@ -252,27 +252,30 @@ void dndActions(BodyBuilder& b) {
   b.addFreeText("Legendary Actions", "legendaryActions");
 }
 
-void dnd5eLayout(BodyBuilder& b) {
-  dndOpening(b, "Armor Class", "Hit Points", false);
-  b.addIfPresent("Damage Vulnerabilities", "damageVulnerabilities");
-  b.addIfPresent("Damage Resistances", "damageResistances");
-  b.addIfPresent("Damage Immunities", "damageImmunities");
-  b.addIfPresent("Condition Immunities", "conditionImmunities");
+// After the skills: the edition's defences, then the senses, languages and challenge.
+void dndDefencesAndChallenge(BodyBuilder& b, std::initializer_list<Pair> defences, const char* crLabel) {
+  for (const Pair& p : defences) b.addIfPresent(p.label, p.key);
   b.addJoined("Senses", {"senses", "sensesDetail"}, QStringLiteral(", "));
   b.addIfPresent("Languages", "languages");
-  b.addIfPresent("Challenge", "cr");
+  b.addIfPresent(crLabel, "cr");
+}
+
+void dnd5eLayout(BodyBuilder& b) {
+  dndOpening(b, "Armor Class", "Hit Points", false);
+  dndDefencesAndChallenge(b,
+                          {{"Damage Vulnerabilities", "damageVulnerabilities"},
+                           {"Damage Resistances", "damageResistances"},
+                           {"Damage Immunities", "damageImmunities"},
+                           {"Condition Immunities", "conditionImmunities"}},
+                          "Challenge");
   dndActions(b);
   b.addFreeText("Mythic Actions", "mythicActions");
 }
 
 void dnd2024Layout(BodyBuilder& b) {
   dndOpening(b, "AC", "HP", true);
-  b.addIfPresent("Immunities", "immunities");
-  b.addIfPresent("Resistances", "resistances");
-  b.addIfPresent("Vulnerabilities", "vulnerabilities");
-  b.addJoined("Senses", {"senses", "sensesDetail"}, QStringLiteral(", "));
-  b.addIfPresent("Languages", "languages");
-  b.addIfPresent("CR", "cr");
+  dndDefencesAndChallenge(
+      b, {{"Immunities", "immunities"}, {"Resistances", "resistances"}, {"Vulnerabilities", "vulnerabilities"}}, "CR");
   b.addIfPresent("Gear", "gear");
   b.addIfPresent("Habitat", "habitat");
   dndActions(b);

@@ -22,6 +22,16 @@ QFuture<AiToolResult> notFound(const AiToolCall& call, std::string_view thing, c
   return readyToolResult(toolFailed(call, notFoundText(thing, id)));
 }
 
+Result<NewRecordArguments, std::string> newRecordArguments(const AiToolArguments& args, const char* kindKey) {
+  auto projectId = args.required("projectId", AiTextKind::id);
+  if (!projectId) return fail(projectId.error());
+  auto name = args.required("name", AiTextKind::name);
+  if (!name) return fail(name.error());
+  auto kind = args.optional(kindKey, AiTextKind::name);
+  if (!kind) return fail(kind.error());
+  return NewRecordArguments{std::move(projectId.value()), std::move(name.value()), std::move(kind.value())};
+}
+
 void rememberBefore(AiToolSessionContext& session, std::string_view kind, const std::string& id,
                     const std::function<std::optional<std::string>()>& snapshot) {
   if (!session.activePlanId) return;

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "features/ai/data/services/ai_tool_executor.h"
+#include "features/ai/data/services/tool_handlers/ai_tool_arguments.h"
 #include "features/ai/data/services/tool_handlers/ai_tool_results.h"
 #include "features/ai/data/services/tool_handlers/ai_tool_text.h"
 #include "features/ai/domain/models/ai_tool_session_context.h"
@@ -31,6 +32,32 @@ auto ofProject(const std::optional<std::string>& projectId, Read read) -> declty
   if (!found || found->projectId != *projectId) return std::nullopt;
   return found;
 }
+
+// The project's records, "- <id> | <label> | "<name>"" a line, or `none`
+// when it has none; `read` gives them for a project id, `label` a record's
+// kind as the list shows it.
+template <class Read, class Label>
+QFuture<AiToolResult> recordListAnswer(const AiToolCall& call, Read read, const char* none, Label label) {
+  auto projectId = AiToolArguments(call.arguments).required("projectId", AiTextKind::id);
+  if (!projectId) return readyToolResult(toolFailed(call, projectId.error()));
+  // The executor has held the id to the chat's project.
+  const auto all = tooltext::orThrow(read(projectId.value()));
+  if (all.empty()) return readyToolResult(toolSucceeded(call, none));
+  std::string text;
+  for (const auto& record : all) {
+    text += "- " + record.id + " | " + std::string(label(record)) + " | " + inQuotes(record.name) + "\n";
+  }
+  return readyToolResult(toolSucceeded(call, std::move(text)));
+}
+
+// What every create tool reads first, in this order: the project, the name
+// and the optional kind (a role or type) under `kindKey`.
+struct NewRecordArguments {
+  std::string projectId;
+  std::string name;
+  std::optional<std::string> kind;
+};
+Result<NewRecordArguments, std::string> newRecordArguments(const AiToolArguments& args, const char* kindKey);
 
 // Keeps "<kind>:<id>" before the running plan's first change of that record;
 // `snapshot` runs only then, and keeps nothing when it gives none.
@@ -67,6 +94,22 @@ AiUndoSteps recordUndoSteps(Read read, Remove remove, ChangedMore changedMore) {
     return changedMore(*stored.value(), id, sinceUs);
   };
   return steps;
+}
+
+// The undo's give-back of a changed record from its snapshot: `read` gives
+// the stored record, `restored` the record with the snapshot's fields over
+// it, `update` writes that back; nothing happens to another project's record.
+template <class Read, class Restored, class Update>
+std::function<bool(const std::string&, const std::string&, const std::string&)> snapshotRestore(Read read,
+                                                                                              Restored restored,
+                                                                                              Update update) {
+  return [read, restored, update](const std::string& id, const std::string& snapshot, const std::string& projectId) {
+    auto json = parseJson(snapshot);
+    auto stored = read(id);
+    if (!json || !stored || !stored.value() || stored.value()->projectId != projectId) return false;
+    auto back = restored(*stored.value(), json.value());
+    return back && update(back.value()).ok();
+  };
 }
 
 }  // namespace tellwick::ai

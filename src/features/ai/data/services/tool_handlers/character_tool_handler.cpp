@@ -64,16 +64,9 @@ std::optional<LocationEntity> CharacterToolHandler::ownLocation(const AiToolCall
 }
 
 QFuture<AiToolResult> CharacterToolHandler::listCharacters(const AiToolCall& call, const AiToolCallContext&) {
-  auto projectId = AiToolArguments(call.arguments).required("projectId", AiTextKind::id);
-  if (!projectId) return readyToolResult(toolFailed(call, projectId.error()));
-  // The executor has held the id to the chat's project.
-  const auto all = tooltext::orThrow(characters_->getCharacters(projectId.value()));
-  if (all.empty()) return readyToolResult(toolSucceeded(call, "No characters found in project."));
-  std::string text;
-  for (const CharacterEntity& c : all) {
-    text += "- " + c.id + " | " + characters::characterRoleLabel(c.role) + " | " + inQuotes(c.name) + "\n";
-  }
-  return readyToolResult(toolSucceeded(call, std::move(text)));
+  return recordListAnswer(
+      call, [this](const std::string& projectId) { return characters_->getCharacters(projectId); },
+      "No characters found in project.", [](const CharacterEntity& c) { return characters::characterRoleLabel(c.role); });
 }
 
 QFuture<AiToolResult> CharacterToolHandler::readCharacter(const AiToolCall& call, const AiToolCallContext& context) {
@@ -117,17 +110,13 @@ QFuture<AiToolResult> CharacterToolHandler::readCharacter(const AiToolCall& call
 QFuture<AiToolResult> CharacterToolHandler::createCharacter(const AiToolCall& call, const AiToolCallContext&) {
   const AiToolArguments args(call.arguments);
   args.testTexts({"projectId", "name", "role", "motivation", "flaw", "arc", "backstory"});
-  auto projectId = args.required("projectId", AiTextKind::id);
-  if (!projectId) return readyToolResult(toolFailed(call, projectId.error()));
-  auto name = args.required("name", AiTextKind::name);
-  if (!name) return readyToolResult(toolFailed(call, name.error()));
-  auto role = args.optional("role", AiTextKind::name);
-  if (!role) return readyToolResult(toolFailed(call, role.error()));
+  auto given = newRecordArguments(args, "role");
+  if (!given) return readyToolResult(toolFailed(call, given.error()));
   CharacterEntity c;
   c.id = tooltext::newUuid();
-  c.projectId = projectId.value();
-  c.name = name.value();
-  c.role = parseCharacterRole(role.value());
+  c.projectId = given.value().projectId;
+  c.name = given.value().name;
+  c.role = parseCharacterRole(given.value().kind);
   auto texts = applyTextUpdates(args, {
                                       {"motivation", AiTextKind::text, [&c](OptionalText v) { c.motivation = std::move(v); }},
                                       {"flaw", AiTextKind::text, [&c](OptionalText v) { c.flaw = std::move(v); }},
@@ -179,13 +168,9 @@ QFuture<AiToolResult> CharacterToolHandler::updateCharacter(const AiToolCall& ca
 }
 
 QFuture<AiToolResult> CharacterToolHandler::listLocations(const AiToolCall& call, const AiToolCallContext&) {
-  auto projectId = AiToolArguments(call.arguments).required("projectId", AiTextKind::id);
-  if (!projectId) return readyToolResult(toolFailed(call, projectId.error()));
-  const auto all = tooltext::orThrow(locations_->getLocations(projectId.value()));
-  if (all.empty()) return readyToolResult(toolSucceeded(call, "No locations found in project."));
-  std::string text;
-  for (const LocationEntity& l : all) text += "- " + l.id + " | " + l.type + " | " + inQuotes(l.name) + "\n";
-  return readyToolResult(toolSucceeded(call, std::move(text)));
+  return recordListAnswer(
+      call, [this](const std::string& projectId) { return locations_->getLocations(projectId); },
+      "No locations found in project.", [](const LocationEntity& l) { return l.type; });
 }
 
 QFuture<AiToolResult> CharacterToolHandler::readLocation(const AiToolCall& call, const AiToolCallContext& context) {
@@ -213,17 +198,13 @@ QFuture<AiToolResult> CharacterToolHandler::readLocation(const AiToolCall& call,
 QFuture<AiToolResult> CharacterToolHandler::createLocation(const AiToolCall& call, const AiToolCallContext&) {
   const AiToolArguments args(call.arguments);
   args.testTexts({"projectId", "name", "description", "atmosphere", "type"});
-  auto projectId = args.required("projectId", AiTextKind::id);
-  if (!projectId) return readyToolResult(toolFailed(call, projectId.error()));
-  auto name = args.required("name", AiTextKind::name);
-  if (!name) return readyToolResult(toolFailed(call, name.error()));
-  auto type = args.optional("type", AiTextKind::name);
-  if (!type) return readyToolResult(toolFailed(call, type.error()));
+  auto given = newRecordArguments(args, "type");
+  if (!given) return readyToolResult(toolFailed(call, given.error()));
   LocationEntity l;
   l.id = tooltext::newUuid();
-  l.projectId = projectId.value();
-  l.name = name.value();
-  l.type = type.value().value_or("other");
+  l.projectId = given.value().projectId;
+  l.name = given.value().name;
+  l.type = given.value().kind.value_or("other");
   auto texts = applyTextUpdates(args, {
                                       {"description", AiTextKind::text, [&l](OptionalText v) { l.description = std::move(v); }},
                                       {"atmosphere", AiTextKind::text, [&l](OptionalText v) { l.atmosphere = std::move(v); }},
@@ -300,13 +281,9 @@ void CharacterToolHandler::registerWith(AiToolExecutor& executor) {
         }
         return false;
       });
-  character.restore = [this](const std::string& id, const std::string& snapshot, const std::string& projectId) {
-    auto json = parseJson(snapshot);
-    auto stored = characters_->getCharacter(id);
-    if (!json || !stored || !stored.value() || stored.value()->projectId != projectId) return false;
-    auto restored = restoredCharacter(*stored.value(), json.value());
-    return restored && characters_->updateCharacter(restored.value()).ok();
-  };
+  character.restore = snapshotRestore([this](const std::string& id) { return characters_->getCharacter(id); },
+                                      &CharacterToolHandler::restoredCharacter,
+                                      [this](const CharacterEntity& c) { return characters_->updateCharacter(c); });
   executor.setUndoSteps(std::string(aiCreatedEntityKindName(AiCreatedEntityKind::character)), std::move(character));
 
   AiUndoSteps location = recordUndoSteps(
@@ -319,13 +296,9 @@ void CharacterToolHandler::registerWith(AiToolExecutor& executor) {
             db_->connection().selectOne("SELECT COUNT(*) AS n FROM locations WHERE parent_location_id = ?", {id});
         return !inside || !inside.value() || (*inside.value())["n"].asInt() > 0;
       });
-  location.restore = [this](const std::string& id, const std::string& snapshot, const std::string& projectId) {
-    auto json = parseJson(snapshot);
-    auto stored = locations_->getLocation(id);
-    if (!json || !stored || !stored.value() || stored.value()->projectId != projectId) return false;
-    auto restored = restoredLocation(*stored.value(), json.value());
-    return restored && locations_->updateLocation(restored.value()).ok();
-  };
+  location.restore = snapshotRestore([this](const std::string& id) { return locations_->getLocation(id); },
+                                     &CharacterToolHandler::restoredLocation,
+                                     [this](const LocationEntity& l) { return locations_->updateLocation(l); });
   executor.setUndoSteps(std::string(aiCreatedEntityKindName(AiCreatedEntityKind::location)), std::move(location));
 }
 

@@ -140,17 +140,13 @@ void OrganizationToolHandler::remember(const OrganizationEntity& organization) {
 
 QFuture<AiToolResult> OrganizationToolHandler::createOrganization(const AiToolCall& call, const AiToolCallContext&) {
   const AiToolArguments args(call.arguments);
-  auto projectId = args.required("projectId", AiTextKind::id);
-  if (!projectId) return readyToolResult(toolFailed(call, projectId.error()));
-  auto name = args.required("name", AiTextKind::name);
-  if (!name) return readyToolResult(toolFailed(call, name.error()));
-  auto type = args.optional("type", AiTextKind::name);
-  if (!type) return readyToolResult(toolFailed(call, type.error()));
+  auto given = newRecordArguments(args, "type");
+  if (!given) return readyToolResult(toolFailed(call, given.error()));
   OrganizationEntity o;
   o.id = tooltext::newUuid();
-  o.projectId = projectId.value();
-  o.name = name.value();
-  o.type = parseOrganizationType(type.value());
+  o.projectId = given.value().projectId;
+  o.name = given.value().name;
+  o.type = parseOrganizationType(given.value().kind);
   for (const char* key : {"description", "motto", "publicAgenda", "secrets", "notes"}) {
     auto value = args.optional(key, AiTextKind::text);
     if (!value) return readyToolResult(toolFailed(call, value.error()));
@@ -163,15 +159,9 @@ QFuture<AiToolResult> OrganizationToolHandler::createOrganization(const AiToolCa
 }
 
 QFuture<AiToolResult> OrganizationToolHandler::listOrganizations(const AiToolCall& call, const AiToolCallContext&) {
-  auto projectId = AiToolArguments(call.arguments).required("projectId", AiTextKind::id);
-  if (!projectId) return readyToolResult(toolFailed(call, projectId.error()));
-  const auto all = tooltext::orThrow(organizations_->getOrganizations(projectId.value()));
-  if (all.empty()) return readyToolResult(toolSucceeded(call, "No organizations found."));
-  std::string text;
-  for (const OrganizationEntity& o : all) {
-    text += "- " + o.id + " | " + organizations::organizationTypeName(o.type) + " | " + inQuotes(o.name) + "\n";
-  }
-  return readyToolResult(toolSucceeded(call, std::move(text)));
+  return recordListAnswer(
+      call, [this](const std::string& projectId) { return organizations_->getOrganizations(projectId); },
+      "No organizations found.", [](const OrganizationEntity& o) { return organizations::organizationTypeName(o.type); });
 }
 
 QFuture<AiToolResult> OrganizationToolHandler::readOrganization(const AiToolCall& call,
