@@ -243,6 +243,7 @@ void renderBlockXhtml(QString& out, const ExportBlock& block, const workspace::D
     case T::spellBlock: renderSpellXhtml(out, block); return;
     case T::hazardBlock: renderHazardXhtml(out, block); return;
     case T::featBlock: renderFeatXhtml(out, block); return;
+    case T::entryCard: renderEntryCardXhtml(out, block); return;
     default:
       epubElementLine(out, 2, QLatin1String("div"), epubClassWithStyle(block), renderTextWithSpans(block));
       return;

@@ -17,25 +17,42 @@ bool entryFieldFilled(const Json& value) {
   return true;
 }
 
-std::optional<Json> entryTextCardNode(const Json& fields) {
-  QString text;
-  Json spans = Json::array();
+struct EntryCardRows {
+  std::vector<std::pair<QString, QString>> rows;
   QString description;
+};
+
+// The filled fields in their stored order as labelled rows, the description
+// (and an encounter's overview) apart; the name and references to other
+// entries print nothing.
+EntryCardRows entryCardRows(const Json& fields) {
+  EntryCardRows out;
   for (auto it = fields.begin(); it != fields.end(); ++it) {
     const std::string& key = it.key();
     if (key == "name" || (key.size() > 4 && key.compare(key.size() - 4, 4, "_ref") == 0)) continue;
     const QString value = ttrpg::compendiumFieldLine(it.value());
     if (value.isEmpty()) continue;
     if (key == "description" || key == "overview") {
-      description += (description.isEmpty() ? QString() : QStringLiteral("\n")) + value;
+      out.description += (out.description.isEmpty() ? QString() : QStringLiteral("\n")) + value;
       continue;
     }
+    out.rows.emplace_back(ttrpg::compendiumFieldLabel(key), value);
+  }
+  return out;
+}
+
+std::optional<Json> entryTextCardNode(const Json& fields) {
+  QString text;
+  Json spans = Json::array();
+  const EntryCardRows card = entryCardRows(fields);
+  for (const auto& [name, value] : card.rows) {
     if (!text.isEmpty()) text += u'\n';
-    const QString label = ttrpg::compendiumFieldLabel(key) + QStringLiteral(":");
+    const QString label = name + QStringLiteral(":");
     spans.push_back(Json{{"start", text.size()}, {"end", text.size() + label.size() - 1},
                          {"attribution", Json{{"type", "bold"}}}});
     text += label + u' ' + value;
   }
+  const QString& description = card.description;
   if (!description.isEmpty()) text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + description;
   if (text.isEmpty()) return std::nullopt;
   return Json{{"type", "paragraph"}, {"text", Json{{"text", text.toStdString()}, {"spans", std::move(spans)}}}};
@@ -101,6 +118,26 @@ std::optional<Json> compendiumEntryCardNode(const ttrpg::CompendiumDocumentMetad
     case K::handout: return entryTextCardNode(fields);
   }
   return node;
+}
+
+std::optional<ExportBlock> compendiumEntryCardBlock(const ttrpg::CompendiumDocumentMetadata& entry,
+                                                    const std::string& title) {
+  if (!compendiumEntryIsTextCard(entry.ymraEntityType)) return std::nullopt;
+  const Json& fields = entry.customFields;
+  if (!fields.is_object() || std::none_of(fields.begin(), fields.end(), entryFieldFilled)) return std::nullopt;
+  const EntryCardRows card = entryCardRows(fields);
+  if (card.rows.empty() && card.description.isEmpty()) return std::nullopt;
+  Json rows = Json::array();
+  for (const auto& [label, value] : card.rows) rows.push_back(Json{{"label", label.toStdString()}, {"value", value.toStdString()}});
+  Json metadata{{"kind", std::string(ttrpg::compendiumTypeLabel(entry.ymraEntityType))},
+                {"entityType", std::string(ttrpg::compendiumTypeEntityType(entry.ymraEntityType))},
+                {"rows", std::move(rows)}};
+  if (!card.description.isEmpty()) metadata["description"] = card.description.toStdString();
+  const auto name = fields.find("name");
+  QString shown = name != fields.end() && name->is_string() ? QString::fromStdString(name->get<std::string>()).trimmed()
+                                                           : QString();
+  if (shown.isEmpty()) shown = QString::fromStdString(title);
+  return ExportBlock(ExportBlockType::entryCard, shown, std::move(metadata));
 }
 
 }  // namespace tellwick::exporting
