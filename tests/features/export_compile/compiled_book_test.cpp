@@ -1072,11 +1072,15 @@ TEST_F(CompiledBookTest, ModuleCompendiumEntriesPrintAsCards) {
             4),
       entry("shop", "Salt & Sail", "shop", Json{{"shopkeeper", "Old Bet"}, {"description", "Nets and rope."}}, 5),
       entry("letter", "The Keeper's Letter", "handout",
-            Json{{"handout_type", "letter"}, {"description", "Ink ran in the rain."}}, 6)};
+            Json{{"handout_type", "letter"}, {"description", "Ink ran in the rain."}}, 6),
+      // A room in the older shape, no name among its fields: its card all the same.
+      entry("vault", "The Sealed Vault", "room_entry",
+            Json{{"read_aloud", "Dust hangs in the air."}, {"monsters", "Two ghouls"}}, 7)};
   const QStringList cards{"Reef Goblin", "AC", "13", "HP", "7", "CR", "1/4", "humanoid", "Tide Loot", "A black pearl",
                           "The Warden Wakes", "Difficulty", "hard", "Warden, 3 \u00D7 Crab",
                           "The statue stirs as the tide turns.", "Salt &", "Old Bet", "Nets and rope.",
-                          "The Keeper", "Handout type", "Ink ran in the rain."};
+                          "The Keeper", "Handout type", "Ink ran in the rain.",
+                          "The Sealed Vault", "Dust hangs in the air.", "Two ghouls"};
   const auto read = [](const QString& file) {
     QFile f(file);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
