@@ -31,7 +31,7 @@ TEST(ExportBlockType, NamesAndPositions) {
     const char* name;
   };
   const Position positions[] = {{0, "paragraph"}, {13, "dualDialogueStart"}, {35, "readAloudBox"},
-                                {50, "featBlock"}, {65, "indentedLine"}};
+                                {50, "featBlock"}, {65, "indentedLine"}, {66, "entryCard"}};
   for (const auto& p : positions) {
     SCOPED_TRACE(p.name);
     EXPECT_EQ(exportBlockTypeName(static_cast<ExportBlockType>(p.index)), p.name);
@@ -44,7 +44,7 @@ TEST(ExportBlockType, NamesAndPositions) {
       "flashbackMarker inlineNote todoMarker readAloudBox statBlock randomTable roomEntry dmNote skillCheck "
       "encounterBlock itemBlock abilityBlock questBlock recipeBlock affiliationBlock npcDialogue spellBlock "
       "hazardBlock featBlock footnote citationBlock figureBlock equationBlock abstractBlock appendixMarker calloutBox "
-      "pullQuote codeBlock embedBlock tocMarker stanzaBreak centeredLine rightAlignedLine indentedLine");
+      "pullQuote codeBlock embedBlock tocMarker stanzaBreak centeredLine rightAlignedLine indentedLine entryCard");
   QStringList names;
   for (int i = 0; i < kExportBlockTypeCount; ++i) names << exportBlockTypeName(static_cast<ExportBlockType>(i));
   EXPECT_EQ(names.join(QLatin1Char(' ')), order);

@@ -1062,8 +1062,8 @@ TEST_F(CompiledBookTest, ModuleCompendiumEntriesPrintAsCards) {
       entry("loot", "Tide Loot", "table",
             Json{{"dieType", "d4"}, {"rows", Json::array({{{"roll", "1"}, {"result", "A black pearl"}}})}}, 2),
       entry("map", "Harbour Map", "handout", Json::object(), 3),
-      // The kinds without a block card print their fields and description
-      // under their names.
+      // The kinds without a block card print a card of their own: the name,
+      // the kind, the fields in their stored order and the description.
       entry("warden", "The Warden Wakes", "encounter",
             Json{{"difficulty", "hard"},
                  {"creatures", Json::array({{{"name", "Warden"}, {"count", 1}}, {{"name", "Crab"}, {"count", 3}}})},
@@ -1072,11 +1072,15 @@ TEST_F(CompiledBookTest, ModuleCompendiumEntriesPrintAsCards) {
             4),
       entry("shop", "Salt & Sail", "shop", Json{{"shopkeeper", "Old Bet"}, {"description", "Nets and rope."}}, 5),
       entry("letter", "The Keeper's Letter", "handout",
-            Json{{"handout_type", "letter"}, {"description", "Ink ran in the rain."}}, 6)};
+            Json{{"handout_type", "letter"}, {"description", "Ink ran in the rain."}}, 6),
+      // A room in the older shape, no name among its fields: its card all the same.
+      entry("vault", "The Sealed Vault", "room_entry",
+            Json{{"read_aloud", "Dust hangs in the air."}, {"monsters", "Two ghouls"}}, 7)};
   const QStringList cards{"Reef Goblin", "AC", "13", "HP", "7", "CR", "1/4", "humanoid", "Tide Loot", "A black pearl",
-                          "The Warden Wakes", "Difficulty:", "hard", "Warden, 3 \u00D7 Crab",
+                          "The Warden Wakes", "Difficulty", "hard", "Warden, 3 \u00D7 Crab",
                           "The statue stirs as the tide turns.", "Salt &", "Old Bet", "Nets and rope.",
-                          "The Keeper", "Handout type:", "Ink ran in the rain."};
+                          "The Keeper", "Handout type", "Ink ran in the rain.",
+                          "The Sealed Vault", "Dust hangs in the air.", "Two ghouls"};
   const auto read = [](const QString& file) {
     QFile f(file);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
@@ -1104,6 +1108,24 @@ TEST_F(CompiledBookTest, ModuleCompendiumEntriesPrintAsCards) {
       EXPECT_TRUE(out.contains(card)) << card.toStdString();
     }
     EXPECT_FALSE(out.contains(QLatin1String("loc_reef"))) << "a reference to another entry is no text";
+    if (format != ExportFormat::markdown && format != ExportFormat::plainText) {
+      // A card, not a heading over a paragraph: each name once, under it the
+      // kind, then the fields as stored and the description last.
+      const auto at = [&](const char* text) { return out.indexOf(QString::fromUtf8(text)); };
+      for (const char* name : {"The Warden Wakes", "Salt &", "Ink ran in the rain."}) {
+        EXPECT_EQ(out.count(QString::fromUtf8(name)), 1) << name;
+      }
+      EXPECT_LT(at("The Warden Wakes"), at("Encounter"));
+      EXPECT_LT(at("Encounter"), at("Difficulty"));
+      EXPECT_LT(at("Difficulty"), at("Warden, 3"));
+      EXPECT_LT(at("Warden, 3"), at("The statue stirs"));
+      EXPECT_LT(at("Salt &"), at("Shop"));
+      EXPECT_LT(at("Shop"), at("Shopkeeper"));
+      EXPECT_LT(at("Shopkeeper"), at("Old Bet"));
+      EXPECT_LT(at("Old Bet"), at("Nets and rope."));
+      EXPECT_LT(at("The Keeper"), at("Handout type"));
+      EXPECT_LT(at("Handout type"), at("Ink ran in the rain."));
+    }
     for (const char* wrong : {"Ac", "Hp", "Cr"}) {
       EXPECT_FALSE(out.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(QLatin1String(wrong))))) << wrong;
     }

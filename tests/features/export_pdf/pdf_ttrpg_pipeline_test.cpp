@@ -151,6 +151,25 @@ TEST(PdfTtrpgPipeline, ARoomsReadAloudIsABoxInsideItsCard) {
   EXPECT_EQ(text->count(QStringLiteral("Cold air spills out.")), 1) << text->toStdString();
 }
 
+// An encounter block prints its description between its title and its
+// creature and terrain lines, as the other writers do.
+TEST(PdfTtrpgPipeline, AnEncounterPrintsItsDescription) {
+  SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdftotext"));
+  PdfTtrpgPipeline pipeline(true, std::nullopt);
+  const ExportBlock encounter(ExportBlockType::encounterBlock, "The Warden Wakes",
+                              Json{{"difficulty", "Hard"}, {"creatures", "Warden, 3 crabs"},
+                                   {"description", "The statue stirs as the tide turns."}, {"terrain", "Wet rock"}});
+  TtrpgLaid laid = ttrpgLayOut({tagged(pipeline.renderTtrpgBlock(encounter, ttrpgPreset()), "card")});
+  const auto text = pdf::testing::pdfPageText(laid.pdf);
+  ASSERT_TRUE(text);
+  const QString flat = text->simplified();
+  const qsizetype title = flat.indexOf(QLatin1String("The Warden Wakes (Hard)"));
+  const qsizetype description = flat.indexOf(QLatin1String("The statue stirs as the tide turns."));
+  ASSERT_GE(title, 0) << flat.toStdString();
+  ASSERT_GT(description, title) << flat.toStdString();
+  EXPECT_GT(flat.indexOf(QLatin1String("Creatures: Warden, 3 crabs")), description) << flat.toStdString();
+}
+
 TEST(PdfTtrpgPipeline, LongCardSpansPagesAndShortCardStaysWhole) {
   SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdftotext"));
   PdfTtrpgPipeline pipeline(true, std::nullopt);

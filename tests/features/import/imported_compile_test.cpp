@@ -19,6 +19,7 @@
 #include "features/import/data/parsers/fdx_parser.h"
 #include "features/import/data/parsers/fountain_parser.h"
 #include "features/import/data/parsers/markdown_parser.h"
+#include "features/import/data/parsers/rtf_parser.h"
 #include "features/import/data/parsers/scrivener_parser.h"
 #include "features/import/screenplay_blocks.h"
 #include "platform/zip/zip_writer.h"
@@ -393,6 +394,31 @@ TEST_F(ImportedCompileTest, LyricsAndCentredTextKeepTheirSpace) {
   EXPECT_TRUE(docxParagraphWith(docx, QStringLiteral("Row, row, row")).contains(QLatin1String("w:after=\"0\"")));
   EXPECT_TRUE(docxParagraphWith(docx, QStringLiteral("your boat")).contains(QLatin1String("w:after=\"240\"")));
   EXPECT_TRUE(docxParagraphWith(docx, QStringLiteral("THE END")).contains(QLatin1String("w:after=\"240\"")));
+
+  // The RTF file the same, a printed note too; our own reader reads each line back as a paragraph.
+  const QString rtf = compile(preview, screenplay, ExportFormat::rtf, screenplay,
+                              [](CompileSettings& s) { s.printNotes = true; });
+  struct Space {
+    const char* line;
+    bool spaceBelow;
+  };
+  for (const Space& line : {Space{"Row, row, row", false}, Space{"your boat", true}, Space{"THE END", true},
+                            Space{"check this", true}}) {
+    SCOPED_TRACE(line.line);
+    const QString p = rtfParagraphWith(rtf, QString::fromUtf8(line.line));
+    ASSERT_FALSE(p.isEmpty());
+    EXPECT_EQ(p.contains(QLatin1String("\\sa240")), line.spaceBelow) << p.toStdString();
+  }
+  EXPECT_TRUE(rtfParagraphWith(rtf, QStringLiteral("THE END")).contains(QLatin1String("\\qc")));
+  QStringList read;
+  for (const FormattedParagraph& p : RtfParser().parseFormatted(rtf).paragraphs) {
+    QString text;
+    for (const FormattedRun& run : p.runs) text += run.text;
+    read << text.trimmed();
+  }
+  for (const char* line : {"Row, row, row", "your boat", "THE END"}) {
+    EXPECT_TRUE(read.contains(QString::fromUtf8(line))) << line << "\n" << read.join(u'|').toStdString();
+  }
 }
 
 }  // namespace

@@ -301,6 +301,72 @@ TEST_F(TabletopLinkedInsertsTest, NotesDialogueAndRoomsTakeTheirNamesFromTheirDi
   EXPECT_EQ(shape(), (QStringList{"p:Intro", "p:"}));
 }
 
+// A room-entry block inserted from an entry, and one already linked to it
+// when the entry is saved, carry the entry's values in every shape it holds
+// them: the room entry's keys, the older snake-case ones, an encounter's
+// lists, values that are no texts, and no name among the fields.
+TEST_F(TabletopLinkedInsertsTest, RoomBlocksCarryTheirEntryInEveryStoredShape) {
+  struct Case {
+    const char* shape;
+    const char* fields;
+    QStringList values;  // room name, read-aloud text, description, monsters, treasure
+  };
+  const Case cases[] = {
+      {"the room entry's own keys",
+       R"({"roomName":"Nave","readAloud":"Water laps.","description":"Flooded.","monsters":"Eels","treasure":"Bell"})",
+       {"Nave", "Water laps.", "Flooded.", "Eels", "Bell"}},
+      {"no name among the fields: the entry's name",
+       R"({"readAloud":"Water laps.","description":"Flooded.","monsters":"Eels","treasure":"Bell","notes":"N"})",
+       {"Crypt", "Water laps.", "Flooded.", "Eels", "Bell"}},
+      {"an empty name: the entry's name", R"({"roomName":" ","readAloud":"Dust."})", {"Crypt", "Dust.", "", "", ""}},
+      {"the older snake-case keys",
+       R"({"room_name":"Nave","read_aloud":"Water laps.","description":"Flooded.","monsters":"Eels","treasure":"Bell"})",
+       {"Nave", "Water laps.", "Flooded.", "Eels", "Bell"}},
+      {"an encounter's shape: overview, creature and treasure lists",
+       R"({"name":"Nave","read_aloud":"Bones click.","overview":"They guard the altar.",)"
+       R"("creatures":[{"name":"Skeleton","count":3},{"name":"Wight","count":1}],"treasure":["12 gp","Longsword"]})",
+       {"Nave", "Bones click.", "They guard the altar.", "3 \u00D7 Skeleton, Wight", "12 gp, Longsword"}},
+      {"an empty new key beside a filled older one", R"({"roomName":"Nave","readAloud":"","read_aloud":"Dust."})",
+       {"Nave", "Dust.", "", "", ""}},
+      {"values that are no texts", R"({"roomName":"Nave","monsters":4,"treasure":{"currency":"200 gp"}})",
+       {"Nave", "", "", "4", "Currency: 200 gp"}},
+  };
+  const auto values = [](const editor::RoomEntryNode& room) {
+    return QStringList{room.roomName(), room.readAloud(), room.description(), room.monsters(), room.treasure()};
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape);
+    const QString id = addEntry(CompendiumDocumentType::roomEntry, "Crypt", c.fields);
+    prompts->pickIndex = static_cast<int>(entries(CompendiumDocumentType::roomEntry).size()) - 1;
+    insert("room_entry");
+    const auto room = block<editor::RoomEntryNode>();
+    ASSERT_TRUE(room);
+    EXPECT_EQ(values(*room), c.values) << "inserted from the entry";
+    EXPECT_EQ(room->linkedCompendiumId(), id);
+    EXPECT_EQ(prompts->asked.filter("room"), QStringList()) << "a picked entry asks for nothing more";
+
+    // A chapter holding an older copy of the block, linked to the entry: saving
+    // the entry puts its values in.
+    const std::string chapterId = "chapter-" + id.toStdString();
+    auto chapter = database::DocumentsTableCompanion::insert(chapterId, project.toStdString(), "The Crypt Below");
+    chapter.content = R"({"version":1,"nodes":[{"type":"room_entry","id":"r1","roomName":"Old","readAloud":"",)"
+                      R"("description":"","monsters":"","treasure":"","linkedCompendiumId":")" +
+                      id.toStdString() + R"(","isCollapsed":false}]})";
+    ASSERT_TRUE(database::DocumentOperations(db()).insertDocument(chapter).ok());
+    EXPECT_EQ(link->syncToInlineBlocks(id.toStdString(), Json::parse(c.fields), project.toStdString()), 1);
+    const auto row = database::DocumentOperations(db()).getDocumentById(chapterId).value();
+    ASSERT_TRUE(row);
+    const auto read = editor::DocumentSerializer::fromJsonFlexible(std::string_view(row->content));
+    ASSERT_TRUE(read);
+    const auto* linked = dynamic_cast<const editor::RoomEntryNode*>(read.value()->nodes().front().get());
+    ASSERT_TRUE(linked);
+    QStringList expected = c.values;
+    // The entry's name is not among its fields: the linked block keeps its own.
+    if (expected[0] == "Crypt") expected[0] = "Old";
+    EXPECT_EQ(values(*linked), expected) << "linked when the entry is saved";
+  }
+}
+
 TEST_F(TabletopLinkedInsertsTest, AStatBlockWithANewCharacterLinksBoth) {
   StatBlockDialogResult result;
   result.statBlockData = BlockFields{{"_system", "qob"}, {"name", "Grell"}, {"hp", "12"}};

@@ -86,6 +86,7 @@ constexpr std::array<ScriptTypeLook, exporting::kExportBlockTypeCount> kScriptTy
     {"Centered Line", "text_fields"},
     {"Right-Aligned Line", "text_fields"},
     {"Indented Line", "text_fields"},
+    {"Compendium Entry", "text_fields"},
 }};
 
 const std::vector<T>& scriptTabCycle(WritingLayoutType layout) {

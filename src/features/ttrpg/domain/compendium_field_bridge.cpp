@@ -76,4 +76,85 @@ Json statBlockToCustomFields(const BlockFields& fields, const QString& system) {
   return out;
 }
 
+QString compendiumFieldLabel(const std::string& key) {
+  QString label = QString::fromStdString(key).replace(u'_', u' ').trimmed();
+  if (!label.isEmpty()) label[0] = label[0].toUpper();
+  return label;
+}
+
+QString compendiumFieldLine(const Json& value) {
+  if (value.is_string()) return QString::fromStdString(value.get<std::string>()).trimmed();
+  if (value.is_number()) return QString::fromStdString(value.dump());
+  if (value.is_array()) {
+    QStringList parts;
+    for (const Json& element : value) {
+      QString part;
+      if (element.is_object()) {
+        for (const char* key : {"name", "item_name", "title", "result", "text"}) {
+          const auto it = element.find(key);
+          if (it != element.end() && it->is_string()) {
+            part = QString::fromStdString(it->get<std::string>()).trimmed();
+            break;
+          }
+        }
+        const auto count = element.find("count");
+        if (!part.isEmpty() && count != element.end() && (count->is_number() || count->is_string())) {
+          const QString n = compendiumFieldLine(*count);
+          if (!n.isEmpty() && n != QLatin1String("1")) part = n + QStringLiteral(" \u00D7 ") + part;
+        }
+      } else {
+        part = compendiumFieldLine(element);
+      }
+      if (!part.isEmpty()) parts << part;
+    }
+    return parts.join(QStringLiteral(", "));
+  }
+  if (value.is_object()) {
+    QStringList parts;
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      const QString v = compendiumFieldLine(it.value());
+      if (!v.isEmpty()) parts << compendiumFieldLabel(it.key()) + QStringLiteral(": ") + v;
+    }
+    return parts.join(QStringLiteral("; "));
+  }
+  return {};
+}
+
+namespace {
+
+// The first of `keys` the entry holds a value under: a filled one wins over
+// an empty one held under an earlier key.
+std::optional<QString> entryLine(const Json& fields, std::initializer_list<const char*> keys) {
+  std::optional<QString> found;
+  for (const char* key : keys) {
+    const auto it = fields.find(key);
+    if (it == fields.end() || it->is_null()) continue;
+    const QString line = it->is_string() ? QString::fromStdString(it->get<std::string>()) : compendiumFieldLine(*it);
+    if (!line.trimmed().isEmpty()) return line;
+    if (!found) found = line;
+  }
+  return found;
+}
+
+}  // namespace
+
+BlockFields roomEntryBlockFields(const Json& customFields, const QString& title) {
+  BlockFields out;
+  if (!customFields.is_object()) return out;
+  const auto put = [&](const char* key, std::initializer_list<const char*> keys) {
+    if (auto line = entryLine(customFields, keys)) out.insert(QString::fromLatin1(key), *line);
+  };
+  put("roomName", {"roomName", "room_name", "name"});
+  // A blank name never stands for the room: the entry's name does, else none.
+  if (out.value(QStringLiteral("roomName")).trimmed().isEmpty()) {
+    if (title.trimmed().isEmpty()) out.remove(QStringLiteral("roomName"));
+    else out.insert(QStringLiteral("roomName"), title.trimmed());
+  }
+  put("readAloud", {"readAloud", "read_aloud"});
+  put("description", {"description", "overview"});
+  put("monsters", {"monsters", "creatures"});
+  put("treasure", {"treasure"});
+  return out;
+}
+
 }  // namespace tellwick::ttrpg

@@ -32,4 +32,19 @@ Json randomTableToCustomFields(const QString& dieExpression, const QStringList& 
 // "system" first; a block field of that name replaces it in its place.
 Json statBlockToCustomFields(const BlockFields& fields, const QString& system);
 
+// "handout_type" as a label: "Handout type".
+QString compendiumFieldLabel(const std::string& key);
+// A field value as a line shows it: a text trimmed, a number as written, a
+// list by its elements' names ("3 \u00D7 Skeleton", joined by ", "), a map by
+// its filled values ("Currency: 200 gp"); null and flags give "".
+QString compendiumFieldLine(const Json& value);
+
+// The room-entry block's five values from an entry, under the block's keys,
+// in every shape an entry holds them: the room entry's own keys, the older
+// snake-case ones, and an encounter's ("read_aloud", "overview", "creatures",
+// "treasure" as lists). A key is present only when the entry holds a value
+// for it; a blank "roomName" gives way to `title` (the entry's name), and is
+// left out when that is blank too.
+BlockFields roomEntryBlockFields(const Json& customFields, const QString& title = {});
+
 }  // namespace tellwick::ttrpg

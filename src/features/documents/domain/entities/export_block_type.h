@@ -83,8 +83,11 @@ enum class ExportBlockType : std::uint8_t {
   centeredLine,
   rightAlignedLine,
   indentedLine,
+  // a compendium entry without a block card of its own (encounter, shop,
+  // handout): its name, kind, label/value rows and description
+  entryCard,
 };
 
-inline constexpr int kExportBlockTypeCount = 66;
+inline constexpr int kExportBlockTypeCount = 67;
 
 }  // namespace tellwick::exporting

@@ -21,10 +21,11 @@ constexpr std::array<const char*, kExportBlockTypeCount> kExportBlockTypeNames{
     "spellBlock",      "hazardBlock",   "featBlock",      "footnote",       "citationBlock", "figureBlock",
     "equationBlock",   "abstractBlock", "appendixMarker", "calloutBox",     "pullQuote",     "codeBlock",
     "embedBlock",      "tocMarker",     "stanzaBreak",    "centeredLine",   "rightAlignedLine", "indentedLine",
+    "entryCard",
 };
 
 // The positions the writers dispatch on.
-static_assert(static_cast<int>(ExportBlockType::indentedLine) + 1 == kExportBlockTypeCount);
+static_assert(static_cast<int>(ExportBlockType::entryCard) + 1 == kExportBlockTypeCount);
 static_assert(static_cast<int>(ExportBlockType::blankLine) == 4);
 static_assert(static_cast<int>(ExportBlockType::sceneHeading) == 6);
 static_assert(static_cast<int>(ExportBlockType::dualDialogueStart) == 13);
@@ -64,7 +65,8 @@ ExportBlockType exportBlockTypeFromString(QStringView text) {
 }
 
 bool isTabletopBlock(ExportBlockType type) {
-  return type >= ExportBlockType::readAloudBox && type <= ExportBlockType::featBlock;
+  return (type >= ExportBlockType::readAloudBox && type <= ExportBlockType::featBlock) ||
+         type == ExportBlockType::entryCard;
 }
 
 ExportBlock sectionPageBreakBlock() {

@@ -1,6 +1,7 @@
 #include "features/export/domain/usecases/export_docx_ttrpg.h"
 
 #include "features/export/domain/usecases/export_style_utils.h"
+#include "features/export/domain/usecases/pdf/ttrpg_card_data.h"
 #include "platform/json/json.h"
 
 namespace tellwick::exporting::docx {
@@ -336,6 +337,17 @@ Paragraphs ttrpgFeat(const TtrpgFields& f) {
   return out;
 }
 
+// A compendium entry's own card: its name, its kind, each row labelled, its description.
+Paragraphs ttrpgEntryCard(const ExportBlock& block) {
+  const std::optional<export_pdf::TtrpgCardData> card = export_pdf::ttrpgCardData(block);
+  if (!card) return {};
+  Paragraphs out{ttrpgHeading(card->title)};
+  if (card->subtitle) out.push_back(ttrpgItalic(*card->subtitle));
+  for (const auto& [label, value] : card->fields) ttrpgLabelled(out, label, value);
+  ttrpgPlainIfFilled(out, card->description.value_or(QString()));
+  return out;
+}
+
 }  // namespace
 
 std::optional<std::vector<DocxParagraph>> ttrpgBlockToDocxParagraphs(const ExportBlock& block) {
@@ -361,6 +373,7 @@ std::optional<std::vector<DocxParagraph>> ttrpgBlockToDocxParagraphs(const Expor
     case T::spellBlock: return ttrpgSpell(f);
     case T::hazardBlock: return ttrpgHazard(f);
     case T::featBlock: return ttrpgFeat(f);
+    case T::entryCard: return ttrpgEntryCard(block);
     default: return std::nullopt;
   }
 }

@@ -356,6 +356,23 @@ h1 + .paragraph, h2 + .paragraph, h3 + .paragraph {
   margin: -0.8em -0.8em 0.8em -0.8em;
   border-radius: 4px 4px 0 0;
 }
+
+.entry-card {
+  border: 1.5px solid #546e7a;
+  border-radius: 6px;
+  margin: 1em 0;
+  padding: 0.8em;
+}
+
+.entry-card .block-header {
+  background: #546e7a;
+  color: white;
+  padding: 0.4em 0.8em;
+  font-weight: bold;
+  font-size: 1.1em;
+  margin: -0.8em -0.8em 0.8em -0.8em;
+  border-radius: 4px 4px 0 0;
+}
 )css");
 }
 

@@ -1,6 +1,7 @@
 #include "features/export/domain/usecases/export_epub_xhtml.h"
 
 #include "features/export/domain/usecases/export_style_utils.h"
+#include "features/export/domain/usecases/pdf/ttrpg_card_data.h"
 #include "platform/json/json.h"
 
 namespace tellwick::exporting::epub {
@@ -230,6 +231,16 @@ void renderFeatXhtml(QString& out, const ExportBlock& block) {
   if (!fields.empty()) epubFieldList(out, fields);
   epubParagraph(out, f.get("description"));
   epubLabelled(out, "Special:", f.get("special"));
+  epubClose(out);
+}
+
+void renderEntryCardXhtml(QString& out, const ExportBlock& block) {
+  const std::optional<export_pdf::TtrpgCardData> card = export_pdf::ttrpgCardData(block);
+  if (!card) return;
+  epubOpen(out, "entry-card");
+  epubHeaderLine(out, epubNamedHeader(card->title, card->subtitle.value_or(QString())));
+  if (!card->fields.empty()) epubFieldList(out, card->fields);
+  epubParagraph(out, card->description.value_or(QString()));
   epubClose(out);
 }
 

@@ -31,7 +31,9 @@ constexpr std::array<const char*, kExportBlockTypeCount> kEpubBlockClasses = {
     // layout
     "callout", "pull-quote", "code-block", "embed", "toc",
     // verse and line placement
-    "stanza-break", "centered-line", "right-aligned-line", "indented-line"};
+    "stanza-break", "centered-line", "right-aligned-line", "indented-line",
+    // a compendium entry's own card
+    "entry-card"};
 
 // The class with the named-style suffix when the block carries a style id.
 QString epubClassWithStyle(const ExportBlock& block) {
@@ -243,6 +245,7 @@ void renderBlockXhtml(QString& out, const ExportBlock& block, const workspace::D
     case T::spellBlock: renderSpellXhtml(out, block); return;
     case T::hazardBlock: renderHazardXhtml(out, block); return;
     case T::featBlock: renderFeatXhtml(out, block); return;
+    case T::entryCard: renderEntryCardXhtml(out, block); return;
     default:
       epubElementLine(out, 2, QLatin1String("div"), epubClassWithStyle(block), renderTextWithSpans(block));
       return;

@@ -44,5 +44,6 @@ void renderNpcDialogueXhtml(QString& out, const ExportBlock& block);
 void renderSpellXhtml(QString& out, const ExportBlock& block);
 void renderHazardXhtml(QString& out, const ExportBlock& block);
 void renderFeatXhtml(QString& out, const ExportBlock& block);
+void renderEntryCardXhtml(QString& out, const ExportBlock& block);
 
 }  // namespace tellwick::exporting::epub

@@ -120,9 +120,10 @@ bool rtfWriteCard(QString& out, const ExportBlock& block) {
   return true;
 }
 
-// `listNumber` is the item's number in its numbered list (0 for a bullet).
+// `listNumber` is the item's number in its numbered list (0 for a bullet);
+// `lyricFollows` tells a lyric line that the next line is one too.
 void rtfWriteBlock(QString& out, const ExportBlock& block, const RtfSizes& sizes, const QString& marker,
-                   const QString& listKind = {}, int listNumber = 0) {
+                   const QString& listKind = {}, int listNumber = 0, bool lyricFollows = false) {
   const QString size = QString::number(sizes.body);
   switch (block.type) {
     case T::paragraph:
@@ -187,7 +188,17 @@ void rtfWriteBlock(QString& out, const ExportBlock& block, const RtfSizes& sizes
       // Set apart from the speech: past the dialogue's indent, a line above and below.
       rtfLine(out, QLatin1String("\\pard\\li2880\\sb240\\sa240\\i "), block, QLatin1String("\\i0\\par"));
       return;
-    case T::centered: rtfLine(out, QLatin1String("\\pard\\qc "), block, QLatin1String("\\par")); return;
+    // A line's space below centred text, a note and a run of lyric lines, as
+    // below their elements in the PDF and Word files; none inside the run.
+    case T::centered: rtfLine(out, QLatin1String("\\pard\\qc\\sa240 "), block, QLatin1String("\\par")); return;
+    case T::note:
+      if (!block.text.isEmpty()) rtfLine(out, QLatin1String("\\pard\\sa240 "), block, QLatin1String("\\par"));
+      return;
+    case T::lyric:
+      if (block.text.isEmpty()) return;
+      rtfLine(out, lyricFollows ? QLatin1String("\\pard ") : QLatin1String("\\pard\\sa240 "), block,
+              QLatin1String("\\par"));
+      return;
     case T::sceneBreak:
       out += QLatin1String("\\pard\\qc\\sb120\\sa120 ");
       ExportRtf::appendEscaped(out, marker);
@@ -377,7 +388,8 @@ QByteArray ExportRtf::exportFromBlocks(const std::vector<ExportBlock>& blocks, c
   body.reserve(estimate);
   QString lastKind;
   int listNumber = 0;
-  for (const ExportBlock& block : blocks) {
+  for (std::size_t at = 0; at < blocks.size(); ++at) {
+    const ExportBlock& block = blocks[at];
     const QString kind = rtfListKind(block);
     if (kind == QLatin1String("ordered")) listNumber = lastKind == kind ? listNumber + 1 : 1;
     lastKind = kind;
@@ -390,7 +402,8 @@ QByteArray ExportRtf::exportFromBlocks(const std::vector<ExportBlock>& blocks, c
       }
       continue;
     }
-    rtfWriteBlock(body, block, sizes, options.sceneBreakMarker, kind, listNumber);
+    const bool lyricFollows = block.type == T::lyric && at + 1 < blocks.size() && blocks[at + 1].type == T::lyric;
+    rtfWriteBlock(body, block, sizes, options.sceneBreakMarker, kind, listNumber, lyricFollows);
   }
   rtfPlaceFootnotes(body, notes);
   out += body;

@@ -240,7 +240,12 @@ QFuture<void> insertRoomEntry(const QuickInsertContext& context) {
                                                                     text("description"), text("monsters"),
                                                                     text("treasure"), link));
         };
-        if (!createsNew(pick)) return done([&] { build(*pick.fields, pickedId(pick), false); });
+        if (!createsNew(pick)) {
+          return done([&] {
+            build(ttrpg::roomEntryBlockFields(ttrpg::fieldsToCustomFields(*pick.fields), pick.name.value_or(QString())),
+                  pickedId(pick), false);
+          });
+        }
         if (!c.prompts) return QtFuture::makeReadyFuture();
         return c.prompts->roomEntry().then([build](const std::optional<RoomEntryValues>& values) {
           if (values) build(*values, std::nullopt, true);

@@ -70,11 +70,12 @@ NodePtr linkedNodeWithFields(const editor::DocumentNode& node, const QString& en
   }
   if (const auto* room = dynamic_cast<const RoomEntryNode*>(&node)) {
     if (room->linkedCompendiumId() != entryId) return nullptr;
-    return room->copyWith({.roomName = linkFieldIfPresent(fields, "roomName"),
-                           .readAloud = linkFieldIfPresent(fields, "readAloud"),
-                           .description = linkFieldIfPresent(fields, "description"),
-                           .monsters = linkFieldIfPresent(fields, "monsters"),
-                           .treasure = linkFieldIfPresent(fields, "treasure"),
+    const BlockFields values = roomEntryBlockFields(fieldsToCustomFields(fields));
+    return room->copyWith({.roomName = linkFieldIfPresent(values, "roomName"),
+                           .readAloud = linkFieldIfPresent(values, "readAloud"),
+                           .description = linkFieldIfPresent(values, "description"),
+                           .monsters = linkFieldIfPresent(values, "monsters"),
+                           .treasure = linkFieldIfPresent(values, "treasure"),
                            .isCollapsed = std::nullopt});
   }
   if (const auto* npc = dynamic_cast<const NpcDialogueNode*>(&node)) {

@@ -3,6 +3,8 @@
 #include <QString>
 #include <algorithm>
 
+#include "features/ttrpg/domain/compendium_field_bridge.h"
+
 namespace tellwick::exporting {
 
 namespace {
@@ -15,73 +17,42 @@ bool entryFieldFilled(const Json& value) {
   return true;
 }
 
-// "handout_type" as a label: "Handout type".
-QString entryFieldLabel(const std::string& key) {
-  QString label = QString::fromStdString(key).replace(u'_', u' ').trimmed();
-  if (!label.isEmpty()) label[0] = label[0].toUpper();
-  return label;
-}
+struct EntryCardRows {
+  std::vector<std::pair<QString, QString>> rows;
+  QString description;
+};
 
-// A value as a line shows it: a list by its elements' names ("2 × Goblin"),
-// a map by its filled values; flags and references to other entries print
-// nothing.
-QString entryFieldValue(const Json& value) {
-  if (value.is_string()) return QString::fromStdString(value.get<std::string>()).trimmed();
-  if (value.is_number()) return QString::fromStdString(value.dump());
-  if (value.is_array()) {
-    QStringList parts;
-    for (const Json& element : value) {
-      QString part;
-      if (element.is_object()) {
-        for (const char* key : {"name", "item_name", "title", "result", "text"}) {
-          const auto it = element.find(key);
-          if (it != element.end() && it->is_string()) {
-            part = QString::fromStdString(it->get<std::string>()).trimmed();
-            break;
-          }
-        }
-        const auto count = element.find("count");
-        if (!part.isEmpty() && count != element.end() && (count->is_number() || count->is_string())) {
-          const QString n = entryFieldValue(*count);
-          if (!n.isEmpty() && n != QLatin1String("1")) part = n + QStringLiteral(" \u00D7 ") + part;
-        }
-      } else {
-        part = entryFieldValue(element);
-      }
-      if (!part.isEmpty()) parts << part;
+// The filled fields in their stored order as labelled rows, the description
+// (and an encounter's overview) apart; the name and references to other
+// entries print nothing.
+EntryCardRows entryCardRows(const Json& fields) {
+  EntryCardRows out;
+  for (auto it = fields.begin(); it != fields.end(); ++it) {
+    const std::string& key = it.key();
+    if (key == "name" || (key.size() > 4 && key.compare(key.size() - 4, 4, "_ref") == 0)) continue;
+    const QString value = ttrpg::compendiumFieldLine(it.value());
+    if (value.isEmpty()) continue;
+    if (key == "description" || key == "overview") {
+      out.description += (out.description.isEmpty() ? QString() : QStringLiteral("\n")) + value;
+      continue;
     }
-    return parts.join(QStringLiteral(", "));
+    out.rows.emplace_back(ttrpg::compendiumFieldLabel(key), value);
   }
-  if (value.is_object()) {
-    QStringList parts;
-    for (auto it = value.begin(); it != value.end(); ++it) {
-      const QString v = entryFieldValue(it.value());
-      if (!v.isEmpty()) parts << entryFieldLabel(it.key()) + QStringLiteral(": ") + v;
-    }
-    return parts.join(QStringLiteral("; "));
-  }
-  return {};
+  return out;
 }
 
 std::optional<Json> entryTextCardNode(const Json& fields) {
   QString text;
   Json spans = Json::array();
-  QString description;
-  for (auto it = fields.begin(); it != fields.end(); ++it) {
-    const std::string& key = it.key();
-    if (key == "name" || (key.size() > 4 && key.compare(key.size() - 4, 4, "_ref") == 0)) continue;
-    const QString value = entryFieldValue(it.value());
-    if (value.isEmpty()) continue;
-    if (key == "description" || key == "overview") {
-      description += (description.isEmpty() ? QString() : QStringLiteral("\n")) + value;
-      continue;
-    }
+  const EntryCardRows card = entryCardRows(fields);
+  for (const auto& [name, value] : card.rows) {
     if (!text.isEmpty()) text += u'\n';
-    const QString label = entryFieldLabel(key) + QStringLiteral(":");
+    const QString label = name + QStringLiteral(":");
     spans.push_back(Json{{"start", text.size()}, {"end", text.size() + label.size() - 1},
                          {"attribution", Json{{"type", "bold"}}}});
     text += label + u' ' + value;
   }
+  const QString& description = card.description;
   if (!description.isEmpty()) text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + description;
   if (text.isEmpty()) return std::nullopt;
   return Json{{"type", "paragraph"}, {"text", Json{{"text", text.toStdString()}, {"spans", std::move(spans)}}}};
@@ -121,11 +92,12 @@ std::optional<Json> compendiumEntryCardNode(const ttrpg::CompendiumDocumentMetad
       node["fields"] = std::move(cardFields);
       break;
     }
-    case K::roomEntry:
-      node = fields;
+    case K::roomEntry: {
+      const editor::BlockFields values = ttrpg::roomEntryBlockFields(fields, QString::fromStdString(title));
       node["type"] = "room_entry";
-      node["roomName"] = text("roomName", title);
+      for (auto it = values.begin(); it != values.end(); ++it) node[it.key().toStdString()] = it.value().toStdString();
       break;
+    }
     case K::dmNote:
       node = fields;
       node["type"] = "dm_note";
@@ -146,6 +118,26 @@ std::optional<Json> compendiumEntryCardNode(const ttrpg::CompendiumDocumentMetad
     case K::handout: return entryTextCardNode(fields);
   }
   return node;
+}
+
+std::optional<ExportBlock> compendiumEntryCardBlock(const ttrpg::CompendiumDocumentMetadata& entry,
+                                                    const std::string& title) {
+  if (!compendiumEntryIsTextCard(entry.ymraEntityType)) return std::nullopt;
+  const Json& fields = entry.customFields;
+  if (!fields.is_object() || std::none_of(fields.begin(), fields.end(), entryFieldFilled)) return std::nullopt;
+  const EntryCardRows card = entryCardRows(fields);
+  if (card.rows.empty() && card.description.isEmpty()) return std::nullopt;
+  Json rows = Json::array();
+  for (const auto& [label, value] : card.rows) rows.push_back(Json{{"label", label.toStdString()}, {"value", value.toStdString()}});
+  Json metadata{{"kind", std::string(ttrpg::compendiumTypeLabel(entry.ymraEntityType))},
+                {"entityType", std::string(ttrpg::compendiumTypeEntityType(entry.ymraEntityType))},
+                {"rows", std::move(rows)}};
+  if (!card.description.isEmpty()) metadata["description"] = card.description.toStdString();
+  const auto name = fields.find("name");
+  QString shown = name != fields.end() && name->is_string() ? QString::fromStdString(name->get<std::string>()).trimmed()
+                                                           : QString();
+  if (shown.isEmpty()) shown = QString::fromStdString(title);
+  return ExportBlock(ExportBlockType::entryCard, shown, std::move(metadata));
 }
 
 }  // namespace tellwick::exporting

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "features/export/domain/entities/export_block.h"
 #include "features/ttrpg/domain/compendium_document_metadata.h"
 #include "platform/json/json.h"
 
@@ -20,5 +21,13 @@ namespace tellwick::exporting {
 std::optional<Json> compendiumEntryCardNode(const ttrpg::CompendiumDocumentMetadata& entry, const std::string& title);
 
 bool compendiumEntryIsTextCard(ttrpg::CompendiumDocumentType kind);
+
+// The card the compile prints for an encounter, a shop or a handout: an
+// `entryCard` block named by the entry ("name", else `title`), with its kind
+// label, its filled fields in their stored order as "rows" of label and
+// value, and its description. None for every other kind and for an entry
+// with nothing to print.
+std::optional<ExportBlock> compendiumEntryCardBlock(const ttrpg::CompendiumDocumentMetadata& entry,
+                                                    const std::string& title);
 
 }  // namespace tellwick::exporting

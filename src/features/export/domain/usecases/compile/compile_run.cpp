@@ -116,6 +116,7 @@ Result<DocumentBlocks, CompileReadError> serializeDocumentBlocks(const std::vect
 // module's block cards take.
 std::optional<ExportBlock> compileRunEntryCard(const ttrpg::CompendiumDocumentMetadata& entry,
                                                const DocumentEntity& d, const DocumentToBlocksSerializer& serializer) {
+  if (compendiumEntryIsTextCard(entry.ymraEntityType)) return compendiumEntryCardBlock(entry, d.title);
   std::optional<Json> node = compendiumEntryCardNode(entry, d.title);
   if (!node) return std::nullopt;
   auto blocks = serializer.serialize(Json{{"version", 1}, {"nodes", Json::array({std::move(*node)})}}.dump());
@@ -601,9 +602,7 @@ Result<std::vector<ExportBlock>, CompileReadError> serializeProseWithHeadings(
         continue;
       }
     }
-    // A text card (an encounter, a shop, a handout) goes under the entry's heading.
-    const bool textCard = card && compendiumEntryIsTextCard(entry->ymraEntityType);
-    if (!card || textCard) {
+    if (!card) {
       const ExportBlockType heading = d.depth == 0   ? ExportBlockType::heading1
                                       : d.depth == 1 ? ExportBlockType::heading2
                                                      : ExportBlockType::heading3;

@@ -165,6 +165,11 @@ PdfElementPtr PdfTtrpgPipeline::renderEncounterBlock(const ExportBlock& block, d
   if (!tier.isEmpty()) title << QStringLiteral("- Tier ") + tier;
   std::vector<PdfElementPtr> rows{
       ttrpgText(clean(title.join(QLatin1Char(' '))), {1.2 * fs, true, false, pdf::PdfColor::fromRgb(0xB71C1C)})};
+  // The description under the title, as the text writers set it.
+  if (const QString description = ttrpgMetadataText(m, "description").value_or(QString()); !description.trimmed().isEmpty()) {
+    rows.push_back(ttrpgGap(0.3 * fs));
+    rows.push_back(ttrpgText(clean(description), {1.0 * fs}));
+  }
   if (!creatures.isEmpty()) {
     rows.push_back(ttrpgGap(0.3 * fs));
     rows.push_back(ttrpgInlineRow(ttrpgText(QStringLiteral("Creatures: "), {1.0 * fs, true}),

@@ -304,8 +304,30 @@ TtrpgEncounterText ttrpgEncounterText(const ExportBlock& block) {
   return out;
 }
 
+// An encounter, a shop or a handout entry: its kind under its name, its
+// rows as they are stored, its description.
+TtrpgCardData ttrpgEntryCard(const ExportBlock& block) {
+  const Json& m = block.metadata;
+  const QString type = ttrpgOr(m, "entityType");
+  const std::uint32_t accent = type == u"encounter" ? 0xFFD32F2Fu : type == u"shop" ? 0xFF6D4C41u : 0xFF546E7Au;
+  const QString kind = ttrpgOr(m, "kind");
+  TtrpgCardData card{block.text, kind.isEmpty() ? std::nullopt : std::optional<QString>(kind), accent, {},
+                     ttrpgNonEmpty(m, "description"), {}, {}};
+  const auto rows = m.find("rows");
+  if (rows != m.end() && rows->is_array()) {
+    for (const Json& row : *rows) {
+      if (!row.is_object()) continue;
+      const QString label = ttrpgOr(row, "label");
+      const QString value = ttrpgOr(row, "value");
+      if (!label.isEmpty() && !value.isEmpty()) card.fields.emplace_back(label, value);
+    }
+  }
+  return card;
+}
+
 std::optional<TtrpgCardData> ttrpgCardData(const ExportBlock& block) {
   switch (block.type) {
+    case ExportBlockType::entryCard: return ttrpgEntryCard(block);
     case ExportBlockType::statBlock: return ttrpgStatBlock(block);
     case ExportBlockType::randomTable: return ttrpgRandomTable(block);
     case ExportBlockType::roomEntry: return ttrpgRoomEntry(block);

@@ -32,7 +32,8 @@ struct TtrpgCardData {
   friend bool operator==(const TtrpgCardData&, const TtrpgCardData&) = default;
 };
 
-// The card of a tabletop block drawn as a card (twelve of the sixteen types);
+// The card of a tabletop block drawn as a card (twelve of the sixteen types,
+// and a compendium entry's own card);
 // none for the four boxes and for every other type.
 std::optional<TtrpgCardData> ttrpgCardData(const exporting::ExportBlock& block);
 
