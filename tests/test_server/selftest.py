@@ -322,6 +322,36 @@ class BackendTest(unittest.TestCase):
         self.assertEqual(len(t.call("GET", "/rest/v1/documents?select=*", token=token_b)[2]), 1)
         self.assertEqual(t.call("GET", "/rest/v1/documents?select=*", token=token_s)[2], [])
 
+        # The project rule over bulk writes: the writer's projects, owned or joined, and no others.
+        self.assertEqual(t.call("POST", "/rest/v1/projects", {"id": rid("ps"), "user_id": stranger, "title": "S's"},
+                                token=token_s)[0], 201)
+        merge = {"prefer": "resolution=merge-duplicates"}
+        cases = [
+            ("a member's rows in the project", token_b, [("m1", "p1"), ("m2", "p1")], 201, None),
+            ("a stranger's rows in it", token_s, [("s1", "p1"), ("s2", "p1")], 403, "42501"),
+            ("a member moving a row to a project not its own", token_b, [("m3", "p1"), ("m1", "ps")], 403, "42501"),
+            ("a member's row in the stranger's project", token_b, [("m4", "ps")], 403, "42501"),
+        ]
+        for name, token, wanted_rows, status_wanted, code in cases:
+            with self.subTest(name):
+                body = [{"id": rid(i), "project_id": rid(p), "title": "M"} for i, p in wanted_rows]
+                status, _, error = t.call("POST", "/rest/v1/documents", body, token=token, headers=merge)
+                self.assertEqual((status, (error or {}).get("code") if status >= 400 else None),
+                                 (status_wanted, code))
+        ids = ",".join(rid(i) for i in ("m1", "m2", "m3", "m4", "s1", "s2"))
+        rows = t.call("GET", f"/rest/v1/documents?select=*&id=in.({ids})", token=token_a)[2]
+        self.assertEqual(sorted((r["id"], r["project_id"]) for r in rows),
+                         sorted([(rid("m1"), rid("p1")), (rid("m2"), rid("p1"))]))
+        self.assertEqual(t.call("GET", f"/rest/v1/documents?select=*&id=in.({rid('m1')},{rid('m4')})",
+                                token=token_s)[2], [])
+        # A boolean reaches an integer column as 1 or 0, in a bulk body too.
+        status = t.call("POST", "/rest/v1/documents", [{"id": rid("m5"), "project_id": rid("p1"), "is_folder": True},
+                                                       {"id": rid("m6"), "project_id": rid("p1"), "is_folder": False}],
+                        token=token_a)[0]
+        self.assertEqual(status, 201)
+        rows = t.call("GET", f"/rest/v1/documents?select=*&id=in.({rid('m5')},{rid('m6')})", token=token_a)[2]
+        self.assertEqual(sorted((r["id"], r["is_folder"]) for r in rows), sorted([(rid("m5"), 1), (rid("m6"), 0)]))
+
         # A dropped column answers PGRST204 with the exact message.
         t.control("POST", "/drop_column", {"table": "documents", "column": "folder_type"})
         status, _, error = t.call("POST", "/rest/v1/documents", {"id": rid("d4"), "project_id": rid("p1"), "folder_type": "x"},

@@ -565,6 +565,9 @@ def make_app(backend):
         text = value[3:]
         if not (text.startswith("(") and text.endswith(")")):
             return None
+        if '"' not in text:
+            # Nothing quoted (a batch's ids): the plain split reads it as the walk below would.
+            return text[1:-1].split(",") if len(text) > 2 else []
         items, current, quoted, escaped, was_quoted = [], "", False, False, False
         for char in text[1:-1]:
             if escaped:
@@ -591,8 +594,9 @@ def make_app(backend):
         async with tenant.pool.acquire() as db:
             try:
                 async with db.transaction():
-                    await db.execute(f"SET LOCAL ROLE {APP_ROLE}")
-                    await db.execute("SELECT set_config('request.jwt.sub', $1, true)", claims["sub"] if claims else "")
+                    # The role and the subject in one round trip (set_config of "role" is SET LOCAL ROLE).
+                    await db.execute("SELECT set_config('role', $1, true), set_config('request.jwt.sub', $2, true)",
+                                     APP_ROLE, claims["sub"] if claims else "")
                     return await work(db)
             except asyncpg.PostgresError as error:
                 state = error.sqlstate or "XX000"
@@ -631,7 +635,8 @@ def make_app(backend):
             return rest_error(400, "PGRST102", "Invalid body")
         if any(set(row) != set(rows[0]) for row in rows):
             return rest_error(400, "PGRST102", "All object keys must match")
-        if (problem := missing_column(table, columns, rows)) is not None:
+        # Every row has the first row's keys (checked above), so its keys are all there is to check.
+        if (problem := missing_column(table, columns, rows[:1])) is not None:
             return problem
         merge = "resolution=merge-duplicates" in request.headers.get("prefer", "")
         conflict = [c for c in request.query.get("on_conflict", "id").split(",") if c]
@@ -649,11 +654,13 @@ def make_app(backend):
             updates = [n for n in names if n not in conflict]
             sql += f" ON CONFLICT ({', '.join(qi(c) for c in conflict)}) DO " + (
                 "UPDATE SET " + ", ".join(f"{qi(n)} = EXCLUDED.{qi(n)}" for n in updates) if updates else "NOTHING")
-        if any(isinstance(v, bool) for row in rows for v in row.values()):
+        raw = await request.text()
+        # A body without the words true and false holds no boolean: the walk over every value is skipped.
+        if ("true" in raw or "false" in raw) and any(isinstance(v, bool) for row in rows for v in row.values()):
             values = json.dumps([{n: as_param(row[n]) for n in names} for row in rows], ensure_ascii=False)
         else:
             # Strings, numbers, nulls and nested JSON read as text just as as_param writes them.
-            values = await request.text() if isinstance(body, list) else json.dumps(rows, ensure_ascii=False)
+            values = raw if isinstance(body, list) else json.dumps(rows, ensure_ascii=False)
 
         async def work(db):
             if table in INSERT_ONLY_TABLES or not representation(request):

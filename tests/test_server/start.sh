@@ -34,7 +34,7 @@ echo "$RUN" > "$STATE/run_dir"
 as_pg "$PG_BIN/initdb" --no-sync -A trust -U tellwick_admin -D "$RUN/data" >"$STATE/initdb.log" 2>&1 ||
   { cat "$STATE/initdb.log" >&2; exit 1; }
 as_pg "$PG_BIN/pg_ctl" -D "$RUN/data" -l "$RUN/postgres.log" -w -t 30 \
-  -o "-c listen_addresses='' -c unix_socket_directories='$RUN/socket' -c fsync=off -c synchronous_commit=off -c full_page_writes=off" \
+  -o "-c listen_addresses='' -c unix_socket_directories='$RUN/socket' -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c default_toast_compression=lz4" \
   start >/dev/null || { cat "$RUN/postgres.log" >&2; exit 1; }
 
 rm -f "$STATE/address.json"

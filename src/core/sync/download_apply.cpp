@@ -520,6 +520,21 @@ Result<void, SyncError> noteReadContent(SyncDatabase& database, const std::strin
   return {};
 }
 
+Result<void, SyncError> noteReadContents(SyncDatabase& database,
+                                         const std::vector<std::pair<std::string, std::string>>& contents) {
+  sql::Database& db = database.connection();
+  database::LocalOnlyWriteScope localOnly(&database);
+  // One commit for a whole request's rows, not two for each.
+  auto stored = db.transaction([&]() -> Result<void, sql::SqlError> {
+    for (const auto& [documentId, content] : contents) {
+      if (auto one = storeReadContent(db, documentId, content); !one) return one;
+    }
+    return {};
+  });
+  if (!stored) return fail(applySqlError(stored.error()));
+  return {};
+}
+
 Result<void, SyncError> clearSyncedData(SyncDatabase& database) {
   sql::Database& db = database.connection();
   database::LocalOnlyWriteScope localOnly(&database);

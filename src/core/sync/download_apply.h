@@ -99,6 +99,9 @@ bool mayKeepServerVersion(SyncDatabase& database, const std::string& documentId)
 // Records `content` as what this device last read of the document on the backend.
 [[nodiscard]] Result<void, SyncError> noteReadContent(SyncDatabase& database, const std::string& documentId,
                                                       const std::string& content);
+// The same for many documents (id, content) in one transaction: all or none.
+[[nodiscard]] Result<void, SyncError> noteReadContents(SyncDatabase& database,
+                                                       const std::vector<std::pair<std::string, std::string>>& contents);
 
 // Empties every synced table, the upload queue and the engine's state in one
 // local-only transaction; on any failure nothing changes.

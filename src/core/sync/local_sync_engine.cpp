@@ -100,6 +100,11 @@ Result<void, SyncError> LocalSyncEngine::noteUploadedContent(const std::string& 
   return noteReadContent(*database_, documentId, content);
 }
 
+Result<void, SyncError> LocalSyncEngine::noteUploadedContents(
+    const std::vector<std::pair<std::string, std::string>>& contents) {
+  return noteReadContents(*database_, contents);
+}
+
 bool LocalSyncEngine::keepsReplacedVersion(const std::string& documentId, const std::string& content) {
   return sync::keepsReplacedVersion(*database_, documentId, content);
 }

@@ -78,6 +78,13 @@ class SyncEngine {
   virtual Result<void, SyncError> noteUploadedContent(const std::string& /*documentId*/, const std::string& /*content*/) {
     return {};
   }
+  // The same for the documents (id, content) of one request, all or none.
+  virtual Result<void, SyncError> noteUploadedContents(const std::vector<std::pair<std::string, std::string>>& contents) {
+    for (const auto& [documentId, content] : contents) {
+      if (auto noted = noteUploadedContent(documentId, content); !noted) return noted;
+    }
+    return {};
+  }
   // Whether this device keeps `content` of the document as replaced by its
   // own version: the upload that replaces it says so on the row.
   virtual bool keepsReplacedVersion(const std::string& /*documentId*/, const std::string& /*content*/) { return false; }
@@ -112,6 +119,7 @@ class LocalSyncEngine final : public SyncEngine {
                                                                                  const std::string& theirs,
                                                                                  const std::string& ours) override;
   Result<void, SyncError> noteUploadedContent(const std::string& documentId, const std::string& content) override;
+  Result<void, SyncError> noteUploadedContents(const std::vector<std::pair<std::string, std::string>>& contents) override;
   bool keepsReplacedVersion(const std::string& documentId, const std::string& content) override;
 
   QFuture<Result<void, SyncError>> applyDownloaded(std::vector<DownloadedRow> rows) override;

@@ -91,6 +91,9 @@ class StreamingSyncEngine final : public SyncEngine {
   Result<void, SyncError> noteUploadedContent(const std::string& documentId, const std::string& content) override {
     return local_.noteUploadedContent(documentId, content);
   }
+  Result<void, SyncError> noteUploadedContents(const std::vector<std::pair<std::string, std::string>>& contents) override {
+    return local_.noteUploadedContents(contents);
+  }
   bool keepsReplacedVersion(const std::string& documentId, const std::string& content) override {
     return local_.keepsReplacedVersion(documentId, content);
   }

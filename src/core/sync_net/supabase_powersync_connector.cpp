@@ -589,6 +589,20 @@ void SupabasePowerSyncConnector::noteSent(const std::shared_ptr<Run>& run, const
   }
 }
 
+void SupabasePowerSyncConnector::noteGroupSent(const std::shared_ptr<Run>& run) {
+  std::vector<std::pair<std::string, std::string>> sent;
+  for (std::size_t i = 0; i < run->groupSize; ++i) {
+    const UploadChange& change = run->batch.changes[run->index + i];
+    auto content = uploadedContent(change, run->groupPayloads[i]);
+    if (!content) continue;
+    if (auto known = run->serverContents.find(change.rowId); known != run->serverContents.end()) known->second = *content;
+    sent.emplace_back(change.rowId, std::move(*content));
+  }
+  if (sent.empty() || run->engine->noteUploadedContents(sent)) return;
+  // The request's notes failed together: each row is noted on its own, so one bad row costs only its own note.
+  for (std::size_t i = 0; i < run->groupSize; ++i) noteSent(run, run->batch.changes[run->index + i], run->groupPayloads[i]);
+}
+
 bool SupabasePowerSyncConnector::sendPatches(const std::shared_ptr<Run>& run) {
   if (run->index < run->singleUntil) return false;
   // One request: `count` consecutive changes from `start` with the same payload.
@@ -702,7 +716,7 @@ void SupabasePowerSyncConnector::refreshAndSendAgain(const std::shared_ptr<Run>&
 
 void SupabasePowerSyncConnector::onGroupAnswer(const std::shared_ptr<Run>& run, const RestAnswer& answer) {
   if (answer.ok()) {
-    for (std::size_t i = 0; i < run->groupSize; ++i) noteSent(run, run->batch.changes[run->index + i], run->groupPayloads[i]);
+    noteGroupSent(run);
     run->index += run->groupSize;
     run->groupSize = 0;
     advance(run);

@@ -115,6 +115,8 @@ class SupabasePowerSyncConnector final : public SyncConnector {
   bool sendPatches(const std::shared_ptr<Run>& run);
   // What a change whose upload the backend took leaves behind here.
   void noteSent(const std::shared_ptr<Run>& run, const UploadChange& change, const std::optional<Json>& payload);
+  // noteSent for the rows of a group that landed, in one write.
+  void noteGroupSent(const std::shared_ptr<Run>& run);
   // The current change's request: a document's content goes after a read of
   // the backend's, which is kept when it changed since this device read it.
   std::optional<QFuture<Result<void, RestError>>> sendChange(const std::shared_ptr<Run>& run);

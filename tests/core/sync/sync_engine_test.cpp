@@ -256,6 +256,10 @@ TEST_F(SyncEngineTest, AnUploadKeepsTheBackendsVersionOnlyWhenItChangedSinceThis
   exec("DELETE FROM document_snapshots");
   ASSERT_TRUE(engine_->noteUploadedContent("doc", "sent from here"));
   EXPECT_FALSE(engine_->keepServerVersionBeforeUpload("doc", "sent from here", "newer here").value());
+  // The documents of one request are noted at once, each as its own read.
+  ASSERT_TRUE(engine_->noteUploadedContents({{"doc", "sent in a group"}, {"other", "its own"}}));
+  EXPECT_FALSE(engine_->keepServerVersionBeforeUpload("doc", "sent in a group", "newer here").value());
+  EXPECT_EQ(count("ps_read_contents WHERE document_id = 'other'"), 1);
   // Nor is a late echo of it while a newer edit waits here.
   exec("UPDATE documents SET content = 'typed since' WHERE id = 'doc'");
   ASSERT_TRUE(apply({put("documents", "doc", {{"content", "sent from here"}})}));
