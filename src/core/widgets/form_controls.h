@@ -6,6 +6,7 @@
 // setter that mirrors a stored value stays silent: only a user's action emits.
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QFrame>
 #include <QLayout>
 #include <QString>
@@ -19,7 +20,6 @@
 #include "core/theme/theme_data.h"
 
 class QButtonGroup;
-class QComboBox;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -208,6 +208,29 @@ class SliderRow : public QWidget {
   std::function<QString(double)> captionFor_;
   QLabel* caption_;
   QSlider* slider_;
+};
+
+// A drop-down drawn like the app's text fields: the same fill, border,
+// corner radius and inner padding, so a choice does not look like another
+// kind of control; its arrow is painted here, as a style sheet has none.
+// Without a look of its own it wears the one on screen and follows a switch.
+class FieldComboBox : public QComboBox {
+  Q_OBJECT
+
+ public:
+  explicit FieldComboBox(QWidget* parent = nullptr);
+  FieldComboBox(const ThemeData& theme, QWidget* parent);
+
+  void applyTheme(const ThemeData& theme);
+
+ protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QColor arrow_;
+  bool followsScreen_ = true;
+  bool refreshPending_ = false;
 };
 
 // A labelled choice from a list; a value that is none of the items leaves the

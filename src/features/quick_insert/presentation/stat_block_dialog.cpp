@@ -54,55 +54,14 @@ void sizeInLines(QPlainTextEdit* edit, int minLines, int maxLines) {
   edit->setMaximumHeight(maxLines * line + frame);
 }
 
-// A drop-down drawn like the dialog's text fields: the same fill, border,
-// corner radius and inner padding, so a choice does not look like another
-// kind of control; its arrow is painted here, as a style sheet has none.
-class FieldComboBox final : public QComboBox {
- public:
-  FieldComboBox(const ThemeData& theme, QWidget* parent) : QComboBox(parent), arrow_(theme.colorScheme.onSurfaceVariant) {
-    const InputDecorationTheme& in = theme.inputDecorationTheme;
-    const QColor fill = in.filled ? in.fillColor : QColor(Qt::transparent);
-    auto side = [](const BorderSide& b) {
-      return b.isNone() ? QStringLiteral("none")
-                        : QStringLiteral("%1px solid %2").arg(qMax(1, qRound(b.width))).arg(b.color.name(QColor::HexArgb));
-    };
-    // The text keeps its place when the focused border is wider.
-    auto inset = [](const BorderSide& b) {
-      const int w = b.isNone() ? 0 : qMax(1, qRound(b.width));
-      return QStringLiteral("padding: %1px %2px %1px %3px;").arg(9 - w).arg(kArrowWidth).arg(13 - w);
-    };
-    setMinimumHeight(40);
-    // The dialog scrolls: a wheel turned over a choice on the way changes nothing.
-    ttrpg::ttrpgKeepWheelForPage(this);
-    setStyleSheet(QStringLiteral("QComboBox { background-color: %1; color: %2; border: %3; border-radius: %4px; %5 }"
-                                 "QComboBox:focus { border: %6; %7 }"
-                                 "QComboBox:disabled { color: %9; }"
-                                 "QComboBox::drop-down { border: none; width: %8px; }"
-                                 "QComboBox::down-arrow { image: none; width: 0px; height: 0px; }")
-                      .arg(fill.name(QColor::HexArgb), theme.colorScheme.onSurface.name(), side(in.enabledBorder))
-                      .arg(qRound(in.borderRadius))
-                      .arg(inset(in.enabledBorder), side(in.focusedBorder), inset(in.focusedBorder))
-                      .arg(kArrowWidth)
-                      .arg(QColor(theme.colorScheme.onSurface.red(), theme.colorScheme.onSurface.green(),
-                                  theme.colorScheme.onSurface.blue(), 0x61)
-                               .name(QColor::HexArgb)));
-  }
-
- protected:
-  void paintEvent(QPaintEvent* event) override {
-    QComboBox::paintEvent(event);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(isEnabled() ? arrow_ : QColor(arrow_.red(), arrow_.green(), arrow_.blue(), 0x61));
-    const QPointF c(width() - kArrowWidth / 2.0, height() / 2.0);
-    painter.drawPolygon(QPolygonF({c + QPointF(-5, -2.5), c + QPointF(5, -2.5), c + QPointF(0, 2.5)}));
-  }
-
- private:
-  static constexpr int kArrowWidth = 28;
-  QColor arrow_;
-};
+// A drop-down like the dialog's text fields; the dialog scrolls, so a wheel
+// turned over a choice on the way changes nothing.
+FieldComboBox* fieldComboBox(const ThemeData& theme, QWidget* parent) {
+  auto* combo = new FieldComboBox(theme, parent);
+  combo->setMinimumHeight(40);
+  ttrpg::ttrpgKeepWheelForPage(combo);
+  return combo;
+}
 
 }  // namespace
 
@@ -151,7 +110,7 @@ StatBlockDialog::StatBlockDialog(const StatBlockDialogRequest& request, const Th
 
   if (!characters_.empty()) {
     column->addWidget(fieldHeading(QStringLiteral("Link to Character"), theme_, content));
-    linkList_ = new FieldComboBox(theme_, content);
+    linkList_ = fieldComboBox(theme_, content);
     linkList_->setObjectName(QStringLiteral("linkCharacter"));
     linkList_->setAccessibleName(QStringLiteral("Link to Character"));
     linkList_->setPlaceholderText(QStringLiteral("None (unlinked)"));
@@ -170,7 +129,7 @@ StatBlockDialog::StatBlockDialog(const StatBlockDialogRequest& request, const Th
   }
 
   column->addWidget(fieldHeading(QStringLiteral("Game System"), theme_, content, true));
-  systemList_ = new FieldComboBox(theme_, content);
+  systemList_ = fieldComboBox(theme_, content);
   systemList_->setObjectName(QStringLiteral("gameSystem"));
   systemList_->setAccessibleName(QStringLiteral("Game System"));
   for (const StatBlockTemplate& t : templates) systemList_->addItem(t.title);
@@ -314,7 +273,7 @@ QWidget* StatBlockDialog::buildField(const StatBlockField& field, QWidget* paren
     }
     case StatBlockFieldType::dropdown: {
       column->addWidget(fieldHeading(labelWithRequired(field), theme_, box, true));
-      auto* combo = new FieldComboBox(theme_, box);
+      auto* combo = fieldComboBox(theme_, box);
       combo->setObjectName(QStringLiteral("input_") + field.key);
       combo->setAccessibleName(labelWithRequired(field));
       combo->setPlaceholderText(hint);
