@@ -11,7 +11,9 @@ Usage: /usr/bin/python3 tests/app/atspi_keyboard_walk.py walk LABEL LIMIT [COVER
 name, when the focus lands outside the showing element named COVER (a page
 or dialog over the others), when a visible control of the window (of
 COVER, when given) was never reached, or when an element on screen takes the
-focus without a name or a combo box has no label naming it; a control scrolled out of its strip
+focus without a name or a combo box has no label naming it, when two
+controls on screen share one name, or when more than one element at a time
+says it has the focus; a control scrolled out of its strip
 or list is not visible (Tab brings it into view when it comes). A text that keeps Tab for itself (the
 manuscript's) is stepped over to the next control, as a writer would leave it
 by the mouse. "tab-to" presses Tab until the focused control is named NAME.
@@ -303,6 +305,8 @@ def walk(label, limit, cover_name):
             continue
         failures.append("never reached by Tab: %s" % describe(node))
     failures += unnamed_or_unlabelled(cover or window)
+    failures += shared_names(cover or window, frame)
+    failures += focused_apart(cover or window)
     for failure in failures:
         print("%s: FAIL %s" % (label, failure), file=sys.stderr)
     print("%s: %d stops" % (label, len(seen)))
@@ -317,6 +321,40 @@ def hands_focus_on(node):
     child = safe(lambda: node.getChildAtIndex(0))
     s = states(child) if child is not None else None
     return s is not None and s.contains(pyatspi.STATE_FOCUSABLE) and bool((safe(lambda: child.name, "") or "").strip())
+
+
+def shared_names(root, frame):
+    """Two controls on screen with one name: a reader cannot tell them apart."""
+    named = {}
+    for node, role, inside in controls(root, frame):
+        name = (safe(lambda: node.name, "") or "").strip()
+        if not inside and name:
+            named.setdefault(name, []).append(node)
+    return ["%d controls share the name %r: %s" % (len(nodes), name, ", ".join(describe(n) for n in nodes))
+            for name, nodes in named.items() if len(nodes) > 1]
+
+
+def focused_apart(root):
+    """More than one element that says it has the focus, other than a row
+    inside the focused list."""
+    found = []
+
+    def visit(node, depth):
+        if node is None or depth > 60:
+            return
+        s = states(node)
+        if s is None or not s.contains(pyatspi.STATE_SHOWING) and depth > 1:
+            return
+        if s.contains(pyatspi.STATE_FOCUSED):
+            found.append(node)
+        for i in range(safe(lambda: node.childCount, 0)):
+            visit(safe(lambda: node.getChildAtIndex(i)), depth + 1)
+
+    visit(root, 0)
+    apart = [n for n in found if not any(o is not n and within(n, o) for o in found)]
+    if len(apart) < 2:
+        return []
+    return ["%d elements are focused at once: %s" % (len(apart), ", ".join(describe(n) for n in apart))]
 
 
 def unnamed_or_unlabelled(root):

@@ -27,8 +27,9 @@
 # The window after each tutorial, Ctrl+Shift+M and Escape goes to the output
 # folder as focus-after-*.png.
 # Every walk fails on a focused control without a name, a visible control Tab
-# never reaches, a focus behind a covering page, a nameless focusable element
-# or a combo box no label names (tests/app/atspi_keyboard_walk.py).
+# never reaches, a focus behind a covering page, a nameless focusable element,
+# a combo box no label names, two controls on screen with one name, or more
+# than one element focused at once (tests/app/atspi_keyboard_walk.py).
 #
 # Usage: tests/app/xvfb_keyboard_check.sh [build-dir] [output-dir]
 #   XVFB_PARTS   the parts to run (default "home editor editor-walk compile settings")

@@ -451,7 +451,8 @@ DropDownField::DropDownField(const QString& label, const QString& iconName, cons
   auto* row = new QHBoxLayout;
   row->setSpacing(12);
   if (!iconName.isEmpty()) row->addWidget(formIconLabel(iconName, 24, this, true));
-  combo_ = new QComboBox(this);
+  // A bare row's drop-down keeps the row's own frameless look.
+  combo_ = underline ? new FieldComboBox(this) : new QComboBox(this);
   combo_->setAccessibleName(label);
   // All rows in one insertion: added one by one, a list of thousands (the
   // event editor's documents) costs a model signal and a view update each.
@@ -483,6 +484,64 @@ void DropDownField::setCurrentValue(const QVariant& value) {
 QVariant DropDownField::currentValue() const { return combo_->currentIndex() < 0 ? QVariant() : combo_->currentData(); }
 
 QString DropDownField::currentText() const { return combo_->currentIndex() < 0 ? QString() : combo_->currentText(); }
+
+// ---- FieldComboBox ----
+
+namespace {
+constexpr int kFieldArrowWidth = 28;
+}  // namespace
+
+FieldComboBox::FieldComboBox(QWidget* parent) : QComboBox(parent) { applyTheme(currentAppTheme()); }
+
+FieldComboBox::FieldComboBox(const ThemeData& theme, QWidget* parent) : QComboBox(parent), followsScreen_(false) {
+  setMinimumHeight(40);
+  applyTheme(theme);
+}
+
+void FieldComboBox::applyTheme(const ThemeData& theme) {
+  arrow_ = theme.colorScheme.onSurfaceVariant;
+  const InputDecorationTheme& in = theme.inputDecorationTheme;
+  const QColor fill = in.filled ? in.fillColor : QColor(Qt::transparent);
+  auto side = [](const BorderSide& b) {
+    return b.isNone() ? QStringLiteral("none")
+                      : QStringLiteral("%1px solid %2").arg(qMax(1, qRound(b.width))).arg(b.color.name(QColor::HexArgb));
+  };
+  // The text keeps its place when the focused border is wider.
+  auto inset = [](const BorderSide& b) {
+    const int w = b.isNone() ? 0 : qMax(1, qRound(b.width));
+    return QStringLiteral("padding: %1px %2px %1px %3px;").arg(9 - w).arg(kFieldArrowWidth).arg(13 - w);
+  };
+  const QColor& ink = theme.colorScheme.onSurface;
+  const QString sheet =
+      QStringLiteral("QComboBox { background-color: %1; color: %2; border: %3; border-radius: %4px; %5 }"
+                     "QComboBox:focus { border: %6; %7 }"
+                     "QComboBox:disabled { color: %9; }"
+                     "QComboBox::drop-down { border: none; width: %8px; }"
+                     "QComboBox::down-arrow { image: none; width: 0px; height: 0px; }")
+          .arg(fill.name(QColor::HexArgb), ink.name(), side(in.enabledBorder))
+          .arg(qRound(in.borderRadius))
+          .arg(inset(in.enabledBorder), side(in.focusedBorder), inset(in.focusedBorder))
+          .arg(kFieldArrowWidth)
+          .arg(QColor(ink.red(), ink.green(), ink.blue(), 0x61).name(QColor::HexArgb));
+  // A sheet set anew restyles the box and hands it a palette change again.
+  if (sheet != styleSheet()) setStyleSheet(sheet);
+  update();
+}
+
+bool FieldComboBox::event(QEvent* event) {
+  if (followsScreen_) refreshAfterPaletteChange(event, this, refreshPending_, [this] { applyTheme(currentAppTheme()); });
+  return QComboBox::event(event);
+}
+
+void FieldComboBox::paintEvent(QPaintEvent* event) {
+  QComboBox::paintEvent(event);
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(isEnabled() ? arrow_ : QColor(arrow_.red(), arrow_.green(), arrow_.blue(), 0x61));
+  const QPointF c(width() - kFieldArrowWidth / 2.0, height() / 2.0);
+  painter.drawPolygon(QPolygonF({c + QPointF(-5, -2.5), c + QPointF(5, -2.5), c + QPointF(0, 2.5)}));
+}
 
 // ---- SelectableCard ----
 
@@ -560,44 +619,6 @@ void SelectableCard::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(currentAppTheme().colorScheme.primary, 2));
     painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
   }
-}
-
-FieldComboBox::FieldComboBox(const ThemeData& theme, QWidget* parent)
-    : QComboBox(parent), arrow_(theme.colorScheme.onSurfaceVariant) {
-  const InputDecorationTheme& in = theme.inputDecorationTheme;
-  const QColor fill = in.filled ? in.fillColor : QColor(Qt::transparent);
-  auto side = [](const BorderSide& b) {
-    return b.isNone() ? QStringLiteral("none")
-                      : QStringLiteral("%1px solid %2").arg(qMax(1, qRound(b.width))).arg(b.color.name(QColor::HexArgb));
-  };
-  // The text keeps its place when the focused border is wider.
-  auto inset = [](const BorderSide& b) {
-    const int w = b.isNone() ? 0 : qMax(1, qRound(b.width));
-    return QStringLiteral("padding: %1px %2px %1px %3px;").arg(9 - w).arg(kArrowWidth).arg(13 - w);
-  };
-  setMinimumHeight(40);
-  setStyleSheet(QStringLiteral("QComboBox { background-color: %1; color: %2; border: %3; border-radius: %4px; %5 }"
-                               "QComboBox:focus { border: %6; %7 }"
-                               "QComboBox:disabled { color: %9; }"
-                               "QComboBox::drop-down { border: none; width: %8px; }"
-                               "QComboBox::down-arrow { image: none; width: 0px; height: 0px; }")
-                    .arg(fill.name(QColor::HexArgb), theme.colorScheme.onSurface.name(), side(in.enabledBorder))
-                    .arg(qRound(in.borderRadius))
-                    .arg(inset(in.enabledBorder), side(in.focusedBorder), inset(in.focusedBorder))
-                    .arg(kArrowWidth)
-                    .arg(QColor(theme.colorScheme.onSurface.red(), theme.colorScheme.onSurface.green(),
-                                theme.colorScheme.onSurface.blue(), 0x61)
-                             .name(QColor::HexArgb)));
-}
-
-void FieldComboBox::paintEvent(QPaintEvent* event) {
-  QComboBox::paintEvent(event);
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(isEnabled() ? arrow_ : QColor(arrow_.red(), arrow_.green(), arrow_.blue(), 0x61));
-  const QPointF c(width() - kArrowWidth / 2.0, height() / 2.0);
-  painter.drawPolygon(QPolygonF({c + QPointF(-5, -2.5), c + QPointF(5, -2.5), c + QPointF(0, 2.5)}));
 }
 
 }  // namespace tellwick

@@ -210,6 +210,29 @@ class SliderRow : public QWidget {
   QSlider* slider_;
 };
 
+// A drop-down drawn like the app's text fields: the same fill, border,
+// corner radius and inner padding, so a choice does not look like another
+// kind of control; its arrow is painted here, as a style sheet has none.
+// Without a look of its own it wears the one on screen and follows a switch.
+class FieldComboBox : public QComboBox {
+  Q_OBJECT
+
+ public:
+  explicit FieldComboBox(QWidget* parent = nullptr);
+  FieldComboBox(const ThemeData& theme, QWidget* parent);
+
+  void applyTheme(const ThemeData& theme);
+
+ protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QColor arrow_;
+  bool followsScreen_ = true;
+  bool refreshPending_ = false;
+};
+
 // A labelled choice from a list; a value that is none of the items leaves the
 // field showing no selection. Only a user's choice emits.
 class DropDownField : public QWidget {
@@ -234,21 +257,6 @@ class DropDownField : public QWidget {
 
  private:
   QComboBox* combo_;
-};
-
-// A drop-down drawn like the theme's text fields: the same fill, border,
-// corner radius and inner padding, so a choice does not look like another
-// kind of control; its arrow is painted here, as a style sheet has none.
-class FieldComboBox final : public QComboBox {
- public:
-  FieldComboBox(const ThemeData& theme, QWidget* parent = nullptr);
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  static constexpr int kArrowWidth = 28;
-  QColor arrow_;
 };
 
 // A rounded card that reacts to a press over its whole area; a selected card

@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+#include <QVBoxLayout>
 
+#include "core/theme/app_theme.h"
+#include "core/theme/apply_theme.h"
 #include "core/widgets/vertical_stepper.h"
 
 namespace tellwick {
@@ -116,6 +120,29 @@ TEST(FormControls, FlowLayoutWraps) {
   chips[0]->setText(QStringLiteral("Alpha, much longer than the width now"));
   chips[0]->updateGeometry();
   EXPECT_GE(flow->minimumSize().width(), chips[0]->sizeHint().width());
+}
+
+// A labelled drop-down is drawn like a text field in the look on screen, and
+// follows a switch of look without being rebuilt.
+TEST(FormControls, DropDownWearsTheFieldLookInEachTheme) {
+  const QPalette saved = QApplication::palette();
+  QWidget page;
+  auto* column = new QVBoxLayout(&page);
+  auto* field = new DropDownField("Rarity", {}, {{"Common", 1}, {"Rare", 2}}, &page);
+  column->addWidget(field);
+  page.resize(240, 80);
+  page.show();
+  auto* combo = qobject_cast<FieldComboBox*>(field->comboBox());
+  ASSERT_NE(combo, nullptr);
+  for (const ThemeData& theme : {AppTheme::lightTheme(), AppTheme::darkTheme(), AppTheme::sepiaTheme()}) {
+    SCOPED_TRACE(theme.colorScheme.surface.name().toStdString());
+    QApplication::setPalette(toPalette(theme));
+    QApplication::processEvents();  // the refresh comes after the change has reached every child
+    const QImage image = combo->grab().toImage();
+    // Inside the border, left of the text: the field's own fill.
+    EXPECT_EQ(image.pixelColor(6, image.height() / 2).rgb(), theme.inputDecorationTheme.fillColor.rgb());
+  }
+  QApplication::setPalette(saved);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "core/theme/apply_theme.h"
 #include "core/theme/current_theme.h"
 #include "core/utils/app_snack_bar.h"
+#include "core/widgets/form_controls.h"
 #include "features/auth/data/auth_service.h"
 #include "features/onboarding/bloc/onboarding_cubit.h"
 #include "features/onboarding/presentation/onboarding_widgets.h"
@@ -184,6 +185,8 @@ TEST_F(OnboardingScreenTest, TheStoryStructureFollowsTheTemplateAndTheStarterSwi
   EXPECT_TRUE(s.includeStarterContent());
   EXPECT_TRUE(shown("onboardingStoryStructure"));
   EXPECT_EQ(find<QComboBox>("onboardingStoryStructure")->currentText(), "None");
+  // Drawn like the page's text fields in the look on screen, not as a bare platform box.
+  EXPECT_NE(qobject_cast<FieldComboBox*>(find<QComboBox>("onboardingStoryStructure")), nullptr);
 
   struct Case {
     const char* name;

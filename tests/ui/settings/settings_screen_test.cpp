@@ -467,11 +467,12 @@ TEST_F(SettingsScreenTest, LeavingWithChangesWaitingNamesThemAndActsOnlyOnceThey
 }
 
 // A reader tells every button of the screen from the others by its name,
-// the two "Apply recommended settings" by their sections.
+// the two "Apply recommended settings" by their sections; a row with a switch
+// is one control, not a row and a switch of one name.
 TEST_F(SettingsScreenTest, NoTwoButtonsOfTheScreenShareAName) {
   SettingsScreen& screen = open();
   QMap<QString, int> names;
-  for (QPushButton* w : screen.findChildren<QPushButton*>()) {
+  for (QAbstractButton* w : screen.findChildren<QAbstractButton*>()) {
     if (!w->isVisibleTo(&screen) || !(w->focusPolicy() & Qt::TabFocus)) continue;
     QAccessibleInterface* control = QAccessible::queryAccessibleInterface(w);
     if (!control) continue;

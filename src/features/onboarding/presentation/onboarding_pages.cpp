@@ -1,6 +1,7 @@
 // The widgets of the onboarding screen: its header, step pages and navigation.
 #include "features/onboarding/presentation/onboarding_screen.h"
 #include "core/widgets/button_icon.h"
+#include "core/widgets/form_controls.h"
 #include "core/theme/color_style.h"
 
 #include <QComboBox>
@@ -411,7 +412,7 @@ QWidget* OnboardingScreen::buildProjectPage() {
                                &ColorScheme::onSurface, 600));
   story->addWidget(styledLabel(QStringLiteral("Story structure"), storySection_, &TextTheme::bodySmall,
                                &ColorScheme::onSurfaceVariant));
-  storyCombo_ = new QComboBox(storySection_);
+  storyCombo_ = new FieldComboBox(storySection_);
   storyCombo_->setObjectName(QStringLiteral("onboardingStoryStructure"));
   storyCombo_->setAccessibleName(QStringLiteral("Story structure"));
   storyCombo_->setPlaceholderText(QStringLiteral("None"));

@@ -253,6 +253,9 @@ SettingsSwitch* SettingsTile::makeSwitch(bool checked) {
   toggle->setAccessibleName(text());
   setTrailing(toggle);
   switch_ = toggle;
+  // One control, one Tab stop: the switch, named by the row's title; a row
+  // beside it under the same name would read as a second control.
+  setFocusPolicy(Qt::NoFocus);
   // The row's own press flips the switch, which reports the change.
   connect(this, &QAbstractButton::clicked, toggle, [toggle] { toggle->click(); });
   return toggle;

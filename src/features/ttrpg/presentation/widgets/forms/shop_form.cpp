@@ -270,9 +270,10 @@ void ShopForm::fillCard(int index) {
   for (QWidget* child : c.card->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->show();
   // Made after the frames, the inputs would come last in the tab order: they
   // go where their frame stands (which must still take the focus for that).
+  // A drop-down's list is a popup window of its own, outside the chain.
   QWidget* previous = c.card;
   for (QWidget* input : c.card->findChildren<QWidget*>()) {
-    if (!(input->focusPolicy() & Qt::TabFocus) || input->focusProxy()) continue;
+    if (!(input->focusPolicy() & Qt::TabFocus) || input->focusProxy() || input->window() != c.card->window()) continue;
     QWidget::setTabOrder(previous, input);
     previous = input;
   }
