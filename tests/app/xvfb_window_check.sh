@@ -119,7 +119,7 @@ check_dark_from_settings
 
 # The settings gear opens a pushed page and Escape brings the home back.
 check_escape_back() {
-  local data x y w h changed
+  local data x y w h changed opened
   xvfb_data_folder
   echo "== tellwick: the settings gear, then Escape back to the home"
   start_app "$data"
@@ -132,14 +132,17 @@ check_escape_back() {
   xdotool mousemove --sync $((x + w - 32)) $((y + 32)) click 1
   sleep 1.5
   window_colour "$OUT/escape-settings.png" >/dev/null || true
-  changed=$(compare -metric AE "$OUT/escape-home-before.png" "$OUT/escape-settings.png" null: 2>&1 || true)
-  [ "${changed%% *}" -gt 1000 ] 2>/dev/null || fail "the settings gear changed nothing on screen ($changed)"
+  opened=$(compare -metric AE -fuzz 2% "$OUT/escape-home-before.png" "$OUT/escape-settings.png" null: 2>&1 || true)
+  [ "${opened%% *}" -gt 1000 ] 2>/dev/null || fail "the settings gear changed nothing on screen ($opened)"
   xdotool mousemove --sync $((x + w / 2)) $((y + h - 8))
   xdotool key Escape
   sleep 1.5
   window_colour "$OUT/placeholder-back.png" >/dev/null || true
   changed=$(compare -metric AE -fuzz 2% "$OUT/escape-home-before.png" "$OUT/placeholder-back.png" null: 2>&1 || true)
-  [ "${changed%% *}" -lt 2000 ] 2>/dev/null || fail "Escape did not bring the home back ($changed pixels differ)"
+  # The home opens with the keys in its search field and gets them back at the gear that opened
+  # Settings, so the field's focused look may differ; the page itself must be the home again.
+  [ "${changed%% *}" -lt $(( ${opened%% *} / 10 )) ] 2>/dev/null ||
+    fail "Escape did not bring the home back ($changed of the $opened pixels Settings changed differ)"
   stop_app
   echo "   settings opened and Escape came back to the home, screenshot $OUT/placeholder-back.png"
 }
