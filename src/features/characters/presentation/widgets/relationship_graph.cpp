@@ -354,8 +354,11 @@ void RelationshipGraph::paintScene(QPainter& painter, const std::string& only, b
   painter.setRenderHint(QPainter::Antialiasing);
   const auto wanted = [&](bool touches) { return only.empty() || touches != without; };
   std::vector<std::pair<const RelationshipEntity*, LineRoute>> above;
-  for (const auto& [r, route] : routes()) {
-    if (!wanted(r->sourceCharacterId == only || r->targetCharacterId == only)) continue;
+  const auto shown = [&](const RelationshipEntity& r) {
+    return wanted(r.sourceCharacterId == only || r.targetCharacterId == only);
+  };
+  for (const auto& [r, route] : routes(shown)) {
+    if (!shown(*r)) continue;
     if (route.control)
       above.emplace_back(r, route);
     else
@@ -391,7 +394,7 @@ QPointF RelationshipGraph::nodesMiddle() const {
 }
 
 std::optional<RelationshipGraph::LineRoute> RelationshipGraph::lineRoute(const RelationshipEntity& r) const {
-  for (const auto& [shown, route] : routes()) {
+  for (const auto& [shown, route] : routes([&r](const RelationshipEntity& other) { return &other == &r; })) {
     if (shown == &r) return route;
   }
   return std::nullopt;
@@ -414,19 +417,23 @@ bool segmentMeetsBox(const QLineF& segment, const QRectF& box) {
 
 }  // namespace
 
-std::vector<std::pair<const RelationshipEntity*, RelationshipGraph::LineRoute>> RelationshipGraph::routes() const {
+std::vector<std::pair<const RelationshipEntity*, RelationshipGraph::LineRoute>> RelationshipGraph::routes(
+    const std::function<bool(const RelationshipEntity&)>& keep) const {
+  // Past this many lines a map is too crowded to read its labels anyway, and
+  // the search would cost a drag frame too much: labels stay in the middle.
+  constexpr std::size_t kMostPlacedLines = 200;
+  const std::vector<const RelationshipEntity*> shown = filteredRelationships();
+  const bool crowded = shown.size() > kMostPlacedLines;
   std::vector<std::pair<const RelationshipEntity*, LineRoute>> out;
   const QPointF middle = nodesMiddle();
-  for (const RelationshipEntity* r : filteredRelationships()) {
+  for (const RelationshipEntity* r : shown) {
+    if (crowded && keep && !keep(*r)) continue;
     auto source = screenPoint(r->sourceCharacterId);
     auto target = screenPoint(r->targetCharacterId);
     if (!source || !target) continue;
     out.emplace_back(r, routeBetween(*source, *target, labelSize(QString::fromStdString(r->label())), middle));
   }
-  // Past this many lines a map is too crowded to read its labels anyway, and
-  // the search would cost a drag frame too much: labels stay in the middle.
-  constexpr std::size_t kMostPlacedLines = 200;
-  if (out.size() > kMostPlacedLines) return out;
+  if (crowded) return out;
   // Each line as segments (a curve by eight of them) within its bounds.
   std::vector<std::vector<QLineF>> lines;
   std::vector<QRectF> bounds;

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -130,7 +131,10 @@ class RelationshipGraph : public QWidget {
   void paintLine(QPainter& painter, const RelationshipEntity& r, const LineRoute& route);
   LineRoute routeBetween(QPointF source, QPointF target, QSizeF labelSize, QPointF middle) const;
   // Every shown relationship's route, its label placed off the other lines.
-  std::vector<std::pair<const RelationshipEntity*, LineRoute>> routes() const;
+  // On a map too crowded to place labels, only the routes `keep` asks for
+  // are worked out (a drag frame's own lines).
+  std::vector<std::pair<const RelationshipEntity*, LineRoute>> routes(
+      const std::function<bool(const RelationshipEntity&)>& keep = {}) const;
   QSizeF labelSize(const QString& text) const;
   QPointF nodesMiddle() const;
   void paintNode(QPainter& painter, const CharacterEntity& character, QPointF centre);
