@@ -74,6 +74,7 @@ member_email=kit@example.test
 member_commented() {
   [ "$(one_value 'SELECT count(*) AS v FROM comments WHERE document_id = $1' "$document_id")" -ge 1 ]
 }
+text_has_keys() { [ "$(/usr/bin/python3 "$ROOT/tests/app/atspi_keyboard_walk.py" focused 2>/dev/null)" = "Document text" ]; }
 second_comment_sent() { [ "$(requests_to POST /rest/v1/comments)" -ge 2 ]; }
 owner_notified() {
   [ "$(one_value 'SELECT count(*) AS v FROM notifications WHERE user_id = $1 AND comment_id IS NOT NULL' "$user_id")" -ge 1 ]
@@ -188,7 +189,7 @@ for mode in ${XVFB_LOOKS:-light}; do
   # Into the chapter's text, all of it selected, then "Add comment" by its keys.
   read -r x y w h < <(window_geometry)
   xdotool mousemove --sync $((x + ${TEXT_X:-640})) $((y + ${TEXT_Y:-300})) click 1
-  sleep 0.5
+  wait_until text_has_keys || fail "a click into the chapter left the keys outside its text"
   xdotool key ctrl+a
   xdotool key ctrl+alt+m
   atspi names Save >/dev/null || { park_pointer; debug_shot "notifications-no-comment-dialog-$mode.png"; fail "Ctrl+Alt+M opened no comment dialog"; }
