@@ -19,7 +19,10 @@
 #      by each change), its line height raised two steps (the word boxes
 #      moved again), the frame's shape measured against the PDF page's
 #      (pdfinfo), the Export tab's studio then
-#      names the edited theme, and the tab bar's "Write" leads back to the editor;
+#      names the edited theme, and its export, saved through the studio's
+#      steps, is the preview page for page (count, size and text; its title
+#      page aside, which the folios count in both), and the tab bar's
+#      "Write" leads back to the editor;
 #      the module's workspace lists the tabletop presets.
 #   customize: preview page 6 of the novel customized, its frame resized,
 #      "Done", and the next preview's text read back (customize_page below).
@@ -165,6 +168,38 @@ sys.exit(0 if h > 100 and abs(shown - page) <= 0.01 * page + 1.5 / h else 1)
 PY
 }
 
+# Whether the studio's export $1 is the preview $2 page for page: the same
+# count (the export's title page aside, its title on it), each page's size
+# (pdfinfo) and each page's text (pdftotext); the first page that differs is
+# told.
+same_book() {
+  /usr/bin/python3 - "$1" "$2" "$3" <<'PY'
+import re, subprocess, sys
+export, preview, title = sys.argv[1:]
+def sizes(pdf):
+    info = subprocess.run(["pdfinfo", "-f", "1", "-l", "9999", pdf], capture_output=True, text=True).stdout
+    return re.findall(r"^Page +\d+ size: *([0-9.]+ x [0-9.]+)", info, re.M)
+def text(pdf, n):
+    out = subprocess.run(["pdftotext", "-layout", "-f", str(n), "-l", str(n), pdf, "-"],
+                         capture_output=True, text=True).stdout
+    return [line.strip() for line in out.splitlines() if line.strip()]
+es, ps = sizes(export), sizes(preview)
+skip = len(es) - len(ps)
+if skip not in (0, 1) or not ps:
+    sys.exit(f"the export has {len(es)} pages, the preview {len(ps)}")
+if skip and title not in " ".join(text(export, 1)):
+    sys.exit("the export's extra first page is not its title page")
+for n, (e, p) in enumerate(zip(es[skip:], ps), 1):
+    if e != p:
+        sys.exit(f"preview page {n} is {p} pt, the export's {e} pt")
+    et, pt = text(export, n + skip), text(preview, n)
+    if et != pt:
+        first = next((i for i, (a, b) in enumerate(zip(et, pt)) if a != b), min(len(et), len(pt)))
+        sys.exit(f"preview page {n} reads {pt[first:first + 2]}, the export's {et[first:first + 2]}")
+print(f"{len(ps)} pages alike, {ps[0]} pt", file=sys.stderr)
+PY
+}
+
 # The numbers of the "Lamp <n>" lines of text file $1, in order.
 lamps() { grep -o 'Lamp [0-9]*' "$1" | sed 's/Lamp //'; }
 
@@ -291,6 +326,22 @@ for mode in ${XVFB_LOOKS:-light}; do
     # The studio loads the edited theme (its hand-off to the compile is
     # checked in tests/ui/workspace).
     outcome shows "Design theme: Modern" >/dev/null || fail "the compile studio does not name the edited theme"
+    # The studio's export of the designed book is the preview, page for page.
+    for _ in 1 2 3 4 5 6; do
+      atspi centre "Preview export on device" 4 >/dev/null 2>&1 && break
+      atspi press "Continue" >/dev/null || atspi centre "Preview export on device" 15 >/dev/null ||
+        fail "no Continue in the compile studio"
+    done
+    atspi press "push button::Export" >/dev/null || fail "no Export button in the compile studio"
+    outcome shows "dialog::Save Export" >/dev/null || fail "the export's save dialog did not open"
+    xdotool key Return
+    exported="$data/Documents/Tellwick Exports/Lanterns_at_Dusk.pdf"
+    wait_until test -s "$exported" || fail "the export was not saved as $exported"
+    outcome shows "Export Complete" >/dev/null || fail "the export did not finish"
+    if ! same_book "$exported" "$scratch/designed.pdf" "Lanterns at Dusk"; then
+      cp "$exported" "$OUT/design-export.pdf" && cp "$scratch/designed.pdf" "$OUT/design-preview.pdf"
+      fail "the export is not the preview page for page (both in $OUT)"
+    fi
     atspi press "Write" >/dev/null || fail "no Write tab"
     outcome absent "Themes" >/dev/null || fail "Write did not leave the design workspace"
     outcome shows "Hide Binder" >/dev/null || fail "Write did not lead back to the editor"

@@ -67,6 +67,9 @@ struct PdfMultiPage {
 struct PdfDocumentInfo {
   QString title;
   std::optional<QString> author;
+  // Pages printed before this document's first (a title page a preview
+  // leaves out): counted in its page numbers and in which side a page is on.
+  int pagesBefore = 0;
 };
 
 // Where the last save() on this thread spent its time (ms), for the

@@ -107,8 +107,10 @@ class LaidOutPagesTest : public testing::TempDirTest {
     return theme;
   }();
 
-  PreviewCompileResult preview(std::shared_ptr<const LaidOutBook> book) {
+  PreviewCompileResult preview(std::shared_ptr<const LaidOutBook> book, bool titlePage = false) {
     PreviewCompileBundle bundle;
+    // The export's title page, which the preview leaves out.
+    bundle.compileSettings.includeTitlePage = titlePage;
     bundle.projectTitle = QStringLiteral("Harbour Light");
     bundle.projectType = QStringLiteral("novel");
     bundle.documents = documents_;
@@ -165,6 +167,15 @@ class LaidOutPagesTest : public testing::TempDirTest {
                 QStringLiteral("-")},
                "poppler-utils")
         .simplified();
+  }
+
+  // The word boxes of one page (pdftotext -bbox): where every word stands.
+  static QStringList wordBoxes(const QString& pdf, int page) {
+    const QString boxes = run(QStringLiteral("pdftotext"),
+                              {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                               QString::number(page), pdf, QStringLiteral("-")},
+                              "poppler-utils");
+    return boxes.split(QLatin1Char('\n')).filter(QStringLiteral("<word"));
   }
 
   // The most common distance between the rows of words on a page: its leading.
@@ -324,33 +335,40 @@ TEST_F(LaidOutPagesTest, ThePreviewIsTheExportPageForPageInTheThemesTypeAndTrim)
     double lineHeight;
     std::optional<double> width, height;
     QSize page;  // points
+    bool titlePage;
   };
   const Case cases[] = {
-      {"11 on 1.5, no trim", 11, 1.5, std::nullopt, std::nullopt, QSize(432, 648)},
-      {"13 on 2.0, no trim", 13, 2.0, std::nullopt, std::nullopt, QSize(432, 648)},
-      {"12 on 1.4 at 5 x 8", 12, 1.4, 5.0, 8.0, QSize(360, 576)},
+      {"11 on 1.5, no trim", 11, 1.5, std::nullopt, std::nullopt, QSize(432, 648), false},
+      {"13 on 2.0, no trim", 13, 2.0, std::nullopt, std::nullopt, QSize(432, 648), false},
+      {"12 on 1.4 at 5 x 8", 12, 1.4, 5.0, 8.0, QSize(360, 576), false},
+      // The title page the export prints counts in the preview's folios and
+      // sides, so its mirrored margins fall as the export's.
+      {"12 on 1.5, no trim, after the title page", 12, 1.5, std::nullopt, std::nullopt, QSize(432, 648), true},
   };
+  theme_.marginInside = 0.95;
+  theme_.marginOutside = 0.6;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     theme_.fontSize = c.fontSize;
     theme_.lineHeight = c.lineHeight;
     theme_.pageWidth = c.width;
     theme_.pageHeight = c.height;
-    const QString previewFile = write(QStringLiteral("preview.pdf"), preview(nullptr).pdfBytes);
-    // Without the title page the preview leaves out, the folios agree too.
-    const QString exportFile = exported(nullptr, false);
+    const QString previewFile = write(QStringLiteral("preview.pdf"), preview(nullptr, c.titlePage).pdfBytes);
+    const QString exportFile = exported(nullptr, c.titlePage);
     ASSERT_FALSE(exportFile.isEmpty());
+    const int skip = c.titlePage ? 1 : 0;
     QPdfDocument shown, printed;
     ASSERT_EQ(shown.load(previewFile), QPdfDocument::Error::None);
     ASSERT_EQ(printed.load(exportFile), QPdfDocument::Error::None);
-    ASSERT_EQ(printed.pageCount(), shown.pageCount());
-    for (int p = 0; p < printed.pageCount(); ++p) {
-      EXPECT_EQ(shown.pagePointSize(p).toSize(), c.page) << p + 1;
-      EXPECT_EQ(printed.pagePointSize(p).toSize(), c.page) << p + 1;
-    }
+    ASSERT_EQ(printed.pageCount(), shown.pageCount() + skip);
+    for (int p = 0; p < printed.pageCount(); ++p) EXPECT_EQ(printed.pagePointSize(p).toSize(), c.page) << p + 1;
+    for (int p = 0; p < shown.pageCount(); ++p) EXPECT_EQ(shown.pagePointSize(p).toSize(), c.page) << p + 1;
     for (int p = 1; p <= shown.pageCount(); ++p) {
-      EXPECT_EQ(pageText(previewFile, p).toStdString(), pageText(exportFile, p).toStdString()) << "page " << p;
+      EXPECT_EQ(pageText(previewFile, p).toStdString(), pageText(exportFile, p + skip).toStdString()) << "page " << p;
+      EXPECT_EQ(wordBoxes(previewFile, p), wordBoxes(exportFile, p + skip)) << "page " << p;
     }
+    // The first chapter's second page bears the export's folio.
+    EXPECT_TRUE(pageText(previewFile, 2).endsWith(QString::number(2 + skip))) << pageText(previewFile, 2).toStdString();
     // The theme's size and line height set the lines' pitch.
     EXPECT_NEAR(linePitch(previewFile, 2), c.fontSize * c.lineHeight, 0.3);
   }

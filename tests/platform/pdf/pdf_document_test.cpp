@@ -151,6 +151,46 @@ TEST(PdfDocumentTest, FlowAfterASinglePageCountsThatPage) {
   }
 }
 
+// Pages printed before the document (a title page left out of a preview)
+// count in its numbers and in which side a page falls on, on one thread or
+// several.
+TEST(PdfDocumentTest, PagesBeforeCountInTheNumbersAndTheSides) {
+  for (const int threads : {1, 2}) {
+    SCOPED_TRACE(threads);
+    PdfDocument doc({QStringLiteral("The Tide"), std::nullopt, 1});
+    doc.setThreads(threads);
+    std::vector<std::pair<int, double>> seen;
+    for (int flows = 0; flows < 2; ++flows) {
+      PdfMultiPage flow = numberedFlow(2);
+      PdfPageFormat format = PdfPageFormat::letter();
+      format.marginLeft = 90;
+      format.marginRight = 40;
+      format.mirrored = true;
+      flow.format = format;
+      // Looked at on one thread only: on two each run's heads are built twice.
+      if (threads == 1) {
+        flow.header = [&seen](const PdfPageContext& page) {
+          seen.emplace_back(page.pageNumber, page.format.marginLeft);
+          return text(QStringLiteral("head"));
+        };
+      }
+      doc.addMultiPage(std::move(flow));
+    }
+    const QByteArray pdf = save(doc);
+    ASSERT_EQ(seen.size(), threads == 1 ? 4u : 0u);
+    for (size_t i = 0; i < seen.size(); ++i) {
+      const int number = int(i) + 2;
+      EXPECT_EQ(seen[i].first, number);
+      // Even pages are left-hand: the inside margin on the right.
+      EXPECT_EQ(seen[i].second, number % 2 == 0 ? 40 : 90) << number;
+    }
+    if (testing::hasPdfTool(QStringLiteral("pdftotext"))) {
+      EXPECT_TRUE(pdfPageText(pdf, 1)->contains(QStringLiteral("page-2")));
+      EXPECT_TRUE(pdfPageText(pdf, 4)->contains(QStringLiteral("page-5")));
+    }
+  }
+}
+
 // Fallback faces too: the Greek and the fleuron come from installed fonts.
 TEST(PdfDocumentTest, EveryFontIsEmbeddedAlsoWithTheBasicFonts) {
   SKIP_WITHOUT_PDF_TOOL(QStringLiteral("pdffonts"));

@@ -365,6 +365,9 @@ PreviewCompileOutcome PreviewCompileService::compileBundle(const PreviewCompileB
   request.preset = preset;
   request.title = b.projectTitle;
   request.includeTitlePage = tabletop;
+  request.includePageNumbers = b.compileSettings.includePageNumbers;
+  // The export prints its title page first, and counts it.
+  request.pagesBefore = !tabletop && b.compileSettings.includeTitlePage ? 1 : 0;
   if (!tabletop && b.designTheme) {
     auto image = [&](const std::optional<QString>& id) -> std::optional<QByteArray> {
       if (!id) return std::nullopt;

@@ -133,7 +133,7 @@ Result<QByteArray, pdf::PdfError> ExportPdf::layOut(const PdfExportInput& in, co
   const PdfSharedWidgets shared(ttf);
   const PdfBlockPipeline pipeline(ttf);
 
-  pdf::PdfDocument doc({in.title, in.author}, fontTheme);
+  pdf::PdfDocument doc({in.title, in.author, in.pagesBefore}, fontTheme);
   const pdf::PdfPageFormat format = pdfPageFormatFor(in.preset, theme);
 
   std::variant<pdf::PdfPageFormat, pdf::PdfPageTheme> pageFormat = format;
@@ -342,7 +342,7 @@ Result<QByteArray, pdf::PdfError> ExportPdf::layOut(const PdfExportInput& in, co
   auto saved = doc.save(in.cancel);
   if (!saved) return saved;
   pageNodes_ = pdfPageNodes(doc.report());
-  pages = int(doc.report().pages().size());
+  pages = in.pagesBefore + int(doc.report().pages().size());
   return saved;
 }
 
