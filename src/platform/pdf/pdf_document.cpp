@@ -252,10 +252,22 @@ std::optional<PdfError> pdfDocumentRun(std::vector<PdfSource>& sources, size_t f
         foot->layout(layout, across);
         footHeight = foot->box().height();
       }
-      const double bodyHeight = std::max(0.0, f.availableHeight() - headHeight - footHeight);
+      double bodyTop = f.marginTop + headHeight;
+      double bodyHeight = std::max(0.0, f.availableHeight() - headHeight - footHeight);
+      double bodyLeft = f.marginLeft;
+      double bodyWidth = f.availableWidth();
+      if (flowIndex == 0 && flow.firstPageBody) {
+        QRectF box = *flow.firstPageBody;
+        if (f.marginLeft != page.format.marginLeft) box.moveLeft(f.width - box.right());
+        const double bottom = std::min(bodyTop + bodyHeight, box.bottom());
+        bodyTop = std::max(bodyTop, box.top());
+        bodyHeight = std::max(0.0, bottom - bodyTop);
+        bodyLeft = box.left();
+        bodyWidth = std::max(1.0, box.width());
+      }
       if (pending) body.restoreContext(*pending);
       const PdfLayoutContext bodyLayout{page.theme, bodyHeight, true};
-      body.layout(bodyLayout, {0, f.availableWidth(), 0, bodyHeight});
+      body.layout(bodyLayout, {0, bodyWidth, 0, bodyHeight});
       pages.laidOut();
 
       if (pages.painting()) {
@@ -266,7 +278,7 @@ std::optional<PdfError> pdfDocumentRun(std::vector<PdfSource>& sources, size_t f
           head->setOffset(QPointF(f.marginLeft, flow.headerInMargin ? *flow.headerInMargin : f.marginTop));
           paintChild(paint, *head);
         }
-        body.setOffset(QPointF(f.marginLeft, f.marginTop + headHeight));
+        body.setOffset(QPointF(bodyLeft, bodyTop));
         paintChild(paint, body);
         if (foot) {
           foot->setOffset(QPointF(f.marginLeft, f.marginTop + f.availableHeight() - footHeight));

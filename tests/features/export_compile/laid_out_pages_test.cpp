@@ -279,10 +279,14 @@ TEST_F(LaidOutPagesTest, PromotedAndEditorPagesPrintEveryWordOnceInPreviewAndExp
 
     // The promoted page opens with the anchored paragraph: in the preview it
     // is page 6, where the preview showed that paragraph; the export (laid out
-    // with its own settings) starts a page with it too.
-    const QString anchorWords = paragraphText(2, sixth.firstNodeId.section(QLatin1Char('-'), 1).toInt(), 3);
+    // with its own settings) starts a page with it too, under the running
+    // head the flowed pages carry.
+    const QStringList anchorWords =
+        paragraphText(2, sixth.firstNodeId.section(QLatin1Char('-'), 1).toInt(), 3).split(QLatin1Char(' '));
+    const auto opensWithAnchor = [&](int p) { return bodyWords(pageText(file, p)).mid(0, 3) == anchorWords; };
     if (file == previewFile) {
-      EXPECT_TRUE(pageText(file, 6).startsWith(anchorWords)) << pageText(file, 6).left(120).toStdString();
+      EXPECT_TRUE(opensWithAnchor(6)) << pageText(file, 6).left(120).toStdString();
+      EXPECT_TRUE(pageText(file, 6).startsWith(QLatin1String("Part 2 c2p"))) << pageText(file, 6).left(80).toStdString();
     }
 
     // Chapter 3 stands on its two laid-out pages and one page of overflow, and
@@ -292,7 +296,7 @@ TEST_F(LaidOutPagesTest, PromotedAndEditorPagesPrintEveryWordOnceInPreviewAndExp
     QList<int> chapter3;
     int anchorPages = 0;
     for (int p = 1; p <= document.pageCount(); ++p) {
-      if (pageText(file, p).startsWith(anchorWords)) ++anchorPages;
+      if (opensWithAnchor(p)) ++anchorPages;
       if (pageText(file, p).contains(QLatin1String("c3p"))) chapter3 << p;
       EXPECT_EQ(document.pagePointSize(p - 1).toSize(), QSize(432, 648));
     }

@@ -4,6 +4,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "features/export/domain/serializers/document_to_blocks_serializer.h"
 #include "features/page_layout/domain/usecases/layout_to_pdf.h"
@@ -347,9 +348,11 @@ std::vector<PdfBookPiece> placeLaidOutPages(const std::vector<ExportBlock>& bloc
                    [](const Placement& a, const Placement& b) { return a.at.block < b.at.block; });
 
   std::vector<PdfBookPiece> out;
+  std::optional<QRectF> frameBody;
   const auto flowRun = [&](Cursor from, std::size_t to, bool continues) {
     if (from.block >= to) return;
     PdfBookPiece piece;
+    piece.firstPageBody = std::exchange(frameBody, std::nullopt);
     piece.continues = continues && (from.offset > 0 || from.block > 0);
     int last = -2;
     bool text = false;
@@ -422,6 +425,17 @@ std::vector<PdfBookPiece> placeLaidOutPages(const std::vector<ExportBlock>& bloc
       page_layout::LayoutPage promoted = document.pages[k];
       std::vector<LayoutElement> elements = document.elements[k];
       laidOutFollowTrim(promoted, elements, trim);
+      // Customize Page's one frame, moved or resized or not: the page is set
+      // as the flowed pages are, with their type, heads and folio, and what
+      // the frame cannot hold flows on.
+      if (elements.size() == 1 && elements.front().type == page_layout::LayoutElementType::flowContent &&
+          elements.front().visible && laidOutSameSize(page_layout::LayoutToPdf::pageSize(promoted, theme), trimSize)) {
+        const LayoutElement& frame = elements.front();
+        cursor = start;
+        continuing = true;
+        frameBody = QRectF(frame.x, frame.y, frame.width, frame.height);
+        continue;
+      }
       page_layout::FlowFrames flows;
       for (const page_layout::FlowChainInput& chain : page_layout::groupFlowChains({elements})) {
         std::size_t end = placement.documentEnd;
