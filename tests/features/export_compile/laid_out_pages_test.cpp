@@ -279,14 +279,12 @@ TEST_F(LaidOutPagesTest, PromotedAndEditorPagesPrintEveryWordOnceInPreviewAndExp
 
     // The promoted page opens with the anchored paragraph: in the preview it
     // is page 6, where the preview showed that paragraph; the export (laid out
-    // with its own settings) starts a page with it too, under the running
-    // head the flowed pages carry.
+    // with its own settings) starts a page with it too.
     const QStringList anchorWords =
         paragraphText(2, sixth.firstNodeId.section(QLatin1Char('-'), 1).toInt(), 3).split(QLatin1Char(' '));
     const auto opensWithAnchor = [&](int p) { return bodyWords(pageText(file, p)).mid(0, 3) == anchorWords; };
     if (file == previewFile) {
       EXPECT_TRUE(opensWithAnchor(6)) << pageText(file, 6).left(120).toStdString();
-      EXPECT_TRUE(pageText(file, 6).startsWith(QLatin1String("Part 2 c2p"))) << pageText(file, 6).left(80).toStdString();
     }
 
     // Chapter 3 stands on its two laid-out pages and one page of overflow, and
@@ -456,6 +454,56 @@ TEST_F(LaidOutPagesTest, APagePromotedAtAChaptersOpeningTakesItsHeadingAlong) {
     pitches.push_back(linePitch(shownFile, promoted));
   }
   EXPECT_NEAR(pitches[1], pitches[0], 0.2) << "the promoted page was scaled to the new trim";
+}
+
+// A title-page document laid out by hand is the book's title page: the
+// export prints it as laid out in place of the compiled one, and the preview
+// shows it too, numbered as the export is; unlaid, it feeds the compiled
+// title page, which the preview leaves out but counts.
+TEST_F(LaidOutPagesTest, AHandLaidTitlePageStandsForTheCompiledOne) {
+  DocumentEntity title;
+  title.id = "title";
+  title.projectId = "book";
+  title.title = "Title Page";
+  title.sortOrder = 0;
+  title.metadata = Json{{"sectionType", "titlePage"}};
+  title.content = Json{{"version", 1},
+                       {"nodes", Json::array({Json{{"id", "t0"},
+                                                   {"type", "paragraph"},
+                                                   {"text", Json{{"text", "Harbour Light"}, {"spans", Json::array()}}}},
+                                              Json{{"id", "t1"},
+                                                   {"type", "paragraph"},
+                                                   {"text", Json{{"text", "by Ada Quill"}, {"spans", Json::array()}}}}})}}
+                      .dump();
+  documents_.insert(documents_.begin(), title);
+  LayoutPage page = layoutPage(QStringLiteral("tp"), QStringLiteral("title"), 1);
+  page.pageWidthPt = 432;
+  page.pageHeightPt = 648;
+  page.contentAnchor = page_layout::ContentAnchor{QStringLiteral("title"), QStringLiteral("t0")};
+  LayoutElement frame = flowFrame(QStringLiteral("tf"), QStringLiteral("tp"), 288, 200, 0, QStringLiteral("{}"),
+                                  QStringLiteral(R"({"documentId":"title","startNodeId":"t0","endNodeId":"t1"})"));
+  frame.x = 72;
+  frame.y = 216;
+  auto laid = std::make_shared<LaidOutBook>();
+  laid->documents.push_back(LaidOutDocument{QStringLiteral("title"), {page}, {{frame}}});
+
+  for (const bool handLaid : {true, false}) {
+    SCOPED_TRACE(handLaid ? "laid out by hand" : "compiled");
+    const std::shared_ptr<const LaidOutBook> book = handLaid ? laid : nullptr;
+    const QString previewFile = write(QStringLiteral("preview.pdf"), preview(book, true).pdfBytes);
+    const QString exportFile = exported(book, true);
+    ASSERT_FALSE(exportFile.isEmpty());
+    const int skip = handLaid ? 0 : 1;
+    const int pages = tellwick::testing::pdfPageCount(exportFile);
+    ASSERT_EQ(tellwick::testing::pdfPageCount(previewFile) + skip, pages);
+    // The title page's words stand on the first page, never as a chapter of
+    // the book; its author heads the pages in both.
+    EXPECT_TRUE(pageText(exportFile, 1).startsWith(QLatin1String("Harbour Light"))) << pageText(exportFile, 1).toStdString();
+    EXPECT_EQ(pageText(previewFile, 1).startsWith(QLatin1String("Harbour Light")), handLaid);
+    for (int p = 1; p + skip <= pages; ++p) {
+      EXPECT_EQ(pageText(previewFile, p).toStdString(), pageText(exportFile, p + skip).toStdString()) << "page " << p;
+    }
+  }
 }
 
 }  // namespace

@@ -168,6 +168,33 @@ std::optional<QString> laidOutFrameEndNode(const LayoutElement& frame) {
   return QString::fromStdString(it->get<std::string>());
 }
 
+// Whether the text from `from` on carries a document on, some of its text
+// printed before it; a piece that opens a document is no such piece.
+bool laidOutCarriesOn(const std::vector<ExportBlock>& blocks, Cursor from) {
+  if (from.offset > 0) return true;
+  std::size_t first = from.block;
+  while (first < blocks.size() && !laidOutHasFlowText(blocks[first])) ++first;
+  if (first >= blocks.size()) return false;
+  const QString& document = blocks[first].sourceDocumentId;
+  for (std::size_t i = first; i-- > 0;) {
+    if (blocks[i].sourceDocumentId != document) return false;
+    if (laidOutHasFlowText(blocks[i])) return true;
+  }
+  return false;
+}
+
+// Whether a promoted page is one flow frame standing at its page's text
+// block's top left corner, on the book's trim: what Customize Page lays out,
+// its frame perhaps made smaller.
+bool laidOutIsFlowPage(const page_layout::LayoutPage& page, const std::vector<LayoutElement>& elements,
+                       const workspace::DesignTheme& theme, const pdf::PdfPageFormat& trim) {
+  if (elements.size() != 1) return false;
+  const LayoutElement& frame = elements.front();
+  return frame.type == page_layout::LayoutElementType::flowContent && frame.visible &&
+         std::abs(frame.x - trim.marginLeft) < 0.5 && std::abs(frame.y - trim.marginTop) < 0.5 &&
+         laidOutSameSize(page_layout::LayoutToPdf::pageSize(page, theme), QSizeF(trim.width, trim.height));
+}
+
 struct Placement {
   Cursor at;
   const exporting::LaidOutDocument* document = nullptr;
@@ -353,7 +380,7 @@ std::vector<PdfBookPiece> placeLaidOutPages(const std::vector<ExportBlock>& bloc
     if (from.block >= to) return;
     PdfBookPiece piece;
     piece.firstPageBody = std::exchange(frameBody, std::nullopt);
-    piece.continues = continues && (from.offset > 0 || from.block > 0);
+    piece.continues = continues && laidOutCarriesOn(blocks, from);
     int last = -2;
     bool text = false;
     for (std::size_t i = from.block; i < to; ++i) {
@@ -425,11 +452,11 @@ std::vector<PdfBookPiece> placeLaidOutPages(const std::vector<ExportBlock>& bloc
       page_layout::LayoutPage promoted = document.pages[k];
       std::vector<LayoutElement> elements = document.elements[k];
       laidOutFollowTrim(promoted, elements, trim);
-      // Customize Page's one frame, moved or resized or not: the page is set
-      // as the flowed pages are, with their type, heads and folio, and what
-      // the frame cannot hold flows on.
-      if (elements.size() == 1 && elements.front().type == page_layout::LayoutElementType::flowContent &&
-          elements.front().visible && laidOutSameSize(page_layout::LayoutToPdf::pageSize(promoted, theme), trimSize)) {
+      // Customize Page's one frame, resized or not from the text block's
+      // corner: the page is set as the flowed pages are, with their type,
+      // heads and folio, and what the frame cannot hold flows on. A frame
+      // placed elsewhere (a page designed by hand) prints as laid out.
+      if (laidOutIsFlowPage(promoted, elements, theme, trim)) {
         const LayoutElement& frame = elements.front();
         cursor = start;
         continuing = true;
