@@ -145,6 +145,38 @@ window_colour() {
     | sort -rn | head -1 | grep -o '#[0-9A-Fa-f]\{6\}' | tr -d '#' | tr 'a-f' 'A-F'
 }
 
+# Whether the studio's export $1 is the design preview $2 page for page: the
+# same count, each page's size (pdfinfo) and each page's text (pdftotext);
+# with a title $3 the export has a title page first, bearing it, that the
+# preview leaves out. The first page that differs is told.
+same_book() {
+  /usr/bin/python3 - "$1" "$2" "${3:-}" <<'PY'
+import re, subprocess, sys
+export, preview, title = sys.argv[1:]
+def sizes(pdf):
+    info = subprocess.run(["pdfinfo", "-f", "1", "-l", "9999", pdf], capture_output=True, text=True).stdout
+    return re.findall(r"^Page +\d+ size: *([0-9.]+ x [0-9.]+)", info, re.M)
+def text(pdf, n):
+    out = subprocess.run(["pdftotext", "-layout", "-f", str(n), "-l", str(n), pdf, "-"],
+                         capture_output=True, text=True).stdout
+    return [line.strip() for line in out.splitlines() if line.strip()]
+es, ps = sizes(export), sizes(preview)
+skip = 1 if title else 0
+if len(es) - len(ps) != skip or not ps:
+    sys.exit(f"the export has {len(es)} pages, the preview {len(ps)}")
+if skip and title not in " ".join(text(export, 1)):
+    sys.exit("the export's extra first page is not its title page")
+for n, (e, p) in enumerate(zip(es[skip:], ps), 1):
+    if e != p:
+        sys.exit(f"preview page {n} is {p} pt, the export's {e} pt")
+    et, pt = text(export, n + skip), text(preview, n)
+    if et != pt:
+        first = next((i for i, (a, b) in enumerate(zip(et, pt)) if a != b), min(len(et), len(pt)))
+        sys.exit(f"preview page {n} reads {pt[first:first + 2]}, the export's {et[first:first + 2]}")
+print(f"{len(ps)} pages alike, {ps[0]} pt", file=sys.stderr)
+PY
+}
+
 # How many pixels differ between two pictures of one size (0 when alike).
 pixels_differ() {
   compare -metric AE -fuzz 2% "$1" "$2" null: 2>&1 | awk '{printf "%d", $1; exit}'

@@ -19,10 +19,16 @@
 #      by each change), its line height raised two steps (the word boxes
 #      moved again), the frame's shape measured against the PDF page's
 #      (pdfinfo), the Export tab's studio then
-#      names the edited theme, and the tab bar's "Write" leads back to the editor;
+#      names the edited theme, and its export, saved through the studio's
+#      steps, is the preview page for page (count, size and text; its title
+#      page aside, which the folios count in both), and the tab bar's
+#      "Write" leads back to the editor;
 #      the module's workspace lists the tabletop presets.
 #   customize: preview page 6 of the novel customized, its frame resized,
-#      "Done", and the next preview's text read back (customize_page below).
+#      "Done", and the next preview's text read back; then the chapter's
+#      opening page customized and "Done" with no change prints as before
+#      (text and pixels), and a trim picked after it puts every page, the
+#      customized one too, on the new size (customize_page below).
 # What each step did is read back through the app's accessible tree
 # (tests/app/atspi_outcome.py).
 #
@@ -36,7 +42,7 @@ set -euo pipefail
 . "$(dirname "$0")/xvfb_common.sh"
 xvfb_paths "$@"
 
-xvfb_need_tools pdftotext pdfinfo
+xvfb_need_tools pdftotext pdfinfo pdftoppm
 xvfb_need_atspi
 
 xvfb_begin
@@ -165,6 +171,24 @@ sys.exit(0 if h > 100 and abs(shown - page) <= 0.01 * page + 1.5 / h else 1)
 PY
 }
 
+# Whether page $3 of PDF $2 is page $3 of PDF $1: its text, and its pixels
+# (at 100 dpi) but for anti-aliasing.
+same_page() {
+  local n=$3 differ
+  [ "$(pdftotext -f "$n" -l "$n" "$1" -)" = "$(pdftotext -f "$n" -l "$n" "$2" -)" ] ||
+    { echo "page $n's text differs" >&2; return 1; }
+  pdftoppm -r 100 -f "$n" -l "$n" -singlefile -png "$1" "$scratch/page-a" &&
+    pdftoppm -r 100 -f "$n" -l "$n" -singlefile -png "$2" "$scratch/page-b" || return 1
+  differ=$(compare -metric AE -fuzz 25% "$scratch/page-a.png" "$scratch/page-b.png" null: 2>&1 | awk '{printf "%d", $1; exit}')
+  echo "page $n: $differ pixels differ" >&2
+  [ "$differ" -le 50 ]
+}
+
+# Whether every page of PDF $1 has one size.
+on_one_size() {
+  [ "$(pdfinfo -f 1 -l 9999 "$1" | sed -n 's/^Page *[0-9]* size: *\([0-9.]* x [0-9.]*\).*/\1/p' | sort -u | wc -l)" = 1 ]
+}
+
 # The numbers of the "Lamp <n>" lines of text file $1, in order.
 lamps() { grep -o 'Lamp [0-9]*' "$1" | sed 's/Lamp //'; }
 
@@ -237,6 +261,32 @@ customize_page() {
     wait_until test -s "$pdf" || fail "no preview after the reset"
     pdftotext -f 6 -l 6 "$pdf" "$scratch/reset-6.txt"
     cmp -s "$scratch/reset-6.txt" "$scratch/before-6.txt" || fail "page 6 did not flow as before the customizing"
+
+    echo "== the chapter's opening page customized, Done with no change"
+    cp "$pdf" "$scratch/opening-before.pdf"
+    outcome shows "Page 1 of*" >/dev/null || fail "the preview is not on its first page"
+    rm -f "$pdf"
+    atspi press "Customize Page" "Close customize mode" >/dev/null || fail "Customize Page did not open on page 1"
+    atspi press "Done" "Customize Page" >/dev/null || fail "Done did not close the overlay"
+    [ "$(layout_rows)" = "1|flowContent" ] || fail "the opening page was not stored as page 1 with one flow frame"
+    wait_until test -s "$pdf" || fail "no preview after Done"
+    if ! same_page "$scratch/opening-before.pdf" "$pdf" 1; then
+      cp "$scratch/opening-before.pdf" "$OUT/design-opening-before.pdf" && cp "$pdf" "$OUT/design-opening-after.pdf"
+      fail "the opening page did not print as before (both in $OUT)"
+    fi
+    [ "$(pdfinfo "$pdf" | grep Pages)" = "$(pdfinfo "$scratch/opening-before.pdf" | grep Pages)" ] \
+      || fail "the book's page count changed"
+    echo "== the trim changed under the customized page"
+    open_section "Page Layout" "Trim Size" || fail "Page Layout did not open"
+    rm -f "$pdf"
+    click_at "combo box::Trim Size" || fail "no Trim Size field"
+    outcome shows "5\" x 8\"" >/dev/null || fail "the trim sizes did not drop down"
+    xdotool key Down Return
+    wait_until test -s "$pdf" || fail "no preview after the trim change"
+    on_one_size "$pdf" || fail "the pages are not all on the trim picked"
+    [ "$(pdfinfo "$pdf" | sed -n 's/^Page size: *\([0-9.]* x [0-9.]*\).*/\1/p')" != "432 x 648" ] \
+      || fail "the trim picked left the book at 6 x 9 in"
+    pdftotext -f 1 -l 1 "$pdf" - | grep -q "Lamp 2 " || fail "the customized page lost its text at the new trim"
   fi
   stop_app
 }
@@ -291,6 +341,22 @@ for mode in ${XVFB_LOOKS:-light}; do
     # The studio loads the edited theme (its hand-off to the compile is
     # checked in tests/ui/workspace).
     outcome shows "Design theme: Modern" >/dev/null || fail "the compile studio does not name the edited theme"
+    # The studio's export of the designed book is the preview, page for page.
+    for _ in 1 2 3 4 5 6; do
+      atspi centre "Preview export on device" 4 >/dev/null 2>&1 && break
+      atspi press "Continue" >/dev/null || atspi centre "Preview export on device" 15 >/dev/null ||
+        fail "no Continue in the compile studio"
+    done
+    atspi press "push button::Export" >/dev/null || fail "no Export button in the compile studio"
+    outcome shows "dialog::Save Export" >/dev/null || fail "the export's save dialog did not open"
+    xdotool key Return
+    exported="$data/Documents/Tellwick Exports/Lanterns_at_Dusk.pdf"
+    wait_until test -s "$exported" || fail "the export was not saved as $exported"
+    outcome shows "Export Complete" >/dev/null || fail "the export did not finish"
+    if ! same_book "$exported" "$scratch/designed.pdf" "Lanterns at Dusk"; then
+      cp "$exported" "$OUT/design-export.pdf" && cp "$scratch/designed.pdf" "$OUT/design-preview.pdf"
+      fail "the export is not the preview page for page (both in $OUT)"
+    fi
     atspi press "Write" >/dev/null || fail "no Write tab"
     outcome absent "Themes" >/dev/null || fail "Write did not leave the design workspace"
     outcome shows "Hide Binder" >/dev/null || fail "Write did not lead back to the editor"

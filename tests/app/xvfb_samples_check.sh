@@ -13,8 +13,11 @@
 #      scene opens in the script layout (sample-screenplay-editor-<look>.png);
 #      the relationship map, Locations and Organizations show the novel's
 #      cast, places and groups,
-#      its design workspace shows Classic, and chapter 1's demo page opens in
-#      the layout editor with its frames.
+#      its design workspace shows Classic, its export from the Export tab's
+#      studio is the preview page for page, on 6 x 9 in, with the three demo
+#      pages as laid out (the title page's standing for the compiled one,
+#      chapter 1's caption in its picture's frame), and chapter 1's demo page
+#      opens in the layout editor with its frames.
 #   developer: the settings screen shows the "Developer" block with the
 #      tabletop and writing-sample tiles (settings-developer-<look>.png); the
 #      writing picker lists the six samples (seed-writing-picker-<look>.png)
@@ -45,7 +48,7 @@ set -euo pipefail
 . "$(dirname "$0")/xvfb_common.sh"
 xvfb_paths "$@"
 
-xvfb_need_tools
+xvfb_need_tools pdftotext pdfinfo
 xvfb_need_atspi
 
 xvfb_begin
@@ -185,10 +188,62 @@ for mode in $looks; do
     echo "== the novel's design theme and its first demo page in the layout editor"
     novel=$(sed -n 's/^project=//p' "$data/seed-novel.txt")
     export TELLWICK_TEST_START_ROUTE=/app/project/$novel/design
+    export TELLWICK_TEST_PREVIEW_PDF=$scratch/novel-preview.pdf
     TELLWICK_DEV_MODE=1 start_app_sized "$data"
+    unset TELLWICK_TEST_PREVIEW_PDF
     outcome shows "Classic theme, selected" "Typography settings section" >/dev/null ||
       fail_shot "the novel's design workspace does not show Classic"
+    wait_until test -s "$scratch/novel-preview.pdf" || fail_shot "the novel's preview was not written"
+    atspi press "Export" >/dev/null || fail_shot "no Export tab"
+    outcome shows "Design theme: Classic" >/dev/null || fail_shot "the compile studio does not name Classic"
+    for _ in 1 2 3 4 5 6; do
+      atspi centre "Preview export on device" 4 >/dev/null 2>&1 && break
+      atspi press "Continue" >/dev/null || atspi centre "Preview export on device" 15 >/dev/null ||
+        fail_shot "no Continue in the compile studio"
+    done
+    atspi press "push button::Export" >/dev/null || fail_shot "no Export button in the compile studio"
+    outcome shows "dialog::Save Export" >/dev/null || fail_shot "the export's save dialog did not open"
+    xdotool key Return
+    book="$data/Documents/Tellwick Exports/The_Last_Lighthouse.pdf"
+    wait_until test -s "$book" || fail_shot "the export was not saved as $book"
     stop_app
+    # The book prints on 6 x 9 in, its hand-laid title page standing for the
+    # compiled one, and the preview is the export page for page.
+    [ "$(pdfinfo -f 1 -l 9999 "$book" | sed -n 's/^Page *[0-9]* size: *\([0-9.]* x [0-9.]*\).*/\1/p' | sort -u)" = "432 x 648" ] ||
+      fail "the novel's export is not on 6 x 9 in pages"
+    if ! same_book "$book" "$scratch/novel-preview.pdf"; then
+      cp "$book" "$OUT/novel-export.pdf" && cp "$scratch/novel-preview.pdf" "$OUT/novel-preview.pdf"
+      fail "the novel's export is not its preview page for page (both in $OUT)"
+    fi
+    # The three demo pages at their own size: the title page's and the
+    # dedication's frames, and chapter 1's with its picture's caption where
+    # the picture's frame stands (108, 450, 216 x 126 pt).
+    demo_pages() {
+      /usr/bin/python3 - "$1" <<'PY'
+import re, subprocess, sys
+def page(n):
+    return subprocess.run(["pdftotext", "-f", str(n), "-l", str(n), sys.argv[1], "-"], capture_output=True, text=True).stdout
+def words(n):
+    out = subprocess.run(["pdftotext", "-bbox", "-f", str(n), "-l", str(n), sys.argv[1], "-"], capture_output=True, text=True).stdout
+    return [(float(a), float(b), float(c), float(d), w) for a, b, c, d, w in
+            re.findall(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<', out)]
+first = page(1).split()
+if first[:3] != ["The", "Last", "Lighthouse"]:
+    sys.exit(f"page 1 is not the hand-laid title page: {first[:6]}")
+pages = int(re.search(r"Pages: +(\d+)", subprocess.run(["pdfinfo", sys.argv[1]], capture_output=True, text=True).stdout)[1])
+if not any(page(n).startswith("For my father") for n in range(2, min(pages, 4) + 1)):
+    sys.exit("no page opens with the dedication's frame")
+chapter = next((n for n in range(1, pages + 1) if "Cape Sorrow Lighthouse, 1963" in page(n)), None)
+if chapter is None:
+    sys.exit("the chapter page's caption is not printed")
+if not page(chapter).lstrip().startswith("Chapter 1: Coming Home"):
+    sys.exit(f"the caption stands on page {chapter}, not chapter 1's opening")
+caption = [w for w in words(chapter) if w[4] in ("Cape", "Sorrow", "Lighthouse,", "1963")]
+if not caption or not all(108 <= x0 and x1 <= 324 and 450 <= y0 and y1 <= 576 for x0, y0, x1, y1, _ in caption):
+    sys.exit(f"the caption is not in its frame at the page's own size: {caption}")
+PY
+    }
+    demo_pages "$book" || fail "the novel's export lacks a demo page as laid out"
     # Chapter 1's demo page: the seed ids are name-based, so its document's id is known.
     chapter=$(/usr/bin/python3 -c 'import uuid; print(uuid.uuid5(uuid.NAMESPACE_URL, "tellwick:writing-seed:novel:local/novel_ch1"))')
     export TELLWICK_TEST_START_ROUTE=/app/project/$novel/layout/$chapter

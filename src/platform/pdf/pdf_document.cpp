@@ -200,14 +200,14 @@ void pdfDocumentRewind(std::vector<PdfSource>& sources, size_t first, size_t las
 // paints them; nullopt when every page was made.
 std::optional<PdfError> pdfDocumentRun(std::vector<PdfSource>& sources, size_t first, size_t last,
                                        const PdfTextTheme& theme, PdfPagePainter& pages, PdfLayoutReport* report,
-                                       const CancelToken& cancel) {
+                                       const CancelToken& cancel, int pagesBefore) {
   for (size_t s = first; s < last; ++s) {
     auto& source = sources[s];
     if (auto* single = std::get_if<PdfPage>(&source)) {
       if (cancel.isCancelled()) return pdfDocumentCancelled();
       const PdfResolvedPage page = pdfDocumentResolve(single->format, theme);
       if (!pages.startPage(page.format, 0)) return pdfDocumentWriteFailed();
-      const PdfPageFormat f = page.format.onPage(pages.pageIndex() + 1);
+      const PdfPageFormat f = page.format.onPage(pagesBefore + pages.pageIndex() + 1);
       if (pages.painting()) pdfDocumentPaintBackground(pages, page);
       if (single->content) {
         const PdfLayoutContext layout{page.theme, f.availableHeight(), true};
@@ -236,8 +236,8 @@ std::optional<PdfError> pdfDocumentRun(std::vector<PdfSource>& sources, size_t f
     for (int flowIndex = 0;; ++flowIndex) {
       if (cancel.isCancelled()) return pdfDocumentCancelled();
       if (!pages.startPage(page.format, flowIndex)) return pdfDocumentWriteFailed();
-      const PdfPageFormat f = page.format.onPage(pages.pageIndex() + 1);
-      const PdfPageContext pageContext{pages.pageIndex() + 1, flowIndex, f};
+      const PdfPageFormat f = page.format.onPage(pagesBefore + pages.pageIndex() + 1);
+      const PdfPageContext pageContext{pagesBefore + pages.pageIndex() + 1, flowIndex, f};
       const PdfLayoutContext layout{page.theme, f.availableHeight(), true};
       const PdfBoxConstraints across{0, f.availableWidth(), 0, kPdfInfinity};
       PdfElementPtr head = flow.header ? flow.header(pageContext) : nullptr;
@@ -252,10 +252,22 @@ std::optional<PdfError> pdfDocumentRun(std::vector<PdfSource>& sources, size_t f
         foot->layout(layout, across);
         footHeight = foot->box().height();
       }
-      const double bodyHeight = std::max(0.0, f.availableHeight() - headHeight - footHeight);
+      double bodyTop = f.marginTop + headHeight;
+      double bodyHeight = std::max(0.0, f.availableHeight() - headHeight - footHeight);
+      double bodyLeft = f.marginLeft;
+      double bodyWidth = f.availableWidth();
+      if (flowIndex == 0 && flow.firstPageBody) {
+        QRectF box = *flow.firstPageBody;
+        if (f.marginLeft != page.format.marginLeft) box.moveLeft(f.width - box.right());
+        const double bottom = std::min(bodyTop + bodyHeight, box.bottom());
+        bodyTop = std::max(bodyTop, box.top());
+        bodyHeight = std::max(0.0, bottom - bodyTop);
+        bodyLeft = box.left();
+        bodyWidth = std::max(1.0, box.width());
+      }
       if (pending) body.restoreContext(*pending);
       const PdfLayoutContext bodyLayout{page.theme, bodyHeight, true};
-      body.layout(bodyLayout, {0, f.availableWidth(), 0, bodyHeight});
+      body.layout(bodyLayout, {0, bodyWidth, 0, bodyHeight});
       pages.laidOut();
 
       if (pages.painting()) {
@@ -266,7 +278,7 @@ std::optional<PdfError> pdfDocumentRun(std::vector<PdfSource>& sources, size_t f
           head->setOffset(QPointF(f.marginLeft, flow.headerInMargin ? *flow.headerInMargin : f.marginTop));
           paintChild(paint, *head);
         }
-        body.setOffset(QPointF(f.marginLeft, f.marginTop + headHeight));
+        body.setOffset(QPointF(bodyLeft, bodyTop));
         paintChild(paint, body);
         if (foot) {
           foot->setOffset(QPointF(f.marginLeft, f.marginTop + f.availableHeight() - footHeight));
@@ -366,7 +378,7 @@ void pdfDocumentPaintPart(std::vector<PdfSource>& sources, std::pair<size_t, siz
   {
     PdfLayoutReport scratch;
     PdfPagePainter counter(nullptr, scratch);
-    error = pdfDocumentRun(sources, group.first, group.second, theme, counter, nullptr, cancel);
+    error = pdfDocumentRun(sources, group.first, group.second, theme, counter, nullptr, cancel, info.pagesBefore);
     if (error) return failed(error);
     part.counted.set_value(counter.pagesSoFar());
     countSet = true;
@@ -388,7 +400,7 @@ void pdfDocumentPaintPart(std::vector<PdfSource>& sources, std::pair<size_t, siz
       QPdfWriter writer(&buffer);
       pdfDocumentSetUpWriter(writer, info);
       PdfPagePainter pages(&writer, part.report, from);
-      error = pdfDocumentRun(sources, group.first, group.second, theme, pages, &part.report, cancel);
+      error = pdfDocumentRun(sources, group.first, group.second, theme, pages, &part.report, cancel, info.pagesBefore);
       if (!error && !pages.finish()) error = pdfDocumentWriteFailed();
       painted = pages.pagesSoFar();
     }
@@ -434,7 +446,8 @@ Result<QByteArray, PdfError> PdfDocument::save(const CancelToken& cancel) {
     QPdfWriter writer(&buffer);
     pdfDocumentSetUpWriter(writer, info_);
     PdfPagePainter pages(&writer, report_);
-    if (std::optional<PdfError> error = pdfDocumentRun(pages_, 0, pages_.size(), theme_, pages, &report_, cancel)) {
+    if (std::optional<PdfError> error =
+            pdfDocumentRun(pages_, 0, pages_.size(), theme_, pages, &report_, cancel, info_.pagesBefore)) {
       return fail(*error);
     }
     if (pages.pagesSoFar() == 0 && !pages.startPage(PdfPageFormat::letter(), 0)) {

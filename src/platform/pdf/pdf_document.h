@@ -6,6 +6,7 @@
 // document spreads its runs of pages over threads of its own.
 
 #include <QByteArray>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <algorithm>
@@ -61,12 +62,20 @@ struct PdfMultiPage {
   // When set, the head stands in the top margin this far below the page's
   // top edge and the body keeps the whole text area.
   std::optional<double> headerInMargin;
+  // When set, the first page's content stays within this box (points from
+  // the page's top left, as on a right-hand page; a mirrored left-hand page
+  // mirrors it), inside the room the head and foot leave: a hand-laid frame
+  // on a page of the flow. The head and foot keep their places.
+  std::optional<QRectF> firstPageBody;
   std::vector<PdfElementPtr> children;
 };
 
 struct PdfDocumentInfo {
   QString title;
   std::optional<QString> author;
+  // Pages printed before this document's first (a title page a preview
+  // leaves out): counted in its page numbers and in which side a page is on.
+  int pagesBefore = 0;
 };
 
 // Where the last save() on this thread spent its time (ms), for the

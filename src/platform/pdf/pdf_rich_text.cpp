@@ -92,7 +92,7 @@ void PdfRichText::build(const PdfTextTheme& theme) {
   finish();
 }
 
-void PdfRichText::breakLines(double lineWidth, bool wrap) {
+void PdfRichText::breakLines(double lineWidth, bool wrap, std::optional<std::pair<int, int>> cut) {
   lines_.clear();
   brokenWidth_ = lineWidth;
   brokenWrap_ = wrap;
@@ -162,6 +162,10 @@ void PdfRichText::breakLines(double lineWidth, bool wrap) {
       if (!line.isValid()) break;
       const double x = k == 0 ? indent : 0;
       line.setLineWidth(std::max(1.0, lineWidth - x));
+      if (cut && cut->first == p && line.textStart() < cut->second &&
+          line.textStart() + line.textLength() > cut->second) {
+        line.setNumColumns(cut->second - line.textStart(), std::max(1.0, lineWidth - x));
+      }
       line.setPosition(QPointF(x, y));
       const double natural = line.ascent() + line.descent();
       const double h = options_.linePitch ? *options_.linePitch : natural;
@@ -181,7 +185,26 @@ void PdfRichText::layout(const PdfLayoutContext& context, const PdfBoxConstraint
 
   const bool wrap = options_.softWrap.value_or(true);
   const double width = constraints.hasBoundedWidth() ? constraints.maxWidth : kPdfTextUnbounded;
-  if (brokenWidth_ != width || brokenWrap_ != wrap) breakLines(width, wrap);
+  if (brokenWidth_ != width || brokenWrap_ != wrap) {
+    // Text carried on from a page of another width goes on from the
+    // character it stopped at, not from a line of the old breaking.
+    std::optional<std::pair<int, int>> from;
+    if (start_ > 0 && start_ < int(lines_.size())) {
+      const Line& l = lines_[std::size_t(start_)];
+      from = std::pair{l.paragraph, paragraphs_[std::size_t(l.paragraph)]->layout->lineAt(l.index).textStart()};
+    }
+    breakLines(width, wrap, from);
+    if (from) {
+      for (int i = 0; i < int(lines_.size()); ++i) {
+        const Line& l = lines_[std::size_t(i)];
+        if (l.paragraph == from->first &&
+            paragraphs_[std::size_t(l.paragraph)]->layout->lineAt(l.index).textStart() == from->second) {
+          start_ = i;
+          break;
+        }
+      }
+    }
+  }
   // Unbounded, a centred or right-aligned text is aligned within its widest line.
   if (!constraints.hasBoundedWidth() && options_.align != PdfTextAlign::left) {
     const double natural = std::max(1.0, std::ceil(naturalWidth_ * 1000) / 1000);

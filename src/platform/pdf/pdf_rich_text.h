@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/pdf/pdf_element.h"
@@ -70,7 +71,9 @@ class PdfRichText : public PdfSpanningElement {
     double top = 0;     // on the page, after placement
   };
   void build(const PdfTextTheme& theme);
-  void breakLines(double lineWidth, bool wrap);
+  // `cut`: a line ends at this paragraph's character, where an earlier
+  // page of another width stopped.
+  void breakLines(double lineWidth, bool wrap, std::optional<std::pair<int, int>> cut = std::nullopt);
 
   PdfTextSpan text_;
   PdfRichTextOptions options_;

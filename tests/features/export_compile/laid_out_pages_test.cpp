@@ -107,8 +107,10 @@ class LaidOutPagesTest : public testing::TempDirTest {
     return theme;
   }();
 
-  PreviewCompileResult preview(std::shared_ptr<const LaidOutBook> book) {
+  PreviewCompileResult preview(std::shared_ptr<const LaidOutBook> book, bool titlePage = false) {
     PreviewCompileBundle bundle;
+    // The export's title page, which the preview leaves out.
+    bundle.compileSettings.includeTitlePage = titlePage;
     bundle.projectTitle = QStringLiteral("Harbour Light");
     bundle.projectType = QStringLiteral("novel");
     bundle.documents = documents_;
@@ -165,6 +167,15 @@ class LaidOutPagesTest : public testing::TempDirTest {
                 QStringLiteral("-")},
                "poppler-utils")
         .simplified();
+  }
+
+  // The word boxes of one page (pdftotext -bbox): where every word stands.
+  static QStringList wordBoxes(const QString& pdf, int page) {
+    const QString boxes = run(QStringLiteral("pdftotext"),
+                              {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                               QString::number(page), pdf, QStringLiteral("-")},
+                              "poppler-utils");
+    return boxes.split(QLatin1Char('\n')).filter(QStringLiteral("<word"));
   }
 
   // The most common distance between the rows of words on a page: its leading.
@@ -269,9 +280,11 @@ TEST_F(LaidOutPagesTest, PromotedAndEditorPagesPrintEveryWordOnceInPreviewAndExp
     // The promoted page opens with the anchored paragraph: in the preview it
     // is page 6, where the preview showed that paragraph; the export (laid out
     // with its own settings) starts a page with it too.
-    const QString anchorWords = paragraphText(2, sixth.firstNodeId.section(QLatin1Char('-'), 1).toInt(), 3);
+    const QStringList anchorWords =
+        paragraphText(2, sixth.firstNodeId.section(QLatin1Char('-'), 1).toInt(), 3).split(QLatin1Char(' '));
+    const auto opensWithAnchor = [&](int p) { return bodyWords(pageText(file, p)).mid(0, 3) == anchorWords; };
     if (file == previewFile) {
-      EXPECT_TRUE(pageText(file, 6).startsWith(anchorWords)) << pageText(file, 6).left(120).toStdString();
+      EXPECT_TRUE(opensWithAnchor(6)) << pageText(file, 6).left(120).toStdString();
     }
 
     // Chapter 3 stands on its two laid-out pages and one page of overflow, and
@@ -281,7 +294,7 @@ TEST_F(LaidOutPagesTest, PromotedAndEditorPagesPrintEveryWordOnceInPreviewAndExp
     QList<int> chapter3;
     int anchorPages = 0;
     for (int p = 1; p <= document.pageCount(); ++p) {
-      if (pageText(file, p).startsWith(anchorWords)) ++anchorPages;
+      if (opensWithAnchor(p)) ++anchorPages;
       if (pageText(file, p).contains(QLatin1String("c3p"))) chapter3 << p;
       EXPECT_EQ(document.pagePointSize(p - 1).toSize(), QSize(432, 648));
     }
@@ -324,33 +337,40 @@ TEST_F(LaidOutPagesTest, ThePreviewIsTheExportPageForPageInTheThemesTypeAndTrim)
     double lineHeight;
     std::optional<double> width, height;
     QSize page;  // points
+    bool titlePage;
   };
   const Case cases[] = {
-      {"11 on 1.5, no trim", 11, 1.5, std::nullopt, std::nullopt, QSize(432, 648)},
-      {"13 on 2.0, no trim", 13, 2.0, std::nullopt, std::nullopt, QSize(432, 648)},
-      {"12 on 1.4 at 5 x 8", 12, 1.4, 5.0, 8.0, QSize(360, 576)},
+      {"11 on 1.5, no trim", 11, 1.5, std::nullopt, std::nullopt, QSize(432, 648), false},
+      {"13 on 2.0, no trim", 13, 2.0, std::nullopt, std::nullopt, QSize(432, 648), false},
+      {"12 on 1.4 at 5 x 8", 12, 1.4, 5.0, 8.0, QSize(360, 576), false},
+      // The title page the export prints counts in the preview's folios and
+      // sides, so its mirrored margins fall as the export's.
+      {"12 on 1.5, no trim, after the title page", 12, 1.5, std::nullopt, std::nullopt, QSize(432, 648), true},
   };
+  theme_.marginInside = 0.95;
+  theme_.marginOutside = 0.6;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     theme_.fontSize = c.fontSize;
     theme_.lineHeight = c.lineHeight;
     theme_.pageWidth = c.width;
     theme_.pageHeight = c.height;
-    const QString previewFile = write(QStringLiteral("preview.pdf"), preview(nullptr).pdfBytes);
-    // Without the title page the preview leaves out, the folios agree too.
-    const QString exportFile = exported(nullptr, false);
+    const QString previewFile = write(QStringLiteral("preview.pdf"), preview(nullptr, c.titlePage).pdfBytes);
+    const QString exportFile = exported(nullptr, c.titlePage);
     ASSERT_FALSE(exportFile.isEmpty());
+    const int skip = c.titlePage ? 1 : 0;
     QPdfDocument shown, printed;
     ASSERT_EQ(shown.load(previewFile), QPdfDocument::Error::None);
     ASSERT_EQ(printed.load(exportFile), QPdfDocument::Error::None);
-    ASSERT_EQ(printed.pageCount(), shown.pageCount());
-    for (int p = 0; p < printed.pageCount(); ++p) {
-      EXPECT_EQ(shown.pagePointSize(p).toSize(), c.page) << p + 1;
-      EXPECT_EQ(printed.pagePointSize(p).toSize(), c.page) << p + 1;
-    }
+    ASSERT_EQ(printed.pageCount(), shown.pageCount() + skip);
+    for (int p = 0; p < printed.pageCount(); ++p) EXPECT_EQ(printed.pagePointSize(p).toSize(), c.page) << p + 1;
+    for (int p = 0; p < shown.pageCount(); ++p) EXPECT_EQ(shown.pagePointSize(p).toSize(), c.page) << p + 1;
     for (int p = 1; p <= shown.pageCount(); ++p) {
-      EXPECT_EQ(pageText(previewFile, p).toStdString(), pageText(exportFile, p).toStdString()) << "page " << p;
+      EXPECT_EQ(pageText(previewFile, p).toStdString(), pageText(exportFile, p + skip).toStdString()) << "page " << p;
+      EXPECT_EQ(wordBoxes(previewFile, p), wordBoxes(exportFile, p + skip)) << "page " << p;
     }
+    // The first chapter's second page bears the export's folio.
+    EXPECT_TRUE(pageText(previewFile, 2).endsWith(QString::number(2 + skip))) << pageText(previewFile, 2).toStdString();
     // The theme's size and line height set the lines' pitch.
     EXPECT_NEAR(linePitch(previewFile, 2), c.fontSize * c.lineHeight, 0.3);
   }
@@ -434,6 +454,56 @@ TEST_F(LaidOutPagesTest, APagePromotedAtAChaptersOpeningTakesItsHeadingAlong) {
     pitches.push_back(linePitch(shownFile, promoted));
   }
   EXPECT_NEAR(pitches[1], pitches[0], 0.2) << "the promoted page was scaled to the new trim";
+}
+
+// A title-page document laid out by hand is the book's title page: the
+// export prints it as laid out in place of the compiled one, and the preview
+// shows it too, numbered as the export is; unlaid, it feeds the compiled
+// title page, which the preview leaves out but counts.
+TEST_F(LaidOutPagesTest, AHandLaidTitlePageStandsForTheCompiledOne) {
+  DocumentEntity title;
+  title.id = "title";
+  title.projectId = "book";
+  title.title = "Title Page";
+  title.sortOrder = 0;
+  title.metadata = Json{{"sectionType", "titlePage"}};
+  title.content = Json{{"version", 1},
+                       {"nodes", Json::array({Json{{"id", "t0"},
+                                                   {"type", "paragraph"},
+                                                   {"text", Json{{"text", "Harbour Light"}, {"spans", Json::array()}}}},
+                                              Json{{"id", "t1"},
+                                                   {"type", "paragraph"},
+                                                   {"text", Json{{"text", "by Ada Quill"}, {"spans", Json::array()}}}}})}}
+                      .dump();
+  documents_.insert(documents_.begin(), title);
+  LayoutPage page = layoutPage(QStringLiteral("tp"), QStringLiteral("title"), 1);
+  page.pageWidthPt = 432;
+  page.pageHeightPt = 648;
+  page.contentAnchor = page_layout::ContentAnchor{QStringLiteral("title"), QStringLiteral("t0")};
+  LayoutElement frame = flowFrame(QStringLiteral("tf"), QStringLiteral("tp"), 288, 200, 0, QStringLiteral("{}"),
+                                  QStringLiteral(R"({"documentId":"title","startNodeId":"t0","endNodeId":"t1"})"));
+  frame.x = 72;
+  frame.y = 216;
+  auto laid = std::make_shared<LaidOutBook>();
+  laid->documents.push_back(LaidOutDocument{QStringLiteral("title"), {page}, {{frame}}});
+
+  for (const bool handLaid : {true, false}) {
+    SCOPED_TRACE(handLaid ? "laid out by hand" : "compiled");
+    const std::shared_ptr<const LaidOutBook> book = handLaid ? laid : nullptr;
+    const QString previewFile = write(QStringLiteral("preview.pdf"), preview(book, true).pdfBytes);
+    const QString exportFile = exported(book, true);
+    ASSERT_FALSE(exportFile.isEmpty());
+    const int skip = handLaid ? 0 : 1;
+    const int pages = tellwick::testing::pdfPageCount(exportFile);
+    ASSERT_EQ(tellwick::testing::pdfPageCount(previewFile) + skip, pages);
+    // The title page's words stand on the first page, never as a chapter of
+    // the book; its author heads the pages in both.
+    EXPECT_TRUE(pageText(exportFile, 1).startsWith(QLatin1String("Harbour Light"))) << pageText(exportFile, 1).toStdString();
+    EXPECT_EQ(pageText(previewFile, 1).startsWith(QLatin1String("Harbour Light")), handLaid);
+    for (int p = 1; p + skip <= pages; ++p) {
+      EXPECT_EQ(pageText(previewFile, p).toStdString(), pageText(exportFile, p + skip).toStdString()) << "page " << p;
+    }
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -148,6 +149,98 @@ TEST(PdfDocumentTest, FlowAfterASinglePageCountsThatPage) {
   EXPECT_EQ(seen[1].flowIndex, 1);
   if (testing::hasPdfTool(QStringLiteral("pdftotext"))) {
     EXPECT_TRUE(pdfPageText(pdf, 2)->contains(QStringLiteral("page-2")));
+  }
+}
+
+// Pages printed before the document (a title page left out of a preview)
+// count in its numbers and in which side a page falls on, on one thread or
+// several.
+TEST(PdfDocumentTest, PagesBeforeCountInTheNumbersAndTheSides) {
+  for (const int threads : {1, 2}) {
+    SCOPED_TRACE(threads);
+    PdfDocument doc({QStringLiteral("The Tide"), std::nullopt, 1});
+    doc.setThreads(threads);
+    std::vector<std::pair<int, double>> seen;
+    for (int flows = 0; flows < 2; ++flows) {
+      PdfMultiPage flow = numberedFlow(2);
+      PdfPageFormat format = PdfPageFormat::letter();
+      format.marginLeft = 90;
+      format.marginRight = 40;
+      format.mirrored = true;
+      flow.format = format;
+      // Looked at on one thread only: on two each run's heads are built twice.
+      if (threads == 1) {
+        flow.header = [&seen](const PdfPageContext& page) {
+          seen.emplace_back(page.pageNumber, page.format.marginLeft);
+          return text(QStringLiteral("head"));
+        };
+      }
+      doc.addMultiPage(std::move(flow));
+    }
+    const QByteArray pdf = save(doc);
+    ASSERT_EQ(seen.size(), threads == 1 ? 4u : 0u);
+    for (size_t i = 0; i < seen.size(); ++i) {
+      const int number = int(i) + 2;
+      EXPECT_EQ(seen[i].first, number);
+      // Even pages are left-hand: the inside margin on the right.
+      EXPECT_EQ(seen[i].second, number % 2 == 0 ? 40 : 90) << number;
+    }
+    if (testing::hasPdfTool(QStringLiteral("pdftotext"))) {
+      EXPECT_TRUE(pdfPageText(pdf, 1)->contains(QStringLiteral("page-2")));
+      EXPECT_TRUE(pdfPageText(pdf, 4)->contains(QStringLiteral("page-5")));
+    }
+  }
+}
+
+// A flow's first page may keep its text in a box of its own (a hand-laid
+// frame): the head and foot stay, the text stands in the box (mirrored on a
+// left-hand page), and the paragraph it cuts goes on at the full width on
+// the next page with every word once, in order.
+TEST(PdfDocumentTest, AFirstPageBodyHoldsTheTextAndTheRestGoesOnOnce) {
+  struct Case {
+    const char* name;
+    int pagesBefore;
+    double left;  // where the box stands on the page
+  };
+  const Case cases[] = {{"a right-hand page", 0, 150}, {"a left-hand page", 1, 612 - 150 - 200}};
+  QStringList words;
+  for (int w = 0; w < 700; ++w) words << QStringLiteral("w%1").arg(w);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PdfDocument doc({QStringLiteral("The Tide"), std::nullopt, c.pagesBefore});
+    PdfMultiPage flow = numberedFlow(0);
+    PdfPageFormat format = PdfPageFormat::letter();
+    format.mirrored = true;
+    format.marginLeft = 90;
+    format.marginRight = 50;
+    flow.format = format;
+    flow.firstPageBody = QRectF(150, 150, 200, 300);
+    auto paragraph = std::make_shared<PdfText>(words.join(QLatin1Char(' ')), PdfTextStyle{},
+                                               PdfRichTextOptions{.overflow = PdfTextOverflow::span});
+    paragraph->setTag(QStringLiteral("paragraph"));
+    flow.children.push_back(paragraph);
+    doc.addMultiPage(std::move(flow));
+    const QByteArray pdf = save(doc);
+    const auto placed = doc.report().placementsOf(QStringLiteral("paragraph"));
+    ASSERT_GE(placed.size(), 2u);
+    EXPECT_EQ(placed[0].pageIndex, 0);
+    EXPECT_NEAR(placed[0].rect.left(), c.left, 0.01);
+    EXPECT_GE(placed[0].rect.top(), 150 - 0.01);
+    EXPECT_LE(placed[0].rect.bottom(), 450 + 0.01);
+    EXPECT_LE(placed[0].rect.width(), 200 + 0.01);
+    // The next page is the flow's own: its margins, its width.
+    const double inside = (c.pagesBefore + 2) % 2 == 1 ? 90 : 50;
+    EXPECT_NEAR(placed[1].rect.left(), inside, 0.01);
+    EXPECT_GT(placed[1].rect.width(), 400);
+    if (!testing::hasPdfTool(QStringLiteral("pdftotext"))) continue;
+    const auto text = pdfPageText(pdf);
+    ASSERT_TRUE(text);
+    static const QRegularExpression word(QStringLiteral(R"(\bw\d+\b)"));
+    QStringList printed;
+    for (auto it = word.globalMatch(*text); it.hasNext();) printed << it.next().captured(0);
+    EXPECT_EQ(printed, words);
+    EXPECT_TRUE(pdfPageText(pdf, 1)->contains(QStringLiteral("page-%1").arg(c.pagesBefore + 1)));
+    EXPECT_TRUE(pdfPageText(pdf, 1)->contains(QStringLiteral("Running head")));
   }
 }
 

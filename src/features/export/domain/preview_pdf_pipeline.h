@@ -35,6 +35,10 @@ struct PreviewPdfRequest {
   WritingLayoutPreset preset;
   QString title;
   bool includeTitlePage = false;
+  bool includePageNumbers = true;
+  // The title page the export prints and the preview leaves out: its pages
+  // are numbered, and fall left or right, as the export's.
+  int pagesBefore = 0;
   std::optional<QByteArray> ornamentImageBytes;
   std::optional<QByteArray> chapterImageBytes;
   std::vector<DocumentBoundary> documentBoundaries;

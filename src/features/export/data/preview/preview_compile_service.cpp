@@ -321,11 +321,32 @@ PreviewCompileOutcome PreviewCompileService::compileBundle(const PreviewCompileB
   // The export's own preset: the theme's type and leading over the settings'.
   const WritingLayoutPreset preset = compilePdfPreset(settings, b.designTheme ? &*b.designTheme : nullptr, tabletop);
 
-  const std::vector<DocumentEntity> ordered = canonicalCompileOrder(b.documents);
+  // As in the export, a title-page document feeds the title page the export
+  // prints; laid out by hand, it is that title page. What only an e-book
+  // holds is no page of the printed book.
+  std::vector<DocumentEntity> ordered, titleSources;
+  bool laidOutTitle = false;
+  for (DocumentEntity& d : canonicalCompileOrder(b.documents)) {
+    const binder::FormatInclusion inclusion = d.formatInclusion();
+    if (inclusion != binder::FormatInclusion::none && !compiledInto(inclusion, ExportFormat::pdf)) continue;
+    if (isLaidOutTitlePage(d, tabletop ? nullptr : b.laidOutBook.get())) {
+      laidOutTitle = true;
+    } else if (isTitlePageDocument(d)) {
+      titleSources.push_back(std::move(d));
+      continue;
+    }
+    ordered.push_back(std::move(d));
+  }
+  // The author the title page names heads the pages, as in the export.
+  CompileSettings titled = b.compileSettings;
+  TitlePageData titlePage = titled.titlePageData.value_or(TitlePageData{});
+  (void)takeTitlePageDocuments(std::move(titleSources), titlePage);
+  titled.titlePageData = titlePage;
+  const std::optional<QString> author = titled.resolvedAuthor() ? titled.resolvedAuthor() : b.projectAuthor;
   CompileTokenContext tokens;
   tokens.projectTitle = b.projectTitle;
   tokens.title = b.customTitle.value_or(b.projectTitle);
-  tokens.author = b.resolvedAuthor ? b.resolvedAuthor : b.projectAuthor;
+  tokens.author = author;
   tokens.draftDate = b.draftDate;
   for (const DocumentEntity& d : ordered) tokens.wordCount += d.wordCount;
   tokens.timestamp = QDateTime::currentDateTime();
@@ -357,7 +378,7 @@ PreviewCompileOutcome PreviewCompileService::compileBundle(const PreviewCompileB
   if (cancel.isCancelled()) return fail(previewCancelled());
 
   PreviewPdfRequest request;
-  request.author = b.resolvedAuthor ? b.resolvedAuthor : b.projectAuthor;
+  request.author = author;
   request.blocks = std::move(blocks);
   request.designTheme = b.designTheme;
   if (b.designTheme) request.fontFamily = b.designTheme->bodyFontFamily;
@@ -365,6 +386,9 @@ PreviewCompileOutcome PreviewCompileService::compileBundle(const PreviewCompileB
   request.preset = preset;
   request.title = b.projectTitle;
   request.includeTitlePage = tabletop;
+  request.includePageNumbers = b.compileSettings.includePageNumbers;
+  // The export prints its title page first, and counts it.
+  request.pagesBefore = !tabletop && b.compileSettings.includeTitlePage && !laidOutTitle ? 1 : 0;
   if (!tabletop && b.designTheme) {
     auto image = [&](const std::optional<QString>& id) -> std::optional<QByteArray> {
       if (!id) return std::nullopt;

@@ -216,9 +216,27 @@ CompileRunOutput compileRunProduce(const CompileJob& givenJob, ManuscriptWriters
   std::optional<CompileJob> titled;
   if (!textOnly && std::any_of(givenJob.documents.begin(), givenJob.documents.end(), isTitlePageDocument)) {
     titled = givenJob;
+    // A title page laid out by hand prints as laid out, and is the book's.
+    const LaidOutBook* laid = givenJob.settings.format == ExportFormat::pdf ? givenJob.laidOutBook.get() : nullptr;
+    enum class Kind { kept, source, body };
+    std::vector<binder::DocumentEntity> sources, kept;
+    std::vector<Kind> kinds;
+    for (binder::DocumentEntity& d : titled->documents) {
+      kinds.push_back(isLaidOutTitlePage(d, laid) ? Kind::kept : isTitlePageDocument(d) ? Kind::source : Kind::body);
+      (kinds.back() == Kind::kept ? kept : sources).push_back(std::move(d));
+    }
     TitlePageData page = titled->settings.titlePageData.value_or(TitlePageData{});
-    titled->documents = takeTitlePageDocuments(std::move(titled->documents), page);
+    std::vector<binder::DocumentEntity> body = takeTitlePageDocuments(std::move(sources), page);
+    titled->documents.clear();
+    // The kept pages stay where they stood among the others.
+    auto next = body.begin();
+    auto nextKept = kept.begin();
+    for (const Kind kind : kinds) {
+      if (kind == Kind::kept) titled->documents.push_back(std::move(*nextKept++));
+      else if (kind == Kind::body && next != body.end()) titled->documents.push_back(std::move(*next++));
+    }
     titled->settings.titlePageData = page;
+    if (!kept.empty()) titled->settings.includeTitlePage = false;
   }
   const CompileJob& job = titled ? *titled : givenJob;
   const CompileSettings& s = job.settings;
@@ -692,6 +710,13 @@ bool isTitlePageDocument(const binder::DocumentEntity& document) {
   // A document of no section named the title page is one (a script's is
   // often kept so), else its lines would print as a second title page.
   return QString::fromStdString(document.title).trimmed().compare(QLatin1String("Title Page"), Qt::CaseInsensitive) == 0;
+}
+
+bool isLaidOutTitlePage(const binder::DocumentEntity& document, const LaidOutBook* book) {
+  if (!book || !isTitlePageDocument(document)) return false;
+  const QString id = QString::fromStdString(document.id);
+  return std::any_of(book->documents.begin(), book->documents.end(),
+                     [&](const LaidOutDocument& laid) { return laid.documentId == id && !laid.pages.empty(); });
 }
 
 namespace {

@@ -91,6 +91,9 @@ std::optional<QString> pdfFontSubstitutionNote(const QString& family);
 // A document of the title-page section, or of no section and titled "Title
 // Page": a source of the title page's fields.
 bool isTitlePageDocument(const binder::DocumentEntity& document);
+// A title-page document with hand-laid pages in `book`: in a PDF those pages
+// are the book's title page, printed as laid out in place of the compiled one.
+bool isLaidOutTitlePage(const binder::DocumentEntity& document, const LaidOutBook* book);
 // The documents without the title-page ones, whose title, credit, author and
 // further lines are laid into `page` (the starter's placeholders are not).
 std::vector<binder::DocumentEntity> takeTitlePageDocuments(std::vector<binder::DocumentEntity> documents,

@@ -133,7 +133,7 @@ Result<QByteArray, pdf::PdfError> ExportPdf::layOut(const PdfExportInput& in, co
   const PdfSharedWidgets shared(ttf);
   const PdfBlockPipeline pipeline(ttf);
 
-  pdf::PdfDocument doc({in.title, in.author}, fontTheme);
+  pdf::PdfDocument doc({in.title, in.author, in.pagesBefore}, fontTheme);
   const pdf::PdfPageFormat format = pdfPageFormatFor(in.preset, theme);
 
   std::variant<pdf::PdfPageFormat, pdf::PdfPageTheme> pageFormat = format;
@@ -171,8 +171,9 @@ Result<QByteArray, pdf::PdfError> ExportPdf::layOut(const PdfExportInput& in, co
   base.namedStyles = exportPdfNamedStyles(in.namedStyles, fontLoader_, in.preloadedStyleFonts);
   base.cancel = &in.cancel;
 
+  // `body`: the first page's text stays in a hand-laid frame's box.
   const auto addFlows = [&](const std::vector<ExportBlock>& blocks, const std::vector<PdfChunkBoundary>& bounds,
-                            bool continues) {
+                            bool continues, const std::optional<QRectF>& body) {
     std::vector<PdfChapterChunk> chunks;
     if (!theme) {
       // Only a design theme lays each chapter out as a flow of its own.
@@ -222,9 +223,7 @@ Result<QByteArray, pdf::PdfError> ExportPdf::layOut(const PdfExportInput& in, co
         pdf::PdfMultiPage flow;
         flow.format = pageFormat;
         const QString chapterTitle = chunk.title.value_or(title);
-        flow.header = [&shared, author, chapterTitle, themeCopy, title](const pdf::PdfPageContext& page) {
-          return shared.buildDesignThemeHeader(author, chapterTitle, themeCopy, page.flowIndex == 0, title);
-        };
+        if (&chunk == &chunks.front()) flow.firstPageBody = body;
         flow.footer = [&shared, themeCopy](const pdf::PdfPageContext& page) {
           return shared.buildDesignThemeFooter(page, themeCopy);
         };
@@ -249,6 +248,10 @@ Result<QByteArray, pdf::PdfError> ExportPdf::layOut(const PdfExportInput& in, co
         }
         // Text resumed after a laid-out page carries on its chapter: no sink.
         const bool resumed = continues && &chunk == &chunks.front() && heading == chunk.blocks.end();
+        // A page that carries its chapter on is no chapter opening: it keeps its running head.
+        flow.header = [&shared, author, chapterTitle, themeCopy, title, resumed](const pdf::PdfPageContext& page) {
+          return shared.buildDesignThemeHeader(author, chapterTitle, themeCopy, page.flowIndex == 0 && !resumed, title);
+        };
         const double sink = resumed ? 0 : double(theme->chapterSinkLines) * in.preset.fontSize * in.preset.lineHeight;
         if (sink > 0) flow.children.push_back(pdf::PdfSpace::vertical(sink));
         if (image && theme->chapterImagePosition == workspace::ChapterImagePosition::aboveTitle) {
@@ -289,18 +292,26 @@ Result<QByteArray, pdf::PdfError> ExportPdf::layOut(const PdfExportInput& in, co
     } else {
       pdf::PdfMultiPage flow;
       flow.format = pageFormat;
+      flow.firstPageBody = body;
       if (theme) {
         QString chapterTitle = title;
+        bool headed = false;
         for (const ExportBlock& b : blocks) {
           if (b.type == ExportBlockType::heading1 || b.type == ExportBlockType::heading2 ||
               b.type == ExportBlockType::heading3) {
             chapterTitle = b.text;
+            headed = true;
             break;
           }
         }
+        // The rest of a chapter after a hand-laid page is headed by its chapter.
+        if (!headed && continues && bounds.size() == 1 && !bounds.front().title.isEmpty()) {
+          chapterTitle = bounds.front().title;
+        }
+        const bool resumed = continues && !headed;
         const workspace::DesignTheme themeCopy = *theme;
-        flow.header = [&shared, author, chapterTitle, themeCopy, title](const pdf::PdfPageContext& page) {
-          return shared.buildDesignThemeHeader(author, chapterTitle, themeCopy, page.flowIndex == 0, title);
+        flow.header = [&shared, author, chapterTitle, themeCopy, title, resumed](const pdf::PdfPageContext& page) {
+          return shared.buildDesignThemeHeader(author, chapterTitle, themeCopy, page.flowIndex == 0 && !resumed, title);
         };
         flow.footer = [&shared, themeCopy](const pdf::PdfPageContext& page) {
           return shared.buildDesignThemeFooter(page, themeCopy);
@@ -332,17 +343,17 @@ Result<QByteArray, pdf::PdfError> ExportPdf::layOut(const PdfExportInput& in, co
          placeLaidOutPages(in.blocks, in.documentBoundaries, *in.laidOutBook, laidTheme, format, faces,
                                [this](const QString& family) { return fontLoader_.loadSingleFont(family); })) {
       if (piece.page) doc.addPage(std::move(*piece.page));
-      else addFlows(piece.blocks, piece.boundaries, piece.continues);
+      else addFlows(piece.blocks, piece.boundaries, piece.continues, piece.firstPageBody);
     }
   } else {
-    addFlows(in.blocks, in.documentBoundaries, false);
+    addFlows(in.blocks, in.documentBoundaries, false, std::nullopt);
   }
   pageNodes_.clear();
   if (in.cancel.isCancelled()) return fail(exportPdfCancelled());
   auto saved = doc.save(in.cancel);
   if (!saved) return saved;
   pageNodes_ = pdfPageNodes(doc.report());
-  pages = int(doc.report().pages().size());
+  pages = in.pagesBefore + int(doc.report().pages().size());
   return saved;
 }
 

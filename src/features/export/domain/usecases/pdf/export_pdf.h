@@ -43,6 +43,8 @@ struct PdfExportInput {
   QString title;
   bool includePageNumbers = true;
   bool includeTitlePage = false;
+  // Pages printed before the first one made here (pdf::PdfDocumentInfo).
+  int pagesBefore = 0;
   bool includeSceneNumbers = false;
   bool showRevisionMarks = false;
   int currentRevisionIndex = 1;

@@ -4,6 +4,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "features/export/domain/serializers/document_to_blocks_serializer.h"
 #include "features/page_layout/domain/usecases/layout_to_pdf.h"
@@ -165,6 +166,33 @@ std::optional<QString> laidOutFrameEndNode(const LayoutElement& frame) {
   auto it = parsed->find("endNodeId");
   if (it == parsed->end() || !it->is_string() || it->get<std::string>().empty()) return std::nullopt;
   return QString::fromStdString(it->get<std::string>());
+}
+
+// Whether the text from `from` on carries a document on, some of its text
+// printed before it; a piece that opens a document is no such piece.
+bool laidOutCarriesOn(const std::vector<ExportBlock>& blocks, Cursor from) {
+  if (from.offset > 0) return true;
+  std::size_t first = from.block;
+  while (first < blocks.size() && !laidOutHasFlowText(blocks[first])) ++first;
+  if (first >= blocks.size()) return false;
+  const QString& document = blocks[first].sourceDocumentId;
+  for (std::size_t i = first; i-- > 0;) {
+    if (blocks[i].sourceDocumentId != document) return false;
+    if (laidOutHasFlowText(blocks[i])) return true;
+  }
+  return false;
+}
+
+// Whether a promoted page is one flow frame standing at its page's text
+// block's top left corner, on the book's trim: what Customize Page lays out,
+// its frame perhaps made smaller.
+bool laidOutIsFlowPage(const page_layout::LayoutPage& page, const std::vector<LayoutElement>& elements,
+                       const workspace::DesignTheme& theme, const pdf::PdfPageFormat& trim) {
+  if (elements.size() != 1) return false;
+  const LayoutElement& frame = elements.front();
+  return frame.type == page_layout::LayoutElementType::flowContent && frame.visible &&
+         std::abs(frame.x - trim.marginLeft) < 0.5 && std::abs(frame.y - trim.marginTop) < 0.5 &&
+         laidOutSameSize(page_layout::LayoutToPdf::pageSize(page, theme), QSizeF(trim.width, trim.height));
 }
 
 struct Placement {
@@ -347,10 +375,12 @@ std::vector<PdfBookPiece> placeLaidOutPages(const std::vector<ExportBlock>& bloc
                    [](const Placement& a, const Placement& b) { return a.at.block < b.at.block; });
 
   std::vector<PdfBookPiece> out;
+  std::optional<QRectF> frameBody;
   const auto flowRun = [&](Cursor from, std::size_t to, bool continues) {
     if (from.block >= to) return;
     PdfBookPiece piece;
-    piece.continues = continues && (from.offset > 0 || from.block > 0);
+    piece.firstPageBody = std::exchange(frameBody, std::nullopt);
+    piece.continues = continues && laidOutCarriesOn(blocks, from);
     int last = -2;
     bool text = false;
     for (std::size_t i = from.block; i < to; ++i) {
@@ -422,6 +452,17 @@ std::vector<PdfBookPiece> placeLaidOutPages(const std::vector<ExportBlock>& bloc
       page_layout::LayoutPage promoted = document.pages[k];
       std::vector<LayoutElement> elements = document.elements[k];
       laidOutFollowTrim(promoted, elements, trim);
+      // Customize Page's one frame, resized or not from the text block's
+      // corner: the page is set as the flowed pages are, with their type,
+      // heads and folio, and what the frame cannot hold flows on. A frame
+      // placed elsewhere (a page designed by hand) prints as laid out.
+      if (laidOutIsFlowPage(promoted, elements, theme, trim)) {
+        const LayoutElement& frame = elements.front();
+        cursor = start;
+        continuing = true;
+        frameBody = QRectF(frame.x, frame.y, frame.width, frame.height);
+        continue;
+      }
       page_layout::FlowFrames flows;
       for (const page_layout::FlowChainInput& chain : page_layout::groupFlowChains({elements})) {
         std::size_t end = placement.documentEnd;

@@ -34,11 +34,15 @@ std::optional<std::pair<QString, QString>> pdfNodeFromTag(const QString& tag);
 
 // One stretch of the book: flowed blocks with their document boundaries
 // (`continues`: they carry on a document's text after a laid-out page), or
-// one laid-out page.
+// one laid-out page. A promoted page that holds one flow frame and nothing
+// else is set as a page of the flow, its text in the frame's box.
 struct PdfBookPiece {
   std::vector<exporting::ExportBlock> blocks;
   std::vector<PdfChunkBoundary> boundaries;
   bool continues = false;
+  // The flow's first page holds its text in this frame (a promoted page of
+  // one flow frame), the page otherwise a flowed one.
+  std::optional<QRectF> firstPageBody;
   std::optional<pdf::PdfPage> page;
 };
 

@@ -47,6 +47,8 @@ Result<exporting::PreviewPdfRendering, exporting::PreviewPdfError> PdfPreviewPip
   in.preset = r.preset;
   in.title = r.title;
   in.includeTitlePage = r.includeTitlePage;
+  in.includePageNumbers = r.includePageNumbers;
+  in.pagesBefore = r.pagesBefore;
   in.ornamentImageBytes = r.ornamentImageBytes;
   in.chapterImageBytes = r.chapterImageBytes;
   for (const auto& b : r.documentBoundaries) in.documentBoundaries.push_back(PdfChunkBoundary{b.blockCount, b.title});
