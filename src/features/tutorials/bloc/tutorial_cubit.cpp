@@ -2,7 +2,7 @@
 
 #include <QVariantMap>
 
-#include "features/auth/domain/user_metadata_writer.h"
+#include "core/backend/user_metadata_writer.h"
 #include "platform/prefs/preference_store.h"
 
 namespace tellwick::tutorials {
