@@ -379,34 +379,26 @@ bool moveEntry(std::vector<T>& entries, int oldIndex, int newIndex) {
 
 }  // namespace
 
+std::function<void()> CalendarEditorScreen::rebuiltWithSummaries(void (CalendarEditorScreen::*rebuild)()) {
+  return [this, rebuild] {
+    (this->*rebuild)();
+    refreshSummaries();
+  };
+}
+
 void CalendarEditorScreen::appendMonthRow(std::size_t index) {
-  monthColumn_->appendRow(editorRow<MonthRow, MonthDefinition>(
-      rowKey("month_", index), [this] { return &months_; }, index, [this] { refreshSummaries(); },
-      [this] {
-        rebuildMonths();
-        refreshSummaries();
-      },
-      theme_));
+  monthColumn_->appendRow(editorRow<MonthRow, MonthDefinition>(rowKey("month_", index), [this] { return &months_; },
+      index, [this] { refreshSummaries(); }, rebuiltWithSummaries(&CalendarEditorScreen::rebuildMonths), theme_));
 }
 
 void CalendarEditorScreen::appendWeekdayRow(std::size_t index) {
-  weekdayColumn_->appendRow(editorRow<WeekdayRow, WeekdayDefinition>(
-      rowKey("weekday_", index), [this] { return &weekdays_; }, index, {},
-      [this] {
-        rebuildWeekdays();
-        refreshSummaries();
-      },
-      theme_));
+  weekdayColumn_->appendRow(editorRow<WeekdayRow, WeekdayDefinition>(rowKey("weekday_", index),
+      [this] { return &weekdays_; }, index, {}, rebuiltWithSummaries(&CalendarEditorScreen::rebuildWeekdays), theme_));
 }
 
 void CalendarEditorScreen::appendEraRow(std::size_t index) {
-  eraLayout_->addWidget(editorRow<EraRow, EraDefinition>(
-      rowKey("era_", index), [this] { return &eras_; }, index, {},
-      [this] {
-        rebuildEras();
-        refreshSummaries();
-      },
-      theme_, eraColumn_));
+  eraLayout_->addWidget(editorRow<EraRow, EraDefinition>(rowKey("era_", index), [this] { return &eras_; }, index, {},
+      rebuiltWithSummaries(&CalendarEditorScreen::rebuildEras), theme_, eraColumn_));
 }
 
 void CalendarEditorScreen::appendMoonRow(std::size_t index) {
