@@ -643,35 +643,31 @@ void CalendarEditorScreen::save() {
   std::optional<std::string> user = services_.signedInUserId ? services_.signedInUserId() : std::nullopt;
   const DateTime now = DateTime::now();
   const std::string description = description_->toPlainText().trimmed().toStdString();
+  // What the form holds, the same over a new calendar and a changed one. Switched off, the
+  // calendar keeps no moons, whatever it had.
+  auto takeForm = [&](CalendarSystemEntity& calendar) {
+    calendar.name = name.toStdString();
+    calendar.description = description;
+    calendar.months = months_;
+    calendar.weekdays = weekdays_;
+    calendar.eras = eras_;
+    calendar.hoursPerDay = hoursPerDay_;
+    calendar.leapRules = leapRules_;
+    calendar.moons = moons_;
+    calendar.updatedAt = now;
+  };
   if (!calendar_) {
     CalendarSystemEntity created;
     created.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
     created.userId = user.value_or(auth::kLocalUserId);
     created.projectId = projectId_.toStdString();
-    created.name = name.toStdString();
-    created.description = description;
-    created.months = months_;
-    created.weekdays = weekdays_;
-    created.eras = eras_;
-    created.hoursPerDay = hoursPerDay_;
-    created.leapRules = leapRules_;
-    created.moons = moons_;
     created.isDefault = false;
     created.createdAt = now;
-    created.updatedAt = now;
+    takeForm(created);
     bloc_->add(CreateCalendar(std::move(created)));
   } else {
     CalendarSystemEntity changed = *calendar_;
-    changed.name = name.toStdString();
-    changed.description = description;
-    changed.months = months_;
-    changed.weekdays = weekdays_;
-    changed.eras = eras_;
-    changed.hoursPerDay = hoursPerDay_;
-    changed.leapRules = leapRules_;
-    // Switched off, the calendar keeps no moons, whatever it had.
-    changed.moons = moons_;
-    changed.updatedAt = now;
+    takeForm(changed);
     bloc_->add(UpdateCalendar(std::move(changed)));
   }
   saved_ = true;
