@@ -168,6 +168,9 @@ endfunction()
 function(tellwick_library)
   cmake_parse_arguments(ARG "" "NAME;PCH" "DIRS;DEPS" ${ARGN})
   _tellwick_sources(sources ${ARG_DIRS})
+  # The folders of each library, for the include check's graph (src/CMakeLists.txt).
+  string(REPLACE ";" "," dirs "${ARG_DIRS}")
+  set_property(GLOBAL APPEND PROPERTY TELLWICK_LIBRARY_DIRS "${ARG_NAME}=${dirs}")
   # Headers only: nothing to build.
   if(NOT sources MATCHES "\\.(cpp|qrc)(;|$)")
     add_library(${ARG_NAME} INTERFACE)

@@ -16,13 +16,26 @@ presentation, and each is a library of its own (cmake/tellwick.cmake):
      through its domain or a seam it publishes: a data or bloc header of
      another feature is refused unless SEAMS lists it.
 
+Across the whole of src/ the includes run one way (with --graph):
+
+  4. The layers run platform -> brava_editor -> core -> features -> app: a
+     file includes nothing of a layer after its own.
+  5. A file includes a header of another library only when its own library
+     links that one (GRAPH, written by src/CMakeLists.txt, names each
+     library's folders and what it links), so a header-only use cannot
+     hide a dependency the build does not know.
+  6. A feature never includes the presentation of a feature built over it
+     (one whose model libraries link its own): screens are composed upward,
+     by the feature above or by the composition root.
+  7. No include circle: neither among files nor among libraries.
+
 Every library shares the src/ include root, so without this the compiler
 would accept most of these.
 
 Usage:
-  check_layers.py SRC_DIR EXCEPTIONS SEAMS QT_INCLUDE_ROOT [STAMP]
+  check_layers.py SRC_DIR EXCEPTIONS SEAMS QT_INCLUDE_ROOT [STAMP] [--graph GRAPH]
     Prints each refused include as file:line: rule and exits 1 if there is
-    one; writes STAMP when clean.
+    one; writes STAMP when clean. Rules 5 and 6 need GRAPH.
   check_layers.py --links SRC_DIR EXCEPTIONS QT_INCLUDE_ROOT OUT
     Writes a CMake file naming the layer of each folder beside the four, and
     per feature what its domain and data libraries link for the crossings
@@ -183,6 +196,153 @@ def check(src, qt, seams):
     return faults
 
 
+# The layers of src/, lowest first.
+TIERS = {"platform": 0, "brava_editor": 1, "core": 2, "features": 3, "app": 4}
+
+
+def our_includes(src):
+    """Every .h and .cpp below src/ with the headers of ours it includes, as
+    {file: [(line number, include)]}; an include of no file below src/ is left out."""
+    found = {}
+    for root, dirs, files in os.walk(src):
+        dirs.sort()
+        for name in sorted(files):
+            if not name.endswith((".h", ".cpp")):
+                continue
+            rel = "/".join(os.path.relpath(os.path.join(root, name), src).split(os.sep))
+            lines = []
+            with open(os.path.join(root, name), encoding="utf-8", errors="replace") as f:
+                for number, line in enumerate(f, 1):
+                    m = INCLUDE.match(line)
+                    if m and m.group(2) and os.path.isfile(os.path.join(src, m.group(2))):
+                        lines.append((number, m.group(2)))
+            found[rel] = lines
+    return found
+
+
+def read_graph(path):
+    """GRAPH: one "library folder,folder link,link" a line. The folders below
+    src/ by library, and what each library links."""
+    folders, links = [], {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) < 2:
+                continue
+            name = parts[0]
+            for folder in parts[1].split(","):
+                folder = folder.split("/src/", 1)[1] if os.path.isabs(folder) else folder
+                folders.append((folder.rstrip("/") + "/", name))
+            links[name] = set(parts[2].split(",")) if len(parts) > 2 else set()
+    folders.sort(key=lambda entry: -len(entry[0]))
+    return folders, links
+
+
+def circles(graph):
+    """The circles of a {node: [node]} graph: each strongly connected set of
+    more than one node, its members sorted."""
+    index, low, stack, on, found = {}, {}, [], set(), []
+    for start in sorted(graph):
+        if start in index:
+            continue
+        work = [(start, iter(sorted(graph.get(start, ()))))]
+        index[start] = low[start] = len(index)
+        stack.append(start)
+        on.add(start)
+        while work:
+            node, edges = work[-1]
+            step = next(edges, None)
+            if step is not None:
+                if step not in index:
+                    index[step] = low[step] = len(index)
+                    stack.append(step)
+                    on.add(step)
+                    work.append((step, iter(sorted(graph.get(step, ())))))
+                elif step in on:
+                    low[node] = min(low[node], index[step])
+                continue
+            work.pop()
+            if work:
+                low[work[-1][0]] = min(low[work[-1][0]], low[node])
+            if low[node] == index[node]:
+                members = []
+                while True:
+                    member = stack.pop()
+                    on.discard(member)
+                    members.append(member)
+                    if member == node:
+                        break
+                if len(members) > 1:
+                    found.append(sorted(members))
+    return sorted(found)
+
+
+def one_way(src, graph_path):
+    """Rules 4 to 7 as (file, include, message) faults."""
+    files = our_includes(src)
+    faults = []
+    for file, lines in files.items():
+        own = TIERS.get(file.split("/")[0])
+        for number, target in lines:
+            theirs = TIERS.get(target.split("/")[0])
+            if own is not None and theirs is not None and theirs > own:
+                faults.append((f"src/{file}", target, f"src/{file}:{number}: {file.split('/')[0]} code may not include "
+                               f"{target.split('/')[0]} code: the layers run platform -> brava_editor -> core -> "
+                               f"features -> app ({target})"))
+    for members in circles({file: [t for _, t in lines] for file, lines in files.items()}):
+        faults.append((f"src/{members[0]}", "<circle>", f"src/{members[0]}: the includes run in a circle through "
+                       f"{', '.join(members)}"))
+    if not graph_path:
+        return faults
+    folders, links = read_graph(graph_path)
+
+    def library(file):
+        return next((name for folder, name in folders if file.startswith(folder)), None)
+
+    reach = {}
+
+    def reached(name):
+        if name not in reach:
+            reach[name] = set()
+            for link in links.get(name, ()):
+                reach[name] |= {link} | reached(link)
+        return reach[name]
+
+    models = {}
+    for folder, name in folders:
+        parts = folder.split("/")
+        if parts[0] == "features" and "presentation" not in parts:
+            models.setdefault(parts[1], set()).add(name)
+
+    def built_over(upper, lower):
+        return any(theirs in reached(mine) for mine in models.get(upper, ()) for theirs in models.get(lower, ()))
+
+    header_only = {prefix for prefix, target in LIBRARY_TARGETS.items() if target == ""}
+    between = {}
+    for file, lines in files.items():
+        own = library(file)
+        if own is None:
+            continue
+        for number, target in lines:
+            theirs = library(target)
+            if theirs is None or theirs == own:
+                continue
+            between.setdefault(own, set()).add(theirs)
+            where = f"src/{file}:{number}"
+            if theirs not in reached(own) and target not in header_only:
+                faults.append((f"src/{file}", target, f"{where}: {own} does not link {theirs}, whose header "
+                               f"this is ({target})"))
+            parts, their_parts = file.split("/"), target.split("/")
+            if (parts[0] == their_parts[0] == "features" and len(parts) > 2 and len(their_parts) > 2
+                    and parts[1] != their_parts[1] and their_parts[2] == "presentation"
+                    and built_over(their_parts[1], parts[1])):
+                faults.append((f"src/{file}", target, f"{where}: the {parts[1]} feature may not include the "
+                               f"presentation of the {their_parts[1]} feature, which is built over it ({target})"))
+    for members in circles({name: sorted(targets) for name, targets in between.items()}):
+        faults.append((members[0], "<circle>", f"the libraries include each other in a circle: {', '.join(members)}"))
+    return faults
+
+
 def read_list(path, fields):
     entries = set()
     with open(path, encoding="utf-8") as f:
@@ -263,12 +423,18 @@ def main():
     if sys.argv[1] == "--links":
         src, exceptions, qt_root, out = sys.argv[2:6]
         return links(src, read_list(exceptions, 2), QtModules(qt_root), out)
-    src, exceptions, seams_file, qt_root = sys.argv[1:5]
+    args = sys.argv[1:]
+    graph = None
+    if "--graph" in args:
+        at = args.index("--graph")
+        graph = args[at + 1]
+        del args[at:at + 2]
+    src, exceptions, seams_file, qt_root = args[0:4]
     allowed = read_list(exceptions, 2)
     seams = read_list(seams_file, 1)
     faults = [f"{seams_file}: \"{seam}\" is no header" for seam in sorted(seams)
               if not os.path.isfile(os.path.join(src, seam))]
-    found = check(src, QtModules(qt_root), seams)
+    found = check(src, QtModules(qt_root), seams) + one_way(src, graph)
     faults += [message for file, include, message in found if (file, include) not in allowed]
     seen = {(file, include) for file, include, _ in found}
     faults += [f"{exceptions}: \"{file} {include}\" is mended: take it off the list"
@@ -277,11 +443,12 @@ def main():
         print(fault, file=sys.stderr)
     if faults:
         print("layer check failed: a feature's layers run domain -> data -> bloc -> presentation, "
-              "domain code uses only Qt Core, and other features are reached through their domain "
-              "or a seam (docs/ARCHITECTURE.md)", file=sys.stderr)
+              "domain code uses only Qt Core, other features are reached through their domain "
+              "or a seam, and every include runs one way, down the layers and the libraries' links "
+              "(docs/ARCHITECTURE.md)", file=sys.stderr)
         return 1
-    if len(sys.argv) > 5:
-        with open(sys.argv[5], "w") as f:
+    if len(args) > 4:
+        with open(args[4], "w") as f:
             f.write("layers hold\n")
     return 0
 

@@ -6,7 +6,7 @@
 #include "features/projects/data/repositories/project_repository.h"
 #include "features/series/bloc/continuity_bloc.h"
 #include "features/series/bloc/series_bloc.h"
-#include "features/series/presentation/series_detail_route_screen.h"
+#include "features/projects/presentation/series/series_detail_route_screen.h"
 #include "features/timeline/data/repositories/timeline_repository.h"
 
 namespace tellwick::app {

@@ -1,6 +1,6 @@
 #include <gmock/gmock.h>
 
-#include "features/page_layout/presentation/cubit/layout_history_cubit.h"
+#include "features/page_layout/bloc/layout_history_cubit.h"
 
 namespace tellwick::page_layout {
 namespace {

@@ -25,7 +25,7 @@
 #include "platform/fonts/font_registry.h"
 #include "core/theme/apply_theme.h"
 #include <QFile>
-#include "core/utils/document_icons.h"
+#include "features/binder/presentation/document_icons.h"
 #include <QComboBox>
 #include "features/binder/domain/document_text_counts.h"
 #include "core/widgets/modal_layer.h"

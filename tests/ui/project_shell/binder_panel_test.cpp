@@ -13,7 +13,7 @@
 #include "core/database/operations/document_operations.h"
 #include "core/sync/worldbuilding_sync_service.h"
 #include "core/theme/color_style.h"
-#include "core/utils/document_icons.h"
+#include "features/binder/presentation/document_icons.h"
 #include "core/database/operations/project_label_operations.h"
 #include "core/database/operations/project_status_operations.h"
 #include "features/binder/bloc/binder_bloc.h"

@@ -23,7 +23,7 @@
 #include "core/utils/app_snack_bar.h"
 #include "features/editor/fake_editor_timers.h"
 #include "features/page_layout/data/repositories/layout_repository.h"
-#include "features/page_layout/presentation/cubit/layout_history_cubit.h"
+#include "features/page_layout/bloc/layout_history_cubit.h"
 #include "features/workspace/data/repositories/design_theme_repository.h"
 #include "features/workspace/domain/entities/design_theme_presets.h"
 #include "features/workspace/presentation/screens/design_wrapper.h"

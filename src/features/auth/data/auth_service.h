@@ -20,7 +20,7 @@
 #include "features/auth/data/desktop_oauth_server.h"
 #include "features/auth/domain/auth_result.h"
 #include "features/auth/domain/auth_user.h"
-#include "features/auth/domain/user_metadata_writer.h"
+#include "core/backend/user_metadata_writer.h"
 #include "platform/stream/stream.h"
 
 class QObject;

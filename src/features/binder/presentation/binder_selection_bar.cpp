@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/utils/app_snack_bar.h"
-#include "core/utils/document_icons.h"
+#include "features/binder/presentation/document_icons.h"
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/binder/presentation/binder_glyph.h"
 #include "features/binder/presentation/binder_item_dialogs.h"

@@ -19,7 +19,7 @@
 #include <map>
 
 #include "core/theme/color_style.h"
-#include "core/utils/document_icons.h"
+#include "features/binder/presentation/document_icons.h"
 #include "platform/fonts/icon_font.h"
 
 namespace tellwick::binder {

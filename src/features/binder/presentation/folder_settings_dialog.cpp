@@ -8,7 +8,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/utils/document_icons.h"
+#include "features/binder/presentation/document_icons.h"
 #include "core/widgets/modal_layer.h"
 #include "features/binder/presentation/binder_glyph.h"
 #include "core/widgets/dialog_parts.h"

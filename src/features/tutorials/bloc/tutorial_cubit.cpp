@@ -2,7 +2,7 @@
 
 #include <QVariantMap>
 
-#include "features/auth/domain/user_metadata_writer.h"
+#include "core/backend/user_metadata_writer.h"
 #include "platform/prefs/preference_store.h"
 
 namespace tellwick::tutorials {
@@ -30,7 +30,7 @@ TutorialState TutorialState::copyWith(std::optional<std::set<TutorialId>> newSee
 
 std::string TutorialCubit::seenKey(TutorialId id) { return "tutorial_seen_" + tutorialName(id).toStdString(); }
 
-TutorialCubit::TutorialCubit(std::shared_ptr<PreferenceStore> preferences, std::shared_ptr<auth::UserMetadataWriter> auth)
+TutorialCubit::TutorialCubit(std::shared_ptr<PreferenceStore> preferences, std::shared_ptr<UserMetadataWriter> auth)
     : Cubit(TutorialState{}), preferences_(std::move(preferences)), auth_(std::move(auth)) {
   load();
 }

@@ -14,8 +14,6 @@
 
 namespace tellwick {
 class PreferenceStore;
-}
-namespace tellwick::auth {
 class UserMetadataWriter;
 }
 
@@ -42,7 +40,7 @@ class TutorialCubit : public Cubit<TutorialState> {
   // Loads the flags before it returns (the store serves reads from memory).
   // `preferences` must not be null; `auth` may be, and the switch then stays
   // on this computer.
-  TutorialCubit(std::shared_ptr<PreferenceStore> preferences, std::shared_ptr<auth::UserMetadataWriter> auth);
+  TutorialCubit(std::shared_ptr<PreferenceStore> preferences, std::shared_ptr<UserMetadataWriter> auth);
 
   // True while loading, so that nothing shows before the flags are known.
   bool hasBeenSeen(TutorialId id) const;
@@ -57,7 +55,7 @@ class TutorialCubit : public Cubit<TutorialState> {
   void load();
 
   std::shared_ptr<PreferenceStore> preferences_;
-  std::shared_ptr<auth::UserMetadataWriter> auth_;
+  std::shared_ptr<UserMetadataWriter> auth_;
 };
 
 }  // namespace tellwick::tutorials

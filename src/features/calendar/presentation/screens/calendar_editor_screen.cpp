@@ -353,42 +353,58 @@ EditorRowHooks<T> editorRowHooks(std::function<std::vector<T>*()> list, std::siz
           }};
 }
 
+// A row for entry `index` of the list, wired to store its changes there.
+template <class Row, class T>
+Row* editorRow(const QString& key, std::function<std::vector<T>*()> list, std::size_t index,
+               std::function<void()> afterChange, std::function<void()> afterRemove, const ThemeData& theme,
+               QWidget* parent = nullptr) {
+  T entry = (*list())[index];
+  auto hooks = editorRowHooks<T>(std::move(list), index, std::move(afterChange), std::move(afterRemove));
+  return new Row(key, std::move(entry), std::move(hooks.onChanged), std::move(hooks.onRemove), theme, parent);
+}
+
+// Moves an entry where a reorderable list reports it dropped (the new index
+// counts the dragged entry too); false when `oldIndex` names none.
+template <class T>
+bool moveEntry(std::vector<T>& entries, int oldIndex, int newIndex) {
+  const int count = static_cast<int>(entries.size());
+  if (oldIndex < 0 || oldIndex >= count) return false;
+  if (oldIndex < newIndex) --newIndex;
+  newIndex = std::clamp(newIndex, 0, count - 1);
+  T moved = entries[static_cast<std::size_t>(oldIndex)];
+  entries.erase(entries.begin() + oldIndex);
+  entries.insert(entries.begin() + newIndex, std::move(moved));
+  return true;
+}
+
 }  // namespace
 
+std::function<void()> CalendarEditorScreen::rebuiltWithSummaries(void (CalendarEditorScreen::*rebuild)()) {
+  return [this, rebuild] {
+    (this->*rebuild)();
+    refreshSummaries();
+  };
+}
+
 void CalendarEditorScreen::appendMonthRow(std::size_t index) {
-  auto hooks = editorRowHooks<MonthDefinition>([this] { return &months_; }, index, [this] { refreshSummaries(); },
-                                               [this] {
-                                                 rebuildMonths();
-                                                 refreshSummaries();
-                                               });
-  monthColumn_->appendRow(new MonthRow(rowKey("month_", index), months_[index], std::move(hooks.onChanged),
-                                       std::move(hooks.onRemove), theme_));
+  monthColumn_->appendRow(editorRow<MonthRow, MonthDefinition>(rowKey("month_", index), [this] { return &months_; },
+      index, [this] { refreshSummaries(); }, rebuiltWithSummaries(&CalendarEditorScreen::rebuildMonths), theme_));
 }
 
 void CalendarEditorScreen::appendWeekdayRow(std::size_t index) {
-  auto hooks = editorRowHooks<WeekdayDefinition>([this] { return &weekdays_; }, index, {}, [this] {
-    rebuildWeekdays();
-    refreshSummaries();
-  });
-  weekdayColumn_->appendRow(new WeekdayRow(rowKey("weekday_", index), weekdays_[index], std::move(hooks.onChanged),
-                                           std::move(hooks.onRemove), theme_));
+  weekdayColumn_->appendRow(editorRow<WeekdayRow, WeekdayDefinition>(rowKey("weekday_", index),
+      [this] { return &weekdays_; }, index, {}, rebuiltWithSummaries(&CalendarEditorScreen::rebuildWeekdays), theme_));
 }
 
 void CalendarEditorScreen::appendEraRow(std::size_t index) {
-  auto hooks = editorRowHooks<EraDefinition>([this] { return &eras_; }, index, {}, [this] {
-    rebuildEras();
-    refreshSummaries();
-  });
-  eraLayout_->addWidget(new EraRow(rowKey("era_", index), eras_[index], std::move(hooks.onChanged),
-                                   std::move(hooks.onRemove), theme_, eraColumn_));
+  eraLayout_->addWidget(editorRow<EraRow, EraDefinition>(rowKey("era_", index), [this] { return &eras_; }, index, {},
+      rebuiltWithSummaries(&CalendarEditorScreen::rebuildEras), theme_, eraColumn_));
 }
 
 void CalendarEditorScreen::appendMoonRow(std::size_t index) {
-  auto hooks = editorRowHooks<MoonDefinition>(
-      [this]() -> std::vector<MoonDefinition>* { return moons_ ? &*moons_ : nullptr; }, index, {},
-      [this] { rebuildMoons(); });
-  moonLayout_->addWidget(new MoonRow(rowKey("moon_", index), (*moons_)[index], std::move(hooks.onChanged),
-                                     std::move(hooks.onRemove), theme_, moonColumn_));
+  moonLayout_->addWidget(editorRow<MoonRow, MoonDefinition>(
+      rowKey("moon_", index), [this]() -> std::vector<MoonDefinition>* { return moons_ ? &*moons_ : nullptr; },
+      index, {}, [this] { rebuildMoons(); }, theme_, moonColumn_));
 }
 
 void CalendarEditorScreen::rebuildMonths() {
@@ -594,26 +610,14 @@ void CalendarEditorScreen::applyPreset(int index) {
 }
 
 void CalendarEditorScreen::reorderMonths(int oldIndex, int newIndex) {
-  const int count = static_cast<int>(months_.size());
-  if (oldIndex < 0 || oldIndex >= count) return;
-  if (oldIndex < newIndex) --newIndex;
-  newIndex = std::clamp(newIndex, 0, count - 1);
-  MonthDefinition moved = months_[static_cast<std::size_t>(oldIndex)];
-  months_.erase(months_.begin() + oldIndex);
-  months_.insert(months_.begin() + newIndex, std::move(moved));
+  if (!moveEntry(months_, oldIndex, newIndex)) return;
   for (std::size_t i = 0; i < months_.size(); ++i) months_[i].sortOrder = static_cast<std::int64_t>(i);
   rebuildMonths();
   refreshSummaries();
 }
 
 void CalendarEditorScreen::reorderWeekdays(int oldIndex, int newIndex) {
-  const int count = static_cast<int>(weekdays_.size());
-  if (oldIndex < 0 || oldIndex >= count) return;
-  if (oldIndex < newIndex) --newIndex;
-  newIndex = std::clamp(newIndex, 0, count - 1);
-  WeekdayDefinition moved = weekdays_[static_cast<std::size_t>(oldIndex)];
-  weekdays_.erase(weekdays_.begin() + oldIndex);
-  weekdays_.insert(weekdays_.begin() + newIndex, std::move(moved));
+  if (!moveEntry(weekdays_, oldIndex, newIndex)) return;
   rebuildWeekdays();
   refreshSummaries();
 }
@@ -639,35 +643,31 @@ void CalendarEditorScreen::save() {
   std::optional<std::string> user = services_.signedInUserId ? services_.signedInUserId() : std::nullopt;
   const DateTime now = DateTime::now();
   const std::string description = description_->toPlainText().trimmed().toStdString();
+  // What the form holds, the same over a new calendar and a changed one. Switched off, the
+  // calendar keeps no moons, whatever it had.
+  auto takeForm = [&](CalendarSystemEntity& calendar) {
+    calendar.name = name.toStdString();
+    calendar.description = description;
+    calendar.months = months_;
+    calendar.weekdays = weekdays_;
+    calendar.eras = eras_;
+    calendar.hoursPerDay = hoursPerDay_;
+    calendar.leapRules = leapRules_;
+    calendar.moons = moons_;
+    calendar.updatedAt = now;
+  };
   if (!calendar_) {
     CalendarSystemEntity created;
     created.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
     created.userId = user.value_or(auth::kLocalUserId);
     created.projectId = projectId_.toStdString();
-    created.name = name.toStdString();
-    created.description = description;
-    created.months = months_;
-    created.weekdays = weekdays_;
-    created.eras = eras_;
-    created.hoursPerDay = hoursPerDay_;
-    created.leapRules = leapRules_;
-    created.moons = moons_;
     created.isDefault = false;
     created.createdAt = now;
-    created.updatedAt = now;
+    takeForm(created);
     bloc_->add(CreateCalendar(std::move(created)));
   } else {
     CalendarSystemEntity changed = *calendar_;
-    changed.name = name.toStdString();
-    changed.description = description;
-    changed.months = months_;
-    changed.weekdays = weekdays_;
-    changed.eras = eras_;
-    changed.hoursPerDay = hoursPerDay_;
-    changed.leapRules = leapRules_;
-    // Switched off, the calendar keeps no moons, whatever it had.
-    changed.moons = moons_;
-    changed.updatedAt = now;
+    takeForm(changed);
     bloc_->add(UpdateCalendar(std::move(changed)));
   }
   saved_ = true;

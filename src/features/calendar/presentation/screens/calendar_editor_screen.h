@@ -112,6 +112,8 @@ class CalendarEditorScreen : public QWidget {
   void appendWeekdayRow(std::size_t index);
   void appendEraRow(std::size_t index);
   void appendMoonRow(std::size_t index);
+  // What a removed row runs: its list's rows made again, then the counts and the preview.
+  std::function<void()> rebuiltWithSummaries(void (CalendarEditorScreen::*rebuild)());
   void setLeapRules(LeapRules rules);
   void setMoonsEnabled(bool enabled);
   void showHours();

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/utils/document_icons.h"
+#include "features/binder/presentation/document_icons.h"
 #include "core/widgets/form_controls.h"
 #include "features/binder/bloc/binder_state.h"
 #include "features/editor/bloc/editor_state.h"

@@ -1,5 +1,7 @@
 #include "features/page_layout/data/repositories/layout_repository.h"
 
+#include <type_traits>
+
 #include "platform/log/debug_log.h"
 
 namespace tellwick::page_layout {
@@ -39,38 +41,103 @@ std::optional<QString> text(const std::optional<std::string>& s) {
   return s ? std::optional<QString>(QString::fromStdString(*s)) : std::nullopt;
 }
 
+// A value's field to its column, or back: text changes between QString and
+// the row's std::string, everything else is copied as it is.
+template <class To, class From>
+To converted(const From& from) {
+  if constexpr (std::is_convertible_v<From, To>) {
+    return from;
+  } else {
+    return text(from);
+  }
+}
+
+struct ToRow {
+  template <class Column, class Field>
+  void operator()(Column& column, const Field& field) const { column = converted<Column>(field); }
+};
+
+struct FromRow {
+  template <class Column, class Field>
+  void operator()(const Column& column, Field& field) const { field = converted<Field>(column); }
+};
+
+// One list of columns a table serves both directions; `Row` and `Value` are
+// const on the side that is read.
+template <class Row, class Value, class Copy>
+void pageColumns(Row& row, Value& page, Copy copy) {
+  copy(row.id, page.id);
+  copy(row.documentId, page.documentId);
+  copy(row.projectId, page.projectId);
+  copy(row.pageNumber, page.pageNumber);
+  copy(row.templateId, page.templateId);
+  copy(row.pageWidth, page.pageWidthPt);
+  copy(row.pageHeight, page.pageHeightPt);
+  copy(row.backgroundColorHex, page.backgroundColorHex);
+  copy(row.backgroundImageAssetId, page.backgroundImageAssetId);
+  copy(row.createdAt, page.createdAt);
+  copy(row.updatedAt, page.updatedAt);
+}
+
+template <class Row, class Value, class Copy>
+void elementColumns(Row& row, Value& e, Copy copy) {
+  copy(row.id, e.id);
+  copy(row.pageId, e.pageId);
+  copy(row.projectId, e.projectId);
+  copy(row.x, e.x);
+  copy(row.y, e.y);
+  copy(row.width, e.width);
+  copy(row.height, e.height);
+  copy(row.rotation, e.rotation);
+  copy(row.zIndex, e.zIndex);
+  copy(row.contentJson, e.contentJson);
+  copy(row.styleJson, e.styleJson);
+  copy(row.locked, e.locked);
+  copy(row.visible, e.visible);
+  copy(row.opacity, e.opacity);
+  copy(row.flowOrder, e.flowOrder);
+  copy(row.createdAt, e.createdAt);
+  copy(row.updatedAt, e.updatedAt);
+}
+
+template <class Row, class Value, class Copy>
+void templateColumns(Row& row, Value& t, Copy copy) {
+  copy(row.id, t.id);
+  copy(row.projectId, t.projectId);
+  copy(row.name, t.name);
+  copy(row.description, t.description);
+  copy(row.isBuiltIn, t.isBuiltIn);
+  copy(row.pageWidth, t.pageWidthPt);
+  copy(row.pageHeight, t.pageHeightPt);
+  copy(row.elementsJson, t.elementsJson);
+  copy(row.createdAt, t.createdAt);
+  copy(row.updatedAt, t.updatedAt);
+}
+
+// The rows a query read, as values in its order.
+template <class Value, class Rows>
+LayoutResult<std::vector<Value>> values(const Result<Rows, DatabaseError>& rows) {
+  if (!rows) return fail(toLayoutError(rows.error()));
+  std::vector<Value> read;
+  read.reserve(rows->size());
+  for (const auto& row : *rows) read.push_back(LayoutRepository::fromRow(row));
+  return read;
+}
+
 }  // namespace
 
 QString LayoutError::message() const { return QString::fromStdString(databaseError.logText()); }
 
 database::LayoutPageRow LayoutRepository::toRow(const LayoutPage& page) {
   database::LayoutPageRow row;
-  row.id = text(page.id);
-  row.documentId = text(page.documentId);
-  row.projectId = text(page.projectId);
-  row.pageNumber = page.pageNumber;
-  row.templateId = text(page.templateId);
-  row.pageWidth = page.pageWidthPt;
-  row.pageHeight = page.pageHeightPt;
-  row.backgroundColorHex = text(page.backgroundColorHex);
-  row.backgroundImageAssetId = text(page.backgroundImageAssetId);
+  pageColumns(row, page, ToRow{});
   if (page.contentAnchor) row.contentAnchor = text(page.contentAnchor->toJson());
-  row.createdAt = page.createdAt;
-  row.updatedAt = page.updatedAt;
   return row;
 }
 
 LayoutPage LayoutRepository::fromRow(const database::LayoutPageRow& row) {
   LayoutPage page;
-  page.id = text(row.id);
-  page.documentId = text(row.documentId);
-  page.projectId = text(row.projectId);
-  page.pageNumber = row.pageNumber;
-  page.templateId = text(row.templateId);
-  page.pageWidthPt = row.pageWidth;
-  page.pageHeightPt = row.pageHeight;
-  page.backgroundColorHex = text(row.backgroundColorHex);
-  page.backgroundImageAssetId = text(row.backgroundImageAssetId);
+  pageColumns(row, page, FromRow{});
   if (row.contentAnchor) {
     auto anchor = ContentAnchor::fromJson(text(*row.contentAnchor));
     if (anchor) {
@@ -84,94 +151,37 @@ LayoutPage LayoutRepository::fromRow(const database::LayoutPageRow& row) {
                    .arg(anchor.error()));
     }
   }
-  page.createdAt = row.createdAt;
-  page.updatedAt = row.updatedAt;
   return page;
 }
 
 database::LayoutElementRow LayoutRepository::toRow(const LayoutElement& e) {
   database::LayoutElementRow row;
-  row.id = text(e.id);
-  row.pageId = text(e.pageId);
-  row.projectId = text(e.projectId);
+  elementColumns(row, e, ToRow{});
   row.type = text(layoutElementTypeName(e.type));
-  row.x = e.x;
-  row.y = e.y;
-  row.width = e.width;
-  row.height = e.height;
-  row.rotation = e.rotation;
-  row.zIndex = e.zIndex;
-  row.contentJson = text(e.contentJson);
-  row.styleJson = text(e.styleJson);
-  row.locked = e.locked;
-  row.visible = e.visible;
-  row.opacity = e.opacity;
-  row.flowOrder = e.flowOrder;
-  row.createdAt = e.createdAt;
-  row.updatedAt = e.updatedAt;
   return row;
 }
 
 LayoutElement LayoutRepository::fromRow(const database::LayoutElementRow& row) {
   LayoutElement e;
-  e.id = text(row.id);
-  e.pageId = text(row.pageId);
-  e.projectId = text(row.projectId);
+  elementColumns(row, e, FromRow{});
   e.type = layoutElementTypeFromString(text(row.type));
-  e.x = row.x;
-  e.y = row.y;
-  e.width = row.width;
-  e.height = row.height;
-  e.rotation = row.rotation;
-  e.zIndex = row.zIndex;
-  e.contentJson = text(row.contentJson);
-  e.styleJson = text(row.styleJson);
-  e.locked = row.locked;
-  e.visible = row.visible;
-  e.opacity = row.opacity;
-  e.flowOrder = row.flowOrder;
-  e.createdAt = row.createdAt;
-  e.updatedAt = row.updatedAt;
   return e;
 }
 
 database::LayoutTemplateRow LayoutRepository::toRow(const LayoutTemplate& t) {
   database::LayoutTemplateRow row;
-  row.id = text(t.id);
-  row.projectId = text(t.projectId);
-  row.name = text(t.name);
-  row.description = text(t.description);
-  row.isBuiltIn = t.isBuiltIn;
-  row.pageWidth = t.pageWidthPt;
-  row.pageHeight = t.pageHeightPt;
-  row.elementsJson = text(t.elementsJson);
-  row.createdAt = t.createdAt;
-  row.updatedAt = t.updatedAt;
+  templateColumns(row, t, ToRow{});
   return row;
 }
 
 LayoutTemplate LayoutRepository::fromRow(const database::LayoutTemplateRow& row) {
   LayoutTemplate t;
-  t.id = text(row.id);
-  t.projectId = text(row.projectId);
-  t.name = text(row.name);
-  t.description = text(row.description);
-  t.isBuiltIn = row.isBuiltIn;
-  t.pageWidthPt = row.pageWidth;
-  t.pageHeightPt = row.pageHeight;
-  t.elementsJson = text(row.elementsJson);
-  t.createdAt = row.createdAt;
-  t.updatedAt = row.updatedAt;
+  templateColumns(row, t, FromRow{});
   return t;
 }
 
 LayoutResult<std::vector<LayoutPage>> LayoutRepository::getPagesForDocument(const QString& documentId) const {
-  auto rows = ops_.getPagesForDocument(text(documentId));
-  if (!rows) return fail(toLayoutError(rows.error()));
-  std::vector<LayoutPage> pages;
-  pages.reserve(rows->size());
-  for (const auto& row : *rows) pages.push_back(fromRow(row));
-  return pages;
+  return values<LayoutPage>(ops_.getPagesForDocument(text(documentId)));
 }
 
 LayoutResult<void> LayoutRepository::createPage(const LayoutPage& page) const { return done(ops_.createPage(toRow(page))); }
@@ -179,12 +189,7 @@ LayoutResult<void> LayoutRepository::createPage(const LayoutPage& page) const { 
 LayoutResult<void> LayoutRepository::deletePage(const QString& pageId) const { return done(ops_.deletePage(text(pageId))); }
 
 LayoutResult<std::vector<LayoutElement>> LayoutRepository::getElementsForPage(const QString& pageId) const {
-  auto rows = ops_.getElementsForPage(text(pageId));
-  if (!rows) return fail(toLayoutError(rows.error()));
-  std::vector<LayoutElement> elements;
-  elements.reserve(rows->size());
-  for (const auto& row : *rows) elements.push_back(fromRow(row));
-  return elements;
+  return values<LayoutElement>(ops_.getElementsForPage(text(pageId)));
 }
 
 LayoutResult<void> LayoutRepository::createElement(const LayoutElement& element) const {
@@ -200,12 +205,7 @@ LayoutResult<void> LayoutRepository::deleteElement(const QString& elementId) con
 }
 
 LayoutResult<std::vector<LayoutTemplate>> LayoutRepository::getTemplatesForProject(const QString& projectId) const {
-  auto rows = ops_.getTemplatesForProject(text(projectId));
-  if (!rows) return fail(toLayoutError(rows.error()));
-  std::vector<LayoutTemplate> templates;
-  templates.reserve(rows->size());
-  for (const auto& row : *rows) templates.push_back(fromRow(row));
-  return templates;
+  return values<LayoutTemplate>(ops_.getTemplatesForProject(text(projectId)));
 }
 
 LayoutResult<void> LayoutRepository::createTemplate(const LayoutTemplate& layoutTemplate) const {

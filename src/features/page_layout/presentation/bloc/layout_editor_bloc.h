@@ -20,7 +20,7 @@
 #include "features/page_layout/domain/entities/layout_element.h"
 #include "features/page_layout/domain/entities/layout_page.h"
 #include "features/page_layout/domain/entities/layout_template.h"
-#include "features/page_layout/presentation/cubit/layout_history_cubit.h"
+#include "features/page_layout/bloc/layout_history_cubit.h"
 #include "features/page_layout/presentation/cubit/layout_view_cubits.h"
 #include "platform/state/bloc.h"
 

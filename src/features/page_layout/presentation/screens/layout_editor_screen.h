@@ -17,7 +17,7 @@
 #include "core/theme/theme_data.h"
 #include "features/page_layout/data/repositories/layout_editor_store.h"
 #include "features/page_layout/presentation/bloc/layout_editor_bloc.h"
-#include "features/page_layout/presentation/cubit/layout_history_cubit.h"
+#include "features/page_layout/bloc/layout_history_cubit.h"
 #include "features/page_layout/presentation/cubit/layout_image_cache_cubit.h"
 #include "features/page_layout/presentation/cubit/layout_transform_cubit.h"
 #include "features/page_layout/presentation/cubit/layout_view_cubits.h"

@@ -12,7 +12,7 @@
 
 #include "core/theme/theme_data.h"
 #include "features/page_layout/presentation/bloc/layout_editor_bloc.h"
-#include "features/page_layout/presentation/cubit/layout_history_cubit.h"
+#include "features/page_layout/bloc/layout_history_cubit.h"
 #include "features/page_layout/presentation/cubit/layout_view_cubits.h"
 #include "platform/stream/stream.h"
 

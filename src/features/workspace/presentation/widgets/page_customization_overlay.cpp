@@ -17,7 +17,7 @@
 #include "core/widgets/form_controls.h"
 #include "core/widgets/loading_spinner.h"
 #include "features/page_layout/data/repositories/layout_repository.h"
-#include "features/page_layout/presentation/cubit/layout_history_cubit.h"
+#include "features/page_layout/bloc/layout_history_cubit.h"
 #include "features/workspace/presentation/page_promotion_service.h"
 #include "features/workspace/presentation/widgets/customization_toolbar.h"
 

@@ -1,4 +1,4 @@
-#include "features/series/presentation/series_timeline_view.h"
+#include "features/projects/presentation/series/series_timeline_view.h"
 
 #include "core/theme/color_style.h"
 
@@ -13,7 +13,7 @@
 
 #include "core/widgets/elided_label.h"
 #include "core/widgets/home_style.h"
-#include "features/series/presentation/series_widgets.h"
+#include "features/projects/presentation/series/series_widgets.h"
 
 namespace tellwick::series {
 

@@ -1,4 +1,4 @@
-#include "features/series/presentation/books_tab.h"
+#include "features/projects/presentation/series/books_tab.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -24,7 +24,7 @@
 #include "features/projects/presentation/project_card.h"
 #include "features/series/bloc/series_bloc.h"
 #include "features/series/bloc/series_book_moves.h"
-#include "features/series/presentation/series_widgets.h"
+#include "features/projects/presentation/series/series_widgets.h"
 
 namespace tellwick::series {
 

@@ -1,4 +1,4 @@
-#include "features/page_layout/presentation/cubit/layout_history_cubit.h"
+#include "features/page_layout/bloc/layout_history_cubit.h"
 
 namespace tellwick::page_layout {
 

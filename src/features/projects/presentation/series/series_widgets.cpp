@@ -1,4 +1,4 @@
-#include "features/series/presentation/series_widgets.h"
+#include "features/projects/presentation/series/series_widgets.h"
 #include "core/widgets/button_icon.h"
 
 #include <QHBoxLayout>

@@ -11,7 +11,7 @@
 #include "core/theme/theme_data.h"
 #include "features/series/domain/entities/series_book_entity.h"
 #include "features/series/domain/entities/shared_character_entity.h"
-#include "features/series/presentation/series_detail_services.h"
+#include "features/projects/presentation/series/series_detail_services.h"
 
 class QLabel;
 class QPushButton;

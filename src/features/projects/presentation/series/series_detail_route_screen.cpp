@@ -1,4 +1,4 @@
-#include "features/series/presentation/series_detail_route_screen.h"
+#include "features/projects/presentation/series/series_detail_route_screen.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,12 +15,12 @@
 #include "core/widgets/home_style.h"
 #include "features/series/bloc/continuity_bloc.h"
 #include "features/series/bloc/series_bloc.h"
-#include "features/series/presentation/books_tab.h"
-#include "features/series/presentation/continuity_tracker.h"
-#include "features/series/presentation/series_bible_tab.h"
-#include "features/series/presentation/series_timeline_view.h"
+#include "features/projects/presentation/series/books_tab.h"
+#include "features/projects/presentation/series/continuity_tracker.h"
+#include "features/projects/presentation/series/series_bible_tab.h"
+#include "features/projects/presentation/series/series_timeline_view.h"
 #include "core/widgets/loading_spinner.h"
-#include "features/series/presentation/series_widgets.h"
+#include "features/projects/presentation/series/series_widgets.h"
 #include "features/timeline/data/repositories/timeline_repository.h"
 
 namespace tellwick::series {

@@ -1,4 +1,4 @@
-#include "features/series/presentation/continuity_tracker.h"
+#include "features/projects/presentation/series/continuity_tracker.h"
 #include "core/widgets/button_icon.h"
 
 #include <QComboBox>
@@ -22,7 +22,7 @@
 #include "core/widgets/home_style.h"
 #include "features/series/bloc/continuity_bloc.h"
 #include "core/widgets/loading_spinner.h"
-#include "features/series/presentation/series_widgets.h"
+#include "features/projects/presentation/series/series_widgets.h"
 
 namespace tellwick::series {
 

@@ -18,7 +18,7 @@
 #include "core/theme/theme_data.h"
 #include "features/projects/domain/project_entity.h"
 #include "features/series/domain/entities/series_book_entity.h"
-#include "features/series/presentation/series_detail_services.h"
+#include "features/projects/presentation/series/series_detail_services.h"
 #include "platform/stream/stream.h"
 
 class QLabel;

@@ -17,7 +17,7 @@
 #include "core/theme/theme_data.h"
 #include "features/series/bloc/series_state.h"
 #include "features/series/domain/entities/series_timeline_entry.h"
-#include "features/series/presentation/series_detail_services.h"
+#include "features/projects/presentation/series/series_detail_services.h"
 #include "platform/stream/stream.h"
 
 class QAbstractButton;

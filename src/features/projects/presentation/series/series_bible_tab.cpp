@@ -1,4 +1,4 @@
-#include "features/series/presentation/series_bible_tab.h"
+#include "features/projects/presentation/series/series_bible_tab.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,7 +15,7 @@
 #include "features/projects/data/repositories/project_repository.h"
 #include "core/widgets/home_style.h"
 #include "features/series/bloc/series_bloc.h"
-#include "features/series/presentation/series_widgets.h"
+#include "features/projects/presentation/series/series_widgets.h"
 
 namespace tellwick::series {
 

@@ -1,4 +1,4 @@
-#include "core/utils/document_icons.h"
+#include "features/binder/presentation/document_icons.h"
 
 #include <QStringView>
 #include <array>
