@@ -1,5 +1,6 @@
 #include "features/characters/domain/entities/character_entity.h"
 
+#include <algorithm>
 #include <array>
 
 #include <nlohmann/json.hpp>
@@ -48,6 +49,18 @@ CharacterRole characterRoleFromName(std::string_view name) {
     if (name == r.name) return r.role;
   }
   return CharacterRole::supporting;
+}
+
+std::optional<CharacterRole> characterRoleMatching(std::string_view text) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (const auto& r : kCharacterRoles) {
+    const std::string_view name = r.name;
+    if (name.size() == text.size() && std::equal(name.begin(), name.end(), text.begin(),
+                                                 [&](char a, char b) { return a == lower(b); })) {
+      return r.role;
+    }
+  }
+  return std::nullopt;
 }
 
 CharacterEntity CharacterEntity::copyWith(const CharacterChanges& c) const {

@@ -22,6 +22,9 @@ std::string characterRoleName(CharacterRole role);
 std::string characterRoleLabel(CharacterRole role);
 // The role whose name equals the text exactly; supporting for any other text.
 CharacterRole characterRoleFromName(std::string_view name);
+// The role whose name equals the text in any letter case ("Antagonist" as
+// a writer types it); none for any other text.
+std::optional<CharacterRole> characterRoleMatching(std::string_view text);
 
 struct CharacterChanges;
 
