@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "features/worldbuilding/data/profile_columns.h"
+#include "features/worldbuilding/domain/profile_columns.h"
 
 namespace tellwick::organizations {
 

@@ -43,23 +43,11 @@ class DeleteOrganizationDialog : public projects::HomeDialog {
 
 OrganizationProfileWrapper::OrganizationProfileWrapper(QString projectId, std::optional<QString> organizationId,
                                                        OrganizationProfileWrapperServices services, QWidget* parent)
-    : QWidget(parent),
+    : SectionPage(QStringLiteral("organizationsPage"), QStringLiteral("Organizations"), services.theme, parent),
       projectId_(std::move(projectId)),
       organizationId_(std::move(organizationId)),
-      services_(std::move(services)),
-      theme_(currentAppTheme(services_.theme)) {
-  setObjectName(QStringLiteral("organizationsPage"));
-  setAccessibleName(QStringLiteral("Organizations"));
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, theme_.colorScheme.surface);
-  setPalette(pal);
+      services_(std::move(services)) {
   if (organizationId_ && organizationId_->isEmpty()) organizationId_.reset();
-
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  pages_ = new QStackedWidget(this);
-  column->addWidget(pages_);
 
   const ColorScheme& s = theme_.colorScheme;
   loadingPage_ = new QWidget(pages_);
@@ -161,19 +149,8 @@ OrganizationProfileWrapper::OrganizationProfileWrapper(QString projectId, std::o
 
 OrganizationProfileWrapper::~OrganizationProfileWrapper() = default;
 
-bool OrganizationProfileWrapper::event(QEvent* event) {
-  refreshAfterPaletteChange(event, this, themeRefreshPending_, [this] { refreshTheme(); });
-  return QWidget::event(event);
-}
-
-void OrganizationProfileWrapper::refreshTheme() {
-  const ThemeData next = currentAppTheme(services_.theme);
-  if (next == theme_) return;
-  theme_ = next;
+void OrganizationProfileWrapper::applyTheme() {
   const ColorScheme& s = theme_.colorScheme;
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, s.surface);
-  setPalette(pal);
   for (QLabel* title : {errorTitle_, listTitle_}) projects::styleLabel(title, theme_.textTheme.titleLarge, s.onSurface);
   spinner_->setColor(s.primary);
   projects::styleLabel(errorText_, theme_.textTheme.bodyLarge, s.onSurface);

@@ -19,6 +19,7 @@
 #include "features/organizations/domain/entities/organization_entity.h"
 #include "core/router/page_leave_guard.h"
 #include "features/organizations/presentation/screens/organization_profile_screen.h"
+#include "features/worldbuilding/presentation/section_page.h"
 #include "platform/stream/stream.h"
 
 class QAbstractButton;
@@ -49,7 +50,7 @@ struct OrganizationProfileWrapperServices {
   std::function<QWidget*(const std::string& organizationId, QWidget* parent)> crossReferences;
 };
 
-class OrganizationProfileWrapper : public QWidget, public PageLeaveGuard {
+class OrganizationProfileWrapper : public worldbuilding::SectionPage, public PageLeaveGuard {
   Q_OBJECT
 
  public:
@@ -88,13 +89,10 @@ class OrganizationProfileWrapper : public QWidget, public PageLeaveGuard {
  signals:
   void contentChanged();
 
- protected:
-  bool event(QEvent* event) override;
-
  private:
   void showCurrent();
   // A switched look reaches the pages and the list in place.
-  void refreshTheme();
+  void applyTheme() override;
   void watchChosen();
   void leaveProfile();
   QWidget* buildBarPage(const QString& title, QLabel** titleOut);
@@ -102,7 +100,6 @@ class OrganizationProfileWrapper : public QWidget, public PageLeaveGuard {
   QString projectId_;
   std::optional<QString> organizationId_;
   OrganizationProfileWrapperServices services_;
-  ThemeData theme_;
   bool loading_ = true;
   std::optional<QString> error_;
   std::optional<OrganizationEntity> organization_;
@@ -111,7 +108,6 @@ class OrganizationProfileWrapper : public QWidget, public PageLeaveGuard {
   Subscription organizationWatch_;
   Subscription listWatch_;
 
-  QStackedWidget* pages_ = nullptr;
   QWidget* loadingPage_ = nullptr;
   QWidget* errorPage_ = nullptr;
   QWidget* listPage_ = nullptr;
@@ -122,7 +118,6 @@ class OrganizationProfileWrapper : public QWidget, public PageLeaveGuard {
   LoadingSpinner* spinner_ = nullptr;
   QLabel* emptyIcon_ = nullptr;
   QLabel* hint_ = nullptr;
-  bool themeRefreshPending_ = false;
   QWidget* emptyState_ = nullptr;
   QPushButton* add_ = nullptr;
   QAbstractButton* addBar_ = nullptr;

@@ -1,4 +1,4 @@
-#include "features/worldbuilding/data/profile_columns.h"
+#include "features/worldbuilding/domain/profile_columns.h"
 
 #include <nlohmann/json.hpp>
 
