@@ -12,6 +12,17 @@
 #include "features/worldbuilding/domain/profile_record.h"
 #include "platform/json/stored_json.h"
 
+// A kind's list of its own columns, `LIST(X, L)` with X(field) for a column
+// kept as it is and L(field) for a list, applied by its model with the pair
+// below that fits: `record` and `row` are in scope, `rules` (the kind's
+// StoredRules) for reads, and `RowRef` is the row's reference type.
+#define TELLWICK_COLUMN_FROM_RECORD(field) row.field = record.field;
+#define TELLWICK_LIST_FROM_RECORD(field) row.field = compactJsonList(record.field);
+#define TELLWICK_COLUMN_TO_RECORD(field) record.field = std::forward<RowRef>(row).field;
+#define TELLWICK_LIST_TO_RECORD(field) record.field = storedTextList(row.field, rules.lists);
+// The columns every kind shares, in that form.
+#define TELLWICK_SHARED_COLUMNS(X, L) X(id) X(projectId) X(documentId) X(name) X(notes) L(tags)
+
 namespace tellwick::worldbuilding {
 
 // How a kind reads its list texts and its custom fields back.
@@ -26,28 +37,18 @@ Json customFieldsOf(std::string_view stored, const StoredRules& rules);
 
 template <class Row>
 void writeSharedColumns(const ProfileRecord& record, Row& row) {
-  row.id = record.id;
-  row.projectId = record.projectId;
-  row.documentId = record.documentId;
-  row.name = record.name;
+  TELLWICK_SHARED_COLUMNS(TELLWICK_COLUMN_FROM_RECORD, TELLWICK_LIST_FROM_RECORD)
   row.customFields = storedCustomFields(record.customFields);
-  row.tags = compactJsonList(record.tags);
-  row.notes = record.notes;
   // Stored in UTC, so lists ordered by time stay in time order.
   row.createdAt = record.createdAt.toUtc();
   row.updatedAt = record.updatedAt.toUtc();
 }
 
 // From a row given as an rvalue its texts are taken, not copied.
-template <class Row>
-void readSharedColumns(Row&& row, ProfileRecord& record, const StoredRules& rules) {
-  record.id = std::forward<Row>(row).id;
-  record.projectId = std::forward<Row>(row).projectId;
-  record.documentId = std::forward<Row>(row).documentId;
-  record.name = std::forward<Row>(row).name;
+template <class RowRef>
+void readSharedColumns(RowRef&& row, ProfileRecord& record, const StoredRules& rules) {
+  TELLWICK_SHARED_COLUMNS(TELLWICK_COLUMN_TO_RECORD, TELLWICK_LIST_TO_RECORD)
   record.customFields = customFieldsOf(row.customFields, rules);
-  record.tags = storedTextList(row.tags, rules.lists);
-  record.notes = std::forward<Row>(row).notes;
   record.createdAt = row.createdAt.toLocal();
   record.updatedAt = row.updatedAt.toLocal();
 }
@@ -72,12 +73,3 @@ Record recordOf(Row&& row, const StoredRules& rules, ReadOwn&& readOwn) {
 }
 
 }  // namespace tellwick::worldbuilding
-
-// A kind's list of its own columns, `LIST(X, L)` with X(field) for a column
-// kept as it is and L(field) for a list, applied by its model with the pair
-// below that fits: `record` and `row` are in scope, `rules` (the kind's
-// StoredRules) for reads, and `RowRef` is the row's reference type.
-#define TELLWICK_COLUMN_FROM_RECORD(field) row.field = record.field;
-#define TELLWICK_LIST_FROM_RECORD(field) row.field = compactJsonList(record.field);
-#define TELLWICK_COLUMN_TO_RECORD(field) record.field = std::forward<RowRef>(row).field;
-#define TELLWICK_LIST_TO_RECORD(field) record.field = storedTextList(row.field, rules.lists);
