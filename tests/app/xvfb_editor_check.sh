@@ -1070,11 +1070,15 @@ while wanted scratchpad-convert; do
   xdotool mousemove --sync $((x + ${SCRATCHPAD_TEXT_X:-760})) $((y + ${SCRATCHPAD_TEXT_Y:-600})) click 1
   sleep 0.3
   xdotool key ctrl+a
-  xdotool type --delay 40 $'Mara Quell\nRole: Antagonist\nTags: rival, pilot\nA smuggler of the salt roads.'
+  first=1
+  for line in "Mara Quell" "Role: Antagonist" "Tags: rival, pilot" "A smuggler of the salt roads."; do
+    [ -n "$first" ] || xdotool key Return
+    first=
+    xdotool type --delay 40 "$line"
+  done
   for control in "Convert to project item" "push button::Character" "push button::Keep"; do
     read -r cx cy < <(atspi centre "$control" 20) || fail "no $control on screen"
     xdotool mousemove --sync "$cx" "$cy" click 1
-    sleep 0.5
   done
   atspi gone "push button::Keep" 20 || fail "the question after the convert stayed open"
   stop_app
