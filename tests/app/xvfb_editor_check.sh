@@ -62,6 +62,10 @@
 #  14. the scratchpad: its side panel opened from the editor's menu beside
 #      the first chapter (editor-scratchpad-<look>.png), then its own page
 #      from the sidebar with a "/" typed at its end (scratchpad-<look>.png).
+#      In the light run (part scratchpad-convert, with AT-SPI) a character's
+#      text typed there with its role and tags lines, converted through
+#      "Convert to project item", "Character" and "Keep"; the tool reads the
+#      character's role and tags and its document's body back.
 #  15. collections and the quick switcher (the tool stores two collections,
 #      and here three characters, two locations and a board): the binder pane's
 #      "COLLECTIONS" header opened and its first collection chosen
@@ -221,7 +225,7 @@ choose_menu_entry() {
   park_pointer
 }
 
-parts=" ${XVFB_PARTS:-cards find readaloud research import import-warnings search templates share viewer tracked outliner collections bookmarks status structures profile grammar} "
+parts=" ${XVFB_PARTS:-cards find readaloud research import import-warnings search templates share viewer tracked outliner scratchpad-convert collections bookmarks status structures profile grammar} "
 looks=${XVFB_LOOKS:-light}
 first_looks=light
 [ -n "${XVFB_SHOTS:-}" ] && first_looks="light dark sepia"
@@ -1053,6 +1057,37 @@ for mode in $looks; do
   cp "$scratch/parked.png" "$OUT/scratchpad-$mode.png"
   stop_app
   echo "   $OUT/editor-scratchpad-$mode.png, $OUT/scratchpad-$mode.png"
+done
+
+while wanted scratchpad-convert; do
+  atspi_on || { echo "   skipped the scratchpad's convert: no AT-SPI"; break; }
+  echo "== a character converted from the scratchpad with its field lines, light"
+  seeded_data light chapter1
+  start_app_sized "$data"
+  open_project
+  click_until_changed "${SCRATCHPAD_ENTRY_X:-98}" "${SCRATCHPAD_ENTRY_Y:-194}" 50000 || fail "the scratchpad page did not open"
+  read -r x y w h < <(window_geometry)
+  xdotool mousemove --sync $((x + ${SCRATCHPAD_TEXT_X:-760})) $((y + ${SCRATCHPAD_TEXT_Y:-600})) click 1
+  sleep 0.3
+  xdotool key ctrl+a
+  first=1
+  for line in "Mara Quell" "Role: Antagonist" "Tags: rival, pilot" "A smuggler of the salt roads."; do
+    [ -n "$first" ] || xdotool key Return
+    first=
+    xdotool type --delay 40 "$line"
+  done
+  for control in "Convert to project item" "push button::Character" "push button::Keep"; do
+    read -r cx cy < <(atspi centre "$control" 20) || fail "no $control on screen"
+    xdotool mousemove --sync "$cx" "$cy" click 1
+  done
+  atspi gone "push button::Keep" 20 || fail "the question after the convert stayed open"
+  stop_app
+  dump=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" dump) || fail "the tool could not read the library"
+  grep -qx 'characters|role|antagonist' <<<"$dump" || fail "the role line did not fill the role: $(grep '^characters|' <<<"$dump")"
+  grep -qxF 'characters|tags_json|["rival","pilot"]' <<<"$dump" || fail "the tags line did not fill the tags"
+  grep -qxF 'documents|content|A smuggler of the salt roads.' <<<"$dump" || fail "the field lines stayed in the body"
+  echo "   the role, the tags and the body read back"
+  break
 done
 
 for mode in $looks; do

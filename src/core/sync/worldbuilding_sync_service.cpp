@@ -13,6 +13,7 @@
 #include "core/database/tables/documents_table.h"
 #include "core/database/tables/locations_table.h"
 #include "core/database/tables/organizations_table.h"
+#include "platform/json/stored_json.h"
 #include "platform/log/debug_log.h"
 #include "platform/sql/database.h"
 
@@ -116,7 +117,7 @@ Outcome renameEntity(database::AppDatabase& db, Table& table, const char* sqlTab
 }  // namespace
 
 Outcome WorldbuildingSyncService::ensureCharacterForDoc(const std::string& documentId, const std::string& projectId,
-                                                        const std::string& name) {
+                                                        const std::string& name, const WorldbuildingSeed& seed) {
   auto existing = linkedEntityId(*db_, "characters", documentId);
   if (!existing) return fail(existing.error());
   if (existing.value()) return {};
@@ -127,18 +128,18 @@ Outcome WorldbuildingSyncService::ensureCharacterForDoc(const std::string& docum
   c.documentId = documentId;
   c.name = name;
   c.aliases = std::string("[]");
-  c.role = std::string("supporting");
+  c.role = seed.role.value_or("supporting");
   c.personalityTraits = std::string("[]");
   c.catchphrases = std::string("[]");
   c.customFields = std::string("{}");
-  c.tags = std::string("[]");
+  c.tags = compactJsonList(seed.tags);
   c.createdAt = now;
   c.updatedAt = now;
   return insertEntity(db_->characters(), c);
 }
 
 Outcome WorldbuildingSyncService::ensureLocationForDoc(const std::string& documentId, const std::string& projectId,
-                                                       const std::string& name) {
+                                                       const std::string& name, const WorldbuildingSeed& seed) {
   auto existing = linkedEntityId(*db_, "locations", documentId);
   if (!existing) return fail(existing.error());
   if (existing.value()) return {};
@@ -148,13 +149,13 @@ Outcome WorldbuildingSyncService::ensureLocationForDoc(const std::string& docume
   c.projectId = projectId;
   c.documentId = documentId;
   c.name = name;
-  c.type = std::string("other");
+  c.type = seed.type.value_or("other");
   c.imagePaths = std::string("[]");
   c.connectedLocationIds = std::string("[]");
   c.sceneIds = std::string("[]");
   c.characterIds = std::string("[]");
   c.customFields = std::string("{}");
-  c.tags = std::string("[]");
+  c.tags = compactJsonList(seed.tags);
   c.createdAt = now;
   c.updatedAt = now;
   auto inserted = database::LocationOperations(*db_).insertLocation(c);
@@ -163,7 +164,8 @@ Outcome WorldbuildingSyncService::ensureLocationForDoc(const std::string& docume
 }
 
 Outcome WorldbuildingSyncService::ensureOrganizationForDoc(const std::string& documentId,
-                                                           const std::string& projectId, const std::string& name) {
+                                                           const std::string& projectId, const std::string& name,
+                                                           const WorldbuildingSeed& seed) {
   auto existing = linkedEntityId(*db_, "organizations", documentId);
   if (!existing) return fail(existing.error());
   if (existing.value()) return {};
@@ -174,7 +176,7 @@ Outcome WorldbuildingSyncService::ensureOrganizationForDoc(const std::string& do
   c.documentId = documentId;
   c.name = name;
   c.aliases = std::string("[]");
-  c.type = std::string("other");
+  c.type = seed.type.value_or("other");
   c.leaderIds = std::string("[]");
   c.memberIds = std::string("[]");
   c.headquarterIds = std::string("[]");
@@ -182,7 +184,7 @@ Outcome WorldbuildingSyncService::ensureOrganizationForDoc(const std::string& do
   c.alliedOrganizationIds = std::string("[]");
   c.rivalOrganizationIds = std::string("[]");
   c.customFields = std::string("{}");
-  c.tags = std::string("[]");
+  c.tags = compactJsonList(seed.tags);
   c.createdAt = now;
   c.updatedAt = now;
   return insertEntity(db_->organizations(), c);

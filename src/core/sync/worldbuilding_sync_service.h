@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/database/tables/database_error.h"
 #include "platform/result/result.h"
@@ -30,6 +31,15 @@ namespace tellwick {
 
 enum class WorldbuildingKind : std::uint8_t { character, location, organization };
 
+// What a new entity starts with besides its name, as its creator read it
+// (the scratchpad's field lines); what is not set keeps the entity's default.
+struct WorldbuildingSeed {
+  std::optional<std::string> role;  // a character role's stored name
+  std::optional<std::string> type;  // a location's or organization's type
+  std::vector<std::string> tags;
+  bool operator==(const WorldbuildingSeed&) const = default;
+};
+
 class WorldbuildingSyncService {
  public:
   explicit WorldbuildingSyncService(database::AppDatabase& db) : db_(&db) {}
@@ -37,16 +47,20 @@ class WorldbuildingSyncService {
   WorldbuildingSyncService(const WorldbuildingSyncService&) = delete;
   WorldbuildingSyncService& operator=(const WorldbuildingSyncService&) = delete;
 
-  // A new entity named `name` for the document, unless one is linked already.
+  // A new entity named `name` for the document, with what the seed sets,
+  // unless one is linked already (which the seed leaves as it is).
   virtual Result<void, database::DatabaseError> ensureCharacterForDoc(const std::string& documentId,
                                                                       const std::string& projectId,
-                                                                      const std::string& name);
+                                                                      const std::string& name,
+                                                                      const WorldbuildingSeed& seed);
   virtual Result<void, database::DatabaseError> ensureLocationForDoc(const std::string& documentId,
                                                                      const std::string& projectId,
-                                                                     const std::string& name);
+                                                                     const std::string& name,
+                                                                     const WorldbuildingSeed& seed);
   virtual Result<void, database::DatabaseError> ensureOrganizationForDoc(const std::string& documentId,
                                                                          const std::string& projectId,
-                                                                         const std::string& name);
+                                                                         const std::string& name,
+                                                                         const WorldbuildingSeed& seed);
 
   // The linked entity's name and updatedAt; nothing without a linked entity.
   // The name is written as given, untrimmed.

@@ -3,6 +3,8 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QSet>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -11,6 +13,7 @@
 
 #include "core/theme/color_style.h"
 #include "core/widgets/constrained_body.h"
+#include "core/widgets/home_dialog.h"
 #include "core/widgets/home_style.h"
 #include "core/widgets/icon_button.h"
 
@@ -162,6 +165,53 @@ QScrollArea* ProfileFrame::scrollingColumn(QWidget* content, QWidget* parent) {
   scroll->viewport()->setAutoFillBackground(false);
   body->setAutoFillBackground(false);
   return scroll;
+}
+
+namespace {
+
+class UnsavedChangesQuestion : public projects::HomeDialog {
+ public:
+  explicit UnsavedChangesQuestion(const ThemeData& theme) : HomeDialog(theme) {
+    setObjectName(QStringLiteral("unsavedChangesDialog"));
+    setTitle(QStringLiteral("Unsaved Changes"));
+    auto* message = new QLabel(QStringLiteral("You have unsaved changes. Discard them?"), this);
+    message->setTextFormat(Qt::PlainText);
+    message->setWordWrap(true);
+    projects::styleLabel(message, theme.textTheme.bodyMedium, theme.colorScheme.onSurfaceVariant);
+    bodyLayout()->addWidget(message);
+  }
+};
+
+}  // namespace
+
+void askBeforeLeavingProfile(QWidget* screen, bool& unsaved, bool& leaving, std::function<void()> proceed,
+                             const ThemeData& theme, DiscardLook look) {
+  if (!unsaved) {
+    if (proceed) proceed();
+    return;
+  }
+  if (leaving) return;  // the question is already open
+  leaving = true;
+  auto* dialog = new UnsavedChangesQuestion(theme);
+  QPushButton* cancel = dialog->addTextButton(QStringLiteral("Cancel"));
+  QPushButton* discard = look == DiscardLook::filled ? dialog->addFilledButton(QStringLiteral("Discard"))
+                                                     : dialog->addTextButton(QStringLiteral("Discard"));
+  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+  QObject::connect(discard, &QPushButton::clicked, dialog, &QDialog::accept);
+  const QPointer<QWidget> self(screen);
+  QObject::connect(dialog, &QDialog::finished, screen,
+                   [self, &unsaved, &leaving, proceed = std::move(proceed)](int result) {
+                     // The flags live as long as the screen.
+                     if (!self) return;
+                     leaving = false;
+                     if (result != QDialog::Accepted) return;
+                     // Discarded: the route's own ask that follows finds nothing to lose.
+                     unsaved = false;
+                     // Leaving may delete the screen and this connection with it.
+                     const std::function<void()> leave = proceed;
+                     if (leave) leave();
+                   });
+  projects::showHomeDialog(screen, dialog, theme);
 }
 
 }  // namespace tellwick

@@ -9,6 +9,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 #include "core/theme/theme_data.h"
 
 class QHBoxLayout;
@@ -72,5 +74,13 @@ class ProfileFrame : public QWidget {
   QTabBar* tabs_ = nullptr;
   QStackedWidget* pages_ = nullptr;
 };
+
+// Before a profile with unsaved edits is left: "Unsaved Changes" with
+// Cancel and Discard over `screen`, one at a time (`leaving` while it shows).
+// With nothing unsaved it leaves at once; Discard clears `unsaved`, then
+// leaves. Both flags are the screen's; its Discard is filled or a text button.
+enum class DiscardLook { filled, text };
+void askBeforeLeavingProfile(QWidget* screen, bool& unsaved, bool& leaving, std::function<void()> proceed,
+                             const ThemeData& theme, DiscardLook look = DiscardLook::filled);
 
 }  // namespace tellwick

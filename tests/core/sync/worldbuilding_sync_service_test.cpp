@@ -26,10 +26,10 @@ class WorldbuildingSyncServiceTest : public testing::DatabaseTest {
 
 TEST_F(WorldbuildingSyncServiceTest, EnsuresOneEntityPerDocumentWithItsDefaults) {
   WorldbuildingSyncService service(db());
-  ASSERT_TRUE(service.ensureCharacterForDoc("d1", "p1", "Mara").ok());
-  ASSERT_TRUE(service.ensureCharacterForDoc("d1", "p1", "Other").ok());
-  ASSERT_TRUE(service.ensureLocationForDoc("d2", "p1", "Harbour").ok());
-  ASSERT_TRUE(service.ensureOrganizationForDoc("d3", "p1", "Guild").ok());
+  ASSERT_TRUE(service.ensureCharacterForDoc("d1", "p1", "Mara", {}).ok());
+  ASSERT_TRUE(service.ensureCharacterForDoc("d1", "p1", "Other", {}).ok());
+  ASSERT_TRUE(service.ensureLocationForDoc("d2", "p1", "Harbour", {}).ok());
+  ASSERT_TRUE(service.ensureOrganizationForDoc("d3", "p1", "Guild", {}).ok());
   EXPECT_EQ(count("SELECT COUNT(*) FROM characters"), 1);
   const auto character = rawRow("SELECT name, role, aliases_json, custom_fields_json, project_id FROM characters");
   EXPECT_EQ(character["name"].asText(), "Mara");
@@ -45,7 +45,7 @@ TEST_F(WorldbuildingSyncServiceTest, EnsuresOneEntityPerDocumentWithItsDefaults)
 TEST_F(WorldbuildingSyncServiceTest, RenamesOnlyTheLinkedEntityAndTakesTheFirstOfDuplicates) {
   WorldbuildingSyncService service(db());
   ASSERT_TRUE(service.syncDocNameToLocation("nobody", "X").ok());
-  ASSERT_TRUE(service.ensureLocationForDoc("d2", "p1", "Harbour").ok());
+  ASSERT_TRUE(service.ensureLocationForDoc("d2", "p1", "Harbour", {}).ok());
   ASSERT_TRUE(connection().execute("UPDATE locations SET created_at = '2020-01-01 00:00:00.000000Z', "
                                    "updated_at = '2020-01-01 00:00:00.000000Z'"));
   ASSERT_TRUE(connection().execute(

@@ -476,7 +476,7 @@ TEST_F(BinderBlocTest, PropertyEditsWriteTheirColumnsAndMetadata) {
 TEST_F(BinderBlocTest, HistoryUndoesRedoesAndKeepsAFailedUndo) {
   for (int i = 0; i < 3; ++i) add({"d" + std::to_string(i), std::nullopt, i});
   add({"hero", std::nullopt, 3, false, std::nullopt, 0, std::nullopt, "character"});
-  ASSERT_TRUE(worldbuilding->ensureCharacterForDoc("hero", "p1", "hero").ok());
+  ASSERT_TRUE(worldbuilding->ensureCharacterForDoc("hero", "p1", "hero", {}).ok());
   load();
 
   for (int i = 0; i < 51; ++i) bloc->add(RenameDocumentEvent("d0", "T" + std::to_string(i)));

@@ -77,12 +77,19 @@ TEST(ScratchpadConversion, TargetsByProjectType) {
   EXPECT_THAT(ScratchpadConversionService::targetsFor(std::nullopt), ElementsAre(T::note, T::scene, T::character, T::location));
 }
 
-TEST(ScratchpadConversion, BlocksKeepTheirFieldsAndFailedOnesAreWrittenBack) {
+TEST(ScratchpadConversion, BlocksFillTheirProfileOrKeepTheirFieldsAndFailedOnesAreWrittenBack) {
   const ImportParseResult parsed = ScratchpadImportParser().parse(kHelpExample);
   const ScratchpadConversionService service;
   const auto elena = service.prepareBlock(parsed.blocks[0]);
-  EXPECT_EQ(elena.content, "Retired detective, mid-50s\nTags: protagonist, detective");
+  EXPECT_EQ(elena.content, "Retired detective, mid-50s");
+  EXPECT_EQ(elena.profile, (ConversionProfile{std::nullopt, std::nullopt, {"protagonist", "detective"}}));
   EXPECT_EQ(elena.synopsis, std::nullopt);
+  // A location has no region: the line stays with the body.
+  EXPECT_EQ(service.prepareBlock(parsed.blocks[1]).content, "A weathered cottage on the cliffs\nRegion: Cliffside District");
+  ParsedBlock note = parsed.blocks[0];
+  note.target = ConversionTarget::note;
+  EXPECT_EQ(service.prepareBlock(note).content, "Retired detective, mid-50s\nTags: protagonist, detective")
+      << "a note has no profile";
   EXPECT_EQ(service.prepareBlock(parsed.blocks[2]).synopsis, "The Discovery");
   EXPECT_EQ(ScratchpadConversionService::rebuildText(QStringLiteral("Loose idea"), {parsed.blocks[0], parsed.blocks[1]}),
             "Loose idea\n\nCharacter: Elena Vasquez\nRetired detective, mid-50s\nTags: protagonist, detective\n\n"

@@ -30,6 +30,7 @@
 #include "core/widgets/home_dialog.h"
 #include "platform/fonts/font_registry.h"
 #include "platform/image/image_cache.h"
+#include "ui/worldbuilding/library_test.h"
 
 namespace tellwick::characters {
 namespace {
@@ -37,32 +38,18 @@ namespace {
 using ::testing::ElementsAre;
 using tellwick::testing::waitUntil;
 
-// An encrypted library whose key the test knows, so a second connection can
-// write to it as sync would.
-class CharacterHubTest : public tellwick::testing::TempDirTest {
+class CharacterHubTest : public tellwick::testing::WorldbuildingLibraryTest {
  protected:
-  static void SetUpTestSuite() { static fonts::FontRegistry registry(fonts::defaultFontsDir()); }
-
   void SetUp() override {
-    auto opened = sql::Database::open(path("library.db"), key_);
-    ASSERT_TRUE(opened.ok());
-    connection_ = std::move(opened).value();
-    db_ = std::make_unique<database::AppDatabase>(*connection_);
-    tellwick::testing::forEachTable(*db_, [](const auto& table) { ASSERT_TRUE(table.createTable().ok()); });
-    auto folder = database::DocumentsTableCompanion::insert("chars", "p", "Characters");
-    folder.isFolder = true;
-    ASSERT_TRUE(database::DocumentOperations(*db_).insertDocument(folder).ok());
+    WorldbuildingLibraryTest::SetUp();
+    addRootFolder("chars", "Characters");
     characters_ = std::make_shared<CharacterRepositoryImpl>(*db_);
     relationships_ = std::make_shared<RelationshipRepositoryImpl>(*db_);
     images_ = std::make_shared<ImageCache>(QStringList{path()});
-    applyTheme(*qApp, AppTheme::lightTheme());
-    setAppSnackBarColorSchemeProvider([] { return AppTheme::lightTheme().colorScheme; });
   }
   void TearDown() override {
     hub_.reset();
-    QApplication::processEvents();
-    db_.reset();
-    connection_.reset();
+    WorldbuildingLibraryTest::TearDown();
   }
 
   CharacterHubWrapper& open() {
@@ -133,9 +120,6 @@ class CharacterHubTest : public tellwick::testing::TempDirTest {
     return nullptr;
   }
 
-  const std::string key_ = tellwick::testing::rawTestKey();
-  std::unique_ptr<sql::Database> connection_;
-  std::unique_ptr<database::AppDatabase> db_;
   std::shared_ptr<CharacterRepositoryImpl> characters_;
   std::shared_ptr<RelationshipRepositoryImpl> relationships_;
   std::shared_ptr<ImageCache> images_;

@@ -47,37 +47,26 @@
 #include "features/projects/data/repositories/project_repository.h"
 #include "platform/fonts/font_registry.h"
 #include "platform/image/image_cache.h"
+#include "ui/worldbuilding/library_test.h"
 
 namespace tellwick::characters {
 namespace {
 
 using tellwick::testing::waitUntil;
 
-class CharacterProfileTest : public tellwick::testing::TempDirTest {
+class CharacterProfileTest : public tellwick::testing::WorldbuildingLibraryTest {
  protected:
-  static void SetUpTestSuite() { static fonts::FontRegistry registry(fonts::defaultFontsDir()); }
-
   void SetUp() override {
-    auto opened = sql::Database::open(path("library.db"), key_);
-    ASSERT_TRUE(opened.ok());
-    connection_ = std::move(opened).value();
-    db_ = std::make_unique<database::AppDatabase>(*connection_);
-    tellwick::testing::forEachTable(*db_, [](const auto& table) { ASSERT_TRUE(table.createTable().ok()); });
-    auto folder = database::DocumentsTableCompanion::insert("chars", "p", "Characters");
-    folder.isFolder = true;
-    ASSERT_TRUE(database::DocumentOperations(*db_).insertDocument(folder).ok());
+    WorldbuildingLibraryTest::SetUp();
+    addRootFolder("chars", "Characters");
     characters_ = std::make_shared<CharacterRepositoryImpl>(*db_);
     relationships_ = std::make_shared<RelationshipRepositoryImpl>(*db_);
     projects_ = std::make_shared<projects::ProjectRepository>(*db_);
     boards_ = std::make_shared<idea_boards::IdeaBoardRepository>(*db_);
-    applyTheme(*qApp, AppTheme::lightTheme());
-    setAppSnackBarColorSchemeProvider([] { return AppTheme::lightTheme().colorScheme; });
   }
   void TearDown() override {
     wrapper_.reset();
-    QApplication::processEvents();
-    db_.reset();
-    connection_.reset();
+    WorldbuildingLibraryTest::TearDown();
   }
 
   CharacterEntity add(const std::string& name, const std::string& projectId = "p") {
@@ -174,9 +163,6 @@ class CharacterProfileTest : public tellwick::testing::TempDirTest {
     return qobject_cast<CharacterLinksTab*>(screen.tabs()->widget(3));
   }
 
-  const std::string key_ = tellwick::testing::rawTestKey();
-  std::unique_ptr<sql::Database> connection_;
-  std::unique_ptr<database::AppDatabase> db_;
   std::shared_ptr<CharacterRepositoryImpl> characters_;
   std::shared_ptr<RelationshipRepositoryImpl> relationships_;
   std::shared_ptr<projects::ProjectRepository> projects_;

@@ -880,7 +880,7 @@ TEST_F(EditorNavigationTest, PinnedButtonsRunTheirMenuEntries) {
 TEST_F(EditorNavigationTest, ScratchpadItemBecomesABinderDocumentAndAnswersWithItsId) {
   open(QStringLiteral("d"));
   const scratchpad::ConversionPreparation item{QStringLiteral("Idea"), QStringLiteral("Body text"),
-                                               QStringLiteral("Short"), scratchpad::ConversionTarget::note};
+                                               QStringLiteral("Short"), scratchpad::ConversionTarget::note, {}};
   QFuture<scratchpad::ConversionOutcome> made = screen->binder().convertScratchpadItem(item);
   ASSERT_TRUE(tellwick::testing::waitUntil([&] { return made.isFinished(); }));
   ASSERT_TRUE(made.result().created());
@@ -927,7 +927,8 @@ TEST_F(EditorNavigationTest, TheScratchpadPanelOpensFromTheMenuAndConvertsThroug
   EXPECT_EQ(source->args.projectType, projects::ProjectType::screenplay);
   ASSERT_TRUE(source->args.onScratchpadConvert);
   QFuture<scratchpad::ConversionOutcome> made = source->args.onScratchpadConvert(
-      {QStringLiteral("Elena"), QStringLiteral("A detective"), std::nullopt, scratchpad::ConversionTarget::character});
+      {QStringLiteral("Elena"), QStringLiteral("A detective"), std::nullopt, scratchpad::ConversionTarget::character,
+       {}});
   ASSERT_TRUE(tellwick::testing::waitUntil([&] { return made.isFinished(); }));
   ASSERT_TRUE(made.result().created());
   ASSERT_TRUE(tellwick::testing::waitUntil([&] {

@@ -33,6 +33,7 @@
 #include "features/locations/presentation/widgets/qob_location_section.h"
 #include "platform/fonts/font_registry.h"
 #include "platform/image/image_cache.h"
+#include "ui/worldbuilding/library_test.h"
 
 namespace tellwick::locations {
 namespace {
@@ -41,33 +42,21 @@ using ::testing::ElementsAre;
 using tellwick::testing::waitUntil;
 using F = LocationProfileScreen::Field;
 
-class LocationsSectionTest : public tellwick::testing::TempDirTest {
+class LocationsSectionTest : public tellwick::testing::WorldbuildingLibraryTest {
  protected:
-  static void SetUpTestSuite() { static fonts::FontRegistry registry(fonts::defaultFontsDir()); }
-
   void SetUp() override {
-    auto opened = sql::Database::open(path("library.db"), key_);
-    ASSERT_TRUE(opened.ok());
-    connection_ = std::move(opened).value();
-    db_ = std::make_unique<database::AppDatabase>(*connection_);
-    tellwick::testing::forEachTable(*db_, [](const auto& table) { ASSERT_TRUE(table.createTable().ok()); });
-    auto folder = database::DocumentsTableCompanion::insert("places", "p", "Locations");
-    folder.isFolder = true;
-    ASSERT_TRUE(database::DocumentOperations(*db_).insertDocument(folder).ok());
+    WorldbuildingLibraryTest::SetUp();
+    addRootFolder("places", "Locations");
     repository_ = std::make_shared<LocationRepositoryImpl>(*db_);
     boards_ = std::make_shared<idea_boards::IdeaBoardRepository>(*db_);
     images_ = std::make_shared<ImageCache>(QStringList{path()});
-    applyTheme(*qApp, AppTheme::lightTheme());
-    setAppSnackBarColorSchemeProvider([] { return AppTheme::lightTheme().colorScheme; });
   }
   void TearDown() override {
     for (QWidget* w : QApplication::topLevelWidgets()) {
       if (qobject_cast<QDialog*>(w)) w->deleteLater();
     }
     wrapper_.reset();
-    QApplication::processEvents();
-    db_.reset();
-    connection_.reset();
+    WorldbuildingLibraryTest::TearDown();
   }
 
   LocationProfileWrapper& open(std::optional<QString> id = std::nullopt, QSize size = {1000, 760}) {
@@ -144,9 +133,6 @@ class LocationsSectionTest : public tellwick::testing::TempDirTest {
     return row.value()->at(0).isNull() ? "NULL" : row.value()->at(0).asText();
   }
 
-  const std::string key_ = tellwick::testing::rawTestKey();
-  std::unique_ptr<sql::Database> connection_;
-  std::unique_ptr<database::AppDatabase> db_;
   std::shared_ptr<LocationRepositoryImpl> repository_;
   std::shared_ptr<idea_boards::IdeaBoardRepository> boards_;
   std::shared_ptr<ImageCache> images_;

@@ -27,6 +27,7 @@
 #include "features/organizations/presentation/widgets/module_id_card.h"
 #include "features/organizations/presentation/widgets/qob_organization_section.h"
 #include "platform/fonts/font_registry.h"
+#include "ui/worldbuilding/library_test.h"
 
 namespace tellwick::organizations {
 namespace {
@@ -34,25 +35,15 @@ namespace {
 using Field = OrganizationProfileScreen::Field;
 using tellwick::testing::waitUntil;
 
-class OrganizationProfileTest : public tellwick::testing::TempDirTest {
+class OrganizationProfileTest : public tellwick::testing::WorldbuildingLibraryTest {
  protected:
-  static void SetUpTestSuite() { static fonts::FontRegistry registry(fonts::defaultFontsDir()); }
-
   void SetUp() override {
-    auto opened = sql::Database::open(path("library.db"), key_);
-    ASSERT_TRUE(opened.ok());
-    connection_ = std::move(opened).value();
-    db_ = std::make_unique<database::AppDatabase>(*connection_);
-    tellwick::testing::forEachTable(*db_, [](const auto& table) { ASSERT_TRUE(table.createTable().ok()); });
+    WorldbuildingLibraryTest::SetUp();
     repo_ = std::make_shared<OrganizationRepositoryImpl>(*db_);
-    applyTheme(*qApp, AppTheme::lightTheme());
-    setAppSnackBarColorSchemeProvider([] { return AppTheme::lightTheme().colorScheme; });
   }
   void TearDown() override {
     page_.reset();
-    QApplication::processEvents();
-    db_.reset();
-    connection_.reset();
+    WorldbuildingLibraryTest::TearDown();
   }
 
   OrganizationEntity add(const std::string& id, const std::string& name,
@@ -136,9 +127,6 @@ class OrganizationProfileTest : public tellwick::testing::TempDirTest {
     return out;
   }
 
-  const std::string key_ = tellwick::testing::rawTestKey();
-  std::unique_ptr<sql::Database> connection_;
-  std::unique_ptr<database::AppDatabase> db_;
   std::shared_ptr<OrganizationRepositoryImpl> repo_;
   std::unique_ptr<OrganizationProfileWrapper> page_;
   ThemeData look_ = AppTheme::lightTheme();

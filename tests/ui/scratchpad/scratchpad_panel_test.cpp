@@ -375,8 +375,13 @@ TEST_F(ScratchpadPanelTest, AutomateCreatesEachBlockInTheBinder) {
   EXPECT_EQ(parentTitleOf("Elena Vasquez"), "Characters");
   EXPECT_EQ(parentTitleOf("Harborview Cottage"), "Locations");
   EXPECT_EQ(parentTitleOf("The Discovery"), "Manuscript");
+  // The tags line fills the character's tags; a region has no field of a location's and stays.
   EXPECT_EQ(rawRow("SELECT content FROM documents WHERE title = 'Elena Vasquez'")["content"].asText(),
-            "Retired detective, mid-50s\nTags: protagonist, detective");
+            "Retired detective, mid-50s");
+  EXPECT_EQ(rawRow("SELECT tags_json AS tags FROM characters WHERE name = 'Elena Vasquez'")["tags"].asText(),
+            R"(["protagonist","detective"])");
+  EXPECT_EQ(rawRow("SELECT content FROM documents WHERE title = 'Harborview Cottage'")["content"].asText(),
+            "A weathered cottage on the cliffs\nRegion: Cliffside District");
 }
 
 TEST_F(ScratchpadPanelTest, TheAutomatePreviewOpensOnItsCreateButtonSoEnterCreatesTheItems) {
@@ -443,6 +448,60 @@ TEST_F(ScratchpadPanelTest, ConvertAsksBeforeRemovingTheSelection) {
   dialogButton(created, QStringLiteral("Remove"))->click();
   EXPECT_EQ(panel->editor()->toPlainText(), "Keep this line");
   EXPECT_EQ(parentTitleOf("Elena Vasquez"), "Characters");
+}
+
+// A field line the new item's profile accepts fills its field and leaves the body; any other
+// line stays in the body as the writer wrote it.
+TEST_F(ScratchpadPanelTest, ConvertFillsTheFieldsItsFieldLinesName) {
+  makeBinder();
+  struct Case {
+    const char* name;
+    const char* option;
+    const char* text;
+    const char* content;  // the new document's
+    const char* role;     // a character's; a location's type
+    const char* tags;
+  };
+  const Case cases[] = {
+      {"accepted, in any letter case", "convert_character", "Mara Quell\nA smuggler.\nrole: Antagonist\nTAGS: rival, pilot",
+       "A smuggler.", "antagonist", R"(["rival","pilot"])"},
+      {"a role the profile has not", "convert_character", "Ilse Brand\nRole: mentor\nShe teaches.", "Role: mentor\nShe teaches.",
+       "supporting", "[]"},
+      {"repeated: the later role, every tag once", "convert_character",
+       "Oren Vale\nRole: minor\nTags: pilot\nRole: protagonist\nTags: Pilot, rival", "", "protagonist",
+       R"(["pilot","rival"])"},
+      {"blank values", "convert_character", "Tam Okoro\nRole:\nTags: , \nA cook.", "Role:\nTags: , \nA cook.",
+       "supporting", "[]"},
+      {"prose that only looks like a field", "convert_character",
+       "Ada Finch\nShe said: leave.\nHer role: unclear\nType: brooding\nStatus: alive",
+       "She said: leave.\nHer role: unclear\nType: brooding\nStatus: alive", "supporting", "[]"},
+      {"a location's known type and tags", "convert_location", "Saltmarsh\nType: City\nRegion: North Coast\nTags: port",
+       "Region: North Coast", "city", R"(["port"])"},
+      {"a new type as written, a role kept", "convert_location",
+       "Drift Bazaar\nType: floating market\nRole: protagonist", "Role: protagonist", "floating market", "[]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchpadPanel* panel = open(false, throughBinder());
+    panel->editor()->setPlainText(QString::fromUtf8(c.text));
+    button(panel, "scratchpad_convert_button")->click();
+    dialogButton(dialog("scratchpadConvertDialog"), QString::fromLatin1(c.option))->click();
+    QDialog* created = dialog("scratchpadCreatedDialog");
+    ASSERT_TRUE(created);
+    dialogButton(created, QStringLiteral("Keep"))->click();
+    const std::string title = QString::fromUtf8(c.text).section(u'\n', 0, 0).toStdString();
+    const bool character = std::string_view(c.option) == "convert_character";
+    const std::string record = character ? "SELECT e.role AS field, e.tags_json AS tags FROM characters e"
+                                         : "SELECT e.type AS field, e.tags_json AS tags FROM locations e";
+    const std::string query = record + " JOIN documents d ON d.id = e.document_id WHERE d.title = ?";
+    ASSERT_TRUE(waitUntil([&] { return connection().selectOne(query, {sql::Value(title)}).value().has_value(); }));
+    sql::Row row = rawRow(query, {sql::Value(title)});
+    EXPECT_EQ(row["field"].asText(), c.role);
+    EXPECT_EQ(row["tags"].asText(), c.tags);
+    EXPECT_EQ(rawRow("SELECT content FROM documents WHERE title = ?", {sql::Value(title)})["content"].asText(), c.content);
+    delete panel;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 // Text written while the question showed is never taken with the converted text.

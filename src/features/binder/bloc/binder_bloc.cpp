@@ -424,13 +424,13 @@ void BinderBloc::onCreate(const CreateDocumentEvent& e, Emit& emitter) {
   DbResult<void> linked;
   switch (e.documentType) {
     case DocumentType::character:
-      linked = worldbuilding_->ensureCharacterForDoc(id, e.projectId, e.title);
+      linked = worldbuilding_->ensureCharacterForDoc(id, e.projectId, e.title, e.seed);
       break;
     case DocumentType::location:
-      linked = worldbuilding_->ensureLocationForDoc(id, e.projectId, e.title);
+      linked = worldbuilding_->ensureLocationForDoc(id, e.projectId, e.title, e.seed);
       break;
     case DocumentType::organization:
-      linked = worldbuilding_->ensureOrganizationForDoc(id, e.projectId, e.title);
+      linked = worldbuilding_->ensureOrganizationForDoc(id, e.projectId, e.title, e.seed);
       break;
     default:
       break;

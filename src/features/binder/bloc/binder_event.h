@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/database/tables/documents_table.h"
+#include "core/sync/worldbuilding_sync_service.h"
 #include "features/documents/domain/document_type.h"
 #include "features/documents/domain/format_inclusion.h"
 #include <nlohmann/json.hpp>
@@ -58,6 +59,7 @@ struct CreateDocumentEvent final : BinderEvent {
   std::optional<std::string> folderType;  // a FolderType name
   std::optional<Json> metadata;           // an object
   std::optional<std::string> id;          // the new item's id; none: a fresh one
+  WorldbuildingSeed seed;                 // what a character, location or organization starts with
   // Set by a sender that waits for the item: the binder answers it on
   // BinderBloc::createOutcomes() with the new id or the failure text.
   std::optional<std::string> requestId;

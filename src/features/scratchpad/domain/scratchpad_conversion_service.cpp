@@ -3,7 +3,10 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "features/characters/domain/entities/character_entity.h"
 #include "features/documents/domain/document_type.h"
+#include "features/locations/domain/location_profile_rules.h"
+#include "features/scratchpad/domain/scratchpad_structured_syntax.h"
 #include "platform/text/ecma_text.h"
 
 namespace tellwick::scratchpad {
@@ -14,6 +17,42 @@ using exporting::serializer::jsTrim;
 
 constexpr int kTitleLimit = 60;
 constexpr int kTitleKept = 57;
+
+// A tags value, split at commas; the first form of a tag written twice in
+// other letter case is kept.
+bool takeTags(const QString& value, QStringList& tags) {
+  bool took = false;
+  for (const QString& part : value.split(u',')) {
+    const QString tag = jsTrim(part);
+    if (tag.isEmpty()) continue;
+    took = true;
+    if (!tags.contains(tag, Qt::CaseInsensitive)) tags.append(tag);
+  }
+  return took;
+}
+
+// Whether the target's profile takes the field. A role must be one of the
+// roles; a type is free text, a known one stored as the list has it. A
+// later line of a field replaces an earlier one; tags add up.
+bool takeField(ConversionTarget target, const QString& key, const QString& value, ConversionProfile& profile) {
+  const QString name = key.toLower();
+  if (target != ConversionTarget::character && target != ConversionTarget::location) return false;
+  if (name == u"tags") return takeTags(value, profile.tags);
+  if (target == ConversionTarget::character && name == u"role") {
+    const auto role = characters::characterRoleMatching(value.toStdString());
+    if (!role) return false;
+    profile.role = QString::fromStdString(characters::characterRoleName(*role));
+    return true;
+  }
+  if (target == ConversionTarget::location && name == u"type") {
+    profile.type = value;
+    for (const char* known : locations::kLocationTypes) {
+      if (value.compare(QLatin1String(known), Qt::CaseInsensitive) == 0) profile.type = QLatin1String(known);
+    }
+    return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -35,7 +74,7 @@ ConversionPreparation ScratchpadConversionService::prepare(const QString& text, 
   preparation.title = extractTitle(text, target);
   const QString trimmed = jsTrim(text);
   const qsizetype lineBreak = trimmed.indexOf(u'\n');
-  const QString body = lineBreak < 0 ? QString() : jsTrim(trimmed.mid(lineBreak + 1));
+  QString body = lineBreak < 0 ? QString() : jsTrim(trimmed.mid(lineBreak + 1));
   switch (target) {
     case ConversionTarget::note:
       preparation.content = trimmed;
@@ -46,9 +85,17 @@ ConversionPreparation ScratchpadConversionService::prepare(const QString& text, 
       preparation.synopsis = preparation.title;
       break;
     case ConversionTarget::character:
-    case ConversionTarget::location:
+    case ConversionTarget::location: {
+      QStringList kept;
+      for (const QString& line : body.split(u'\n')) {
+        const auto field = ScratchpadStructuredSyntax::matchField(jsTrim(line));
+        if (field && takeField(target, field->key, jsTrim(field->value), preparation.profile)) continue;
+        kept.append(line);
+      }
+      body = jsTrim(kept.join(u'\n'));
       if (!body.isEmpty()) preparation.content = body;
       break;
+    }
   }
   return preparation;
 }
@@ -59,7 +106,9 @@ ConversionPreparation ScratchpadConversionService::prepareBlock(const ParsedBloc
   preparation.title = block.title;
   QStringList lines;
   if (!block.body.isEmpty()) lines.append(block.body);
-  for (const auto& [key, value] : block.fields) lines.append(key + QStringLiteral(": ") + value);
+  for (const auto& [key, value] : block.fields) {
+    if (!takeField(block.target, key, value, preparation.profile)) lines.append(key + QStringLiteral(": ") + value);
+  }
   if (!lines.isEmpty()) preparation.content = lines.join(u'\n');
   if (block.target == ConversionTarget::scene || block.target == ConversionTarget::beat) {
     preparation.synopsis = block.title;

@@ -6,6 +6,7 @@
 
 #include <QFuture>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,11 +18,21 @@
 
 namespace tellwick::scratchpad {
 
+// What a new character or location takes from the field lines written with
+// it; each part that is set fills its field.
+struct ConversionProfile {
+  std::optional<QString> role;  // a character role's stored name
+  std::optional<QString> type;  // a location's type
+  QStringList tags;
+  friend bool operator==(const ConversionProfile&, const ConversionProfile&) = default;
+};
+
 struct ConversionPreparation {
   QString title;
   std::optional<QString> content;
   std::optional<QString> synopsis;
   ConversionTarget target = ConversionTarget::note;
+  ConversionProfile profile;
   friend bool operator==(const ConversionPreparation&, const ConversionPreparation&) = default;
 };
 
@@ -38,12 +49,16 @@ using ScratchpadConvert = std::function<QFuture<ConversionOutcome>(const Convers
 
 class ScratchpadConversionService {
  public:
+  // A character's or location's field lines ("Role: antagonist", "Tags: a, b",
+  // "Type: city") whose value the field accepts fill its profile and leave the
+  // content; any other line stays in the content as written.
   ConversionPreparation prepare(const QString& text, ConversionTarget target) const;
   // The first line that is not blank, trimmed; past 60 UTF-16 units its first
   // 57 (one fewer when the 57th would split a surrogate pair) and "...";
   // "Untitled <Label>" when every line is blank.
   QString extractTitle(const QString& text, ConversionTarget target) const;
-  // A block's item: the body, then one "Key: value" line per field.
+  // A block's item: the body, then one "Key: value" line per field that its
+  // profile does not take.
   ConversionPreparation prepareBlock(const ParsedBlock& block) const;
 
   // In declaration order; without a known project type every target but beat.

@@ -29,7 +29,11 @@ class OrganizationToolsTest : public tooltest::AiToolsTest {
     boardB = boardRepo->createBoard("pB", "Their board").value().id;
   }
   void addOrganization(const std::string& id, const std::string& name, const std::string& projectId) {
-    OrganizationEntity o{.id = id, .projectId = projectId, .name = name, .type = OrganizationType::guild};
+    OrganizationEntity o;
+    o.id = id;
+    o.projectId = projectId;
+    o.name = name;
+    o.type = OrganizationType::guild;
     o.motto = "We watch";
     o.history = "";
     o.memberIds = {"c1"};

@@ -51,14 +51,21 @@ class PeopleToolsTest : public tooltest::AiToolsTest {
 
   void addCharacter(const std::string& id, const std::string& name, const std::string& projectId,
                     const std::function<void(CharacterEntity&)>& shape = {}) {
-    CharacterEntity c{.id = id, .projectId = projectId, .name = name};
+    CharacterEntity c;
+    c.id = id;
+    c.projectId = projectId;
+    c.name = name;
     c.createdAt = DateTime::local(2024, 1, 1, 9, 0);
     c.updatedAt = c.createdAt;
     if (shape) shape(c);
     ASSERT_TRUE(characterRepo->createCharacter(c).ok());
   }
   void addLocation(const std::string& id, const std::string& name, const std::string& projectId) {
-    LocationEntity l{.id = id, .projectId = projectId, .name = name, .type = "city"};
+    LocationEntity l;
+    l.id = id;
+    l.projectId = projectId;
+    l.name = name;
+    l.type = "city";
     l.imagePaths = {"/pictures/harbour.png"};
     l.createdAt = DateTime::local(2024, 1, 1, 9, 0);
     l.updatedAt = l.createdAt;

@@ -33,7 +33,10 @@ class TimelineToolsTest : public tooltest::AiToolsTest {
     addDocument("sb", "", "pB", "Their scene");
     characters::CharacterRepositoryImpl people(db(), worldbuilding);
     for (const auto& [id, project] : std::vector<std::pair<std::string, std::string>>{{"7", "pA"}, {"8", "pA"}, {"c9", "pB"}}) {
-      characters::CharacterEntity c{.id = id, .projectId = project, .name = "Person " + id};
+      characters::CharacterEntity c;
+      c.id = id;
+      c.projectId = project;
+      c.name = "Person " + id;
       c.createdAt = DateTime::local(2024, 1, 1, 9, 0);
       c.updatedAt = c.createdAt;
       ASSERT_TRUE(people.createCharacter(c).ok());

@@ -101,7 +101,7 @@ TEST(BinderControllerTest, AHeadingTapPutsTheCaretOnTheHeadingOrGoesToItsDocumen
 
 TEST(BinderControllerTest, AScratchpadItemWithoutABinderAnswersWithTheFailureText) {
   const scratchpad::ConversionPreparation item{QStringLiteral("Idea"), QStringLiteral("Body"), QStringLiteral("Short"),
-                                               scratchpad::ConversionTarget::note};
+                                               scratchpad::ConversionTarget::note, {}};
   for (const bool given : {false, true}) {
     SCOPED_TRACE(given ? "a binder that is not there" : "no binder input");
     BinderController::Inputs in{.projectId = QStringLiteral("p1")};

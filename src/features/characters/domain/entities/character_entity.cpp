@@ -1,20 +1,12 @@
 #include "features/characters/domain/entities/character_entity.h"
 
-#include <array>
-
 #include <nlohmann/json.hpp>
 
 namespace tellwick::characters {
 
 namespace {
 
-struct CharacterRoleNames {
-  CharacterRole role;
-  const char* name;
-  const char* label;
-};
-
-constexpr std::array<CharacterRoleNames, 5> kCharacterRoles{{
+constexpr worldbuilding::NamedValues<CharacterRole, 5> kCharacterRoles{{
     {CharacterRole::protagonist, "protagonist", "Protagonist"},
     {CharacterRole::antagonist, "antagonist", "Antagonist"},
     {CharacterRole::supporting, "supporting", "Supporting"},
@@ -22,62 +14,34 @@ constexpr std::array<CharacterRoleNames, 5> kCharacterRoles{{
     {CharacterRole::mentioned, "mentioned", "Mentioned"},
 }};
 
-template <class T>
-void take(T& field, const std::optional<T>& given) {
-  if (given) field = *given;
-}
-
 }  // namespace
 
 std::string characterRoleName(CharacterRole role) {
-  for (const auto& r : kCharacterRoles) {
-    if (r.role == role) return r.name;
-  }
-  return "supporting";
+  return worldbuilding::entryOf(kCharacterRoles, role, CharacterRole::supporting).name;
 }
 
 std::string characterRoleLabel(CharacterRole role) {
-  for (const auto& r : kCharacterRoles) {
-    if (r.role == role) return r.label;
-  }
-  return "Supporting";
+  return worldbuilding::entryOf(kCharacterRoles, role, CharacterRole::supporting).label;
 }
 
 CharacterRole characterRoleFromName(std::string_view name) {
-  for (const auto& r : kCharacterRoles) {
-    if (name == r.name) return r.role;
-  }
-  return CharacterRole::supporting;
+  return worldbuilding::valueNamed(kCharacterRoles, name, CharacterRole::supporting);
 }
 
-CharacterEntity CharacterEntity::copyWith(const CharacterChanges& c) const {
+std::optional<CharacterRole> characterRoleMatching(std::string_view text) {
+  return worldbuilding::valueMatching(kCharacterRoles, text);
+}
+
+// Every field but id, project, birthday, vocabulary level and creation time.
+#define TELLWICK_CHARACTER_CHANGEABLE(X)                                                                      \
+  X(documentId) X(name) X(fullName) X(aliases) X(role) X(avatarPath) X(physicalDescription) X(age) X(gender) \
+  X(occupation) X(personalityTraits) X(backstory) X(motivation) X(internalNeed) X(flaw) X(fear) X(lie)       \
+  X(truth) X(arc) X(ghostWound) X(speechPattern) X(catchphrases) X(customFields) X(notes) X(tags)
+
+CharacterEntity CharacterEntity::copyWith(const CharacterChanges& changes) const {
   CharacterEntity copy = *this;
-  take(copy.documentId, c.documentId);
-  take(copy.name, c.name);
-  take(copy.fullName, c.fullName);
-  take(copy.aliases, c.aliases);
-  take(copy.role, c.role);
-  take(copy.avatarPath, c.avatarPath);
-  take(copy.physicalDescription, c.physicalDescription);
-  take(copy.age, c.age);
-  take(copy.gender, c.gender);
-  take(copy.occupation, c.occupation);
-  take(copy.personalityTraits, c.personalityTraits);
-  take(copy.backstory, c.backstory);
-  take(copy.motivation, c.motivation);
-  take(copy.internalNeed, c.internalNeed);
-  take(copy.flaw, c.flaw);
-  take(copy.fear, c.fear);
-  take(copy.lie, c.lie);
-  take(copy.truth, c.truth);
-  take(copy.arc, c.arc);
-  take(copy.ghostWound, c.ghostWound);
-  take(copy.speechPattern, c.speechPattern);
-  take(copy.catchphrases, c.catchphrases);
-  take(copy.customFields, c.customFields);
-  take(copy.notes, c.notes);
-  take(copy.tags, c.tags);
-  copy.updatedAt = c.updatedAt ? *c.updatedAt : DateTime::now();
+  TELLWICK_CHARACTER_CHANGEABLE(TELLWICK_TAKE_CHANGE)
+  copy.updatedAt = worldbuilding::stampOf(changes.updatedAt);
   return copy;
 }
 

@@ -9,8 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/json/json.h"
-#include "platform/time/date_time.h"
+#include "features/worldbuilding/domain/profile_record.h"
 
 namespace tellwick::characters {
 
@@ -22,14 +21,13 @@ std::string characterRoleName(CharacterRole role);
 std::string characterRoleLabel(CharacterRole role);
 // The role whose name equals the text exactly; supporting for any other text.
 CharacterRole characterRoleFromName(std::string_view name);
+// The role whose name equals the text in any letter case ("Antagonist" as
+// a writer types it); none for any other text.
+std::optional<CharacterRole> characterRoleMatching(std::string_view text);
 
 struct CharacterChanges;
 
-struct CharacterEntity {
-  std::string id;
-  std::string projectId;
-  std::optional<std::string> documentId;  // the binder document that mirrors it
-  std::string name;
+struct CharacterEntity : worldbuilding::ProfileRecord {
   std::optional<std::string> fullName;
   std::vector<std::string> aliases;
   CharacterRole role = CharacterRole::supporting;
@@ -52,13 +50,6 @@ struct CharacterEntity {
   std::optional<std::string> speechPattern;
   std::optional<std::string> vocabularyLevel;
   std::vector<std::string> catchphrases;
-  // The writer's own fields and the reserved keys ("statBlockData",
-  // "isCreature", "ymraEntityId", "parentCharacterId", ...), in stored order.
-  Json customFields = Json::object();
-  std::optional<std::string> notes;
-  std::vector<std::string> tags;
-  DateTime createdAt;
-  DateTime updatedAt;
 
   // The given fields replaced; id, project, birthday, vocabulary level and
   // creation time always kept. updatedAt is the given time or now.

@@ -1,18 +1,12 @@
 #include "features/characters/domain/entities/relationship_entity.h"
 
-#include <array>
+#include "features/worldbuilding/domain/profile_record.h"
 
 namespace tellwick::characters {
 
 namespace {
 
-struct TypeTexts {
-  RelationshipType type;
-  const char* name;
-  const char* label;
-};
-
-constexpr std::array<TypeTexts, 11> kTypes{{
+constexpr worldbuilding::NamedValues<RelationshipType, 11> kTypes{{
     {RelationshipType::family, "family", "Family"},
     {RelationshipType::friend_, "friend", "Friend"},
     {RelationshipType::enemy, "enemy", "Enemy"},
@@ -26,7 +20,9 @@ constexpr std::array<TypeTexts, 11> kTypes{{
     {RelationshipType::custom, "custom", "Custom"},
 }};
 
-const TypeTexts& textsOf(RelationshipType type) { return kTypes[static_cast<std::size_t>(type)]; }
+const worldbuilding::NamedValue<RelationshipType>& textsOf(RelationshipType type) {
+  return worldbuilding::entryOf(kTypes, type, RelationshipType::neutral);
+}
 
 }  // namespace
 
@@ -35,10 +31,7 @@ std::string relationshipTypeName(RelationshipType type) { return textsOf(type).n
 std::string relationshipTypeLabel(RelationshipType type) { return textsOf(type).label; }
 
 RelationshipType relationshipTypeFromName(std::string_view name) {
-  for (const auto& t : kTypes) {
-    if (name == t.name) return t.type;
-  }
-  return RelationshipType::neutral;
+  return worldbuilding::valueNamed(kTypes, name, RelationshipType::neutral);
 }
 
 std::string RelationshipEntity::label() const {

@@ -74,22 +74,10 @@ class DeleteCharacterDialog : public projects::HomeDialog {
 }  // namespace
 
 CharacterHubWrapper::CharacterHubWrapper(QString projectId, CharacterHubServices services, QWidget* parent)
-    : QWidget(parent),
+    : SectionPage(QStringLiteral("characterHub"), QStringLiteral("Characters"), services.theme, parent),
       projectId_(std::move(projectId)),
       services_(std::move(services)),
-      theme_(currentAppTheme(services_.theme)),
       avatars_(std::make_shared<AvatarImages>(services_.images)) {
-  setObjectName(QStringLiteral("characterHub"));
-  setAccessibleName(QStringLiteral("Characters"));
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, theme_.colorScheme.surface);
-  setPalette(pal);
-
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  pages_ = new QStackedWidget(this);
-  column->addWidget(pages_);
   loadingPage_ = buildLoadingPage();
   errorPage_ = buildErrorPage();
   listPage_ = buildListPage();
@@ -328,19 +316,8 @@ void CharacterHubWrapper::styleFab() {
                           .arg(s.primaryContainer.name(), s.primaryContainer.darker(106).name()));
 }
 
-bool CharacterHubWrapper::event(QEvent* event) {
-  refreshAfterPaletteChange(event, this, themeRefreshPending_, [this] { refreshTheme(); });
-  return QWidget::event(event);
-}
-
-void CharacterHubWrapper::refreshTheme() {
-  const ThemeData next = currentAppTheme(services_.theme);
-  if (next == theme_) return;
-  theme_ = next;
+void CharacterHubWrapper::applyTheme() {
   const ColorScheme& s = theme_.colorScheme;
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, s.surface);
-  setPalette(pal);
   for (QLabel* title : titles_) projects::styleLabel(title, theme_.textTheme.titleLarge, s.onSurface);
   help_->setTheme(theme_);
   spinner_->setColor(s.primary);

@@ -24,6 +24,7 @@
 #include "features/characters/domain/entities/character_entity.h"
 #include "features/characters/domain/entities/relationship_entity.h"
 #include "features/characters/presentation/widgets/character_card_list.h"
+#include "features/worldbuilding/presentation/section_page.h"
 #include "platform/stream/stream.h"
 
 class QAction;
@@ -64,7 +65,7 @@ struct CharacterHubServices {
   std::shared_ptr<ImageCache> images;
 };
 
-class CharacterHubWrapper : public QWidget {
+class CharacterHubWrapper : public worldbuilding::SectionPage {
   Q_OBJECT
 
  public:
@@ -118,7 +119,6 @@ class CharacterHubWrapper : public QWidget {
   void contentChanged();
 
  protected:
-  bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -137,13 +137,12 @@ class CharacterHubWrapper : public QWidget {
   void placeFab();
   void reportFailure(const QString& error, const QString& message);
   // A switched look, in place: the search text, the filters, the scroll stay.
-  void refreshTheme();
+  void applyTheme() override;
   void styleSearch();
   void styleFab();
 
   QString projectId_;
   CharacterHubServices services_;
-  ThemeData theme_;
   std::shared_ptr<AvatarImages> avatars_;
 
   bool loading_ = true;
@@ -164,10 +163,8 @@ class CharacterHubWrapper : public QWidget {
   Subscription relationshipWatch_;
   bool reloadPending_ = false;
   bool tutorialTried_ = false;
-  bool themeRefreshPending_ = false;
   int loadCount_ = 0;
 
-  QStackedWidget* pages_ = nullptr;
   QWidget* loadingPage_ = nullptr;
   QWidget* errorPage_ = nullptr;
   QWidget* listPage_ = nullptr;

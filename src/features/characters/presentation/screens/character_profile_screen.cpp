@@ -253,29 +253,7 @@ void CharacterProfileScreen::confirmDelete() {
 }
 
 void CharacterProfileScreen::requestLeave(std::function<void()> proceed) {
-  if (!unsaved_) {
-    if (proceed) proceed();
-    return;
-  }
-  if (leaving_) return;  // the question is already open
-  leaving_ = true;
-  auto* dialog = new ProfileQuestion(QStringLiteral("unsavedChangesDialog"), QStringLiteral("Unsaved Changes"),
-                                     QStringLiteral("You have unsaved changes. Discard them?"), theme_);
-  QPushButton* cancel = dialog->addTextButton(QStringLiteral("Cancel"));
-  QPushButton* discard = dialog->addTextButton(QStringLiteral("Discard"));
-  connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-  connect(discard, &QPushButton::clicked, dialog, &QDialog::accept);
-  const QPointer<CharacterProfileScreen> self(this);
-  connect(dialog, &QDialog::finished, this, [self, proceed = std::move(proceed)](int result) {
-    if (!self) return;
-    self->leaving_ = false;
-    if (result != QDialog::Accepted) return;
-    self->unsaved_ = false;
-    // Leaving may delete this screen and the dialog's connection with it.
-    const std::function<void()> leave = proceed;
-    if (leave) leave();
-  });
-  projects::showHomeDialog(this, dialog, theme_);
+  askBeforeLeavingProfile(this, unsaved_, leaving_, std::move(proceed), theme_, DiscardLook::text);
 }
 
 // --- wrapper ---

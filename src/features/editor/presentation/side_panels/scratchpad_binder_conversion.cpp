@@ -21,6 +21,9 @@ QFuture<ConversionOutcome> convertThroughBinder(binder::BinderBloc* binder, cons
   event.isFolder = false;
   if (item.content) event.content = item.content->toStdString();
   if (item.synopsis) event.synopsis = item.synopsis->toStdString();
+  if (item.profile.role) event.seed.role = item.profile.role->toStdString();
+  if (item.profile.type) event.seed.type = item.profile.type->toStdString();
+  for (const QString& tag : item.profile.tags) event.seed.tags.push_back(tag.toStdString());
   return binder->createAndWait(std::move(event)).then([](const binder::CreateDocumentOutcome& outcome) {
     return ConversionOutcome{outcome.documentId, QString::fromStdString(outcome.error)};
   });

@@ -4,34 +4,16 @@
 
 namespace tellwick::locations {
 
-namespace {
+// Every field but id, project, parent, scenes, characters and creation time.
+#define TELLWICK_LOCATION_CHANGEABLE(X)                                                                 \
+  X(atmosphere) X(connectedLocationIds) X(culture) X(customFields) X(description) X(documentId) \
+  X(geography) X(history) X(imagePaths) X(name) X(notes) X(primaryImagePath) X(secrets) X(significance) \
+  X(tags) X(type)
 
-template <class T>
-void take(T& field, const std::optional<T>& given) {
-  if (given) field = *given;
-}
-
-}  // namespace
-
-LocationEntity LocationEntity::copyWith(const LocationChanges& c) const {
+LocationEntity LocationEntity::copyWith(const LocationChanges& changes) const {
   LocationEntity copy = *this;
-  take(copy.atmosphere, c.atmosphere);
-  take(copy.connectedLocationIds, c.connectedLocationIds);
-  take(copy.culture, c.culture);
-  take(copy.customFields, c.customFields);
-  take(copy.description, c.description);
-  take(copy.documentId, c.documentId);
-  take(copy.geography, c.geography);
-  take(copy.history, c.history);
-  take(copy.imagePaths, c.imagePaths);
-  take(copy.name, c.name);
-  take(copy.notes, c.notes);
-  take(copy.primaryImagePath, c.primaryImagePath);
-  take(copy.secrets, c.secrets);
-  take(copy.significance, c.significance);
-  take(copy.tags, c.tags);
-  take(copy.type, c.type);
-  copy.updatedAt = c.updatedAt ? *c.updatedAt : DateTime::now();
+  TELLWICK_LOCATION_CHANGEABLE(TELLWICK_TAKE_CHANGE)
+  copy.updatedAt = worldbuilding::stampOf(changes.updatedAt);
   return copy;
 }
 

@@ -9,19 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/json/json.h"
-#include "platform/time/date_time.h"
+#include "features/worldbuilding/domain/profile_record.h"
 
 namespace tellwick::locations {
 
 struct LocationChanges;
 
-struct LocationEntity {
-  std::string id;
-  std::string projectId;
-  std::optional<std::string> documentId;        // the binder document that mirrors it
+// Its custom values are all texts.
+struct LocationEntity : worldbuilding::ProfileRecord {
   std::optional<std::string> parentLocationId;  // the location it lies in
-  std::string name;
   std::string type = "other";  // free text
   std::optional<std::string> description;
   std::optional<std::string> history;
@@ -35,11 +31,6 @@ struct LocationEntity {
   std::vector<std::string> connectedLocationIds;
   std::vector<std::string> sceneIds;
   std::vector<std::string> characterIds;
-  Json customFields = Json::object();  // text keys to text values, in stored order
-  std::vector<std::string> tags;
-  std::optional<std::string> notes;
-  DateTime createdAt;
-  DateTime updatedAt;
 
   // The given fields replaced; id, project, parent, scenes, characters and
   // creation time always kept. updatedAt is the given time or now.

@@ -20,23 +20,11 @@ namespace tellwick::locations {
 
 LocationProfileWrapper::LocationProfileWrapper(QString projectId, std::optional<QString> locationId,
                                                LocationWrapperServices services, QWidget* parent)
-    : QWidget(parent),
+    : SectionPage(QStringLiteral("locationSection"), QStringLiteral("Locations"), services.theme, parent),
       projectId_(std::move(projectId)),
       locationId_(std::move(locationId)),
-      services_(std::move(services)),
-      theme_(currentAppTheme(services_.theme)) {
-  setObjectName(QStringLiteral("locationSection"));
-  setAccessibleName(QStringLiteral("Locations"));
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, theme_.colorScheme.surface);
-  setPalette(pal);
+      services_(std::move(services)) {
   const ColorScheme& s = theme_.colorScheme;
-
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  pages_ = new QStackedWidget(this);
-  column->addWidget(pages_);
 
   spinner_ = new LoadingSpinner(s.primary);
   loadingPage_ = simplePage(spinner_);
@@ -99,19 +87,8 @@ QWidget* LocationProfileWrapper::simplePage(QWidget* body) {
   return page;
 }
 
-bool LocationProfileWrapper::event(QEvent* event) {
-  refreshAfterPaletteChange(event, this, themeRefreshPending_, [this] { refreshTheme(); });
-  return QWidget::event(event);
-}
-
-void LocationProfileWrapper::refreshTheme() {
-  const ThemeData next = currentAppTheme(services_.theme);
-  if (next == theme_) return;
-  theme_ = next;
+void LocationProfileWrapper::applyTheme() {
   const ColorScheme& s = theme_.colorScheme;
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, s.surface);
-  setPalette(pal);
   for (QLabel* title : titles_) projects::styleLabel(title, theme_.textTheme.titleLarge, s.onSurface);
   spinner_->setColor(s.primary);
   errorIcon_->setPixmap(formIcon(QStringLiteral("error_outline"), s.error, 64).pixmap(64, 64));

@@ -19,6 +19,7 @@
 #include "core/theme/theme_data.h"
 #include "features/locations/bloc/location_section_state.h"
 #include "features/locations/presentation/screens/location_profile_screen.h"
+#include "features/worldbuilding/presentation/section_page.h"
 
 class QLabel;
 class QPushButton;
@@ -57,7 +58,7 @@ struct LocationWrapperServices {
   std::function<void(const ConflictInfo&)> reportConflict;
 };
 
-class LocationProfileWrapper : public QWidget, public PageLeaveGuard {
+class LocationProfileWrapper : public worldbuilding::SectionPage, public PageLeaveGuard {
   Q_OBJECT
 
  public:
@@ -85,21 +86,16 @@ class LocationProfileWrapper : public QWidget, public PageLeaveGuard {
  signals:
   void shown();
 
- protected:
-  bool event(QEvent* event) override;
-
  private:
   QWidget* simplePage(QWidget* body);
   void showCurrent();
   // A switched look reaches the pages and the list in place.
-  void refreshTheme();
+  void applyTheme() override;
 
   QString projectId_;
   std::optional<QString> locationId_;
   LocationWrapperServices services_;
-  ThemeData theme_;
   std::unique_ptr<LocationSectionState> state_;
-  QStackedWidget* pages_ = nullptr;
   QWidget* loadingPage_ = nullptr;
   QWidget* errorPage_ = nullptr;
   QWidget* notFoundPage_ = nullptr;
@@ -110,7 +106,6 @@ class LocationProfileWrapper : public QWidget, public PageLeaveGuard {
   QLabel* errorIcon_ = nullptr;
   QLabel* missingIcon_ = nullptr;
   QLabel* missingLabel_ = nullptr;
-  bool themeRefreshPending_ = false;
   QPushButton* retry_ = nullptr;
   QPushButton* goBack_ = nullptr;
   LocationsListScreen* list_ = nullptr;

@@ -9,8 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/json/json.h"
-#include "platform/time/date_time.h"
+#include "features/worldbuilding/domain/profile_record.h"
 
 namespace tellwick::organizations {
 
@@ -38,11 +37,7 @@ OrganizationType organizationTypeFromName(std::string_view name);
 
 struct OrganizationChanges;
 
-struct OrganizationEntity {
-  std::string id;
-  std::string projectId;
-  std::optional<std::string> documentId;  // the binder document that mirrors it
-  std::string name;
+struct OrganizationEntity : worldbuilding::ProfileRecord {
   std::optional<std::string> fullName;
   std::vector<std::string> aliases;
   OrganizationType type = OrganizationType::other;
@@ -67,11 +62,6 @@ struct OrganizationEntity {
   std::vector<std::string> territoryIds;
   std::vector<std::string> alliedOrganizationIds;
   std::vector<std::string> rivalOrganizationIds;
-  Json customFields = Json::object();  // in stored order
-  std::vector<std::string> tags;
-  std::optional<std::string> notes;
-  DateTime createdAt;
-  DateTime updatedAt;
 
   // The given fields replaced; id, project, avatar, parent, tags, the six id
   // lists and creation time always kept. updatedAt is the given time or now.

@@ -100,19 +100,6 @@ QString outlinedFieldStyle(const ColorScheme& s) {
       .arg(s.onSurface.name(), s.outline.name(), s.primary.name());
 }
 
-// "Unsaved Changes" with its question.
-class UnsavedChangesDialog : public projects::HomeDialog {
- public:
-  explicit UnsavedChangesDialog(const ThemeData& theme) : HomeDialog(theme) {
-    setObjectName(QStringLiteral("unsavedChangesDialog"));
-    setTitle(QStringLiteral("Unsaved Changes"));
-    auto* message = new QLabel(QStringLiteral("You have unsaved changes. Discard them?"), this);
-    message->setWordWrap(true);
-    projects::styleLabel(message, theme.textTheme.bodyMedium, theme.colorScheme.onSurfaceVariant);
-    bodyLayout()->addWidget(message);
-  }
-};
-
 }  // namespace
 
 struct OrganizationProfileScreen::FieldRow {
@@ -573,29 +560,7 @@ void OrganizationProfileScreen::acceptRemoteVersion(const OrganizationEntity& or
 }
 
 void OrganizationProfileScreen::requestLeave(std::function<void()> proceed) {
-  if (!unsaved_) {
-    if (proceed) proceed();
-    return;
-  }
-  if (leaving_) return;  // the question is already open
-  leaving_ = true;
-  auto* dialog = new UnsavedChangesDialog(theme_);
-  QPushButton* cancel = dialog->addTextButton(QStringLiteral("Cancel"));
-  QPushButton* discard = dialog->addFilledButton(QStringLiteral("Discard"));
-  connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-  connect(discard, &QPushButton::clicked, dialog, &QDialog::accept);
-  const QPointer<OrganizationProfileScreen> self(this);
-  connect(dialog, &QDialog::finished, this, [self, proceed = std::move(proceed)](int result) {
-    if (!self) return;
-    self->leaving_ = false;
-    if (result != QDialog::Accepted) return;
-    // Discarded: the route's own ask that follows finds nothing to lose.
-    self->unsaved_ = false;
-    // Leaving may delete this screen and the dialog's connection with it.
-    const std::function<void()> leave = proceed;
-    if (leave) leave();
-  });
-  projects::showHomeDialog(this, dialog, theme_);
+  askBeforeLeavingProfile(this, unsaved_, leaving_, std::move(proceed), theme_);
 }
 
 void OrganizationProfileScreen::resizeEvent(QResizeEvent* event) {

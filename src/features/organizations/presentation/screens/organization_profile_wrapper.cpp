@@ -43,23 +43,11 @@ class DeleteOrganizationDialog : public projects::HomeDialog {
 
 OrganizationProfileWrapper::OrganizationProfileWrapper(QString projectId, std::optional<QString> organizationId,
                                                        OrganizationProfileWrapperServices services, QWidget* parent)
-    : QWidget(parent),
+    : SectionPage(QStringLiteral("organizationsPage"), QStringLiteral("Organizations"), services.theme, parent),
       projectId_(std::move(projectId)),
       organizationId_(std::move(organizationId)),
-      services_(std::move(services)),
-      theme_(currentAppTheme(services_.theme)) {
-  setObjectName(QStringLiteral("organizationsPage"));
-  setAccessibleName(QStringLiteral("Organizations"));
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, theme_.colorScheme.surface);
-  setPalette(pal);
+      services_(std::move(services)) {
   if (organizationId_ && organizationId_->isEmpty()) organizationId_.reset();
-
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  pages_ = new QStackedWidget(this);
-  column->addWidget(pages_);
 
   const ColorScheme& s = theme_.colorScheme;
   loadingPage_ = new QWidget(pages_);
@@ -131,12 +119,12 @@ OrganizationProfileWrapper::OrganizationProfileWrapper(QString projectId, std::o
   list_->setModel(model_);
   cardsColumn->addWidget(list_);
   connect(list_, &EntityCardView::openRequested, this, [this](int row) {
-    if (services_.openOrganization && row < static_cast<int>(organizations_.size())) {
-      services_.openOrganization(organizations_[row].id);
+    if (services_.openOrganization && row < static_cast<int>(organizations().size())) {
+      services_.openOrganization(organizations()[row].id);
     }
   });
   connect(list_, &EntityCardView::deleteRequested, this, [this](int row) {
-    if (row < static_cast<int>(organizations_.size())) confirmDelete(organizations_[row].id);
+    if (row < static_cast<int>(organizations().size())) confirmDelete(organizations()[row].id);
   });
   listBody_->addWidget(emptyState_);
   listBody_->addWidget(cards_);
@@ -145,35 +133,26 @@ OrganizationProfileWrapper::OrganizationProfileWrapper(QString projectId, std::o
   showCurrent();
 
   if (services_.organizations) {
-    watchChosen();
-    listWatch_ = services_.organizations->watchOrganizations(projectId_.toStdString())
-                     .listen(
-                         [this](const std::vector<OrganizationEntity>& latest) {
-                           organizations_ = latest;
-                           showCurrent();
-                         },
-                         [](const std::string& e) {
-                           logDebug(QStringLiteral("All-organizations watch error: ") + QString::fromStdString(e));
-                         });
+    OrganizationSectionServices section{services_.organizations, {}};
+    if (services_.isTabletopProject) {
+      section.readTabletop = [read = services_.isTabletopProject](const std::string& project) -> Result<bool, std::string> {
+        const std::optional<bool> tabletop = read(project);
+        if (!tabletop) return fail(std::string("the project's type could not be read"));
+        return *tabletop;
+      };
+    }
+    std::optional<std::string> route;
+    if (organizationId_) route = organizationId_->toStdString();
+    state_ = std::make_unique<OrganizationSectionState>(projectId_.toStdString(), route, std::move(section));
+    connect(state_.get(), &OrganizationSectionState::changed, this, &OrganizationProfileWrapper::showCurrent);
   }
-  loadData();
+  showCurrent();
 }
 
 OrganizationProfileWrapper::~OrganizationProfileWrapper() = default;
 
-bool OrganizationProfileWrapper::event(QEvent* event) {
-  refreshAfterPaletteChange(event, this, themeRefreshPending_, [this] { refreshTheme(); });
-  return QWidget::event(event);
-}
-
-void OrganizationProfileWrapper::refreshTheme() {
-  const ThemeData next = currentAppTheme(services_.theme);
-  if (next == theme_) return;
-  theme_ = next;
+void OrganizationProfileWrapper::applyTheme() {
   const ColorScheme& s = theme_.colorScheme;
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, s.surface);
-  setPalette(pal);
   for (QLabel* title : {errorTitle_, listTitle_}) projects::styleLabel(title, theme_.textTheme.titleLarge, s.onSurface);
   spinner_->setColor(s.primary);
   projects::styleLabel(errorText_, theme_.textTheme.bodyLarge, s.onSurface);
@@ -206,47 +185,28 @@ QWidget* OrganizationProfileWrapper::buildBarPage(const QString& title, QLabel**
   return page;
 }
 
-void OrganizationProfileWrapper::watchChosen() {
-  if (!services_.organizations || !organizationId_) return;
-  organizationWatch_ = services_.organizations->watchOrganization(organizationId_->toStdString())
-                           .listen(
-                               [this](const std::optional<OrganizationEntity>& latest) {
-                                 organization_ = latest;
-                                 loading_ = false;
-                                 showCurrent();
-                               },
-                               [](const std::string& e) {
-                                 logDebug(QStringLiteral("Organization watch error: ") + QString::fromStdString(e));
-                               });
+bool OrganizationProfileWrapper::isLoading() const { return state_ && state_->isLoading(); }
+
+const std::optional<QString>& OrganizationProfileWrapper::errorText() const {
+  static const std::optional<QString> noRepository = QStringLiteral("Failed to load organization");
+  return state_ ? state_->errorText() : noRepository;
 }
 
+const std::optional<OrganizationEntity>& OrganizationProfileWrapper::organization() const {
+  static const std::optional<OrganizationEntity> none;
+  if (draft_) return draft_;
+  return state_ ? state_->organization() : none;
+}
+
+const std::vector<OrganizationEntity>& OrganizationProfileWrapper::organizations() const {
+  static const std::vector<OrganizationEntity> none;
+  return state_ ? state_->organizations() : none;
+}
+
+bool OrganizationProfileWrapper::isTtrpg() const { return state_ && state_->isTabletop(); }
+
 void OrganizationProfileWrapper::loadData() {
-  const std::string project = projectId_.toStdString();
-  const auto fail = [this] {
-    loading_ = false;
-    error_ = QStringLiteral("Failed to load organization");
-    showCurrent();
-  };
-  if (!services_.organizations) return fail();
-  const std::optional<bool> tabletop =
-      services_.isTabletopProject ? services_.isTabletopProject(project) : std::optional<bool>(false);
-  if (!tabletop) return fail();
-  auto all = services_.organizations->getOrganizations(project);
-  if (!all) return fail();
-  std::optional<OrganizationEntity> chosen;
-  if (draft_) {
-    chosen = organization_;
-  } else if (organizationId_) {
-    auto one = services_.organizations->getOrganization(organizationId_->toStdString());
-    if (!one) return fail();
-    chosen = std::move(one.value());
-  }
-  isTtrpg_ = *tabletop;
-  organizations_ = std::move(all.value());
-  organization_ = std::move(chosen);
-  loading_ = false;
-  error_.reset();
-  showCurrent();
+  if (state_) state_->loadData();
 }
 
 void OrganizationProfileWrapper::createNewOrganization() {
@@ -259,9 +219,8 @@ void OrganizationProfileWrapper::createNewOrganization() {
   o.name = "New Organization";
   o.createdAt = now;
   o.updatedAt = now;
-  draft_ = true;
   organizationId_ = QString::fromStdString(o.id);
-  organization_ = std::move(o);
+  draft_ = std::move(o);
   showCurrent();
   if (profile_ && !profile_->isEditing()) profile_->toggleEdit();
 }
@@ -272,16 +231,15 @@ void OrganizationProfileWrapper::leaveProfile() {
     return;
   }
   // A draft never saved goes; the page is the list again.
-  draft_ = false;
+  draft_.reset();
   organizationId_.reset();
-  organization_.reset();
   showCurrent();
 }
 
 void OrganizationProfileWrapper::confirmDelete(const std::string& id) {
-  const auto found = std::find_if(organizations_.begin(), organizations_.end(),
-                                  [&](const OrganizationEntity& o) { return o.id == id; });
-  if (found == organizations_.end()) return;
+  const std::vector<OrganizationEntity>& all = organizations();
+  const auto found = std::find_if(all.begin(), all.end(), [&](const OrganizationEntity& o) { return o.id == id; });
+  if (found == all.end()) return;
   auto* dialog = new DeleteOrganizationDialog(QString::fromStdString(found->name), theme_);
   QPushButton* cancel = dialog->addTextButton(QStringLiteral("Cancel"));
   QPushButton* remove = dialog->addFilledButton(QStringLiteral("Delete"));
@@ -310,9 +268,8 @@ bool OrganizationProfileWrapper::onSave(const OrganizationEntity& organization) 
       return false;
     }
     // Stored: from here on it is watched and Back leaves as for any profile.
-    draft_ = false;
-    watchChosen();
-    loadData();
+    draft_.reset();
+    if (state_) state_->setRoute(projectId_.toStdString(), organization.id);
     return true;
   }
   auto written = services_.organizations->updateOrganization(organization);
@@ -333,12 +290,14 @@ void OrganizationProfileWrapper::requestLeave(std::function<void()> proceed) {
 }
 
 void OrganizationProfileWrapper::showCurrent() {
-  if (loading_) {
+  const std::optional<OrganizationEntity>& shown = organization();
+  const std::vector<OrganizationEntity>& all = organizations();
+  if (isLoading()) {
     pages_->setCurrentWidget(loadingPage_);
-  } else if (error_) {
-    errorText_->setText(QStringLiteral("Error: ") + *error_);
+  } else if (const std::optional<QString>& error = errorText()) {
+    errorText_->setText(QStringLiteral("Error: ") + *error);
     pages_->setCurrentWidget(errorPage_);
-  } else if (organizationId_ && organization_) {
+  } else if (organizationId_ && shown) {
     if (!profile_) {
       OrganizationProfileServices ps;
       ps.theme = services_.theme;
@@ -347,10 +306,10 @@ void OrganizationProfileWrapper::showCurrent() {
       ps.onLeave = [this] { leaveProfile(); };
       ps.reportConflict = services_.reportConflict;
       ps.crossReferences = services_.crossReferences;
-      profile_ = new OrganizationProfileScreen(*organization_, organizations_, isTtrpg_, std::move(ps), pages_);
+      profile_ = new OrganizationProfileScreen(*shown, all, isTtrpg(), std::move(ps), pages_);
       pages_->addWidget(profile_);
     } else {
-      profile_->setOrganization(*organization_, organizations_);
+      profile_->setOrganization(*shown, all);
     }
     pages_->setCurrentWidget(profile_);
   } else {
@@ -361,14 +320,14 @@ void OrganizationProfileWrapper::showCurrent() {
       profile_ = nullptr;
     }
     model_->clear();
-    for (const OrganizationEntity& o : organizations_) {
+    for (const OrganizationEntity& o : all) {
       auto* item = new QStandardItem(QString::fromStdString(o.name));
       item->setData(QStringLiteral("account_balance"), EntityCardView::kIconRole);
       item->setData(QString::fromStdString(organizationTypeLabel(o.type)), EntityCardView::kSubtitleRole);
       item->setToolTip(QString::fromStdString(o.name));
       model_->appendRow(item);
     }
-    listBody_->setCurrentWidget(organizations_.empty() ? emptyState_ : cards_);
+    listBody_->setCurrentWidget(all.empty() ? emptyState_ : cards_);
     pages_->setCurrentWidget(listPage_);
   }
   emit contentChanged();

@@ -16,10 +16,11 @@
 #include <vector>
 
 #include "core/theme/theme_data.h"
+#include "features/organizations/bloc/organization_profile_state.h"
 #include "features/organizations/domain/entities/organization_entity.h"
 #include "core/router/page_leave_guard.h"
 #include "features/organizations/presentation/screens/organization_profile_screen.h"
-#include "platform/stream/stream.h"
+#include "features/worldbuilding/presentation/section_page.h"
 
 class QAbstractButton;
 class QLabel;
@@ -49,7 +50,7 @@ struct OrganizationProfileWrapperServices {
   std::function<QWidget*(const std::string& organizationId, QWidget* parent)> crossReferences;
 };
 
-class OrganizationProfileWrapper : public QWidget, public PageLeaveGuard {
+class OrganizationProfileWrapper : public worldbuilding::SectionPage, public PageLeaveGuard {
   Q_OBJECT
 
  public:
@@ -57,11 +58,12 @@ class OrganizationProfileWrapper : public QWidget, public PageLeaveGuard {
                              OrganizationProfileWrapperServices services, QWidget* parent = nullptr);
   ~OrganizationProfileWrapper() override;
 
-  bool isLoading() const { return loading_; }
-  const std::optional<QString>& errorText() const { return error_; }
-  const std::optional<OrganizationEntity>& organization() const { return organization_; }
-  const std::vector<OrganizationEntity>& organizations() const { return organizations_; }
-  bool isTtrpg() const { return isTtrpg_; }
+  bool isLoading() const;
+  const std::optional<QString>& errorText() const;
+  // The new one while it is a draft, else the route's as stored.
+  const std::optional<OrganizationEntity>& organization() const;
+  const std::vector<OrganizationEntity>& organizations() const;
+  bool isTtrpg() const;
 
   // "loading", "error", "profile" or "list".
   QString shownPage() const;
@@ -88,30 +90,19 @@ class OrganizationProfileWrapper : public QWidget, public PageLeaveGuard {
  signals:
   void contentChanged();
 
- protected:
-  bool event(QEvent* event) override;
-
  private:
   void showCurrent();
   // A switched look reaches the pages and the list in place.
-  void refreshTheme();
-  void watchChosen();
+  void applyTheme() override;
   void leaveProfile();
   QWidget* buildBarPage(const QString& title, QLabel** titleOut);
 
   QString projectId_;
   std::optional<QString> organizationId_;
   OrganizationProfileWrapperServices services_;
-  ThemeData theme_;
-  bool loading_ = true;
-  std::optional<QString> error_;
-  std::optional<OrganizationEntity> organization_;
-  std::vector<OrganizationEntity> organizations_;
-  bool isTtrpg_ = false;
-  Subscription organizationWatch_;
-  Subscription listWatch_;
+  // The section's data and its watches; none without a repository.
+  std::unique_ptr<OrganizationSectionState> state_;
 
-  QStackedWidget* pages_ = nullptr;
   QWidget* loadingPage_ = nullptr;
   QWidget* errorPage_ = nullptr;
   QWidget* listPage_ = nullptr;
@@ -122,15 +113,14 @@ class OrganizationProfileWrapper : public QWidget, public PageLeaveGuard {
   LoadingSpinner* spinner_ = nullptr;
   QLabel* emptyIcon_ = nullptr;
   QLabel* hint_ = nullptr;
-  bool themeRefreshPending_ = false;
   QWidget* emptyState_ = nullptr;
   QPushButton* add_ = nullptr;
   QAbstractButton* addBar_ = nullptr;
   EntityCardView* list_ = nullptr;
   QStandardItemModel* model_ = nullptr;
   QWidget* cards_ = nullptr;
-  // The chosen organization is a new one not stored yet.
-  bool draft_ = false;
+  // A new organization not stored yet.
+  std::optional<OrganizationEntity> draft_;
   QStackedWidget* listBody_ = nullptr;
   OrganizationProfileScreen* profile_ = nullptr;
 };

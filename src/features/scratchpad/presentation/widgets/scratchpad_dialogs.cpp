@@ -131,6 +131,8 @@ ScratchpadConvertDialog::ScratchpadConvertDialog(const std::vector<ConversionTar
   for (ConversionTarget target : targets) {
     auto* option = new QPushButton(this);
     option->setObjectName(QStringLiteral("convert_") + conversionTargetName(target));
+    // Its words are its labels': a reader hears the option by them.
+    option->setAccessibleName(conversionTargetLabel(target));
     option->setCursor(Qt::PointingHandCursor);
     option->setFlat(true);
     option->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; padding: 8px; } "
