@@ -26,7 +26,7 @@
 #      saved lands there; Escape on "Export Complete" gives the focus back
 #      where it was, with its mark.
 #   settings: the Settings tutorial keeps Tab on its Got it, Space closes it
-#      and the focus shows inside Settings; Tab walks Settings.
+#      and the focus shows on Settings' first setting, Theme; Tab walks Settings.
 # The window after each tutorial, Ctrl+Shift+M and Escape goes to the output
 # folder as focus-after-*.png.
 # Every walk fails on a focused control without a name, a visible control Tab
@@ -242,7 +242,8 @@ if wanted settings; then
   walker stays shift+Tab "Got it" || fail "Shift+Tab left the settings tutorial's Got it"
   walker key space >/dev/null || true
   atspi gone "push button::Got it" >/dev/null || fail "Space on Got it did not close the settings tutorial"
-  walker shows "$(walker focused)" || fail "after the settings tutorial the focus shows nowhere"
+  [ "$(walker focused)" = Theme ] || fail "Settings gave the keys to $(walker focused), not to its first setting, Theme"
+  walker shows Theme || fail "after the settings tutorial Theme shows no focus"
   picture settings-tutorial
   wait_settled "$scratch/settings.png"
   walker walk settings 200 || fail "the keyboard walk of Settings failed"
