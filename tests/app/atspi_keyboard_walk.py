@@ -316,16 +316,6 @@ def walk(label, limit, cover_name):
     return 1 if failures else 0
 
 
-def hands_focus_on(node):
-    """A frame whose one child is a named focusable control (the manuscript's
-    text in its frame): Tab and a reader meet that control, not the frame."""
-    if safe(lambda: node.childCount, 0) != 1:
-        return False
-    child = safe(lambda: node.getChildAtIndex(0))
-    s = states(child) if child is not None else None
-    return s is not None and s.contains(pyatspi.STATE_FOCUSABLE) and bool((safe(lambda: child.name, "") or "").strip())
-
-
 def shared_names(root, frame):
     """Two controls on screen with one name: a reader cannot tell them apart."""
     named = {}
@@ -373,8 +363,7 @@ def unnamed_or_unlabelled(root):
         if s is None or not s.contains(pyatspi.STATE_SHOWING):
             return
         role = safe(lambda: node.getRole())
-        if s.contains(pyatspi.STATE_FOCUSABLE) and not (safe(lambda: node.name, "") or "").strip() \
-                and not hands_focus_on(node):
+        if s.contains(pyatspi.STATE_FOCUSABLE) and not (safe(lambda: node.name, "") or "").strip():
             found.append("a focusable element has no name: %s" % describe(node))
         if role == pyatspi.ROLE_COMBO_BOX:
             labelled = [r for r in safe(lambda: node.getRelationSet(), []) or []
