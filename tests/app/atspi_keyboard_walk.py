@@ -7,6 +7,7 @@ Usage: /usr/bin/python3 tests/app/atspi_keyboard_walk.py walk LABEL LIMIT [COVER
        /usr/bin/python3 tests/app/atspi_keyboard_walk.py stays KEY NAME
        /usr/bin/python3 tests/app/atspi_keyboard_walk.py focused
        /usr/bin/python3 tests/app/atspi_keyboard_walk.py combos COVER
+       /usr/bin/python3 tests/app/atspi_keyboard_walk.py announces NAME
 "walk" presses Tab until the focus comes round to a control it met before
 (at most LIMIT times) and fails when a focused control has no accessible
 name, when the focus lands outside the showing element named COVER (a page
@@ -26,7 +27,9 @@ takes the focus away (Shift+Tab then gives it back). "stays" presses KEY and
 fails unless the focus stays on the control named NAME, moving nowhere even
 for a moment. "focused" prints the focused control's name. "combos" fails
 unless combo boxes show inside the element named COVER (a dialog) and each is
-named, and not by what it shows or one of its choices.
+named, and not by what it shows or one of its choices. "announces" presses
+Down on the focused combo box named NAME and fails unless its choice changes,
+a reader is told, and its name stays.
 Each prints the stops it met, one a line; exits 1 on a failure.
 """
 import subprocess
@@ -443,6 +446,41 @@ def combos(cover_name):
     return 1 if failures else 0
 
 
+def announces(name):
+    """Down on the focused combo box named `name` picks its next choice and the
+    combo tells a listening reader so, keeping its name."""
+    node = focused_now()
+    if node is None or safe(lambda: node.name) != name or safe(lambda: node.getRole()) != pyatspi.ROLE_COMBO_BOX:
+        print("the focus is on %s, not the combo box %s" % (describe(node) if node else "nothing", name),
+              file=sys.stderr)
+        return 1
+    before = combo_value(node)
+    told = []
+
+    def on_change(event):
+        if safe(lambda: event.source.name) == name and safe(lambda: event.source.getRole()) == pyatspi.ROLE_COMBO_BOX:
+            told.append(event.type)
+
+    # As a screen reader listens: the toolkit sends a combo's news only to a value listener.
+    kinds = ("object:value-changed", "object:selection-changed", "object:property-change:accessible-name")
+    pyatspi.Registry.registerEventListener(on_change, *kinds)
+    pump(1.5)  # the application hears of a new listener by the bus before it sends to it
+    subprocess.call(["xdotool", "key", "--clearmodifiers", "Down"])
+    deadline = time.monotonic() + 5
+    while time.monotonic() < deadline and not told:
+        pump(0.05)
+    pyatspi.Registry.deregisterEventListener(on_change, *kinds)
+    after = combo_value(node)
+    print("announced: %s %r -> %r (%s)" % (describe(node), before, after, ", ".join(sorted(set(told)))))
+    if not told:
+        print("Down on %s told a reader nothing" % name, file=sys.stderr)
+        return 1
+    if after == before or safe(lambda: node.name) != name:
+        print("Down on %s left %r, named %r" % (name, after, safe(lambda: node.name)), file=sys.stderr)
+        return 1
+    return 0
+
+
 def tab_to(name, limit):
     for _ in range(limit):
         node = press("Tab")
@@ -548,6 +586,8 @@ def main():
     args = sys.argv[1:]
     if len(args) >= 3 and args[0] == "walk":
         return walk(args[1], int(args[2]), args[3] if len(args) > 3 else None)
+    if len(args) == 2 and args[0] == "announces":
+        return announces(args[1])
     if len(args) == 2 and args[0] == "combos":
         return combos(args[1])
     if len(args) == 3 and args[0] == "tab-to":

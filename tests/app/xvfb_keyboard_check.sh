@@ -7,8 +7,8 @@
 #      with its mark. Tutorials are on, every one seen but the welcome, the
 #      editor's, the compile studio's and Settings'.
 #   home: Tab walks the projects home; New Project opens by Return, the
-#      Novel format's combo boxes are named by their labels, and Escape gives
-#      the keys back to its button.
+#      Novel format's combo boxes are named by their labels, Down on Story
+#      structure is told to a reader, and Escape gives the keys back to its button.
 #   editor: the project's card is reached by Tab and opened with Enter; the
 #      editor's tutorial over it closes by Space with the caret in its chapter;
 #      the sidebar's destinations open by their Press, each marked selected;
@@ -109,6 +109,8 @@ if wanted home; then
   walker key space >/dev/null || true
   outcome shows "label::Story structure (optional)" >/dev/null || fail "the Novel format offered no story structure"
   walker combos "Create project dialog" || fail "the New Project dialog's combo boxes are not named by their labels"
+  walker tab-to "Story structure" 10 || fail "Tab never reached the Story structure"
+  walker announces "Story structure" || fail "a new story structure was not told to a screen reader"
   walker key Escape "Create new project" || fail "Escape on the New Project dialog left the focus elsewhere than Create new project"
 fi
 
