@@ -349,6 +349,7 @@ SnapshotDiffDialog::SnapshotDiffDialog(std::shared_ptr<SnapshotRepository> repos
   });
 
   auto* header = new QHBoxLayout;
+  header->setSpacing(8);
   header->addWidget(snapshotGlyphLabel(QStringLiteral("photo_camera"), scheme.primary, this));
   header->addWidget(snapshotLabel(QString::fromStdString(state_.snapshot().name), theme.textTheme.labelLarge,
                                   scheme.onSurface, this));
@@ -356,6 +357,8 @@ SnapshotDiffDialog::SnapshotDiffDialog(std::shared_ptr<SnapshotRepository> repos
   target_ = new FieldComboBox(theme, this);
   target_->setAccessibleName(QStringLiteral("Compare with"));
   target_->setMaximumWidth(220);
+  // The field's padding and arrow take room the plain box did not: enough for "Current Version".
+  target_->setMinimumWidth(190);
   for (const auto& [id, label] : state_.targetChoices()) target_->addItem(label, QString::fromStdString(id));
   header->addWidget(target_);
   additions_ = snapshotLabel({}, theme.textTheme.labelLarge, QColor(0x2e, 0x7d, 0x32), this);
