@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include "app/startup_sequence.h"
+#include "core/accessibility/combo_box_accessibility.h"
 #include "core/accessibility/glyph_accessibility.h"
 #include "core/accessibility/scroll_area_accessibility.h"
 #include "platform/process/process_signals.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("tellwick"));
   tellwick::installGlyphAccessibility();
   tellwick::installScrollAreaAccessibility();
+  tellwick::installComboBoxAccessibility();
 
   tellwick::app::StartupSequence startup;
   QObject::connect(&startup, &tellwick::app::StartupSequence::finished, &app,

@@ -6,14 +6,16 @@ Usage: /usr/bin/python3 tests/app/atspi_keyboard_walk.py walk LABEL LIMIT [COVER
        /usr/bin/python3 tests/app/atspi_keyboard_walk.py shows NAME
        /usr/bin/python3 tests/app/atspi_keyboard_walk.py stays KEY NAME
        /usr/bin/python3 tests/app/atspi_keyboard_walk.py focused
+       /usr/bin/python3 tests/app/atspi_keyboard_walk.py combos COVER
+       /usr/bin/python3 tests/app/atspi_keyboard_walk.py announces NAME
 "walk" presses Tab until the focus comes round to a control it met before
 (at most LIMIT times) and fails when a focused control has no accessible
 name, when the focus lands outside the showing element named COVER (a page
 or dialog over the others), when a visible control of the window (of
 COVER, when given) was never reached, or when an element on screen takes the
-focus without a name or a combo box has no label naming it, when two
-controls on screen share one name, or when more than one element at a time
-says it has the focus; a control scrolled out of its strip
+focus without a name or a combo box has no label naming it or is named by
+what it shows or one of its choices, when two controls on screen share one
+name, or when more than one element at a time says it has the focus; a control scrolled out of its strip
 or list is not visible (Tab brings it into view when it comes). A text that keeps Tab for itself (the
 manuscript's) is stepped over to the next control, as a writer would leave it
 by the mouse. "tab-to" presses Tab until the focused control is named NAME.
@@ -23,7 +25,11 @@ control named NAME, of role ROLE ("ROLE:text"), or on an editable text
 is named NAME, is on screen, and draws its focus: its pixels change once Tab
 takes the focus away (Shift+Tab then gives it back). "stays" presses KEY and
 fails unless the focus stays on the control named NAME, moving nowhere even
-for a moment. "focused" prints the focused control's name.
+for a moment. "focused" prints the focused control's name. "combos" fails
+unless combo boxes show inside the element named COVER (a dialog) and each is
+named, and not by what it shows or one of its choices. "announces" presses
+Down on the focused combo box named NAME and fails unless its choice changes,
+a reader is told, and its name stays.
 Each prints the stops it met, one a line; exits 1 on a failure.
 """
 import subprocess
@@ -313,16 +319,6 @@ def walk(label, limit, cover_name):
     return 1 if failures else 0
 
 
-def hands_focus_on(node):
-    """A frame whose one child is a named focusable control (the manuscript's
-    text in its frame): Tab and a reader meet that control, not the frame."""
-    if safe(lambda: node.childCount, 0) != 1:
-        return False
-    child = safe(lambda: node.getChildAtIndex(0))
-    s = states(child) if child is not None else None
-    return s is not None and s.contains(pyatspi.STATE_FOCUSABLE) and bool((safe(lambda: child.name, "") or "").strip())
-
-
 def shared_names(root, frame):
     """Two controls on screen with one name: a reader cannot tell them apart."""
     named = {}
@@ -370,14 +366,14 @@ def unnamed_or_unlabelled(root):
         if s is None or not s.contains(pyatspi.STATE_SHOWING):
             return
         role = safe(lambda: node.getRole())
-        if s.contains(pyatspi.STATE_FOCUSABLE) and not (safe(lambda: node.name, "") or "").strip() \
-                and not hands_focus_on(node):
+        if s.contains(pyatspi.STATE_FOCUSABLE) and not (safe(lambda: node.name, "") or "").strip():
             found.append("a focusable element has no name: %s" % describe(node))
         if role == pyatspi.ROLE_COMBO_BOX:
             labelled = [r for r in safe(lambda: node.getRelationSet(), []) or []
                         if r.getRelationType() == pyatspi.RELATION_LABELLED_BY and r.getNTargets() > 0]
             if not labelled:
                 found.append("a combo box no label names: %s" % describe(node))
+            found.extend(named_by_value(node))
         if role in (pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_LIST, pyatspi.ROLE_TREE, pyatspi.ROLE_TABLE):
             return  # their rows and pop-ups are theirs
         for i in range(safe(lambda: node.childCount, 0)):
@@ -385,6 +381,104 @@ def unnamed_or_unlabelled(root):
 
     visit(root, 0)
     return found
+
+
+def combo_value(node):
+    """What the combo shows, from its text."""
+    text = safe(lambda: node.queryText())
+    return safe(lambda: text.getText(0, text.characterCount)) if text is not None else None
+
+
+def combo_items(node):
+    """The names of the rows of the combo's list."""
+    items = set()
+    for i in range(safe(lambda: node.childCount, 0)):
+        child = safe(lambda: node.getChildAtIndex(i))
+        if child is None or safe(lambda: child.getRole()) not in (pyatspi.ROLE_LIST, pyatspi.ROLE_TABLE):
+            continue
+        for j in range(min(safe(lambda: child.childCount, 0), 200)):
+            items.add((safe(lambda: child.getChildAtIndex(j).name, "") or "").strip())
+    return items
+
+
+def named_by_value(node):
+    """A combo box whose name is what it shows ("Sepia" for Theme) or one of
+    its choices, or that has no name."""
+    name = (safe(lambda: node.name, "") or "").strip()
+    value = (combo_value(node) or "").strip()
+    if not name:
+        return ["a combo box has no name: %s" % describe(node)]
+    if value and name == value or name in combo_items(node):
+        return ["a combo box is named by its value: %s" % describe(node)]
+    return []
+
+
+def combos(cover_name):
+    """Every combo box showing inside the element named `cover_name` (a dialog)
+    is named, and never by its value; there is at least one."""
+    deadline = time.monotonic() + 15
+    cover = find_named(cover_name)
+    while cover is None and time.monotonic() < deadline:
+        time.sleep(0.3)
+        cover = find_named(cover_name)
+    if cover is None:
+        print("nothing named %r shows" % cover_name, file=sys.stderr)
+        return 1
+    found, failures = [], []
+
+    def visit(node, depth):
+        if node is None or depth > 60 or not showing(node):
+            return
+        if safe(lambda: node.getRole()) == pyatspi.ROLE_COMBO_BOX:
+            found.append(node)
+            failures.extend(named_by_value(node))
+            return
+        for i in range(safe(lambda: node.childCount, 0)):
+            visit(safe(lambda: node.getChildAtIndex(i)), depth + 1)
+
+    visit(cover, 0)
+    for node in found:
+        print("combo: %s = %r" % (describe(node), combo_value(node)))
+    if not found:
+        failures.append("no combo box shows in %r" % cover_name)
+    for failure in failures:
+        print("%s: FAIL %s" % (cover_name, failure), file=sys.stderr)
+    return 1 if failures else 0
+
+
+def announces(name):
+    """Down on the focused combo box named `name` picks its next choice and the
+    combo tells a listening reader so, keeping its name."""
+    node = focused_now()
+    if node is None or safe(lambda: node.name) != name or safe(lambda: node.getRole()) != pyatspi.ROLE_COMBO_BOX:
+        print("the focus is on %s, not the combo box %s" % (describe(node) if node else "nothing", name),
+              file=sys.stderr)
+        return 1
+    before = combo_value(node)
+    told = []
+
+    def on_change(event):
+        if safe(lambda: event.source.name) == name and safe(lambda: event.source.getRole()) == pyatspi.ROLE_COMBO_BOX:
+            told.append(event.type)
+
+    # As a screen reader listens: the toolkit sends a combo's news only to a value listener.
+    kinds = ("object:value-changed", "object:selection-changed", "object:property-change:accessible-name")
+    pyatspi.Registry.registerEventListener(on_change, *kinds)
+    pump(1.5)  # the application hears of a new listener by the bus before it sends to it
+    subprocess.call(["xdotool", "key", "--clearmodifiers", "Down"])
+    deadline = time.monotonic() + 5
+    while time.monotonic() < deadline and not told:
+        pump(0.05)
+    pyatspi.Registry.deregisterEventListener(on_change, *kinds)
+    after = combo_value(node)
+    print("announced: %s %r -> %r (%s)" % (describe(node), before, after, ", ".join(sorted(set(told)))))
+    if not told:
+        print("Down on %s told a reader nothing" % name, file=sys.stderr)
+        return 1
+    if after == before or safe(lambda: node.name) != name:
+        print("Down on %s left %r, named %r" % (name, after, safe(lambda: node.name)), file=sys.stderr)
+        return 1
+    return 0
 
 
 def tab_to(name, limit):
@@ -492,6 +586,10 @@ def main():
     args = sys.argv[1:]
     if len(args) >= 3 and args[0] == "walk":
         return walk(args[1], int(args[2]), args[3] if len(args) > 3 else None)
+    if len(args) == 2 and args[0] == "announces":
+        return announces(args[1])
+    if len(args) == 2 and args[0] == "combos":
+        return combos(args[1])
     if len(args) == 3 and args[0] == "tab-to":
         return tab_to(args[1], int(args[2]))
     if len(args) == 3 and args[0] == "stays":

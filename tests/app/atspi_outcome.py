@@ -23,7 +23,7 @@ import time
 
 import pyatspi
 
-TEXT_ROLES = {pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY, pyatspi.ROLE_PARAGRAPH, pyatspi.ROLE_LABEL,
+TEXT_ROLES = {pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY, pyatspi.ROLE_PARAGRAPH, pyatspi.ROLE_LABEL, pyatspi.ROLE_COMBO_BOX,
               pyatspi.ROLE_PASSWORD_TEXT}
 
 

@@ -6,10 +6,13 @@
 #      on its Got it, whose Return leaves the focus on the home's search field,
 #      with its mark. Tutorials are on, every one seen but the welcome, the
 #      editor's, the compile studio's and Settings'.
-#   home: Tab walks the projects home.
+#   home: Tab walks the projects home; New Project opens by Return, the
+#      Novel format's combo boxes are named by their labels, Down on Story
+#      structure is told to a reader, and Escape gives the keys back to its button.
 #   editor: the project's card is reached by Tab and opened with Enter; the
 #      editor's tutorial over it closes by Space with the caret in its chapter;
 #      the sidebar's destinations open by their Press, each marked selected;
+#      the binder's Add Document names its combo boxes by their labels;
 #      Ctrl+Shift+B twice (hide, show) hands the keys from
 #      the text to the binder's rows, Down and Enter open the second chapter and
 #      the words typed land in it; after the quick switcher (Ctrl+O) the words
@@ -23,12 +26,12 @@
 #      saved lands there; Escape on "Export Complete" gives the focus back
 #      where it was, with its mark.
 #   settings: the Settings tutorial keeps Tab on its Got it, Space closes it
-#      and the focus shows inside Settings; Tab walks Settings.
+#      and the focus shows on Settings' first setting, Theme; Tab walks Settings.
 # The window after each tutorial, Ctrl+Shift+M and Escape goes to the output
 # folder as focus-after-*.png.
 # Every walk fails on a focused control without a name, a visible control Tab
 # never reaches, a focus behind a covering page, a nameless focusable element,
-# a combo box no label names, two controls on screen with one name, or more
+# a combo box no label names or one named by its value, two controls on screen with one name, or more
 # than one element focused at once (tests/app/atspi_keyboard_walk.py).
 #
 # Usage: tests/app/xvfb_keyboard_check.sh [build-dir] [output-dir]
@@ -99,6 +102,16 @@ picture home-tutorial
 
 if wanted home; then
   walker walk home 80 || fail "the keyboard walk of the home failed"
+  walker tab-to "Create new project" 20 || fail "Tab never reached Create new project"
+  walker key Return >/dev/null || true
+  # A novel offers its story structure.
+  walker tab-to "Novel format" 20 || fail "Tab never reached the New Project dialog's Novel format"
+  walker key space >/dev/null || true
+  outcome shows "label::Story structure (optional)" >/dev/null || fail "the Novel format offered no story structure"
+  walker combos "Create project dialog" || fail "the New Project dialog's combo boxes are not named by their labels"
+  walker tab-to "Story structure" 10 || fail "Tab never reached the Story structure"
+  walker announces "Story structure" || fail "a new story structure was not told to a screen reader"
+  walker key Escape "Create new project" || fail "Escape on the New Project dialog left the focus elsewhere than Create new project"
 fi
 
 if wanted editor || wanted editor-walk || wanted compile; then
@@ -118,6 +131,14 @@ if wanted editor; then
   done
   outcome absent "page tab::Plot Grid [selected]" >/dev/null || fail "Plot Grid stayed selected after Editor opened"
   atspi names "Document text" >/dev/null || fail "Press on Editor did not bring the text back"
+  # The binder's add button, its menu's Document: Add Document names its type by its label.
+  read -r bx by < <(atspi centre "Add..." 10) || fail "the binder has no add button"
+  xdotool mousemove --sync "$bx" "$by" click 1
+  click_menu_entry "Document" || fail "the binder's add button opened no menu with Document"
+  walker combos "Add Document" || fail "the Add Document dialog's combo boxes are not named by their labels"
+  xdotool key Escape
+  atspi gone "Document Type" 10 || fail "Escape did not close the Add Document dialog"
+  park_pointer
   atspi focus "Document text" >/dev/null || true
 fi
 
@@ -223,7 +244,8 @@ if wanted settings; then
   walker stays shift+Tab "Got it" || fail "Shift+Tab left the settings tutorial's Got it"
   walker key space >/dev/null || true
   atspi gone "push button::Got it" >/dev/null || fail "Space on Got it did not close the settings tutorial"
-  walker shows "$(walker focused)" || fail "after the settings tutorial the focus shows nowhere"
+  [ "$(walker focused)" = Theme ] || fail "Settings gave the keys to $(walker focused), not to its first setting, Theme"
+  walker shows Theme || fail "after the settings tutorial Theme shows no focus"
   picture settings-tutorial
   wait_settled "$scratch/settings.png"
   walker walk settings 200 || fail "the keyboard walk of Settings failed"

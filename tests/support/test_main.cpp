@@ -1,5 +1,6 @@
 #include "support/test_support.h"
 
+#include "core/accessibility/combo_box_accessibility.h"
 #include "core/accessibility/glyph_accessibility.h"
 #include "core/accessibility/scroll_area_accessibility.h"
 
@@ -125,6 +126,7 @@ int main(int argc, char** argv) {
   // As the application does: icon glyphs carry no name for readers.
   tellwick::installGlyphAccessibility();
   tellwick::installScrollAreaAccessibility();
+  tellwick::installComboBoxAccessibility();
   ::testing::InitGoogleTest(&argc, argv);
   const int limit = qEnvironmentVariableIsSet("TELLWICK_TEST_CASE_LIMIT_S") ? qEnvironmentVariableIntValue("TELLWICK_TEST_CASE_LIMIT_S") : 600;
   // Owned by GoogleTest's listener list from here on.

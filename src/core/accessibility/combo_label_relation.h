@@ -1,11 +1,10 @@
 #pragma once
 
-// A screen reader on Linux names a combo box by its value ("Sepia") and its
-// label by the combo's "labelled by" relation, which it takes from a label
-// beside the combo whose buddy it is. Every combo box the app shows gets
-// that relation from its accessible name: to the label beside it that reads
-// the same ("Theme"), or else to a hidden one of that text, so it is read as
-// "Theme, Sepia" and never by its value alone.
+// A screen reader on Linux takes a combo box's label from its "labelled by"
+// relation, which comes from a label beside the combo whose buddy it is.
+// Every combo box the app shows gets that relation from its accessible name:
+// to the label beside it that reads the same ("Theme"), or else to a hidden
+// one of that text, so it is read as "Theme, Sepia".
 
 class QComboBox;
 class QLabel;

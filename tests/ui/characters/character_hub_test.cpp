@@ -30,6 +30,7 @@
 #include "core/widgets/home_dialog.h"
 #include "platform/fonts/font_registry.h"
 #include "platform/image/image_cache.h"
+#include "support/field_look.h"
 #include "ui/worldbuilding/library_test.h"
 
 namespace tellwick::characters {
@@ -522,6 +523,7 @@ TEST_F(RelationshipMapTest, TheDialogSavesOnlyACompleteRelationshipBetweenTwoCha
   RelationshipDialog* dialog = map.openDialog();
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->titleLabel()->text(), "Add Relationship");
+  EXPECT_TRUE(tellwick::testing::combosTakeTheFieldLook(dialog));
   EXPECT_EQ(dialog->saveButton()->text(), "Create");
   EXPECT_FALSE(dialog->saveButton()->isEnabled());
   choose(dialog->fromField(), "A");

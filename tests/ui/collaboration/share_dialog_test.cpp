@@ -27,6 +27,7 @@
 #include "features/collaboration/data/share_repository.h"
 #include "features/collaboration/presentation/share_dialog.h"
 #include "platform/fonts/font_registry.h"
+#include "support/field_look.h"
 
 namespace tellwick::collaboration {
 namespace {
@@ -116,6 +117,7 @@ TEST_F(ShareDialogTest, ProjectAndDocumentDialogsMakeTheirLinksAndListEveryLink)
   EXPECT_EQ(empty->text(), "No share links yet. Create one above.");
   EXPECT_TRUE(project->viewOnlyButton()->isChecked());
   EXPECT_EQ(project->expiryBox()->currentText(), "Never");
+  EXPECT_TRUE(tellwick::testing::combosTakeTheFieldLook(project));
   // Before any link is made: where a link opens, in plain words.
   auto* note = project->findChild<QLabel*>(QStringLiteral("shareOwnDevicesNote"));
   ASSERT_TRUE(note);

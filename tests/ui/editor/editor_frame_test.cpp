@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCursor>
@@ -420,6 +421,28 @@ TEST_F(EditorFrameTest, TypingUpdatesTheTitleAreaAndSaveButtonOnceNotOnEveryRebu
   type(QStringLiteral("at last "));
   EXPECT_EQ(bar.titleAreaBuilds(), title + 1) << "still unsaved: nothing they show changed";
   EXPECT_EQ(bar.saveButtonBuilds(), save + 1);
+}
+
+// A reader meets the manuscript's named text, never the nameless frame around
+// it as a focus stop; a focus given to the frame still reaches the text.
+TEST_F(EditorFrameTest, AReaderMeetsTheManuscriptsTextNotItsFrame) {
+  EditorScreen& s = open(AppTheme::lightTheme());
+  BravaEditorWidget* frame = s.editorView();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_NE(frame->editorView(), nullptr);
+  QAccessibleInterface* framed = QAccessible::queryAccessibleInterface(frame);
+  ASSERT_NE(framed, nullptr);
+  EXPECT_FALSE(framed->state().focusable);
+  EXPECT_TRUE(framed->text(QAccessible::Name).isEmpty());
+  QAccessibleInterface* text = QAccessible::queryAccessibleInterface(frame->editorView());
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(text->state().focusable);
+  EXPECT_EQ(text->text(QAccessible::Name), QStringLiteral("Document text"));
+  frame->window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame->window()));
+  frame->setFocus(Qt::OtherFocusReason);
+  EXPECT_TRUE(frame->editorView()->hasFocus());
+  EXPECT_FALSE(framed->state().focused);
 }
 
 TEST_F(EditorFrameTest, CommentCardsAndTheAddButtonReachTheScreensCommentActions) {

@@ -9,6 +9,7 @@
 #include "features/plotting/presentation/widgets/outliner/outliner_column_picker_dialog.h"
 #include "features/plotting/presentation/widgets/outliner/outliner_filter_dialog.h"
 #include "outliner_fixture.h"
+#include "support/field_look.h"
 
 namespace tellwick::plotting {
 namespace {
@@ -392,6 +393,7 @@ TEST_F(OutlinerScreenTest, FiltersShowTheChipAndTheEmptyAndErrorViewsHaveTheirTe
   OutlinerFilterDialog* dialog = screen->filterDialog();
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->statusBox()->itemText(0), "All statuses");
+  EXPECT_TRUE(tellwick::testing::combosTakeTheFieldLook(dialog));
   EXPECT_EQ(dialog->labelBox()->count(), 8);
   dialog->statusBox()->setCurrentIndex(dialog->statusBox()->findText("Revised"));
   dialog->labelBox()->setCurrentIndex(dialog->labelBox()->findText("Red"));

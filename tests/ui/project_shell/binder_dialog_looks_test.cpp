@@ -15,6 +15,7 @@
 #include "core/theme/apply_theme.h"
 #include "features/binder/presentation/binder_add_dialogs.h"
 #include "features/binder/presentation/folder_settings_dialog.h"
+#include "support/field_look.h"
 
 namespace tellwick::projects::testing {
 namespace {
@@ -100,6 +101,7 @@ TEST_P(BinderDialogLooksTest, DropDownsTakeTheLook) {
   ASSERT_NE(dialog, nullptr);
   QComboBox* type = dialog->typeField();
   const QImage field = type->grab().toImage();
+  EXPECT_TRUE(tellwick::testing::combosTakeTheFieldLook(dialog));
   if (dark()) {
     EXPECT_LT(meanLightness(field), 0.4) << "a light field in the dark look";
   } else {

@@ -23,6 +23,7 @@
 #include "features/documents/domain/usecases/document_serialization.h"
 #include "core/widgets/modal_overlay.h"
 #include "platform/fonts/font_registry.h"
+#include "support/field_look.h"
 
 namespace tellwick::binder {
 namespace {
@@ -159,6 +160,7 @@ TEST_F(SnapshotDialogsTest, ALongNameLeavesTheButtonsBesideItInView) {
   for (QWidget* control : std::initializer_list<QWidget*>{diff->targetChoice(), diff->nextButton(), diff->restoreButton()}) {
     EXPECT_TRUE(inside(diff, control)) << control->accessibleName().toStdString();
   }
+  EXPECT_TRUE(tellwick::testing::combosTakeTheFieldLook(diff));
 }
 
 // A paragraph is one line of the comparison: a long one wraps in the dialog, whole, with no sideways scrolling.

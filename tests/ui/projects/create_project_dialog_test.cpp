@@ -7,6 +7,7 @@
 #include "core/theme/app_theme.h"
 #include "features/projects/presentation/create_project_dialog.h"
 #include "support/focus_marks.h"
+#include "support/field_look.h"
 
 namespace tellwick::projects {
 namespace {
@@ -111,6 +112,7 @@ TEST_F(CreateProjectDialogTest, SectionsFollowFormatAndStarterContent) {
   EXPECT_EQ(dialog_.titleLabel()->text(), "New Project");
   EXPECT_EQ(dialog_.createButton()->text(), "Create Project");
   EXPECT_EQ(dialog_.templateCards().size(), 9);
+  EXPECT_TRUE(tellwick::testing::combosTakeTheFieldLook(&dialog_));
   EXPECT_FALSE(dialog_.storySection()->isVisibleTo(&dialog_));
 
   dialog_.selectFormat("novel");

@@ -38,6 +38,8 @@
 #include "features/settings/presentation/accessibility_section.h"
 #include "features/settings/presentation/settings_dialog.h"
 #include "features/settings/presentation/settings_widgets.h"
+#include "platform/router/router.h"
+#include "platform/router/router_view.h"
 #include "features/settings/presentation/theme_selector_tile.h"
 #include "features/settings/presentation/tutorial_section.h"
 #include "features/tutorials/bloc/tutorial_cubit.h"
@@ -89,6 +91,14 @@ class SettingsScreenTest : public ::testing::Test {
   }
 
   SettingsScreen& open(bool configured = false, bool laterFeatures = true) {
+    screen_ = std::make_unique<SettingsScreen>(depsFor(configured, laterFeatures));
+    screen_->resize(800, 1400);
+    screen_->show();
+    QApplication::processEvents();
+    return *screen_;
+  }
+
+  SettingsScreenDeps depsFor(bool configured = false, bool laterFeatures = true) {
     if (!sync_) makeSync(configured);
     SettingsScreenDeps deps;
     deps.skippedChanges = skippedAccess_;
@@ -109,11 +119,7 @@ class SettingsScreenTest : public ::testing::Test {
       deps.showFeedbackSheet = [](QWidget*) {};
       deps.developerTiles = [] { return new QLabel(QStringLiteral("seed tiles")); };
     }
-    screen_ = std::make_unique<SettingsScreen>(std::move(deps));
-    screen_->resize(800, 1400);
-    screen_->show();
-    QApplication::processEvents();
-    return *screen_;
+    return deps;
   }
 
   template <class T>
@@ -151,6 +157,45 @@ class SettingsScreenTest : public ::testing::Test {
 
 // Changes the server refused for access stay listed until the writer sends
 // one again or lets it go.
+// Settings opened from a page, and again after going back, gives the keys to
+// its first setting (Theme), never to its bar's Back.
+TEST_F(SettingsScreenTest, OpensWithTheKeysOnItsFirstSetting) {
+  router::Router pages(router::RouterConfig{
+      .routes = {router::Route{.path = "/app",
+                       .name = "home",
+                       .builder =
+                           [](const router::RouterState&) {
+                             auto* page = new QWidget;
+                             auto* column = new QVBoxLayout(page);
+                             auto* open = new QPushButton(QStringLiteral("Open settings"), page);
+                             open->setFocusPolicy(Qt::StrongFocus);
+                             column->addWidget(open);
+                             return page;
+                           }},
+                 router::Route{.path = "/app/settings",
+                       .name = "settings",
+                       .builder = [this](const router::RouterState&) { return new SettingsScreen(depsFor()); }}},
+      .initialLocation = "/app"});
+  router::RouterView view(pages);
+  view.resize(800, 900);
+  view.show();
+  view.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "first open" : "opened again");
+    pages.go(QStringLiteral("/app/settings"));
+    QApplication::processEvents();
+    auto* screen = qobject_cast<SettingsScreen*>(view.currentPage());
+    ASSERT_NE(screen, nullptr);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_NE(focus, screen->backButton());
+    EXPECT_EQ(focus->accessibleName(), QStringLiteral("Theme"));
+    pages.go(QStringLiteral("/app"));
+    QApplication::processEvents();
+  }
+}
+
 TEST_F(SettingsScreenTest, ChangesTheServerRefusedAreListedToSendAgainOrLetGo) {
   std::vector<sync::SkippedChange> skipped{
       {"documents", "0a1b2c3d-0000-4000-8000-000000000001", "put", "not allowed for your account", "t1"},

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 
+#include "core/widgets/form_controls.h"
 #include "core/widgets/icon_button.h"
 #include "features/binder/presentation/binder_row_model.h"
 #include "core/widgets/dialog_parts.h"
@@ -159,7 +160,7 @@ AddDocumentDialog::AddDocumentDialog(AddDialogContext context, const ThemeData& 
   auto* caption = new QLabel(QStringLiteral("Document Type"), this);
   projects::styleLabel(caption, theme.textTheme.labelMedium, projects::schemeOf(theme).onSurfaceVariant);
   column->addWidget(caption);
-  type_ = new QComboBox(this);
+  type_ = new FieldComboBox(theme, this);
   type_->setAccessibleName(QStringLiteral("Document Type"));
   type_->setItemDelegate(new DocumentTypeItemDelegate(type_));
   for (DocumentType t : choices_.offered) {

@@ -15,6 +15,7 @@
 
 #include "core/utils/app_error_snack_bar.h"
 #include "core/utils/app_snack_bar.h"
+#include "core/widgets/form_controls.h"
 #include "features/binder/data/auto_snapshot_service.h"
 #include "core/widgets/dialog_parts.h"
 #include "core/widgets/elided_label.h"
@@ -348,12 +349,16 @@ SnapshotDiffDialog::SnapshotDiffDialog(std::shared_ptr<SnapshotRepository> repos
   });
 
   auto* header = new QHBoxLayout;
+  header->setSpacing(8);
   header->addWidget(snapshotGlyphLabel(QStringLiteral("photo_camera"), scheme.primary, this));
   header->addWidget(snapshotLabel(QString::fromStdString(state_.snapshot().name), theme.textTheme.labelLarge,
                                   scheme.onSurface, this));
   header->addWidget(snapshotLabel(QStringLiteral("→"), theme.textTheme.labelLarge, scheme.onSurfaceVariant, this));
-  target_ = new QComboBox(this);
+  target_ = new FieldComboBox(theme, this);
+  target_->setAccessibleName(QStringLiteral("Compare with"));
   target_->setMaximumWidth(220);
+  // The field's padding and arrow take room the plain box did not: enough for "Current Version".
+  target_->setMinimumWidth(190);
   for (const auto& [id, label] : state_.targetChoices()) target_->addItem(label, QString::fromStdString(id));
   header->addWidget(target_);
   additions_ = snapshotLabel({}, theme.textTheme.labelLarge, QColor(0x2e, 0x7d, 0x32), this);

@@ -22,6 +22,7 @@
 #include "core/theme/color_style.h"
 #include "core/utils/app_snack_bar.h"
 #include "core/utils/responsive.h"
+#include "core/widgets/form_controls.h"
 #include "core/widgets/in_window_dialog.h"
 #include "core/widgets/loading_spinner.h"
 #include "features/collaboration/bloc/share_bloc.h"
@@ -224,7 +225,7 @@ ShareDialog::ShareDialog(std::shared_ptr<ShareRepository> repository, QString pr
   body->addWidget(viewOnlyRow);
   body->addWidget(viewCommentRow);
   body->addWidget(shareLabel(QStringLiteral("Link Expiry"), theme_.textTheme.labelMedium, s.onSurfaceVariant, content));
-  expiry_ = new QComboBox(content);
+  expiry_ = new FieldComboBox(theme_, content);
   expiry_->setAccessibleName(QStringLiteral("Link Expiry"));
   for (const ExpiryOption& option : kExpiryOptions) expiry_->addItem(QString::fromLatin1(option.label));
   expiry_->setCurrentIndex(kNeverIndex);

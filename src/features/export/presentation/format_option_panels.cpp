@@ -292,6 +292,7 @@ ContentOptions::ContentOptions(const CompileSettings& settings, SettingsAction o
   std::vector<DropDownField::Item> passes;
   for (int n = 1; n <= 10; ++n) passes.push_back({QString("Pass %1").arg(n), n});
   pass_ = new DropDownField({}, {}, passes, pass, false);
+  pass_->comboBox()->setAccessibleName(QStringLiteral("Revision pass"));
   passLayout->addWidget(pass_);
   passLayout->addStretch(1);
   passRow_ = panelIndented(pass, 56, 16, this);

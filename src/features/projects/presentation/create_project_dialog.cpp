@@ -24,6 +24,7 @@
 
 #include "core/utils/eink_helpers.h"
 #include "core/utils/responsive.h"
+#include "core/widgets/form_controls.h"
 #include "features/plotting/domain/templates/templates.h"
 #include "features/projects/data/templates/document_format_template.h"
 #include "core/widgets/home_style.h"
@@ -337,7 +338,7 @@ CreateProjectDialog::CreateProjectDialog(Sink sink, const ThemeData& theme, std:
   game->setSpacing(0);
   game->addWidget(heading(QStringLiteral("Game system"), theme, gameSection_));
   game->addSpacing(8);
-  gameSystem_ = new QComboBox(gameSection_);
+  gameSystem_ = new FieldComboBox(theme, gameSection_);
   gameSystem_->setAccessibleName(QStringLiteral("Game system"));
   gameSystem_->setMinimumHeight(44);
   for (quick_insert::StatBlockSystem system : quick_insert::kStatBlockSystems) gameSystem_->addItem(quick_insert::statBlockSystemLabel(system), static_cast<int>(system));
@@ -357,7 +358,7 @@ CreateProjectDialog::CreateProjectDialog(Sink sink, const ThemeData& theme, std:
   module->setSpacing(0);
   module->addWidget(heading(QStringLiteral("Module type"), theme, moduleSection_));
   module->addSpacing(8);
-  moduleType_ = new QComboBox(moduleSection_);
+  moduleType_ = new FieldComboBox(theme, moduleSection_);
   moduleType_->setAccessibleName(QStringLiteral("QoB module type"));
   moduleType_->setMinimumHeight(44);
   const auto& modules = tabletopFormatTemplates();
@@ -383,7 +384,7 @@ CreateProjectDialog::CreateProjectDialog(Sink sink, const ThemeData& theme, std:
   story->setSpacing(0);
   story->addWidget(heading(QStringLiteral("Story structure (optional)"), theme, storySection_));
   story->addSpacing(8);
-  story_ = new QComboBox(storySection_);
+  story_ = new FieldComboBox(theme, storySection_);
   story_->setAccessibleName(QStringLiteral("Story structure"));
   story_->setPlaceholderText(QStringLiteral("None"));
   story_->setMinimumHeight(44);

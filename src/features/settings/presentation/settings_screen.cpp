@@ -200,9 +200,27 @@ bool SettingsScreen::event(QEvent* event) {
       });
       return handled;
     }
+    // Shown children are visible by now, so the mark lands on one the page can focus.
+    case QEvent::Show: markFirstSetting(); break;
     default: break;
   }
   return QWidget::event(event);
+}
+
+void SettingsScreen::markFirstSetting() {
+  // The page gives the keys to its first setting, not to the bar's Back.
+  QWidget* first = nullptr;
+  for (QWidget* w = list_->nextInFocusChain(); w && w != list_; w = w->nextInFocusChain()) {
+    if (list_->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() &&
+        !w->focusProxy()) {
+      first = w;
+      break;
+    }
+  }
+  for (QWidget* w : list_->findChildren<QWidget*>()) {
+    if (w != first && w->property("initialFocus").toBool()) w->setProperty("initialFocus", QVariant());
+  }
+  if (first) first->setProperty("initialFocus", true);
 }
 
 }  // namespace tellwick::settings

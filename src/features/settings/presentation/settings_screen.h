@@ -100,6 +100,7 @@ class SettingsScreen : public QWidget {
   QWidget* buildList();
   void addSection(QVBoxLayout* list, const QString& header, QWidget* content, bool divider = true);
   void refreshTheme();
+  void markFirstSetting();
 
   SettingsScreenDeps deps_;
   QWidget* appBar_ = nullptr;

@@ -96,6 +96,10 @@ AiAgentSettingsBlock::AiAgentSettingsBlock(StateHolder<AiChatState>& chat, AiCha
                              nullptr, false);
   turns_ = new DropDownField(QString(), QString(), limitItems({1, 3, 5, 10}), nullptr, false);
   calls_ = new DropDownField(QString(), QString(), limitItems({5, 10, 20, 50}), nullptr, false);
+  // The labels stand beside the bare drop-downs; a screen reader hears the same words.
+  trust_->comboBox()->setAccessibleName(QStringLiteral("Trust level"));
+  turns_->comboBox()->setAccessibleName(QStringLiteral("Max turns"));
+  calls_->comboBox()->setAccessibleName(QStringLiteral("Max calls/turn"));
   rows->addWidget(labelledControl(QStringLiteral("Trust level:"), trust_, controls_));
   rows->addWidget(labelledControl(QStringLiteral("Max turns:"), turns_, controls_));
   rows->addWidget(labelledControl(QStringLiteral("Max calls/turn:"), calls_, controls_));

@@ -106,15 +106,15 @@ RelationshipDialog::RelationshipDialog(QString projectId, std::vector<CharacterE
 
   QVBoxLayout* body = bodyLayout();
   addFieldLabel(QStringLiteral("From Character"));
-  from_ = new QComboBox(this);
+  from_ = new FieldComboBox(theme, this);
   from_->setAccessibleName(QStringLiteral("From Character"));
   body->addWidget(from_);
   addFieldLabel(QStringLiteral("To Character"));
-  to_ = new QComboBox(this);
+  to_ = new FieldComboBox(theme, this);
   to_->setAccessibleName(QStringLiteral("To Character"));
   body->addWidget(to_);
   addFieldLabel(QStringLiteral("Relationship Type"));
-  typeBox_ = new QComboBox(this);
+  typeBox_ = new FieldComboBox(theme, this);
   typeBox_->setAccessibleName(QStringLiteral("Relationship Type"));
   for (RelationshipType t : kTypes) {
     typeBox_->addItem(QString::fromStdString(relationshipTypeLabel(t)), static_cast<int>(t));

@@ -2,6 +2,8 @@
 
 #include "brava_editor/views/brava_reader.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QInputDevice>
 #include <QDesktopServices>
@@ -40,6 +42,28 @@
 namespace tellwick::editor {
 
 namespace {
+
+// The frame keeps its focus policy so a focus given to it reaches the text,
+// but a reader meets the named text it hands the keys to, not a nameless
+// focusable frame.
+class ManuscriptFrameAccessible : public QAccessibleWidget {
+ public:
+  explicit ManuscriptFrameAccessible(QWidget* frame) : QAccessibleWidget(frame, QAccessible::Client) {}
+
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    if (widget()->focusProxy()) {
+      state.focusable = false;
+      state.focused = false;
+    }
+    return state;
+  }
+};
+
+QAccessibleInterface* manuscriptFrameAccessibleFactory(const QString&, QObject* object) {
+  if (auto* frame = qobject_cast<BravaEditorWidget*>(object)) return new ManuscriptFrameAccessible(frame);
+  return nullptr;
+}
 
 // The read-only view: the reader over the same editor, builders, styles and look.
 class ReaderAsReadView final : public DocumentReadView {
@@ -198,6 +222,11 @@ DocumentReadViewFactory defaultDocumentReadViewFactory() {
 
 BravaEditorWidget::BravaEditorWidget(BravaEditorWidgetInputs inputs, QWidget* parent)
     : QWidget(parent), inputs_(std::move(inputs)) {
+  static const bool installed = [] {
+    QAccessible::installFactory(manuscriptFrameAccessibleFactory);
+    return true;
+  }();
+  (void)installed;
   auto* box = new QVBoxLayout(this);
   box->setContentsMargins(0, 0, 0, 0);
   setFocusPolicy(Qt::StrongFocus);

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/widgets/form_controls.h"
 #include "core/widgets/home_style.h"
 
 namespace tellwick::plotting {
@@ -16,7 +17,8 @@ OutlinerFilterDialog::OutlinerFilterDialog(const OutlinerFilter& filter,
   setTitle(QStringLiteral("Filter"));
   setMinimumWidth(360);
   addFieldLabel(QStringLiteral("Status"));
-  status_ = new QComboBox(this);
+  status_ = new FieldComboBox(theme, this);
+  status_->setAccessibleName(QStringLiteral("Status"));
   status_->setPlaceholderText(QStringLiteral("All statuses"));
   status_->addItem(QStringLiteral("All statuses"), -1);
   for (const OutlinerStatus status : kOutlinerStatuses) {
@@ -25,7 +27,8 @@ OutlinerFilterDialog::OutlinerFilterDialog(const OutlinerFilter& filter,
   status_->setCurrentIndex(filter_.status ? static_cast<int>(*filter_.status) + 1 : 0);
   bodyLayout()->addWidget(status_);
   addFieldLabel(QStringLiteral("Label"));
-  label_ = new QComboBox(this);
+  label_ = new FieldComboBox(theme, this);
+  label_->setAccessibleName(QStringLiteral("Label"));
   label_->setPlaceholderText(QStringLiteral("All labels"));
   label_->addItem(QStringLiteral("All labels"), -1);
   for (const OutlinerLabel label : kOutlinerLabels) {
