@@ -1,8 +1,9 @@
 // One compile as a whole process, the way a writer's compile runs after a
 // start: Qt starts, the library's key comes from the system key store, the
-// encrypted library opens, the project's documents are read, the studio's
-// first settings compile them and the file is saved. compare_compile.sh
-// times it beside the peers' whole processes.
+// encrypted library opens (for a PDF, the book's faces load beside both), the
+// project's documents are read, the studio's first settings compile them and
+// the file is saved. compare_compile.sh times it beside the peers' whole
+// processes.
 //
 //   compile_process seed <library folder>             the shared manuscript as one novel project
 //   compile_process compile <library folder> <pdf|docx|epub> <output folder>
