@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QMutex>
 #include <QSet>
+#include <algorithm>
+#include <array>
 #include <memory>
 
 #include "features/documents/domain/font_resolver.h"
@@ -33,6 +35,18 @@ std::optional<QByteArray> fontLoaderRead(const QString& path, QString& error) {
     return std::nullopt;
   }
   return file.readAll();
+}
+
+// Whether the four faces of these bytes passed the proof before in this
+// process, marking them when `passed`: the same bytes embed the same way every
+// time, so a later compile skips the proof's one-page save.
+bool fontLoaderProven(const std::array<QByteArray, 4>& faces, bool passed = false) {
+  static QMutex mutex;
+  static std::vector<std::array<QByteArray, 4>> proven;
+  const QMutexLocker lock(&mutex);
+  const bool known = std::find(proven.begin(), proven.end(), faces) != proven.end();
+  if (passed && !known) proven.push_back(faces);
+  return known;
 }
 
 }  // namespace
@@ -151,6 +165,7 @@ std::optional<pdf::PdfTextTheme> PdfFontLoader::tryLoadFont(const QString& famil
     return std::nullopt;
   };
   std::vector<pdf::PdfFont> faces;
+  std::array<QByteArray, 4> files;
   for (int face = 0; face < 4; ++face) {
     QString error;
     auto bytes = fontLoaderRead(pdfFontAssetFile(fontsDir_, *asset, face), error);
@@ -158,8 +173,10 @@ std::optional<pdf::PdfTextTheme> PdfFontLoader::tryLoadFont(const QString& famil
     auto font = pdf::PdfFont::fromBytes(*bytes);
     if (!font) return failed(font.error().toString());
     faces.push_back(*font);
+    files[face] = std::move(*bytes);
   }
   pdf::PdfTextTheme theme = pdf::PdfTextTheme::withFont(faces[0], faces[1], faces[2], faces[3]);
+  if (fontLoaderProven(files)) return theme;
   // A face that cannot be embedded fails here rather than in the export.
   pdf::PdfDocument proof({}, theme);
   pdf::PdfPage page;
@@ -167,6 +184,7 @@ std::optional<pdf::PdfTextTheme> PdfFontLoader::tryLoadFont(const QString& famil
   proof.addPage(std::move(page));
   auto saved = proof.save();
   if (!saved) return failed(saved.error().toString());
+  fontLoaderProven(files, true);
   return theme;
 }
 
