@@ -28,6 +28,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <algorithm>
+#include <utility>
 #include <chrono>
 
 #include "core/database/app_database.h"
@@ -371,11 +372,22 @@ void BM_screen_keystroke(benchmark::State& state) {
   if (!library.open(state, QStringLiteral("type.db"), "bench-passphrase-41")) return;
   library.add("a", "Book", content);
   database::AppDatabase& db = *library.db;
+  // As in the app: the autosave writes over a connection of its own, whose
+  // commits the screen's connection hears of.
+  library.connection->followOtherConnections(std::chrono::milliseconds(25));
+  auto writer = std::make_shared<editing::ContentWriter>([file = library.dir.filePath(QStringLiteral("type.db"))] {
+    auto opened = sql::Database::open(file, std::string("bench-passphrase-41"));
+    if (!opened.ok()) return std::shared_ptr<sql::Database>();
+    std::shared_ptr<sql::Database> connection = std::move(*opened);
+    (void)sync::applyConnectionSettings(*connection);
+    return connection;
+  });
   EditorScreenServices services;
-  services.createEditorBloc = [&db] {
+  services.createEditorBloc = [&db, writer] {
     editing::EditorBlocServices s;
     s.database = &db;
     s.timers = makeQtEditorTimerSource();
+    s.contentWriter = writer;
     return std::make_shared<editing::EditorBloc>(std::move(s));
   };
   services.timers = makeQtEditorTimerSource();
@@ -445,11 +457,11 @@ void BM_screen_keystroke(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   auto seconds = [](Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); };
   std::vector<double> onScreen, onView, onTwin, onSave;
-  // The holder's stored text grows with each save: a letter that saw it grow
-  // had the autosave run in its turn.
+  // The holder's stored text grows with each save: a letter that saw it grow,
+  // or saw a save start, had the autosave's work in its turn.
   auto storedSize = [&screen] {
     const auto* now = screen.editorBloc().loaded();
-    return now ? now->document.content.size() : 0;
+    return now ? std::pair(now->document.content.size(), now->isSaving) : std::pair(std::size_t{0}, false);
   };
   int turn = 0;
   for (auto _ : state) {
@@ -459,7 +471,7 @@ void BM_screen_keystroke(benchmark::State& state) {
         case 0: {
           focusOn(&screen, screenView);
           const int before = screenView->view().passes();
-          const std::size_t storedBefore = storedSize();
+          const auto storedBefore = storedSize();
           const auto start = Clock::now();
           QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : screenView, Qt::Key_A);
           for (int i = 0; i < 50 && screenView->view().passes() == before; ++i) QApplication::processEvents();

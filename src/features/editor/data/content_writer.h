@@ -1,0 +1,65 @@
+#pragma once
+
+// Writes a document's text on a thread of its own, over a connection of its
+// own to the library file, so a letter never waits for the disk: the
+// encrypted write of a whole book, the journal's checkpoint it sets off and
+// the zeroing of the old text's pages take tens of milliseconds. The
+// connection has the library's settings (secure_delete among them), so the
+// old text leaves nothing in the file, as with a write on the UI thread.
+// Writes run one at a time, in the order given; other connections of the
+// process hear of each commit as of their own (sql::Database's commit hints).
+
+#include <QFuture>
+#include <QThread>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/database/tables/database_error.h"
+#include "features/editor/data/pending_saves.h"
+#include "platform/result/result.h"
+
+namespace tellwick::sql {
+class Database;
+}
+
+namespace tellwick::editing {
+
+struct ContentWrite {
+  std::string documentId;
+  std::string content;
+  std::int64_t wordCount = 0;
+  std::int64_t characterCount = 0;
+};
+
+// Nothing when the text was stored, else why not.
+using ContentWriteOutcome = std::optional<WriteFailure>;
+
+// What a content update's result means to the writer: a row changed, or why not.
+ContentWriteOutcome contentWriteOutcome(const Result<int, database::DatabaseError>& written);
+
+class ContentWriter {
+ public:
+  // Opens the writer's connection; called on the writer's thread at its
+  // first write (so a key is derived there). Null when it cannot be opened:
+  // that write and each later one fail.
+  using OpenConnection = std::function<std::shared_ptr<sql::Database>()>;
+
+  explicit ContentWriter(OpenConnection open);
+  // Waits for the writes given, then closes the connection on its thread.
+  ~ContentWriter();
+  ContentWriter(const ContentWriter&) = delete;
+  ContentWriter& operator=(const ContentWriter&) = delete;
+
+  // Ready when the row is written (or the write failed); from the UI thread.
+  QFuture<ContentWriteOutcome> write(ContentWrite write);
+
+ private:
+  struct Worker;
+  QThread thread_;
+  Worker* worker_;  // lives on thread_
+};
+
+}  // namespace tellwick::editing
