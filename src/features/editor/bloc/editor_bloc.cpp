@@ -481,10 +481,14 @@ void EditorBloc::autosave(Out& out) {
     return;
   }
   if (!loaded() || !loaded()->hasUnsavedChanges) return;
-  takeLiveContent(out);
-  const EditorLoaded saving = loaded()->copyWith({.isSaving = true, .clearSaveError = true});
-  out(saving);
+  // One new state for the text taken and the save begun: each copies the book.
+  EditorLoaded saving = *loaded();
+  takeLiveContent(saving);
+  saving.isSaving = true;
+  saving.saveError = false;
+  saving.saveErrorMessage.reset();
   startBackgroundWrite(saving);
+  out(std::move(saving));
 }
 
 void EditorBloc::startBackgroundWrite(const EditorLoaded& saving) {

@@ -2,6 +2,13 @@
 
 #include <QObject>
 #include <QPromise>
+#include <utility>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #include "core/database/app_database.h"
 #include "core/database/operations/document_operations.h"
@@ -13,7 +20,10 @@ namespace tellwick::editing {
 
 namespace {
 const QString kWriterLogTag = QStringLiteral("ContentWriter");
-}
+#ifdef Q_OS_LINUX
+constexpr int kWriterNice = 10;
+#endif
+}  // namespace
 
 ContentWriteOutcome contentWriteOutcome(const Result<int, database::DatabaseError>& written) {
   if (!written) {
@@ -32,10 +42,18 @@ ContentWriteOutcome contentWriteOutcome(const Result<int, database::DatabaseErro
 struct ContentWriter::Worker : QObject {
   OpenConnection open;
   bool tried = false;
+  bool yielding = false;
   std::shared_ptr<sql::Database> connection;
   std::unique_ptr<database::AppDatabase> db;
 
   ContentWriteOutcome write(const ContentWrite& write) {
+#ifdef Q_OS_LINUX
+    if (!std::exchange(yielding, true)) {
+      // The letters' thread first when both want a core: the write's
+      // encryption takes tens of milliseconds of processor time.
+      (void)setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kWriterNice);
+    }
+#endif
     if (!tried) {
       tried = true;
       connection = open ? open() : nullptr;
@@ -74,11 +92,13 @@ QFuture<ContentWriteOutcome> ContentWriter::write(ContentWrite write) {
   auto promise = std::make_shared<QPromise<ContentWriteOutcome>>();
   QFuture<ContentWriteOutcome> future = promise->future();
   promise->start();
+  ++pending_;
   QMetaObject::invokeMethod(
       worker_,
-      [worker = worker_, promise, write = std::move(write)] {
+      [this, worker = worker_, promise, write = std::move(write)] {
         promise->addResult(worker->write(write));
         promise->finish();
+        --pending_;
       },
       Qt::QueuedConnection);
   return future;

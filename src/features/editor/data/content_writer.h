@@ -11,6 +11,7 @@
 
 #include <QFuture>
 #include <QThread>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -55,9 +56,12 @@ class ContentWriter {
 
   // Ready when the row is written (or the write failed); from the UI thread.
   QFuture<ContentWriteOutcome> write(ContentWrite write);
+  // Writes given and not done yet; from any thread.
+  int pending() const { return pending_.load(); }
 
  private:
   struct Worker;
+  std::atomic<int> pending_{0};
   QThread thread_;
   Worker* worker_;  // lives on thread_
 };
