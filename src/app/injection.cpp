@@ -758,6 +758,25 @@ void registerRepositories(const DependencyOptions& options) {
     return keepingAlive(db, std::make_unique<editing::PendingSaves>(editing::documentContentWriter(*db),
                                                                     makeQtEditorTimerSource()));
   });
+  getIt.registerLazySingleton<EditorContentWriter>([] {
+    auto made = std::make_shared<EditorContentWriter>();
+    auto handle = sync::SyncService::instance().database();
+    if (!handle) return made;
+    std::shared_ptr<sync::SyncWorkerConnection> connection = (*handle)->takeWriterConnection();
+    if (!connection) return made;  // a library in memory: the editor writes on the UI thread
+    // Made after the library's open-time steps, which the writer's writes need done.
+    auto db = getIt.get<AppDatabase>();
+    made->writer = keepingAlive(
+        db, std::make_unique<editing::ContentWriter>([connection]() -> std::shared_ptr<sql::Database> {
+          if (auto opened = connection->open(); !opened) {
+            logDebug(QStringLiteral("the editor's writer connection could not be opened: ") +
+                     redactSecrets(QString::fromStdString(opened.error().describe())));
+            return nullptr;
+          }
+          return std::shared_ptr<sql::Database>(connection, &connection->connection());
+        }));
+    return made;
+  });
 }
 
 // Step 5: the first lookup of AppDatabase, so its open-time steps run here.
@@ -780,25 +799,6 @@ void registerBlocs() {
         getIt.get<series::SeriesRepository>(), getIt.get<plotting::StoryTemplateScaffoldService>(),
         projects::initialSyncSourceOf(sync::SyncService::instance()), getIt.get<PreferenceStore>(),
         std::move(options));
-  });
-  getIt.registerLazySingleton<EditorContentWriter>([] {
-    auto made = std::make_shared<EditorContentWriter>();
-    auto handle = sync::SyncService::instance().database();
-    if (!handle) return made;
-    std::shared_ptr<sync::SyncWorkerConnection> connection = (*handle)->takeWriterConnection();
-    if (!connection) return made;  // a library in memory: the editor writes on the UI thread
-    // Made after the library's open-time steps, which the writer's writes need done.
-    auto db = getIt.get<AppDatabase>();
-    made->writer = keepingAlive(
-        db, std::make_unique<editing::ContentWriter>([connection]() -> std::shared_ptr<sql::Database> {
-          if (auto opened = connection->open(); !opened) {
-            logDebug(QStringLiteral("the editor's writer connection could not be opened: ") +
-                     redactSecrets(QString::fromStdString(opened.error().describe())));
-            return nullptr;
-          }
-          return std::shared_ptr<sql::Database>(connection, &connection->connection());
-        }));
-    return made;
   });
   getIt.registerFactory<editing::EditorBloc>([] {
     auto db = getIt.get<AppDatabase>();
