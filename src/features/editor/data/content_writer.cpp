@@ -42,28 +42,27 @@ ContentWriteOutcome contentWriteOutcome(const Result<int, database::DatabaseErro
 struct ContentWriter::Worker : QObject {
   OpenConnection open;
   bool tried = false;
-  bool yielding = false;
   std::shared_ptr<sql::Database> connection;
   std::unique_ptr<database::AppDatabase> db;
 
   ContentWriteOutcome write(const ContentWrite& write) {
-#ifdef Q_OS_LINUX
-    if (!std::exchange(yielding, true)) {
-      // The letters' thread first when both want a core: the write's
-      // encryption takes tens of milliseconds of processor time.
-      (void)setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kWriterNice);
-    }
-#endif
-    if (!tried) {
-      tried = true;
-      connection = open ? open() : nullptr;
-      open = nullptr;
-      if (connection) db = std::make_unique<database::AppDatabase>(*connection);
-      if (!db) logDebug(kWriterLogTag, QStringLiteral("the writer's connection could not be opened"));
-    }
+    ensureOpen();
     if (!db) return WriteFailure::other;
     return contentWriteOutcome(database::DocumentOperations(*db).updateDocumentContent(
         write.documentId, write.content, 1, write.wordCount, write.characterCount));
+  }
+
+  void ensureOpen() {
+    if (std::exchange(tried, true)) return;
+#ifdef Q_OS_LINUX
+    // The letters' thread first when both want a core: a write's encryption
+    // takes tens of milliseconds of processor time, the key's derivation more.
+    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kWriterNice);
+#endif
+    connection = open ? open() : nullptr;
+    open = nullptr;
+    if (connection) db = std::make_unique<database::AppDatabase>(*connection);
+    if (!db) logDebug(kWriterLogTag, QStringLiteral("the writer's connection could not be opened"));
   }
 
   void close() {
@@ -79,6 +78,8 @@ ContentWriter::ContentWriter(OpenConnection open) : worker_(new Worker) {
   QObject::connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
   thread_.setObjectName(QStringLiteral("content writer"));
   thread_.start();
+  // Opened now, so the key's derivation is done before the first save waits on it.
+  QMetaObject::invokeMethod(worker_, [worker = worker_] { worker->ensureOpen(); }, Qt::QueuedConnection);
 }
 
 ContentWriter::~ContentWriter() {

@@ -43,9 +43,9 @@ ContentWriteOutcome contentWriteOutcome(const Result<int, database::DatabaseErro
 
 class ContentWriter {
  public:
-  // Opens the writer's connection; called on the writer's thread at its
-  // first write (so a key is derived there). Null when it cannot be opened:
-  // that write and each later one fail.
+  // Opens the writer's connection; called on the writer's thread as soon as
+  // the writer is made (so a key is derived there, before the first write).
+  // Null when it cannot be opened: every write fails.
   using OpenConnection = std::function<std::shared_ptr<sql::Database>()>;
 
   explicit ContentWriter(OpenConnection open);
