@@ -28,6 +28,8 @@
 #include <QTest>
 #include <QTextBlock>
 #include <algorithm>
+#include <thread>
+#include <utility>
 #include <chrono>
 
 #include "core/database/app_database.h"
@@ -359,7 +361,9 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-void BM_screen_keystroke(benchmark::State& state) {
+// `writesOffThread`: the autosave writes off the UI thread, as in the app; else
+// on the UI thread, as the holder does without a writer.
+void screenKeystroke(benchmark::State& state, bool writesOffThread) {
   using namespace tellwick;
   using namespace tellwick::editor;
   if (wholeManuscript().isEmpty()) {
@@ -371,11 +375,25 @@ void BM_screen_keystroke(benchmark::State& state) {
   if (!library.open(state, QStringLiteral("type.db"), "bench-passphrase-41")) return;
   library.add("a", "Book", content);
   database::AppDatabase& db = *library.db;
+  // As in the app: the autosave writes over a connection of its own, whose
+  // commits the screen's connection hears of.
+  library.connection->followOtherConnections(std::chrono::milliseconds(25));
+  std::shared_ptr<editing::ContentWriter> writer;
+  if (writesOffThread) {
+    writer = std::make_shared<editing::ContentWriter>([file = library.dir.filePath(QStringLiteral("type.db"))] {
+      auto opened = sql::Database::open(file, std::string("bench-passphrase-41"));
+      if (!opened.ok()) return std::shared_ptr<sql::Database>();
+      std::shared_ptr<sql::Database> connection = std::move(*opened);
+      (void)sync::applyConnectionSettings(*connection);
+      return connection;
+    });
+  }
   EditorScreenServices services;
-  services.createEditorBloc = [&db] {
+  services.createEditorBloc = [&db, writer] {
     editing::EditorBlocServices s;
     s.database = &db;
     s.timers = makeQtEditorTimerSource();
+    s.contentWriter = writer;
     return std::make_shared<editing::EditorBloc>(std::move(s));
   };
   services.timers = makeQtEditorTimerSource();
@@ -444,28 +462,42 @@ void BM_screen_keystroke(benchmark::State& state) {
   };
   using Clock = std::chrono::steady_clock;
   auto seconds = [](Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); };
-  std::vector<double> onScreen, onView, onTwin, onSave;
-  // The holder's stored text grows with each save: a letter that saw it grow
-  // had the autosave run in its turn.
+  std::vector<double> onScreen, onView, onTwin, onSave, onSaveStart, onSaveSettle;
+  // The holder's stored text grows with each save: a letter that saw it grow,
+  // or saw a save start, had the autosave's work in its turn.
   auto storedSize = [&screen] {
     const auto* now = screen.editorBloc().loaded();
-    return now ? now->document.content.size() : 0;
+    return now ? std::pair(now->document.content.size(), now->isSaving) : std::pair(std::size_t{0}, false);
   };
   int turn = 0;
+  bool written = false;  // an autosave started in a letter's turn, its write not settled yet
   for (auto _ : state) {
     double screenSeconds = 0;
     for (int k = 0; k < 3; ++k) {
       switch ((turn + k) % 3) {
         case 0: {
           focusOn(&screen, screenView);
+          // Every hundredth letter starts an autosave in its own turn, as its
+          // timer can, and the screen's next letter once the write is done
+          // has its outcome settled in its turn: the two turns of the UI
+          // thread that an autosave takes, each with a letter.
+          const bool startsSave = turn % 100 == 50;
+          const bool settlesSave = std::exchange(written, false);
+          if (settlesSave && writer) {
+            while (writer->pending() > 0) std::this_thread::yield();
+          }
           const int before = screenView->view().passes();
-          const std::size_t storedBefore = storedSize();
+          const auto storedBefore = storedSize();
           const auto start = Clock::now();
+          if (startsSave) screen.editorBloc().add(editing::AutoSaveEvent{});
           QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : screenView, Qt::Key_A);
           for (int i = 0; i < 50 && screenView->view().passes() == before; ++i) QApplication::processEvents();
           screenSeconds = seconds(start);
           onScreen.push_back(screenSeconds);
-          if (storedSize() != storedBefore) onSave.push_back(screenSeconds);
+          written = startsSave;
+          if (startsSave || settlesSave || storedSize() != storedBefore) onSave.push_back(screenSeconds);
+          if (startsSave) onSaveStart.push_back(screenSeconds);
+          if (settlesSave) onSaveSettle.push_back(screenSeconds);
           break;
         }
         case 1: {
@@ -502,9 +534,22 @@ void BM_screen_keystroke(benchmark::State& state) {
   state.counters["screen_max_ms"] = onScreen.empty() ? 0 : *std::max_element(onScreen.begin(), onScreen.end()) * 1000;
   state.counters["words"] = loaded ? loaded->wordCount : 0;
   state.counters["autosave_letters"] = static_cast<double>(onSave.size());
-  state.counters["autosave_max_ms"] = onSave.empty() ? 0 : *std::max_element(onSave.begin(), onSave.end()) * 1000;
+  const auto slowest = [](const std::vector<double>& values) {
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end()) * 1000;
+  };
+  state.counters["autosave_max_ms"] = slowest(onSave);
+  state.counters["autosave_start_max_ms"] = slowest(onSaveStart);
+  state.counters["autosave_settle_max_ms"] = slowest(onSaveSettle);
 }
+void BM_screen_keystroke(benchmark::State& state) { screenKeystroke(state, true); }
 BENCHMARK(BM_screen_keystroke)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(400)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+void BM_screen_keystroke_save_on_ui_thread(benchmark::State& state) { screenKeystroke(state, false); }
+BENCHMARK(BM_screen_keystroke_save_on_ui_thread)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(400)

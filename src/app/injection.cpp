@@ -433,6 +433,11 @@ void registerDatabase(const LibraryPrepared& prepared, AppDatabase::RepairProgre
   });
 }
 
+// The editor's writer of a document's text off the UI thread; none for a library in memory.
+struct EditorContentWriter {
+  std::shared_ptr<editing::ContentWriter> writer;
+};
+
 // The editor route's memory, as the binder forgets a trashed document.
 class NavigationEditorMemory final : public binder::BinderEditorMemory {
  public:
@@ -753,6 +758,25 @@ void registerRepositories(const DependencyOptions& options) {
     return keepingAlive(db, std::make_unique<editing::PendingSaves>(editing::documentContentWriter(*db),
                                                                     makeQtEditorTimerSource()));
   });
+  getIt.registerLazySingleton<EditorContentWriter>([] {
+    auto made = std::make_shared<EditorContentWriter>();
+    auto handle = sync::SyncService::instance().database();
+    if (!handle) return made;
+    std::shared_ptr<sync::SyncWorkerConnection> connection = (*handle)->takeWriterConnection();
+    if (!connection) return made;  // a library in memory: the editor writes on the UI thread
+    // Made after the library's open-time steps, which the writer's writes need done.
+    auto db = getIt.get<AppDatabase>();
+    made->writer = keepingAlive(
+        db, std::make_unique<editing::ContentWriter>([connection]() -> std::shared_ptr<sql::Database> {
+          if (auto opened = connection->open(); !opened) {
+            logDebug(QStringLiteral("the editor's writer connection could not be opened: ") +
+                     redactSecrets(QString::fromStdString(opened.error().describe())));
+            return nullptr;
+          }
+          return std::shared_ptr<sql::Database>(connection, &connection->connection());
+        }));
+    return made;
+  });
 }
 
 // Step 5: the first lookup of AppDatabase, so its open-time steps run here.
@@ -783,6 +807,7 @@ void registerBlocs() {
     services.preferences = getIt.get<PreferenceStore>();
     services.timers = makeQtEditorTimerSource();
     services.pendingSaves = getIt.get<editing::PendingSaves>();
+    services.contentWriter = getIt.get<EditorContentWriter>()->writer;
     services.keepSnapshot = [db](const binder::DocumentEntity& document, const QString& name,
                                  const std::string& content) {
       return editing::keepDocumentCopy(*db, document, name, content);

@@ -68,7 +68,7 @@ const QStringList kRegistrationOrder = {
     "YjsSyncService", "CrdtDocumentAdapter", "NotificationRepository", "TrackChangesRepository",
     "LanguageToolService", "ProWritingAidService", "SeriesRepository", "ContinuityRepository", "GoalRepository",
     "TtsService", "UserProfileRepository", "FeedbackRepository", "VersionCheckRepository", "DesignThemeRepository",
-    "NamedStylesRepository", "PendingSaves",
+    "NamedStylesRepository", "PendingSaves", "EditorContentWriter",
     // state holders
     "AuthBloc", "ProjectsBloc", "EditorBloc", "BinderHistory", "BinderBloc", "CustomFieldsCubit",
     "StatusLabelCubit", "PlotGridBloc", "TemplateBloc", "CommentsCubit", "TagsBloc", "CollectionsBloc",

@@ -377,6 +377,8 @@ void SyncWorkerConnection::interrupt() {
 
 std::unique_ptr<SyncWorkerConnection> SyncDatabase::takeWorkerConnection() { return std::move(worker_); }
 
+std::unique_ptr<SyncWorkerConnection> SyncDatabase::takeWriterConnection() { return std::move(writer_); }
+
 QFuture<bool> SyncDatabase::checkpointInBackground() {
   if (!checkpointer_) return QtFuture::makeReadyFuture(false);
   return QtConcurrent::run([checkpointer = checkpointer_] { return checkpointer->checkpoint(); });
@@ -423,12 +425,14 @@ Result<void, SyncError> SyncDatabase::open() {
   checkpointer_ = Checkpointer::open(path_, keyMaterial_);
   if (path_ != QLatin1String(":memory:") && !path_.isEmpty()) {
     worker_.reset(new SyncWorkerConnection(path_, keyMaterial_));
+    writer_.reset(new SyncWorkerConnection(path_, keyMaterial_));
   }
   return {};
 }
 
 void SyncDatabase::close() {
   worker_.reset();
+  writer_.reset();
   if (checkpointer_) {
     checkpointer_->close();
     checkpointer_.reset();

@@ -113,6 +113,8 @@ class SyncDatabase : public database::LocalOnlyWrites {
   // A worker connection to the handle's file, once; null for a file in
   // memory, a handle that is not open, or when it was taken already.
   std::unique_ptr<SyncWorkerConnection> takeWorkerConnection();
+  // A second one, for the editor's writes of a document's text; as above.
+  std::unique_ptr<SyncWorkerConnection> takeWriterConnection();
 
   void beginLocalOnlyWrites() override { ++localOnlyDepth_; }
   void endLocalOnlyWrites() override {
@@ -136,6 +138,7 @@ class SyncDatabase : public database::LocalOnlyWrites {
   std::unique_ptr<sql::Database> connection_;
   std::shared_ptr<Checkpointer> checkpointer_;  // shared with a running checkpoint
   std::unique_ptr<SyncWorkerConnection> worker_;
+  std::unique_ptr<SyncWorkerConnection> writer_;
   std::optional<Result<void, SyncError>> outcome_;
   bool closed_ = false;
   int localOnlyDepth_ = 0;

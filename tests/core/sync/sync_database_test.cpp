@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <map>
 #include <set>
@@ -291,38 +292,81 @@ TEST_F(SyncDatabaseTest, TheJournalIsCopiedIntoAnEncryptedFileInTheBackground) {
   EXPECT_EQ((*rows.value()).at(0).asInt(), 300);
 }
 
-// The worker connection of an encrypted handle: opened on its own thread
-// with the handle's key, its writes reach the handle's connection and queue
-// for upload except inside its own local-only scope; it is handed out once.
-TEST_F(SyncDatabaseTest, TheWorkerConnectionWritesTheSameFileFromItsThread) {
-  const std::string key = "a-worker-key-000000000000000000000000000000=";
-  auto handle = sqlCipherDatabaseFactory(powerSyncSchema(), path("db"), key);
-  ASSERT_TRUE(handle->initialize());
-  auto worker = handle->takeWorkerConnection();
-  ASSERT_TRUE(worker);
-  EXPECT_FALSE(handle->takeWorkerConnection());
-  std::string failure = "not run";
-  std::thread([&] {
-    auto opened = worker->open();
-    if (!opened) {
-      failure = opened.error().describe();
-      return;
-    }
-    sql::Database& db = worker->connection();
-    auto written = db.execute("INSERT INTO documents (id, title) VALUES ('shared', 'A')");
-    {
-      database::LocalOnlyWriteScope quiet(worker.get());
-      if (written) written = db.execute("INSERT INTO documents (id, title) VALUES ('mended', 'B')");
-    }
-    failure = written ? "" : written.error().describe();
-    worker.reset();  // closed on the thread that used it
-  }).join();
-  ASSERT_EQ(failure, "");
-  sql::Database& db = handle->connection();
-  auto rows = db.selectOne("SELECT COUNT(*) FROM documents");
-  ASSERT_TRUE(rows && rows.value());
-  EXPECT_EQ((*rows.value()).at(0).asInt(), 2);
-  EXPECT_THAT(queue(db), ElementsAre("documents shared PUT"));
+// The worker connections of an encrypted handle (the library's and the
+// editor's writer): opened on their own thread with the handle's key, their
+// writes reach the handle's connection and queue for upload except inside
+// their own local-only scope; each is handed out once.
+TEST_F(SyncDatabaseTest, TheWorkerConnectionsWriteTheSameFileFromTheirThread) {
+  using Take = std::unique_ptr<SyncWorkerConnection> (SyncDatabase::*)();
+  const struct {
+    const char* name;
+    Take take;
+  } cases[] = {{"library", &SyncDatabase::takeWorkerConnection}, {"writer", &SyncDatabase::takeWriterConnection}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string key = "a-worker-key-000000000000000000000000000000=";
+    const QString file = path(QStringLiteral("%1.db").arg(QString::fromLatin1(c.name)));
+    auto handle = sqlCipherDatabaseFactory(powerSyncSchema(), file, key);
+    ASSERT_TRUE(handle->initialize());
+    auto worker = ((*handle).*c.take)();
+    ASSERT_TRUE(worker);
+    EXPECT_FALSE(((*handle).*c.take)());
+    std::string failure = "not run";
+    std::thread([&] {
+      auto opened = worker->open();
+      if (!opened) {
+        failure = opened.error().describe();
+        return;
+      }
+      sql::Database& db = worker->connection();
+      auto written = db.execute("INSERT INTO documents (id, title) VALUES ('shared', 'A')");
+      {
+        database::LocalOnlyWriteScope quiet(worker.get());
+        if (written) written = db.execute("INSERT INTO documents (id, title) VALUES ('mended', 'B')");
+      }
+      failure = written ? "" : written.error().describe();
+      worker.reset();  // closed on the thread that used it
+    }).join();
+    ASSERT_EQ(failure, "");
+    sql::Database& db = handle->connection();
+    auto rows = db.selectOne("SELECT COUNT(*) FROM documents");
+    ASSERT_TRUE(rows && rows.value());
+    EXPECT_EQ((*rows.value()).at(0).asInt(), 2);
+    EXPECT_THAT(queue(db), ElementsAre("documents shared PUT"));
+  }
+}
+
+// Text the editor's writer replaces leaves nothing in the file: its
+// connection zeroes freed pages as the handle's does.
+TEST_F(SyncDatabaseTest, TextReplacedThroughTheWriterLeavesNothingInTheFile) {
+  const std::string forgotten = "a sentence the writer cut " + std::string(6000, 'q') + " and its end";
+  {
+    auto handle = openPlain();
+    auto writer = handle->takeWriterConnection();
+    ASSERT_TRUE(writer);
+    ASSERT_TRUE(handle->connection().execute("INSERT INTO documents (id, content) VALUES ('d', ?)", {forgotten}));
+    std::string failure = "not run";
+    std::thread([&] {
+      auto opened = writer->open();
+      failure = opened ? "" : opened.error().describe();
+      if (opened) {
+        auto written =
+            writer->connection().execute("UPDATE documents SET content = ? WHERE id = 'd'", {std::string("kept")});
+        failure = written ? "" : written.error().describe();
+      }
+      writer.reset();
+    }).join();
+    ASSERT_EQ(failure, "");
+    handle->close();
+  }
+  QByteArray bytes;
+  for (const char* suffix : {"", "-wal"}) {
+    QFile f(path("db") + QString::fromLatin1(suffix));
+    if (f.open(QIODevice::ReadOnly)) bytes += f.readAll();
+  }
+  ASSERT_TRUE(bytes.contains("kept"));
+  EXPECT_FALSE(bytes.contains("writer cut"));
+  EXPECT_FALSE(bytes.contains(QByteArray(200, 'q')));
 }
 
 }  // namespace

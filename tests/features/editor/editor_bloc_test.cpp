@@ -1,15 +1,19 @@
 #include <gmock/gmock.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 
 #include "core/database/operations/document_operations.h"
 #include "core/database/table_test_support.h"
 #include "features/editor/bloc/editor_bloc.h"
+#include "features/editor/data/content_writer.h"
 #include "features/editor/data/document_copies.h"
 #include "features/ttrpg/data/services/compendium_link_service.h"
 #include "features/editor/fake_editor_timers.h"
 #include "platform/json/json.h"
 #include "platform/prefs/in_memory_preference_store.h"
+#include "platform/sql/database.h"
 
 namespace tellwick::editing {
 namespace {
@@ -37,6 +41,7 @@ class EditorBlocTest : public testing::DatabaseTest {
   }
   void TearDown() override {
     bloc.reset();
+    writer.reset();
     DatabaseTest::TearDown();
   }
 
@@ -56,6 +61,7 @@ class EditorBlocTest : public testing::DatabaseTest {
     services.preferences = prefs;
     services.timers = timers;
     services.pendingSaves = pending;
+    services.contentWriter = writer;
     services.keepSnapshot = [this](const binder::DocumentEntity& d, const QString& name, const std::string& content) {
       return snapshotsWork && keepDocumentCopy(db(), d, name, content);
     };
@@ -71,6 +77,31 @@ class EditorBlocTest : public testing::DatabaseTest {
     bloc->add(LoadDocumentEvent(id));
     settle();
     return *bloc;
+  }
+  // The autosave writes over a second connection to the file, on the writer's
+  // thread, as in the app; `opens` false: that connection cannot be opened.
+  void useContentWriter(bool opens = true) {
+    ASSERT_TRUE(connection().execute("PRAGMA journal_mode = WAL").ok());
+    writer = std::make_shared<ContentWriter>([this, opens]() -> std::shared_ptr<sql::Database> {
+      if (!opens) return nullptr;
+      auto opened = sql::Database::open(path("tables.db"), key());
+      if (!opened.ok()) return nullptr;
+      std::shared_ptr<sql::Database> made = std::move(opened).value();
+      return made->execute("PRAGMA secure_delete = ON").ok() ? made : nullptr;
+    });
+  }
+  // Until the write handed to the writer is settled, as the event loop delivers it.
+  void awaitWritten() {
+    const auto saving = [this] { return bloc->loaded() && bloc->loaded()->isSaving; };
+    if (saving()) {
+      QEventLoop loop;
+      Subscription settled = bloc->stream().listen([&](const EditorState&) {
+        if (!saving()) loop.quit();
+      });
+      QTimer::singleShot(30000, &loop, &QEventLoop::quit);  // a bound for a fault, never reached otherwise
+      loop.exec();
+    }
+    ASSERT_FALSE(saving()) << "the write never came back";
   }
   // Lets the database's change notices arrive.
   static void settle() {
@@ -111,6 +142,7 @@ class EditorBlocTest : public testing::DatabaseTest {
   std::shared_ptr<FakeEditorTimers> timers;
   std::shared_ptr<InMemoryPreferenceStore> prefs;
   std::shared_ptr<PendingSaves> pending;
+  std::shared_ptr<ContentWriter> writer;
   std::unique_ptr<EditorBloc> bloc;
   Subscription sub;
   std::vector<EditorState> states;
@@ -380,6 +412,111 @@ TEST_F(EditorBlocTest, OpeningAnotherDocumentStoresTheUnsavedTextFirst) {
   EXPECT_EQ(row().wordCount, 2);
   EXPECT_FALSE(pending->hasPending());
   EXPECT_EQ(loaded().document.id, "d2");
+}
+
+// The autosave hands its write to the writer's thread: the letters typed
+// while it runs stay unsaved edits, with their own wait for the next save,
+// also when that wait ends before the write does.
+TEST_F(EditorBlocTest, TheAutosaveWritesOnItsOwnThreadAndKeepsTheLettersTypedMeanwhile) {
+  useContentWriter();
+  open();
+  bloc->add(UpdateContentEvent(paragraphs({"first"})));
+  timers->advance(1500);
+  EXPECT_TRUE(loaded().isSaving);
+  bloc->add(UpdateContentEvent(paragraphs({"first second"})));
+  awaitWritten();
+  EXPECT_EQ(row().content, paragraphs({"first"}));
+  EXPECT_EQ(row().wordCount, 1);
+  EXPECT_EQ(loaded().document.content, paragraphs({"first"}));
+  EXPECT_TRUE(loaded().hasUnsavedChanges);
+  EXPECT_FALSE(loaded().saveError);
+  EXPECT_EQ(loaded().wordCount, 2);
+  timers->advance(1500);
+  awaitWritten();
+  EXPECT_EQ(row().content, paragraphs({"first second"}));
+  EXPECT_FALSE(loaded().hasUnsavedChanges);
+
+  // The next wait ends while a write is still out: the save follows it at once.
+  bloc->add(UpdateContentEvent(paragraphs({"third"})));
+  timers->advance(1500);
+  ASSERT_TRUE(loaded().isSaving);
+  bloc->add(UpdateContentEvent(paragraphs({"third fourth"})));
+  timers->advance(1500);
+  awaitWritten();
+  EXPECT_EQ(row().content, paragraphs({"third"}));
+  timers->advance(0);
+  awaitWritten();
+  EXPECT_EQ(row().content, paragraphs({"third fourth"}));
+  EXPECT_FALSE(loaded().hasUnsavedChanges);
+  EXPECT_EQ(loaded().document.content, paragraphs({"third fourth"}));
+}
+
+// Whatever makes the holder let go of the text or ask for it stored waits
+// for the write out, and then stores the letters typed after it.
+TEST_F(EditorBlocTest, LeavingOrSavingWaitsForTheWriteInFlight) {
+  const struct {
+    const char* name;
+    std::function<void(std::unique_ptr<EditorBloc>&)> act;
+  } cases[] = {
+      {"save", [](std::unique_ptr<EditorBloc>& b) { b->add(SaveDocumentEvent{}); }},
+      {"another", [](std::unique_ptr<EditorBloc>& b) { b->add(LoadDocumentEvent("d2")); }},
+      {"clear", [](std::unique_ptr<EditorBloc>& b) { b->add(ClearEditorEvent{}); }},
+      {"close", [](std::unique_ptr<EditorBloc>& b) { b.reset(); }},
+  };
+  useContentWriter();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    open();
+    bloc->add(UpdateContentEvent(paragraphs({"out", "now"})));
+    timers->advance(1500);
+    ASSERT_TRUE(loaded().isSaving);
+    bloc->add(UpdateContentEvent(paragraphs({"out", "now", c.name})));
+    c.act(bloc);
+    EXPECT_EQ(row().content, paragraphs({"out", "now", c.name}));
+    EXPECT_FALSE(pending->hasPending());
+    settle();  // the write's own late word changes nothing
+    if (!bloc) continue;
+    if (const EditorLoaded* l = bloc->loaded()) {
+      EXPECT_FALSE(l->hasUnsavedChanges);
+      EXPECT_FALSE(l->isSaving);
+      EXPECT_EQ(l->document.id, std::string(c.name) == "another" ? "d2" : "d1");
+      EXPECT_EQ(l->document.content, row(l->document.id).content);
+    }
+  }
+}
+
+// A write that fails on the writer's thread shows the writer's error, keeps
+// the text and is tried again; one whose connection never opened is stored
+// over the holder's own when the holder lets go of the text.
+TEST_F(EditorBlocTest, AFailedBackgroundWriteShowsTheErrorAndKeepsTheText) {
+  useContentWriter();
+  open();
+  refuseDocumentWrites();
+  bloc->add(UpdateContentEvent(paragraphs({"precious"})));
+  timers->advance(1500);
+  awaitWritten();
+  EXPECT_TRUE(loaded().saveError);
+  EXPECT_EQ(loaded().saveErrorMessage, "Failed to save");
+  EXPECT_TRUE(loaded().hasUnsavedChanges);
+  allowDocumentWrites();
+  timers->advance(1500);
+  awaitWritten();
+  EXPECT_EQ(row().content, paragraphs({"precious"}));
+  EXPECT_FALSE(loaded().saveError);
+  EXPECT_FALSE(loaded().hasUnsavedChanges);
+
+  bloc.reset();
+  writer.reset();
+  useContentWriter(false);
+  open();
+  bloc->add(UpdateContentEvent(paragraphs({"still", "precious"})));
+  timers->advance(1500);
+  awaitWritten();
+  EXPECT_TRUE(loaded().saveError);
+  EXPECT_EQ(row().content, paragraphs({"precious"}));
+  bloc->add(LoadDocumentEvent("d2"));
+  EXPECT_EQ(row("d1").content, paragraphs({"still", "precious"}));
+  EXPECT_FALSE(pending->hasPending());
 }
 
 TEST_F(EditorBlocTest, SelectionCountsAndTheirDelayedReset) {

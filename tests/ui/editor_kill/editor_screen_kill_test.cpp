@@ -23,6 +23,7 @@
 #include "core/database/tables/all_tables.h"
 #include "core/sync/sync_database.h"
 #include "features/editor/bloc/editor_bloc.h"
+#include "features/editor/data/content_writer.h"
 #include "features/editor/data/pending_saves.h"
 #include "features/documents/domain/usecases/document_serialization.h"
 #include "features/editor/presentation/screens/editor_screen.h"
@@ -70,9 +71,14 @@ TEST(EditorScreenKillChild, DISABLED_TypeUntilKilled) {
 
   // The screen as the app builds it: a fresh holder over the database, Qt's timers.
   EditorScreenServices services;
+  // As in the app, the autosave writes over a connection of its own, off the UI thread.
+  auto writer = std::make_shared<editing::ContentWriter>(
+      [dbPath]() -> std::shared_ptr<sql::Database> { return screenKillOpen(dbPath); });
   services.createEditorBloc = [&] {
-    return std::make_shared<editing::EditorBloc>(editing::testEditorBlocServices(
-        db, std::make_shared<InMemoryPreferenceStore>(), timers, pending, true));
+    auto blocServices =
+        editing::testEditorBlocServices(db, std::make_shared<InMemoryPreferenceStore>(), timers, pending, true);
+    blocServices.contentWriter = writer;
+    return std::make_shared<editing::EditorBloc>(std::move(blocServices));
   };
   services.go = [](const QString&) {};
   services.timers = timers;

@@ -137,7 +137,10 @@ EditorBloc::EditorBloc(EditorBlocServices services) : Bloc(EditorInitial{}), ser
       return s.copyWith({.fontSize = std::clamp(e.size, 10.0, 32.0)});
     });
   });
-  on<AutoSaveEvent>([this](const AutoSaveEvent&, Out&) { add(SaveDocumentEvent{}); });
+  on<AutoSaveEvent>([this](const AutoSaveEvent&, Out& out) { autosave(out); });
+  on<ContentWrittenEvent>([this](const ContentWrittenEvent& e, Out& out) {
+    if (inFlight_ && inFlight_->id == e.saveId) finishSaveInFlight(&out);
+  });
   on<ClearEditorEvent>([this](const ClearEditorEvent&, Out& out) { clear(out); });
   on<UpdateSelectionEvent>([this](const UpdateSelectionEvent& e, Out& out) { updateSelection(e, out); });
   on<ZeroSelectionCountsEvent>([this](const ZeroSelectionCountsEvent&, Out& out) {
@@ -156,7 +159,7 @@ EditorBloc::EditorBloc(EditorBlocServices services) : Bloc(EditorInitial{}), ser
 EditorBloc::~EditorBloc() { close(); }
 
 void EditorBloc::onClose() {
-  storeUnsavedBeforeLeaving();
+  storeUnsavedBeforeLeaving(nullptr);
   cancelSaveTimers();
   titleTimer_.reset();
   synopsisTimer_.reset();
@@ -166,7 +169,11 @@ void EditorBloc::onClose() {
 }
 
 void EditorBloc::load(const LoadDocumentEvent& event, Out& out) {
-  if (!event.reloadAfterOutsideChange) storeUnsavedBeforeLeaving();
+  if (event.reloadAfterOutsideChange) {
+    finishSaveInFlight(&out);
+  } else {
+    storeUnsavedBeforeLeaving(&out);
+  }
   lastSaveUtc_.reset();
   cancelSaveTimers();
   dropHeldCounts();
@@ -399,6 +406,7 @@ void EditorBloc::takeLiveContent(Out& out) {
 void EditorBloc::scheduleAutosaveAfterChange() {
   // 1500 ms after the last change, and never later than 1500 ms after the
   // first unsaved one, so continuous typing is written too.
+  editedSinceTaken_ = true;
   const qint64 now = services_.timers->nowMs();
   if (!firstUnsavedMs_) firstUnsavedMs_ = now;
   const qint64 ceiling = *firstUnsavedMs_ + kEditorAutosaveMs - now;
@@ -432,57 +440,123 @@ std::optional<WriteFailure> EditorBloc::writeContent(const EditorLoaded& state) 
     }
     unreadableOriginal_ = false;
   }
-  auto written = database::DocumentOperations(*services_.database)
-                     .updateDocumentContent(state.document.id, state.currentContent, 1, state.wordCount,
-                                            state.characterCount);
-  if (!written) {
-    logDebug(kEditorLogTag, redactSecrets(QStringLiteral("save failed: %1")
-                                              .arg(QString::fromStdString(written.error().message()))));
-    if (written.error().isDiskFull()) return WriteFailure::diskFull;
-    return written.error().isReadOnly() ? WriteFailure::readOnly : WriteFailure::other;
-  }
-  if (*written == 0) {
-    logDebug(kEditorLogTag, QStringLiteral("save failed: the document row is gone"));
-    return WriteFailure::other;
-  }
-  storedContent_ = state.currentContent;
-  if (!keptPendingId_.empty() && keptPendingId_ == state.document.id && services_.pendingSaves) {
+  const std::optional<WriteFailure> failed =
+      contentWriteOutcome(database::DocumentOperations(*services_.database)
+                              .updateDocumentContent(state.document.id, state.currentContent, 1, state.wordCount,
+                                                     state.characterCount));
+  if (!failed) noteStored(state.document.id, state.currentContent);
+  return failed;
+}
+
+void EditorBloc::noteStored(const std::string& documentId, const std::string& content) {
+  storedContent_ = content;
+  if (!keptPendingId_.empty() && keptPendingId_ == documentId && services_.pendingSaves) {
     (void)services_.pendingSaves->take(keptPendingId_);
   }
   keptPendingId_.clear();
-  return std::nullopt;
 }
 
 void EditorBloc::save(Out& out, bool keepIfFailed) {
+  // A save asked for stores the newest text, after the one in flight.
+  finishSaveInFlight(&out);
   if (!loaded() || !loaded()->hasUnsavedChanges) return;
   takeLiveContent(out);
   const EditorLoaded saving = loaded()->copyWith({.isSaving = true, .clearSaveError = true});
   out(saving);
   const std::optional<WriteFailure> failed = writeContent(saving);
-  if (!failed) {
-    lastSaveUtc_ = DateTime::nowUtc();
-    cancelSaveTimers();
-    const binder::DocumentEntity document = saving.document.copyWith({.content = saving.currentContent,
-                                                                       .wordCount = saving.wordCount,
-                                                                       .characterCount = saving.characterCount,
-                                                                       .contentVersion = 1});
-    out(saving.copyWith({.document = document, .hasUnsavedChanges = false, .isSaving = false, .clearSaveError = true}));
-    return;
-  }
-  out(saving.copyWith({.isSaving = false, .saveError = true, .saveErrorMessage = saveFailedMessage(*failed)}));
-  if (keepIfFailed) {
+  settleSave(out, saving.currentContent, saving.wordCount, saving.characterCount, failed, false);
+  if (failed && keepIfFailed) {
     keepPending(saving, *failed);
     keptPendingId_ = saving.document.id;
   }
+}
+
+void EditorBloc::autosave(Out& out) {
+  if (!services_.contentWriter || unreadableOriginal_) {
+    save(out, false);
+    return;
+  }
+  if (inFlight_) {
+    autosaveAfterFlight_ = true;
+    return;
+  }
+  if (!loaded() || !loaded()->hasUnsavedChanges) return;
+  // One new state for the text taken and the save begun: each copies the book.
+  EditorLoaded saving = *loaded();
+  takeLiveContent(saving);
+  saving.isSaving = true;
+  saving.saveError = false;
+  saving.saveErrorMessage.reset();
+  startBackgroundWrite(saving);
+  out(std::move(saving));
+}
+
+void EditorBloc::startBackgroundWrite(const EditorLoaded& saving) {
+  // Edits from here on start their own wait for the next save.
+  autosaveTimer_.reset();
+  firstUnsavedMs_.reset();
+  editedSinceTaken_ = false;
+  autosaveAfterFlight_ = false;
+  const std::uint64_t id = ++lastSaveId_;
+  inFlight_ = SaveInFlight{.id = id,
+                           .content = saving.currentContent,
+                           .words = saving.wordCount,
+                           .characters = saving.characterCount,
+                           .written = {}};
+  inFlight_->written = services_.contentWriter->write({.documentId = saving.document.id,
+                                                       .content = saving.currentContent,
+                                                       .wordCount = saving.wordCount,
+                                                       .characterCount = saving.characterCount});
+  (void)inFlight_->written.then(context(), [this, id](const ContentWriteOutcome&) {
+    if (!isClosed()) add(ContentWrittenEvent(id));
+  });
+}
+
+bool EditorBloc::finishSaveInFlight(Out* out) {
+  if (!inFlight_) return false;
+  SaveInFlight flight = std::move(*inFlight_);
+  inFlight_.reset();
+  flight.written.waitForFinished();
+  const ContentWriteOutcome failed =
+      flight.written.resultCount() > 0 ? flight.written.result() : ContentWriteOutcome(WriteFailure::other);
+  const bool editedSince = std::exchange(editedSinceTaken_, false);
+  const std::optional<std::string> documentId =
+      loaded() ? std::optional<std::string>(loaded()->document.id) : std::nullopt;
+  if (!failed && documentId) noteStored(*documentId, flight.content);
+  if (out) {
+    settleSave(*out, flight.content, flight.words, flight.characters, failed, editedSince);
+    // The autosave that came due meanwhile runs next, unless the holder leaves first.
+    if (std::exchange(autosaveAfterFlight_, false) && !failed && editedSince) scheduleAutosave(0);
+  }
+  return !failed && !editedSince;
+}
+
+void EditorBloc::settleSave(Out& out, const std::string& content, std::int64_t words, std::int64_t characters,
+                            const std::optional<WriteFailure>& failed, bool editedSince) {
+  if (!loaded()) return;
+  const EditorLoaded& now = *loaded();
+  if (!failed) {
+    lastSaveUtc_ = DateTime::nowUtc();
+    // Edits made while the text was written keep their own wait for the next save.
+    if (!editedSince) cancelSaveTimers();
+    retryDelayMs_ = kEditorAutosaveMs;
+    const binder::DocumentEntity document = now.document.copyWith(
+        {.content = content, .wordCount = words, .characterCount = characters, .contentVersion = 1});
+    out(now.copyWith(
+        {.document = document, .hasUnsavedChanges = editedSince, .isSaving = false, .clearSaveError = true}));
+    return;
+  }
+  out(now.copyWith({.isSaving = false, .saveError = true, .saveErrorMessage = saveFailedMessage(*failed)}));
   // Tried again by itself, later each time; typing meanwhile writes within 1500 ms.
   scheduleAutosave(retryDelayMs_);
   retryDelayMs_ = std::min(retryDelayMs_ * 2, kEditorLongestRetryMs);
   firstUnsavedMs_ = services_.timers->nowMs();
 }
 
-void EditorBloc::storeUnsavedBeforeLeaving() {
+void EditorBloc::storeUnsavedBeforeLeaving(Out* out) {
   leftUnsaved_.reset();
-  if (!loaded() || !loaded()->hasUnsavedChanges) return;
+  const bool allStored = finishSaveInFlight(out);
+  if (allStored || !loaded() || !loaded()->hasUnsavedChanges) return;
   EditorLoaded s = *loaded();
   takeLiveContent(s);
   const std::optional<WriteFailure> failed = writeContent(s);
@@ -603,7 +677,7 @@ void EditorBloc::updateSelection(const UpdateSelectionEvent& event, Out& out) {
 }
 
 void EditorBloc::clear(Out& out) {
-  storeUnsavedBeforeLeaving();
+  storeUnsavedBeforeLeaving(&out);
   cancelSaveTimers();
   dropHeldCounts();
   flushPendingMetadataSaves();

@@ -9,12 +9,17 @@
 // a change made elsewhere reloads the document or is reported as a conflict;
 // a document moved to the trash is let go of (cleared) with its edits stored.
 //
-// The database layer is synchronous, so every handler finishes its write
-// before the next event: a save sent before a load or a clear is done when
-// they start. Content the holder cannot store when it lets go of a document
-// goes to PendingSaves, which keeps retrying it.
+// The autosave's write runs on the content writer's thread, where there is
+// one, so a letter never waits for it; letters typed meanwhile stay unsaved
+// edits for the next save. Every other write is done before its handler
+// returns, and every handler that needs the stored text (a save asked for, a
+// load, a clear, the close) first waits for the write in flight: a save sent
+// before a load or a clear is done when they start. Content the holder cannot
+// store when it lets go of a document goes to PendingSaves, which keeps
+// retrying it.
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +29,7 @@
 
 #include "features/editor/bloc/editor_event.h"
 #include "features/editor/bloc/editor_state.h"
+#include "features/editor/data/content_writer.h"
 #include "features/editor/data/pending_saves.h"
 #include "features/editor/domain/open_document_pane.h"
 #include "features/documents/domain/content_counts.h"
@@ -50,6 +56,8 @@ struct EditorBlocServices {
   std::shared_ptr<PreferenceStore> preferences;
   std::shared_ptr<EditorTimerSource> timers;
   std::shared_ptr<PendingSaves> pendingSaves;
+  // Where the autosave writes off the UI thread; none: on the UI thread, as every other write.
+  std::shared_ptr<ContentWriter> contentWriter;
   KeepDocumentSnapshot keepSnapshot;
   ReportConflict reportConflict;  // none until there is a conflict service
 };
@@ -144,6 +152,17 @@ class EditorBloc : public Bloc<EditorEvent, EditorState>, public OpenDocumentPan
   bool takeLiveContent(EditorLoaded& state);
   void takeLiveContent(Out& out);
   void save(Out& out, bool keepIfFailed);
+  void autosave(Out& out);
+  // The write of `saving` handed to the content writer.
+  void startBackgroundWrite(const EditorLoaded& saving);
+  // Waits for the write in flight and settles it (`out` null once closed);
+  // true when it stored every edit the holder has.
+  bool finishSaveInFlight(Out* out);
+  // A save's outcome into the state: `editedSince` when edits came after its text was taken.
+  void settleSave(Out& out, const std::string& content, std::int64_t words, std::int64_t characters,
+                  const std::optional<WriteFailure>& failed, bool editedSince);
+  // The holder's bookkeeping once `content` is stored for its document.
+  void noteStored(const std::string& documentId, const std::string& content);
   void updateTitle(const UpdateTitleEvent& event, Out& out);
   void updateSynopsis(const UpdateSynopsisEvent& event, Out& out);
   void updateMetadata(const UpdateMetadataEvent& event, Out& out);
@@ -155,7 +174,7 @@ class EditorBloc : public Bloc<EditorEvent, EditorState>, public OpenDocumentPan
   void onWatchedRow(const std::optional<binder::DocumentEntity>& row);
   // The whole-write of unsaved content when the holder lets go of a document;
   // a failure hands the content to PendingSaves.
-  void storeUnsavedBeforeLeaving();
+  void storeUnsavedBeforeLeaving(Out* out);
   void keepPending(const EditorLoaded& state, WriteFailure failure);
   // Nothing when the content was stored, else whether the disk was full.
   // Nothing when stored, else why not.
@@ -195,6 +214,20 @@ class EditorBloc : public Bloc<EditorEvent, EditorState>, public OpenDocumentPan
   bool unreadableOriginal_ = false;
   std::set<std::string> reportedConflicts_;
   std::optional<SaveFailure> leftUnsaved_;
+  // The autosave handed to the content writer, until it is settled.
+  struct SaveInFlight {
+    std::uint64_t id = 0;
+    std::string content;
+    std::int64_t words = 0;
+    std::int64_t characters = 0;
+    QFuture<ContentWriteOutcome> written;
+  };
+  std::optional<SaveInFlight> inFlight_;
+  std::uint64_t lastSaveId_ = 0;
+  // An edit came after the text in flight was taken.
+  bool editedSinceTaken_ = false;
+  // The autosave came due while a write was in flight.
+  bool autosaveAfterFlight_ = false;
   // The document whose text this pane left with the pending saves; its own
   // later write replaces that copy, which must not be retried over newer text.
   std::string keptPendingId_;

@@ -4,6 +4,7 @@
 // last group is sent only by the holder itself.
 
 #include <QString>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -112,6 +113,12 @@ struct DismissSyncConflictEvent : EditorEvent {};
 // Sent only by the holder itself.
 
 struct AutoSaveEvent : EditorEvent {};
+
+// The write of a save handed to the content writer is done.
+struct ContentWrittenEvent : EditorEvent {
+  explicit ContentWrittenEvent(std::uint64_t id) : saveId(id) {}
+  std::uint64_t saveId;
+};
 
 struct ZeroSelectionCountsEvent : EditorEvent {};
 

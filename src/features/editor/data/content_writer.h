@@ -1,0 +1,69 @@
+#pragma once
+
+// Writes a document's text on a thread of its own, over a connection of its
+// own to the library file, so a letter never waits for the disk: the
+// encrypted write of a whole book, the journal's checkpoint it sets off and
+// the zeroing of the old text's pages take tens of milliseconds. The
+// connection has the library's settings (secure_delete among them), so the
+// old text leaves nothing in the file, as with a write on the UI thread.
+// Writes run one at a time, in the order given; other connections of the
+// process hear of each commit as of their own (sql::Database's commit hints).
+
+#include <QFuture>
+#include <QThread>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/database/tables/database_error.h"
+#include "features/editor/data/pending_saves.h"
+#include "platform/result/result.h"
+
+namespace tellwick::sql {
+class Database;
+}
+
+namespace tellwick::editing {
+
+struct ContentWrite {
+  std::string documentId;
+  std::string content;
+  std::int64_t wordCount = 0;
+  std::int64_t characterCount = 0;
+};
+
+// Nothing when the text was stored, else why not.
+using ContentWriteOutcome = std::optional<WriteFailure>;
+
+// What a content update's result means to the writer: a row changed, or why not.
+ContentWriteOutcome contentWriteOutcome(const Result<int, database::DatabaseError>& written);
+
+class ContentWriter {
+ public:
+  // Opens the writer's connection; called on the writer's thread as soon as
+  // the writer is made (so a key is derived there, before the first write).
+  // Null when it cannot be opened: every write fails.
+  using OpenConnection = std::function<std::shared_ptr<sql::Database>()>;
+
+  explicit ContentWriter(OpenConnection open);
+  // Waits for the writes given, then closes the connection on its thread.
+  ~ContentWriter();
+  ContentWriter(const ContentWriter&) = delete;
+  ContentWriter& operator=(const ContentWriter&) = delete;
+
+  // Ready when the row is written (or the write failed); from the UI thread.
+  QFuture<ContentWriteOutcome> write(ContentWrite write);
+  // Writes given and not done yet; from any thread.
+  int pending() const { return pending_.load(); }
+
+ private:
+  struct Worker;
+  std::atomic<int> pending_{0};
+  QThread thread_;
+  Worker* worker_;  // lives on thread_
+};
+
+}  // namespace tellwick::editing
