@@ -69,6 +69,10 @@ Result<UploadBatch, SyncError> LocalSyncEngine::nextUploadBatch(int limit) {
   return sync::nextUploadBatch(database_->connection(), database_->schema(), limit);
 }
 
+Result<UploadBatch, SyncError> LocalSyncEngine::nextUploadBatchAfter(int limit, std::int64_t afterEntryId) {
+  return sync::nextUploadBatch(database_->connection(), database_->schema(), limit, afterEntryId);
+}
+
 Result<void, SyncError> LocalSyncEngine::completeUploadBatch(const UploadBatch& batch) {
   return sync::completeUploadBatch(database_->connection(), batch);
 }

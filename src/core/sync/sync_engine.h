@@ -59,6 +59,11 @@ class SyncEngine {
 
   virtual Result<UploadBatch, SyncError> nextUploadBatch(int limit) = 0;
   virtual Result<void, SyncError> completeUploadBatch(const UploadBatch& batch) = 0;
+  // The next batch after the entry `afterEntryId` while the batches up to it
+  // are still on their way; an engine that cannot read ahead gives none.
+  virtual Result<UploadBatch, SyncError> nextUploadBatchAfter(int /*limit*/, std::int64_t /*afterEntryId*/) {
+    return UploadBatch{};
+  }
   virtual Result<std::int64_t, SyncError> uploadQueueLength() = 0;
   // Called after each committed change of the queue (once per transaction).
   virtual Subscription onUploadQueueChanged(std::function<void()> changed) = 0;
@@ -110,6 +115,7 @@ class LocalSyncEngine final : public SyncEngine {
 
   Result<UploadBatch, SyncError> nextUploadBatch(int limit) override;
   Result<void, SyncError> completeUploadBatch(const UploadBatch& batch) override;
+  Result<UploadBatch, SyncError> nextUploadBatchAfter(int limit, std::int64_t afterEntryId) override;
   Result<std::int64_t, SyncError> uploadQueueLength() override;
   Subscription onUploadQueueChanged(std::function<void()> changed) override;
   Result<void, SyncError> queueFullUpload(const std::optional<std::string>& userId) override;

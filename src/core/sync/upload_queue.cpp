@@ -126,16 +126,17 @@ Result<std::int64_t, SyncError> uploadQueueLength(sql::Database& connection) {
   return row.value() ? (*row.value())["cnt"].asInt() : std::int64_t{0};
 }
 
-Result<UploadBatch, SyncError> nextUploadBatch(sql::Database& connection, const SyncSchema& schema, int limit) {
+Result<UploadBatch, SyncError> nextUploadBatch(sql::Database& connection, const SyncSchema& schema, int limit,
+                                               std::int64_t afterEntryId) {
   UploadBatch batch;
   if (limit <= 0) limit = std::numeric_limits<int>::max();
   // One read transaction: the entries and the rows they name agree.
   auto read = connection.transaction([&]() -> Result<void, sql::SqlError> {
     const std::string statement = std::string("SELECT id, table_name, row_id, op, created_at, cols, revision FROM ") +
-                                  database::kUploadQueueTable + " ORDER BY id ASC LIMIT ?";
+                                  database::kUploadQueueTable + " WHERE id > ? ORDER BY id ASC LIMIT ?";
     while (static_cast<int>(batch.changes.size()) < limit) {
       auto rows = connection.select(statement + " OFFSET ?",
-                                    {limit - static_cast<int>(batch.changes.size()),
+                                    {afterEntryId, limit - static_cast<int>(batch.changes.size()),
                                      static_cast<std::int64_t>(batch.changes.size())});
       if (!rows) return fail(rows.error());
       if (rows.value().empty()) break;

@@ -67,6 +67,9 @@ class StreamingSyncEngine final : public SyncEngine {
   Stream<PowerSyncStatus> statusStream() const override { return statusChanges_.stream(); }
 
   Result<UploadBatch, SyncError> nextUploadBatch(int limit) override { return local_.nextUploadBatch(limit); }
+  Result<UploadBatch, SyncError> nextUploadBatchAfter(int limit, std::int64_t afterEntryId) override {
+    return local_.nextUploadBatchAfter(limit, afterEntryId);
+  }
   Result<void, SyncError> completeUploadBatch(const UploadBatch& batch) override {
     return local_.completeUploadBatch(batch);
   }

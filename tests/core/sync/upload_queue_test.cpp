@@ -159,6 +159,32 @@ TEST_F(UploadQueueTest, AnEditWhileTheBatchUploadsStaysQueuedWithItsNewValue) {
   EXPECT_EQ(uploadQueueLength(db()).value(), 0);
 }
 
+// A batch read while the ones before it are on their way starts after them,
+// never reads an entry twice, and an edit of a row on its way stays queued.
+TEST_F(UploadQueueTest, AReadAheadStartsAfterTheBatchesOnTheirWay) {
+  for (const char* id : {"d1", "d2", "d3", "d4", "d5"}) {
+    exec(std::string("INSERT INTO documents (id, title) VALUES ('") + id + "', 'A')");
+  }
+  {
+    database::LocalOnlyWriteScope local(handle_.get());
+    exec("DELETE FROM documents WHERE id = 'd3'");
+  }
+  const UploadBatch first = batch(2);
+  ASSERT_EQ(first.changes.size(), 2u);
+  exec("UPDATE documents SET title = 'B' WHERE id = 'd1'");  // while the first batch uploads
+  auto ahead = nextUploadBatch(db(), powerSyncSchema(), 2, first.changes.back().entryId);
+  ASSERT_TRUE(ahead);
+  std::vector<std::string> rows;
+  for (const UploadChange& c : ahead.value().changes) rows.push_back(c.rowId);
+  EXPECT_THAT(rows, ElementsAre("d4", "d5"));  // d3's row went: the batch fills up
+  auto past = nextUploadBatch(db(), powerSyncSchema(), 2, ahead.value().changes.back().entryId);
+  ASSERT_TRUE(past);
+  EXPECT_TRUE(past.value().empty());
+  ASSERT_TRUE(completeUploadBatch(db(), first));
+  ASSERT_TRUE(completeUploadBatch(db(), ahead.value()));
+  EXPECT_THAT(describeQueue(db()), ElementsAre("documents d1 PUT"));
+}
+
 TEST_F(UploadQueueTest, AnEntryWhoseRowWentIsDroppedAndTheBatchFillsUp) {
   exec("INSERT INTO documents (id, title) VALUES ('d1', 'A')");
   exec("INSERT INTO documents (id, title) VALUES ('d2', 'B')");
