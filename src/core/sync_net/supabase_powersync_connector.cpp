@@ -256,6 +256,7 @@ struct SupabasePowerSyncConnector::Pipeline {
   std::deque<std::shared_ptr<Slot>> inFlight;
   std::optional<UploadBatch> next;
   std::int64_t lastEntryId = 0;  // the last entry read
+  std::size_t sent = 0;          // batches sent
   bool exhausted = false;        // no more to read
   bool settled = false;
   std::optional<SyncError> failure;  // from here on nothing is completed or sent
@@ -410,6 +411,14 @@ void SupabasePowerSyncConnector::pump(const std::shared_ptr<Pipeline>& pipeline)
     if (auto completed = p.engine->completeUploadBatch(slot->run->batch); !completed) p.failure = completed.error();
   }
   while (!p.failure && p.inFlight.size() < kUploadBatchesInFlight) {
+    // A session about to expire is refreshed before more goes (an expired one
+    // reads as no user on some backends): the rest waits for the next upload,
+    // which refreshes first.
+    if (p.sent > 0 && sessionExpiresSoon(*p.client)) {
+      p.exhausted = true;
+      p.next.reset();
+      break;
+    }
     if (!p.next) {
       if (p.exhausted) break;
       auto read = p.engine->nextUploadBatchAfter(deps_.batchSize, p.lastEntryId);
@@ -437,6 +446,7 @@ void SupabasePowerSyncConnector::pump(const std::shared_ptr<Pipeline>& pipeline)
     for (const UploadChange& change : p.next->changes) p.lastEntryId = std::max(p.lastEntryId, change.entryId);
     auto slot = std::make_shared<Pipeline::Slot>();
     p.inFlight.push_back(slot);
+    ++p.sent;
     slot->run = startRun(*p.engine, p.client, std::move(*p.next));
     p.next.reset();
     continueIn(context_.get(), slot->run->promise.future(), [this, pipeline, slot](const Result<void, SyncError>& outcome) {

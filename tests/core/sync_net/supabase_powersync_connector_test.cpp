@@ -50,6 +50,7 @@ class QueueDouble final : public SyncEngine {
   std::vector<UploadChange> queue;
   int completed = 0;
   std::vector<std::int64_t> completedEntries;  // in the order they were completed
+  std::function<void()> onCompleted;
 
   QFuture<Result<void, SyncError>> connect(std::shared_ptr<SyncConnector>) override { return done(); }
   QFuture<Result<void, SyncError>> disconnect() override { return done(); }
@@ -70,6 +71,7 @@ class QueueDouble final : public SyncEngine {
       completedEntries.push_back(done.entryId);
     }
     ++completed;
+    if (onCompleted) onCompleted();
     return {};
   }
   // Numbers the queue's entries from 1, in its order.
@@ -772,6 +774,36 @@ TEST_F(ConnectorTest, ARowOnItsWayIsNeverSentAgainBeforeItsAnswer) {
   for (const auto& [table, id] : {std::pair{"tags", b}, {"plotlines", c}, {"characters", d}, {"characters", e}}) {
     EXPECT_FALSE(backendRow(QString::fromLatin1(table), id).isEmpty()) << table;
   }
+}
+
+// A session that comes close to its expiry while batches go stops the next
+// ones: they wait for the next upload, which refreshes first.
+TEST_F(ConnectorTest, ASessionNearItsExpiryStopsFurtherBatchesUntilItIsRefreshed) {
+  auto clock = std::make_shared<ShiftedWallClock>();
+  start({.clock = clock, .batchSize = 1});
+  const std::string project = ownProject();
+  const auto signIns = sent("POST", "/auth/v1/token").size();
+  std::vector<std::string> ids;
+  for (int i = 0; i < 5; ++i) {
+    ids.push_back(newId());
+    engine.queue.push_back(change(UploadOperation::put, "tags", ids.back(), {{"project_id", project}, {"name", "N"}}));
+  }
+  engine.numbered();
+  const qint64 expiresUs = *client().auth().currentSession()->expiresAt * 1000000;
+  engine.onCompleted = [&] { clock->shiftUs = expiresUs - 60'000'000 - clock->nowUs() + clock->shiftUs; };
+  ASSERT_TRUE(upload().ok());
+  // The three on their way when the first was answered went through; no more went.
+  EXPECT_EQ(engine.completedEntries, (std::vector<std::int64_t>{1, 2, 3}));
+  EXPECT_EQ(sent("POST", "/rest/v1/tags").size(), 3);
+  EXPECT_EQ(sent("POST", "/auth/v1/token").size(), signIns);
+  engine.onCompleted = nullptr;
+
+  tenant->settings({{"token_lifetime", 7200}});  // the refreshed session lasts past the moved clock
+  ASSERT_TRUE(upload().ok());
+  EXPECT_EQ(sent("POST", "/auth/v1/token").size(), signIns + 1);
+  token = client().auth().currentSession()->accessToken;
+  EXPECT_EQ(engine.completedEntries, (std::vector<std::int64_t>{1, 2, 3, 4, 5}));
+  for (const std::string& id : ids) EXPECT_FALSE(backendRow("tags", id).isEmpty());
 }
 
 TEST_F(ConnectorTest, AChangeRefusedForAccessIsKeptToBeSentAgainOrLetGo) {
