@@ -692,6 +692,7 @@ TEST_F(ConnectorTest, BatchesGoSideBySideAndOnlyThoseAnsweredInOrderAreCompleted
     std::vector<std::int64_t> completedFirst;  // the entries completed by the first upload
     std::vector<std::pair<const char*, int>> postsFirst;  // requests per table by then (-1: either way)
     int refreshes;
+    bool refusesOne = false;  // the second batch's last row goes to a project not the writer's
   };
   const std::vector<std::int64_t> all{1, 2, 3, 4, 5, 6, 7, 8};
   const Case cases[] = {
@@ -707,6 +708,8 @@ TEST_F(ConnectorTest, BatchesGoSideBySideAndOnlyThoseAnsweredInOrderAreCompleted
        {QJsonObject{{"path", "/rest/v1/tags"}, {"method", "POST"}, {"times", 1}, {"reply", expired}},
         QJsonObject{{"path", "/rest/v1/plotlines"}, {"method", "POST"}, {"times", 1}, {"reply", expired}}},
        false, all, {{"tags", 2}, {"plotlines", 2}, {"characters", 1}, {"locations", 1}}, 1},
+      {"a row of the second batch refused: skipped alone, its batch sent again row by row, the rest lands",
+       {}, false, all, {{"tags", 1}, {"plotlines", 3}, {"characters", 1}, {"locations", 1}}, 0, true},
   };
   const char* tables[] = {"tags", "plotlines", "characters", "locations"};
   for (const Case& c : cases) {
@@ -715,14 +718,20 @@ TEST_F(ConnectorTest, BatchesGoSideBySideAndOnlyThoseAnsweredInOrderAreCompleted
     user = tenant->addUser(QStringLiteral("writer@example.test"));
     start({.batchSize = 2});
     const std::string project = ownProject();
+    const std::string foreign = newId();
+    tenant->sql(QStringLiteral("INSERT INTO projects (id, user_id, title) VALUES ($1, $2, 'Theirs')"),
+                {QString::fromStdString(foreign), QUuid::createUuid().toString(QUuid::WithoutBraces)});
     const auto signIns = sent("POST", "/auth/v1/token").size();
     engine.queue.clear();
     engine.completedEntries.clear();
+    engine.skipped.clear();
     std::vector<std::pair<std::string, std::string>> rows;
     for (const char* table : tables) {
       for (int i = 0; i < 2; ++i) {
         rows.emplace_back(table, newId());
-        engine.queue.push_back(change(UploadOperation::put, table, rows.back().second, {{"project_id", project}, {"name", "N"}}));
+        const bool refused = c.refusesOne && rows.size() == 4;
+        engine.queue.push_back(change(UploadOperation::put, table, rows.back().second,
+                                      {{"project_id", refused ? foreign : project}, {"name", "N"}}));
       }
     }
     engine.numbered();
@@ -741,8 +750,12 @@ TEST_F(ConnectorTest, BatchesGoSideBySideAndOnlyThoseAnsweredInOrderAreCompleted
     if (c.fails) EXPECT_TRUE(upload().ok());
     EXPECT_EQ(engine.completedEntries, all);
     EXPECT_TRUE(engine.queue.empty());
-    for (const auto& [table, id] : rows) EXPECT_FALSE(backendRow(QString::fromLatin1(table), id).isEmpty()) << table;
-    EXPECT_TRUE(engine.skipped.empty());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const bool refused = c.refusesOne && i == 3;
+      EXPECT_EQ(backendRow(QString::fromLatin1(rows[i].first), rows[i].second).isEmpty(), refused) << rows[i].first;
+    }
+    ASSERT_EQ(engine.skipped.size(), c.refusesOne ? 1u : 0u);
+    if (c.refusesOne) EXPECT_EQ(engine.skipped[0].rowId, rows[3].second);
   }
 }
 
