@@ -67,7 +67,9 @@ class StreamingSyncEngine final : public SyncEngine {
   Stream<PowerSyncStatus> statusStream() const override { return statusChanges_.stream(); }
 
   Result<UploadBatch, SyncError> nextUploadBatch(int limit) override { return local_.nextUploadBatch(limit); }
+  // Disconnected, the batches on their way finish and no more are read for them.
   Result<UploadBatch, SyncError> nextUploadBatchAfter(int limit, std::int64_t afterEntryId) override {
+    if (!status_.connected) return UploadBatch{};
     return local_.nextUploadBatchAfter(limit, afterEntryId);
   }
   Result<void, SyncError> completeUploadBatch(const UploadBatch& batch) override {
