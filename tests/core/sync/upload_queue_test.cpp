@@ -185,6 +185,32 @@ TEST_F(UploadQueueTest, AReadAheadStartsAfterTheBatchesOnTheirWay) {
   EXPECT_THAT(describeQueue(db()), ElementsAre("documents d1 PUT"));
 }
 
+// A batch larger than one statement's worth, its puts of two tables
+// interleaved: each change carries its own row's values in the queue's order,
+// and completing it removes every entry but the one edited on its way.
+TEST_F(UploadQueueTest, ALargeBatchReadsAndCompletesEveryEntryAtItsRevision) {
+  exec("BEGIN");
+  for (int i = 0; i < 600; ++i) {
+    const std::string n = std::to_string(i);
+    exec(i % 3 == 0 ? "INSERT INTO tags (id, name) VALUES ('t" + n + "', 'tag " + n + "')"
+                    : "INSERT INTO documents (id, title) VALUES ('d" + n + "', 'doc " + n + "')");
+  }
+  exec("COMMIT");
+  const UploadBatch all = batch(600);
+  ASSERT_EQ(all.changes.size(), 600u);
+  for (int i = 0; i < 600; ++i) {
+    const UploadChange& c = all.changes[static_cast<std::size_t>(i)];
+    const std::string n = std::to_string(i);
+    SCOPED_TRACE(c.rowId);
+    ASSERT_EQ(c.rowId, (i % 3 == 0 ? "t" : "d") + n);
+    EXPECT_EQ(c.values[i % 3 == 0 ? "name" : "title"], (i % 3 == 0 ? "tag " : "doc ") + n);
+  }
+  exec("UPDATE documents SET title = 'edited' WHERE id = 'd599'");  // while the batch uploads
+  ASSERT_TRUE(completeUploadBatch(db(), all));
+  EXPECT_THAT(describeQueue(db()), ElementsAre("documents d599 PUT"));
+  EXPECT_EQ(batch().changes[0].values["title"], "edited");
+}
+
 TEST_F(UploadQueueTest, AnEntryWhoseRowWentIsDroppedAndTheBatchFillsUp) {
   exec("INSERT INTO documents (id, title) VALUES ('d1', 'A')");
   exec("INSERT INTO documents (id, title) VALUES ('d2', 'B')");
