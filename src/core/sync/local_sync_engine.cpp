@@ -95,6 +95,10 @@ bool LocalSyncEngine::readsServerVersionBeforeUpload(const std::string& document
   return mayKeepServerVersion(*database_, documentId);
 }
 
+std::set<std::string> LocalSyncEngine::readsServerVersionsBeforeUpload(const std::vector<std::string>& documentIds) {
+  return mayKeepServerVersions(*database_, documentIds);
+}
+
 Result<std::optional<ReplacedVersion>, SyncError> LocalSyncEngine::keepServerVersionBeforeUpload(
     const std::string& documentId, const std::string& theirs, const std::string& ours) {
   return sync::keepServerVersionBeforeUpload(*database_, documentId, theirs, ours);

@@ -75,6 +75,14 @@ class SyncEngine {
   // upload replaces it (see keepServerVersionBeforeUpload); an engine without
   // a store reads nothing.
   virtual bool readsServerVersionBeforeUpload(const std::string& /*documentId*/) { return false; }
+  // The same for a batch's documents at once: those whose version is read.
+  virtual std::set<std::string> readsServerVersionsBeforeUpload(const std::vector<std::string>& documentIds) {
+    std::set<std::string> read;
+    for (const std::string& id : documentIds) {
+      if (readsServerVersionBeforeUpload(id)) read.insert(id);
+    }
+    return read;
+  }
   virtual Result<std::optional<ReplacedVersion>, SyncError> keepServerVersionBeforeUpload(
       const std::string& /*documentId*/, const std::string& /*theirs*/, const std::string& /*ours*/) {
     return std::optional<ReplacedVersion>();
@@ -121,6 +129,7 @@ class LocalSyncEngine final : public SyncEngine {
   Result<void, SyncError> queueFullUpload(const std::optional<std::string>& userId) override;
   Result<void, SyncError> recordSkippedChange(const SkippedChange& change) override;
   bool readsServerVersionBeforeUpload(const std::string& documentId) override;
+  std::set<std::string> readsServerVersionsBeforeUpload(const std::vector<std::string>& documentIds) override;
   Result<std::optional<ReplacedVersion>, SyncError> keepServerVersionBeforeUpload(const std::string& documentId,
                                                                                  const std::string& theirs,
                                                                                  const std::string& ours) override;

@@ -88,6 +88,9 @@ class StreamingSyncEngine final : public SyncEngine {
   bool readsServerVersionBeforeUpload(const std::string& documentId) override {
     return local_.readsServerVersionBeforeUpload(documentId);
   }
+  std::set<std::string> readsServerVersionsBeforeUpload(const std::vector<std::string>& documentIds) override {
+    return local_.readsServerVersionsBeforeUpload(documentIds);
+  }
   Result<std::optional<ReplacedVersion>, SyncError> keepServerVersionBeforeUpload(const std::string& documentId,
                                                                                  const std::string& theirs,
                                                                                  const std::string& ours) override {

@@ -490,14 +490,20 @@ QFuture<void> SupabasePowerSyncConnector::refreshAfter401(const std::shared_ptr<
 }
 
 void SupabasePowerSyncConnector::readServerContents(const std::shared_ptr<Run>& run) {
-  QStringList ids;
+  std::vector<std::string> documents;
   std::set<std::string> seen;
   for (const UploadChange& change : run->batch.changes) {
     if (change.table != "documents" || change.operation == UploadOperation::remove || !isValidSyncUuid(change.rowId)) continue;
     const auto content = change.values.is_object() ? change.values.find("content") : change.values.end();
     if (!change.values.is_object() || content == change.values.end() || !content->is_string()) continue;
-    if (!seen.insert(change.rowId).second || !run->engine->readsServerVersionBeforeUpload(change.rowId)) continue;
-    ids << QString::fromStdString(change.rowId);
+    if (seen.insert(change.rowId).second) documents.push_back(change.rowId);
+  }
+  // Which of them to read, asked once for the batch.
+  const std::set<std::string> reads = documents.empty() ? std::set<std::string>()
+                                                        : run->engine->readsServerVersionsBeforeUpload(documents);
+  QStringList ids;
+  for (const std::string& id : documents) {
+    if (reads.contains(id)) ids << QString::fromStdString(id);
   }
   if (ids.isEmpty()) return advance(run);
   // One request for a batch's documents, in slices short enough for an address, all at once.
@@ -673,8 +679,10 @@ bool SupabasePowerSyncConnector::sendGroup(const std::shared_ptr<Run>& run) {
     for (std::size_t i = 0; i < run->groupSize; ++i) {
       Json row = Json::object();
       row["id"] = run->batch.changes[run->index + i].rowId;
+      // The values move into the body; only the content stays, for the notes once it landed.
       for (auto it = run->groupPayloads[i]->begin(); it != run->groupPayloads[i]->end(); ++it) {
-        if (it.key() != "id") row[it.key()] = *it;
+        if (it.key() == "id") continue;
+        row[it.key()] = it.key() == "content" ? *it : std::move(*it);
       }
       rows.push_back(std::move(row));
     }
