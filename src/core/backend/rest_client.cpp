@@ -1,5 +1,7 @@
 #include "core/backend/rest_client.h"
 
+#include <set>
+
 #include <QHash>
 #include <QUrlQuery>
 
@@ -59,9 +61,12 @@ QStringList filterColumns(const RestFilters& filters) {
 QStringList rowColumns(const Json& row) {
   QStringList columns;
   if (row.is_array()) {
+    // Each name once, looked up before it is converted: a bulk body's rows mostly name the same columns.
+    std::set<std::string> seen;
     for (const Json& each : row) {
-      for (const QString& column : rowColumns(each)) {
-        if (!columns.contains(column)) columns << column;
+      if (!each.is_object()) continue;
+      for (auto it = each.begin(); it != each.end(); ++it) {
+        if (seen.insert(it.key()).second) columns << QString::fromStdString(it.key());
       }
     }
     return columns;

@@ -484,6 +484,36 @@ bool mayKeepServerVersion(SyncDatabase& database, const std::string& documentId)
   return !checkpoint || !checkpoint.value();
 }
 
+std::set<std::string> mayKeepServerVersions(SyncDatabase& database, const std::vector<std::string>& documentIds) {
+  sql::Database& db = database.connection();
+  std::set<std::string> may(documentIds.begin(), documentIds.end());
+  auto checkpoint = hadCheckpoint(db);
+  if (!checkpoint || !checkpoint.value()) return may;
+  // Past a checkpoint only the documents this device read may keep anything.
+  constexpr std::size_t kIdsAtOnce = 250;
+  std::set<std::string> read;
+  for (std::size_t at = 0; at < documentIds.size(); at += kIdsAtOnce) {
+    const std::size_t count = std::min(kIdsAtOnce, documentIds.size() - at);
+    std::string marks;
+    std::vector<sql::Value> args;
+    for (std::size_t i = 0; i < count; ++i) {
+      marks += i > 0 ? ", ?" : "?";
+      args.emplace_back(documentIds[at + i]);
+    }
+    auto rows = db.select(std::string("SELECT DISTINCT document_id FROM ") + database::kReadContentsTable +
+                              " WHERE document_id IN (" + marks + ")",
+                          args);
+    if (!rows) {
+      // As for one document: a read that fails reads the backend's version.
+      read.insert(documentIds.begin() + static_cast<std::ptrdiff_t>(at),
+                  documentIds.begin() + static_cast<std::ptrdiff_t>(at + count));
+      continue;
+    }
+    for (const sql::Row& row : rows.value()) read.insert(row.at(0).asText());
+  }
+  return read;
+}
+
 Result<std::optional<ReplacedVersion>, SyncError> keepServerVersionBeforeUpload(SyncDatabase& database,
                                                                                  const std::string& documentId,
                                                                                  const std::string& theirs,

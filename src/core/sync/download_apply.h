@@ -96,6 +96,8 @@ void announceReplacedVersion(const ReplacedVersion& version);
 // Whether keepServerVersionBeforeUpload could keep anything of the document:
 // false only where this device never read it but has had a checkpoint.
 bool mayKeepServerVersion(SyncDatabase& database, const std::string& documentId);
+// mayKeepServerVersion for many documents in a few reads: those it holds for.
+std::set<std::string> mayKeepServerVersions(SyncDatabase& database, const std::vector<std::string>& documentIds);
 // Records `content` as what this device last read of the document on the backend.
 [[nodiscard]] Result<void, SyncError> noteReadContent(SyncDatabase& database, const std::string& documentId,
                                                       const std::string& content);

@@ -69,6 +69,10 @@ Result<UploadBatch, SyncError> LocalSyncEngine::nextUploadBatch(int limit) {
   return sync::nextUploadBatch(database_->connection(), database_->schema(), limit);
 }
 
+Result<UploadBatch, SyncError> LocalSyncEngine::nextUploadBatchAfter(int limit, std::int64_t afterEntryId) {
+  return sync::nextUploadBatch(database_->connection(), database_->schema(), limit, afterEntryId);
+}
+
 Result<void, SyncError> LocalSyncEngine::completeUploadBatch(const UploadBatch& batch) {
   return sync::completeUploadBatch(database_->connection(), batch);
 }
@@ -89,6 +93,10 @@ Result<void, SyncError> LocalSyncEngine::recordSkippedChange(const SkippedChange
 
 bool LocalSyncEngine::readsServerVersionBeforeUpload(const std::string& documentId) {
   return mayKeepServerVersion(*database_, documentId);
+}
+
+std::set<std::string> LocalSyncEngine::readsServerVersionsBeforeUpload(const std::vector<std::string>& documentIds) {
+  return mayKeepServerVersions(*database_, documentIds);
 }
 
 Result<std::optional<ReplacedVersion>, SyncError> LocalSyncEngine::keepServerVersionBeforeUpload(

@@ -59,6 +59,11 @@ class SyncEngine {
 
   virtual Result<UploadBatch, SyncError> nextUploadBatch(int limit) = 0;
   virtual Result<void, SyncError> completeUploadBatch(const UploadBatch& batch) = 0;
+  // The next batch after the entry `afterEntryId` while the batches up to it
+  // are still on their way; an engine that cannot read ahead gives none.
+  virtual Result<UploadBatch, SyncError> nextUploadBatchAfter(int /*limit*/, std::int64_t /*afterEntryId*/) {
+    return UploadBatch{};
+  }
   virtual Result<std::int64_t, SyncError> uploadQueueLength() = 0;
   // Called after each committed change of the queue (once per transaction).
   virtual Subscription onUploadQueueChanged(std::function<void()> changed) = 0;
@@ -70,6 +75,14 @@ class SyncEngine {
   // upload replaces it (see keepServerVersionBeforeUpload); an engine without
   // a store reads nothing.
   virtual bool readsServerVersionBeforeUpload(const std::string& /*documentId*/) { return false; }
+  // The same for a batch's documents at once: those whose version is read.
+  virtual std::set<std::string> readsServerVersionsBeforeUpload(const std::vector<std::string>& documentIds) {
+    std::set<std::string> read;
+    for (const std::string& id : documentIds) {
+      if (readsServerVersionBeforeUpload(id)) read.insert(id);
+    }
+    return read;
+  }
   virtual Result<std::optional<ReplacedVersion>, SyncError> keepServerVersionBeforeUpload(
       const std::string& /*documentId*/, const std::string& /*theirs*/, const std::string& /*ours*/) {
     return std::optional<ReplacedVersion>();
@@ -110,11 +123,13 @@ class LocalSyncEngine final : public SyncEngine {
 
   Result<UploadBatch, SyncError> nextUploadBatch(int limit) override;
   Result<void, SyncError> completeUploadBatch(const UploadBatch& batch) override;
+  Result<UploadBatch, SyncError> nextUploadBatchAfter(int limit, std::int64_t afterEntryId) override;
   Result<std::int64_t, SyncError> uploadQueueLength() override;
   Subscription onUploadQueueChanged(std::function<void()> changed) override;
   Result<void, SyncError> queueFullUpload(const std::optional<std::string>& userId) override;
   Result<void, SyncError> recordSkippedChange(const SkippedChange& change) override;
   bool readsServerVersionBeforeUpload(const std::string& documentId) override;
+  std::set<std::string> readsServerVersionsBeforeUpload(const std::vector<std::string>& documentIds) override;
   Result<std::optional<ReplacedVersion>, SyncError> keepServerVersionBeforeUpload(const std::string& documentId,
                                                                                  const std::string& theirs,
                                                                                  const std::string& ours) override;

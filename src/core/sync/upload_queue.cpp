@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <limits>
+#include <map>
 
 #include "core/database/synced_table_registry.h"
 #include "core/database/synced_table_triggers.h"
@@ -62,6 +63,36 @@ const std::string& removeEntryStatement() {
   return statement;
 }
 
+// The most entries one statement removes or rows one statement reads (three
+// values an entry stay below the 999 bound values an SQLite build may allow).
+constexpr std::size_t kEntriesAtOnce = 250;
+
+// "?, ?, ..." for `count` values.
+std::string placeholders(std::size_t count, const char* each = "?") {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) text += ", ";
+    text += each;
+  }
+  return text;
+}
+
+// Removes `changes`, each only at the revision it was read at, in one
+// statement (the ids find the entries by their key, the pairs check the revisions).
+Result<void, sql::SqlError> removeEntries(sql::Database& connection, const UploadChange* changes, std::size_t count) {
+  std::vector<sql::Value> args;
+  args.reserve(count * 3);
+  for (std::size_t i = 0; i < count; ++i) args.emplace_back(changes[i].entryId);
+  for (std::size_t i = 0; i < count; ++i) {
+    args.emplace_back(changes[i].entryId);
+    args.emplace_back(changes[i].revision);
+  }
+  return connection.execute(std::string("DELETE FROM ") + database::kUploadQueueTable + " WHERE id IN (" +
+                                placeholders(count) + ") AND (id, revision) IN (VALUES " +
+                                placeholders(count, "(?, ?)") + ")",
+                            args);
+}
+
 UploadQueueEntry entryOf(const sql::Row& row) {
   UploadQueueEntry entry;
   entry.id = row["id"].asInt();
@@ -102,6 +133,30 @@ Result<std::optional<Json>, sql::SqlError> readValues(sql::Database& db, const S
   return std::optional<Json>(std::move(values));
 }
 
+// The whole rows of `ids` in `table`, by id, in one read a slice (a put
+// carries every column; a row that is gone is not there).
+Result<std::map<std::string, Json>, sql::SqlError> readWholeRows(sql::Database& db, const SyncTable& table,
+                                                                 const std::vector<std::string>& ids) {
+  std::string list = "\"id\"";
+  for (const SyncColumn& column : table.columns) list += ", " + sql::quoteIdentifier(column.name);
+  std::map<std::string, Json> found;
+  for (std::size_t at = 0; at < ids.size(); at += kEntriesAtOnce) {
+    const std::size_t count = std::min(kEntriesAtOnce, ids.size() - at);
+    std::vector<sql::Value> args(ids.begin() + static_cast<std::ptrdiff_t>(at),
+                                 ids.begin() + static_cast<std::ptrdiff_t>(at + count));
+    auto rows = db.select("SELECT " + list + " FROM " + sql::quoteIdentifier(table.name) + " WHERE \"id\" IN (" +
+                              placeholders(count) + ")",
+                          args);
+    if (!rows) return fail(rows.error());
+    for (const sql::Row& row : rows.value()) {
+      Json values = Json::object();
+      for (std::size_t i = 0; i < table.columns.size(); ++i) values[table.columns[i].name] = jsonOf(row.at(i + 1));
+      found.emplace(row.at(0).asText(), std::move(values));
+    }
+  }
+  return found;
+}
+
 }  // namespace
 
 Result<std::vector<UploadQueueEntry>, SyncError> readUploadQueue(sql::Database& connection, int limit) {
@@ -126,22 +181,41 @@ Result<std::int64_t, SyncError> uploadQueueLength(sql::Database& connection) {
   return row.value() ? (*row.value())["cnt"].asInt() : std::int64_t{0};
 }
 
-Result<UploadBatch, SyncError> nextUploadBatch(sql::Database& connection, const SyncSchema& schema, int limit) {
+Result<UploadBatch, SyncError> nextUploadBatch(sql::Database& connection, const SyncSchema& schema, int limit,
+                                               std::int64_t afterEntryId) {
   UploadBatch batch;
   if (limit <= 0) limit = std::numeric_limits<int>::max();
   // One read transaction: the entries and the rows they name agree.
   auto read = connection.transaction([&]() -> Result<void, sql::SqlError> {
     const std::string statement = std::string("SELECT id, table_name, row_id, op, created_at, cols, revision FROM ") +
-                                  database::kUploadQueueTable + " ORDER BY id ASC LIMIT ?";
+                                  database::kUploadQueueTable + " WHERE id > ? ORDER BY id ASC LIMIT ?";
     while (static_cast<int>(batch.changes.size()) < limit) {
       auto rows = connection.select(statement + " OFFSET ?",
-                                    {limit - static_cast<int>(batch.changes.size()),
+                                    {afterEntryId, limit - static_cast<int>(batch.changes.size()),
                                      static_cast<std::int64_t>(batch.changes.size())});
       if (!rows) return fail(rows.error());
       if (rows.value().empty()) break;
       bool dropped = false;
-      for (const sql::Row& row : rows.value()) {
-        const UploadQueueEntry entry = entryOf(row);
+      std::vector<UploadQueueEntry> entries;
+      entries.reserve(rows.value().size());
+      for (const sql::Row& row : rows.value()) entries.push_back(entryOf(row));
+      // The rows the puts name, one read a table; the entries still go in the queue's order.
+      std::map<std::string, std::vector<std::string>> putIds;
+      for (const UploadQueueEntry& entry : entries) {
+        if (entry.operation == UploadOperation::put && entry.rowId && schema.table(entry.table)) {
+          putIds[entry.table].push_back(*entry.rowId);
+        }
+      }
+      std::map<std::string, std::map<std::string, Json>> putRows;
+      // How many puts still name a row: the last one takes its values without a copy.
+      std::map<std::pair<std::string, std::string>, int> putsLeft;
+      for (const auto& [name, ids] : putIds) {
+        auto read = readWholeRows(connection, *schema.table(name), ids);
+        if (!read) return fail(read.error());
+        putRows.emplace(name, std::move(read).value());
+        for (const std::string& id : ids) ++putsLeft[{name, id}];
+      }
+      for (const UploadQueueEntry& entry : entries) {
         const SyncTable* table = schema.table(entry.table);
         std::optional<Json> values = Json::object();
         if (!table) {
@@ -150,6 +224,17 @@ Result<UploadBatch, SyncError> nextUploadBatch(sql::Database& connection, const 
         } else if (!entry.rowId) {
           logDropped(entry, "the row has no id");
           values.reset();
+        } else if (entry.operation == UploadOperation::put) {
+          std::map<std::string, Json>& read = putRows[entry.table];
+          const auto found = read.find(*entry.rowId);
+          if (found == read.end()) {
+            values.reset();
+          } else if (--putsLeft[{entry.table, *entry.rowId}] == 0) {
+            values = std::move(found->second);
+          } else {
+            values = found->second;
+          }
+          if (!values) logDropped(entry, "the row is gone");
         } else if (entry.operation != UploadOperation::remove) {
           auto current = readValues(connection, *table, entry);
           if (!current) return fail(current.error());
@@ -176,9 +261,9 @@ Result<UploadBatch, SyncError> nextUploadBatch(sql::Database& connection, const 
 
 Result<void, SyncError> completeUploadBatch(sql::Database& connection, const UploadBatch& batch) {
   auto done = connection.transaction([&]() -> Result<void, sql::SqlError> {
-    for (const UploadChange& change : batch.changes) {
-      auto removed = connection.execute(removeEntryStatement(), {change.entryId, change.revision});
-      if (!removed) return removed;
+    for (std::size_t at = 0; at < batch.changes.size(); at += kEntriesAtOnce) {
+      const std::size_t count = std::min(kEntriesAtOnce, batch.changes.size() - at);
+      if (auto removed = removeEntries(connection, batch.changes.data() + at, count); !removed) return removed;
     }
     return {};
   });

@@ -54,11 +54,12 @@ struct UploadBatch {
                                                                                int limit = 0);
 [[nodiscard]] Result<std::int64_t, SyncError> uploadQueueLength(sql::Database& connection);
 
-// The oldest `limit` entries with their rows' current values. An entry whose
-// row has gone (local-only mode removed it) or whose table is not synced is
-// dropped from the queue and logged.
+// The oldest `limit` entries with their rows' current values; with
+// `afterEntryId`, the oldest after that entry (those before are on their way).
+// An entry whose row has gone (local-only mode removed it) or whose table is
+// not synced is dropped from the queue and logged.
 [[nodiscard]] Result<UploadBatch, SyncError> nextUploadBatch(sql::Database& connection, const SyncSchema& schema,
-                                                             int limit);
+                                                             int limit, std::int64_t afterEntryId = 0);
 // Removes each entry of `batch` still at the revision the batch read; one a
 // newer edit merged into stays for the next batch.
 [[nodiscard]] Result<void, SyncError> completeUploadBatch(sql::Database& connection, const UploadBatch& batch);

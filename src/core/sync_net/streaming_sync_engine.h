@@ -67,6 +67,11 @@ class StreamingSyncEngine final : public SyncEngine {
   Stream<PowerSyncStatus> statusStream() const override { return statusChanges_.stream(); }
 
   Result<UploadBatch, SyncError> nextUploadBatch(int limit) override { return local_.nextUploadBatch(limit); }
+  // Disconnected, the batches on their way finish and no more are read for them.
+  Result<UploadBatch, SyncError> nextUploadBatchAfter(int limit, std::int64_t afterEntryId) override {
+    if (!status_.connected) return UploadBatch{};
+    return local_.nextUploadBatchAfter(limit, afterEntryId);
+  }
   Result<void, SyncError> completeUploadBatch(const UploadBatch& batch) override {
     return local_.completeUploadBatch(batch);
   }
@@ -82,6 +87,9 @@ class StreamingSyncEngine final : public SyncEngine {
   }
   bool readsServerVersionBeforeUpload(const std::string& documentId) override {
     return local_.readsServerVersionBeforeUpload(documentId);
+  }
+  std::set<std::string> readsServerVersionsBeforeUpload(const std::vector<std::string>& documentIds) override {
+    return local_.readsServerVersionsBeforeUpload(documentIds);
   }
   Result<std::optional<ReplacedVersion>, SyncError> keepServerVersionBeforeUpload(const std::string& documentId,
                                                                                  const std::string& theirs,

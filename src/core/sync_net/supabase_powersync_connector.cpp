@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cctype>
+#include <deque>
 
 #include "core/backend/supabase_service.h"
 #include "core/sync/document_sync_payload_adapter.h"
@@ -104,6 +105,11 @@ std::optional<std::string> uploadedContent(const UploadChange& change, const std
   const auto content = payload->find("content");
   if (content == payload->end() || !content->is_string()) return std::nullopt;
   return content->get<std::string>();
+}
+
+QString tokenOf(SupabaseClient& client) {
+  const auto& session = client.auth().currentSession();
+  return session ? session->accessToken : QString();
 }
 
 // Whether an upload of `ours` over the backend's `theirs` replaces a version
@@ -232,8 +238,28 @@ struct SupabasePowerSyncConnector::Run {
   std::vector<std::optional<Json>> groupPayloads;
   std::size_t singleUntil = 0;
   std::optional<std::size_t> refreshedGroupFor401;
+  QString sentWith;  // the token of the latest requests
 
   const UploadChange& change() const { return batch.changes[index]; }
+};
+
+// The batches of one upload: those on their way (or answered, waiting for an
+// earlier one) in the queue's order, and the next one read.
+struct SupabasePowerSyncConnector::Pipeline {
+  struct Slot {
+    std::shared_ptr<Run> run;
+    std::optional<Result<void, SyncError>> outcome;
+  };
+  SyncEngine* engine = nullptr;
+  std::shared_ptr<SupabaseClient> client;
+  QPromise<Result<void, SyncError>> promise;
+  std::deque<std::shared_ptr<Slot>> inFlight;
+  std::optional<UploadBatch> next;
+  std::int64_t lastEntryId = 0;  // the last entry read
+  std::size_t sent = 0;          // batches sent
+  bool exhausted = false;        // no more to read
+  bool settled = false;
+  std::optional<SyncError> failure;  // from here on nothing is completed or sent
 };
 
 SupabasePowerSyncConnector::SupabasePowerSyncConnector(SupabasePowerSyncConnectorDependencies dependencies)
@@ -359,14 +385,91 @@ QFuture<Result<void, SyncError>> SupabasePowerSyncConnector::startBatch(SyncEngi
     return ready(Outcome(fail(batch.error())));
   }
   if (batch.value().empty()) return ready(Outcome());
+  auto pipeline = std::make_shared<Pipeline>();
+  pipeline->engine = &engine;
+  pipeline->client = client;
+  pipeline->promise.start();
+  QFuture<Outcome> result = pipeline->promise.future();
+  pipeline->next = std::move(batch).value();
+  pump(pipeline);
+  return result;
+}
 
+void SupabasePowerSyncConnector::pump(const std::shared_ptr<Pipeline>& pipeline) {
+  Pipeline& p = *pipeline;
+  if (p.settled) return;
+  // In the queue's order: a batch is completed once it and every batch before
+  // it went through; from a failed one on, the rest stays queued as it was.
+  while (!p.inFlight.empty() && p.inFlight.front()->outcome) {
+    const std::shared_ptr<Pipeline::Slot> slot = p.inFlight.front();
+    p.inFlight.pop_front();
+    if (p.failure) continue;
+    if (!*slot->outcome) {
+      p.failure = slot->outcome->error();
+      continue;
+    }
+    if (auto completed = p.engine->completeUploadBatch(slot->run->batch); !completed) p.failure = completed.error();
+  }
+  while (!p.failure && p.inFlight.size() < kUploadBatchesInFlight) {
+    // A session about to expire is refreshed before more goes (an expired one
+    // reads as no user on some backends): the rest waits for the next upload,
+    // which refreshes first.
+    if (p.sent > 0 && sessionExpiresSoon(*p.client)) {
+      p.exhausted = true;
+      p.next.reset();
+      break;
+    }
+    if (!p.next) {
+      if (p.exhausted) break;
+      auto read = p.engine->nextUploadBatchAfter(deps_.batchSize, p.lastEntryId);
+      if (!read) {
+        uploadLog(QStringLiteral("[PowerSync] Upload error: %1").arg(QString::fromStdString(read.error().describe())));
+        p.failure = read.error();
+        break;
+      }
+      if (read.value().empty()) {
+        p.exhausted = true;
+        break;
+      }
+      p.next = std::move(read).value();
+    }
+    // A row on its way is never sent again before its answer: its next change waits.
+    std::set<std::pair<std::string, std::string>> onTheirWay;
+    for (const auto& slot : p.inFlight) {
+      if (slot->outcome) continue;
+      for (const UploadChange& change : slot->run->batch.changes) onTheirWay.emplace(change.table, change.rowId);
+    }
+    const bool waits = std::any_of(p.next->changes.begin(), p.next->changes.end(), [&](const UploadChange& change) {
+      return onTheirWay.contains({change.table, change.rowId});
+    });
+    if (waits) break;
+    for (const UploadChange& change : p.next->changes) p.lastEntryId = std::max(p.lastEntryId, change.entryId);
+    auto slot = std::make_shared<Pipeline::Slot>();
+    p.inFlight.push_back(slot);
+    ++p.sent;
+    slot->run = startRun(*p.engine, p.client, std::move(*p.next));
+    p.next.reset();
+    continueIn(context_.get(), slot->run->promise.future(), [this, pipeline, slot](const Result<void, SyncError>& outcome) {
+      slot->outcome = outcome;
+      pump(pipeline);
+    });
+    if (p.settled) return;  // the batch went through at once and the pump settled the upload
+  }
+  if (!p.inFlight.empty() || (!p.failure && (p.next || !p.exhausted))) return;
+  p.settled = true;
+  p.promise.addResult(p.failure ? Result<void, SyncError>(fail(*p.failure)) : Result<void, SyncError>());
+  p.promise.finish();
+}
+
+std::shared_ptr<SupabasePowerSyncConnector::Run> SupabasePowerSyncConnector::startRun(
+    SyncEngine& engine, const std::shared_ptr<SupabaseClient>& client, UploadBatch batch) {
   auto run = std::make_shared<Run>();
   run->engine = &engine;
   run->client = client;
   if (const auto& session = client->auth().currentSession(); session && !session->user.id.isEmpty()) {
     run->userId = session->user.id;
   }
-  run->batch = std::move(batch).value();
+  run->batch = std::move(batch);
   std::vector<std::pair<std::string, int>> perTable;
   for (const UploadChange& change : run->batch.changes) {
     auto it = std::find_if(perTable.begin(), perTable.end(), [&](const auto& p) { return p.first == change.table; });
@@ -377,20 +480,30 @@ QFuture<Result<void, SyncError>> SupabasePowerSyncConnector::startBatch(SyncEngi
   uploadLog(QStringLiteral("[PowerSync] Upload batch: %1 ops — %2").arg(run->batch.changes.size()).arg(counts.join(QStringLiteral(", "))));
 
   run->promise.start();
-  QFuture<Outcome> result = run->promise.future();
   readServerContents(run);
-  return result;
+  return run;
+}
+
+QFuture<void> SupabasePowerSyncConnector::refreshAfter401(const std::shared_ptr<Run>& run, const QString& refused) {
+  if (run->client->auth().currentSession() && tokenOf(*run->client) != refused) return QtFuture::makeReadyFuture();
+  return refreshSession(QStringLiteral("the backend refused the token"), true);
 }
 
 void SupabasePowerSyncConnector::readServerContents(const std::shared_ptr<Run>& run) {
-  QStringList ids;
+  std::vector<std::string> documents;
   std::set<std::string> seen;
   for (const UploadChange& change : run->batch.changes) {
     if (change.table != "documents" || change.operation == UploadOperation::remove || !isValidSyncUuid(change.rowId)) continue;
     const auto content = change.values.is_object() ? change.values.find("content") : change.values.end();
     if (!change.values.is_object() || content == change.values.end() || !content->is_string()) continue;
-    if (!seen.insert(change.rowId).second || !run->engine->readsServerVersionBeforeUpload(change.rowId)) continue;
-    ids << QString::fromStdString(change.rowId);
+    if (seen.insert(change.rowId).second) documents.push_back(change.rowId);
+  }
+  // Which of them to read, asked once for the batch.
+  const std::set<std::string> reads = documents.empty() ? std::set<std::string>()
+                                                        : run->engine->readsServerVersionsBeforeUpload(documents);
+  QStringList ids;
+  for (const std::string& id : documents) {
+    if (reads.contains(id)) ids << QString::fromStdString(id);
   }
   if (ids.isEmpty()) return advance(run);
   // One request for a batch's documents, in slices short enough for an address, all at once.
@@ -438,6 +551,7 @@ void SupabasePowerSyncConnector::advance(const std::shared_ptr<Run>& run) {
       finish(run, SyncError{"UploadError", "the session ended during the upload"});
       return;
     }
+    run->sentWith = tokenOf(*run->client);
     if (sendGroup(run) || sendPatches(run)) return;
     const UploadChange& change = run->change();
     const std::string op = operationName(change.operation);
@@ -481,8 +595,7 @@ void SupabasePowerSyncConnector::advance(const std::shared_ptr<Run>& run) {
     return;
   }
   uploadLog(QStringLiteral("[PowerSync] Batch complete: %1 ops processed").arg(run->batch.changes.size()));
-  auto completed = run->engine->completeUploadBatch(run->batch);
-  finish(run, completed ? std::nullopt : std::optional<SyncError>(completed.error()));
+  finish(run, std::nullopt);
 }
 
 bool SupabasePowerSyncConnector::sendGroup(const std::shared_ptr<Run>& run) {
@@ -566,8 +679,10 @@ bool SupabasePowerSyncConnector::sendGroup(const std::shared_ptr<Run>& run) {
     for (std::size_t i = 0; i < run->groupSize; ++i) {
       Json row = Json::object();
       row["id"] = run->batch.changes[run->index + i].rowId;
+      // The values move into the body; only the content stays, for the notes once it landed.
       for (auto it = run->groupPayloads[i]->begin(); it != run->groupPayloads[i]->end(); ++it) {
-        if (it.key() != "id") row[it.key()] = *it;
+        if (it.key() == "id") continue;
+        row[it.key()] = it.key() == "content" ? *it : std::move(*it);
       }
       rows.push_back(std::move(row));
     }
@@ -704,9 +819,9 @@ void SupabasePowerSyncConnector::refreshAndSendAgain(const std::shared_ptr<Run>&
   }
   run->refreshedGroupFor401 = run->index;
   uploadLog(QStringLiteral("[PowerSync] 401 from the backend: refreshing the session and sending the changes again"));
-  const QString refused = run->client->auth().currentSession() ? run->client->auth().currentSession()->accessToken : QString();
-  continueIn(context_.get(), refreshSession(QStringLiteral("the backend refused the token"), true), [this, run, refused] {
-    if (!run->client->auth().currentSession() || run->client->auth().currentSession()->accessToken == refused) {
+  const QString refused = run->sentWith;
+  continueIn(context_.get(), refreshAfter401(run, refused), [this, run, refused] {
+    if (!run->client->auth().currentSession() || tokenOf(*run->client) == refused) {
       finish(run, waitingForSession());
       return;
     }
@@ -835,13 +950,14 @@ void SupabasePowerSyncConnector::onAnswer(const std::shared_ptr<Run>& run, const
     }
     run->refreshedFor401 = run->index;
     uploadLog(QStringLiteral("[PowerSync] 401 from the backend: refreshing the session and sending the change again"));
-    const QString refused = run->client->auth().currentSession() ? run->client->auth().currentSession()->accessToken : QString();
-    continueIn(context_.get(), refreshSession(QStringLiteral("the backend refused the token"), true), [this, run, refused] {
+    const QString refused = run->sentWith;
+    continueIn(context_.get(), refreshAfter401(run, refused), [this, run, refused] {
       // No new token: the refresh failed, and the batch waits for one.
-      if (!run->client->auth().currentSession() || run->client->auth().currentSession()->accessToken == refused) {
+      if (!run->client->auth().currentSession() || tokenOf(*run->client) == refused) {
         finish(run, waitingForSession());
         return;
       }
+      run->sentWith = tokenOf(*run->client);
       auto request = sendChange(run);
       if (!request) {
         ++run->index;

@@ -64,6 +64,9 @@ inline constexpr std::size_t kUploadDeletesAtOnce = 100;
 // The most patch requests in flight at once (the rows of consecutive patches
 // are each named once, so their order per row holds).
 inline constexpr std::size_t kPatchesInFlight = 8;
+// The most batches of the queue on their way at once: the next batch goes
+// while the one before waits for its answer.
+inline constexpr std::size_t kUploadBatchesInFlight = 3;
 
 struct SupabasePowerSyncConnectorDependencies {
   // Unset: SupabaseService's client (null without one).
@@ -84,24 +87,37 @@ class SupabasePowerSyncConnector final : public SyncConnector {
   // expires within two minutes is refreshed first.
   QFuture<std::optional<SyncCredentials>> fetchCredentials() override;
   void invalidateCredentials() override;
-  // One batch of `engine`'s queue, in order; completes the batch when every
-  // change was sent or skipped. Consecutive puts of one table naming the same
+  // `engine`'s queue in batches, in order, up to kUploadBatchesInFlight of them
+  // on their way at once (a batch naming a row of one on its way waits for its
+  // answer); completes each batch when every change of it and of the batches
+  // before it was sent or skipped, and from a failed batch on leaves the
+  // queue as it was. Consecutive puts of one table naming the same
   // columns go as one array upsert, consecutive deletes of one table as one
   // filtered delete, consecutive patches with the same values as one filtered
   // patch and other patches side by side; a group the backend refuses (a
   // change it can never take, a column it lacks) is sent again change by
   // change, so each change gets its own outcome. A session that expires within two minutes is
   // refreshed first; while none can be had the batch stays queued. A 401
-  // refreshes and sends the same change again.
+  // refreshes (once for the requests sent with the same token) and sends the
+  // same change again.
   QFuture<Result<void, SyncError>> uploadData(SyncEngine& engine) override;
 
  private:
   struct Run;
+  struct Pipeline;
 
   QFuture<void> refreshSession(const QString& reason, bool logFailures);
   bool sessionExpiresSoon(SupabaseClient& client, qint64 marginSeconds = kCredentialsRefreshMarginSeconds) const;
   static SyncError waitingForSession();
   QFuture<Result<void, SyncError>> startBatch(SyncEngine& engine, const std::shared_ptr<SupabaseClient>& client);
+  // Sends the batches read so far while the window has room, completes those
+  // answered in order, and settles once nothing is on its way.
+  void pump(const std::shared_ptr<Pipeline>& pipeline);
+  // One batch on its way; its future settles when every change was sent or skipped.
+  std::shared_ptr<Run> startRun(SyncEngine& engine, const std::shared_ptr<SupabaseClient>& client, UploadBatch batch);
+  // A refresh for a 401 to a request sent with `refused`: none when another
+  // request's refresh replaced that token already.
+  QFuture<void> refreshAfter401(const std::shared_ptr<Run>& run, const QString& refused);
   std::optional<SyncCredentials> currentCredentials() const;
   void advance(const std::shared_ptr<Run>& run);
   // Consecutive puts (or deletes) of one table from the current change on, as

@@ -237,6 +237,10 @@ TEST_F(SyncEngineTest, AnUploadKeepsTheBackendsVersionOnlyWhenItChangedSinceThis
 
     // Only a device that never read it but had a checkpoint skips the read.
     EXPECT_EQ(engine_->readsServerVersionBeforeUpload("doc"), c.read || !c.checkpoint);
+    // Asked for a batch at once, beside a document this device never read, the same answer.
+    const std::set<std::string> reads = engine_->readsServerVersionsBeforeUpload({"never-read", "doc"});
+    EXPECT_EQ(reads.contains("doc"), c.read || !c.checkpoint);
+    EXPECT_EQ(reads.contains("never-read"), !c.checkpoint);
     for (int again = 0; again < 2; ++again) {
       auto kept = engine_->keepServerVersionBeforeUpload("doc", c.theirs, "my off-line sentence");
       ASSERT_TRUE(kept) << kept.error().describe();

@@ -159,6 +159,58 @@ TEST_F(UploadQueueTest, AnEditWhileTheBatchUploadsStaysQueuedWithItsNewValue) {
   EXPECT_EQ(uploadQueueLength(db()).value(), 0);
 }
 
+// A batch read while the ones before it are on their way starts after them,
+// never reads an entry twice, and an edit of a row on its way stays queued.
+TEST_F(UploadQueueTest, AReadAheadStartsAfterTheBatchesOnTheirWay) {
+  for (const char* id : {"d1", "d2", "d3", "d4", "d5"}) {
+    exec(std::string("INSERT INTO documents (id, title) VALUES ('") + id + "', 'A')");
+  }
+  {
+    database::LocalOnlyWriteScope local(handle_.get());
+    exec("DELETE FROM documents WHERE id = 'd3'");
+  }
+  const UploadBatch first = batch(2);
+  ASSERT_EQ(first.changes.size(), 2u);
+  exec("UPDATE documents SET title = 'B' WHERE id = 'd1'");  // while the first batch uploads
+  auto ahead = nextUploadBatch(db(), powerSyncSchema(), 2, first.changes.back().entryId);
+  ASSERT_TRUE(ahead);
+  std::vector<std::string> rows;
+  for (const UploadChange& c : ahead.value().changes) rows.push_back(c.rowId);
+  EXPECT_THAT(rows, ElementsAre("d4", "d5"));  // d3's row went: the batch fills up
+  auto past = nextUploadBatch(db(), powerSyncSchema(), 2, ahead.value().changes.back().entryId);
+  ASSERT_TRUE(past);
+  EXPECT_TRUE(past.value().empty());
+  ASSERT_TRUE(completeUploadBatch(db(), first));
+  ASSERT_TRUE(completeUploadBatch(db(), ahead.value()));
+  EXPECT_THAT(describeQueue(db()), ElementsAre("documents d1 PUT"));
+}
+
+// A batch larger than one statement's worth, its puts of two tables
+// interleaved: each change carries its own row's values in the queue's order,
+// and completing it removes every entry but the one edited on its way.
+TEST_F(UploadQueueTest, ALargeBatchReadsAndCompletesEveryEntryAtItsRevision) {
+  exec("BEGIN");
+  for (int i = 0; i < 600; ++i) {
+    const std::string n = std::to_string(i);
+    exec(i % 3 == 0 ? "INSERT INTO tags (id, name) VALUES ('t" + n + "', 'tag " + n + "')"
+                    : "INSERT INTO documents (id, title) VALUES ('d" + n + "', 'doc " + n + "')");
+  }
+  exec("COMMIT");
+  const UploadBatch all = batch(600);
+  ASSERT_EQ(all.changes.size(), 600u);
+  for (int i = 0; i < 600; ++i) {
+    const UploadChange& c = all.changes[static_cast<std::size_t>(i)];
+    const std::string n = std::to_string(i);
+    SCOPED_TRACE(c.rowId);
+    ASSERT_EQ(c.rowId, (i % 3 == 0 ? "t" : "d") + n);
+    EXPECT_EQ(c.values[i % 3 == 0 ? "name" : "title"], (i % 3 == 0 ? "tag " : "doc ") + n);
+  }
+  exec("UPDATE documents SET title = 'edited' WHERE id = 'd599'");  // while the batch uploads
+  ASSERT_TRUE(completeUploadBatch(db(), all));
+  EXPECT_THAT(describeQueue(db()), ElementsAre("documents d599 PUT"));
+  EXPECT_EQ(batch().changes[0].values["title"], "edited");
+}
+
 TEST_F(UploadQueueTest, AnEntryWhoseRowWentIsDroppedAndTheBatchFillsUp) {
   exec("INSERT INTO documents (id, title) VALUES ('d1', 'A')");
   exec("INSERT INTO documents (id, title) VALUES ('d2', 'B')");

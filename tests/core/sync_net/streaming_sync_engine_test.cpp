@@ -276,6 +276,10 @@ TEST_F(StreamingSyncEngineTest, QueuedChangesUploadWhileConnectedAndAFailedUploa
 
   connector_->failUploads = 1;
   exec("INSERT INTO documents (id, title) VALUES ('later', 'Written online')");
+  // Connected, an upload reads ahead past the batches on its way.
+  auto ahead = engine().nextUploadBatchAfter(100, 0);
+  ASSERT_TRUE(ahead);
+  EXPECT_EQ(ahead.value().changes.size(), 1u);
   // The queue's change is told after the commit: time moves while waiting.
   ASSERT_TRUE(waitUntil([&] {
     timers_->advance(50);
@@ -295,6 +299,11 @@ TEST_F(StreamingSyncEngineTest, QueuedChangesUploadWhileConnectedAndAFailedUploa
   timers_->advance(5000);
   QCoreApplication::processEvents();
   EXPECT_EQ(connector_->uploads, uploads) << "nothing uploads while disconnected";
+  // An upload on its way when the engine disconnected finishes what it sent and reads no more.
+  auto after = engine().nextUploadBatchAfter(100, 0);
+  ASSERT_TRUE(after);
+  EXPECT_TRUE(after.value().empty());
+  EXPECT_EQ(queued(), 1);
 }
 
 TEST_F(StreamingSyncEngineTest, ARowLeftAloneForAQueuedChangeIsReadAgainOnceTheChangeIsSent) {

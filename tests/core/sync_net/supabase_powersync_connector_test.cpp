@@ -41,22 +41,42 @@ using tellwick::testing::awaitResult;
 
 std::string newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(); }
 
-// Serves the changes it is given as one batch, and forgets them when completed.
+// Serves the changes it is given as batches of `limit`, the oldest first, and
+// forgets a batch's entries when it is completed. Entries numbered from 1
+// (see numbered) are read ahead after the batches on their way; unnumbered
+// ones all go as one batch.
 class QueueDouble final : public SyncEngine {
  public:
   std::vector<UploadChange> queue;
   int completed = 0;
+  std::vector<std::int64_t> completedEntries;  // in the order they were completed
+  std::function<void()> onCompleted;
 
   QFuture<Result<void, SyncError>> connect(std::shared_ptr<SyncConnector>) override { return done(); }
   QFuture<Result<void, SyncError>> disconnect() override { return done(); }
   QFuture<Result<void, SyncError>> disconnectAndClear() override { return done(); }
   PowerSyncStatus status() const override { return {}; }
   Stream<PowerSyncStatus> statusStream() const override { return statuses_.stream(); }
-  Result<UploadBatch, SyncError> nextUploadBatch(int) override { return UploadBatch{queue}; }
-  Result<void, SyncError> completeUploadBatch(const UploadBatch&) override {
-    queue.clear();
+  Result<UploadBatch, SyncError> nextUploadBatch(int limit) override { return nextUploadBatchAfter(limit, -1); }
+  Result<UploadBatch, SyncError> nextUploadBatchAfter(int limit, std::int64_t after) override {
+    UploadBatch batch;
+    for (const UploadChange& c : queue) {
+      if (c.entryId > after && static_cast<int>(batch.changes.size()) < limit) batch.changes.push_back(c);
+    }
+    return batch;
+  }
+  Result<void, SyncError> completeUploadBatch(const UploadBatch& batch) override {
+    for (const UploadChange& done : batch.changes) {
+      std::erase_if(queue, [&](const UploadChange& c) { return c.entryId == done.entryId; });
+      completedEntries.push_back(done.entryId);
+    }
     ++completed;
+    if (onCompleted) onCompleted();
     return {};
+  }
+  // Numbers the queue's entries from 1, in its order.
+  void numbered() {
+    for (std::size_t i = 0; i < queue.size(); ++i) queue[i].entryId = static_cast<std::int64_t>(i) + 1;
   }
   Result<std::int64_t, SyncError> uploadQueueLength() override { return static_cast<std::int64_t>(queue.size()); }
   Subscription onUploadQueueChanged(std::function<void()>) override { return {}; }
@@ -659,6 +679,146 @@ TEST_F(ConnectorTest, PatchesOfManyRowsGoTogetherAndKeepTheirOwnOutcomes) {
 
 // A refusal for access with a valid session is kept by table and id (never
 // content) for the writer to send again or let go.
+// Batches go side by side, up to three on their way: each is completed once
+// it and every batch before it went through; from a failed one on, the queue
+// stays as it was and goes again without harm; a 401 to requests sent with
+// the same token refreshes once.
+TEST_F(ConnectorTest, BatchesGoSideBySideAndOnlyThoseAnsweredInOrderAreCompleted) {
+  const QJsonObject expired{{"status", 401}, {"body", R"({"code":"PGRST303","message":"JWT expired"})"}};
+  struct Case {
+    const char* name;
+    std::vector<QJsonObject> scripts;
+    bool fails;
+    std::vector<std::int64_t> completedFirst;  // the entries completed by the first upload
+    std::vector<std::pair<const char*, int>> postsFirst;  // requests per table by then (-1: either way)
+    int refreshes;
+    bool refusesOne = false;  // the second batch's last row goes to a project not the writer's
+  };
+  const std::vector<std::int64_t> all{1, 2, 3, 4, 5, 6, 7, 8};
+  const Case cases[] = {
+      {"every batch lands", {}, false, all, {{"tags", 1}, {"plotlines", 1}, {"characters", 1}, {"locations", 1}}, 0},
+      {"the first batch's request fails: the next two were on their way, the fourth never goes",
+       {QJsonObject{{"path", "/rest/v1/tags"}, {"method", "POST"}, {"times", 1}, {"reply", QJsonObject{{"status", 503}}}}},
+       true, {}, {{"tags", 1}, {"plotlines", 1}, {"characters", 1}, {"locations", 0}}, 0},
+      {"the connection drops under the second batch: the first is completed alone",
+       // Twice: Qt sends a request again once when a kept-alive connection drops.
+       {QJsonObject{{"path", "/rest/v1/plotlines"}, {"method", "POST"}, {"times", 2}, {"close", true}}},
+       true, {1, 2}, {{"tags", 1}, {"characters", 1}, {"locations", -1}}, 0},
+      {"a 401 to two batches on their way: one refresh, both sent again",
+       {QJsonObject{{"path", "/rest/v1/tags"}, {"method", "POST"}, {"times", 1}, {"reply", expired}},
+        QJsonObject{{"path", "/rest/v1/plotlines"}, {"method", "POST"}, {"times", 1}, {"reply", expired}}},
+       false, all, {{"tags", 2}, {"plotlines", 2}, {"characters", 1}, {"locations", 1}}, 1},
+      {"a row of the second batch refused: skipped alone, its batch sent again row by row, the rest lands",
+       {}, false, all, {{"tags", 1}, {"plotlines", 3}, {"characters", 1}, {"locations", 1}}, 0, true},
+  };
+  const char* tables[] = {"tags", "plotlines", "characters", "locations"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tenant->reset();  // its request log too
+    user = tenant->addUser(QStringLiteral("writer@example.test"));
+    start({.batchSize = 2});
+    const std::string project = ownProject();
+    const std::string foreign = newId();
+    tenant->sql(QStringLiteral("INSERT INTO projects (id, user_id, title) VALUES ($1, $2, 'Theirs')"),
+                {QString::fromStdString(foreign), QUuid::createUuid().toString(QUuid::WithoutBraces)});
+    const auto signIns = sent("POST", "/auth/v1/token").size();
+    engine.queue.clear();
+    engine.completedEntries.clear();
+    engine.skipped.clear();
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const char* table : tables) {
+      for (int i = 0; i < 2; ++i) {
+        rows.emplace_back(table, newId());
+        const bool refused = c.refusesOne && rows.size() == 4;
+        engine.queue.push_back(change(UploadOperation::put, table, rows.back().second,
+                                      {{"project_id", refused ? foreign : project}, {"name", "N"}}));
+      }
+    }
+    engine.numbered();
+    for (const QJsonObject& script : c.scripts) tenant->script(script);
+
+    EXPECT_EQ(upload().ok(), !c.fails);
+    EXPECT_EQ(engine.completedEntries, c.completedFirst);
+    EXPECT_EQ(engine.queue.size(), 8 - c.completedFirst.size());
+    for (const auto& [table, wanted] : c.postsFirst) {
+      if (wanted >= 0) EXPECT_EQ(sent("POST", QStringLiteral("/rest/v1/") + table).size(), wanted) << table;
+    }
+    EXPECT_EQ(sent("POST", "/auth/v1/token").size() - signIns, c.refreshes);
+    token = client().auth().currentSession()->accessToken;
+    tenant->clearScripts();
+
+    if (c.fails) EXPECT_TRUE(upload().ok());
+    EXPECT_EQ(engine.completedEntries, all);
+    EXPECT_TRUE(engine.queue.empty());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const bool refused = c.refusesOne && i == 3;
+      EXPECT_EQ(backendRow(QString::fromLatin1(rows[i].first), rows[i].second).isEmpty(), refused) << rows[i].first;
+    }
+    ASSERT_EQ(engine.skipped.size(), c.refusesOne ? 1u : 0u);
+    if (c.refusesOne) EXPECT_EQ(engine.skipped[0].rowId, rows[3].second);
+  }
+}
+
+// A row whose change is on its way is never sent again before the answer:
+// the batch naming it waits, and so do the batches after it.
+TEST_F(ConnectorTest, ARowOnItsWayIsNeverSentAgainBeforeItsAnswer) {
+  start({.batchSize = 2});
+  const std::string project = ownProject();
+  const std::string a = newId(), b = newId(), c = newId(), d = newId(), e = newId();
+  const Json values{{"project_id", project}, {"name", "N"}};
+  engine.queue = {change(UploadOperation::put, "tags", a, values), change(UploadOperation::put, "tags", b, values),
+                  change(UploadOperation::remove, "tags", a), change(UploadOperation::put, "plotlines", c, values),
+                  change(UploadOperation::put, "characters", d, values),
+                  change(UploadOperation::put, "characters", e, values)};
+  engine.numbered();
+  tenant->script({{"path", "/rest/v1/tags"}, {"method", "POST"}, {"times", 1}, {"reply", QJsonObject{{"status", 503}}}});
+  EXPECT_FALSE(upload().ok());
+  EXPECT_EQ(sent("POST", "/rest/v1/tags").size(), 1);
+  EXPECT_TRUE(sent("DELETE", "/rest/v1/tags").isEmpty());
+  EXPECT_TRUE(sent("POST", "/rest/v1/plotlines").isEmpty());
+  EXPECT_TRUE(sent("POST", "/rest/v1/characters").isEmpty());
+  EXPECT_EQ(engine.queue.size(), 6u);
+  tenant->clearScripts();
+
+  // Sent in order, the delete follows the put it undoes.
+  ASSERT_TRUE(upload().ok());
+  EXPECT_EQ(engine.completedEntries, (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6}));
+  EXPECT_TRUE(backendRow("tags", a).isEmpty());
+  for (const auto& [table, id] : {std::pair{"tags", b}, {"plotlines", c}, {"characters", d}, {"characters", e}}) {
+    EXPECT_FALSE(backendRow(QString::fromLatin1(table), id).isEmpty()) << table;
+  }
+}
+
+// A session that comes close to its expiry while batches go stops the next
+// ones: they wait for the next upload, which refreshes first.
+TEST_F(ConnectorTest, ASessionNearItsExpiryStopsFurtherBatchesUntilItIsRefreshed) {
+  auto clock = std::make_shared<ShiftedWallClock>();
+  start({.clock = clock, .batchSize = 1});
+  const std::string project = ownProject();
+  const auto signIns = sent("POST", "/auth/v1/token").size();
+  std::vector<std::string> ids;
+  for (int i = 0; i < 5; ++i) {
+    ids.push_back(newId());
+    engine.queue.push_back(change(UploadOperation::put, "tags", ids.back(), {{"project_id", project}, {"name", "N"}}));
+  }
+  engine.numbered();
+  const qint64 expiresUs = *client().auth().currentSession()->expiresAt * 1000000;
+  engine.onCompleted = [&] { clock->shiftUs = expiresUs - 60'000'000 - clock->nowUs() + clock->shiftUs; };
+  ASSERT_TRUE(upload().ok());
+  // The three on their way when the first was answered went through; no more went.
+  EXPECT_EQ(engine.completedEntries, (std::vector<std::int64_t>{1, 2, 3}));
+  EXPECT_EQ(sent("POST", "/rest/v1/tags").size(), 3);
+  EXPECT_EQ(sent("POST", "/auth/v1/token").size(), signIns);
+  engine.onCompleted = nullptr;
+
+  tenant->settings({{"token_lifetime", 7200}});  // the refreshed session lasts past the moved clock
+  ASSERT_TRUE(upload().ok());
+  EXPECT_EQ(sent("POST", "/auth/v1/token").size(), signIns + 1);
+  token = client().auth().currentSession()->accessToken;
+  EXPECT_EQ(engine.completedEntries, (std::vector<std::int64_t>{1, 2, 3, 4, 5}));
+  for (const std::string& id : ids) EXPECT_FALSE(backendRow("tags", id).isEmpty());
+}
+
 TEST_F(ConnectorTest, AChangeRefusedForAccessIsKeptToBeSentAgainOrLetGo) {
   start();
   auto handle = plaintextDatabaseFactory(powerSyncSchema(), path("db"));
