@@ -470,6 +470,23 @@ TEST(LayoutCanvasPaint, ACrowdedPageOpensWithOutlinesThatTheNextFramesLayOut) {
   const QImage first = paint(canvas);
   EXPECT_TRUE(canvas.layoutsPending());
   EXPECT_NE(first, expected);
+  // The topmost text is still an outline, yet a press finds it and a tap
+  // selects it at once.
+  const QPointF top = canvas.pageToView(QPointF(20 + 4 * 115 + 55, 20 + 7 * 95 + 45));
+  const CanvasHit hit = canvas.hitTest(top);
+  ASSERT_EQ(hit.kind, CanvasHit::Kind::element);
+  EXPECT_EQ(hit.element->id, QStringLiteral("t39"));
+  QString tapped;
+  canvas.setCallbacks({.onElementTap = [&](const LayoutElement& e) { tapped = e.id; }});
+  send(&canvas, QEvent::MouseButtonPress, top, Qt::LeftButton, Qt::LeftButton);
+  send(&canvas, QEvent::MouseButtonRelease, top, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(tapped, QStringLiteral("t39"));
+  LayoutCanvasInputs chosen = inputs;
+  chosen.selectedElementId = QStringLiteral("t39");
+  canvas.setInputs(chosen);
+  EXPECT_EQ(canvas.overlay().element().id, QStringLiteral("t39"));
+  EXPECT_EQ(canvas.hitTest(top).kind, CanvasHit::Kind::selectedElement);
+  canvas.setInputs(inputs);
   // The follow-up frames come from the loop, not from the caller.
   for (int turn = 0; turn < 200 && canvas.layoutsPending(); ++turn) QCoreApplication::processEvents();
   EXPECT_FALSE(canvas.layoutsPending());

@@ -1,6 +1,7 @@
 // The canvas's painters, each painted alone into a picture and read back
 // pixel by pixel: margin guides, grid, rulers, flow-chain arrows, and the
-// tile cache that keeps the still layers between paints.
+// tile cache that keeps the still layers between paints, and the outlines of
+// elements not yet laid out.
 
 #include <QImage>
 #include <QPainter>
@@ -15,6 +16,7 @@
 #include "features/page_layout/presentation/widgets/painters/layout_layer_cache.h"
 #include "features/page_layout/presentation/widgets/painters/layout_page_painter.h"
 #include "features/page_layout/presentation/widgets/painters/selection_border_painter.h"
+#include "features/page_layout/presentation/widgets/painters/tiled_copy.h"
 #include "platform/json/json.h"
 
 namespace tellwick::page_layout::painter_checks {
@@ -249,6 +251,42 @@ TEST(SelectionBorderPainterTest, StrokesTheBoxCentredOnItsEdge) {
   EXPECT_EQ(image.pixel(10, 30), SelectionBorderPainter::kColor);
   EXPECT_EQ(alphaAt(image, 12, 30), 0);
   EXPECT_EQ(alphaAt(image, 7, 30), 0);
+}
+
+// Outlines written straight into the frame's pixels blend each pixel once
+// and agree with the same frames filled through the painter (a clip sends
+// them there), for boxes of every shape, ones past the picture's edge and
+// ones that overlap; on a screen of two pixels to the point as well.
+TEST(OutlineFramesTest, WrittenIntoThePixelsTheyMatchThePainterAndBlendEachPixelOnce) {
+  const std::vector<QRect> boxes = {QRect(10, 10, 40, 30), QRect(60, 12, 1, 1),  QRect(70, 12, 12, 1),
+                                    QRect(90, 12, 1, 12),  QRect(100, 12, 2, 2), QRect(-5, 50, 30, 20),
+                                    QRect(180, 80, 40, 40), QRect(30, 20, 40, 30)};
+  for (const double ratio : {1.0, 2.0}) {
+    SCOPED_TRACE(ratio);
+    const auto frames = [&](bool clipped) {
+      QImage image = blank(int(200 * ratio), int(100 * ratio), Qt::white);
+      image.setDevicePixelRatio(ratio);
+      QPainter p(&image);
+      p.scale(3, 3);  // whatever the painter's transform, boxes are device pixels
+      if (clipped) p.setClipRect(QRectF(0, 0, 1000, 1000));
+      TiledCopy::drawFrames(p, boxes, qRgba(0, 0, 0, 0x30), ratio);
+      return image;
+    };
+    const QImage direct = frames(false);
+    EXPECT_LE(largestDifference(direct, frames(true)), 1);
+    const QRgb once = direct.pixel(10, 10);
+    EXPECT_NEAR(qRed(once), 0xCF, 1);
+    for (const QPoint p : {QPoint(49, 39), QPoint(49, 10), QPoint(10, 39), QPoint(60, 12), QPoint(81, 12), QPoint(90, 23),
+                           QPoint(101, 13), QPoint(0, 50), QPoint(199, 80)}) {
+      EXPECT_EQ(direct.pixel(p), once) << p.x() << "," << p.y();
+    }
+    // Inside a frame and beside it, nothing.
+    for (const QPoint p : {QPoint(20, 30), QPoint(61, 13), QPoint(91, 13), QPoint(150, 60)}) {
+      EXPECT_EQ(direct.pixel(p), qRgb(255, 255, 255)) << p.x() << "," << p.y();
+    }
+    // Where two frames cross, both show.
+    EXPECT_LT(qRed(direct.pixel(30, 39)), qRed(once));
+  }
 }
 
 TEST(LayoutLayerCacheTest, StillLayersAreTiledOnceAndMatchADirectPaint) {

@@ -428,8 +428,21 @@ QFuture<PreviewCompileOutcome> PreviewCompileService::compile(const PreviewCompi
                                                               CancelToken cancel) const {
   std::shared_ptr<const PreviewPdfPipeline> pdf = services_.pdf;
   if (!pdf) return QtFuture::makeReadyFuture(PreviewCompileOutcome(fail(PreviewCompileException{QStringLiteral("No PDF writer")})));
+  // Each compile's pictures and PDF go back to the system when freed, so the
+  // preview's memory stays near one compile's.
+  holdFreedMemoryThresholds();
   auto shared = std::make_shared<const PreviewCompileBundle>(bundle);
-  QFuture<PreviewCompileOutcome> worker = QtConcurrent::run([shared, pdf, cancel]() -> PreviewCompileOutcome {
+  auto logged = [](PreviewCompileOutcome outcome) -> PreviewCompileOutcome {
+    if (!outcome) {
+      logDebug(kPreviewLog + (outcome.error().cancelled ? QStringLiteral("compile cancelled")
+                                                        : QStringLiteral("worker compile failed: %1").arg(outcome.error().message)));
+    }
+    return outcome;
+  };
+  // The worker's own future goes to the caller: a continuation would copy the
+  // whole result (documents, page map) and keep the worker's copy alive
+  // beside the one the preview shows.
+  QFuture<PreviewCompileOutcome> worker = QtConcurrent::run([shared, pdf, cancel, logged]() -> PreviewCompileOutcome {
     // Nothing thrown may cross the thread: every failure becomes an error result.
     try {
       PreviewCompileOutcome outcome = compileBundle(*shared, *pdf, true, cancel);
@@ -440,23 +453,16 @@ QFuture<PreviewCompileOutcome> PreviewCompileService::compile(const PreviewCompi
       }
       // Recompile after recompile, the book's memory stays near one compile's.
       releaseFreedMemory();
-      return outcome;
+      return logged(std::move(outcome));
     } catch (const std::exception& error) {
-      return fail(PreviewCompileException{QString::fromUtf8(error.what())});
+      return logged(fail(PreviewCompileException{QString::fromUtf8(error.what())}));
     } catch (...) {
-      return fail(PreviewCompileException{QStringLiteral("unknown failure")});
+      return logged(fail(PreviewCompileException{QStringLiteral("unknown failure")}));
     }
   });
-  auto logged = [](PreviewCompileOutcome outcome) -> PreviewCompileOutcome {
-    if (!outcome) {
-      logDebug(kPreviewLog + (outcome.error().cancelled ? QStringLiteral("compile cancelled")
-                                                        : QStringLiteral("worker compile failed: %1").arg(outcome.error().message)));
-    }
-    return outcome;
-  };
-  if (QCoreApplication* app = QCoreApplication::instance()) return worker.then(app, logged);
+  if (QCoreApplication::instance()) return worker;
   worker.waitForFinished();
-  return QtFuture::makeReadyFuture(logged(worker.result()));
+  return worker;
 }
 
 }  // namespace tellwick::exporting

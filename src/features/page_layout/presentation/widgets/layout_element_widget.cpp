@@ -260,6 +260,7 @@ LayoutElementWidget::Entry& LayoutElementWidget::entryFor(const LayoutElement& e
   inputs.size = QSizeF(geometry.width, geometry.height);
   inputs.pixelScale = std::exp2(bucket / 8.0);
   inputs.imageBytes = entry->imageBytes;
+  if (usesImage && !entry->imageBytes.isEmpty()) inputs.picture = pictureOf(entry->imageBytes);
   inputs.chainPosition = entry->chainPosition;
   if (element.type == LayoutElementType::textFrame) {
     inputs.textStyle = layoutTextStyle(element, theme_, isShipped_);
@@ -273,6 +274,16 @@ LayoutElementWidget::Entry& LayoutElementWidget::entryFor(const LayoutElement& e
   ++layoutsMade_;
   slot = std::move(entry);
   return *slot;
+}
+
+QImage LayoutElementWidget::pictureOf(const QByteArray& bytes) {
+  // By the bytes' identity: the image cache hands every frame of a picture
+  // the same bytes.
+  auto found = pictures_.find(bytes.constData());
+  if (found == pictures_.end() || found->bytes.size() != bytes.size()) {
+    found = pictures_.insert(bytes.constData(), Picture{bytes, ImageFrameRenderer::decode(bytes)});
+  }
+  return found->image;
 }
 
 void LayoutElementWidget::paint(QPainter& painter, const LayoutElement& element, const LayoutElementPaint& paint) {
@@ -302,13 +313,16 @@ std::optional<QRectF> LayoutElementWidget::oversetMarkRect(const LayoutElement& 
 void LayoutElementWidget::retain(const std::vector<LayoutElement>& elements) {
   QSet<QString> keep;
   for (const LayoutElement& e : elements) keep.insert(e.id);
+  QSet<const char*> shown;
   for (auto it = entries_.begin(); it != entries_.end();) {
     if (keep.contains(it.key())) {
+      if (*it && !(*it)->imageBytes.isEmpty()) shown.insert((*it)->imageBytes.constData());
       ++it;
     } else {
       it = entries_.erase(it);
     }
   }
+  for (auto it = pictures_.begin(); it != pictures_.end();) it = shown.contains(it.key()) ? std::next(it) : pictures_.erase(it);
 }
 
 void paintLayoutElement(QPainter& painter, const LayoutElement& element, const LayoutElementPaint& paint,

@@ -118,9 +118,17 @@ class LayoutElementWidget {
   Entry& entryFor(const LayoutElement& element, const LayoutElementGeometry& geometry, const LayoutElementPaint& paint,
                   int bucket);
 
+  // The picture of image bytes, decoded once for every frame that shows them.
+  QImage pictureOf(const QByteArray& bytes);
+  struct Picture {
+    QByteArray bytes;  // keeps the key's data alive
+    QImage image;
+  };
+
   workspace::DesignTheme theme_;
   ShippedFontFamily isShipped_;
   QHash<QString, std::shared_ptr<Entry>> entries_;
+  QHash<const char*, Picture> pictures_;
   int layoutsMade_ = 0;
 };
 

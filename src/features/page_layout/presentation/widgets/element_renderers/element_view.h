@@ -6,6 +6,7 @@
 // element.
 
 #include <QByteArray>
+#include <QImage>
 #include <QRectF>
 #include <QSizeF>
 #include <memory>
@@ -25,6 +26,9 @@ struct ElementViewInputs {
   QSizeF size;             // the element's safe size in points
   double pixelScale = 1;   // device pixels per point the view is laid out for
   QByteArray imageBytes;   // image frames
+  // Image frames: the bytes' picture decoded already (frames showing the
+  // same picture decode it once); none: decoded from the bytes.
+  std::optional<QImage> picture;
   std::optional<int> chainPosition;  // flow frames
   LayoutTextStyle textStyle;         // text frames
   // Text frames: the text laid out before at the same width, font and

@@ -36,7 +36,7 @@ class ImageFrameView final : public ElementView {
     box_ = FrameBox::of(element, QColor::fromRgba(ImageFrameRenderer::kDefaultFill));
     const double inset = box_.inset();
     inner_ = QRectF(QPointF(0, 0), size_).adjusted(inset, inset, -inset, -inset);
-    const QImage image = decodeFramePicture(inputs.imageBytes);
+    const QImage image = inputs.picture ? *inputs.picture : decodeFramePicture(inputs.imageBytes);
     if (image.isNull() || inner_.isEmpty()) return;
     target_ = ImageFrameRenderer::boxFit(element.imageFit(), QSizeF(image.size()), inner_);
     // Scaled once to the pixels it covers at this zoom, so a repaint only
@@ -84,6 +84,8 @@ class ImageFrameView final : public ElementView {
 std::unique_ptr<ElementView> ImageFrameRenderer::layout(const LayoutElement& element, const ElementViewInputs& inputs) {
   return std::make_unique<ImageFrameView>(element, inputs);
 }
+
+QImage ImageFrameRenderer::decode(const QByteArray& bytes) { return decodeFramePicture(bytes); }
 
 QRectF ImageFrameRenderer::boxFit(const QString& fit, QSizeF image, const QRectF& box) {
   if (image.isEmpty() || box.isEmpty()) return box;

@@ -19,6 +19,8 @@ class ImageFrameRenderer {
  public:
   static constexpr unsigned kDefaultFill = 0xFFF5F5F5;
   static std::unique_ptr<ElementView> layout(const LayoutElement& element, const ElementViewInputs& inputs);
+  // The picture of `bytes`, premultiplied; null when they are none (or too large).
+  static QImage decode(const QByteArray& bytes);
 
   // Where a picture of `image` size lands in `box` for the fit ("cover",
   // "fill", "none", anything else "contain"), centred.

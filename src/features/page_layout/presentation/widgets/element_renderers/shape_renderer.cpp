@@ -36,8 +36,9 @@ class LayoutShapeView final : public ElementView {
     const QRectF r(QPointF(0, 0), size_);
     QPainterPath shape;
     shape.addEllipse(r);
-    // Nothing outside the ellipse: the border runs inside its outline.
-    painter.setClipPath(shape, Qt::IntersectClip);
+    // The border runs inside the outline: its stroke, half its width in from
+    // the edge, ends on the edge itself (no clip, which costs the painter a
+    // mask of the whole ellipse).
     if (box_.fill) painter.fillPath(shape, *box_.fill);
     if (box_.border) {
       const double w = std::min({box_.borderWidth, r.width() / 2, r.height() / 2});

@@ -678,56 +678,52 @@ bool LayoutCanvas::hasProof() const { return inputs_.proofImage && !inputs_.proo
 
 namespace {
 
-// What making an element's first view costs, in the frame budget's units:
-// text by its length, pictures by their decoding; shapes and rules nothing.
-int layoutCost(const LayoutElement& e) {
+// What making an element's first view and its copy costs, in the frame
+// budget's units (a third of a millisecond or so): text by its length,
+// pictures by their decoding, and every copy by the pixels it fills and
+// sorts, plus a little for making one at all, so a crowd of shapes or a
+// high zoom spends the budget too.
+double layoutCost(const LayoutElement& e, double pixelsPerPoint) {
+  double cost = 0.1;
   switch (e.type) {
     case LayoutElementType::textFrame:
-    case LayoutElementType::ttrpgBlock:
-      return 1 + static_cast<int>(e.contentJson.value_or(QString()).size() / 200);
-    case LayoutElementType::imageFrame: return 3;
-    case LayoutElementType::flowContent: return 2;
-    default: return 0;
+    case LayoutElementType::ttrpgBlock: cost += 1 + static_cast<int>(e.contentJson.value_or(QString()).size() / 200); break;
+    case LayoutElementType::imageFrame: cost += 3; break;
+    case LayoutElementType::flowContent: cost += 2; break;
+    default: break;
   }
+  const QRectF bounds = layoutElementPaintBounds(e);
+  const double pixels = bounds.width() * bounds.height() * pixelsPerPoint * pixelsPerPoint;
+  if (std::isfinite(pixels) && pixels > 0) cost += std::min(pixels, 4e6) / 65536.0;
+  return cost;
 }
 
 }  // namespace
 
-bool LayoutCanvas::mayMakeFirstCopy(const LayoutElement& element) {
+bool LayoutCanvas::mayMakeFirstCopy(const LayoutElement& element, double pixelsPerPoint) {
   if (laidOut_.contains(element.id)) return true;
-  const int cost = layoutCost(element);
-  if (budgetLeft_ >= 0 && cost > 0) {
+  if (budgetLeft_ >= 0) {
     if (budgetLeft_ == 0) {
       layoutsPending_ = true;
       return false;
     }
     // The first costly one always goes, so every frame moves on.
-    budgetLeft_ = std::max(0, budgetLeft_ - cost);
+    budgetLeft_ = std::max(0.0, budgetLeft_ - layoutCost(element, pixelsPerPoint));
   }
   laidOut_.insert(element.id);
   return true;
 }
 
-void LayoutCanvas::paintOutline(QPainter& painter, const LayoutElement& shown) const {
-  // Device pixels, unsmoothed, the turned box by its bounds: a few hundred
-  // of them cost less than one laid-out text.
+QRect LayoutCanvas::outlineBox(const QPainter& painter, const LayoutElement& shown, double ratio) const {
+  // The turned box by its bounds, in device pixels.
   const LayoutElementGeometry g = layoutElementGeometry(shown);
-  const QRect box = (g.toPage() * painter.combinedTransform()).mapRect(QRectF(0, 0, g.width, g.height)).toAlignedRect();
-  if (box.isEmpty()) return;
-  painter.save();
-  painter.resetTransform();
-  painter.setRenderHint(QPainter::Antialiasing, false);
-  // Edges only: the toolkit hands a large translucent fill to its threads,
-  // whose waiting costs more than the fill.
-  painter.setPen(QPen(QColor(0, 0, 0, 0x30), 0));
-  painter.setBrush(Qt::NoBrush);
-  painter.drawRect(box.adjusted(0, 0, -1, -1));
-  painter.restore();
+  const QRectF box = (g.toPage() * painter.combinedTransform()).mapRect(QRectF(0, 0, g.width, g.height));
+  return QRectF(box.topLeft() * ratio, box.size() * ratio).toAlignedRect();
 }
 
 void LayoutCanvas::paintEvent(QPaintEvent* event) {
   // The frames that follow the first may take longer: the page shows already.
-  budgetLeft_ = frameBudget_ <= 0 ? -1 : followUpFrame_ ? frameBudget_ * kFollowUpBudgetFactor : frameBudget_;
+  budgetLeft_ = frameBudget_ <= 0 ? -1.0 : double(followUpFrame_ ? frameBudget_ * kFollowUpBudgetFactor : frameBudget_);
   followUpFrame_ = false;
   layoutsPending_ = false;
   QPainter painter(this);
@@ -826,11 +822,11 @@ void LayoutCanvas::ensureLayers() {
   layerSize_ = pixels;
   layerSelectedId_ = selectedId;
   // Kept layers are painted whole: an outline in them would stay.
-  const int budget = budgetLeft_;
+  const double budget = budgetLeft_;
   budgetLeft_ = -1;
   struct Restore {
-    int& at;
-    int value;
+    double& at;
+    double value;
     ~Restore() { at = value; }
   } restore{budgetLeft_, budget};
   const std::size_t split = selectedRank_ ? *selectedRank_ : sorted_.size();
@@ -886,7 +882,7 @@ void LayoutCanvas::paintElements(QPainter& painter, const QRect& exposed, std::s
     const LayoutElement* e = sorted_[rank];
     const QRectF bounds = displayedBounds(*e);
     Placed p{e, bounds, nullptr, QPoint(), QRegion()};
-    if (!mayMakeFirstCopy(*e)) {
+    if (!mayMakeFirstCopy(*e, currentScale_ * ratio)) {
       p.outlined = true;
     } else if (paintsFromCopies_ && !(gesture_ == Gesture::resize && isSelected(*e))) {
       LayoutElement shown = shownAt(*e, bounds);
@@ -929,10 +925,17 @@ void LayoutCanvas::paintElements(QPainter& painter, const QRect& exposed, std::s
     batch.push_back({&p.sprite->copy, p.origin, std::move(p.shown)});
   }
   flush();
-  // Over the rest, so the copies' batches stay whole: they show for a frame or two.
+  // Over the rest, so the copies' batches stay whole: they show for a frame
+  // or two. Edges only, unsmoothed, written straight into the frame: a few
+  // thousand of them cost less than one laid-out text, where each drawn by
+  // the painter handed its spans to the toolkit's threads.
+  std::vector<QRect> outlines;
   for (const Placed& p : placed) {
-    if (p.outlined) paintOutline(painter, shownAt(*p.element, p.bounds));
+    if (!p.outlined) continue;
+    const QRect box = outlineBox(painter, shownAt(*p.element, p.bounds), ratio);
+    if (!box.isEmpty()) outlines.push_back(box);
   }
+  if (!outlines.empty()) TiledCopy::drawFrames(painter, outlines, qRgba(0, 0, 0, 0x30), ratio);
 }
 
 LayoutElement LayoutCanvas::shownAt(const LayoutElement& element, QRectF bounds) const {

@@ -153,11 +153,12 @@ class LayoutCanvas : public QWidget {
   void setPaintsFromCopies(bool on);
 
   // How much laying out one frame may do for elements never painted before
-  // (text frames weigh by their length, see layoutCost): the rest shows as
+  // (text frames weigh by their length, every copy by its pixels at the
+  // zoom, see layoutCost): the rest shows as
   // an outline and is laid out by the frames that follow at once, so a
   // crowded page opens within a frame. Zero: no limit.
-  static constexpr int kFrameLayoutBudget = 24;
-  static constexpr int kFollowUpBudgetFactor = 4;
+  static constexpr int kFrameLayoutBudget = 16;
+  static constexpr int kFollowUpBudgetFactor = 6;
   void setFrameLayoutBudget(int budget) { frameBudget_ = budget; }
   // Whether the last frame left elements as outlines; a frame that follows
   // is on its way.
@@ -211,12 +212,13 @@ class LayoutCanvas : public QWidget {
   void paintElements(QPainter& painter, const QRect& exposed, std::size_t fromRank, std::size_t toRank,
                      bool withSelected, const TiledCopy* base = nullptr);
   void paintElement(QPainter& painter, const LayoutElement& element, QRectF bounds, LayoutElementLayers layers);
-  // The element's box as an outline, until its first layout is made.
-  void paintOutline(QPainter& painter, const LayoutElement& shown) const;
+  // Where the element's outline goes (device pixels) until its first layout
+  // is made.
+  QRect outlineBox(const QPainter& painter, const LayoutElement& shown, double ratio) const;
   // Whether the frame's budget lets the element's first copy be made now.
-  bool mayMakeFirstCopy(const LayoutElement& element);
+  bool mayMakeFirstCopy(const LayoutElement& element, double pixelsPerPoint);
   int frameBudget_ = kFrameLayoutBudget;
-  int budgetLeft_ = 0;  // < 0: no limit in this frame
+  double budgetLeft_ = 0;  // < 0: no limit in this frame
   bool layoutsPending_ = false;
   bool followUpQueued_ = false;
   bool followUpFrame_ = false;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -178,25 +179,43 @@ struct Bands {
   }
 };
 
-}  // namespace
+// The raster image a painter writes into, when nothing but a plain
+// source-over of whole pixels is in force.
+struct DirectTarget {
+  QImage* image = nullptr;
+  QPoint offset;  // where the painter's device pixels start in the image
+  QRegion system;  // what the window lets this paint touch; empty: all
+};
 
-bool TiledCopy::drawDirect(QPainter& painter, const std::vector<Placement>& placements, double ratio) {
+std::optional<DirectTarget> directTarget(QPainter& painter, double ratio) {
   QPaintEngine* engine = painter.paintEngine();
-  if (!engine || engine->type() != QPaintEngine::Raster) return false;
+  if (!engine || engine->type() != QPaintEngine::Raster) return std::nullopt;
   QPaintDevice* device = engine->paintDevice();
-  if (!device || device->devType() != QInternal::Image) return false;
+  if (!device || device->devType() != QInternal::Image) return std::nullopt;
   auto* target = static_cast<QImage*>(device);
-  if (target->format() != QImage::Format_ARGB32_Premultiplied && target->format() != QImage::Format_RGB32) return false;
-  if (painter.opacity() < 1 || painter.compositionMode() != QPainter::CompositionMode_SourceOver) return false;
-  if (painter.hasClipping()) return false;
+  if (target->format() != QImage::Format_ARGB32_Premultiplied && target->format() != QImage::Format_RGB32) {
+    return std::nullopt;
+  }
+  if (painter.opacity() < 1 || painter.compositionMode() != QPainter::CompositionMode_SourceOver) return std::nullopt;
+  if (painter.hasClipping()) return std::nullopt;
   // Logical pixels to the image's own: the ratio, then a whole-pixel offset
   // (where the widget sits in its window).
   const QTransform& toDevice = painter.deviceTransform();
-  if (toDevice.type() > QTransform::TxScale || toDevice.m11() != ratio || toDevice.m22() != ratio) return false;
+  if (toDevice.type() > QTransform::TxScale || toDevice.m11() != ratio || toDevice.m22() != ratio) return std::nullopt;
   const QPoint offset(int(std::lround(toDevice.dx())), int(std::lround(toDevice.dy())));
-  if (std::abs(toDevice.dx() - offset.x()) > 1e-6 || std::abs(toDevice.dy() - offset.y()) > 1e-6) return false;
-  // What the window lets this paint touch (the exposed part, less children).
-  const QRegion system = engine->systemClip();
+  if (std::abs(toDevice.dx() - offset.x()) > 1e-6 || std::abs(toDevice.dy() - offset.y()) > 1e-6) return std::nullopt;
+  // The exposed part, less children.
+  return DirectTarget{target, offset, engine->systemClip()};
+}
+
+}  // namespace
+
+bool TiledCopy::drawDirect(QPainter& painter, const std::vector<Placement>& placements, double ratio) {
+  const std::optional<DirectTarget> direct = directTarget(painter, ratio);
+  if (!direct) return false;
+  QImage* target = direct->image;
+  const QPoint offset = direct->offset;
+  const QRegion& system = direct->system;
   struct Job {
     const TiledCopy* copy;
     QPoint at;
@@ -243,6 +262,53 @@ bool TiledCopy::drawDirect(QPainter& painter, const std::vector<Placement>& plac
   std::unique_lock lock(bands->mutex);
   bands->finished.wait(lock, [&] { return bands->done == bands->count; });
   return true;
+}
+
+void TiledCopy::drawFrames(QPainter& painter, const std::vector<QRect>& boxes, QRgb color, double ratio) {
+  const QRgb premultiplied = qPremultiply(color);
+  const std::uint32_t keep = 255 - qAlpha(color);
+  std::vector<QRect> edges;
+  edges.reserve(boxes.size() * 4);
+  for (const QRect& b : boxes) {
+    if (b.isEmpty()) continue;
+    // Every pixel of the frame once: a corner blended twice would show darker.
+    edges.push_back(QRect(b.left(), b.top(), b.width(), 1));
+    if (b.height() > 1) edges.push_back(QRect(b.left(), b.bottom(), b.width(), 1));
+    if (b.height() > 2) {
+      edges.push_back(QRect(b.left(), b.top() + 1, 1, b.height() - 2));
+      if (b.width() > 1) edges.push_back(QRect(b.right(), b.top() + 1, 1, b.height() - 2));
+    }
+  }
+  painter.save();
+  painter.resetTransform();
+  const std::optional<DirectTarget> direct = directTarget(painter, ratio);
+  if (!direct) {
+    // Through the painter, one fill per edge.
+    for (const QRect& e : edges) painter.fillRect(QRectF(QPointF(e.topLeft()) / ratio, QSizeF(e.size()) / ratio), QColor::fromRgba(color));
+    painter.restore();
+    return;
+  }
+  painter.restore();
+  QImage& target = *direct->image;
+  uchar* bits = const_cast<uchar*>(target.constBits());
+  const qsizetype stride = target.bytesPerLine();
+  const bool simpleClip = direct->system.rectCount() <= 1;
+  const QRect bound = simpleClip && !direct->system.isEmpty() ? direct->system.boundingRect() & target.rect() : target.rect();
+  auto blend = [&](const QRect& r) {
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      auto* line = reinterpret_cast<std::uint32_t*>(bits + y * stride);
+      for (int x = r.left(); x <= r.right(); ++x) line[x] = premultiplied + byteMul(line[x], keep);
+    }
+  };
+  for (const QRect& e : edges) {
+    const QRect at = e.translated(direct->offset);
+    if (simpleClip) {
+      const QRect r = at & bound;
+      if (!r.isEmpty()) blend(r);
+    } else {
+      for (const QRect& r : QRegion(at).intersected(direct->system)) blend(r & target.rect());
+    }
+  }
 }
 
 void TiledCopy::drawAll(QPainter& painter, const std::vector<Placement>& placements, double ratio) {

@@ -58,6 +58,11 @@ class TiledCopy {
   };
   static void drawAll(QPainter& painter, const std::vector<Placement>& placements, double ratio);
 
+  // One-pixel frames along the inside edges of `boxes` (device pixels) in a
+  // translucent `color`, each pixel blended once: written into the image as
+  // the copies are, else filled through the painter.
+  static void drawFrames(QPainter& painter, const std::vector<QRect>& boxes, QRgb color, double ratio);
+
  private:
   enum Kind : std::uint8_t { empty, solid, mixed };
   Kind kindAt(int column, int row) const { return kinds_[std::size_t(row) * std::size_t(columns_) + std::size_t(column)]; }
