@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "features/ai/presentation/widgets/ai_chat_view_sources.h"
+#include "features/ai/bloc/ai_chat_view_sources.h"
 #include "platform/state/cubit.h"
 
 namespace tellwick::ai::testing {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "features/ai/bloc/ai_chat_view_sources.h"
 #include "features/ai/domain/models/ai_action_plan.h"
-#include "features/ai/presentation/widgets/ai_chat_view_sources.h"
 
 class QLabel;
 class QPushButton;

@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "features/ai/presentation/widgets/ai_chat_view_sources.h"
+#include "features/ai/bloc/ai_chat_view_sources.h"
 
 class QLabel;
 

@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-#include "features/ai/presentation/widgets/ai_chat_view_sources.h"
+#include "features/ai/bloc/ai_chat_view_sources.h"
 #include "features/ai/presentation/widgets/ai_instructions_block.h"
 #include "platform/stream/stream.h"
 

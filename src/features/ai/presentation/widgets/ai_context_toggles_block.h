@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "features/ai/presentation/widgets/ai_chat_view_sources.h"
+#include "features/ai/bloc/ai_chat_view_sources.h"
 #include "platform/stream/stream.h"
 
 namespace tellwick {

@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-#include "features/ai/presentation/widgets/ai_chat_view_sources.h"
+#include "features/ai/bloc/ai_chat_view_sources.h"
 #include "platform/stream/stream.h"
 
 class QScrollArea;

@@ -10,7 +10,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "features/ai/presentation/widgets/ai_chat_view_sources.h"
+#include "features/ai/bloc/ai_chat_view_sources.h"
 #include "platform/stream/stream.h"
 
 class QLabel;

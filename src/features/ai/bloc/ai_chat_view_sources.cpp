@@ -1,4 +1,4 @@
-#include "features/ai/presentation/widgets/ai_chat_view_sources.h"
+#include "features/ai/bloc/ai_chat_view_sources.h"
 
 #include "features/ai/bloc/ai_chat_bloc.h"
 
