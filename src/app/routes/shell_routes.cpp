@@ -12,6 +12,7 @@
 #include "features/ai/bloc/ai_budget_cubit.h"
 #include "features/ai/bloc/ai_chat_bloc.h"
 #include "features/ai/data/repositories/ai_config_repository.h"
+#include "features/ai/presentation/editor_ai_views.h"
 #include "features/auth/bloc/auth_bloc.h"
 #include "features/auth/data/auth_service.h"
 #include "features/binder/data/auto_snapshot_service.h"
@@ -206,8 +207,11 @@ void addEditorRoutes(RouteTable& table, std::function<projects::ShellServices()>
       }
       if (AppScope* scope = AppScope::currentOrNull()) services.tutorials = scope->handOn<tutorials::TutorialCubit>();
       if (AppScope* scope = AppScope::currentOrNull()) services.syncNotifications = scope->syncNotificationCubit();
-      // The screen's own chat holder over the run's budget.
-      if (registered<ai::AiChatBloc>()) services.createAiChatBloc = [] { return getIt.get<ai::AiChatBloc>(); };
+      // The screen's own chat holder over the run's budget, in the assistant's panels.
+      if (registered<ai::AiChatBloc>()) {
+        services.createAiChatBloc = [] { return getIt.get<ai::AiChatBloc>(); };
+        services.aiChatPanels = ai::makeEditorChatPanels();
+      }
       if (AppScope* scope = AppScope::currentOrNull()) services.aiBudget = scope->handOn<ai::AiBudgetCubit>();
       services.aiConfig = lookup<ai::AiConfigRepository>();
       // A signed-in writer has the hosted assistant; anyone else needs a provider of their own.
@@ -219,11 +223,13 @@ void addEditorRoutes(RouteTable& table, std::function<projects::ShellServices()>
       };
       services.showTutorialIfNeeded = shell.showTutorialIfNeeded;
       if (registered<ai::AiConfigRepository>()) {
-        // The consistency check's provider; the hosted one there goes without a session refresher.
+        // The consistency check's provider and the assistant's dialogs; the hosted provider there goes without a
+        // session refresher.
         auto checks = std::make_shared<editor::EditorWritingChecks>();
         checks->chooseProvider = editor::chooseConsistencyProvider(
             getIt.get<ai::AiConfigRepository>(),
             []() -> std::shared_ptr<ai::AiProvider> { return makeHostedAiProvider(false); });
+        checks->consistencyViews = ai::makeConsistencyCheckDialogs();
         services.writingChecks = std::move(checks);
       }
       if (registered<writing_aids::GrammarBloc>()) {

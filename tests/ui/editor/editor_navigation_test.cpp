@@ -14,6 +14,7 @@
 #include "core/database/table_test_support.h"
 #include "core/sync/worldbuilding_sync_service.h"
 #include "core/widgets/modal_layer.h"
+#include "features/ai/presentation/editor_ai_views.h"
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/binder/data/binder_document_queries.h"
 #include "features/binder/data/snapshot_repository.h"
@@ -730,6 +731,7 @@ TEST_F(EditorNavigationTest, EveryMenuIdOnAWideAndACompactWindow) {
   writing->chooseProvider = [] {
     return QtFuture::makeReadyFuture(Result<std::shared_ptr<ai::AiProvider>, QString>(std::shared_ptr<ai::AiProvider>()));
   };
+  writing->consistencyViews = ai::makeConsistencyCheckDialogs();
   writing->openAiSettings = [&](QWidget*, std::function<void()>) { checks += "aiSettings"; };
   writingChecks = writing;
   withComments = true;

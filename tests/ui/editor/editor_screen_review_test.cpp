@@ -14,6 +14,7 @@
 #include "core/database/operations/document_operations.h"
 #include "core/utils/app_snack_bar.h"
 #include "core/widgets/modal_layer.h"
+#include "features/ai/presentation/editor_ai_views.h"
 #include "features/ai/presentation/widgets/consistency_check_loading_dialog.h"
 #include "features/ai/presentation/widgets/consistency_results_dialog.h"
 #include "core/database/table_test_support.h"
@@ -380,6 +381,7 @@ TEST_F(EditorScreenReviewTest, ConsistencyCheckAsksTheChosenProviderAndShowsItsF
   checks->chooseProvider = [&] {
     return QtFuture::makeReadyFuture(Result<std::shared_ptr<ai::AiProvider>, QString>(chosen));
   };
+  checks->consistencyViews = ai::makeConsistencyCheckDialogs();
 
   addDocument(reviewDocument("Title", "The dog slept."));
   open(std::nullopt);

@@ -31,6 +31,7 @@
 #include "features/ai/bloc/ai_chat_bloc.h"
 #include "features/ai/data/repositories/ai_config_repository.h"
 #include "features/ai/data/services/ai_tool_executor.h"
+#include "features/ai/presentation/editor_ai_views.h"
 #include "features/ai/presentation/widgets/ai_chat_panel.h"
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/binder/data/binder_document_queries.h"
@@ -1008,6 +1009,7 @@ class EditorScreenAiChatTest : public EditorScreenTest {
         chat = std::make_shared<ai::AiChatBloc>(ai::AiChatBlocServices{.executor = std::make_shared<ai::AiToolExecutor>()});
         return chat;
       };
+      services.aiChatPanels = ai::makeEditorChatPanels();
       services.aiBudget = budget;
       services.aiChatEvents = [this](std::shared_ptr<const ai::AiChatEvent> event) { events.push_back(std::move(event)); };
     };

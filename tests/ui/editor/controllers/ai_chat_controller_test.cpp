@@ -1,5 +1,6 @@
 // The screen's chat without the screen: what the chat hears and when, the
-// panels made over its holder, and nothing after it closed.
+// panels made over its holder by the provider it is given, and nothing after
+// it closed.
 
 #include <gtest/gtest.h>
 
@@ -7,16 +8,30 @@
 #include <QPointer>
 
 #include "features/ai/bloc/ai_chat_bloc.h"
+#include "features/ai/bloc/ai_chat_view_sources.h"
 #include "features/ai/data/services/ai_tool_executor.h"
 #include "features/editor/fake_editor_timers.h"
+#include "features/editor/presentation/screens/ai_chat_panel_provider.h"
 #include "features/editor/presentation/screens/controllers/ai_chat_controller.h"
 
 namespace tellwick::editor {
 namespace {
 
+// Plain widgets for panels, keeping what each was made over.
+struct RecordingPanels final : AiChatPanelProvider {
+  QWidget* createPanel(const ai::AiChatViewSources& sources, std::shared_ptr<ai::AiConfigRepository>,
+                       std::function<void()> onClose) override {
+    chats.push_back(&sources.chat);
+    closes.push_back(std::move(onClose));
+    return new QWidget;
+  }
+  std::vector<StateHolder<ai::AiChatState>*> chats;
+  std::vector<std::function<void()>> closes;
+};
+
 class AiChatControllerTest : public ::testing::Test {
  protected:
-  AiChatController::Inputs inputs(bool withHolder = true) {
+  AiChatController::Inputs inputs(bool withHolder = true, bool withPanels = true) {
     AiChatController::Inputs in;
     if (withHolder) {
       in.createBloc = [this] {
@@ -24,6 +39,7 @@ class AiChatControllerTest : public ::testing::Test {
         return chat;
       };
     }
+    if (withPanels) in.panels = panels;
     in.events = [this](std::shared_ptr<const ai::AiChatEvent> event) { heard.push_back(describe(*event)); };
     in.timers = timers;
     in.projectId = "p1";
@@ -43,6 +59,7 @@ class AiChatControllerTest : public ::testing::Test {
   }
 
   std::shared_ptr<editing::FakeEditorTimers> timers = std::make_shared<editing::FakeEditorTimers>();
+  std::shared_ptr<RecordingPanels> panels = std::make_shared<RecordingPanels>();
   std::shared_ptr<ai::AiChatBloc> chat;
   std::optional<std::string> text = std::string("Once upon a time");
   std::vector<std::string> heard;
@@ -84,8 +101,14 @@ TEST_F(AiChatControllerTest, OpeningWithoutADocumentLoadsNothing) {
 
 TEST_F(AiChatControllerTest, AfterCloseNothingIsSentAndThePanelsAreGone) {
   AiChatController controller(inputs());
-  QPointer<QWidget> panel = controller.panelView({});
+  int closed = 0;
+  QPointer<QWidget> panel = controller.panelView([&closed] { ++closed; });
   ASSERT_TRUE(panel);
+  // The provider made it over the controller's own holder, with the close action given.
+  ASSERT_EQ(panels->chats.size(), 1u);
+  EXPECT_EQ(panels->chats[0], static_cast<StateHolder<ai::AiChatState>*>(chat.get()));
+  panels->closes[0]();
+  EXPECT_EQ(closed, 1);
   controller.contentChanged();
   controller.close();
   EXPECT_FALSE(panel);
@@ -97,14 +120,42 @@ TEST_F(AiChatControllerTest, AfterCloseNothingIsSentAndThePanelsAreGone) {
   EXPECT_FALSE(controller.panelView({}));
 }
 
-TEST_F(AiChatControllerTest, WithoutAHolderThereIsNoChat) {
-  AiChatController controller(inputs(false));
-  EXPECT_FALSE(controller.available());
-  controller.start(QStringLiteral("d1"));
-  controller.contentChanged();
-  timers->advance(kAiDocumentContextDelayMs);
-  EXPECT_TRUE(heard.empty());
-  EXPECT_FALSE(controller.panelView({}));
+TEST_F(AiChatControllerTest, WithoutAHolderOrWithoutPanelsThereIsNoChat) {
+  struct Case {
+    const char* name;
+    bool holder, panels;
+  };
+  const Case cases[] = {{"no holder", false, true}, {"no panel provider", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    chat.reset();
+    AiChatController controller(inputs(c.holder, c.panels));
+    EXPECT_FALSE(controller.available());
+    EXPECT_FALSE(chat) << "a holder was made that no panel could show";
+    controller.start(QStringLiteral("d1"));
+    controller.contentChanged();
+    timers->advance(kAiDocumentContextDelayMs);
+    EXPECT_TRUE(heard.empty());
+    EXPECT_FALSE(controller.panelView({}));
+  }
+  EXPECT_TRUE(panels->chats.empty());
+}
+
+TEST_F(AiChatControllerTest, ReleasingLetsGoOfThePanelsBesideThePageOnly) {
+  AiChatController controller(inputs());
+  QWidget beside, sheet;
+  QPointer<QWidget> inSide = controller.panelView({});
+  QPointer<QWidget> inSheet = controller.panelView({});
+  ASSERT_TRUE(inSide && inSheet);
+  inSide->setParent(&beside);
+  inSheet->setParent(&sheet);
+  controller.releasePanelsIn(&beside);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(inSide);
+  EXPECT_TRUE(inSheet);
+  controller.releasePanelsIn(nullptr);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(inSheet);
 }
 
 // The toggle's wiring recorded: what the flag became, what was let go, what a sheet showed.

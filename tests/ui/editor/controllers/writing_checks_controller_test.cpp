@@ -1,6 +1,6 @@
 // The writing checks without the screen: which entries run on which page, the
 // notices they raise, the grammar notice asked once, and the provider's
-// failure or absence on the consistency check.
+// failure or absence on the consistency check and the dialogs it is given.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,9 @@
 #include <QWidget>
 
 #include "core/utils/app_error_snack_bar.h"
+#include "core/widgets/modal_layer.h"
+#include "features/ai/bloc/scripted_provider.h"
+#include "features/ai/domain/usecases/consistency_check_use_case.h"
 #include "features/editor/bloc/editor_state.h"
 #include "features/editor/presentation/screens/controllers/writing_checks_controller.h"
 #include "features/editor/presentation/screens/editor_writing_checks.h"
@@ -23,12 +26,34 @@ namespace {
 constexpr char kEmptyPage[] = R"({"version":1,"nodes":[{"type":"paragraph","id":"p","text":"  "}]})";
 constexpr char kWords[] = R"({"version":1,"nodes":[{"type":"paragraph","id":"p","text":"Words"}]})";
 
+// The check's dialogs as given: what they were asked to show, and when the wait ended.
+struct RecordingConsistencyViews final : ConsistencyCheckPresenter {
+  explicit RecordingConsistencyViews(QStringList& calls) : calls(calls) {}
+  ModalLayer* showRunning(QWidget* context, const ThemeData& theme) override {
+    calls << "waiting";
+    auto* layer = new ModalLayer(context, new QWidget, ModalLayer::Placement::center, theme);
+    QObject::connect(layer, &ModalLayer::finished, [this] { calls << "wait over"; });
+    return layer;
+  }
+  void showFindings(QWidget* context, const std::vector<ai::ConsistencyFinding>& findings, const ThemeData&) override {
+    QStringList described;
+    for (const ai::ConsistencyFinding& finding : findings) described << finding.description;
+    calls << QStringLiteral("findings over %1: %2").arg(context->objectName(), described.join(", "));
+  }
+  QStringList& calls;
+};
+
 struct ChecksFixture {
+  ChecksFixture() { host.setObjectName(QStringLiteral("host")); }
   QWidget host;
-  std::shared_ptr<EditorWritingChecks> checks = std::make_shared<EditorWritingChecks>();
+  QStringList notices, calls;
+  std::shared_ptr<EditorWritingChecks> checks = [this] {
+    auto made = std::make_shared<EditorWritingChecks>();
+    made->consistencyViews = std::make_shared<RecordingConsistencyViews>(calls);
+    return made;
+  }();
   std::shared_ptr<InMemoryPreferenceStore> preferences = std::make_shared<InMemoryPreferenceStore>();
   std::optional<editing::EditorLoaded> loaded;
-  QStringList notices, calls;
   bool sheet = false;
 
   std::unique_ptr<WritingChecksController> make() {
@@ -198,6 +223,54 @@ TEST(WritingChecksControllerTest, ConsistencyCheckReportsAFailedChoiceAndOpensSe
     checksSettle();
     EXPECT_EQ(f.calls, c.calls);
     EXPECT_EQ(f.notices, c.notices);
+  }
+}
+
+TEST(WritingChecksControllerTest, ConsistencyCheckShowsItsWaitThenTheFindingsThroughTheDialogsGiven) {
+  enum class Answer { findings, failure };
+  struct Case {
+    const char* name;
+    bool views;
+    std::optional<Answer> answer;  // none: the provider is never asked
+    QStringList calls;
+    bool failed;
+  };
+  const Case cases[] = {
+      {"findings", true, Answer::findings,
+       {"before", "waiting", "wait over", "findings over host: Night and day, Eye colour"}, false},
+      {"the provider fails", true, Answer::failure, {"before", "waiting", "wait over"}, true},
+      {"no dialogs given: the check does not start", false, std::nullopt, {"before"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChecksFixture f;
+    f.page(kWords);
+    if (!c.views) f.checks->consistencyViews.reset();
+    auto provider = std::make_shared<ai::testing::ScriptedProvider>();
+    int choices = 0;
+    f.checks->chooseProvider = [&] {
+      ++choices;
+      return QtFuture::makeReadyFuture(Result<std::shared_ptr<ai::AiProvider>, QString>(provider));
+    };
+    auto checks = f.make();
+    checks->runConsistencyCheck();
+    checksSettle();
+    EXPECT_EQ(choices, c.answer ? 1 : 0);
+    if (c.answer) {
+      ASSERT_TRUE(provider->reply);
+      EXPECT_EQ(f.calls.last(), "waiting") << "the wait is not shown while the provider thinks";
+      if (*c.answer == Answer::findings) {
+        provider->reply->add(QStringLiteral(R"([{"severity":"warning","description":"Night and day"},)"
+                                            R"({"severity":"error","description":"Eye colour"}])"));
+      } else {
+        provider->reply->addError(ai::AiProviderError::service(QStringLiteral("provider down")).toStreamError());
+      }
+      provider->reply->close();
+      checksSettle();
+    }
+    EXPECT_EQ(f.calls, c.calls);
+    EXPECT_EQ(f.notices, c.failed ? QStringList{errorSnackBarText(QStringLiteral("Consistency check failed"))}
+                                  : QStringList{});
   }
 }
 

@@ -5,7 +5,6 @@
 #include <QPointer>
 
 #include "features/ai/bloc/ai_chat_bloc.h"
-#include "features/ai/presentation/widgets/ai_chat_panel.h"
 #include "features/binder/bloc/binder_bloc.h"
 #include "features/documents/domain/usecases/document_serialization.h"
 #include "features/editor/bloc/editor_bloc.h"
@@ -39,6 +38,7 @@ class AiChatSidePanelSource final : public EditorSidePanelSource {
 void EditorScreen::initAiChat() {
   aiChat_ = std::make_unique<AiChatController>(AiChatController::Inputs{
       .createBloc = services_.createAiChatBloc,
+      .panels = services_.aiChatPanels,
       .events = services_.aiChatEvents,
       .budget = services_.aiBudget,
       .config = services_.aiConfig,
@@ -80,12 +80,7 @@ void EditorScreen::initAiChat() {
 
 void EditorScreen::releaseAiChatPanel() {
   // A closed chat lets go of its inputs and its waiting instructions edit; the next opening makes a new panel.
-  if (!panels_) return;
-  for (ai::AiChatPanel* panel : panels_->findChildren<ai::AiChatPanel*>()) {
-    panel->hide();
-    // Its own Close may be what closed it.
-    panel->deleteLater();
-  }
+  if (aiChat_) aiChat_->releasePanelsIn(panels_);
 }
 
 }  // namespace tellwick::editor

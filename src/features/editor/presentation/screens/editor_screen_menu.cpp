@@ -94,7 +94,7 @@ QSet<QString> EditorScreen::absentActions() const {
       {"ai_chat", bool(next.aiChat)},
       {"grammar", checks && checks->toggleGrammar && checks->grammarEnabled},
       {"style_analysis", checks && checks->analyzeStyle},
-      {"consistency", checks && checks->chooseProvider},
+      {"consistency", checks && checks->chooseProvider && checks->consistencyViews},
       {"tts", bool(hooks_.toggleReadAloud)},
       {"co_editing", bool(services_.startCoEditing)},
       {"save_as_template", bool(services_.showSaveAsTemplate)},

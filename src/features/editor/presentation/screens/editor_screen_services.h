@@ -111,6 +111,7 @@ class WritingSessionRecorder;
 
 namespace tellwick::editor {
 
+class AiChatPanelProvider;
 struct EditorQuickInsert;
 struct EditorWritingChecks;
 
@@ -220,8 +221,9 @@ struct EditorScreenServices {
   std::function<std::shared_ptr<comments::CommentsCubit>()> createCommentsCubit;
   // The run's uploads that could not be synced (the root's holder, not closed by the screen); may be unset.
   std::shared_ptr<sync::SyncNotificationCubit> syncNotifications;
-  // A fresh chat holder for the screen, closed with it; unset, no chat panel.
+  // A fresh chat holder for the screen, closed with it, and the assistant's panels over it; either unset, no chat.
   std::function<std::shared_ptr<ai::AiChatBloc>()> createAiChatBloc;
+  std::shared_ptr<AiChatPanelProvider> aiChatPanels;
   // The run's hosted budget (the root's holder, not closed by the screen) and the AI configuration
   // (the panel's width and first-use hint); either may be unset.
   std::shared_ptr<ai::AiBudgetCubit> aiBudget;

@@ -1,37 +1,57 @@
 #pragma once
 
 // What the editor screen's writing checks need from the parts that do the
-// checking (the AI consistency check's provider, the style service, grammar
-// checking). Each is a seam: while a part is unset its menu entry is absent.
+// checking (the AI consistency check's provider and dialogs, the style
+// service, grammar checking). Each is a seam: while a part is unset its menu
+// entry is absent.
 
 #include <QFuture>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/result/result.h"
 
 class QWidget;
 
 namespace tellwick {
+class ModalLayer;
 class PreferenceStore;
-}
+struct ThemeData;
+}  // namespace tellwick
 
 namespace tellwick::ai {
 class AiProvider;
-}
+struct ConsistencyFinding;
+}  // namespace tellwick::ai
 
 namespace tellwick::editor {
 
 class BravaEditorLayerBuilder;
 class MutableDocument;
 
+// The consistency check's dialogs, drawn by the assistant, which is built over
+// the editor: the composition root hands in its own.
+class ConsistencyCheckPresenter {
+ public:
+  virtual ~ConsistencyCheckPresenter() = default;
+  // Shown over `context` on the window's modal layer while the check waits;
+  // the screen finishes the layer once the answer is in.
+  virtual ModalLayer* showRunning(QWidget* context, const ThemeData& theme) = 0;
+  // The findings over `context`, until the writer closes them.
+  virtual void showFindings(QWidget* context, const std::vector<ai::ConsistencyFinding>& findings,
+                            const ThemeData& theme) = 0;
+};
+
 struct EditorWritingChecks {
   // The provider a consistency check asks (the writer's own when they chose
   // it, else the hosted one while signed in, else the configured one); null
   // without any. A failure (a provider the store refuses to build) fails the check.
   std::function<QFuture<Result<std::shared_ptr<ai::AiProvider>, QString>>()> chooseProvider;
+  // The check's dialogs; the check is offered only with them and the provider's choice.
+  std::shared_ptr<ConsistencyCheckPresenter> consistencyViews;
   // Opens the AI settings screen; the callback runs once it is closed.
   // Unset: the screen pushes the "aiSettings" route itself.
   std::function<void(QWidget* context, std::function<void()> closed)> openAiSettings;

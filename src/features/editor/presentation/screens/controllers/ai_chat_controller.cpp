@@ -3,13 +3,14 @@
 #include "core/widgets/modal_layer.h"
 #include "features/ai/bloc/ai_budget_cubit.h"
 #include "features/ai/bloc/ai_chat_bloc.h"
-#include "features/ai/presentation/widgets/ai_chat_panel.h"
+#include "features/ai/bloc/ai_chat_view_sources.h"
+#include "features/editor/presentation/screens/ai_chat_panel_provider.h"
 #include "platform/time/timer_source.h"
 
 namespace tellwick::editor {
 
 AiChatController::AiChatController(Inputs inputs) : inputs_(std::move(inputs)) {
-  bloc_ = inputs_.createBloc ? inputs_.createBloc() : nullptr;
+  bloc_ = inputs_.createBloc && inputs_.panels ? inputs_.createBloc() : nullptr;
   if (!bloc_) return;
   send_ = inputs_.events ? inputs_.events : ai::sendTo(*bloc_);
   if (!inputs_.timers) inputs_.timers = makeQtTimerSource();
@@ -59,10 +60,21 @@ QWidget* AiChatController::panelView(std::function<void()> onClose) {
                                   if (!alive.expired() && inputs_.openSettings) inputs_.openSettings(std::move(onClosed));
                                 },
                                 inputs_.timers};
-  auto* panel = new ai::AiChatPanel(sources, inputs_.config, std::move(onClose));
+  QWidget* panel = inputs_.panels->createPanel(sources, inputs_.config, std::move(onClose));
+  if (!panel) return nullptr;
   std::erase_if(panels_, [](const QPointer<QWidget>& kept) { return kept.isNull(); });
   panels_.emplace_back(panel);
   return panel;
+}
+
+void AiChatController::releasePanelsIn(const QWidget* container) {
+  if (!container) return;
+  for (const QPointer<QWidget>& panel : panels_) {
+    if (!panel || !container->isAncestorOf(panel)) continue;
+    panel->hide();
+    // Its own Close may be what closed it.
+    panel->deleteLater();
+  }
 }
 
 void AiChatController::close() {

@@ -2,8 +2,8 @@
 
 // The screen's side of the assistant's chat: its own chat holder, the chat
 // panels made over it, and what the chat hears of the open document.
-// Contract: without a holder (none made) nothing is sent and no panel is
-// made. Once a document is open at the start, the chat loads its history and
+// Contract: without a holder (none made), or without the panel provider
+// (`panels`, then no holder is made), nothing is sent and no panel is made. Once a document is open at the start, the chat loads its history and
 // the project's context; each switch of document loads the history again and
 // drops a pending read. The document's text (`documentText`) is sent once
 // `kAiDocumentContextDelayMs` after the last content change of a burst.
@@ -42,6 +42,8 @@ class AiConfigRepository;
 
 namespace tellwick::editor {
 
+class AiChatPanelProvider;
+
 // The chat hears the open document's text this long after its last change.
 inline constexpr int kAiDocumentContextDelayMs = 3000;
 
@@ -54,6 +56,8 @@ class AiChatController {
   };
   struct Inputs {
     std::function<std::shared_ptr<ai::AiChatBloc>()> createBloc;
+    // Makes the panels; the assistant's own in the application.
+    std::shared_ptr<AiChatPanelProvider> panels;
     std::function<void(std::shared_ptr<const ai::AiChatEvent>)> events;
     std::shared_ptr<ai::AiBudgetCubit> budget;
     std::shared_ptr<ai::AiConfigRepository> config;
@@ -93,6 +97,8 @@ class AiChatController {
   void contentChanged();
   // A new chat panel with `onClose` as its close action; null without an open holder.
   QWidget* panelView(std::function<void()> onClose);
+  // Lets go of the panels shown inside `container` (beside the page); a sheet's stays.
+  void releasePanelsIn(const QWidget* container);
   void close();
   void toggle();
 

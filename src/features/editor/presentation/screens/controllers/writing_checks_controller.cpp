@@ -10,8 +10,6 @@
 #include "core/widgets/modal_layer.h"
 #include "features/ai/domain/providers/ai_provider.h"
 #include "features/ai/domain/usecases/consistency_check_use_case.h"
-#include "features/ai/presentation/widgets/consistency_check_loading_dialog.h"
-#include "features/ai/presentation/widgets/consistency_results_dialog.h"
 #include "features/documents/domain/usecases/document_serialization.h"
 #include "features/editor/bloc/editor_state.h"
 #include "features/editor/presentation/screens/editor_writing_checks.h"
@@ -31,7 +29,7 @@ void WritingChecksController::notice(const QString& text) {
 void WritingChecksController::runConsistencyCheck() {
   const std::shared_ptr<EditorWritingChecks> checks = inputs_.checks;
   if (inputs_.beforeCheck) inputs_.beforeCheck();
-  if (!inputs_.loaded || !inputs_.loaded() || !checks || !checks->chooseProvider) return;
+  if (!inputs_.loaded || !inputs_.loaded() || !checks || !checks->chooseProvider || !checks->consistencyViews) return;
   std::weak_ptr<const int> alive = alive_;
   continueIn(inputs_.host, checks->chooseProvider(),
              [this, alive, checks](QFuture<Result<std::shared_ptr<ai::AiProvider>, QString>> chosen) {
@@ -72,16 +70,16 @@ void WritingChecksController::runWith(std::shared_ptr<ai::AiProvider> provider) 
   const QString text = DocumentSerializer::extractPlainText(loaded->currentContent);
   const QString title = QString::fromStdString(loaded->document.title);
   const ThemeData theme = inputs_.theme ? inputs_.theme() : ThemeData();
-  QPointer<ModalLayer> running = ai::showConsistencyCheckLoadingDialog(inputs_.host, theme);
+  const std::shared_ptr<ConsistencyCheckPresenter> views = inputs_.checks->consistencyViews;
+  QPointer<ModalLayer> running = views->showRunning(inputs_.host, theme);
   const ai::ConsistencyCheckUseCase check(std::move(provider));
   std::weak_ptr<const int> alive = alive_;
   continueIn(inputs_.host, check.execute(text, title),
-             [this, alive, running](QFuture<Result<std::vector<ai::ConsistencyFinding>, ai::AiProviderError>> done) {
+             [this, alive, running, views](QFuture<Result<std::vector<ai::ConsistencyFinding>, ai::AiProviderError>> done) {
                if (running) running->finish();
                if (alive.expired()) return;
                if (!done.isCanceled() && done.resultCount() > 0 && done.result().ok()) {
-                 ai::showConsistencyResultsDialog(inputs_.host, done.result().value(),
-                                                  inputs_.theme ? inputs_.theme() : ThemeData());
+                 views->showFindings(inputs_.host, done.result().value(), inputs_.theme ? inputs_.theme() : ThemeData());
                  return;
                }
                const bool answered = !done.isCanceled() && done.resultCount() > 0;

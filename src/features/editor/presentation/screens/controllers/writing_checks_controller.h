@@ -3,9 +3,11 @@
 // The screen's writing checks: the AI consistency check of the open document,
 // the style analysis and grammar checking behind its one-time privacy notice.
 // Contract: each check runs on the loaded document only (`loaded`), after
-// `beforeCheck`. The consistency check asks the checks' provider; a failure
-// to choose one, or the check's own failure, is told as "Consistency check
-// failed" (`notice` gets the bar's text); with no provider the AI settings
+// `beforeCheck`. The consistency check, which needs the checks' dialogs
+// (`consistencyViews`), asks the checks' provider while their waiting dialog
+// shows, then shows the findings; a failure to choose a provider, or the
+// check's own failure, is told as "Consistency check failed" (`notice` gets
+// the bar's text); with no provider the AI settings
 // open (the checks' own opener, else `openAiSettings`) and
 // `aiSettingsClosed` runs when the writer is back. The style analysis of a
 // page without text tells "No content to analyze"; otherwise it starts and
