@@ -3,8 +3,9 @@
 // The screen's side of the assistant's chat: its own chat holder, the chat
 // panels made over it, and what the chat hears of the open document.
 // Contract: without a holder (none made), or without the panel provider
-// (`panels`, then no holder is made), nothing is sent and no panel is made. Once a document is open at the start, the chat loads its history and
-// the project's context; each switch of document loads the history again and
+// (`panels`, then no holder is made), nothing is sent and no panel is made.
+// Once a document is open at the start, the chat loads its history and the
+// project's context; each switch of document loads the history again and
 // drops a pending read. The document's text (`documentText`) is sent once
 // `kAiDocumentContextDelayMs` after the last content change of a burst.
 // Events go through `events` when given, else to the holder's queue, and

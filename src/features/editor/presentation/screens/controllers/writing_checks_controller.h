@@ -7,9 +7,9 @@
 // (`consistencyViews`), asks the checks' provider while their waiting dialog
 // shows, then shows the findings; a failure to choose a provider, or the
 // check's own failure, is told as "Consistency check failed" (`notice` gets
-// the bar's text); with no provider the AI settings
-// open (the checks' own opener, else `openAiSettings`) and
-// `aiSettingsClosed` runs when the writer is back. The style analysis of a
+// the bar's text); with no provider the AI settings open (the checks' own
+// opener, else `openAiSettings`) and `aiSettingsClosed` runs when the writer
+// is back. The style analysis of a
 // page without text tells "No content to analyze"; otherwise it starts and
 // its panel opens (`openStylePanel`) or, while `styleInSheet` says so, its
 // sheet (`showStyleSheet`); either way `styleAnalysisShown` turns true.
