@@ -1290,6 +1290,8 @@ class ViewRatioReporter final : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   if (argc == 5 && QByteArray(argv[1]) == "--once") {
+    // The levels the app sets: the editor's loggers inherit warnings only.
+    tellwick::enableHierarchicalLogging(true);
     for (const char* name : {"editor", "infrastructure", "document", "reader"}) {
       tellwick::Logger::get(QString::fromLatin1(name)).setLevel(tellwick::Level::WARNING);
     }

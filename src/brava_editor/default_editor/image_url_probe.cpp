@@ -16,9 +16,25 @@ namespace tellwick::editor {
 
 struct NetworkImageUrlProbe::Impl {
   int timeoutMs;
-  std::unique_ptr<QNetworkAccessManager> owned = makeOwnedNetworkAccessManager();
-  QNetworkAccessManager& manager = *owned;
+  // Made at the first probe of a web address: an editor opened without one
+  // starts no network stack.
+  std::unique_ptr<QNetworkAccessManager> owned;
+  // The answers are posted through it, so none comes after the probe is gone.
+  QObject context;
   std::set<QNetworkReply*> pending;
+
+  QNetworkAccessManager& manager() {
+    if (!owned) {
+      owned = makeOwnedNetworkAccessManager();
+      owned->setCookieJar(nullptr);
+      owned->setCache(nullptr);
+      owned->setAutoDeleteReplies(false);
+      // No credentials are ever offered: the request simply fails.
+      QObject::connect(owned.get(), &QNetworkAccessManager::authenticationRequired, owned.get(),
+                       [](QNetworkReply*, QAuthenticator*) {});
+    }
+    return *owned;
+  }
 
   void finish(QNetworkReply* reply, const std::function<void(bool)>& done, bool isImage) {
     if (!pending.erase(reply)) return;  // answered already
@@ -26,18 +42,12 @@ struct NetworkImageUrlProbe::Impl {
     if (reply->isRunning()) reply->abort();
     reply->deleteLater();
     // Later, outside the network stack's own call.
-    QTimer::singleShot(0, &manager, [done, isImage] { done(isImage); });
+    QTimer::singleShot(0, &context, [done, isImage] { done(isImage); });
   }
 };
 
 NetworkImageUrlProbe::NetworkImageUrlProbe(int timeoutMs) : impl_(std::make_unique<Impl>()) {
   impl_->timeoutMs = timeoutMs;
-  impl_->manager.setCookieJar(nullptr);
-  impl_->manager.setCache(nullptr);
-  impl_->manager.setAutoDeleteReplies(false);
-  // No credentials are ever offered: the request simply fails.
-  QObject::connect(&impl_->manager, &QNetworkAccessManager::authenticationRequired, &impl_->manager,
-                   [](QNetworkReply*, QAuthenticator*) {});
 }
 
 NetworkImageUrlProbe::~NetworkImageUrlProbe() {
@@ -53,7 +63,7 @@ void NetworkImageUrlProbe::probe(const QString& address, std::function<void(bool
   const QUrl url(address, QUrl::StrictMode);
   const QString scheme = url.scheme().toLower();
   if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty()) {
-    QTimer::singleShot(0, &impl_->manager, [done] { done(false); });
+    QTimer::singleShot(0, &impl_->context, [done] { done(false); });
     return;
   }
   QNetworkRequest request(url);
@@ -64,7 +74,7 @@ void NetworkImageUrlProbe::probe(const QString& address, std::function<void(bool
   request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
   request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
   request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-  QNetworkReply* reply = impl_->manager.get(request);
+  QNetworkReply* reply = impl_->manager().get(request);
   impl_->pending.insert(reply);
   Impl* impl = impl_.get();
 

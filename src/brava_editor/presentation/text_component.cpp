@@ -596,14 +596,25 @@ bool TextComponent::releaseShaping() {
   for (Line& line : lines_) line.head = -1;
   std::vector<QTextCharFormat>().swap(formats_);
   std::vector<TextStyle>().swap(formatStyles_);
+  decltype(inks_)().swap(inks_);
   decltype(wholeLineBoxes_)().swap(wholeLineBoxes_);
+  // The runs come again from the values (`heldRuns`).
+  std::vector<Run>().swap(runs_);
+  // The font is made again with the formats; the lines stay, without the
+  // room their growth left: most of a long book is held this way.
+  font_ = QFont();
+  lines_.shrink_to_fit();
   return true;
 }
 
 void TextComponent::shape() const {
   if (isShaped()) return;
   auto& self = const_cast<TextComponent&>(*this);
-  if (formats_.size() != runs_.size()) self.setFormats(runs_);
+  self.heldRuns();
+  if (formats_.size() != runs_.size()) {
+    self.setFormats(runs_);
+    self.font_ = runs_.front().style.toFont();
+  }
   // One whole layout gives the lines the pieces gave; they go back into the
   // same storage, so a line a caller still holds stays valid.
   std::vector<Line> kept;
@@ -623,7 +634,13 @@ QTextLine TextComponent::textLine(std::size_t line) const {
 
 int TextComponent::pieceStart(std::size_t line) const { return pieces_[static_cast<std::size_t>(lines_[line].piece)].start; }
 
+void TextComponent::heldRuns() {
+  if (runs_.empty() && !lines_.empty()) runs_ = runsFor(values_);
+}
+
 QRectF TextComponent::update(const TextComponentValues& values, double width) {
+  // What was let go compares as it was.
+  heldRuns();
   std::vector<Run> runs = runsFor(values);
   const bool sameText = values.text == values_.text;
   bool sameStyles = runs.size() == runs_.size();

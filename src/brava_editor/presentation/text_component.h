@@ -167,6 +167,8 @@ class TextComponent final : public DocumentComponent, public TextComposable {
   // The runs of `values`, their attribution sets kept for the next text
   // with the same spans.
   std::vector<Run> runsFor(const TextComponentValues& values);
+  // The runs of the values, made again when a release let them go.
+  void heldRuns();
   void layoutText(const std::vector<Run>& runs, double width);
   // Where a change of the text alone lays out again from: a line, and
   // when the change only grew the line's first word, that word's end in

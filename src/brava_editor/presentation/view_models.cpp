@@ -1,6 +1,7 @@
 #include "brava_editor/presentation/view_models.h"
 
 #include <cmath>
+#include <memory>
 #include <limits>
 
 namespace tellwick::editor {
@@ -99,14 +100,20 @@ void TextComponentViewModel::internalCopyInto(TextComponentViewModel& into) cons
 
 void TextComponentViewModel::applyTextStyles(const StyleMap& styles) {
   if (styles.textAlign) textAlignment = *styles.textAlign;
-  InlineTextStyler styler = styles.inlineTextStyler;
-  TextStyle base = styles.textStyle.value_or(noStyleBuilder({}));
-  if (styler) {
-    textStyleBuilder = [styler = std::move(styler), base = std::move(base)](const AttributionSet& attributions) {
-      return styler(attributions, base);
+  // The styler and the base style are held once and shared by every copy of
+  // the builder: each view model's copy, and each component's, would
+  // otherwise copy a whole style, once per paragraph of the book.
+  struct Held {
+    InlineTextStyler styler;
+    TextStyle base;
+  };
+  auto held = std::make_shared<const Held>(Held{styles.inlineTextStyler, styles.textStyle.value_or(noStyleBuilder({}))});
+  if (held->styler) {
+    textStyleBuilder = [held = std::move(held)](const AttributionSet& attributions) {
+      return held->styler(attributions, held->base);
     };
   } else {
-    textStyleBuilder = [base = std::move(base)](const AttributionSet&) { return base; };
+    textStyleBuilder = [held = std::move(held)](const AttributionSet&) { return held->base; };
   }
   inlineWidgetBuilders = styles.inlineWidgetBuilders;
   customUnderlineStyles = styles.customUnderlineStyles;

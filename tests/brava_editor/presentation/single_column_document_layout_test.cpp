@@ -400,6 +400,56 @@ TEST(SingleColumnDocumentLayoutTest, AParagraphThatLetGoOfItsShapingComesBackThe
   EXPECT_FALSE(shaped(lazy.layout, "p0"));
 }
 
+// An edit that reaches a paragraph while it holds no shaping (a replace
+// across the book) lays it out as a layout that never let it go does.
+TEST(SingleColumnDocumentLayoutTest, AFarParagraphEditedAfterLettingGoMatchesAFreshLayout) {
+  struct Case {
+    const char* what;
+    QString text;
+    const char* blockType;
+  };
+  const Case cases[] = {
+      {"its text grown by lines", QStringLiteral("grown words ").repeated(60), nullptr},
+      {"its text cut to a word", QStringLiteral("word"), nullptr},
+      {"made a heading", QStringLiteral("A heading far down"), "header1"},
+  };
+  const QString far = QStringLiteral("p150");
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    const auto edit = [&](MutableDocument& d) {
+      d.replaceNodeById(far, paragraph("p150", test.text, test.blockType));
+      return EditEvents{changed(far)};
+    };
+    LayoutSetup lazy(manyParagraphs(200));
+    while (lazy.layout.layoutIdleSlice(std::chrono::microseconds(2000))) {
+    }
+    const auto* text = dynamic_cast<const ProxyTextComponent*>(lazy.layout.layoutComponent(far)->documentComponent());
+    ASSERT_TRUE(text);
+    ASSERT_FALSE(text->text().isShaped());
+    lazy.run(edit);
+    LayoutSetup fresh(manyParagraphs(200));
+    fresh.run(edit);
+    fresh.layout.layoutAll();
+    EXPECT_EQ(lazy.layout.height(), fresh.layout.height());
+    const QRectF box = *lazy.layout.componentBounds(far);
+    ASSERT_EQ(box, *fresh.layout.componentBounds(far));
+    EXPECT_EQ(*lazy.layout.componentBounds(QStringLiteral("p199")), *fresh.layout.componentBounds(QStringLiteral("p199")));
+    for (int offset = 0; offset <= static_cast<int>(test.text.size()); offset += 7) {
+      const DocumentPosition at(far, TextNodePosition::at(offset));
+      ASSERT_EQ(*lazy.layout.getRectForPosition(at), *fresh.layout.getRectForPosition(at)) << offset;
+    }
+    lazy.layout.setViewport(box.top() - 100, 700);
+    auto painted = [&](SingleColumnDocumentLayout& layout) {
+      QImage image(box.size().toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::white);
+      QPainter painter(&image);
+      layout.paint(painter, -box.topLeft(), box);
+      return image;
+    };
+    EXPECT_TRUE(painted(lazy.layout) == painted(fresh.layout));
+  }
+}
+
 TEST(SingleColumnDocumentLayoutTest, AfterARunOfEditsEveryComponentMatchesAFreshLayout) {
   LayoutSetup setup(manyParagraphs(40));
   setup.layout.layoutAll();

@@ -78,7 +78,10 @@ SingleColumnLayoutViewModel SingleColumnLayoutStylePhase::style(const MutableDoc
   ComponentViewModelList out;
   int index = 0;
   for (const auto& vm : viewModel.componentViewModels()) {
-    const NodePtr node = document.getNodeById(vm->nodeId);
+    // The view models follow the nodes' order: the node at the same index
+    // is the one, found without hashing its id.
+    NodePtr node = document.getNodeAt(index);
+    if (!node || node->id() != vm->nodeId) node = document.getNodeById(vm->nodeId);
     if (!node) throw EditorException(QStringLiteral("No node in the document for a view model: ") + vm->nodeId);
     out.append(styleComponent(document, *node, index++, vm));
   }
