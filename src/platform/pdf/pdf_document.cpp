@@ -15,6 +15,7 @@
 #include "platform/pdf/pdf_canvas.h"
 #include "platform/pdf/pdf_join.h"
 #include "platform/pdf/pdf_layout_elements.h"
+#include "platform/pdf/pdf_stream_compression.h"
 
 namespace tellwick::pdf {
 
@@ -397,6 +398,7 @@ void pdfDocumentPaintPart(std::vector<PdfSource>& sources, std::pair<size_t, siz
     buffer.open(QIODevice::WriteOnly);
     int painted = 0;
     {
+      const PdfFastStreams fast;
       QPdfWriter writer(&buffer);
       pdfDocumentSetUpWriter(writer, info);
       PdfPagePainter pages(&writer, part.report, from);
@@ -443,6 +445,7 @@ Result<QByteArray, PdfError> PdfDocument::save(const CancelToken& cancel) {
   QBuffer buffer;
   buffer.open(QIODevice::WriteOnly);
   {
+    const PdfFastStreams fast;
     QPdfWriter writer(&buffer);
     pdfDocumentSetUpWriter(writer, info_);
     PdfPagePainter pages(&writer, report_);

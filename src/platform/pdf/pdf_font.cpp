@@ -233,7 +233,20 @@ QString pdfScriptName(char32_t c) {
 }
 
 bool pdfTextReadsUnshaped(const QString& text) {
-  for (const char32_t c : text.toUcs4()) {
+  const QChar* units = text.constData();
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t u = units[i].unicode();
+    // Basic Latin to Latin Extended-B are all Common or Latin: most of a
+    // book's letters, each without a look-up.
+    if (u < 0x250) continue;
+    char32_t c = u;
+    if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(units[i + 1].unicode())) {
+      c = QChar::surrogateToUcs4(u, units[i + 1].unicode());
+      ++i;
+    } else if (QChar::isSurrogate(u)) {
+      continue;  // a lone half reads as the replacement character, which is Common
+    }
     switch (QChar::script(c)) {
       case QChar::Script_Common:
       case QChar::Script_Latin:

@@ -13,6 +13,7 @@ TEST(PdfTextSanitizerTest, CasesWithBothKindsOfFonts) {
     QString trueType;  // with TrueType fonts
   };
   const QString dialogue = QStringLiteral("“Wait…” she said — ‘now’");
+  const QString page = QStringLiteral("The tide came in over the flats, and the gulls rose. ").repeated(40);
   const std::vector<Case> cases = {
       {"dialogue punctuation", dialogue, QStringLiteral("\"Wait...\" she said - 'now'"), dialogue},
       {"accented Latin-1 stays", QStringLiteral("café naïve Ø"), QStringLiteral("café naïve Ø"),
@@ -33,6 +34,10 @@ TEST(PdfTextSanitizerTest, CasesWithBothKindsOfFonts) {
       {"CR LF and lone CR", QStringLiteral("a\r\nb\rc\r\u200B\nd"), QStringLiteral("a\nb\nc\nd"),
        QStringLiteral("a\nb\nc\nd")},
       {"C1 controls", QStringLiteral("a\u0080b\u0085c\u009Fd"), QStringLiteral("abcd"), QStringLiteral("abcd")},
+      {"plain text with a CR LF and a dash at its end", page + QStringLiteral("\r\nend\u2014"),
+       page + QStringLiteral("\nend-"), page + QStringLiteral("\nend\u2014")},
+      {"plain text, tab and line feed", page + QStringLiteral("\tend\n"), page + QStringLiteral("\tend\n"),
+       page + QStringLiteral("\tend\n")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -15,12 +15,16 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <thread>
 
 #include "platform/fonts/font_registry.h"
 #include "platform/pdf/pdf_canvas.h"
 #include "platform/pdf/pdf_join.h"
 #include "platform/pdf/pdf_layout_elements.h"
 #include "platform/pdf/pdf_rich_text.h"
+#include "platform/pdf/pdf_stream_compression.h"
 #include "platform/pdf/pdf_tools.h"
 
 namespace tellwick::pdf {
@@ -490,6 +494,79 @@ PdfDocument* buildBook(PdfDocument& doc, int chapters, bool headFollowsParity) {
     doc.addMultiPage(std::move(flow));
   }
   return &doc;
+}
+
+// The zlib header of every deflated stream in `pdf`: its second byte names
+// the level class (0x01 fastest, 0x5E fast, 0x9C default, 0xDA best).
+std::vector<unsigned char> deflatedStreamLevels(const QByteArray& pdf) {
+  std::vector<unsigned char> levels;
+  for (qsizetype at = pdf.indexOf("stream\n"); at >= 0; at = pdf.indexOf("stream\n", at + 1)) {
+    if (at >= 3 && pdf.mid(at - 3, 3) == "end") continue;
+    const qsizetype objectStart = pdf.lastIndexOf(" obj", at);
+    if (objectStart < 0 || !pdf.mid(objectStart, at - objectStart).contains("/FlateDecode")) continue;
+    const qsizetype data = at + 7;
+    if (data + 2 > pdf.size()) continue;
+    EXPECT_EQ(static_cast<unsigned char>(pdf[data]), 0x78) << "a deflated stream without a zlib header";
+    levels.push_back(static_cast<unsigned char>(pdf[data + 1]));
+  }
+  return levels;
+}
+
+// The level class zlib writes for a stream begun with deflateInit at its
+// default level on this thread.
+unsigned char defaultLevelHere() {
+  z_stream stream{};
+  if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK) return 0;
+  const char input[] = "The tide came in over the flats.";
+  unsigned char output[128];
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input));
+  stream.avail_in = sizeof input;
+  stream.next_out = output;
+  stream.avail_out = sizeof output;
+  const int status = deflate(&stream, Z_FINISH);
+  deflateEnd(&stream);
+  return status == Z_STREAM_END ? output[1] : 0;
+}
+
+// The engine's streams are deflated at the fast level in every save (one
+// thread or several), and only there: the same thread after the save, and
+// another thread during it, keep zlib's own default.
+TEST(PdfDocumentTest, StreamsAreDeflatedFastInASaveAndOnlyThere) {
+  constexpr unsigned char fast = 0x5E;  // levels 2 to 5
+  constexpr unsigned char zlibDefault = 0x9C;
+  static_assert(kPdfFastStreamLevel >= 2 && kPdfFastStreamLevel <= 5);
+  struct Case {
+    const char* name;
+    int threads;
+  };
+  for (const Case& c : {Case{"one thread", 1}, Case{"three threads", 3}}) {
+    SCOPED_TRACE(c.name);
+    PdfDocument doc({QStringLiteral("The Tide"), QStringLiteral("A. Writer")});
+    buildBook(doc, 4, false)->setThreads(c.threads);
+    const QByteArray bytes = save(doc);
+    const std::vector<unsigned char> levels = deflatedStreamLevels(bytes);
+    // Every page's content and the embedded font files.
+    ASSERT_GE(levels.size(), doc.report().pages().size());
+    for (unsigned char level : levels) EXPECT_EQ(level, fast);
+    if (testing::hasPdfTool(QStringLiteral("pdftotext"))) {
+      EXPECT_TRUE(pdfPageText(bytes).value_or(QString()).contains(QStringLiteral("Chapter 4")));
+    }
+  }
+  EXPECT_FALSE(pdfFastStreamsActive());
+  EXPECT_EQ(defaultLevelHere(), zlibDefault);
+  {
+    const PdfFastStreams inside;
+    EXPECT_EQ(defaultLevelHere(), fast);
+    {
+      const PdfFastStreams nested;
+    }
+    EXPECT_TRUE(pdfFastStreamsActive());
+    unsigned char elsewhere = 0;
+    std::thread other([&elsewhere] { elsewhere = defaultLevelHere(); });
+    other.join();
+    EXPECT_EQ(elsewhere, zlibDefault);
+  }
+  EXPECT_EQ(defaultLevelHere(), zlibDefault);
 }
 
 TEST(PdfDocumentTest, ThreadsGiveTheSamePagesAsOneThread) {

@@ -100,5 +100,32 @@ TEST(PdfFontTest, StylesInheritAndPickTheFaceForWeightAndSlant) {
   EXPECT_EQ(base.merge(italic).resolvedFont(), theme.italic);
 }
 
+// Text of scripts that read right unshaped is set without ligatures; a
+// script that joins or reorders keeps its shaping wherever it appears, also
+// after a book's worth of Latin and beyond the first plane.
+TEST(PdfFontTest, TextReadsUnshapedOnlyInScriptsThatNeedNoShaping) {
+  struct Case {
+    const char* name;
+    QString text;
+    bool unshaped;
+  };
+  const QString latin = QStringLiteral("The tide came in over the flats. ").repeated(20);
+  const Case cases[] = {
+      {"empty", QString(), true},
+      {"Latin-1 and Latin Extended", QStringLiteral("café × naïve œuvre ǅ"), true},
+      {"Greek, Cyrillic, Han, Hangul", QStringLiteral("αβγ жизнь 漢字 한국어"), true},
+      {"an emoji beyond the first plane", QStringLiteral("tide ") + QString::fromUcs4(U"\U0001F30A", 1), true},
+      {"a lone surrogate half", QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"), true},
+      {"Arabic after a page of Latin", latin + QStringLiteral("مرحبا"), false},
+      {"Devanagari", QStringLiteral("नमस्ते"), false},
+      {"a combining accent", QStringLiteral("cafe") + QChar(0x0301), false},
+      {"Brahmi beyond the first plane", QStringLiteral("x") + QString::fromUcs4(U"\U00011005", 1), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(pdfTextReadsUnshaped(c.text), c.unshaped);
+  }
+}
+
 }  // namespace
 }  // namespace tellwick::pdf

@@ -1,5 +1,7 @@
 #include "features/export/domain/usecases/pdf/pdf_text_sanitizer.h"
 
+#include <algorithm>
+
 namespace tellwick::export_pdf {
 
 namespace {
@@ -12,6 +14,16 @@ bool pdfSanitizerIsControl(char16_t c) {
 }  // namespace
 
 QString PdfTextSanitizer::sanitize(const QString& input, bool hasTtfFonts) {
+  // Most of a book's text needs nothing: it comes back shared, uncopied.
+  const auto changes = [hasTtfFonts](QChar ch) {
+    const char16_t u = ch.unicode();
+    if (u >= 0x20 && u < 0x7F) return false;
+    if (u == u'\t' || u == u'\n') return false;
+    if (u < 0xA0) return true;  // the other controls, CR among them
+    if (!hasTtfFonts && (u == 0xA0 || u > 0xFF)) return true;
+    return u == 0x200B || u == 0x200C || u == 0x200D || u == 0x00AD || u == 0xFEFF || u == 0x2028 || u == 0x2029;
+  };
+  if (std::none_of(input.cbegin(), input.cend(), changes)) return input;
   // The invisible characters go first, so that a CR and LF they separated
   // still make one line break.
   QString text = input;
