@@ -35,6 +35,16 @@ QLabel* iconLabel(const QString& name, bool outlined, int size, const QColor& co
   return icon;
 }
 
+// A label named `name`, in `style` and `color`, wrapping its words when `wraps`.
+QLabel* namedLabel(const QString& text, const TextStyle& style, const char* name, const QColor& color, QWidget* parent,
+                   bool wraps = false) {
+  QLabel* label = styledLabel(text, style, parent);
+  label->setObjectName(QLatin1String(name));
+  label->setWordWrap(wraps);
+  setTextColor(label, color);
+  return label;
+}
+
 // A key name in a small rounded box.
 class KeyBadge : public QWidget {
  public:
@@ -83,10 +93,7 @@ QWidget* keyBadges(const QString& keys, const ThemeData& theme, QWidget* parent)
   bool first = true;
   for (const QStringList& alternative : shortcutKeyAlternatives(keys)) {
     if (!first) {
-      auto* slash = styledLabel(QStringLiteral("/"), theme.textTheme.bodySmall, badges);
-      slash->setObjectName(QStringLiteral("keySeparator"));
-      setTextColor(slash, s.outline);
-      flow->addWidget(slash);
+      flow->addWidget(namedLabel(QStringLiteral("/"), theme.textTheme.bodySmall, "keySeparator", s.outline, badges));
     }
     first = false;
     for (const QString& key : alternative) flow->addWidget(new KeyBadge(key, theme, badges));
@@ -107,18 +114,8 @@ QWidget* shortcutRow(const ShortcutEntry& entry, const ThemeData& theme, QWidget
   line->setSpacing(12);
   auto* text = new QVBoxLayout;
   text->setSpacing(0);
-  QLabel* action = styledLabel(entry.action, theme.textTheme.bodyMedium, row);
-  action->setObjectName(QStringLiteral("action"));
-  action->setWordWrap(true);
-  setTextColor(action, s.onSurface);
-  text->addWidget(action);
-  if (entry.note) {
-    QLabel* note = styledLabel(*entry.note, theme.textTheme.bodySmall, row);
-    note->setObjectName(QStringLiteral("note"));
-    note->setWordWrap(true);
-    setTextColor(note, s.outline);
-    text->addWidget(note);
-  }
+  text->addWidget(namedLabel(entry.action, theme.textTheme.bodyMedium, "action", s.onSurface, row, true));
+  if (entry.note) text->addWidget(namedLabel(*entry.note, theme.textTheme.bodySmall, "note", s.outline, row, true));
   line->addLayout(text, 1);
   line->addWidget(keyBadges(entry.keys, theme, row), 0, Qt::AlignVCenter);
   row->setAccessibleName(entry.action + QStringLiteral(": ") + entry.keys);
@@ -135,12 +132,10 @@ QWidget* categorySection(const ShortcutCategory& category, const ThemeData& them
   auto* heading = new QHBoxLayout;
   heading->setSpacing(8);
   heading->addWidget(iconLabel(category.icon, category.outlinedIcon, 18, s.primary, section));
-  QLabel* title = styledLabel(category.title, theme.textTheme.titleSmall, section);
-  title->setObjectName(QStringLiteral("sectionTitle"));
+  QLabel* title = namedLabel(category.title, theme.textTheme.titleSmall, "sectionTitle", s.primary, section);
   QFont bold = title->font();
   bold.setWeight(QFont::Bold);
   title->setFont(bold);
-  setTextColor(title, s.primary);
   heading->addWidget(title, 1);
   column->addLayout(heading);
   column->addSpacing(8);
