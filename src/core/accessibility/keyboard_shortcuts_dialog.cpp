@@ -45,6 +45,17 @@ QLabel* namedLabel(const QString& text, const TextStyle& style, const char* name
   return label;
 }
 
+// A widget named `name` holding a `Layout` with `margins` and `spacing`.
+template <class Layout>
+Layout* namedBox(const char* name, const QMargins& margins, int spacing, QWidget* parent) {
+  auto* box = new QWidget(parent);
+  box->setObjectName(QLatin1String(name));
+  auto* layout = new Layout(box);
+  layout->setContentsMargins(margins);
+  layout->setSpacing(spacing);
+  return layout;
+}
+
 // A key name in a small rounded box.
 class KeyBadge : public QWidget {
  public:
@@ -107,11 +118,8 @@ QWidget* keyBadges(const QString& keys, const ThemeData& theme, QWidget* parent)
 
 QWidget* shortcutRow(const ShortcutEntry& entry, const ThemeData& theme, QWidget* parent) {
   const ColorScheme s = theme.colorScheme.resolved();
-  auto* row = new QWidget(parent);
-  row->setObjectName(QStringLiteral("shortcutRow"));
-  auto* line = new QHBoxLayout(row);
-  line->setContentsMargins(0, 3, 0, 3);
-  line->setSpacing(12);
+  auto* line = namedBox<QHBoxLayout>("shortcutRow", QMargins(0, 3, 0, 3), 12, parent);
+  QWidget* row = line->parentWidget();
   auto* text = new QVBoxLayout;
   text->setSpacing(0);
   text->addWidget(namedLabel(entry.action, theme.textTheme.bodyMedium, "action", s.onSurface, row, true));
@@ -124,11 +132,8 @@ QWidget* shortcutRow(const ShortcutEntry& entry, const ThemeData& theme, QWidget
 
 QWidget* categorySection(const ShortcutCategory& category, const ThemeData& theme, QWidget* parent) {
   const ColorScheme s = theme.colorScheme.resolved();
-  auto* section = new QWidget(parent);
-  section->setObjectName(QStringLiteral("shortcutSection"));
-  auto* column = new QVBoxLayout(section);
-  column->setContentsMargins(0, 0, 0, 16);
-  column->setSpacing(0);
+  auto* column = namedBox<QVBoxLayout>("shortcutSection", QMargins(0, 0, 0, 16), 0, parent);
+  QWidget* section = column->parentWidget();
   auto* heading = new QHBoxLayout;
   heading->setSpacing(8);
   heading->addWidget(iconLabel(category.icon, category.outlinedIcon, 18, s.primary, section));
