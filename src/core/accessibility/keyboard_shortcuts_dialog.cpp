@@ -35,6 +35,27 @@ QLabel* iconLabel(const QString& name, bool outlined, int size, const QColor& co
   return icon;
 }
 
+// A label named `name`, in `style` and `color`, wrapping its words when `wraps`.
+QLabel* namedLabel(const QString& text, const TextStyle& style, const char* name, const QColor& color, QWidget* parent,
+                   bool wraps = false) {
+  QLabel* label = styledLabel(text, style, parent);
+  label->setObjectName(QLatin1String(name));
+  label->setWordWrap(wraps);
+  setTextColor(label, color);
+  return label;
+}
+
+// A widget named `name` holding a `Layout` with `margins` and `spacing`.
+template <class Layout>
+Layout* namedBox(const char* name, const QMargins& margins, int spacing, QWidget* parent) {
+  auto* box = new QWidget(parent);
+  box->setObjectName(QLatin1String(name));
+  auto* layout = new Layout(box);
+  layout->setContentsMargins(margins);
+  layout->setSpacing(spacing);
+  return layout;
+}
+
 // A key name in a small rounded box.
 class KeyBadge : public QWidget {
  public:
@@ -83,10 +104,7 @@ QWidget* keyBadges(const QString& keys, const ThemeData& theme, QWidget* parent)
   bool first = true;
   for (const QStringList& alternative : shortcutKeyAlternatives(keys)) {
     if (!first) {
-      auto* slash = styledLabel(QStringLiteral("/"), theme.textTheme.bodySmall, badges);
-      slash->setObjectName(QStringLiteral("keySeparator"));
-      setTextColor(slash, s.outline);
-      flow->addWidget(slash);
+      flow->addWidget(namedLabel(QStringLiteral("/"), theme.textTheme.bodySmall, "keySeparator", s.outline, badges));
     }
     first = false;
     for (const QString& key : alternative) flow->addWidget(new KeyBadge(key, theme, badges));
@@ -100,25 +118,12 @@ QWidget* keyBadges(const QString& keys, const ThemeData& theme, QWidget* parent)
 
 QWidget* shortcutRow(const ShortcutEntry& entry, const ThemeData& theme, QWidget* parent) {
   const ColorScheme s = theme.colorScheme.resolved();
-  auto* row = new QWidget(parent);
-  row->setObjectName(QStringLiteral("shortcutRow"));
-  auto* line = new QHBoxLayout(row);
-  line->setContentsMargins(0, 3, 0, 3);
-  line->setSpacing(12);
+  auto* line = namedBox<QHBoxLayout>("shortcutRow", QMargins(0, 3, 0, 3), 12, parent);
+  QWidget* row = line->parentWidget();
   auto* text = new QVBoxLayout;
   text->setSpacing(0);
-  QLabel* action = styledLabel(entry.action, theme.textTheme.bodyMedium, row);
-  action->setObjectName(QStringLiteral("action"));
-  action->setWordWrap(true);
-  setTextColor(action, s.onSurface);
-  text->addWidget(action);
-  if (entry.note) {
-    QLabel* note = styledLabel(*entry.note, theme.textTheme.bodySmall, row);
-    note->setObjectName(QStringLiteral("note"));
-    note->setWordWrap(true);
-    setTextColor(note, s.outline);
-    text->addWidget(note);
-  }
+  text->addWidget(namedLabel(entry.action, theme.textTheme.bodyMedium, "action", s.onSurface, row, true));
+  if (entry.note) text->addWidget(namedLabel(*entry.note, theme.textTheme.bodySmall, "note", s.outline, row, true));
   line->addLayout(text, 1);
   line->addWidget(keyBadges(entry.keys, theme, row), 0, Qt::AlignVCenter);
   row->setAccessibleName(entry.action + QStringLiteral(": ") + entry.keys);
@@ -127,20 +132,15 @@ QWidget* shortcutRow(const ShortcutEntry& entry, const ThemeData& theme, QWidget
 
 QWidget* categorySection(const ShortcutCategory& category, const ThemeData& theme, QWidget* parent) {
   const ColorScheme s = theme.colorScheme.resolved();
-  auto* section = new QWidget(parent);
-  section->setObjectName(QStringLiteral("shortcutSection"));
-  auto* column = new QVBoxLayout(section);
-  column->setContentsMargins(0, 0, 0, 16);
-  column->setSpacing(0);
+  auto* column = namedBox<QVBoxLayout>("shortcutSection", QMargins(0, 0, 0, 16), 0, parent);
+  QWidget* section = column->parentWidget();
   auto* heading = new QHBoxLayout;
   heading->setSpacing(8);
   heading->addWidget(iconLabel(category.icon, category.outlinedIcon, 18, s.primary, section));
-  QLabel* title = styledLabel(category.title, theme.textTheme.titleSmall, section);
-  title->setObjectName(QStringLiteral("sectionTitle"));
+  QLabel* title = namedLabel(category.title, theme.textTheme.titleSmall, "sectionTitle", s.primary, section);
   QFont bold = title->font();
   bold.setWeight(QFont::Bold);
   title->setFont(bold);
-  setTextColor(title, s.primary);
   heading->addWidget(title, 1);
   column->addLayout(heading);
   column->addSpacing(8);

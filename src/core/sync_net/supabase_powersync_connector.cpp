@@ -812,20 +812,27 @@ bool SupabasePowerSyncConnector::sendPatches(const std::shared_ptr<Run>& run) {
 // A 401 under a request of many changes: refresh, then the same changes from
 // the current one once more; a second refusal leaves the batch queued.
 void SupabasePowerSyncConnector::refreshAndSendAgain(const std::shared_ptr<Run>& run) {
-  if (run->refreshedGroupFor401 == run->index) {
+  refreshAfterRefusal(run, run->refreshedGroupFor401, QStringLiteral("the changes"), [this, run] { advance(run); });
+}
+
+void SupabasePowerSyncConnector::refreshAfterRefusal(const std::shared_ptr<Run>& run,
+                                                     std::optional<std::size_t>& refreshedAt, const QString& what,
+                                                     std::function<void()> sendAgain) {
+  if (refreshedAt == run->index) {
     uploadLog(QStringLiteral("[PowerSync] Upload error: the session was refused after a refresh"));
     finish(run, waitingForSession());
     return;
   }
-  run->refreshedGroupFor401 = run->index;
-  uploadLog(QStringLiteral("[PowerSync] 401 from the backend: refreshing the session and sending the changes again"));
+  refreshedAt = run->index;
+  uploadLog(QStringLiteral("[PowerSync] 401 from the backend: refreshing the session and sending %1 again").arg(what));
   const QString refused = run->sentWith;
-  continueIn(context_.get(), refreshAfter401(run, refused), [this, run, refused] {
+  continueIn(context_.get(), refreshAfter401(run, refused), [this, run, refused, sendAgain = std::move(sendAgain)] {
+    // No new token: the refresh failed, and the batch waits for one.
     if (!run->client->auth().currentSession() || tokenOf(*run->client) == refused) {
       finish(run, waitingForSession());
       return;
     }
-    advance(run);
+    sendAgain();
   });
 }
 
@@ -941,22 +948,8 @@ void SupabasePowerSyncConnector::onAnswer(const std::shared_ptr<Run>& run, const
   }
   const RestError& error = answer.error();
   if (error.status == 401) {
-    // The backend no longer takes the token: refresh, then the same change
-    // once more; a second refusal leaves the batch queued for later.
-    if (run->refreshedFor401 == run->index) {
-      uploadLog(QStringLiteral("[PowerSync] Upload error: the session was refused after a refresh"));
-      finish(run, waitingForSession());
-      return;
-    }
-    run->refreshedFor401 = run->index;
-    uploadLog(QStringLiteral("[PowerSync] 401 from the backend: refreshing the session and sending the change again"));
-    const QString refused = run->sentWith;
-    continueIn(context_.get(), refreshAfter401(run, refused), [this, run, refused] {
-      // No new token: the refresh failed, and the batch waits for one.
-      if (!run->client->auth().currentSession() || tokenOf(*run->client) == refused) {
-        finish(run, waitingForSession());
-        return;
-      }
+    // The backend no longer takes the token: the same change once more.
+    refreshAfterRefusal(run, run->refreshedFor401, QStringLiteral("the change"), [this, run] {
       run->sentWith = tokenOf(*run->client);
       auto request = sendChange(run);
       if (!request) {

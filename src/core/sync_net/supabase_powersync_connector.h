@@ -125,6 +125,12 @@ class SupabasePowerSyncConnector final : public SyncConnector {
   bool sendGroup(const std::shared_ptr<Run>& run);
   void onGroupAnswer(const std::shared_ptr<Run>& run, const Result<void, RestError>& answer);
   void refreshAndSendAgain(const std::shared_ptr<Run>& run);
+  // A 401: the session refreshed, then `sendAgain` from the current change; a
+  // second refusal there (`refreshedAt` marks it) or a refresh without a new
+  // token leaves the batch queued for a session. `what` names the changes in
+  // the log.
+  void refreshAfterRefusal(const std::shared_ptr<Run>& run, std::optional<std::size_t>& refreshedAt,
+                           const QString& what, std::function<void()> sendAgain);
   // Consecutive patches of tables keyed by "id" from the current change on,
   // each row once: those with the same values as one filtered patch, the
   // others side by side; false when fewer than two changes can go so.

@@ -28,6 +28,29 @@ void fillCircle(QPainter& painter, const QPointF& centre, double radius, const Q
   painter.drawEllipse(centre, radius, radius);
 }
 
+// From `start` a curve through `outControl` to `outEnd`, a straight edge to
+// `backStart`, then a curve through `backControl` to `end`: a feather's vane,
+// or a page of an open book once closed.
+QPainterPath curvedBlade(QPointF start, QPointF outControl, QPointF outEnd, QPointF backStart, QPointF backControl,
+                         QPointF end) {
+  QPainterPath blade;
+  blade.moveTo(start);
+  blade.quadTo(outControl, outEnd);
+  blade.lineTo(backStart);
+  blade.quadTo(backControl, end);
+  return blade;
+}
+
+// A pen's nib, filled.
+void fillNib(QPainter& painter, QPointF tip, QPointF left, QPointF right, const QColor& color) {
+  QPainterPath nib;
+  nib.moveTo(tip);
+  nib.lineTo(left);
+  nib.lineTo(right);
+  nib.closeSubpath();
+  fillPath(painter, nib, color);
+}
+
 void drawBook(QPainter& painter, double w, double h, const QColor& color, double y, double angle) {
   painter.save();
   painter.translate(0.5 * w, y);
@@ -44,19 +67,15 @@ void drawBook(QPainter& painter, double w, double h, const QColor& color, double
 
 void drawOpenBook(QPainter& painter, double w, double h, const QColor& c) {
   const double d = 0.35 * h;
-  QPainterPath left;
-  left.moveTo(0.48 * w, d - 0.04 * h);
-  left.quadTo(0.35 * w, d - 0.08 * h, 0.20 * w, d);
-  left.lineTo(0.20 * w, d + 0.14 * h);
-  left.quadTo(0.35 * w, d + 0.10 * h, 0.48 * w, d + 0.12 * h);
-  left.closeSubpath();
-  QPainterPath right;
-  right.moveTo(0.52 * w, d - 0.04 * h);
-  right.quadTo(0.65 * w, d - 0.08 * h, 0.80 * w, d);
-  right.lineTo(0.80 * w, d + 0.14 * h);
-  right.quadTo(0.65 * w, d + 0.10 * h, 0.52 * w, d + 0.12 * h);
-  right.closeSubpath();
-  for (const QPainterPath& page : {left, right}) {
+  // A page from the spine at `spine` out to its edge at `edge`, bowing through `bow`.
+  auto pageAt = [&](double spine, double bow, double edge) {
+    QPainterPath path = curvedBlade(QPointF(spine * w, d - 0.04 * h), QPointF(bow * w, d - 0.08 * h),
+                                    QPointF(edge * w, d), QPointF(edge * w, d + 0.14 * h),
+                                    QPointF(bow * w, d + 0.10 * h), QPointF(spine * w, d + 0.12 * h));
+    path.closeSubpath();
+    return path;
+  };
+  for (const QPainterPath& page : {pageAt(0.48, 0.35, 0.20), pageAt(0.52, 0.65, 0.80)}) {
     fillPath(painter, page, at(c, 12));
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(at(c, 35), 1));
@@ -91,26 +110,11 @@ void paintQuillPen(QPainter& painter, const QSizeF& size, const QColor& c) {
   painter.setPen(roundPen(at(c, 80), 0.025 * w));
   painter.drawLine(QPointF(0.30 * w, 0.85 * h), QPointF(0.75 * w, 0.15 * h));
 
-  QPainterPath leftVane;
-  leftVane.moveTo(0.75 * w, 0.15 * h);
-  leftVane.quadTo(0.45 * w, 0.25 * h, 0.55 * w, 0.50 * h);
-  leftVane.lineTo(0.58 * w, 0.45 * h);
-  leftVane.quadTo(0.60 * w, 0.30 * h, 0.75 * w, 0.15 * h);
-  fillPath(painter, leftVane, at(c, 25));
-
-  QPainterPath rightVane;
-  rightVane.moveTo(0.75 * w, 0.15 * h);
-  rightVane.quadTo(0.85 * w, 0.30 * h, 0.68 * w, 0.50 * h);
-  rightVane.lineTo(0.63 * w, 0.45 * h);
-  rightVane.quadTo(0.72 * w, 0.28 * h, 0.75 * w, 0.15 * h);
-  fillPath(painter, rightVane, at(c, 25));
-
-  QPainterPath nib;
-  nib.moveTo(0.30 * w, 0.85 * h);
-  nib.lineTo(0.25 * w, 0.92 * h);
-  nib.lineTo(0.35 * w, 0.88 * h);
-  nib.closeSubpath();
-  fillPath(painter, nib, at(c, 60));
+  auto p = [&](double x, double y) { return QPointF(x * w, y * h); };
+  const QPointF tip = p(0.75, 0.15);
+  fillPath(painter, curvedBlade(tip, p(0.45, 0.25), p(0.55, 0.50), p(0.58, 0.45), p(0.60, 0.30), tip), at(c, 25));
+  fillPath(painter, curvedBlade(tip, p(0.85, 0.30), p(0.68, 0.50), p(0.63, 0.45), p(0.72, 0.28), tip), at(c, 25));
+  fillNib(painter, p(0.30, 0.85), p(0.25, 0.92), p(0.35, 0.88), at(c, 60));
 
   fillCircle(painter, QPointF(0.22 * w, 0.93 * h), 0.015 * w, at(c, 30));
   fillCircle(painter, QPointF(0.28 * w, 0.95 * h), 0.01 * w, at(c, 30));
@@ -155,19 +159,10 @@ void paintManuscript(QPainter& painter, const QSizeF& size, const QColor& c) {
   painter.setPen(roundPen(at(c, 50), 0.018 * w));
   painter.drawLine(QPointF(0.55 * w, 0.72 * h), QPointF(0.82 * w, 0.08 * h));
 
-  QPainterPath feather;
-  feather.moveTo(0.82 * w, 0.08 * h);
-  feather.quadTo(0.72 * w, 0.18 * h, 0.74 * w, 0.35 * h);
-  feather.lineTo(0.76 * w, 0.32 * h);
-  feather.quadTo(0.77 * w, 0.20 * h, 0.82 * w, 0.08 * h);
-  fillPath(painter, feather, at(c, 18));
-
-  QPainterPath nib;
-  nib.moveTo(0.55 * w, 0.72 * h);
-  nib.lineTo(0.52 * w, 0.78 * h);
-  nib.lineTo(0.57 * w, 0.75 * h);
-  nib.closeSubpath();
-  fillPath(painter, nib, at(c, 45));
+  auto p = [&](double x, double y) { return QPointF(x * w, y * h); };
+  const QPointF tip = p(0.82, 0.08);
+  fillPath(painter, curvedBlade(tip, p(0.72, 0.18), p(0.74, 0.35), p(0.76, 0.32), p(0.77, 0.20), tip), at(c, 18));
+  fillNib(painter, p(0.55, 0.72), p(0.52, 0.78), p(0.57, 0.75), at(c, 45));
 
   fillCircle(painter, QPointF(0.51 * w, 0.79 * h), 0.01 * w, at(c, 30));
   paintSparkle(painter, QPointF(0.86 * w, 0.06 * h), at(c, 35), 0.025 * w);

@@ -1,6 +1,5 @@
 #include "features/export/presentation/export_progress_dialog.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -37,22 +36,12 @@ ExportProgressDialog::ExportProgressDialog(ExportRunInput input, ExportProgressD
   column->addWidget(parts_.savedBox);
   column->addWidget(parts_.errorBox);
 
-  column->addSpacing(24);
-  auto* actions = new QHBoxLayout;
-  actions->setSpacing(8);
-  actions->addStretch(1);
-  cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
-  close_ = new QPushButton(QStringLiteral("Close"), this);
-  retry_ = new QPushButton(QStringLiteral("Retry"), this);
-  showInFolder_ = new QPushButton(QStringLiteral("Show in Folder"), this);
+  const ProgressDialogActions actions = addProgressActions(this, column, QStringLiteral("Show in Folder"), scheme);
+  cancel_ = actions.cancel;
+  close_ = actions.close;
+  retry_ = actions.retry;
+  showInFolder_ = actions.finish;
   setLabelledButtonIcon(showInFolder_, formIcon(QStringLiteral("folder_open"), scheme.onPrimary, 20), 20);
-  for (QPushButton* text : {cancel_, close_}) {
-    text->setFlat(true);
-    text->setStyleSheet(textButtonSheet(scheme));
-  }
-  for (QPushButton* filled : {retry_, showInFolder_}) filled->setStyleSheet(filledButtonSheet(scheme));
-  for (QPushButton* button : {cancel_, close_, retry_, showInFolder_}) actions->addWidget(button);
-  column->addLayout(actions);
 
   connect(cancel_, &QPushButton::clicked, this, &ExportProgressDialog::closeRequested);
   connect(close_, &QPushButton::clicked, this, &ExportProgressDialog::closeRequested);

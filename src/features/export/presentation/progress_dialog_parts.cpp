@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPalette>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "core/theme/current_theme.h"
@@ -14,13 +15,7 @@
 
 namespace tellwick::exporting {
 
-QLabel* progressIcon(const QString& name, const QColor& color, QWidget* parent) {
-  QLabel* icon = formIconLabel(name, 24, parent);
-  QPalette palette = icon->palette();
-  palette.setColor(QPalette::WindowText, color);
-  icon->setPalette(palette);
-  return icon;
-}
+namespace {
 
 QString filledButtonSheet(const ColorScheme& scheme) {
   return QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:20px;padding:8px 24px;}")
@@ -29,6 +24,16 @@ QString filledButtonSheet(const ColorScheme& scheme) {
 
 QString textButtonSheet(const ColorScheme& scheme) {
   return QStringLiteral("QPushButton{color:%1;border:none;padding:8px 12px;}").arg(scheme.primary.name());
+}
+
+}  // namespace
+
+QLabel* progressIcon(const QString& name, const QColor& color, QWidget* parent) {
+  QLabel* icon = formIconLabel(name, 24, parent);
+  QPalette palette = icon->palette();
+  palette.setColor(QPalette::WindowText, color);
+  icon->setPalette(palette);
+  return icon;
 }
 
 QWidget* progressBox(const QString& name, const QColor& background, QWidget* parent) {
@@ -44,6 +49,27 @@ QLabel* plainLabel(const TextStyle& style, QWidget* parent, bool bold) {
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
   return label;
+}
+
+ProgressDialogActions addProgressActions(QWidget* owner, QVBoxLayout* column, const QString& finishText,
+                                         const ColorScheme& scheme) {
+  column->addSpacing(24);
+  auto* actions = new QHBoxLayout;
+  actions->setSpacing(8);
+  actions->addStretch(1);
+  ProgressDialogActions made;
+  made.cancel = new QPushButton(QStringLiteral("Cancel"), owner);
+  made.close = new QPushButton(QStringLiteral("Close"), owner);
+  made.retry = new QPushButton(QStringLiteral("Retry"), owner);
+  made.finish = new QPushButton(finishText, owner);
+  for (QPushButton* text : {made.cancel, made.close}) {
+    text->setFlat(true);
+    text->setStyleSheet(textButtonSheet(scheme));
+  }
+  for (QPushButton* filled : {made.retry, made.finish}) filled->setStyleSheet(filledButtonSheet(scheme));
+  for (QPushButton* button : {made.cancel, made.close, made.retry, made.finish}) actions->addWidget(button);
+  column->addLayout(actions);
+  return made;
 }
 
 ProgressDialogWidgets buildProgressDialog(QWidget* owner, QVBoxLayout* column, const ThemeData& theme) {

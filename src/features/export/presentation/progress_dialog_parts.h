@@ -1,13 +1,14 @@
 #pragma once
 
 // The pieces the export progress dialogs share: the state icons, the tinted
-// panels, plain-text labels, the filled button and the modal layer they open on.
+// panels, plain-text labels, the row of actions and the modal layer they open on.
 
 #include <QString>
 
 class QColor;
 class QLabel;
 class QProgressBar;
+class QPushButton;
 class QVBoxLayout;
 class QWidget;
 
@@ -29,8 +30,6 @@ QLabel* progressIcon(const QString& name, const QColor& color, QWidget* parent);
 QWidget* progressBox(const QString& name, const QColor& background, QWidget* parent);
 // A word-wrapped label that never reads its text as markup.
 QLabel* plainLabel(const TextStyle& style, QWidget* parent, bool bold = false);
-QString filledButtonSheet(const ColorScheme& scheme);
-QString textButtonSheet(const ColorScheme& scheme);
 
 // What both dialogs show of a run: the title, the status row (the phase's
 // 24-pixel icon, 12 pixels, the status text), the progress bar, and the
@@ -51,6 +50,18 @@ struct ProgressDialogWidgets {
 // Adds the title, the status row and the progress bar to `column` (24-pixel
 // margins); the two panels are made on `owner` for the caller to place.
 ProgressDialogWidgets buildProgressDialog(QWidget* owner, QVBoxLayout* column, const ThemeData& theme);
+
+// The row of actions below a 24-pixel gap, at the right: Cancel and Close as
+// text buttons, then Retry and the dialog's own last action (`finishText`)
+// filled, made on `owner` in that order.
+struct ProgressDialogActions {
+  QPushButton* cancel = nullptr;
+  QPushButton* close = nullptr;
+  QPushButton* retry = nullptr;
+  QPushButton* finish = nullptr;
+};
+ProgressDialogActions addProgressActions(QWidget* owner, QVBoxLayout* column, const QString& finishText,
+                                         const ColorScheme& scheme);
 
 // Centred over the window holding `context`, on the window's modal layer,
 // sized by the window's dialog widths; a press beside it and Escape leave it

@@ -72,21 +72,11 @@ YmraExportProgressDialog::YmraExportProgressDialog(YmraExportRunInput input, Ymr
   // Failure: what went wrong, one line per error.
   column->addWidget(parts_.errorBox);
 
-  column->addSpacing(24);
-  auto* actions = new QHBoxLayout;
-  actions->setSpacing(8);
-  actions->addStretch(1);
-  cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
-  close_ = new QPushButton(QStringLiteral("Close"), this);
-  retry_ = new QPushButton(QStringLiteral("Retry"), this);
-  done_ = new QPushButton(QStringLiteral("Done"), this);
-  for (QPushButton* text : {cancel_, close_}) {
-    text->setFlat(true);
-    text->setStyleSheet(textButtonSheet(scheme));
-  }
-  for (QPushButton* filled : {retry_, done_}) filled->setStyleSheet(filledButtonSheet(scheme));
-  for (QPushButton* button : {cancel_, close_, retry_, done_}) actions->addWidget(button);
-  column->addLayout(actions);
+  const ProgressDialogActions actions = addProgressActions(this, column, QStringLiteral("Done"), scheme);
+  cancel_ = actions.cancel;
+  close_ = actions.close;
+  retry_ = actions.retry;
+  done_ = actions.finish;
 
   connect(cancel_, &QPushButton::clicked, this, &YmraExportProgressDialog::cancelRun);
   connect(close_, &QPushButton::clicked, this, &YmraExportProgressDialog::closeRequested);

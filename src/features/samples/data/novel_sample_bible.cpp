@@ -208,94 +208,86 @@ const std::vector<OrganizationSeed>& organizations() {
   return seeds;
 }
 
+// A tie with what the novel adds: whether it is secret, where it starts and how it grows.
 struct RelationshipSeed {
-  const char* key;
-  const char* source;
-  const char* target;
-  const char* type;
-  const char* label;
-  bool bidirectional;
-  int intensity;
+  SampleTie tie;
   bool secret;
-  const char* description;
   OptText startingPoint, evolutionNotes;
 };
 
 const std::vector<RelationshipSeed>& relationships() {
   static const std::vector<RelationshipSeed> seeds = {
-      {"rel_elena_james", "char_elena", "char_james", "family", "Estranged father & daughter", true, 2, false,
-       "Elena and James have not spoken properly in thirty years. Both believe the other walked away first.",
+      {{"rel_elena_james", "char_elena", "char_james", "family", "Estranged father & daughter", true, 2,
+        "Elena and James have not spoken properly in thirty years. Both believe the other walked away first."}, false,
        "Cold, polite distance; she stays at the inn rather than at home.",
        "Thaws slowly as Elena learns what James carried, ending in reconciliation at the lighthouse."},
-      {"rel_elena_rose", "char_elena", "char_rose", "ally", "Confidant & informant", true, 4, false,
-       "Rose was Elena's teacher and is now her best source. Each needs the other to finish the story.",
+      {{"rel_elena_rose", "char_elena", "char_rose", "ally", "Confidant & informant", true, 4,
+        "Rose was Elena's teacher and is now her best source. Each needs the other to finish the story."}, false,
        std::nullopt, std::nullopt},
-      {"rel_elena_thomas", "char_elena", "char_thomas", "rival", "Adversaries", true, 4, false,
-       "Thomas wants the past closed; Elena wants it open. Their courtesy wears thinner each chapter.",
+      {{"rel_elena_thomas", "char_elena", "char_thomas", "rival", "Adversaries", true, 4,
+        "Thomas wants the past closed; Elena wants it open. Their courtesy wears thinner each chapter."}, false,
        std::nullopt, std::nullopt},
-      {"rel_elena_nadia", "char_elena", "char_nadia", "ally", "Research partners", true, 3, false,
-       "Nadia brings the archive and Elena the instincts. They share a table at the Historical Society.",
+      {{"rel_elena_nadia", "char_elena", "char_nadia", "ally", "Research partners", true, 3,
+        "Nadia brings the archive and Elena the instincts. They share a table at the Historical Society."}, false,
        std::nullopt, std::nullopt},
-      {"rel_thomas_james", "char_thomas", "char_james", "rival", "Old grudge", true, 3, true,
-       "Thomas once crewed for James. The night of 1985 bound them together, and neither forgives the other.",
+      {{"rel_thomas_james", "char_thomas", "char_james", "rival", "Old grudge", true, 3,
+        "Thomas once crewed for James. The night of 1985 bound them together, and neither forgives the other."}, true,
        std::nullopt, std::nullopt},
-      {"rel_thomas_rose", "char_thomas", "char_rose", "enemy", "Silencer", false, 4, true,
-       "Thomas has spent decades making sure nobody listens to Rose. She does not know how far he has gone.",
+      {{"rel_thomas_rose", "char_thomas", "char_rose", "enemy", "Silencer", false, 4,
+        "Thomas has spent decades making sure nobody listens to Rose. She does not know how far he has gone."}, true,
        std::nullopt, std::nullopt},
-      {"rel_james_rose", "char_james", "char_rose", "ally", "Old friends bound by a secret", true, 4, false,
-       "James and Rose grew up together on the cape. He has visited her every Sunday since Arthur vanished.",
+      {{"rel_james_rose", "char_james", "char_rose", "ally", "Old friends bound by a secret", true, 4,
+        "James and Rose grew up together on the cape. He has visited her every Sunday since Arthur vanished."}, false,
        std::nullopt, std::nullopt},
-      {"rel_declan_elena", "char_declan", "char_elena", "neutral", "Wary source", false, 2, false,
-       "Declan tells Elena what the harbor knows, a little at a time, and only where nobody can see them.",
+      {{"rel_declan_elena", "char_declan", "char_elena", "neutral", "Wary source", false, 2,
+        "Declan tells Elena what the harbor knows, a little at a time, and only where nobody can see them."}, false,
        std::nullopt, std::nullopt},
-      {"rel_rose_elena", "char_rose", "char_elena", "mentor", "Guiding voice", false, 4, false,
-       "Rose still corrects Elena's grammar and still sees the girl who asked the best questions in class.",
+      {{"rel_rose_elena", "char_rose", "char_elena", "mentor", "Guiding voice", false, 4,
+        "Rose still corrects Elena's grammar and still sees the girl who asked the best questions in class."}, false,
        std::nullopt, "Rose hands Elena her father's letters once she trusts her with them."},
-      {"rel_arthur_rose_sr", "char_arthur", "char_rose", "family", "Father & daughter", true, 5, false,
-       "Arthur raised Rose in the keeper's cottage. His letters to her are the last honest record of him.",
+      {{"rel_arthur_rose_sr", "char_arthur", "char_rose", "family", "Father & daughter", true, 5,
+        "Arthur raised Rose in the keeper's cottage. His letters to her are the last honest record of him."}, false,
        std::nullopt, std::nullopt},
   };
   return seeds;
 }
 
-struct EventSeed {
-  const char* key;
-  const char* title;
-  const char* storyDate;
-  int sortOrder;
-  int year;
-  std::optional<int> month, day, hour, endYear, endMonth;
+struct EventSeed : SampleDatedEvent {
   OptText duration;
   Texts characters, locations, connected;
   OptText linkedDocument;
-  bool required;
   std::optional<std::int64_t> color;
   const char* description;
 };
 
 const std::vector<EventSeed>& events() {
   static const std::vector<EventSeed> seeds = {
-      {"event_lighthouse_built", "Cape Sorrow Lighthouse Completed", "1962", 0, 1962, 6, 15, std::nullopt,
-       std::nullopt, std::nullopt, std::nullopt, {"char_arthur"}, {"loc_lighthouse"}, {}, std::nullopt, true,
-       std::nullopt, "The new tower on the cape is lit for the first time, with Arthur Daltrey as its keeper."},
-      {"event_arthur_vanishes", "Arthur Daltrey Vanishes", "October 14, 1985", 1, 1985, 10, 14, 23, std::nullopt,
-       std::nullopt, std::nullopt, {"char_arthur", "char_james"}, {"loc_lighthouse"}, {"event_lighthouse_built"},
-       std::nullopt, true, std::nullopt,
+      {{"event_lighthouse_built", "Cape Sorrow Lighthouse Completed", "1962", 0, 1962, 6, 15, std::nullopt,
+        std::nullopt, std::nullopt, true},
+       std::nullopt, {"char_arthur"}, {"loc_lighthouse"}, {}, std::nullopt, std::nullopt,
+       "The new tower on the cape is lit for the first time, with Arthur Daltrey as its keeper."},
+      {{"event_arthur_vanishes", "Arthur Daltrey Vanishes", "October 14, 1985", 1, 1985, 10, 14, 23, std::nullopt,
+        std::nullopt, true},
+       std::nullopt, {"char_arthur", "char_james"}, {"loc_lighthouse"}, {"event_lighthouse_built"}, std::nullopt,
+       std::nullopt,
        "On a night of storm the light goes dark and the keeper is never seen again. James Marsh was the last to "
        "see him."},
-      {"event_elena_leaves", "Elena Leaves Falmere", "1992", 2, 1992, 8, std::nullopt, std::nullopt, 2024, 9,
-       "32 years", {"char_elena", "char_james"}, {"loc_falmere"}, {"event_arthur_vanishes"}, std::nullopt, true,
-       std::nullopt, "After a last fight with her father, Elena takes the bus to Boston and does not come back."},
-      {"event_storm_damage", "Storm Damages Lighthouse", "2005", 3, 2005, 11, std::nullopt, std::nullopt,
-       std::nullopt, std::nullopt, std::nullopt, {}, {"loc_lighthouse"}, {}, std::nullopt, false, std::nullopt,
+      {{"event_elena_leaves", "Elena Leaves Falmere", "1992", 2, 1992, 8, std::nullopt, std::nullopt, 2024, 9, true},
+       "32 years", {"char_elena", "char_james"}, {"loc_falmere"}, {"event_arthur_vanishes"}, std::nullopt, std::nullopt,
+       "After a last fight with her father, Elena takes the bus to Boston and does not come back."},
+      {{"event_storm_damage", "Storm Damages Lighthouse", "2005", 3, 2005, 11, std::nullopt, std::nullopt, std::nullopt,
+        std::nullopt, false},
+       std::nullopt, {}, {"loc_lighthouse"}, {}, std::nullopt, std::nullopt,
        "A November gale breaks the lantern glass; the council votes not to repair it."},
-      {"event_elena_returns", "Elena Returns to Falmere", "Present — Chapter 1", 4, 2024, 9, std::nullopt,
-       std::nullopt, std::nullopt, std::nullopt, std::nullopt, {"char_elena"}, {"loc_falmere", "loc_beacon_inn"},
-       {"event_elena_leaves"}, std::string("novel_ch1"), true, std::int64_t{4283076825},
+      {{"event_elena_returns", "Elena Returns to Falmere", "Present — Chapter 1", 4, 2024, 9, std::nullopt,
+        std::nullopt, std::nullopt, std::nullopt, true},
+       std::nullopt, {"char_elena"}, {"loc_falmere", "loc_beacon_inn"}, {"event_elena_leaves"},
+       std::string("novel_ch1"), std::int64_t{4283076825},
        "Elena drives back into Falmere for the first time in thirty-two years and takes a room at the Beacon Inn."},
-      {"event_discovery", "The Discovery", "Present — Chapter 7", 5, 2024, 10, 14, std::nullopt, std::nullopt,
-       std::nullopt, std::nullopt, {"char_elena", "char_arthur", "char_rose"}, {"loc_lighthouse", "loc_cottage"},
-       {"event_arthur_vanishes"}, std::nullopt, true, std::nullopt,
+      {{"event_discovery", "The Discovery", "Present — Chapter 7", 5, 2024, 10, 14, std::nullopt, std::nullopt,
+        std::nullopt, true},
+       std::nullopt, {"char_elena", "char_arthur", "char_rose"}, {"loc_lighthouse", "loc_cottage"},
+       {"event_arthur_vanishes"}, std::nullopt, std::nullopt,
        "On the anniversary of the disappearance Elena finds the keeper's hidden room and his last ledger."},
   };
   return seeds;
@@ -306,61 +298,49 @@ const std::vector<EventSeed>& events() {
 Result<void, DatabaseError> writeStoryBible(const SeedWriter& writer, const std::string& projectId,
                                             const DateTime& time) {
   for (const CharacterSeed& s : characters()) {
+    using R = database::CharactersCompanion;
+    using S = CharacterSeed;
     database::CharactersCompanion c = sampleCharacterRow(s, projectId, time);
-    c.age = std::int64_t{s.age};
-    c.gender = std::string(s.gender);
-    c.occupation = std::string(s.occupation);
-    c.vocabularyLevel = optionalText(s.vocabularyLevel);
-    c.internalNeed = optionalText(s.internalNeed);
-    c.lie = optionalText(s.lie);
-    c.truth = optionalText(s.truth);
-    c.arc = optionalText(s.arc);
-    c.ghostWound = optionalText(s.ghostWound);
+    setColumns(c, s, col(&R::vocabularyLevel, &S::vocabularyLevel), col(&R::internalNeed, &S::internalNeed),
+               col(&R::lie, &S::lie), col(&R::truth, &S::truth), col(&R::arc, &S::arc),
+               col(&R::ghostWound, &S::ghostWound));
     if (auto done = writer.upsertCharacter(c); !done) return done;
   }
   for (const LocationSeed& s : locations()) {
+    using R = database::LocationsCompanion;
+    using S = LocationSeed;
     database::LocationsCompanion c = sampleLocationRow(s, projectId, time);
-    c.climate = optionalText(s.climate);
-    c.sights = optionalText(s.sights);
-    c.sounds = optionalText(s.sounds);
-    c.smells = optionalText(s.smells);
+    setColumns(c, s, col(&R::climate, &S::climate), col(&R::sights, &S::sights), col(&R::sounds, &S::sounds),
+               col(&R::smells, &S::smells));
     if (auto done = writer.upsertLocation(c); !done) return done;
   }
   for (const OrganizationSeed& s : organizations()) {
+    using R = database::OrganizationsCompanion;
+    using S = OrganizationSeed;
     database::OrganizationsCompanion c = sampleOrganizationRow(s, projectId, time);
-    c.motto = optionalText(s.motto);
-    c.dissolutionDate = optionalText(s.dissolution);
-    c.tags = optionalList(s.tags);
-    c.description = optionalText(s.description);
-    c.publicAgenda = optionalText(s.publicAgenda);
-    c.hierarchy = optionalText(s.hierarchy);
-    c.secrets = optionalText(s.secrets);
-    c.history = optionalText(s.history);
-    c.notes = optionalText(s.notes);
+    setColumns(c, s, col(&R::motto, &S::motto), col(&R::dissolutionDate, &S::dissolution), col(&R::tags, &S::tags),
+               col(&R::description, &S::description), col(&R::publicAgenda, &S::publicAgenda),
+               col(&R::hierarchy, &S::hierarchy), col(&R::secrets, &S::secrets), col(&R::history, &S::history),
+               col(&R::notes, &S::notes));
     if (auto done = writer.upsertOrganization(c); !done) return done;
   }
   for (const RelationshipSeed& s : relationships()) {
-    const SampleTie tie{s.key, s.source, s.target, s.type, std::string(s.label), s.bidirectional, s.intensity,
-                        s.description};
-    database::RelationshipsCompanion c = sampleTieRow(tie, projectId, time);
+    using R = database::RelationshipsCompanion;
+    using S = RelationshipSeed;
+    database::RelationshipsCompanion c = sampleTieRow(s.tie, projectId, time);
     c.isPublic = true;
-    c.isSecret = s.secret;
-    c.startingPoint = optionalText(s.startingPoint);
-    c.evolutionNotes = optionalText(s.evolutionNotes);
+    setColumns(c, s, col(&R::isSecret, &S::secret), col(&R::startingPoint, &S::startingPoint),
+               col(&R::evolutionNotes, &S::evolutionNotes));
     if (auto done = writer.upsertRelationship(c); !done) return done;
   }
   for (const EventSeed& s : events()) {
-    database::TimelineEventsTableCompanion c = sampleEventRow(s, projectId, time);
-    c.storyDate = std::string(s.storyDate);
-    c.duration = optionalText(s.duration);
+    using R = database::TimelineEventsTableCompanion;
+    using S = EventSeed;
+    database::TimelineEventsTableCompanion c = sampleDatedEventRow(s, projectId, time);
+    setColumns(c, s, col(&R::duration, &S::duration), col(&R::connectedEventIds, &S::connected));
     c.calendarSystemId = Value<std::string>::null();
-    c.connectedEventIds = optionalList(s.connected);
     c.linkedDocumentId = s.linkedDocument ? Value<std::string>(*s.linkedDocument) : Value<std::string>::null();
-    c.isRequired = s.required;
     if (s.color) c.color = *s.color;
-    c.hour = optionalNumber(s.hour);
-    c.endYear = optionalNumber(s.endYear);
-    c.endMonth = optionalNumber(s.endMonth);
     if (auto done = writer.upsertTimelineEvent(c); !done) return done;
   }
   return {};

@@ -19,14 +19,12 @@ Value<std::string> optionalList(const Json& texts) {
 }
 
 database::RelationshipsCompanion sampleTieRow(const SampleTie& t, const std::string& projectId, const DateTime& time) {
-  auto c = seededRow<database::RelationshipsCompanion>(t, projectId, time);
-  c.sourceCharacterId = std::string(t.source);
-  c.targetCharacterId = std::string(t.target);
-  c.type = std::string(t.type);
-  c.customLabel = optionalText(t.label);
-  c.description = std::string(t.description);
-  c.isBidirectional = t.bidirectional;
-  c.strength = std::int64_t{t.strength};
+  using R = database::RelationshipsCompanion;
+  using S = SampleTie;
+  auto c = seededRow<R>(t, projectId, time);
+  setColumns(c, t, col(&R::sourceCharacterId, &S::source), col(&R::targetCharacterId, &S::target),
+             col(&R::type, &S::type), col(&R::customLabel, &S::label), col(&R::description, &S::description),
+             col(&R::isBidirectional, &S::bidirectional), col(&R::strength, &S::strength));
   return c;
 }
 
@@ -34,9 +32,6 @@ Result<void, DatabaseError> writeSampleCharacters(const SeedWriter& writer, cons
                                               const DateTime& time, std::span<const SampleCharacter> people) {
   for (const SampleCharacter& p : people) {
     database::CharactersCompanion c = sampleCharacterRow(p, projectId, time);
-    c.age = std::int64_t{p.age};
-    c.gender = std::string(p.gender);
-    c.occupation = std::string(p.occupation);
     c.arc = optionalText(p.arc);
     if (auto done = writer.upsertCharacter(c); !done) return done;
   }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "features/samples/data/sample_writers.h"
@@ -23,6 +24,28 @@ Value<std::int64_t> optionalNumber(std::optional<int> value);
 Value<std::string> optionalList(const std::vector<std::string>& texts);
 Value<std::string> optionalList(const Json& texts);
 
+// A seed's field as its column's value: a text as it is, a count as a
+// 64-bit number, an optional text or number and a list absent when missing.
+inline Value<std::string> seedColumn(const char* text) { return std::string(text); }
+inline Value<std::string> seedColumn(const std::optional<std::string>& text) { return optionalText(text); }
+inline Value<std::int64_t> seedColumn(int value) { return std::int64_t{value}; }
+inline Value<std::int64_t> seedColumn(std::optional<int> value) { return optionalNumber(value); }
+inline Value<bool> seedColumn(bool value) { return value; }
+inline Value<std::string> seedColumn(const std::vector<std::string>& texts) { return optionalList(texts); }
+inline Value<std::string> seedColumn(const Json& texts) { return optionalList(texts); }
+
+// A row's column and the seed's field it is made from.
+template <class RowMember, class SeedMember>
+constexpr std::pair<RowMember, SeedMember> col(RowMember row, SeedMember seed) {
+  return {row, seed};
+}
+
+// Sets each listed column of the row from its seed field.
+template <class Row, class Seed, class... Columns>
+void setColumns(Row& row, const Seed& seed, const Columns&... columns) {
+  ((row.*columns.first = seedColumn(seed.*columns.second)), ...);
+}
+
 // A row of `Row`'s table for a seed: its key, the project and the time.
 template <class Row, class Seed>
 Row seededRow(const Seed& s, const std::string& projectId, const DateTime& time) {
@@ -35,81 +58,74 @@ Row seededRow(const Seed& s, const std::string& projectId, const DateTime& time)
 }
 
 // A character of a seed with the fields every sample's cast has; the
-// caller sets the ones its seeds add (age, gender and occupation among them).
-template <class Seed>
-database::CharactersCompanion sampleCharacterRow(const Seed& s, const std::string& projectId, const DateTime& time) {
-  auto c = seededRow<database::CharactersCompanion>(s, projectId, time);
+// caller sets the ones its seeds add.
+template <class S>
+database::CharactersCompanion sampleCharacterRow(const S& s, const std::string& projectId, const DateTime& time) {
+  using R = database::CharactersCompanion;
+  auto c = seededRow<R>(s, projectId, time);
   c.documentId = Value<std::string>::null();
-  c.name = std::string(s.name);
-  c.fullName = optionalText(s.fullName);
-  c.role = std::string(s.role);
-  c.aliases = optionalList(s.aliases);
-  c.personalityTraits = optionalList(s.traits);
-  c.catchphrases = optionalList(s.catchphrases);
-  c.tags = optionalList(s.tags);
-  c.physicalDescription = optionalText(s.physical);
-  c.backstory = optionalText(s.backstory);
-  c.motivation = optionalText(s.motivation);
-  c.flaw = optionalText(s.flaw);
-  c.fear = optionalText(s.fear);
-  c.speechPattern = optionalText(s.speech);
-  c.notes = optionalText(s.notes);
+  setColumns(c, s, col(&R::name, &S::name), col(&R::fullName, &S::fullName), col(&R::role, &S::role),
+             col(&R::age, &S::age), col(&R::gender, &S::gender), col(&R::occupation, &S::occupation),
+             col(&R::aliases, &S::aliases), col(&R::personalityTraits, &S::traits),
+             col(&R::catchphrases, &S::catchphrases), col(&R::tags, &S::tags),
+             col(&R::physicalDescription, &S::physical), col(&R::backstory, &S::backstory),
+             col(&R::motivation, &S::motivation), col(&R::flaw, &S::flaw), col(&R::fear, &S::fear),
+             col(&R::speechPattern, &S::speech), col(&R::notes, &S::notes));
   return c;
 }
 
 // A location of a seed with the fields every sample's places have; a place
 // without a parent stands at the top.
-template <class Seed>
-database::LocationsCompanion sampleLocationRow(const Seed& s, const std::string& projectId, const DateTime& time) {
-  auto c = seededRow<database::LocationsCompanion>(s, projectId, time);
+template <class S>
+database::LocationsCompanion sampleLocationRow(const S& s, const std::string& projectId, const DateTime& time) {
+  using R = database::LocationsCompanion;
+  auto c = seededRow<R>(s, projectId, time);
   c.documentId = Value<std::string>::null();
   c.parentLocationId = s.parent ? Value<std::string>(*s.parent) : Value<std::string>::null();
-  c.name = std::string(s.name);
-  c.type = std::string(s.type);
-  c.connectedLocationIds = optionalList(s.connected);
-  c.characterIds = optionalList(s.characters);
-  c.tags = optionalList(s.tags);
-  c.description = optionalText(s.description);
-  c.history = optionalText(s.history);
-  c.significance = optionalText(s.significance);
-  c.atmosphere = optionalText(s.atmosphere);
-  c.geography = optionalText(s.geography);
-  c.culture = optionalText(s.culture);
-  c.secrets = optionalText(s.secrets);
+  setColumns(c, s, col(&R::name, &S::name), col(&R::type, &S::type), col(&R::connectedLocationIds, &S::connected),
+             col(&R::characterIds, &S::characters), col(&R::tags, &S::tags), col(&R::description, &S::description),
+             col(&R::history, &S::history), col(&R::significance, &S::significance),
+             col(&R::atmosphere, &S::atmosphere), col(&R::geography, &S::geography), col(&R::culture, &S::culture),
+             col(&R::secrets, &S::secrets));
   return c;
 }
 
 // An organization of a seed with the fields every sample's organizations
 // have: its people, its seats and its rivals; the caller sets its texts.
-template <class Seed>
-database::OrganizationsCompanion sampleOrganizationRow(const Seed& s, const std::string& projectId,
-                                                       const DateTime& time) {
-  auto c = seededRow<database::OrganizationsCompanion>(s, projectId, time);
+template <class S>
+database::OrganizationsCompanion sampleOrganizationRow(const S& s, const std::string& projectId, const DateTime& time) {
+  using R = database::OrganizationsCompanion;
+  auto c = seededRow<R>(s, projectId, time);
   c.documentId = Value<std::string>::null();
-  c.name = std::string(s.name);
-  c.type = std::string(s.type);
-  c.leaderIds = optionalList(s.leaders);
-  c.memberIds = optionalList(s.members);
-  c.headquarterIds = optionalList(s.headquarters);
-  c.rivalOrganizationIds = optionalList(s.rivals);
+  setColumns(c, s, col(&R::name, &S::name), col(&R::type, &S::type), col(&R::leaderIds, &S::leaders),
+             col(&R::memberIds, &S::members), col(&R::headquarterIds, &S::headquarters),
+             col(&R::rivalOrganizationIds, &S::rivals));
   return c;
 }
 
 // A timeline event of a seed with the fields every sample's events have, on
 // no plotline; the caller sets the ones its seeds add.
-template <class Seed>
-database::TimelineEventsTableCompanion sampleEventRow(const Seed& s, const std::string& projectId,
-                                                      const DateTime& time) {
-  auto c = seededRow<database::TimelineEventsTableCompanion>(s, projectId, time);
-  c.title = std::string(s.title);
-  c.description = std::string(s.description);
-  c.sortOrder = std::int64_t{s.sortOrder};
+template <class S>
+database::TimelineEventsTableCompanion sampleEventRow(const S& s, const std::string& projectId, const DateTime& time) {
+  using R = database::TimelineEventsTableCompanion;
+  auto c = seededRow<R>(s, projectId, time);
   c.plotlineId = Value<std::string>::null();
-  c.characterIds = optionalList(s.characters);
-  c.locationIds = optionalList(s.locations);
-  c.year = std::int64_t{s.year};
-  c.month = optionalNumber(s.month);
-  c.day = optionalNumber(s.day);
+  setColumns(c, s, col(&R::title, &S::title), col(&R::description, &S::description),
+             col(&R::sortOrder, &S::sortOrder), col(&R::characterIds, &S::characters),
+             col(&R::locationIds, &S::locations), col(&R::year, &S::year), col(&R::month, &S::month),
+             col(&R::day, &S::day));
+  return c;
+}
+
+// The row of a long sample's event (its seed starts with a `SampleDatedEvent`);
+// the caller sets the ones its seeds add.
+template <class S>
+database::TimelineEventsTableCompanion sampleDatedEventRow(const S& s, const std::string& projectId,
+                                                           const DateTime& time) {
+  using R = database::TimelineEventsTableCompanion;
+  auto c = sampleEventRow(s, projectId, time);
+  setColumns(c, s, col(&R::storyDate, &S::storyDate), col(&R::isRequired, &S::required), col(&R::hour, &S::hour),
+             col(&R::endYear, &S::endYear), col(&R::endMonth, &S::endMonth));
   return c;
 }
 
@@ -125,6 +141,17 @@ struct SampleTie {
   const char* description;
 };
 database::RelationshipsCompanion sampleTieRow(const SampleTie& t, const std::string& projectId, const DateTime& time);
+
+// The head of a long sample's event: what every event has, with its story
+// date, hour and end, and whether the story needs it.
+struct SampleDatedEvent {
+  const char* key;
+  const char* title;
+  const char* storyDate;
+  int sortOrder, year;
+  std::optional<int> month, day, hour, endYear, endMonth;
+  bool required;
+};
 
 // The cast, places and ties of the short samples, written in their order.
 struct SampleCharacter {

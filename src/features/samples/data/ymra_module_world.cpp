@@ -457,14 +457,8 @@ std::vector<SampleTie> relationshipSeeds() {
   };
 }
 
-struct EventSeed {
-  const char* key;
-  const char* title;
-  const char* storyDate;
-  int sortOrder;
-  int year;
-  std::optional<int> month, day, hour, endYear, endMonth, endDay;
-  bool required;
+struct EventSeed : SampleDatedEvent {
+  std::optional<int> endDay;
   Json characters, locations;
   const char* connectedTo;  // null: no connection
   const char* connectionLabel;
@@ -476,26 +470,27 @@ std::vector<EventSeed> eventSeeds() {
   const Json empty = Json::array();
   const auto none = std::nullopt;
   return {
-      {"event_founding", "Founding of Thornhaven", "50 years ago", 0, 1197, 3, 1, none, none, none, none, true, empty,
-       texts({"loc_thornhaven"}), nullptr, nullptr, object({{"ymraEntityId", "lore_founding_of_thornhaven"}}),
+      {{"event_founding", "Founding of Thornhaven", "50 years ago", 0, 1197, 3, 1, none, none, none, true},
+       none, empty, texts({"loc_thornhaven"}), nullptr, nullptr,
+       object({{"ymraEntityId", "lore_founding_of_thornhaven"}}),
        "A logging camp at the edge of the Whispering Woods puts up walls and becomes a settlement."},
-      {"event_disappearances", "The Disappearances Begin", "3 months ago", 3, 1247, 8, 14, 3, 1247, 9, 1, false,
-       texts({"char_aldric", "char_farmer_giles"}), texts({"loc_thornhaven", "loc_whispering_woods"}),
+      {{"event_disappearances", "The Disappearances Begin", "3 months ago", 3, 1247, 8, 14, 3, 1247, 9, false},
+       1, texts({"char_aldric", "char_farmer_giles"}), texts({"loc_thornhaven", "loc_whispering_woods"}),
        "event_founding", "follows from",
        object({{"ymraEntityId", "lore_the_disappearances_begin"},
                {"branch_hint", "cult_investigation"},
                {"dc_check", 14}}),
        "Farmers and woodcutters vanish one after another; the cult is taking them for its rituals."},
-      {"event_cult_arrives", "The Cult Arrives", "6 months ago", 1, 1247, 5, none, none, none, none, none, false,
-       texts({"char_valen"}), texts({"loc_thornhaven"}), "event_founding", "follows from",
+      {{"event_cult_arrives", "The Cult Arrives", "6 months ago", 1, 1247, 5, none, none, none, none, false},
+       none, texts({"char_valen"}), texts({"loc_thornhaven"}), "event_founding", "follows from",
        object({{"ymraEntityId", "lore_the_cult_arrives"}}),
        "Valen Thorn comes to Thornhaven with a band of followers who pass themselves off as merchants and scholars."},
-      {"event_first_disappearance", "First Disappearance", "4 months ago", 2, 1247, 7, none, none, none, none, none,
-       false, empty, texts({"loc_whispering_woods"}), "event_cult_arrives", "caused by",
+      {{"event_first_disappearance", "First Disappearance", "4 months ago", 2, 1247, 7, none, none, none, none, false},
+       none, empty, texts({"loc_whispering_woods"}), "event_cult_arrives", "caused by",
        object({{"ymraEntityId", "lore_first_disappearance"}}),
        "A woodcutter fails to come home from the forest. Nobody knows yet that the cult has begun choosing victims."},
-      {"event_heroes_arrive", "The Heroes Arrive", "Now", 4, 1247, 9, none, none, none, none, none, true,
-       texts({"char_aldric"}), texts({"loc_thornhaven"}), "event_disappearances", "follows from",
+      {{"event_heroes_arrive", "The Heroes Arrive", "Now", 4, 1247, 9, none, none, none, none, true},
+       none, texts({"char_aldric"}), texts({"loc_thornhaven"}), "event_disappearances", "follows from",
        object({{"ymraEntityId", "lore_the_heroes_arrive"}}),
        "The player characters reach Thornhaven, drawn by rumours or hired by the worried mayor."},
   };
@@ -538,9 +533,6 @@ Result<void, DatabaseError> createYmraCharacters(const SeedWriter& writer, const
   for (const CharacterSeed& s : characterSeeds()) {
     database::CharactersCompanion c = sampleCharacterRow(s, projectId, time);
     c.avatarPath = optionalText(s.avatarPath);
-    c.age = optionalNumber(s.age);
-    c.gender = optionalText(s.gender);
-    c.occupation = optionalText(s.occupation);
     c.customFields = dumpJson(s.customFields);
     if (auto done = writer.upsertCharacter(c); !done) return done;
   }
@@ -560,29 +552,21 @@ Result<void, DatabaseError> createYmraLocations(const SeedWriter& writer, const 
 Result<void, DatabaseError> createYmraOrganizations(const SeedWriter& writer, const std::string& projectId,
                                                     const DateTime& time) {
   for (const OrganizationSeed& s : organizationSeeds()) {
+    using R = database::OrganizationsCompanion;
+    using S = OrganizationSeed;
     database::OrganizationsCompanion c = sampleOrganizationRow(s, projectId, time);
-    c.fullName = std::string(s.fullName);
-    c.aliases = std::string(s.aliases);
+    setColumns(c, s, col(&R::fullName, &S::fullName), col(&R::aliases, &S::aliases), col(&R::motto, &S::motto),
+               col(&R::foundingDate, &S::founding), col(&R::description, &S::description),
+               col(&R::publicAgenda, &S::publicAgenda), col(&R::hierarchy, &S::hierarchy),
+               col(&R::titlesAndRoles, &S::titles), col(&R::membership, &S::membership),
+               col(&R::resources, &S::resources), col(&R::history, &S::history), col(&R::culture, &S::culture),
+               col(&R::philosophy, &S::philosophy), col(&R::secrets, &S::secrets), col(&R::notes, &S::notes),
+               col(&R::alliedOrganizationIds, &S::allied), col(&R::tags, &S::tags));
     c.avatarPath = Value<std::string>::null();
     c.parentOrganizationId = Value<std::string>::null();
-    c.motto = std::string(s.motto);
-    c.foundingDate = std::string(s.founding);
     c.dissolutionDate = Value<std::string>::null();
-    c.description = std::string(s.description);
-    c.publicAgenda = std::string(s.publicAgenda);
-    c.hierarchy = std::string(s.hierarchy);
-    c.titlesAndRoles = std::string(s.titles);
-    c.membership = std::string(s.membership);
-    c.resources = std::string(s.resources);
-    c.history = std::string(s.history);
-    c.culture = std::string(s.culture);
-    c.philosophy = std::string(s.philosophy);
-    c.secrets = std::string(s.secrets);
-    c.notes = std::string(s.notes);
     c.territoryIds = std::string("[]");
-    c.alliedOrganizationIds = optionalList(s.allied);
     c.customFields = std::string(R"({"ymraEntityId": ")") + s.entityId + "\"}";
-    c.tags = std::string(s.tags);
     if (auto done = writer.upsertOrganization(c); !done) return done;
   }
   return {};
@@ -620,8 +604,7 @@ Result<void, DatabaseError> createYmraCalendarSystem(const SeedWriter& writer, c
 Result<void, DatabaseError> createYmraTimelineEvents(const SeedWriter& writer, const std::string& projectId,
                                                      const DateTime& time) {
   for (const EventSeed& s : eventSeeds()) {
-    database::TimelineEventsTableCompanion c = sampleEventRow(s, projectId, time);
-    c.storyDate = std::string(s.storyDate);
+    database::TimelineEventsTableCompanion c = sampleDatedEventRow(s, projectId, time);
     c.duration = Value<std::string>::null();
     c.linkedDocumentId = Value<std::string>::null();
     c.color = Value<std::int64_t>::null();
@@ -630,11 +613,7 @@ Result<void, DatabaseError> createYmraTimelineEvents(const SeedWriter& writer, c
     c.connectionsJson =
         dumpJson(s.connectedTo ? Json::array({object({{"targetId", s.connectedTo}, {"label", s.connectionLabel}})})
                                : Json::array());
-    c.isRequired = s.required;
     c.metadata = dumpJson(s.metadata);
-    c.hour = optionalNumber(s.hour);
-    c.endYear = optionalNumber(s.endYear);
-    c.endMonth = optionalNumber(s.endMonth);
     c.endDay = optionalNumber(s.endDay);
     if (auto done = writer.upsertTimelineEvent(c); !done) return done;
   }

@@ -82,6 +82,22 @@ QFrame* card(const ThemeData& theme, QWidget* parent) {
   return frame;
 }
 
+// A card read aloud by its title, the icon and title at the top of its
+// column, the column's rows `spacing` apart.
+struct TitledCard {
+  QFrame* frame;
+  QVBoxLayout* column;
+};
+TitledCard titledCard(const ThemeData& theme, const QString& icon, const QString& title, int spacing, QWidget* parent) {
+  QFrame* frame = card(theme, parent);
+  frame->setAccessibleName(title);
+  auto* column = new QVBoxLayout(frame);
+  column->setContentsMargins(16, 12, 16, 12);
+  column->setSpacing(spacing);
+  column->addWidget(titleRow(icon, title, theme.colorScheme.primary, frame));
+  return {frame, column};
+}
+
 // A label on the left, a value on the right.
 QWidget* valueRow(const QString& label, const QString& value, const ThemeData& theme, QWidget* parent) {
   auto* row = new QWidget(parent);
@@ -332,12 +348,7 @@ QWidget* StyleReportPanel::buildSummaryRow(QWidget* parent) {
 }
 
 QWidget* StyleReportPanel::buildReadabilityCard(const ReadabilityScores& scores, QWidget* parent) {
-  QFrame* frame = card(theme_, parent);
-  frame->setAccessibleName(QStringLiteral("Readability"));
-  auto* column = new QVBoxLayout(frame);
-  column->setContentsMargins(16, 12, 16, 12);
-  column->setSpacing(6);
-  column->addWidget(titleRow(QStringLiteral("school"), QStringLiteral("Readability"), theme_.colorScheme.primary, frame));
+  const auto [frame, column] = titledCard(theme_, QStringLiteral("school"), QStringLiteral("Readability"), 6, parent);
   auto* badge = plainLabel(readabilityGradeText(scores.fleschKincaid), frame);
   badge->setObjectName(QStringLiteral("gradeBadge"));
   // At its own width where there is room; a narrowed panel cuts it rather than widening the card.
@@ -361,12 +372,7 @@ QWidget* StyleReportPanel::buildReadabilityCard(const ReadabilityScores& scores,
 }
 
 QWidget* StyleReportPanel::buildPacingCard(const PacingAnalysis& pacing, QWidget* parent) {
-  QFrame* frame = card(theme_, parent);
-  frame->setAccessibleName(QStringLiteral("Pacing"));
-  auto* column = new QVBoxLayout(frame);
-  column->setContentsMargins(16, 12, 16, 12);
-  column->setSpacing(10);
-  column->addWidget(titleRow(QStringLiteral("speed"), QStringLiteral("Pacing"), theme_.colorScheme.primary, frame));
+  const auto [frame, column] = titledCard(theme_, QStringLiteral("speed"), QStringLiteral("Pacing"), 10, parent);
   column->addWidget(new PacingBar(pacing.segments, frame));
   // Centred on one line where it fits; in a narrowed panel its entries wrap
   // rather than pushing the card past the panel's edge.

@@ -126,21 +126,18 @@ void AndroidDocumentLongPressSelectionStrategy::fingerInInitialWord(const QPoint
   select_(nearerLeft ? DocumentSelection(initial_->extent(), initial_->base()) : *initial_);
 }
 
-void AndroidDocumentLongPressSelectionStrategy::dragDownstream(const QPointF& finger, const DocumentPosition& fingerPosition,
-                                                               DocumentPosition focal) {
-  direction_ = Direction::downstream;
-  if (focal.nodeId() != boundaryNodeId_) {
-    boundaryNodeId_ = focal.nodeId();
-    downstreamBoundary_ = 0;
-  }
-  const int boundary = downstreamBoundary_.value_or(initialExtentOffset());
-  const DocumentPosition boundaryPosition = DocumentPosition::text(*boundaryNodeId_, boundary);
+bool AndroidDocumentLongPressSelectionStrategy::keepsSelectingByWord(bool withinBoundary, const QPointF& finger,
+                                                                     const DocumentPosition& fingerPosition,
+                                                                     const DocumentPosition& boundaryPosition,
+                                                                     DocumentPosition& focal) {
+  const bool downstream = direction_ == Direction::downstream;
   bool byWord = true;
-  if (longPressOffsetOf(focal) <= boundary) {
+  if (withinBoundary) {
     const bool movingBackward = mostRecentDragPosition_ && !(*mostRecentDragPosition_ == fingerPosition) &&
-                                atOrBefore(fingerPosition, *mostRecentDragPosition_);
+                                (downstream ? atOrBefore(fingerPosition, *mostRecentDragPosition_)
+                                            : atOrBefore(*mostRecentDragPosition_, fingerPosition));
     const std::optional<QRectF> rect = layout_.getRectForSelection(boundaryPosition, initial_->base());
-    const double reverse = rect ? rect->right() - finger.x() : 0;
+    const double reverse = !rect ? 0 : downstream ? rect->right() - finger.x() : finger.x() - rect->left();
     const bool justStarted = !byCharacter_ && movingBackward && reverse > kReverseDistance;
     byWord = !(justStarted || byCharacter_);
   }
@@ -150,13 +147,34 @@ void AndroidDocumentLongPressSelectionStrategy::dragDownstream(const QPointF& fi
     if (std::optional<DocumentPosition> shifted = nearest(finger + QPointF(characterXOffset_, 0))) focal = *shifted;
   }
   byCharacter_ = !byWord;
+  return byWord;
+}
+
+std::optional<DocumentSelection> AndroidDocumentLongPressSelectionStrategy::wordAtFinger(
+    const DocumentPosition& fingerPosition) const {
+  std::optional<DocumentSelection> word = getWordSelection(layout_, fingerPosition);
+  if (!word) {
+    longPressSelectionLog().warning(QStringLiteral("Long-press selecting. Couldn't find word at position: ") +
+                                    fingerPosition.toString());
+  }
+  return word;
+}
+
+void AndroidDocumentLongPressSelectionStrategy::dragDownstream(const QPointF& finger, const DocumentPosition& fingerPosition,
+                                                               DocumentPosition focal) {
+  direction_ = Direction::downstream;
+  if (focal.nodeId() != boundaryNodeId_) {
+    boundaryNodeId_ = focal.nodeId();
+    downstreamBoundary_ = 0;
+  }
+  const int boundary = downstreamBoundary_.value_or(initialExtentOffset());
+  const DocumentPosition boundaryPosition = DocumentPosition::text(*boundaryNodeId_, boundary);
+  const bool byWord =
+      keepsSelectingByWord(longPressOffsetOf(focal) <= boundary, finger, fingerPosition, boundaryPosition, focal);
   DocumentSelection next = *initial_;
   if (byWord) {
-    const std::optional<DocumentSelection> word = getWordSelection(layout_, fingerPosition);
-    if (!word) {
-      longPressSelectionLog().warning(QStringLiteral("Long-press selecting. Couldn't find word at position: ") + fingerPosition.toString());
-      return;
-    }
+    const std::optional<DocumentSelection> word = wordAtFinger(fingerPosition);
+    if (!word) return;
     next = DocumentSelection(initial_->base(), word->extent());
     const int end = std::max(longPressOffsetOf(word->base()), longPressOffsetOf(word->extent()));
     if (end > boundary) downstreamBoundary_ = end;
@@ -182,28 +200,12 @@ void AndroidDocumentLongPressSelectionStrategy::dragUpstream(const QPointF& fing
   }
   const int boundary = upstreamBoundary_.value_or(initialBaseOffset());
   const DocumentPosition boundaryPosition = DocumentPosition::text(*boundaryNodeId_, boundary);
-  bool byWord = true;
-  if (longPressOffsetOf(focal) >= boundary) {
-    const bool movingBackward = mostRecentDragPosition_ && !(*mostRecentDragPosition_ == fingerPosition) &&
-                                atOrBefore(*mostRecentDragPosition_, fingerPosition);
-    const std::optional<QRectF> rect = layout_.getRectForSelection(boundaryPosition, initial_->base());
-    const double reverse = rect ? finger.x() - rect->left() : 0;
-    const bool justStarted = !byCharacter_ && movingBackward && reverse > kReverseDistance;
-    byWord = !(justStarted || byCharacter_);
-  }
-  if (!byWord && !byCharacter_) {
-    const std::optional<QRectF> boundaryRect = layout_.getRectForPosition(boundaryPosition);
-    characterXOffset_ = (boundaryRect ? boundaryRect->center().x() : finger.x()) - finger.x();
-    if (std::optional<DocumentPosition> shifted = nearest(finger + QPointF(characterXOffset_, 0))) focal = *shifted;
-  }
-  byCharacter_ = !byWord;
+  const bool byWord =
+      keepsSelectingByWord(longPressOffsetOf(focal) >= boundary, finger, fingerPosition, boundaryPosition, focal);
   DocumentSelection next = *initial_;
   if (byWord) {
-    const std::optional<DocumentSelection> word = getWordSelection(layout_, fingerPosition);
-    if (!word) {
-      longPressSelectionLog().warning(QStringLiteral("Long-press selecting. Couldn't find word at position: ") + fingerPosition.toString());
-      return;
-    }
+    const std::optional<DocumentSelection> word = wordAtFinger(fingerPosition);
+    if (!word) return;
     next = DocumentSelection(initial_->extent(), word->base());
     const int start = std::min(longPressOffsetOf(word->base()), longPressOffsetOf(word->extent()));
     if (start < boundary) upstreamBoundary_ = start;

@@ -37,6 +37,13 @@ class AndroidDocumentLongPressSelectionStrategy {
   void fingerInInitialWord(const QPointF& finger);
   void dragDownstream(const QPointF& finger, const DocumentPosition& fingerPosition, DocumentPosition focal);
   void dragUpstream(const QPointF& finger, const DocumentPosition& fingerPosition, DocumentPosition focal);
+  // Whether the drag in `direction_` goes on by word: within the boundary it
+  // turns to characters once the finger moves back past the reverse distance,
+  // and then `focal` keeps the finger's offset to the boundary.
+  bool keepsSelectingByWord(bool withinBoundary, const QPointF& finger, const DocumentPosition& fingerPosition,
+                            const DocumentPosition& boundaryPosition, DocumentPosition& focal);
+  // The word under the finger; none is logged.
+  std::optional<DocumentSelection> wordAtFinger(const DocumentPosition& fingerPosition) const;
   bool atOrBefore(const DocumentPosition& a, const DocumentPosition& b) const;
   std::optional<DocumentPosition> nearest(const QPointF& point) const;
   int initialBaseOffset() const;

@@ -293,14 +293,7 @@ CalendarEditorScreen::CalendarEditorScreen(QString projectId, std::optional<Cale
   scroll->setWidget(new ConstrainedBody(content, kEditorMaxWidth));
   page->addWidget(scroll, 1);
 
-  rebuildMonths();
-  rebuildWeekdays();
-  rebuildEras();
-  {
-    const QSignalBlocker quiet(moonsSwitch_);
-    moonsSwitch_->setChecked(moons_.has_value());
-  }
-  rebuildMoons();
+  rebuildAllRows();
   refreshSummaries();
 }
 
@@ -438,6 +431,17 @@ void CalendarEditorScreen::rebuildMoons() {
   moonsState_->setText(moons_ ? QStringLiteral("Enabled") : QStringLiteral("Disabled"));
   if (!moons_) return;
   for (std::size_t i = 0; i < moons_->size(); ++i) appendMoonRow(i);
+}
+
+void CalendarEditorScreen::rebuildAllRows() {
+  rebuildMonths();
+  rebuildWeekdays();
+  rebuildEras();
+  {
+    const QSignalBlocker quiet(moonsSwitch_);
+    moonsSwitch_->setChecked(moons_.has_value());
+  }
+  rebuildMoons();
 }
 
 void CalendarEditorScreen::buildLeapFields() {
@@ -597,14 +601,7 @@ void CalendarEditorScreen::applyPreset(int index) {
   leapRules_ = preset.leapRules;
   moons_ = preset.moons;
   showHours();
-  rebuildMonths();
-  rebuildWeekdays();
-  rebuildEras();
-  {
-    const QSignalBlocker quiet(moonsSwitch_);
-    moonsSwitch_->setChecked(moons_.has_value());
-  }
-  rebuildMoons();
+  rebuildAllRows();
   buildLeapFields();
   refreshSummaries();
 }

@@ -108,6 +108,8 @@ class CalendarEditorScreen : public QWidget {
   void rebuildWeekdays();
   void rebuildEras();
   void rebuildMoons();
+  // Every list's rows made again from the values, the moons' switch set to match.
+  void rebuildAllRows();
   void appendMonthRow(std::size_t index);
   void appendWeekdayRow(std::size_t index);
   void appendEraRow(std::size_t index);

@@ -508,18 +508,9 @@ CompileSettings withLayoutPreset(const CompileSettings& settings, const QString&
 
 TitlePageData TitlePageData::copyWith(const Changes& c) const {
   TitlePageData d = *this;
-  auto keep = [](std::optional<QString>& field, const std::optional<QString>& given) {
-    if (given) field = given;
-  };
-  keep(d.title, c.title);
-  keep(d.creditLine, c.creditLine);
-  keep(d.authors, c.authors);
-  keep(d.sourceMaterial, c.sourceMaterial);
-  keep(d.draftDate, c.draftDate);
-  keep(d.contactInfo, c.contactInfo);
-  keep(d.copyrightNotice, c.copyrightNotice);
-  keep(d.agentInfo, c.agentInfo);
-  keep(d.wgaRegistration, c.wgaRegistration);
+  for (const auto& k : kTitlePageKeys) {
+    if (const auto& given = c.field(k.field)) d.field(k.field) = given;
+  }
   return d;
 }
 

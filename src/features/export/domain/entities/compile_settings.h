@@ -101,18 +101,8 @@ struct TitlePageData {
   // Every field absent or empty; blanks count as content.
   bool isEmpty() const;
   // A field given replaces the current one; none keeps it, so a copy can set
-  // the empty text but never none.
-  struct Changes {
-    std::optional<QString> title{};
-    std::optional<QString> creditLine{};
-    std::optional<QString> authors{};
-    std::optional<QString> sourceMaterial{};
-    std::optional<QString> draftDate{};
-    std::optional<QString> contactInfo{};
-    std::optional<QString> copyrightNotice{};
-    std::optional<QString> agentInfo{};
-    std::optional<QString> wgaRegistration{};
-  };
+  // the empty text but never none. The changes are title page data themselves.
+  using Changes = TitlePageData;
   TitlePageData copyWith(const Changes& changes) const;
   // The fields the title page of a layout type offers, in declaration order.
   static std::vector<TitlePageField> fieldsForLayoutType(WritingLayoutType type);

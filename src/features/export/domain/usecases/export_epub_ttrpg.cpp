@@ -47,11 +47,28 @@ void epubLabelled(QString& out, const char* label, const QString& value) {
   out += QLatin1String("</p>\n");
 }
 
-void epubParagraph(QString& out, const QString& value) {
-  if (value.isEmpty()) return;
-  out += QLatin1String("    <p>");
+// `value` escaped between `open` and `close`, a line of its own in the box.
+void epubLine(QString& out, QLatin1String open, const QString& value, QLatin1String close) {
+  out += QLatin1String("    ");
+  out += open;
   appendEscapedXml(out, value);
-  out += QLatin1String("</p>\n");
+  out += close;
+  out += QLatin1Char('\n');
+}
+
+void epubParagraph(QString& out, const QString& value) {
+  if (!value.isEmpty()) epubLine(out, QLatin1String("<p>"), value, QLatin1String("</p>"));
+}
+
+// A note's box: its heading (the field `key`, else `fallback`) between
+// `open` and `close`, then the block's text.
+void epubHeadedNote(QString& out, const ExportBlock& block, const char* box, QLatin1String open, const char* key,
+                    const QString& fallback, QLatin1String close) {
+  const EpubTtrpgFields f{block};
+  epubOpen(out, box);
+  epubLine(out, open, f.get(key, fallback), close);
+  epubParagraph(out, block.text);
+  epubClose(out);
 }
 
 using EpubField = std::pair<QString, QString>;
@@ -149,9 +166,7 @@ void renderRoomEntryXhtml(QString& out, const ExportBlock& block) {
   epubHeaderLine(out, escapeXml(f.get("roomName", block.text)));
   const QString readAloud = f.get("readAloud");
   if (!readAloud.isEmpty()) {
-    out += QLatin1String("    <blockquote class=\"read-aloud\">");
-    appendEscapedXml(out, readAloud);
-    out += QLatin1String("</blockquote>\n");
+    epubLine(out, QLatin1String("<blockquote class=\"read-aloud\">"), readAloud, QLatin1String("</blockquote>"));
   }
   epubParagraph(out, f.get("description"));
   epubLabelled(out, "Monsters:", f.get("monsters"));
@@ -160,23 +175,13 @@ void renderRoomEntryXhtml(QString& out, const ExportBlock& block) {
 }
 
 void renderDmNoteXhtml(QString& out, const ExportBlock& block) {
-  const EpubTtrpgFields f{block};
-  epubOpen(out, "dm-note");
-  out += QLatin1String("    <strong>");
-  appendEscapedXml(out, f.get("gmTitle", QStringLiteral("GM Note")));
-  out += QLatin1String("</strong>\n");
-  epubParagraph(out, block.text);
-  epubClose(out);
+  epubHeadedNote(out, block, "dm-note", QLatin1String("<strong>"), "gmTitle", QStringLiteral("GM Note"),
+                 QLatin1String("</strong>"));
 }
 
 void renderNpcDialogueXhtml(QString& out, const ExportBlock& block) {
-  const EpubTtrpgFields f{block};
-  epubOpen(out, "npc-dialogue");
-  out += QLatin1String("    <div class=\"speaker\">");
-  appendEscapedXml(out, f.get("npcName", QStringLiteral("NPC")));
-  out += QLatin1String("</div>\n");
-  epubParagraph(out, block.text);
-  epubClose(out);
+  epubHeadedNote(out, block, "npc-dialogue", QLatin1String("<div class=\"speaker\">"), "npcName",
+                 QStringLiteral("NPC"), QLatin1String("</div>"));
 }
 
 void renderSpellXhtml(QString& out, const ExportBlock& block) {
@@ -193,11 +198,7 @@ void renderSpellXhtml(QString& out, const ExportBlock& block) {
   if (!fields.empty()) epubFieldList(out, fields);
   epubParagraph(out, f.get("description"));
   const QString scaling = f.get("scaling");
-  if (!scaling.isEmpty()) {
-    out += QLatin1String("    <p><em>");
-    appendEscapedXml(out, scaling);
-    out += QLatin1String("</em></p>\n");
-  }
+  if (!scaling.isEmpty()) epubLine(out, QLatin1String("<p><em>"), scaling, QLatin1String("</em></p>"));
   epubClose(out);
 }
 

@@ -1,6 +1,8 @@
 #include "features/page_layout/data/repositories/layout_repository.h"
 
+#include <tuple>
 #include <type_traits>
+#include <utility>
 
 #include "platform/log/debug_log.h"
 
@@ -52,6 +54,46 @@ To converted(const From& from) {
   }
 }
 
+// A value's field and the column that stores it.
+template <class RowMember, class ValueMember>
+constexpr std::pair<RowMember, ValueMember> col(RowMember row, ValueMember value) {
+  return {row, value};
+}
+
+// Each table's columns, listed once for both directions.
+using PageRow = database::LayoutPageRow;
+using ElementRow = database::LayoutElementRow;
+using TemplateRow = database::LayoutTemplateRow;
+
+constexpr auto kPageColumns = std::tuple(
+    col(&PageRow::id, &LayoutPage::id), col(&PageRow::documentId, &LayoutPage::documentId),
+    col(&PageRow::projectId, &LayoutPage::projectId), col(&PageRow::pageNumber, &LayoutPage::pageNumber),
+    col(&PageRow::templateId, &LayoutPage::templateId), col(&PageRow::pageWidth, &LayoutPage::pageWidthPt),
+    col(&PageRow::pageHeight, &LayoutPage::pageHeightPt),
+    col(&PageRow::backgroundColorHex, &LayoutPage::backgroundColorHex),
+    col(&PageRow::backgroundImageAssetId, &LayoutPage::backgroundImageAssetId),
+    col(&PageRow::createdAt, &LayoutPage::createdAt), col(&PageRow::updatedAt, &LayoutPage::updatedAt));
+
+constexpr auto kElementColumns = std::tuple(
+    col(&ElementRow::id, &LayoutElement::id), col(&ElementRow::pageId, &LayoutElement::pageId),
+    col(&ElementRow::projectId, &LayoutElement::projectId), col(&ElementRow::x, &LayoutElement::x),
+    col(&ElementRow::y, &LayoutElement::y), col(&ElementRow::width, &LayoutElement::width),
+    col(&ElementRow::height, &LayoutElement::height), col(&ElementRow::rotation, &LayoutElement::rotation),
+    col(&ElementRow::zIndex, &LayoutElement::zIndex), col(&ElementRow::contentJson, &LayoutElement::contentJson),
+    col(&ElementRow::styleJson, &LayoutElement::styleJson), col(&ElementRow::locked, &LayoutElement::locked),
+    col(&ElementRow::visible, &LayoutElement::visible), col(&ElementRow::opacity, &LayoutElement::opacity),
+    col(&ElementRow::flowOrder, &LayoutElement::flowOrder), col(&ElementRow::createdAt, &LayoutElement::createdAt),
+    col(&ElementRow::updatedAt, &LayoutElement::updatedAt));
+
+constexpr auto kTemplateColumns = std::tuple(
+    col(&TemplateRow::id, &LayoutTemplate::id), col(&TemplateRow::projectId, &LayoutTemplate::projectId),
+    col(&TemplateRow::name, &LayoutTemplate::name), col(&TemplateRow::description, &LayoutTemplate::description),
+    col(&TemplateRow::isBuiltIn, &LayoutTemplate::isBuiltIn),
+    col(&TemplateRow::pageWidth, &LayoutTemplate::pageWidthPt),
+    col(&TemplateRow::pageHeight, &LayoutTemplate::pageHeightPt),
+    col(&TemplateRow::elementsJson, &LayoutTemplate::elementsJson),
+    col(&TemplateRow::createdAt, &LayoutTemplate::createdAt), col(&TemplateRow::updatedAt, &LayoutTemplate::updatedAt));
+
 struct ToRow {
   template <class Column, class Field>
   void operator()(Column& column, const Field& field) const { column = converted<Column>(field); }
@@ -62,56 +104,11 @@ struct FromRow {
   void operator()(const Column& column, Field& field) const { field = converted<Field>(column); }
 };
 
-// One list of columns a table serves both directions; `Row` and `Value` are
-// const on the side that is read.
-template <class Row, class Value, class Copy>
-void pageColumns(Row& row, Value& page, Copy copy) {
-  copy(row.id, page.id);
-  copy(row.documentId, page.documentId);
-  copy(row.projectId, page.projectId);
-  copy(row.pageNumber, page.pageNumber);
-  copy(row.templateId, page.templateId);
-  copy(row.pageWidth, page.pageWidthPt);
-  copy(row.pageHeight, page.pageHeightPt);
-  copy(row.backgroundColorHex, page.backgroundColorHex);
-  copy(row.backgroundImageAssetId, page.backgroundImageAssetId);
-  copy(row.createdAt, page.createdAt);
-  copy(row.updatedAt, page.updatedAt);
-}
-
-template <class Row, class Value, class Copy>
-void elementColumns(Row& row, Value& e, Copy copy) {
-  copy(row.id, e.id);
-  copy(row.pageId, e.pageId);
-  copy(row.projectId, e.projectId);
-  copy(row.x, e.x);
-  copy(row.y, e.y);
-  copy(row.width, e.width);
-  copy(row.height, e.height);
-  copy(row.rotation, e.rotation);
-  copy(row.zIndex, e.zIndex);
-  copy(row.contentJson, e.contentJson);
-  copy(row.styleJson, e.styleJson);
-  copy(row.locked, e.locked);
-  copy(row.visible, e.visible);
-  copy(row.opacity, e.opacity);
-  copy(row.flowOrder, e.flowOrder);
-  copy(row.createdAt, e.createdAt);
-  copy(row.updatedAt, e.updatedAt);
-}
-
-template <class Row, class Value, class Copy>
-void templateColumns(Row& row, Value& t, Copy copy) {
-  copy(row.id, t.id);
-  copy(row.projectId, t.projectId);
-  copy(row.name, t.name);
-  copy(row.description, t.description);
-  copy(row.isBuiltIn, t.isBuiltIn);
-  copy(row.pageWidth, t.pageWidthPt);
-  copy(row.pageHeight, t.pageHeightPt);
-  copy(row.elementsJson, t.elementsJson);
-  copy(row.createdAt, t.createdAt);
-  copy(row.updatedAt, t.updatedAt);
+// Walks a table's columns in either direction; `Row` and `Value` are const on
+// the side that is read.
+template <class Row, class Value, class Columns, class Copy>
+void eachColumn(Row& row, Value& value, const Columns& columns, Copy copy) {
+  std::apply([&](const auto&... c) { (copy(row.*c.first, value.*c.second), ...); }, columns);
 }
 
 // The rows a query read, as values in its order.
@@ -130,14 +127,14 @@ QString LayoutError::message() const { return QString::fromStdString(databaseErr
 
 database::LayoutPageRow LayoutRepository::toRow(const LayoutPage& page) {
   database::LayoutPageRow row;
-  pageColumns(row, page, ToRow{});
+  eachColumn(row, page, kPageColumns, ToRow{});
   if (page.contentAnchor) row.contentAnchor = text(page.contentAnchor->toJson());
   return row;
 }
 
 LayoutPage LayoutRepository::fromRow(const database::LayoutPageRow& row) {
   LayoutPage page;
-  pageColumns(row, page, FromRow{});
+  eachColumn(row, page, kPageColumns, FromRow{});
   if (row.contentAnchor) {
     auto anchor = ContentAnchor::fromJson(text(*row.contentAnchor));
     if (anchor) {
@@ -156,27 +153,27 @@ LayoutPage LayoutRepository::fromRow(const database::LayoutPageRow& row) {
 
 database::LayoutElementRow LayoutRepository::toRow(const LayoutElement& e) {
   database::LayoutElementRow row;
-  elementColumns(row, e, ToRow{});
+  eachColumn(row, e, kElementColumns, ToRow{});
   row.type = text(layoutElementTypeName(e.type));
   return row;
 }
 
 LayoutElement LayoutRepository::fromRow(const database::LayoutElementRow& row) {
   LayoutElement e;
-  elementColumns(row, e, FromRow{});
+  eachColumn(row, e, kElementColumns, FromRow{});
   e.type = layoutElementTypeFromString(text(row.type));
   return e;
 }
 
 database::LayoutTemplateRow LayoutRepository::toRow(const LayoutTemplate& t) {
   database::LayoutTemplateRow row;
-  templateColumns(row, t, ToRow{});
+  eachColumn(row, t, kTemplateColumns, ToRow{});
   return row;
 }
 
 LayoutTemplate LayoutRepository::fromRow(const database::LayoutTemplateRow& row) {
   LayoutTemplate t;
-  templateColumns(row, t, FromRow{});
+  eachColumn(row, t, kTemplateColumns, FromRow{});
   return t;
 }
 
@@ -186,34 +183,24 @@ LayoutResult<std::vector<LayoutPage>> LayoutRepository::getPagesForDocument(cons
 
 LayoutResult<void> LayoutRepository::createPage(const LayoutPage& page) const { return done(ops_.createPage(toRow(page))); }
 
-LayoutResult<void> LayoutRepository::deletePage(const QString& pageId) const { return done(ops_.deletePage(text(pageId))); }
+LayoutResult<void> LayoutRepository::deletePage(const QString& id) const { return done(ops_.deletePage(text(id))); }
 
 LayoutResult<std::vector<LayoutElement>> LayoutRepository::getElementsForPage(const QString& pageId) const {
   return values<LayoutElement>(ops_.getElementsForPage(text(pageId)));
 }
 
-LayoutResult<void> LayoutRepository::createElement(const LayoutElement& element) const {
-  return done(ops_.createElement(toRow(element)));
-}
+LayoutResult<void> LayoutRepository::createElement(const LayoutElement& e) const { return done(ops_.createElement(toRow(e))); }
 
-LayoutResult<void> LayoutRepository::updateElement(const LayoutElement& element) const {
-  return done(ops_.updateElement(toRow(element)));
-}
+LayoutResult<void> LayoutRepository::updateElement(const LayoutElement& e) const { return done(ops_.updateElement(toRow(e))); }
 
-LayoutResult<void> LayoutRepository::deleteElement(const QString& elementId) const {
-  return done(ops_.deleteElement(text(elementId)));
-}
+LayoutResult<void> LayoutRepository::deleteElement(const QString& id) const { return done(ops_.deleteElement(text(id))); }
 
 LayoutResult<std::vector<LayoutTemplate>> LayoutRepository::getTemplatesForProject(const QString& projectId) const {
   return values<LayoutTemplate>(ops_.getTemplatesForProject(text(projectId)));
 }
 
-LayoutResult<void> LayoutRepository::createTemplate(const LayoutTemplate& layoutTemplate) const {
-  return done(ops_.createTemplate(toRow(layoutTemplate)));
-}
+LayoutResult<void> LayoutRepository::createTemplate(const LayoutTemplate& t) const { return done(ops_.createTemplate(toRow(t))); }
 
-LayoutResult<void> LayoutRepository::deleteTemplate(const QString& templateId) const {
-  return done(ops_.deleteTemplate(text(templateId)));
-}
+LayoutResult<void> LayoutRepository::deleteTemplate(const QString& id) const { return done(ops_.deleteTemplate(text(id))); }
 
 }  // namespace tellwick::page_layout

@@ -4,31 +4,28 @@
 
 namespace tellwick::plotting {
 
-PlotPointEntity toEntity(const database::PlotPointEntry& row) {
-  return PlotPointEntity{.id = row.id,
-                         .projectId = row.projectId,
-                         .sceneId = row.sceneId,
-                         .plotlineId = row.plotlineId,
-                         .synopsis = row.synopsis,
-                         .notes = row.notes,
-                         .colorOverride = row.colorOverride,
+namespace {
+
+// The row's fields, copied from a row that stays and moved out of one that goes.
+template <class Row>
+PlotPointEntity entityFrom(Row&& row) {
+  return PlotPointEntity{.id = std::forward<Row>(row).id,
+                         .projectId = std::forward<Row>(row).projectId,
+                         .sceneId = std::forward<Row>(row).sceneId,
+                         .plotlineId = std::forward<Row>(row).plotlineId,
+                         .synopsis = std::forward<Row>(row).synopsis,
+                         .notes = std::forward<Row>(row).notes,
+                         .colorOverride = std::forward<Row>(row).colorOverride,
                          .isKeyMoment = row.isKeyMoment,
                          .createdAt = row.createdAt,
                          .updatedAt = row.updatedAt};
 }
 
-PlotPointEntity toEntity(database::PlotPointEntry&& row) {
-  return PlotPointEntity{.id = std::move(row.id),
-                         .projectId = std::move(row.projectId),
-                         .sceneId = std::move(row.sceneId),
-                         .plotlineId = std::move(row.plotlineId),
-                         .synopsis = std::move(row.synopsis),
-                         .notes = std::move(row.notes),
-                         .colorOverride = std::move(row.colorOverride),
-                         .isKeyMoment = row.isKeyMoment,
-                         .createdAt = row.createdAt,
-                         .updatedAt = row.updatedAt};
-}
+}  // namespace
+
+PlotPointEntity toEntity(const database::PlotPointEntry& row) { return entityFrom(row); }
+
+PlotPointEntity toEntity(database::PlotPointEntry&& row) { return entityFrom(std::move(row)); }
 
 database::PlotPointsTableCompanion toCompanion(const PlotPointEntity& point) {
   database::PlotPointsTableCompanion c;

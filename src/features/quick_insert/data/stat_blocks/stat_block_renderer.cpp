@@ -51,10 +51,43 @@ namespace {
 
 using Colour = StatBlockRun::Colour;
 
+QString defaultSeparator() { return QStringLiteral(" · "); }
+
 struct Pair {
   const char* label;
   const char* key;
 };
+
+// One step of a layout: a layout is the list of its steps, walked in order.
+struct Step {
+  enum class Kind { field, value, section, rule, scores, attributes, pairs, joined, line };
+
+  Kind kind;
+  const char* label = nullptr;
+  const char* key = nullptr;
+  std::initializer_list<Pair> pairs = {};
+  std::initializer_list<const char*> keys = {};
+  // A line's or a value's text, or the separator of pairs and joined keys.
+  QString text = {};
+};
+
+// A bold label before the key's value, when it has one.
+Step field(const char* label, const char* key) { return {Step::Kind::field, label, key}; }
+// A bold label before a value made elsewhere, when it is not empty.
+Step value(const char* label, const QString& text) { return {Step::Kind::value, label, nullptr, {}, {}, text}; }
+// A header over the key's lines, when it has any.
+Step section(const char* header, const char* key) { return {Step::Kind::section, header, key}; }
+Step rule() { return {Step::Kind::rule}; }
+Step scores(const char* key) { return {Step::Kind::scores, nullptr, key}; }
+Step attributes(const char* key) { return {Step::Kind::attributes, nullptr, key}; }
+// The pairs (the list's backing array lives to the end of the walk's statement).
+Step pairs(std::initializer_list<Pair> list, const QString& separator = defaultSeparator()) {
+  return {Step::Kind::pairs, nullptr, nullptr, list, {}, separator};
+}
+Step joined(const char* label, std::initializer_list<const char*> keys, const QString& separator) {
+  return {Step::Kind::joined, label, nullptr, {}, keys, separator};
+}
+Step line(const QString& text) { return {Step::Kind::line, nullptr, nullptr, {}, {}, text}; }
 
 // The rows of one body; the building blocks every layout is made of.
 class BodyBuilder {
@@ -154,6 +187,40 @@ class BodyBuilder {
     rows_.push_back(std::move(row));
   }
 
+  void walk(std::initializer_list<Step> steps) {
+    for (const Step& step : steps) {
+      switch (step.kind) {
+        case Step::Kind::field:
+          addIfPresent(step.label, step.key);
+          break;
+        case Step::Kind::value:
+          if (!step.text.isEmpty()) boldLabel(QString::fromUtf8(step.label), step.text);
+          break;
+        case Step::Kind::section:
+          addFreeText(step.label, step.key);
+          break;
+        case Step::Kind::rule:
+          divider();
+          break;
+        case Step::Kind::scores:
+          abilityRow(step.key);
+          break;
+        case Step::Kind::attributes:
+          attributesBlock(step.key);
+          break;
+        case Step::Kind::pairs:
+          inlinePairs(step.pairs, step.text);
+          break;
+        case Step::Kind::joined:
+          addJoined(step.label, step.keys, step.text);
+          break;
+        case Step::Kind::line:
+          italicLine(step.text);
+          break;
+      }
+    }
+  }
+
   QString joinPresent(std::initializer_list<const char*> keys, const QString& separator) const {
     QStringList parts;
     for (const char* key : keys) {
@@ -168,8 +235,6 @@ class BodyBuilder {
   }
 
  private:
-  static QString defaultSeparator() { return QStringLiteral(" · "); }
-
   const StatBlockFieldList& fields_;
   std::vector<StatBlockRow> rows_;
 };
@@ -195,17 +260,11 @@ void genericLayout(const StatBlockFieldList& fields, BodyBuilder& b) {
   }
 }
 
+QString bar() { return QStringLiteral(" | "); }
+
 void qobLayout(BodyBuilder& b) {
   QString size = b.value("size");
   if (!size.isEmpty()) size[0] = size[0].toUpper();
-  b.italicLine(joinNonEmpty({size, b.present("tier") ? QStringLiteral("Tier ") + b.value("tier") : QString(),
-                             b.value("tags"), b.value("role")},
-                            QStringLiteral(" | ")));
-  b.divider();
-  b.abilityRow("attributes");
-  b.divider();
-  b.inlinePairs({{"Health", "hema_health"}, {"Energy", "hema_energy"}, {"Mind", "hema_mind"}, {"Aura", "hema_aura"}},
-                QStringLiteral(" | "));
   QStringList speeds;
   for (const Pair& p : {Pair{"Ground", "speed_ground"}, Pair{"Swim", "speed_swim"}, Pair{"Fly", "speed_fly"},
                         Pair{"Climb", "speed_climb"}}) {
@@ -214,50 +273,35 @@ void qobLayout(BodyBuilder& b) {
       speeds << QString::fromUtf8(p.label) + QLatin1Char(' ') + b.value(p.key);
     }
   }
-  if (!speeds.isEmpty()) b.boldLabel(QStringLiteral("Speed"), speeds.join(QStringLiteral(", ")));
-  b.divider();
-  b.addIfPresent("Resistances", "resistances");
-  b.addIfPresent("Vulnerabilities", "vulnerabilities");
-  b.addIfPresent("Condition Immunities", "condition_immunities");
-  b.divider();
-  b.addIfPresent("Damage Types", "damage_types");
-  b.addIfPresent("Notable Abilities", "notable_abilities");
-  b.addFreeText("Equipment", "equipment_hints");
-  b.addIfPresent("Key Skills", "skill_hints");
-  b.addFreeText("Lore", "lore");
+  const QString tier = b.present("tier") ? QStringLiteral("Tier ") + b.value("tier") : QString();
+  b.walk({line(joinNonEmpty({size, tier, b.value("tags"), b.value("role")}, bar())), rule(), scores("attributes"),
+          rule(),
+          pairs({{"Health", "hema_health"}, {"Energy", "hema_energy"}, {"Mind", "hema_mind"}, {"Aura", "hema_aura"}},
+                bar()),
+          value("Speed", speeds.join(QStringLiteral(", "))), rule(), field("Resistances", "resistances"),
+          field("Vulnerabilities", "vulnerabilities"), field("Condition Immunities", "condition_immunities"), rule(),
+          field("Damage Types", "damage_types"), field("Notable Abilities", "notable_abilities"),
+          section("Equipment", "equipment_hints"), field("Key Skills", "skill_hints"), section("Lore", "lore")});
 }
 
 // The two editions' shared runs: their headline rows, the abilities between
 // dividers, then the saves and skills; and the action sections.
 void dndOpening(BodyBuilder& b, const char* acLabel, const char* hpLabel, bool initiative) {
-  b.italicLine(dndSummary(b));
-  b.divider();
-  b.addIfPresent(acLabel, "ac");
-  b.addIfPresent(hpLabel, "hp");
-  b.addIfPresent("Speed", "speed");
+  b.walk({line(dndSummary(b)), rule(), field(acLabel, "ac"), field(hpLabel, "hp"), field("Speed", "speed")});
   if (initiative) b.addIfPresent("Initiative", "initiative");
-  b.divider();
-  b.abilityRow("abilities");
-  b.divider();
-  b.addIfPresent("Saving Throws", "savingThrows");
-  b.addIfPresent("Skills", "skills");
+  b.walk({rule(), scores("abilities"), rule(), field("Saving Throws", "savingThrows"), field("Skills", "skills")});
 }
 
 void dndActions(BodyBuilder& b) {
-  b.divider();
-  b.addFreeText("Traits", "traits");
-  b.addFreeText("Actions", "actions");
-  b.addFreeText("Bonus Actions", "bonusActions");
-  b.addFreeText("Reactions", "reactions");
-  b.addFreeText("Legendary Actions", "legendaryActions");
+  b.walk({rule(), section("Traits", "traits"), section("Actions", "actions"), section("Bonus Actions", "bonusActions"),
+          section("Reactions", "reactions"), section("Legendary Actions", "legendaryActions")});
 }
 
 // After the skills: the edition's defences, then the senses, languages and challenge.
 void dndDefencesAndChallenge(BodyBuilder& b, std::initializer_list<Pair> defences, const char* crLabel) {
   for (const Pair& p : defences) b.addIfPresent(p.label, p.key);
-  b.addJoined("Senses", {"senses", "sensesDetail"}, QStringLiteral(", "));
-  b.addIfPresent("Languages", "languages");
-  b.addIfPresent(crLabel, "cr");
+  b.walk({joined("Senses", {"senses", "sensesDetail"}, QStringLiteral(", ")), field("Languages", "languages"),
+          field(crLabel, "cr")});
 }
 
 void dnd5eLayout(BodyBuilder& b) {
@@ -283,173 +327,108 @@ void dnd2024Layout(BodyBuilder& b) {
 }
 
 void cthulhuLayout(BodyBuilder& b) {
-  b.italicLine(b.value("occupation"));
-  b.divider();
-  b.abilityRow("characteristics");
-  b.inlinePairs({{"HP", "hp"}, {"MP", "mp"}, {"SAN", "san"}, {"Luck", "luck"}});
-  b.inlinePairs({{"DB", "damageBonus"}, {"Build", "build"}, {"Move", "moveRate"}, {"Dodge", "dodge"}});
-  b.addIfPresent("Attacks/Round", "attacksPerRound");
-  b.addIfPresent("Armor", "armor");
-  b.divider();
-  b.addIfPresent("Skills", "skills");
-  b.addFreeText("Attacks", "attacks");
-  b.addIfPresent("Sanity Loss", "sanityLoss");
-  b.addFreeText("Spells", "spells");
-  b.addFreeText("Special", "special");
-  b.addFreeText("Notes", "notes");
+  b.walk({line(b.value("occupation")), rule(), scores("characteristics"),
+          pairs({{"HP", "hp"}, {"MP", "mp"}, {"SAN", "san"}, {"Luck", "luck"}}),
+          pairs({{"DB", "damageBonus"}, {"Build", "build"}, {"Move", "moveRate"}, {"Dodge", "dodge"}}),
+          field("Attacks/Round", "attacksPerRound"), field("Armor", "armor"), rule(), field("Skills", "skills"),
+          section("Attacks", "attacks"), field("Sanity Loss", "sanityLoss"), section("Spells", "spells"),
+          section("Special", "special"), section("Notes", "notes")});
 }
 
 void pathfinderLayout(BodyBuilder& b) {
   const QString rarity = b.value("rarity");
   const QString rarityText =
       !rarity.isEmpty() && rarity != QLatin1String("Common") ? QLatin1Char('[') + rarity + QLatin1Char(']') : QString();
-  const QString traits = joinNonEmpty({rarityText, b.value("creatureType"), b.value("additionalTraits")}, QStringLiteral(" "));
+  const QString traits =
+      joinNonEmpty({rarityText, b.value("creatureType"), b.value("additionalTraits")}, QStringLiteral(" "));
   const QString level = b.present("level") ? QStringLiteral("Creature ") + b.value("level") : QString();
-  b.italicLine(joinNonEmpty({traits, level}, QStringLiteral(" — ")));
-  b.addIfPresent("Size", "size");
-  b.divider();
-  b.addJoined("Perception", {"perception", "specialSenses"}, QStringLiteral("; "));
-  b.addIfPresent("Languages", "languages");
-  b.addIfPresent("Skills", "skills");
-  b.abilityRow("abilities");
-  b.addIfPresent("Items", "items");
-  b.divider();
-  b.addIfPresent("AC", "ac");
-  b.inlinePairs({{"Fort", "fortitude"}, {"Ref", "reflex"}, {"Will", "will"}}, QStringLiteral(", "));
-  b.addIfPresent("HP", "hp");
-  b.addIfPresent("Immunities", "immunities");
-  b.addIfPresent("Weaknesses", "weaknesses");
-  b.addIfPresent("Resistances", "resistances");
-  b.divider();
-  b.addIfPresent("Speed", "speed");
-  b.addFreeText("Strikes", "strikes");
-  b.addFreeText("Spells", "spells");
-  b.addFreeText("Special Abilities", "abilities_special");
-  b.addFreeText("Notes", "notes");
+  b.walk({line(joinNonEmpty({traits, level}, QStringLiteral(" — "))), field("Size", "size"), rule(),
+          joined("Perception", {"perception", "specialSenses"}, QStringLiteral("; ")), field("Languages", "languages"),
+          field("Skills", "skills"), scores("abilities"), field("Items", "items"), rule(), field("AC", "ac"),
+          pairs({{"Fort", "fortitude"}, {"Ref", "reflex"}, {"Will", "will"}}, QStringLiteral(", ")), field("HP", "hp"),
+          field("Immunities", "immunities"), field("Weaknesses", "weaknesses"), field("Resistances", "resistances"),
+          rule(), field("Speed", "speed"), section("Strikes", "strikes"), section("Spells", "spells"),
+          section("Special Abilities", "abilities_special"), section("Notes", "notes")});
+}
+
+// The night-world games' middle: the attribute pairs, then the three kinds of
+// skills, between dividers.
+void attributesAndSkills(BodyBuilder& b) {
+  b.walk({rule(), attributes("attributes"), rule(), field("Physical Skills", "physicalSkills"),
+          field("Social Skills", "socialSkills"), field("Mental Skills", "mentalSkills"), rule()});
 }
 
 void vampireLayout(BodyBuilder& b) {
   const QString faction = b.present("faction") ? QLatin1Char('(') + b.value("faction") + QLatin1Char(')') : QString();
-  b.italicLine(joinNonEmpty({b.value("concept"), b.value("clan"), faction}, QStringLiteral(" — ")));
-  b.inlinePairs({{"Generation", "generation"}, {"Blood Potency", "bloodPotency"}, {"Predator", "predatorType"}},
-                QStringLiteral(" | "));
-  b.divider();
-  b.attributesBlock("attributes");
-  b.divider();
-  b.addIfPresent("Physical Skills", "physicalSkills");
-  b.addIfPresent("Social Skills", "socialSkills");
-  b.addIfPresent("Mental Skills", "mentalSkills");
-  b.divider();
-  b.addFreeText("Disciplines", "disciplines");
-  b.inlinePairs({{"Health", "health"}, {"Willpower", "willpower"}, {"Humanity", "humanity"}, {"Hunger", "hunger"}},
-                QStringLiteral(" | "));
-  b.addFreeText("Advantages", "advantages");
-  b.addFreeText("Flaws", "flaws");
-  b.addFreeText("Weapons", "weapons");
-  b.addFreeText("Notes", "notes");
+  b.walk(
+      {line(joinNonEmpty({b.value("concept"), b.value("clan"), faction}, QStringLiteral(" — "))),
+       pairs({{"Generation", "generation"}, {"Blood Potency", "bloodPotency"}, {"Predator", "predatorType"}}, bar())});
+  attributesAndSkills(b);
+  b.walk(
+      {section("Disciplines", "disciplines"),
+       pairs({{"Health", "health"}, {"Willpower", "willpower"}, {"Humanity", "humanity"}, {"Hunger", "hunger"}}, bar()),
+       section("Advantages", "advantages"), section("Flaws", "flaws"), section("Weapons", "weapons"),
+       section("Notes", "notes")});
 }
 
 void vampireSpcLayout(BodyBuilder& b) {
-  b.italicLine(b.value("concept"));
-  b.divider();
-  b.inlinePairs({{"Physical", "physicalPool"}, {"Social", "socialPool"}, {"Mental", "mentalPool"}}, QStringLiteral(" | "));
-  b.addFreeText("Exceptional Pools", "exceptionalPools");
-  b.divider();
-  b.inlinePairs({{"Health", "health"}, {"Willpower", "willpower"}, {"BP", "bloodPotency"}, {"Hunger", "hunger"}},
-                QStringLiteral(" | "));
-  b.addFreeText("Disciplines", "disciplines");
-  b.addFreeText("Notable Merits/Flaws", "notableMerits");
-  b.addFreeText("Notes", "notes");
-}
-
-void skillRows(BodyBuilder& b) {
-  b.addIfPresent("Physical Skills", "physicalSkills");
-  b.addIfPresent("Social Skills", "socialSkills");
-  b.addIfPresent("Mental Skills", "mentalSkills");
+  b.walk(
+      {line(b.value("concept")), rule(),
+       pairs({{"Physical", "physicalPool"}, {"Social", "socialPool"}, {"Mental", "mentalPool"}}, bar()),
+       section("Exceptional Pools", "exceptionalPools"), rule(),
+       pairs({{"Health", "health"}, {"Willpower", "willpower"}, {"BP", "bloodPotency"}, {"Hunger", "hunger"}}, bar()),
+       section("Disciplines", "disciplines"), section("Notable Merits/Flaws", "notableMerits"),
+       section("Notes", "notes")});
 }
 
 void werewolfLayout(BodyBuilder& b) {
   b.italicLine(b.joinPresent({"tribe", "auspice"}, QStringLiteral(" — ")));
-  b.divider();
-  b.attributesBlock("attributes");
-  b.divider();
-  skillRows(b);
-  b.divider();
-  b.inlinePairs({{"Rage", "rage"}, {"Health", "health"}, {"Willpower", "willpower"}}, QStringLiteral(" | "));
-  b.addFreeText("Renown", "renown");
-  b.addFreeText("Gifts", "gifts");
-  b.addFreeText("Rites", "rites");
-  b.addFreeText("Forms", "forms");
-  b.addFreeText("Notes", "notes");
+  attributesAndSkills(b);
+  b.walk({pairs({{"Rage", "rage"}, {"Health", "health"}, {"Willpower", "willpower"}}, bar()),
+          section("Renown", "renown"), section("Gifts", "gifts"), section("Rites", "rites"), section("Forms", "forms"),
+          section("Notes", "notes")});
 }
 
 void hunterLayout(BodyBuilder& b) {
-  b.italicLine(joinNonEmpty({b.value("creed"), b.present("drive") ? QStringLiteral("Drive: ") + b.value("drive") : QString()},
-                            QStringLiteral(" — ")));
-  b.divider();
-  b.attributesBlock("attributes");
-  b.divider();
-  skillRows(b);
-  b.divider();
-  b.inlinePairs({{"Health", "health"}, {"Willpower", "willpower"}, {"Desperation", "desperation"}}, QStringLiteral(" | "));
-  b.addFreeText("Edges", "edges");
-  b.addFreeText("Perks", "perks");
-  b.addFreeText("Touchstones", "touchstones");
-  b.addFreeText("Notes", "notes");
+  const QString drive = b.present("drive") ? QStringLiteral("Drive: ") + b.value("drive") : QString();
+  b.italicLine(joinNonEmpty({b.value("creed"), drive}, QStringLiteral(" — ")));
+  attributesAndSkills(b);
+  b.walk({pairs({{"Health", "health"}, {"Willpower", "willpower"}, {"Desperation", "desperation"}}, bar()),
+          section("Edges", "edges"), section("Perks", "perks"), section("Touchstones", "touchstones"),
+          section("Notes", "notes")});
 }
 
 void savageWorldsLayout(BodyBuilder& b) {
+  QString card;
   if (b.present("wildCard")) {
-    b.italicLine(b.value("wildCard") == QLatin1String("Yes") ? QStringLiteral("Wild Card") : QStringLiteral("Extra"));
+    card = b.value("wildCard") == QLatin1String("Yes") ? QStringLiteral("Wild Card") : QStringLiteral("Extra");
   }
-  b.divider();
-  b.inlinePairs({{"Agi", "agility"}, {"Sma", "smarts"}, {"Spi", "spirit"}, {"Str", "strength"}, {"Vig", "vigor"}});
-  b.divider();
-  b.addIfPresent("Skills", "skills");
-  b.divider();
-  b.inlinePairs({{"Pace", "pace"}, {"Parry", "parry"}, {"Toughness", "toughness"}}, QStringLiteral(" | "));
-  b.divider();
-  b.addFreeText("Edges", "edges");
-  b.addFreeText("Hindrances", "hindrances");
-  b.addFreeText("Gear", "gear");
-  b.addFreeText("Special Abilities", "specialAbilities");
-  b.addFreeText("Powers", "powers");
+  b.walk({line(card), rule(),
+          pairs({{"Agi", "agility"}, {"Sma", "smarts"}, {"Spi", "spirit"}, {"Str", "strength"}, {"Vig", "vigor"}}),
+          rule(), field("Skills", "skills"), rule(),
+          pairs({{"Pace", "pace"}, {"Parry", "parry"}, {"Toughness", "toughness"}}, bar()), rule(),
+          section("Edges", "edges"), section("Hindrances", "hindrances"), section("Gear", "gear"),
+          section("Special Abilities", "specialAbilities"), section("Powers", "powers")});
 }
 
 void cypherLayout(BodyBuilder& b) {
-  b.italicLine(joinNonEmpty({b.present("level") ? QStringLiteral("Level ") + b.value("level") : QString(),
-                             b.present("targetNumber") ? QStringLiteral("(target ") + b.value("targetNumber") +
-                                                             QLatin1Char(')')
-                                                       : QString()},
-                            QStringLiteral(" ")));
-  b.divider();
-  b.inlinePairs({{"Health", "health"}, {"Damage", "damageInflicted"}, {"Armor", "armor"}, {"Movement", "movement"}},
-                QStringLiteral(" | "));
-  b.divider();
-  b.addFreeText("Modifications", "modifications");
-  b.addFreeText("Combat", "combat");
-  b.addFreeText("Interaction", "interaction");
-  b.addFreeText("Use", "use");
-  b.addFreeText("Loot", "loot");
-  b.addFreeText("GM Intrusion", "gmIntrusion");
+  const QString level = b.present("level") ? QStringLiteral("Level ") + b.value("level") : QString();
+  const QString target =
+      b.present("targetNumber") ? QStringLiteral("(target ") + b.value("targetNumber") + QLatin1Char(')') : QString();
+  b.walk({line(joinNonEmpty({level, target}, QStringLiteral(" "))), rule(),
+          pairs({{"Health", "health"}, {"Damage", "damageInflicted"}, {"Armor", "armor"}, {"Movement", "movement"}},
+                bar()),
+          rule(), section("Modifications", "modifications"), section("Combat", "combat"),
+          section("Interaction", "interaction"), section("Use", "use"), section("Loot", "loot"),
+          section("GM Intrusion", "gmIntrusion")});
 }
 
 void osrLayout(BodyBuilder& b) {
-  b.italicLine(b.value("alignment"));
-  b.divider();
-  b.addIfPresent("AC", "ac");
-  b.addIfPresent("HD", "hd");
-  b.addIfPresent("HP", "hp");
-  b.addIfPresent("Attacks", "attacks");
-  b.addIfPresent("THAC0", "thaco");
-  b.addIfPresent("Movement", "movement");
-  b.divider();
-  b.inlinePairs({{"Morale", "morale"}, {"Save", "saveAs"}}, QStringLiteral(" | "));
-  b.addIfPresent("XP", "xp");
-  b.addIfPresent("No. Appearing", "numberAppearing");
-  b.addIfPresent("Treasure Type", "treasureType");
-  b.divider();
-  b.addFreeText("Special Abilities", "specialAbilities");
+  b.walk({line(b.value("alignment")), rule(), field("AC", "ac"), field("HD", "hd"), field("HP", "hp"),
+          field("Attacks", "attacks"), field("THAC0", "thaco"), field("Movement", "movement"), rule(),
+          pairs({{"Morale", "morale"}, {"Save", "saveAs"}}, bar()), field("XP", "xp"),
+          field("No. Appearing", "numberAppearing"), field("Treasure Type", "treasureType"), rule(),
+          section("Special Abilities", "specialAbilities")});
 }
 
 }  // namespace

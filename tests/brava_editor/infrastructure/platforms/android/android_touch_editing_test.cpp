@@ -232,23 +232,35 @@ TEST(AndroidTouchEditingTest, AKeyboardOverTheBottomScrollsTheCaretAboveItOnceFo
   EXPECT_DOUBLE_EQ(t.view->view().scrollPosition()->pixels(), scrolled);
 }
 
-TEST(AndroidLongPressSelectionTest, WordsMovingAwayCharactersPastTheTurnAndResets) {
-  DocumentHostWindow host(std::make_shared<MutableDocument>(
-      std::vector<NodePtr>{ParagraphNode::make("p", SpannedText("one two three four five six")), ParagraphNode::make("q", SpannedText("next"))}));
-  host.resize(700, 300);
-  host.show();
-  ASSERT_TRUE(tellwick::testing::waitUntil([&] { return host.view().passes() > 0 && !host.layout().hasPendingLayout(); }));
-  const DocumentLayout& layout = host.layout();
-  std::vector<DocumentSelection> selected;
-  AndroidDocumentLongPressSelectionStrategy strategy(host.document(), layout, [&](const DocumentSelection& s) { selected.push_back(s); });
-  auto point = [&](const QString& id, int offset) { return layout.getRectForPosition(textAt(id, offset))->center(); };
-  auto ends = [&] {
+// Two paragraphs laid out in a window, and a long-press strategy recording
+// every selection it makes.
+class AndroidLongPressSelectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host.resize(700, 300);
+    host.show();
+    ASSERT_TRUE(tellwick::testing::waitUntil([&] { return host.view().passes() > 0 && !host.layout().hasPendingLayout(); }));
+  }
+  QPointF point(const QString& id, int offset) const {
+    return layout.getRectForPosition(textAt(id, offset))->center();
+  }
+  std::pair<int, int> ends() const {
     return std::make_pair(selected.back().base().nodePositionAs<TextNodePosition>()->offset(),
                           selected.back().extent().nodePositionAs<TextNodePosition>()->offset());
-  };
+  }
+  void drag(QPointF finger) { strategy.onLongPressDragUpdate(finger, layout.getDocumentPositionNearestToOffset(finger)); }
+
+  DocumentHostWindow host{std::make_shared<MutableDocument>(std::vector<NodePtr>{
+      ParagraphNode::make("p", SpannedText("one two three four five six")), ParagraphNode::make("q", SpannedText("next"))})};
+  const DocumentLayout& layout = host.layout();
+  std::vector<DocumentSelection> selected;
+  AndroidDocumentLongPressSelectionStrategy strategy{host.document(), layout,
+                                                     [this](const DocumentSelection& s) { selected.push_back(s); }};
+};
+
+TEST_F(AndroidLongPressSelectionTest, WordsMovingAwayCharactersPastTheTurnAndResets) {
   ASSERT_TRUE(strategy.onLongPressStart(point("p", 5)));
   EXPECT_EQ(ends(), std::make_pair(4, 7));  // "two"
-  auto drag = [&](QPointF finger) { strategy.onLongPressDragUpdate(finger, layout.getDocumentPositionNearestToOffset(finger)); };
   drag(point("p", 10));
   EXPECT_EQ(ends(), std::make_pair(4, 13));  // by word: "three"
   drag(point("p", 16));
@@ -271,6 +283,31 @@ TEST(AndroidLongPressSelectionTest, WordsMovingAwayCharactersPastTheTurnAndReset
   drag(point("q", 2));
   EXPECT_EQ(selected.back().extent(), textAt("q", 4));
   EXPECT_EQ(selected.back().base(), textAt("p", 4));
+  strategy.onLongPressEnd();
+}
+
+// The same going back towards the start of the text: the turn is measured
+// from the region's left edge, and the extent leads.
+TEST_F(AndroidLongPressSelectionTest, UpstreamWordsThenCharactersPastTheTurn) {
+  ASSERT_TRUE(strategy.onLongPressStart(point("p", 16)));
+  EXPECT_EQ(ends(), std::make_pair(14, 18));  // "four"
+  drag(point("p", 10));
+  EXPECT_EQ(ends(), std::make_pair(18, 8));  // by word: "three", from the end of "four"
+  drag(point("p", 5));
+  EXPECT_EQ(ends(), std::make_pair(18, 4));  // "two"
+  EXPECT_FALSE(strategy.isSelectingByCharacter());
+  // Forward by less than 24 units from the region's left edge: still words.
+  const double edge = layout.getRectForSelection(textAt("p", 4), textAt("p", 14))->left();
+  drag(QPointF(edge + 20, point("p", 5).y()));
+  EXPECT_FALSE(strategy.isSelectingByCharacter());
+  EXPECT_EQ(ends(), std::make_pair(18, 4));
+  // Past 24: by character, from the end of the first word.
+  drag(QPointF(edge + 30, point("p", 5).y()));
+  EXPECT_TRUE(strategy.isSelectingByCharacter());
+  EXPECT_NE(strategy.characterSelectionXOffset(), 0);
+  EXPECT_EQ(ends().first, 18);
+  EXPECT_GE(ends().second, 4);
+  EXPECT_LT(ends().second, 14);
   strategy.onLongPressEnd();
 }
 
