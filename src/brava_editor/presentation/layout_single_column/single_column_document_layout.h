@@ -11,8 +11,9 @@
 // question lays them out. Once idle layout is done every answer is that of
 // an eager layout. The layout catches up on presenter changes at the next
 // geometry question or paint. Components more than a viewport away from the
-// visible band let go of their shaped text after each paint and idle slice;
-// their measured heights stay, so offsets and scrolling stay exact.
+// visible band let go of their shaped text after a paint or idle slice once
+// the band moved a quarter of itself; their measured heights stay, so
+// offsets and scrolling stay exact.
 
 #include "brava_editor/presentation/component_builders.h"
 #include "brava_editor/presentation/layout_single_column/presenter.h"
