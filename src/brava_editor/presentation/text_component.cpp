@@ -429,6 +429,8 @@ bool TextComponent::layoutTail(std::size_t index, int split, const QString& text
 
 void TextComponent::prepareLayout(int start, const std::vector<Run>& runs, std::unique_ptr<QTextLayout>& layout) {
   wholeLineBoxes_.clear();
+  lastPartBoxes_.reset();
+  lineGlyphs_.clear();
   caretRect_.reset();
   wholeSelectionRect_.reset();
   const QString pieceText = start == 0 ? layoutText_ : layoutText_.mid(start);
@@ -598,6 +600,8 @@ bool TextComponent::releaseShaping() {
   std::vector<TextStyle>().swap(formatStyles_);
   decltype(inks_)().swap(inks_);
   decltype(wholeLineBoxes_)().swap(wholeLineBoxes_);
+  lastPartBoxes_.reset();
+  decltype(lineGlyphs_)().swap(lineGlyphs_);
   // The runs come again from the values (`heldRuns`).
   std::vector<Run>().swap(runs_);
   // The font is made again with the formats; the lines stay, without the
@@ -955,35 +959,61 @@ bool TextComponent::drawLinePart(QPainter& painter, const QPointF& origin, std::
       !inlineViews_.empty() || !textComponentSingleDirection(QStringView(layoutText_).mid(line.start, line.length))) {
     return false;
   }
-  const QTextLine text = textLine(index);
-  const int base = pieceStart(index);
   const int lineEnd = line.start + line.length;
-  // The characters under the widened rectangle, and one more on each side
-  // for a cluster or ligature that starts or ends beyond it; a kept start
-  // is drawn apart.
+  // A kept start is drawn apart.
   const int own = line.head >= 0 ? heads_[static_cast<std::size_t>(line.head)].split : line.start;
-  const int from = std::max(own, base + text.xToCursor(left, QTextLine::CursorOnCharacter) - 1);
-  const int to = std::min(lineEnd, base + text.xToCursor(right, QTextLine::CursorOnCharacter) + 2);
   // Decorations and grounds the layout draws along the whole item, and
   // raised or lowered glyphs, go through the whole line.
-  auto overlaps = [&](const Run& run) { return run.start < to && run.start + run.length > from; };
   for (const Run& run : runs_) {
-    if (!overlaps(run)) continue;
+    if (run.start >= lineEnd || run.start + run.length <= own) continue;
     if (textComponentDrawnAlongItsRun(run.style)) return false;
   }
   if (line.head >= 0) drawHead(painter, origin, line, left, right);
   const QPointF at = textComponentGlyphOrigin(origin);
   const QPen pen = painter.pen();
-  for (const Run& run : runs_) {
-    if (!overlaps(run)) continue;
-    const int a = std::max(from, run.start);
-    const int b = std::min(to, run.start + run.length);
+  for (const RunGlyphs& run : lineGlyphs(index)) {
+    // The glyphs under the widened rectangle, and one more on the left and
+    // two on the right for a cluster or ligature that reaches beyond it.
+    // Left-to-right text: the glyphs go left to right.
+    const qsizetype count = run.positions.size();
+    qsizetype first = 0;
+    while (first + 1 < count && run.positions.at(first + 1).x() <= left) ++first;
+    qsizetype last = first;
+    while (last + 1 < count && run.positions.at(last + 1).x() <= right) ++last;
+    if (count == 0) continue;
+    first = std::max<qsizetype>(0, first - 1);
+    last = std::min<qsizetype>(count - 1, last + 2);
+    QGlyphRun glyphs;
+    glyphs.setRawFont(run.font);
+    glyphs.setFlags(run.flags);
+    glyphs.setRawData(run.indexes.constData() + first, run.positions.constData() + first, static_cast<int>(last - first + 1));
     // As the layout's drawing: the run's colour, else the painter's pen.
-    painter.setPen(run.style.color ? QPen(QBrush(*run.style.color), 0) : pen);
-    for (const QGlyphRun& glyphs : text.glyphRuns(a - base, b - a)) painter.drawGlyphRun(at, glyphs);
+    painter.setPen(run.color ? QPen(QBrush(*run.color), 0) : pen);
+    painter.drawGlyphRun(at, glyphs);
   }
   painter.setPen(pen);
   return true;
+}
+
+const std::vector<TextComponent::RunGlyphs>& TextComponent::lineGlyphs(std::size_t index) const {
+  if (lineGlyphs_.size() != lines_.size()) lineGlyphs_.assign(lines_.size(), std::nullopt);
+  auto& cached = lineGlyphs_[index];
+  if (cached) return *cached;
+  cached.emplace();
+  const Line& line = lines_[index];
+  const QTextLine text = textLine(index);
+  const int base = pieceStart(index);
+  const int lineEnd = line.start + line.length;
+  const int own = line.head >= 0 ? heads_[static_cast<std::size_t>(line.head)].split : line.start;
+  for (const Run& run : runs_) {
+    const int a = std::max(own, run.start);
+    const int b = std::min(lineEnd, run.start + run.length);
+    if (a >= b) continue;
+    for (const QGlyphRun& glyphs : text.glyphRuns(a - base, b - a)) {
+      cached->push_back({run.style.color, glyphs.rawFont(), glyphs.flags(), glyphs.glyphIndexes(), glyphs.positions()});
+    }
+  }
+  return *cached;
 }
 
 void TextComponent::drawHead(QPainter& painter, const QPointF& origin, const Line& line, double left, double right) const {
@@ -1156,8 +1186,10 @@ std::vector<QRectF> TextComponent::getBoxesForRange(int start, int end) const {
       boxes.insert(boxes.end(), cached->begin(), cached->end());
       continue;
     }
-    const std::vector<QRectF> part = lineBoxes(i, from, to);
-    boxes.insert(boxes.end(), part.begin(), part.end());
+    if (!lastPartBoxes_ || lastPartBoxes_->line != i || lastPartBoxes_->from != from || lastPartBoxes_->to != to) {
+      lastPartBoxes_ = PartBoxes{i, from, to, lineBoxes(i, from, to)};
+    }
+    boxes.insert(boxes.end(), lastPartBoxes_->boxes.begin(), lastPartBoxes_->boxes.end());
   }
   return boxes;
 }

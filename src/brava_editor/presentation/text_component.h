@@ -21,6 +21,7 @@
 #include "brava_editor/presentation/view_models.h"
 
 #include <QGlyphRun>
+#include <QRawFont>
 #include <QRectF>
 #include <QTextLayout>
 #include <memory>
@@ -268,6 +269,27 @@ class TextComponent final : public DocumentComponent, public TextComposable {
   std::vector<Head> heads_;
   // The boxes of each whole line, measured on first use after a layout.
   mutable std::vector<std::optional<std::vector<QRectF>>> wholeLineBoxes_;
+  // The boxes of the last part of a line measured: a drag step asks for the
+  // selection's end line once for the highlight and once for its bounds.
+  struct PartBoxes {
+    std::size_t line = 0;
+    int from = 0;
+    int to = 0;
+    std::vector<QRectF> boxes;
+  };
+  mutable std::optional<PartBoxes> lastPartBoxes_;
+  // A line's glyphs past its kept start, per run with its colour, taken from
+  // the layout once per layout: a drag repaints parts of a line on many
+  // steps, and each part draws the glyphs near it.
+  struct RunGlyphs {
+    std::optional<QColor> color;
+    QRawFont font;
+    QGlyphRun::GlyphRunFlags flags;
+    QList<quint32> indexes;
+    QList<QPointF> positions;
+  };
+  mutable std::vector<std::optional<std::vector<RunGlyphs>>> lineGlyphs_;
+  const std::vector<RunGlyphs>& lineGlyphs(std::size_t index) const;
   mutable std::optional<QRectF> wholeSelectionRect_;
   struct CaretRect {
     int offset;

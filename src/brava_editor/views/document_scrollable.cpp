@@ -310,19 +310,26 @@ void DocumentScrollable::scrollContentsBy(int dx, int dy) {
   if (offset == 0 || offset + dy == 0) updateRange();
 }
 
-QRect DocumentScrollable::scrolledRect() const {
+QRect DocumentScrollable::layersArea() const {
   const QRect all = viewport()->rect();
   if (!layout_.hasLayout() || !layers_.paintsOnlyInColumn()) return all;
+  // The slack covers glyphs that overhang their box (an italic's last
+  // letter, a caret at the edge).
+  constexpr int kOverhang = 32;
+  const auto [left, right] = layout_.columnSpan();
+  return QRect(QPoint(static_cast<int>(std::floor(left)) - kOverhang, all.top()),
+               QPoint(static_cast<int>(std::ceil(right)) + kOverhang, all.bottom()));
+}
+
+QRect DocumentScrollable::scrolledRect() const {
+  const QRect all = viewport()->rect();
+  const QRect column = layersArea();
+  if (column == all) return all;
   // A tiled ground moves with the text, so its margins change too.
   const QBrush ground = ground_ ? *ground_ : palette().brush(QPalette::Base);
   if (ground.style() != Qt::SolidPattern) return all;
   // Beside the column there is only the ground, the same before and after
-  // the scroll: only the column's pixels are moved. The slack covers glyphs
-  // that overhang their box (an italic's last letter, a caret at the edge).
-  constexpr int kOverhang = 32;
-  const auto [left, right] = layout_.columnSpan();
-  const QRect column(QPoint(static_cast<int>(std::floor(left)) - kOverhang, all.top()),
-                     QPoint(static_cast<int>(std::ceil(right)) + kOverhang, all.bottom()));
+  // the scroll: only the column's pixels are moved.
   // The overlay bar's pixels move with all of the viewport or not at all.
   if (overlay_ && overlay_->isVisible() && column.intersects(overlay_->geometry())) return all;
   return column.intersected(all);
@@ -394,8 +401,12 @@ void DocumentScrollable::paintViewport(const QRegion& exposed) {
     painter.translate(0, -offset);
     layers_.paint(painter, QRectF(bounds).translated(0, offset));
   } else {
+    // Beside the column (the overlay bar's thumb moving over the margin)
+    // there is only the ground.
+    const QRect column = layersArea();
     for (const QRect& rect : exposed) {
       painter.fillRect(rect, ground);
+      if (!rect.intersects(column)) continue;
       painter.save();
       painter.setClipRect(rect);
       painter.translate(0, -offset);

@@ -125,6 +125,9 @@ class DocumentScrollable final : public QAbstractScrollArea {
   bool onlyOverlayShown() const;
   // What a scroll moves: the column the content paints in, or all of the viewport.
   QRect scrolledRect() const;
+  // Where the layers may paint in the viewport: the text column with slack
+  // for overhanging glyphs, or all of it when a layer paints beside it.
+  QRect layersArea() const;
   void updateRange();
   void onDocumentRepaint(const QRectF& area);
   void attachAids();

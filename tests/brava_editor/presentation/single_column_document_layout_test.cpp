@@ -215,6 +215,46 @@ TEST(SingleColumnDocumentLayoutTest, TheRectOfASelectionOverThreeNodesEnclosesTh
   EXPECT_FALSE(setup.layout.getRectForSelection(base, DocumentPosition(QStringLiteral("gone"), TextNodePosition::at(0))));
 }
 
+// The paragraphs wholly inside a selection keep their bounds between
+// questions (a drag asks on every step): a change to one of them, or to the
+// column's width, gives what a fresh layout gives.
+TEST(SingleColumnDocumentLayoutTest, TheRectOfASelectionFollowsTheParagraphsInsideItWhenTheyChange) {
+  const QString wide = QStringLiteral("a long line of words ").repeated(12);
+  struct Case {
+    const char* name;
+    const char* node;
+    QString text;
+    double width;
+  };
+  const std::vector<Case> cases = {
+      {"a short one grows over several lines", "c", wide, 640},
+      {"a wide one shrinks to a word", "b", QStringLiteral("b"), 640},
+      {"the column narrows", nullptr, QString(), 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayoutSetup setup({paragraph("a", "a b"), paragraph("b", wide), paragraph("c", "c"), paragraph("d", "d"),
+                       paragraph("e", "e f")});
+    const DocumentPosition base(QStringLiteral("a"), TextNodePosition::at(1));
+    const DocumentPosition extent(QStringLiteral("e"), TextNodePosition::at(2));
+    ASSERT_TRUE(setup.layout.getRectForSelection(base, extent));
+    if (c.node) {
+      const QString id = QString::fromLatin1(c.node);
+      setup.run([&](MutableDocument& d) {
+        d.replaceNodeById(id, paragraph(c.node, c.text));
+        return EditEvents{changed(id)};
+      });
+    }
+    setup.layout.setWidth(c.width);
+    std::vector<NodePtr> nodes;
+    for (int i = 0; i < setup.document->nodeCount(); ++i) nodes.push_back(setup.document->getNodeAt(i));
+    LayoutSetup fresh(nodes, defaultComponentBuilders(), defaultStylesheet(), c.width);
+    const auto rect = setup.layout.getRectForSelection(base, extent);
+    ASSERT_TRUE(rect);
+    EXPECT_EQ(*rect, *fresh.layout.getRectForSelection(base, extent));
+  }
+}
+
 TEST(SingleColumnDocumentLayoutTest, ColumnIsCentredWithinTheMaximumWidthAndPadding) {
   StyleRule rule{BlockSelector::all(), [](const MutableDocument&, const DocumentNode&) {
                    StyleMap styles;
@@ -448,6 +488,29 @@ TEST(SingleColumnDocumentLayoutTest, AFarParagraphEditedAfterLettingGoMatchesAFr
     };
     EXPECT_TRUE(painted(lazy.layout) == painted(fresh.layout));
   }
+}
+
+// A drag moves the visible band a line per step: what it leaves far behind
+// still lets go of its shaping on the way, and what it comes to is shaped.
+TEST(SingleColumnDocumentLayoutTest, ABandMovingALineAtATimeLetsGoOfWhatFallsFarBehind) {
+  LayoutSetup setup(manyParagraphs(200));
+  while (setup.layout.layoutIdleSlice(std::chrono::microseconds(2000))) {
+  }
+  auto shaped = [&](const char* id) {
+    const auto* text = dynamic_cast<const ProxyTextComponent*>(
+        setup.layout.layoutComponent(QString::fromLatin1(id))->documentComponent());
+    return text && text->text().isShaped();
+  };
+  QImage image(640, 25, QImage::Format_ARGB32_Premultiplied);
+  const double end = setup.bounds("p60").top();
+  for (double top = 0; top < end; top += 25) {
+    setup.layout.setViewport(top, 700);
+    QPainter painter(&image);
+    setup.layout.paint(painter, QPointF(0, -(top + 675)), QRectF(0, top + 675, 640, 25));
+  }
+  EXPECT_FALSE(shaped("p0"));
+  EXPECT_FALSE(shaped("p10"));
+  EXPECT_TRUE(shaped("p60"));
 }
 
 TEST(SingleColumnDocumentLayoutTest, AfterARunOfEditsEveryComponentMatchesAFreshLayout) {

@@ -367,7 +367,14 @@ void SingleColumnDocumentLayout::releaseFarShaping() const {
   // same places as at the last walk, nothing became far.
   ReleaseStamp stamp{viewportTop_, viewportHeight_, shapedIds_.size(),
                      keepShaped ? keepShaped() : std::vector<QString>()};
-  if (!topsMovedSinceRelease_ && lastRelease_ && *lastRelease_ == stamp) return;
+  // A band that moved less than a quarter of itself since the last walk
+  // made little far (a drag's step moves it a line): what it did lets go at
+  // a later walk. More components asked for or other kept ones walk at once.
+  if (!topsMovedSinceRelease_ && lastRelease_ && lastRelease_->viewportHeight == stamp.viewportHeight &&
+      lastRelease_->shaped == stamp.shaped && lastRelease_->kept == stamp.kept &&
+      std::abs(lastRelease_->viewportTop - stamp.viewportTop) < stamp.viewportHeight / 4) {
+    return;
+  }
   refreshTops();
   const double originY = columnOrigin().y();
   const double keepTop = viewportTop_ - viewportHeight_;
@@ -494,6 +501,12 @@ int SingleColumnDocumentLayout::indexOfNode(const QString& nodeId) const {
 DocumentComponent* SingleColumnDocumentLayout::documentComponentAt(int index) const {
   ensureLaidOut(index);
   const Entry& entry = entries_[static_cast<std::size_t>(index)];
+  return entry.component ? entry.component->documentComponent() : nullptr;
+}
+
+DocumentComponent* SingleColumnDocumentLayout::currentComponentAt(int index) const {
+  const Entry& entry = entries_[static_cast<std::size_t>(index)];
+  if (!entry.laidOut || entry.stale) return documentComponentAt(index);
   return entry.component ? entry.component->documentComponent() : nullptr;
 }
 
@@ -686,11 +699,25 @@ std::optional<QRectF> SingleColumnDocumentLayout::getRectForSelection(const Docu
   const NodePositionPtr& bottom = baseFirst ? extent.nodePosition() : base.nodePosition();
   std::optional<QRectF> area;
   for (int i = from; i <= to; ++i) {
-    DocumentComponent* component = documentComponentAt(i);
-    if (!component) continue;
-    const NodePositionPtr start = i == from ? top : component->getBeginningPosition();
-    const NodePositionPtr end = i == to ? bottom : component->getEndPosition();
-    const QRectF rect = component->getRectForSelection(start, end).translated(boundsAt(i).topLeft());
+    QRectF local;
+    Entry& entry = entries_[static_cast<std::size_t>(i)];
+    // Kept bounds ask nothing of the component, so a far one is not listed
+    // as holding shaping again.
+    if (i != from && i != to && entry.laidOut && !entry.stale && entry.wholeSelection &&
+        entry.wholeSelectionRevision == entry.revision) {
+      local = *entry.wholeSelection;
+    } else {
+      DocumentComponent* component = documentComponentAt(i);
+      if (!component) continue;
+      const NodePositionPtr start = i == from ? top : component->getBeginningPosition();
+      const NodePositionPtr end = i == to ? bottom : component->getEndPosition();
+      local = component->getRectForSelection(start, end);
+      if (i != from && i != to) {
+        entry.wholeSelection = local;
+        entry.wholeSelectionRevision = entry.revision;
+      }
+    }
+    const QRectF rect = local.translated(boundsAt(i).topLeft());
     area = area ? QRectF(QPointF(std::min(area->left(), rect.left()), std::min(area->top(), rect.top())),
                          QPointF(std::max(area->right(), rect.right()), std::max(area->bottom(), rect.bottom())))
                 : rect;
@@ -727,7 +754,7 @@ std::optional<DocumentSelection> SingleColumnDocumentLayout::getDocumentSelectio
   int bottomIndex = -1;
   NodePositionPtr topBase, topExtent, bottomBase, bottomExtent;
   for (int i = start; i < count; ++i) {
-    DocumentComponent* component = documentComponentAt(i);
+    DocumentComponent* component = currentComponentAt(i);
     if (!component) continue;
     if (!component->isVisualSelectionSupported()) {
       if (log.isLoggable(Level::FINE)) log.fine(QStringLiteral(" - component does not allow visual selection. Moving on."));

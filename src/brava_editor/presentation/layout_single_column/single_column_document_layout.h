@@ -11,8 +11,9 @@
 // question lays them out. Once idle layout is done every answer is that of
 // an eager layout. The layout catches up on presenter changes at the next
 // geometry question or paint. Components more than a viewport away from the
-// visible band let go of their shaped text after each paint and idle slice;
-// their measured heights stay, so offsets and scrolling stay exact.
+// visible band let go of their shaped text after a paint or idle slice once
+// the band moved a quarter of itself; their measured heights stay, so
+// offsets and scrolling stay exact.
 
 #include "brava_editor/presentation/component_builders.h"
 #include "brava_editor/presentation/layout_single_column/presenter.h"
@@ -139,6 +140,11 @@ class SingleColumnDocumentLayout final : public DocumentLayout {
     bool mayHoldShaping = false;  // listed in `shapedIds_`
     quint64 revision = 0;         // new at each layout of the component
     QRectF drawn;                 // the component's box at its last layout, its top from the outer box's
+    // The bounds of the component wholly selected, in its own coordinates,
+    // and the revision they were measured at: a drag asks for every
+    // paragraph between its ends on each step.
+    std::optional<QRectF> wholeSelection;
+    quint64 wholeSelectionRevision = 0;
   };
 
   void requireLayout() const;
@@ -152,6 +158,10 @@ class SingleColumnDocumentLayout final : public DocumentLayout {
   QRectF boundsAt(int index) const;
   int indexOfNode(const QString& nodeId) const;
   DocumentComponent* documentComponentAt(int index) const;
+  // The component as last laid out, laid out first only when estimated or
+  // stale: a question that shapes nothing leaves a far one off the list of
+  // those that may hold shaping.
+  DocumentComponent* currentComponentAt(int index) const;
   QPointF columnOrigin() const;
   void layoutNear(double top, double bottom) const;
   // Components far from the visible band let go of their shaped text.
@@ -185,7 +195,6 @@ class SingleColumnDocumentLayout final : public DocumentLayout {
     double viewportHeight = 0;
     std::size_t shaped = 0;
     std::vector<QString> kept;
-    friend bool operator==(const ReleaseStamp&, const ReleaseStamp&) = default;
   };
   mutable std::optional<ReleaseStamp> lastRelease_;
   mutable bool topsMovedSinceRelease_ = true;
