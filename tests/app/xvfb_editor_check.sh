@@ -325,11 +325,13 @@ if wanted screen; then
     open_project
     cp "$scratch/parked.png" "$scratch/undragged.png"
     # A drag over the page's first lines, then a picture while the selection shows.
+    # It starts on the first line's text: one begun in the margin keeps the caret.
     read -r x y w h < <(window_geometry)
-    xdotool mousemove --sync $((x + ${DRAG_FROM_X:-560})) $((y + ${DRAG_FROM_Y:-300}))
+    from_x=${DRAG_FROM_X:-650} from_y=${DRAG_FROM_Y:-360}
+    xdotool mousemove --sync $((x + from_x)) $((y + from_y))
     xdotool mousedown 1
     for step in 1 2 3 4 5 6; do
-      xdotool mousemove --sync $((x + 560 + step * 60)) $((y + 300 + step * 12))
+      xdotool mousemove --sync $((x + from_x + step * 50)) $((y + from_y + step * 10))
       sleep 0.05
     done
     xdotool mouseup 1
