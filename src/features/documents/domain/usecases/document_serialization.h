@@ -45,6 +45,9 @@ class DocumentSerializer {
   // the stored-content limit; nothing partial is returned.
   [[nodiscard]] static Result<DocumentPtr, DocumentReadError> fromJsonFlexible(std::string_view content);
   [[nodiscard]] static Result<DocumentPtr, DocumentReadError> fromJsonFlexible(const QString& content);
+  // The same read through one JSON tree of the whole content: what the read
+  // above falls back on for every shape but an object with a "nodes" list.
+  [[nodiscard]] static Result<DocumentPtr, DocumentReadError> fromJsonWholeTree(std::string_view content);
 
   // The document as compact document JSON, every key in the stored order.
   static std::string toJson(const MutableDocument& document);
