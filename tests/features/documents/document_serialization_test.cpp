@@ -32,6 +32,7 @@
 #include "features/documents/domain/entities/recipe_node.h"
 #include "features/documents/domain/entities/room_entry_node.h"
 #include "features/documents/domain/entities/stat_block_node.h"
+#include "features/documents/domain/usecases/stored_document_content.h"
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"
 
@@ -488,6 +489,33 @@ TEST(DocumentWrite, MigratesInlineEntityMarkers) {
   for (const std::string& same : {std::string(R"({"version":1,"nodes":[{"type":"paragraph","id":"p","text":"plain"}]})"),
                                  std::string("{@character a|b} as plain text"), std::string()}) {
     EXPECT_EQ(DocumentSerializer::migrateEntityRefs(same), same);
+  }
+  // A marker written with escapes is a marker all the same.
+  const Json escaped =
+      Json::parse(DocumentSerializer::migrateEntityRefs(R"({"version":1,"nodes":[{"type":"paragraph","id":"p",)"
+                                                         R"("text":{"text":"Meet \u007b\u0040character kara|Kara}","spans":[]}}]})"));
+  EXPECT_EQ(escaped["nodes"][0]["text"]["text"], "Meet Kara");
+}
+
+// Whether content holds a node list, answered without a tree, is the tree's answer.
+TEST(DocumentRead, HoldsANodeListAsTheTreeSays) {
+  const std::vector<std::string> contents = {
+      R"({"version":1,"nodes":[]})", R"([1,2])", R"([])", R"({"document":[{"a":1}]})", R"({"nodes":3,"document":[]})",
+      R"({"nodes":[],"nodes":5})", R"({"nodes":5,"nodes":[]})", R"({"meta":{"nodes":[]}})", R"({"version":1})",
+      R"({"nodes":{"a":[]}})", R"("text")", R"(42)", "# Heading\n\nwords", "{not json", R"({"nodes":[1,2)",
+      R"(  [{"type":"paragraph"}]  )", R"({"nodes":[]} tail)", "", "   ",
+      R"({"nodes":)" + std::string(300, '[') + std::string(300, ']') + "}"};
+  for (const std::string& content : contents) {
+    SCOPED_TRACE(content.substr(0, 60));
+    bool tree = false;
+    if (auto parsed = projects::decodeStoredContent(content);
+        parsed && parsed.value().shape == projects::StoredContentShape::json) {
+      const Json& json = parsed.value().json;
+      const Json* nodes = jsonFind(json, "nodes");
+      const Json* document = jsonFind(json, "document");
+      tree = json.is_array() || (nodes && nodes->is_array()) || (document && document->is_array());
+    }
+    EXPECT_EQ(DocumentSerializer::holdsNodeList(content), tree);
   }
 }
 

@@ -517,6 +517,79 @@ Result<DocumentSerializer::DocumentPtr, DocumentReadError> DocumentSerializer::f
   return fromJsonWholeTree(content);
 }
 
+namespace {
+
+// Answers from the parser's events, building no value: whether the content
+// is JSON holding a node list, as the whole-tree reader finds one.
+class SerializerNodeListShape final : public nlohmann::json_sax<Json> {
+ public:
+  bool holdsList() const { return rootIsArray_ || nodesIsArray_ || documentIsArray_; }
+
+  bool null() override { return value(false); }
+  bool boolean(bool) override { return value(false); }
+  bool number_integer(number_integer_t) override { return value(false); }
+  bool number_unsigned(number_unsigned_t) override { return value(false); }
+  bool number_float(number_float_t, const string_t&) override { return value(false); }
+  bool string(string_t&) override { return value(false); }
+  bool binary(binary_t&) override { return value(false); }
+  bool key(string_t& name) override {
+    if (depth_ == 1) member_ = name == "nodes" ? Member::nodes : name == "document" ? Member::document : Member::other;
+    return true;
+  }
+  bool start_object(std::size_t) override {
+    value(false);
+    ++depth_;
+    return true;
+  }
+  bool end_object() override {
+    --depth_;
+    return true;
+  }
+  bool start_array(std::size_t) override {
+    if (depth_ == 0) rootIsArray_ = true;
+    value(true);
+    ++depth_;
+    return true;
+  }
+  bool end_array() override {
+    --depth_;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  enum class Member { other, nodes, document };
+
+  // A repeated member counts as its last value, as in the tree.
+  bool value(bool isArray) {
+    if (depth_ != 1) return true;
+    if (member_ == Member::nodes) nodesIsArray_ = isArray;
+    if (member_ == Member::document) documentIsArray_ = isArray;
+    member_ = Member::other;
+    return true;
+  }
+
+  int depth_ = 0;
+  Member member_ = Member::other;
+  bool rootIsArray_ = false;
+  bool nodesIsArray_ = false;
+  bool documentIsArray_ = false;
+};
+
+}  // namespace
+
+bool DocumentSerializer::holdsNodeList(std::string_view content) {
+  const auto first = content.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos || (content[first] != '{' && content[first] != '[')) return false;
+  if (jsonNestsDeeperThan(content, projects::kMaxStoredJsonDepth)) return false;
+  SerializerNodeListShape shape;
+  try {
+    return Json::sax_parse(content.begin(), content.end(), &shape) && shape.holdsList();
+  } catch (const Json::exception&) {
+    return false;
+  }
+}
+
 Result<DocumentSerializer::DocumentPtr, DocumentReadError> DocumentSerializer::fromJsonWholeTree(
     std::string_view content) {
   if (content.empty()) return createEmptyDocument();
@@ -1217,6 +1290,9 @@ bool serializerMigrateTextObject(Json& textObject) {
 }  // namespace
 
 std::string DocumentSerializer::migrateEntityRefs(const std::string& content) {
+  // A marker opens with "{@", written as it is or with an escape: content
+  // with neither has nothing to migrate and is not parsed at all.
+  if (content.find("{@") == std::string::npos && content.find("\\u") == std::string::npos) return content;
   if (content.empty() || !isJsonFormat(content)) return content;
   auto parsed = parseJson(std::string_view(content));
   if (!parsed || !parsed->is_object()) return content;

@@ -54,6 +54,9 @@ class DocumentSerializer {
   // One node's entry of the "nodes" list, as toJson writes it.
   static std::string nodeToJson(const DocumentNode& node);
 
+  // True for JSON holding a node list: a list, or an object whose "nodes" or
+  // "document" is a list. Builds no JSON value.
+  static bool holdsNodeList(std::string_view content);
   // True only for an object holding both "version" and "nodes".
   static bool isJsonFormat(std::string_view content);
   // Older inline entity markers ("{@character kara_voss|Kara}") in the text
