@@ -68,6 +68,19 @@ void BM_FromJsonFlexibleManuscript(benchmark::State& state) {
 }
 BENCHMARK(BM_FromJsonFlexibleManuscript)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// The same read through one JSON tree of the whole manuscript, the way the
+// read above went before it took one node at a time.
+void BM_FromJsonWholeTreeManuscript(benchmark::State& state) {
+  if (!needNovel(state)) return;
+  int nodes = 0;
+  for (auto _ : state) {
+    auto doc = DocumentSerializer::fromJsonWholeTree(novelJson());
+    nodes = doc.ok() ? doc.value()->nodeCount() : -1;
+  }
+  state.counters["nodes"] = nodes;
+}
+BENCHMARK(BM_FromJsonWholeTreeManuscript)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
 void BM_FromMarkdown10000InlineMarkers(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(DocumentSerializer::fromMarkdown(markerParagraph()));
   state.counters["KB"] = markerParagraph().size() / 1024.0;

@@ -170,7 +170,8 @@ TEST(SelectionStylerTest, DownwardAndUpwardSelectionsGiveEachNodeItsShare) {
   EXPECT_TRUE(sameTextSelection(text("c")->selection, TextNodeSelection(0, 3)));
   EXPECT_FALSE(text("c")->highlightWhenEmpty);
   EXPECT_FALSE(text("d")->selection.has_value());
-  EXPECT_EQ(text("d")->selectionColor, kSelectionColor);
+  EXPECT_FALSE(text("d")->highlightWhenEmpty);
+  EXPECT_EQ(text("b")->selectionColor, kSelectionColor);
 
   setup.select(DocumentPosition::text("b", 1), DocumentPosition::text("a", 3));
   setup.presenter->updateViewModel();
@@ -204,6 +205,8 @@ TEST(SelectionStylerTest, EqualStylesAndAnUnchangedCaretFlagDoNotMarkDirty) {
   EXPECT_EQ(recorder.dirty, 0);
   setup.selectionStyler->setSelectionStyles(SelectionStyles{QColor(Qt::red)});
   EXPECT_EQ(recorder.dirty, 1);
+  // The colour is what a selected paragraph paints with.
+  setup.select(DocumentPosition::text("a", 1), DocumentPosition::text("a", 3));
   setup.presenter->updateViewModel();
   EXPECT_EQ(setup.vm<ParagraphComponentViewModel>("a")->selectionColor, QColor(Qt::red));
 }

@@ -247,6 +247,64 @@ TEST(BravaEditorTest, KeystrokesPaintWhatAWholeRepaintDraws) {
   }
 }
 
+// The painted selection: the highlight inside every paragraph a selection
+// across paragraphs reaches and in none other, as it moves on and off them.
+TEST(BravaEditorTest, TheSelectionPaintsTheParagraphsItReachesAndNoOther) {
+  EditorViewFixture f({viewPara("a", QStringLiteral("The first paragraph.")),
+                       viewPara("b", QStringLiteral("The second paragraph.")),
+                       viewPara("c", QStringLiteral("The third paragraph.")),
+                       viewPara("d", QStringLiteral("The fourth paragraph."))});
+  f.view->resize(420, 400);
+  QWidget* viewport = f.view->view().viewport();
+  const QStringList ids{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")};
+  // The paragraphs whose band of the painted column holds the highlight's
+  // colour (the selection's blue over the white page; the caret is pure blue).
+  const auto highlighted = [&] {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    const QImage image = viewport->grab().toImage();
+    QStringList out;
+    for (const QString& id : ids) {
+      const int end = static_cast<int>(f.textOf(id).size());
+      const auto top = f.view->layout().getRectForPosition(DocumentPosition::text(id, 0));
+      const auto bottom = f.view->layout().getRectForPosition(DocumentPosition::text(id, end));
+      if (!top || !bottom) return QStringList{QStringLiteral("no layout")};
+      const double offset = f.view->view().scrollOffset();
+      const int from = std::max(0, static_cast<int>(top->top() - offset) + 1);
+      const int to = std::min(image.height() - 1, static_cast<int>(bottom->bottom() - offset) - 1);
+      int shaded = 0;
+      for (int y = from; y <= to; ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+          const QColor c = image.pixelColor(x, y);
+          if (c.blue() > 230 && c.red() > 120 && c.red() < 225 && std::abs(c.red() - c.green()) < 12) ++shaded;
+        }
+      }
+      if (shaded > 20) out << id;
+    }
+    return out;
+  };
+  struct Step {
+    const char* name;
+    const char* base;
+    int baseOffset;
+    const char* extent;
+    int extentOffset;
+    QStringList expected;
+  };
+  const std::vector<Step> steps = {
+      {"down across three", "a", 4, "c", 9, {"a", "b", "c"}},
+      {"on to the last, off the first", "b", 2, "d", 10, {"b", "c", "d"}},
+      {"upwards", "d", 3, "b", 8, {"b", "c", "d"}},
+      {"within one", "c", 0, "c", 12, {"c"}},
+      {"all four", "a", 0, "d", 21, {"a", "b", "c", "d"}},
+      {"a caret", "b", 3, "b", 3, {}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    f.select(QString::fromLatin1(step.base), step.baseOffset, QString::fromLatin1(step.extent), step.extentOffset);
+    EXPECT_EQ(highlighted(), step.expected);
+  }
+}
+
 // One key sequence from a caret, then what the document shows.
 struct StructureCase {
   const char* name;

@@ -49,8 +49,13 @@ TEST(DocumentReadFuzz, MutatedContentNeverBreaksTheReader) {
     }
     SCOPED_TRACE(run);
     auto doc = DocumentSerializer::fromJsonFlexible(content);
+    // The read one node at a time and the whole-tree read agree on any content.
+    auto whole = DocumentSerializer::fromJsonWholeTree(content);
+    ASSERT_EQ(doc.ok(), whole.ok());
     if (doc.ok()) {
       ASSERT_GT(doc.value()->nodeCount(), 0);
+      EXPECT_EQ(DocumentSerializer::documentToLines(*doc.value()), DocumentSerializer::documentToLines(*whole.value()));
+      EXPECT_EQ(doc.value()->nodeCount(), whole.value()->nodeCount());
       EXPECT_TRUE(DocumentSerializer::fromJsonFlexible(DocumentSerializer::toJson(*doc.value())).ok());
     }
     const std::string migrated = DocumentSerializer::migrateEntityRefs(content);

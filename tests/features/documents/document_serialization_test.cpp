@@ -32,6 +32,7 @@
 #include "features/documents/domain/entities/recipe_node.h"
 #include "features/documents/domain/entities/room_entry_node.h"
 #include "features/documents/domain/entities/stat_block_node.h"
+#include "features/documents/domain/usecases/stored_document_content.h"
 #include "platform/json/json.h"
 #include "platform/log/debug_log.h"
 
@@ -268,6 +269,136 @@ TEST(DocumentRead, HostileContentIsRefusedOrReadWithoutTrouble) {
                                                       std::nullopt, std::nullopt}));
 }
 
+// A document as the writer stores it, fresh ids (UUIDs) named alike, with
+// each node's kind and line: what two reads of one content must agree on.
+std::string comparable(const DocumentSerializer::DocumentPtr& doc) {
+  Json stored = Json::parse(DocumentSerializer::toJson(*doc));
+  for (Json& node : stored["nodes"]) {
+    if (isUuid(QString::fromStdString(node.value("id", std::string())))) node["id"] = "fresh";
+  }
+  std::string kinds;
+  for (const NodePtr& n : *doc) kinds += n->typeName().toStdString() + ' ';
+  return stored.dump() + '\n' + kinds + '\n' +
+         DocumentSerializer::documentToLines(*doc).join(u'\n').toStdString();
+}
+
+// The read of a stored object's node list one element at a time gives what
+// the read through the whole JSON tree gives, for every kind of node and shape.
+TEST(DocumentRead, ReadOneNodeAtATimeMatchesTheWholeTree) {
+  QFile file(QStringLiteral(":/fixtures/every_node_type.json"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  struct Case {
+    const char* name;
+    std::string content;
+  };
+  const std::vector<Case> cases = {
+      {"every node type", file.readAll().toStdString()},
+      {"marks, overlapping and conflicting",
+       R"({"version":1,"nodes":[{"type":"paragraph","id":"p","text":{"text":"Kara met the dragon at dawn","spans":[
+         {"start":0,"end":3,"attribution":{"type":"bold"}},{"start":2,"end":8,"attribution":{"type":"italic"}},
+         {"start":5,"end":7,"attribution":{"type":"link","url":"https://a.example"}},
+         {"start":6,"end":9,"attribution":{"type":"link","url":"https://b.example"}},
+         {"start":0,"end":3,"attribution":{"type":"entity_ref","entityType":"character","entityId":"kara"}},
+         {"start":9,"end":14,"attribution":{"type":"annotation","colorKey":"red","annotationGroupId":"g"}},
+         {"start":20,"end":20,"attribution":{"type":"footnote","footnoteId":"n1","footnoteNumber":"3"}},
+         {"start":22,"end":26,"attribution":{"type":"named_style","styleId":"whisper"}},
+         {"start":-4,"end":900,"attribution":{"type":"underline"}},{"start":3,"end":1,"attribution":{"type":"bold"}},
+         {"attribution":{"type":"strikethrough"}},{"start":1,"attribution":{"type":"sparkle"}},7,{"start":1}]}}]})"},
+      {"nested lists and tasks",
+       R"({"version":1,"nodes":[{"type":"unorderedListItem","id":"a","text":"one","indent":0},
+         {"type":"orderedListItem","id":"b","text":{"text":"two","spans":[]},"indent":2},
+         {"type":"unorderedListItem","id":"c","text":"three","indent":-3},{"type":"taskListItem","id":"d","text":"x","checked":true},
+         {"type":"task","id":"e","text":"y","isComplete":true,"indent":1},{"type":"paragraph","id":"f","text":"z","indent":"2"}]})"},
+      {"tables", R"({"version":1,"nodes":[{"type":"table","id":"t","rows":[{"cells":["a",null,3,true,{"x":1}]},
+         "row?",{"cells":"no"},{"cells":[]}]},{"type":"table","id":"u","rows":{}}]})"},
+      {"screenplay blocks",
+       R"({"version":1,"nodes":[{"type":"paragraph","id":"s","text":"INT. MILL - NIGHT","exportBlockType":"sceneHeading"},
+         {"type":"paragraph","id":"c","text":"KARA","metadata":{"exportBlockType":"character"}},
+         {"type":"paragraph","id":"d","text":"Run.","exportBlockType":"dialogue","isDualDialogue":true,
+          "customBlockType":"beat","extraMetadata":{"take":2,"tags":["a",{"b":[1.5,null]}],"big":18446744073709551615}},
+         {"type":"dual_dialogue","id":"dd","character1":"A","dialogue1":"x","character2":"B","dialogue2":"y","isCollapsed":"no"}]})"},
+      {"tabletop blocks",
+       R"({"version":1,"nodes":[{"type":"stat_block","id":"sb","system":"dnd5e","fields":{"name":"Ogre","ac":11,"hp":null,"tags":["big"]},
+          "linkedCharacterId":"ogre","linkedCompendiumId":"c1"},{"type":"random_table","id":"rt","dieType":"d8","title":"Loot","rows":["a",2,null]},
+         {"type":"room_entry","id":"re","roomName":"Crypt","readAloud":"Cold.","monsters":"rats"},
+         {"type":"npc_dialogue","id":"nd","npcName":"Old Sal","dialogueText":"Hm."},{"type":"dm_note","id":"dm","noteText":"secret"},
+         {"type":"ability","id":"ab","fields":{"name":"Cleave"},"expandedSections":{"cost":true}},
+         {"type":"item","id":"it","fields":{}},{"type":"callout_box","id":"cb","calloutType":"warning","text":"Beware"}]})"},
+      {"footnotes and images",
+       R"({"version":1,"nodes":[{"type":"footnote_def","id":"f1","footnoteNumber":1,"bodyText":"Said so."},
+         {"type":"footnote_def","id":"f2","footnoteId":"old","content":"Older."},{"type":"footnote_def","id":"f3","footnoteNumber":2.7},
+         {"type":"image","id":"i","imageUrl":"file:///a.png"},{"type":"image","id":"j"},{"type":"hr","id":"h"},
+         {"type":"document_separator","id":"ds","sourceDocumentId":"d","documentTitle":"Two"}]})"},
+      {"unknown kinds and members",
+       R"({"meta":{"nodes":[{"type":"paragraph","text":"not me"}]},"list":[[{"nodes":1}]],"version":{"major":2},
+         "nodes":[{"type":"hologram","id":"h","text":"kept as a paragraph","shimmer":[1,{"a":[]}]},{"id":"n"},
+         {"type":"paragraph","id":"p","text":"after","text":"the last one","type":"header3"}],"after":{"x":[null]}})"},
+      {"wrong kinds", R"({"version":"one","nodes":[{"type":7,"id":8,"text":5},{"type":"paragraph","id":["a"],"text":{"text":3}},
+         {"type":"header1","id":"x","text":{"text":"t","spans":{"a":1}}},{"type":"paragraph","id":"y","text":null}]})"},
+      {"repeated and missing ids", R"({"nodes":[{"type":"paragraph","id":"a","text":"1"},{"type":"paragraph","id":"a","text":"2"},
+         {"type":"paragraph","text":"3"}]})"},
+      {"elements that are no nodes", R"({"nodes":[1,[{"type":"paragraph","text":"inside"}],null,"x",{"type":"paragraph","id":"p","text":"kept"},[]]})"},
+      {"nothing but non-objects", R"({"version":1,"nodes":[1,null,"x",[]]})"},
+      {"an empty list", R"(  {"nodes":[]}  )"},
+      {"nodes twice", R"({"nodes":[{"type":"paragraph","id":"a","text":"first"}],"nodes":[{"type":"paragraph","id":"b","text":"second"}]})"},
+      {"nodes twice, the second no list", R"({"nodes":[{"type":"paragraph","id":"a","text":"first"}],"nodes":3})"},
+      {"nodes no list, document a list",
+       R"({"nodes":{"a":1},"document":[{"type":"paragraph","id":"a","text":"from document"}]})"},
+      {"document only", R"({"document":[{"type":"header2","id":"a","text":"Two"}]})"},
+      {"a bare node list", R"([{"type":"header2","id":"a","text":"Two"}, 5])"},
+      {"no node list", R"({"version":1,"text":"plain"})"},
+      {"nodes a scalar", R"({"nodes":null})"},
+      {"text around nothing", "hello {\"nodes\":[]}"},
+      {"unicode and escapes", "{\"nodes\":[{\"type\":\"paragraph\",\"id\":\"u\",\"text\":\"caf\\u00e9 \\ud83d\\ude00 \xF0\x9F\x90\x89 \\\"q\\\"\\n\"}]}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto streamed = DocumentSerializer::fromJsonFlexible(c.content);
+    auto whole = DocumentSerializer::fromJsonWholeTree(c.content);
+    ASSERT_TRUE(streamed.ok());
+    ASSERT_TRUE(whole.ok());
+    EXPECT_EQ(comparable(streamed.value()), comparable(whole.value()));
+  }
+}
+
+// Broken stored content reads as the whole-tree reader reads it: text that is
+// no JSON is kept as plain text, and too deep content gets the same error.
+TEST(DocumentRead, BrokenContentReadsAsTheWholeTreeReadsIt) {
+  QFile file(QStringLiteral(":/fixtures/every_node_type.json"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const std::string fixture = file.readAll().toStdString();
+  std::vector<std::string> broken;
+  // Cut anywhere: inside a key, a string, a number, between nodes, before the last brace.
+  for (std::size_t cut = 1; cut < fixture.size(); cut += 97) broken.push_back(fixture.substr(0, cut));
+  broken.push_back(fixture.substr(0, fixture.rfind('}')));
+  broken.push_back(R"({"nodes":[{"type":"paragraph","id":"a","text":"ok"},{"type":"paragraph" "id":"b"}]})");
+  broken.push_back(R"({"nodes":[{"type":"paragraph","id":"a","text":"ok"}],})");
+  broken.push_back(R"({"nodes":[{"type":"paragraph","id":"a","text":"ok"}]} trailing)");
+  broken.push_back(R"({"nodes":[{"type":"paragraph","id":"a","text":"bad \x01 control"}]})");
+  broken.push_back("{\"nodes\":[{\"type\":\"paragraph\",\"id\":\"a\",\"text\":\"bad \xC3\x28 byte\"}]}");
+  broken.push_back(R"({"nodes":[{"type":"paragraph","id":"a","footnoteNumber":1e999}]})");
+  broken.push_back(R"({"nodes":[{"type":"paragraph","id":"a","text":"ok"}])");
+  for (const std::string& content : broken) {
+    SCOPED_TRACE(content.substr(content.size() > 60 ? content.size() - 60 : 0));
+    auto streamed = DocumentSerializer::fromJsonFlexible(content);
+    auto whole = DocumentSerializer::fromJsonWholeTree(content);
+    ASSERT_TRUE(streamed.ok());
+    ASSERT_TRUE(whole.ok());
+    EXPECT_EQ(comparable(streamed.value()), comparable(whole.value()));
+    // Kept as the writer's plain text, never as part of the nodes.
+    ASSERT_EQ(streamed.value()->firstNode()->typeName(), "ParagraphNode");
+    EXPECT_TRUE(DocumentSerializer::documentToLines(*streamed.value()).join(u'\n').startsWith(u'{'));
+  }
+  const std::string deep = R"({"version":1,"nodes":[{"type":"paragraph","extraMetadata":)" + std::string(300, '[') +
+                           std::string(300, ']') + "}]}";
+  auto streamed = DocumentSerializer::fromJsonFlexible(deep);
+  auto whole = DocumentSerializer::fromJsonWholeTree(deep);
+  ASSERT_FALSE(streamed.ok());
+  ASSERT_FALSE(whole.ok());
+  EXPECT_EQ(streamed.error().message, whole.error().message);
+  EXPECT_EQ(streamed.error().nodeIndex, -1);
+}
+
 // --- the document writer
 
 TEST(DocumentWrite, WritesTheStoredFormat) {
@@ -358,6 +489,33 @@ TEST(DocumentWrite, MigratesInlineEntityMarkers) {
   for (const std::string& same : {std::string(R"({"version":1,"nodes":[{"type":"paragraph","id":"p","text":"plain"}]})"),
                                  std::string("{@character a|b} as plain text"), std::string()}) {
     EXPECT_EQ(DocumentSerializer::migrateEntityRefs(same), same);
+  }
+  // A marker written with escapes is a marker all the same.
+  const Json escaped =
+      Json::parse(DocumentSerializer::migrateEntityRefs(R"({"version":1,"nodes":[{"type":"paragraph","id":"p",)"
+                                                         R"("text":{"text":"Meet \u007b\u0040character kara|Kara}","spans":[]}}]})"));
+  EXPECT_EQ(escaped["nodes"][0]["text"]["text"], "Meet Kara");
+}
+
+// Whether content holds a node list, answered without a tree, is the tree's answer.
+TEST(DocumentRead, HoldsANodeListAsTheTreeSays) {
+  const std::vector<std::string> contents = {
+      R"({"version":1,"nodes":[]})", R"([1,2])", R"([])", R"({"document":[{"a":1}]})", R"({"nodes":3,"document":[]})",
+      R"({"nodes":[],"nodes":5})", R"({"nodes":5,"nodes":[]})", R"({"meta":{"nodes":[]}})", R"({"version":1})",
+      R"({"nodes":{"a":[]}})", R"("text")", R"(42)", "# Heading\n\nwords", "{not json", R"({"nodes":[1,2)",
+      R"(  [{"type":"paragraph"}]  )", R"({"nodes":[]} tail)", "", "   ",
+      R"({"nodes":)" + std::string(300, '[') + std::string(300, ']') + "}"};
+  for (const std::string& content : contents) {
+    SCOPED_TRACE(content.substr(0, 60));
+    bool tree = false;
+    if (auto parsed = projects::decodeStoredContent(content);
+        parsed && parsed.value().shape == projects::StoredContentShape::json) {
+      const Json& json = parsed.value().json;
+      const Json* nodes = jsonFind(json, "nodes");
+      const Json* document = jsonFind(json, "document");
+      tree = json.is_array() || (nodes && nodes->is_array()) || (document && document->is_array());
+    }
+    EXPECT_EQ(DocumentSerializer::holdsNodeList(content), tree);
   }
 }
 

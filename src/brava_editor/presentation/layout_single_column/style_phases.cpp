@@ -232,16 +232,32 @@ std::optional<DocumentNodeSelection> SingleColumnLayoutSelectionStyler::computeN
   return share(compute(node.beginningPosition(), node.endPosition()), false, true);
 }
 
+namespace {
+
+// A model already showing a selection share or the empty-node highlight.
+bool carriesSelection(const SingleColumnLayoutComponentViewModel& model) {
+  const TextComponentViewModel* text = exactFirstCast<ParagraphComponentViewModel>(&model);
+  if (!text) text = dynamic_cast<const TextComponentViewModel*>(&model);
+  if (text && (text->selection || text->highlightWhenEmpty)) return true;
+  const auto* aware = dynamic_cast<const SelectionAwareViewModelMixin*>(&model);
+  return aware && aware->selection;
+}
+
+}  // namespace
+
 ComponentViewModelPtr SingleColumnLayoutSelectionStyler::styleComponent(const MutableDocument&, const DocumentNode& node,
                                                                         int index, const ComponentViewModelPtr& viewModel) {
   const Logger& log = editorStyleLog();
-  MutableComponentViewModelPtr copy = viewModel->copy();
   const std::optional<DocumentNodeSelection> share =
       selection_ ? computeNodeSelection(node, index) : std::optional<DocumentNodeSelection>();
   if (fine_) {
     log.fine(QStringLiteral("Node selection (") + node.id() + QStringLiteral("): ") +
              (share ? share->toString() : QStringLiteral("null")));
   }
+  // A node the selection does not reach paints no selection, so its colour
+  // is never read: the model passes unchanged instead of a copy per node.
+  if (!share && !carriesSelection(*viewModel)) return viewModel;
+  MutableComponentViewModelPtr copy = viewModel->copy();
   // A paragraph, its view model and its text selection are final classes:
   // their exact types answer before the casts walk the class trees.
   if (exactCast<ParagraphNode>(&node) || dynamic_cast<const TextNode*>(&node)) {

@@ -265,30 +265,176 @@ NodePtr serializerReadNode(const Json& node, qint64 index, const QString& id) {
   return serializerEmptyParagraph(id);
 }
 
-DocumentSerializer::DocumentPtr serializerReadNodeList(const Json& list) {
-  std::vector<NodePtr> nodes;
-  nodes.reserve(list.size());
-  QSet<QString> ids;
-  ids.reserve(static_cast<qsizetype>(list.size()));
-  qint64 index = -1;
-  for (const Json& element : list) {
-    ++index;
-    if (!element.is_object()) continue;
+// The node list as it is read, one element at a time.
+class SerializerNodeList {
+ public:
+  void add(const Json& element, qint64 index) {
+    if (!element.is_object()) return;
     const StoredNodeFields fields(element, index, kSerializerLog);
     const auto given = fields.text("id");
     QString id = given ? *given : Editor::createNodeId();
-    if (ids.contains(id)) {
+    if (ids_.contains(id)) {
       // Two nodes under one id would make every lookup ambiguous; the first keeps it.
       logDebug(QString::fromLatin1(kSerializerLog),
                QStringLiteral("node %1: repeated id; given a fresh one").arg(index));
       id = Editor::createNodeId();
     }
-    ids.insert(id);
-    nodes.push_back(serializerReadNode(element, index, id));
+    ids_.insert(id);
+    nodes_.push_back(serializerReadNode(element, index, id));
   }
-  if (nodes.empty()) return DocumentSerializer::createEmptyDocument();
-  return std::make_shared<MutableDocument>(std::move(nodes));
+  void reserve(std::size_t count) {
+    nodes_.reserve(count);
+    ids_.reserve(static_cast<qsizetype>(count));
+  }
+  DocumentSerializer::DocumentPtr finish() {
+    if (nodes_.empty()) return DocumentSerializer::createEmptyDocument();
+    return std::make_shared<MutableDocument>(std::move(nodes_));
+  }
+
+ private:
+  std::vector<NodePtr> nodes_;
+  QSet<QString> ids_;
+};
+
+DocumentSerializer::DocumentPtr serializerReadNodeList(const Json& list) {
+  SerializerNodeList nodes;
+  nodes.reserve(list.size());
+  qint64 index = -1;
+  for (const Json& element : list) nodes.add(element, ++index);
+  return nodes.finish();
 }
+
+// Reads the common stored shape, an object whose "nodes" member is a list,
+// from the parser's events: each element of the list is built as a JSON value
+// of its own, read into its node and let go, so the whole tree never exists.
+// Any other shape (no "nodes" list, "nodes" twice, a root that is no object)
+// stops the read and leaves it to the whole-tree reader.
+class SerializerStreamedNodes final : public nlohmann::json_sax<Json> {
+ public:
+  enum class Outcome { read, broken, otherShape };
+
+  Outcome outcome(bool parsed) const {
+    if (otherShape_ || (parsed && !seenNodes_)) return Outcome::otherShape;
+    return parsed ? Outcome::read : Outcome::broken;
+  }
+  DocumentSerializer::DocumentPtr finish() { return nodes_.finish(); }
+  void reserve(std::size_t count) { nodes_.reserve(count); }
+
+  bool null() override { return scalar(Json()); }
+  bool boolean(bool value) override { return scalar(Json(value)); }
+  bool number_integer(number_integer_t value) override { return scalar(Json(value)); }
+  bool number_unsigned(number_unsigned_t value) override { return scalar(Json(value)); }
+  bool number_float(number_float_t value, const string_t&) override { return scalar(Json(value)); }
+  bool string(string_t& value) override { return scalar(Json(std::move(value))); }
+  // Never met in JSON text.
+  bool binary(binary_t&) override { return stop(); }
+
+  bool key(string_t& value) override {
+    if (!stack_.empty()) {
+      key_ = std::move(value);
+    } else if (depth_ == 1) {
+      nextIsNodes_ = value == "nodes";
+      if (nextIsNodes_ && seenNodes_) return stop();
+    }
+    return true;
+  }
+
+  bool start_object(std::size_t) override {
+    if (stack_.empty()) {
+      if (depth_ == 1 && nextIsNodes_) return stop();
+      if (inNodes_ && depth_ == nodesDepth_) {
+        element_ = Json::object();
+        stack_.push_back(&element_);
+      }
+    } else {
+      stack_.push_back(place(Json::object()));
+    }
+    ++depth_;
+    return true;
+  }
+
+  bool end_object() override {
+    --depth_;
+    if (stack_.empty()) return true;
+    stack_.pop_back();
+    if (stack_.empty()) {
+      nodes_.add(element_, ++index_);
+      element_ = Json();
+    }
+    return true;
+  }
+
+  bool start_array(std::size_t) override {
+    if (stack_.empty()) {
+      if (depth_ == 0) return stop();
+      if (depth_ == 1 && nextIsNodes_) {
+        seenNodes_ = true;
+        inNodes_ = true;
+        nodesDepth_ = depth_ + 1;
+        nextIsNodes_ = false;
+      } else if (inNodes_ && depth_ == nodesDepth_) {
+        ++index_;  // a list in the node list is no node; its insides are passed over
+      }
+    } else {
+      stack_.push_back(place(Json::array()));
+    }
+    ++depth_;
+    return true;
+  }
+
+  bool end_array() override {
+    --depth_;
+    if (!stack_.empty()) {
+      stack_.pop_back();
+    } else if (inNodes_ && depth_ + 1 == nodesDepth_) {
+      inNodes_ = false;
+    }
+    return true;
+  }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  bool stop() {
+    otherShape_ = true;
+    return false;
+  }
+
+  bool scalar(Json value) {
+    if (!stack_.empty()) {
+      place(std::move(value));
+    } else if (depth_ == 0 || (depth_ == 1 && nextIsNodes_)) {
+      return stop();
+    } else if (inNodes_ && depth_ == nodesDepth_) {
+      ++index_;  // a value that is no object is no node
+    }
+    return true;
+  }
+
+  // The value inside the element being built, where the open container takes it.
+  Json* place(Json value) {
+    Json& holder = *stack_.back();
+    if (holder.is_array()) {
+      holder.push_back(std::move(value));
+      return &holder.back();
+    }
+    Json& slot = holder[key_];
+    slot = std::move(value);
+    return &slot;
+  }
+
+  SerializerNodeList nodes_;
+  Json element_;
+  std::vector<Json*> stack_;
+  std::string key_;
+  int depth_ = 0;
+  int nodesDepth_ = -1;
+  qint64 index_ = -1;
+  bool nextIsNodes_ = false;
+  bool seenNodes_ = false;
+  bool inNodes_ = false;
+  bool otherShape_ = false;
+};
 
 DocumentSerializer::DocumentPtr serializerMigratePlainText(const QString& content) {
   static const std::pair<QLatin1String, int> prefixes[] = {{QLatin1String("###### "), 6}, {QLatin1String("##### "), 5},
@@ -342,6 +488,109 @@ Result<DocumentSerializer::DocumentPtr, DocumentReadError> DocumentSerializer::f
 }
 
 Result<DocumentSerializer::DocumentPtr, DocumentReadError> DocumentSerializer::fromJsonFlexible(
+    std::string_view content) {
+  if (content.empty()) return createEmptyDocument();
+  const auto first = content.find_first_not_of(" \t\r\n");
+  // Only an object can hold the node list; too deep content gets the whole-tree reader's error.
+  if (first == std::string_view::npos || content[first] != '{' ||
+      jsonNestsDeeperThan(content, projects::kMaxStoredJsonDepth)) {
+    return fromJsonWholeTree(content);
+  }
+  SerializerStreamedNodes reader;
+  // A stored node takes some hundred bytes; the guess spares the list's regrowth.
+  reader.reserve(content.size() / 256);
+  bool parsed = false;
+  try {
+    parsed = Json::sax_parse(content.begin(), content.end(), &reader);
+  } catch (const Json::exception&) {
+    return fromJsonWholeTree(content);
+  }
+  switch (reader.outcome(parsed)) {
+    case SerializerStreamedNodes::Outcome::read:
+      return reader.finish();
+    case SerializerStreamedNodes::Outcome::broken:
+      // Text that does not decode as JSON is an older plain-text row.
+      return serializerMigratePlainText(toQString(content));
+    case SerializerStreamedNodes::Outcome::otherShape:
+      break;
+  }
+  return fromJsonWholeTree(content);
+}
+
+namespace {
+
+// Answers from the parser's events, building no value: whether the content
+// is JSON holding a node list, as the whole-tree reader finds one.
+class SerializerNodeListShape final : public nlohmann::json_sax<Json> {
+ public:
+  bool holdsList() const { return rootIsArray_ || nodesIsArray_ || documentIsArray_; }
+
+  bool null() override { return value(false); }
+  bool boolean(bool) override { return value(false); }
+  bool number_integer(number_integer_t) override { return value(false); }
+  bool number_unsigned(number_unsigned_t) override { return value(false); }
+  bool number_float(number_float_t, const string_t&) override { return value(false); }
+  bool string(string_t&) override { return value(false); }
+  bool binary(binary_t&) override { return value(false); }
+  bool key(string_t& name) override {
+    if (depth_ == 1) member_ = name == "nodes" ? Member::nodes : name == "document" ? Member::document : Member::other;
+    return true;
+  }
+  bool start_object(std::size_t) override {
+    value(false);
+    ++depth_;
+    return true;
+  }
+  bool end_object() override {
+    --depth_;
+    return true;
+  }
+  bool start_array(std::size_t) override {
+    if (depth_ == 0) rootIsArray_ = true;
+    value(true);
+    ++depth_;
+    return true;
+  }
+  bool end_array() override {
+    --depth_;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  enum class Member { other, nodes, document };
+
+  // A repeated member counts as its last value, as in the tree.
+  bool value(bool isArray) {
+    if (depth_ != 1) return true;
+    if (member_ == Member::nodes) nodesIsArray_ = isArray;
+    if (member_ == Member::document) documentIsArray_ = isArray;
+    member_ = Member::other;
+    return true;
+  }
+
+  int depth_ = 0;
+  Member member_ = Member::other;
+  bool rootIsArray_ = false;
+  bool nodesIsArray_ = false;
+  bool documentIsArray_ = false;
+};
+
+}  // namespace
+
+bool DocumentSerializer::holdsNodeList(std::string_view content) {
+  const auto first = content.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos || (content[first] != '{' && content[first] != '[')) return false;
+  if (jsonNestsDeeperThan(content, projects::kMaxStoredJsonDepth)) return false;
+  SerializerNodeListShape shape;
+  try {
+    return Json::sax_parse(content.begin(), content.end(), &shape) && shape.holdsList();
+  } catch (const Json::exception&) {
+    return false;
+  }
+}
+
+Result<DocumentSerializer::DocumentPtr, DocumentReadError> DocumentSerializer::fromJsonWholeTree(
     std::string_view content) {
   if (content.empty()) return createEmptyDocument();
   auto decoded = decodeStoredContent(content);
@@ -1041,6 +1290,9 @@ bool serializerMigrateTextObject(Json& textObject) {
 }  // namespace
 
 std::string DocumentSerializer::migrateEntityRefs(const std::string& content) {
+  // A marker opens with "{@", written as it is or with an escape: content
+  // with neither has nothing to migrate and is not parsed at all.
+  if (content.find("{@") == std::string::npos && content.find("\\u") == std::string::npos) return content;
   if (content.empty() || !isJsonFormat(content)) return content;
   auto parsed = parseJson(std::string_view(content));
   if (!parsed || !parsed->is_object()) return content;

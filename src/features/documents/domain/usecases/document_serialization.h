@@ -45,12 +45,18 @@ class DocumentSerializer {
   // the stored-content limit; nothing partial is returned.
   [[nodiscard]] static Result<DocumentPtr, DocumentReadError> fromJsonFlexible(std::string_view content);
   [[nodiscard]] static Result<DocumentPtr, DocumentReadError> fromJsonFlexible(const QString& content);
+  // The same read through one JSON tree of the whole content: what the read
+  // above falls back on for every shape but an object with a "nodes" list.
+  [[nodiscard]] static Result<DocumentPtr, DocumentReadError> fromJsonWholeTree(std::string_view content);
 
   // The document as compact document JSON, every key in the stored order.
   static std::string toJson(const MutableDocument& document);
   // One node's entry of the "nodes" list, as toJson writes it.
   static std::string nodeToJson(const DocumentNode& node);
 
+  // True for JSON holding a node list: a list, or an object whose "nodes" or
+  // "document" is a list. Builds no JSON value.
+  static bool holdsNodeList(std::string_view content);
   // True only for an object holding both "version" and "nodes".
   static bool isJsonFormat(std::string_view content);
   // Older inline entity markers ("{@character kara_voss|Kara}") in the text

@@ -124,21 +124,7 @@ std::optional<settings::BionicReadingMode> viewBionicMode(const std::optional<se
 }
 
 // Content that parses as one of the JSON shapes the document reader knows.
-bool viewIsJsonDocumentShape(const std::string& content) {
-  std::size_t i = 0;
-  while (i < content.size() && std::isspace(static_cast<unsigned char>(content[i]))) ++i;
-  if (i == content.size() || (content[i] != '{' && content[i] != '[')) return false;
-  auto decoded = projects::decodeStoredContent(content);
-  if (!decoded || decoded.value().shape != projects::StoredContentShape::json) return false;
-  const Json& json = decoded.value().json;
-  if (json.is_array()) return true;
-  if (!json.is_object()) return false;
-  for (const char* key : {"nodes", "document"}) {
-    const auto it = json.find(key);
-    if (it != json.end() && it->is_array()) return true;
-  }
-  return false;
-}
+bool viewIsJsonDocumentShape(const std::string& content) { return DocumentSerializer::holdsNodeList(content); }
 
 // Clicks timed by the editor's timers, so tests drive double clicks by hand.
 class TimerSourceGestureClock final : public GestureClock {
