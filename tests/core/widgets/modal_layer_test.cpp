@@ -394,6 +394,8 @@ TEST(ModalLayerTest, ClosingGivesTheFocusBackToTheOpenerWithItsRingAfterAKey) {
 // Tab and Shift+Tab cycle the card's own controls and never leave it, not
 // even for a moment: a screen reader never hears the page behind.
 TEST(ModalLayerTest, TabCyclesTheCardsControls) {
+  // Before the window: its destructor moves the focus once more.
+  int focusedBehind = 0;
   QWidget window;
   window.resize(900, 700);
   auto* behind = new QPushButton(QStringLiteral("Behind"), &window);
@@ -411,8 +413,7 @@ TEST(ModalLayerTest, TabCyclesTheCardsControls) {
   layout->addWidget(save);
   QPointer<QWidget> layer = showInWindowDialog(behind, dialog, AppTheme::lightTheme());
   ASSERT_TRUE(field->hasFocus());
-  int focusedBehind = 0;
-  QObject::connect(qApp, &QApplication::focusChanged, &window, [&](QWidget*, QWidget* now) {
+  QObject::connect(qApp, &QApplication::focusChanged, &window, [&focusedBehind, behind](QWidget*, QWidget* now) {
     focusedBehind += now == behind;
   });
   const std::pair<Qt::Key, QWidget*> walk[] = {{Qt::Key_Tab, cancel},    {Qt::Key_Tab, save},

@@ -160,7 +160,7 @@ TEST(CalendarArithmetic, AbsurdCalendarsStillAnswer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CalendarSystemEntity calendar = withRules(c.rules);
-    calendar.months.assign(3, MonthDefinition{"M", "M", c.monthDays, -c.monthDays / 2, 0});
+    calendar.months.assign(3, MonthDefinition{"M", "M", c.monthDays, -(c.monthDays / 2), 0});
     calendar.weekdays.resize(7);
     for (std::int64_t year : {kMin, kMin + 1, std::int64_t{-1}, std::int64_t{0}, std::int64_t{1}, kMax - 1, kMax}) {
       for (std::int64_t month : {kMin, std::int64_t{0}, std::int64_t{2}, kMax}) {

@@ -217,7 +217,8 @@ void DailyGoalCubit::refreshSceneGoal(const GoalEntity& goal) {
   emitProgress(refreshed, c);
   // Stored only when it changed: a save re-delivers the goals, and an
   // unchanged recount would write (and upload) every 2 s forever.
-  if (c != storedCount_) scheduleSave(goal.id, c);
+  // `goal` may be the state's own, which the progress just replaced.
+  if (c != storedCount_) scheduleSave(refreshed.id, c);
   else cancelSave();
 }
 
