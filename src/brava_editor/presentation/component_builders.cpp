@@ -50,6 +50,8 @@ class BuildersTextHolder final : public LayoutComponent {
   DocumentComponent* documentComponent() override { return &component_; }
   QString description() const override { return QStringLiteral("TextComponent ") + componentKey(); }
   bool releaseShaping() override { return component_.releaseShaping(); }
+  // Inline views may be drawn from what arrived later (an image).
+  bool canBeMadeAgain() const override { return !component_.text().holdsInlineViews(); }
   const Component& component() const { return component_; }
 
  private:

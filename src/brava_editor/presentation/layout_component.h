@@ -53,6 +53,10 @@ class LayoutComponent {
   // shaped text), keeping its size; the first question that needs it makes
   // it again. Answers whether anything was let go.
   virtual bool releaseShaping() { return false; }
+  // Whether the component holds nothing that its view model and width do
+  // not give again, so a far one can go whole and be made again when asked
+  // for; such a component is a document component with visual selection.
+  virtual bool canBeMadeAgain() const { return false; }
 
   // Called when the component must be updated again without a new view
   // model (an image arrived); the layout sets it.

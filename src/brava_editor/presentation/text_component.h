@@ -77,6 +77,8 @@ class TextComponent final : public DocumentComponent, public TextComposable {
   // answers whether there was any to let go.
   bool releaseShaping();
   bool isShaped() const { return !pieces_.empty() || lines_.empty(); }
+  // Whether a builder drew a view for any of its placeholders.
+  bool holdsInlineViews() const { return !inlineViews_.empty(); }
   // Paints the part of the component inside `exposed` (its own coordinates)
   // with its top-left corner at `origin`: highlight, underlines, then glyphs.
   void paint(QPainter& painter, const QPointF& origin, const QRectF& exposed) const;

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRegion>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace tellwick::editor {
@@ -391,19 +392,22 @@ TEST(SingleColumnDocumentLayoutTest, LazyLayoutPaintsFirstAndEndsEqualToAnEagerO
   }
 }
 
-// Far from the view a paragraph keeps its height but lets go of its shaped
-// text; painted and hit-tested again it is what a layout that kept it gives.
+// A held component that holds its shaped text; asking makes nothing again.
+bool shaped(const SingleColumnDocumentLayout& layout, const char* id) {
+  if (!layout.holdsComponent(QString::fromLatin1(id))) return false;
+  const auto* text =
+      dynamic_cast<const ProxyTextComponent*>(layout.layoutComponent(QString::fromLatin1(id))->documentComponent());
+  return text && text->text().isShaped();
+}
+
+// Far from the view a paragraph keeps its height but its component goes;
+// painted and hit-tested again it is what a layout that kept it gives.
 TEST(SingleColumnDocumentLayoutTest, AParagraphThatLetGoOfItsShapingComesBackTheSame) {
   LayoutSetup lazy(manyParagraphs(200));
   while (lazy.layout.layoutIdleSlice(std::chrono::microseconds(2000))) {
   }
   LayoutSetup kept(manyParagraphs(200));
   kept.layout.layoutAll();
-  auto shaped = [](const SingleColumnDocumentLayout& layout, const char* id) {
-    const auto* text = dynamic_cast<const ProxyTextComponent*>(
-        layout.layoutComponent(QString::fromLatin1(id))->documentComponent());
-    return text && text->text().isShaped();
-  };
   const QString far = QStringLiteral("p150");
   EXPECT_TRUE(shaped(lazy.layout, "p0"));
   EXPECT_FALSE(shaped(lazy.layout, "p150"));
@@ -463,9 +467,7 @@ TEST(SingleColumnDocumentLayoutTest, AFarParagraphEditedAfterLettingGoMatchesAFr
     LayoutSetup lazy(manyParagraphs(200));
     while (lazy.layout.layoutIdleSlice(std::chrono::microseconds(2000))) {
     }
-    const auto* text = dynamic_cast<const ProxyTextComponent*>(lazy.layout.layoutComponent(far)->documentComponent());
-    ASSERT_TRUE(text);
-    ASSERT_FALSE(text->text().isShaped());
+    ASSERT_FALSE(shaped(lazy.layout, "p150"));
     lazy.run(edit);
     LayoutSetup fresh(manyParagraphs(200));
     fresh.run(edit);
@@ -496,11 +498,6 @@ TEST(SingleColumnDocumentLayoutTest, ABandMovingALineAtATimeLetsGoOfWhatFallsFar
   LayoutSetup setup(manyParagraphs(200));
   while (setup.layout.layoutIdleSlice(std::chrono::microseconds(2000))) {
   }
-  auto shaped = [&](const char* id) {
-    const auto* text = dynamic_cast<const ProxyTextComponent*>(
-        setup.layout.layoutComponent(QString::fromLatin1(id))->documentComponent());
-    return text && text->text().isShaped();
-  };
   QImage image(640, 25, QImage::Format_ARGB32_Premultiplied);
   const double end = setup.bounds("p60").top();
   for (double top = 0; top < end; top += 25) {
@@ -508,9 +505,84 @@ TEST(SingleColumnDocumentLayoutTest, ABandMovingALineAtATimeLetsGoOfWhatFallsFar
     QPainter painter(&image);
     setup.layout.paint(painter, QPointF(0, -(top + 675)), QRectF(0, top + 675, 640, 25));
   }
-  EXPECT_FALSE(shaped("p0"));
-  EXPECT_FALSE(shaped("p10"));
-  EXPECT_TRUE(shaped("p60"));
+  EXPECT_FALSE(shaped(setup.layout, "p0"));
+  EXPECT_FALSE(shaped(setup.layout, "p10"));
+  EXPECT_TRUE(shaped(setup.layout, "p60"));
+}
+
+// What a drag, the scroll bar and the layers ask over paragraphs whose
+// components went while far is answered from their measures, as a layout
+// that kept them answers it, and makes none of them again; a new width lays
+// them out at it.
+TEST(SingleColumnDocumentLayoutTest, FarParagraphsThatWentAnswerFromTheirMeasures) {
+  LayoutSetup lazy(manyParagraphs(200));
+  while (lazy.layout.layoutIdleSlice(std::chrono::microseconds(2000))) {
+  }
+  LayoutSetup kept(manyParagraphs(200));
+  kept.layout.layoutAll();
+  const QStringList far = {QStringLiteral("p60"), QStringLiteral("p100"), QStringLiteral("p140"), QStringLiteral("p199")};
+  for (const QString& id : far) ASSERT_FALSE(lazy.layout.holdsComponent(id)) << id.toStdString();
+  const QPointF from = kept.middleOf("p20");
+  const QPointF to = kept.middleOf("p180");
+  const DocumentPosition start(QStringLiteral("p20"), TextNodePosition::at(3));
+  const DocumentPosition end(QStringLiteral("p180"), TextNodePosition::at(9));
+  // The far ones the paint of a strip lets go again, as a drag's next step would.
+  const auto step = [](SingleColumnDocumentLayout& layout) {
+    QImage image(640, 25, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    layout.paint(painter, QPointF(0, -100), QRectF(0, 100, 640, 25));
+  };
+  struct Case {
+    const char* what;
+    std::function<QString(SingleColumnDocumentLayout&)> ask;
+  };
+  const Case cases[] = {
+      {"the column's height and boxes",
+       [](SingleColumnDocumentLayout& layout) {
+         QString out = QString::number(layout.height());
+         for (const char* id : {"p100", "p199"}) {
+           const QRectF box = *layout.componentBounds(QString::fromLatin1(id));
+           out += QStringLiteral(" %1,%2,%3").arg(box.top()).arg(box.height()).arg(layout.componentPlacement(QString::fromLatin1(id))->bounds.bottom());
+         }
+         return out;
+       }},
+      {"a region dragged over them",
+       [&](SingleColumnDocumentLayout& layout) {
+         const auto selection = layout.getDocumentSelectionInRegion(from, to);
+         return selection ? selection->toString() : QStringLiteral("-");
+       }},
+      {"the nearest position in the view",
+       [](SingleColumnDocumentLayout& layout) {
+         const auto position = layout.getDocumentPositionNearestToOffset(QPointF(100, 300));
+         return nodeOf(position) + QString::number(offsetIn(position));
+       }},
+      {"the rect of a selection over them, asked again after they went",
+       [&](SingleColumnDocumentLayout& layout) {
+         const QRectF first = *layout.getRectForSelection(start, end);
+         step(layout);
+         const QRectF again = *layout.getRectForSelection(start, end);
+         return QStringLiteral("%1 %2 %3").arg(first.top()).arg(first.bottom()).arg(first == again);
+       }},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    const QString answer = test.ask(lazy.layout);
+    for (const QString& id : far) EXPECT_FALSE(lazy.layout.holdsComponent(id)) << id.toStdString();
+    EXPECT_EQ(answer, test.ask(kept.layout));
+  }
+
+  lazy.layout.setWidth(500);
+  while (lazy.layout.layoutIdleSlice(std::chrono::microseconds(2000))) {
+  }
+  LayoutSetup narrow(manyParagraphs(200), defaultComponentBuilders(), defaultStylesheet(), 500);
+  narrow.layout.layoutAll();
+  EXPECT_EQ(lazy.layout.height(), narrow.layout.height());
+  for (const char* id : {"p100", "p150", "p199"}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(lazy.bounds(id), narrow.bounds(id));
+    const DocumentPosition at(QString::fromLatin1(id), TextNodePosition::at(40));
+    EXPECT_EQ(*lazy.layout.getRectForPosition(at), *narrow.layout.getRectForPosition(at));
+  }
 }
 
 TEST(SingleColumnDocumentLayoutTest, AfterARunOfEditsEveryComponentMatchesAFreshLayout) {

@@ -259,19 +259,11 @@ bool SingleColumnDocumentLayout::ensureLaidOut(int index) const {
     entry.mayHoldShaping = true;
     shapedIds_.push_back(entry.nodeId);
   }
+  // One that went while far comes back as it was laid out: nothing to
+  // repaint, and what was measured at its revision stands.
+  if (std::exchange(entry.letGo, false) && !entry.stale && makeAgain(entry)) return false;
   if (entry.laidOut && !entry.stale) return false;
-  if (!entry.component) {
-    const SingleColumnDocumentComponentContext context{entry.nodeId};
-    for (const ComponentBuilderPtr& builder : builders_) {
-      if ((entry.component = builder->createComponent(context, *entry.viewModel))) break;
-    }
-    if (entry.component) {
-      const QString id = entry.nodeId;
-      auto* self = const_cast<SingleColumnDocumentLayout*>(this);
-      entry.component->onNeedsUpdate = [self, id] { self->onComponentNeedsUpdate(id); };
-      if (entry.component->isHosted()) hosted_.insert(id);
-    }
-  }
+  if (!entry.component) makeComponent(entry);
   refreshTops();
   const double outerWidth = outerBox(entry).width();
   const EdgeInsets& padding = entry.viewModel->padding;
@@ -330,6 +322,39 @@ bool SingleColumnDocumentLayout::ensureLaidOut(int index) const {
   return true;
 }
 
+void SingleColumnDocumentLayout::ensureMeasured(int index) const {
+  const Entry& entry = entries_[static_cast<std::size_t>(index)];
+  if (!entry.letGo || entry.stale) ensureLaidOut(index);
+}
+
+void SingleColumnDocumentLayout::makeComponent(Entry& entry) const {
+  const SingleColumnDocumentComponentContext context{entry.nodeId};
+  for (const ComponentBuilderPtr& builder : builders_) {
+    if ((entry.component = builder->createComponent(context, *entry.viewModel))) break;
+  }
+  if (!entry.component) return;
+  const QString id = entry.nodeId;
+  auto* self = const_cast<SingleColumnDocumentLayout*>(this);
+  entry.component->onNeedsUpdate = [self, id] { self->onComponentNeedsUpdate(id); };
+  if (entry.component->isHosted()) hosted_.insert(id);
+}
+
+bool SingleColumnDocumentLayout::makeAgain(Entry& entry) const {
+  makeComponent(entry);
+  if (entry.component) {
+    const EdgeInsets& padding = entry.viewModel->padding;
+    entry.component->update(*entry.viewModel, std::max(0.0, outerBox(entry).width() - padding.horizontal()));
+    if (padding.vertical() + entry.component->size().height() == entry.height) return true;
+  }
+  entry.stale = true;
+  return false;
+}
+
+bool SingleColumnDocumentLayout::hasDocumentComponentAt(int index) const {
+  const Entry& entry = entries_[static_cast<std::size_t>(index)];
+  return (entry.letGo && !entry.stale) || documentComponentAt(index);
+}
+
 void SingleColumnDocumentLayout::layoutNear(double top, double bottom) const {
   if (width_ < 0) return;
   refreshTops();
@@ -377,17 +402,14 @@ void SingleColumnDocumentLayout::releaseFarShaping() const {
   }
   refreshTops();
   const double originY = columnOrigin().y();
-  const double keepTop = viewportTop_ - viewportHeight_;
-  const double keepBottom = viewportTop_ + 2 * viewportHeight_;
   const std::vector<QString>& kept = stamp.kept;
   const auto gone = std::remove_if(shapedIds_.begin(), shapedIds_.end(), [&](const QString& id) {
     const int index = indexes_.value(id, -1);
     if (index < 0) return true;
     if (std::find(kept.begin(), kept.end(), id) != kept.end()) return false;
     Entry& entry = entries_[static_cast<std::size_t>(index)];
-    const double top = originY + entry.top;
-    if (entry.component && top + entry.height >= keepTop && top <= keepBottom) return false;
-    if (entry.component) entry.component->releaseShaping();
+    if (entry.component && !isFar(entry, originY)) return false;
+    letGoOf(entry);
     entry.mayHoldShaping = false;
     return true;
   });
@@ -395,6 +417,21 @@ void SingleColumnDocumentLayout::releaseFarShaping() const {
   stamp.shaped = shapedIds_.size();
   lastRelease_ = std::move(stamp);
   topsMovedSinceRelease_ = false;
+}
+
+bool SingleColumnDocumentLayout::isFar(const Entry& entry, double originY) const {
+  const double top = originY + entry.top;
+  return top + entry.height < viewportTop_ - viewportHeight_ || top > viewportTop_ + 2 * viewportHeight_;
+}
+
+void SingleColumnDocumentLayout::letGoOf(Entry& entry) const {
+  if (!entry.component) return;
+  if (entry.component->canBeMadeAgain()) {
+    entry.component.reset();
+    entry.letGo = true;
+  } else {
+    entry.component->releaseShaping();
+  }
 }
 
 bool SingleColumnDocumentLayout::layoutIdleSlice(std::chrono::microseconds budget) {
@@ -420,10 +457,19 @@ bool SingleColumnDocumentLayout::layoutIdleSlice(std::chrono::microseconds budge
       }
     }
   }
+  // What is laid out far from the view goes at once, so a slice holds one
+  // far shaped text at a time, not all it laid out.
+  const std::vector<QString> kept = viewportHeight_ > 0 && keepShaped ? keepShaped() : std::vector<QString>();
   for (int i = 0; i < static_cast<int>(entries_.size()); ++i) {
-    const Entry& entry = entries_[static_cast<std::size_t>(i)];
+    Entry& entry = entries_[static_cast<std::size_t>(i)];
     if (entry.laidOut && !entry.stale) continue;
     ensureLaidOut(i);
+    if (viewportHeight_ > 0 && !shapedIds_.empty() && shapedIds_.back() == entry.nodeId &&
+        isFar(entry, columnOrigin().y()) && std::find(kept.begin(), kept.end(), entry.nodeId) == kept.end()) {
+      letGoOf(entry);
+      entry.mayHoldShaping = false;
+      shapedIds_.pop_back();
+    }
     if (spent()) break;
   }
   releaseFarShaping();
@@ -506,7 +552,7 @@ DocumentComponent* SingleColumnDocumentLayout::documentComponentAt(int index) co
 
 DocumentComponent* SingleColumnDocumentLayout::currentComponentAt(int index) const {
   const Entry& entry = entries_[static_cast<std::size_t>(index)];
-  if (!entry.laidOut || entry.stale) return documentComponentAt(index);
+  if (!entry.laidOut || entry.stale || entry.letGo) return documentComponentAt(index);
   return entry.component ? entry.component->documentComponent() : nullptr;
 }
 
@@ -515,6 +561,11 @@ LayoutComponent* SingleColumnDocumentLayout::layoutComponent(const QString& node
   if (index < 0) return nullptr;
   if (width_ >= 0) ensureLaidOut(index);
   return entries_[static_cast<std::size_t>(index)].component.get();
+}
+
+bool SingleColumnDocumentLayout::holdsComponent(const QString& nodeId) const {
+  const int index = indexOfNode(nodeId);
+  return index >= 0 && entries_[static_cast<std::size_t>(index)].component != nullptr;
 }
 
 bool SingleColumnDocumentLayout::isLaidOut(const QString& nodeId) const {
@@ -544,7 +595,7 @@ std::optional<QRectF> SingleColumnDocumentLayout::componentBounds(const QString&
   requireLayout();
   const int index = indexOfNode(nodeId);
   if (index < 0) return std::nullopt;
-  ensureLaidOut(index);
+  ensureMeasured(index);
   return boundsAt(index);
 }
 
@@ -553,7 +604,7 @@ std::optional<SingleColumnDocumentLayout::Placement> SingleColumnDocumentLayout:
   requireLayout();
   const int index = indexOfNode(nodeId);
   if (index < 0) return std::nullopt;
-  ensureLaidOut(index);
+  ensureMeasured(index);
   return Placement{boundsAt(index), entries_[static_cast<std::size_t>(index)].revision};
 }
 
@@ -607,10 +658,10 @@ std::optional<DocumentPosition> SingleColumnDocumentLayout::getDocumentPositionN
   if (count == 0) return std::nullopt;
   // The first and last components that are document components.
   int first = 0;
-  while (first < count && !documentComponentAt(first)) ++first;
+  while (first < count && !hasDocumentComponentAt(first)) ++first;
   if (first == count) return std::nullopt;
   int last = count - 1;
-  while (last > first && !documentComponentAt(last)) --last;
+  while (last > first && !hasDocumentComponentAt(last)) --last;
   if (offset.y() < boundsAt(0).top()) {
     return DocumentPosition(entries_[first].nodeId, documentComponentAt(first)->getBeginningPosition());
   }
@@ -627,8 +678,8 @@ std::optional<DocumentPosition> SingleColumnDocumentLayout::getDocumentPositionN
     auto it = std::upper_bound(entries_.begin(), entries_.end(), columnY, [](double y, const Entry& e) { return y < e.top; });
     int above = static_cast<int>(it - entries_.begin()) - 1;
     int below = above + 1;
-    while (above >= 0 && !documentComponentAt(above)) --above;
-    while (below < count && !documentComponentAt(below)) ++below;
+    while (above >= 0 && !hasDocumentComponentAt(above)) --above;
+    while (below < count && !hasDocumentComponentAt(below)) ++below;
     refreshTops();
     int best = -1;
     double bestDistance = std::numeric_limits<double>::max();
@@ -754,11 +805,14 @@ std::optional<DocumentSelection> SingleColumnDocumentLayout::getDocumentSelectio
   int bottomIndex = -1;
   NodePositionPtr topBase, topExtent, bottomBase, bottomExtent;
   for (int i = start; i < count; ++i) {
-    DocumentComponent* component = currentComponentAt(i);
-    if (!component) continue;
-    if (!component->isVisualSelectionSupported()) {
-      if (log.isLoggable(Level::FINE)) log.fine(QStringLiteral(" - component does not allow visual selection. Moving on."));
-      continue;
+    // One that went while far allowed visual selection.
+    if (const Entry& entry = entries_[static_cast<std::size_t>(i)]; !entry.letGo || entry.stale) {
+      DocumentComponent* component = currentComponentAt(i);
+      if (!component) continue;
+      if (!component->isVisualSelectionSupported()) {
+        if (log.isLoggable(Level::FINE)) log.fine(QStringLiteral(" - component does not allow visual selection. Moving on."));
+        continue;
+      }
     }
     const QRectF box = boundsAt(i);
     const bool overlaps = region.right() > box.left() && box.right() > region.left() && region.bottom() > box.top() &&

@@ -11,9 +11,11 @@
 // question lays them out. Once idle layout is done every answer is that of
 // an eager layout. The layout catches up on presenter changes at the next
 // geometry question or paint. Components more than a viewport away from the
-// visible band let go of their shaped text after a paint or idle slice once
-// the band moved a quarter of itself; their measured heights stay, so
-// offsets and scrolling stay exact.
+// visible band go after a paint or idle slice once the band moved a quarter
+// of itself (a far one an idle slice laid out goes at once): a text one
+// goes whole and is made again as it was when something asks for it, any
+// other lets go of its shaped text. Their measured heights stay, so offsets
+// and scrolling stay exact.
 
 #include "brava_editor/presentation/component_builders.h"
 #include "brava_editor/presentation/layout_single_column/presenter.h"
@@ -111,6 +113,9 @@ class SingleColumnDocumentLayout final : public DocumentLayout {
   void forEachHostedComponent(const std::function<void(LayoutComponent&, const QRectF&)>& visit) const;
   bool hasHostedComponents() const { return !hosted_.isEmpty(); }
   bool isLaidOut(const QString& nodeId) const;
+  // Whether the node's component is held: not gone while far. Asks nothing
+  // of it.
+  bool holdsComponent(const QString& nodeId) const;
   int layoutsDone() const { return layoutsDone_; }
 
   // DocumentLayout.
@@ -138,6 +143,9 @@ class SingleColumnDocumentLayout final : public DocumentLayout {
     bool laidOut = false;
     bool stale = true;  // the view model or width changed since the last update
     bool mayHoldShaping = false;  // listed in `shapedIds_`
+    // Gone while far (see `LayoutComponent::canBeMadeAgain`); its last
+    // layout's measures stand.
+    bool letGo = false;
     quint64 revision = 0;         // new at each layout of the component
     QRectF drawn;                 // the component's box at its last layout, its top from the outer box's
     // The bounds of the component wholly selected, in its own coordinates,
@@ -152,6 +160,14 @@ class SingleColumnDocumentLayout final : public DocumentLayout {
   void estimate(Entry& entry) const;
   // Lays the entry out when it is not current; answers whether its height changed.
   bool ensureLaidOut(int index) const;
+  // As ensureLaidOut, but one gone while far stays gone: its measures stand.
+  void ensureMeasured(int index) const;
+  void makeComponent(Entry& entry) const;
+  // Makes a component that went while far again at the width; answers
+  // whether it came back as it was (else the entry is marked stale).
+  bool makeAgain(Entry& entry) const;
+  // A document component at the index, answered without making one that went.
+  bool hasDocumentComponentAt(int index) const;
   void refreshTops() const;
   QRectF outerBox(const Entry& entry) const;
   QRectF bounds(const Entry& entry) const;
@@ -164,8 +180,10 @@ class SingleColumnDocumentLayout final : public DocumentLayout {
   DocumentComponent* currentComponentAt(int index) const;
   QPointF columnOrigin() const;
   void layoutNear(double top, double bottom) const;
-  // Components far from the visible band let go of their shaped text.
+  // Components far from the visible band go, or let go of their shaped text.
   void releaseFarShaping() const;
+  bool isFar(const Entry& entry, double originY) const;
+  void letGoOf(Entry& entry) const;
   void reportRepaint(const QRectF& area) const;
   void onComponentNeedsUpdate(const QString& nodeId);
   NodePositionPtr positionInComponent(int index, const QPointF& layoutOffset) const;
