@@ -98,16 +98,45 @@ void TextComponentViewModel::internalCopyInto(TextComponentViewModel& into) cons
   into.customUnderlineStyles.reset();
 }
 
+namespace {
+
+// The styler and the base style of a text style builder.
+struct HeldTextStyle {
+  InlineTextStyler styler;
+  TextStyle base;
+};
+
+// One held style for every paragraph of the same style: a book's paragraphs
+// share a few. A styler that is a plain function (the stylesheets' own) is
+// known by its address; any other is held anew each time.
+std::shared_ptr<const HeldTextStyle> heldTextStyle(const InlineTextStyler& styler, TextStyle base) {
+  using Plain = TextStyle (*)(const AttributionSet&, const TextStyle&);
+  const Plain* plain = styler ? styler.target<Plain>() : nullptr;
+  if (styler && !plain) return std::make_shared<const HeldTextStyle>(HeldTextStyle{styler, std::move(base)});
+  const Plain key = plain ? *plain : nullptr;
+  struct Entry {
+    Plain styler;
+    std::shared_ptr<const HeldTextStyle> held;
+  };
+  // The newest few, on the thread that styles.
+  thread_local std::vector<Entry> recent;
+  for (const Entry& entry : recent) {
+    if (entry.styler == key && entry.held->base == base) return entry.held;
+  }
+  auto held = std::make_shared<const HeldTextStyle>(HeldTextStyle{styler, std::move(base)});
+  if (recent.size() >= 16) recent.erase(recent.begin());
+  recent.push_back({key, held});
+  return held;
+}
+
+}  // namespace
+
 void TextComponentViewModel::applyTextStyles(const StyleMap& styles) {
   if (styles.textAlign) textAlignment = *styles.textAlign;
   // The styler and the base style are held once and shared by every copy of
   // the builder: each view model's copy, and each component's, would
   // otherwise copy a whole style, once per paragraph of the book.
-  struct Held {
-    InlineTextStyler styler;
-    TextStyle base;
-  };
-  auto held = std::make_shared<const Held>(Held{styles.inlineTextStyler, styles.textStyle.value_or(noStyleBuilder({}))});
+  auto held = heldTextStyle(styles.inlineTextStyler, styles.textStyle.value_or(noStyleBuilder({})));
   if (held->styler) {
     textStyleBuilder = [held = std::move(held)](const AttributionSet& attributions) {
       return held->styler(attributions, held->base);

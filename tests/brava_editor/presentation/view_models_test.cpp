@@ -77,6 +77,60 @@ TEST(ViewModelTest, StylesWithOnlyTheInlineKeysGiveTheDefaults) {
   EXPECT_EQ(style, (ListItemDotStyle{std::nullopt, BoxShape::circle, QSizeF(6, 6)}));
 }
 
+TextStyle italicStyler(const AttributionSet&, const TextStyle& base) {
+  TextStyle style = base;
+  style.italic = true;
+  return style;
+}
+
+// Paragraphs styled one after another, some alike: each builder gives what
+// its own base style and styler ask, however many before it shared theirs.
+TEST(ViewModelTest, EachStyleBuilderFollowsItsOwnStyles) {
+  struct Case {
+    const char* what;
+    InlineTextStyler styler;
+    double size;
+    std::optional<int> weight;  // of a bold run
+    std::optional<bool> italic;
+    std::optional<QColor> color;
+  };
+  const InlineTextStyler red = [](const AttributionSet&, const TextStyle& base) {
+    TextStyle style = base;
+    style.color = QColor(Qt::red);
+    return style;
+  };
+  const Case cases[] = {
+      {"the stylesheets' styler", defaultInlineTextStyler, 18, 700, std::nullopt, std::nullopt},
+      {"the same styler over a larger base", defaultInlineTextStyler, 26, 700, std::nullopt, std::nullopt},
+      {"no styler over the same base", nullptr, 18, std::nullopt, std::nullopt, std::nullopt},
+      {"another plain styler", italicStyler, 18, std::nullopt, true, std::nullopt},
+      {"a styler that is no plain function", red, 18, std::nullopt, std::nullopt, QColor(Qt::red)},
+      {"the first again", defaultInlineTextStyler, 18, 700, std::nullopt, std::nullopt},
+      {"no styler again, the larger base", nullptr, 26, std::nullopt, std::nullopt, std::nullopt},
+  };
+  MutableDocument document({paragraph("p", "Text")});
+  std::vector<MutableComponentViewModelPtr> styled;
+  for (const Case& c : cases) {
+    auto vm = ParagraphComponentBuilder().createViewModel(document, *document.getNodeById("p"));
+    StyleMap styles;
+    styles.inlineTextStyler = c.styler;
+    TextStyle base;
+    base.fontSize = c.size;
+    styles.textStyle = base;
+    vm->applyStyles(styles);
+    styled.push_back(vm);
+  }
+  for (std::size_t i = 0; i < styled.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const TextStyle style = dynamic_cast<const TextComponentViewModel&>(*styled[i]).textStyleBuilder({named("bold")});
+    EXPECT_EQ(style.fontSize, c.size);
+    EXPECT_EQ(style.fontWeight, c.weight);
+    EXPECT_EQ(style.italic, c.italic);
+    EXPECT_EQ(style.color, c.color);
+  }
+}
+
 TEST(ViewModelTest, BuildersReadEachFieldOfTheirNode) {
   const QString hebrew = QStringLiteral("  \u05E2\u05D1\u05E8\u05D9\u05EA");
   auto aligned = [](const char* align, const QString& text) {
