@@ -388,6 +388,27 @@ TEST(DocumentRead, ReadOneNodeAtATimeMatchesTheWholeTree) {
   }
 }
 
+// A byte that ends a stored text's plain run (a quote, an escape, a control
+// character, a letter beyond ASCII, a broken sequence) is seen wherever it
+// falls among the text's bytes, and the text reads as the whole-tree read has it.
+TEST(DocumentRead, ATextReadsAlikeWhereverItsSpecialByteFalls) {
+  const std::string filler = "Kara met the dragon at dawn, and the mill stood still";
+  for (const std::string special : {"\\\"", "\\n", "\\u00e9", "\t", "\x01", "\xC3\xA9", "\xE2\x80\x94", "\xF0\x9F\x90\x89", "\xC3",
+                                    "\xFF", "\x7F"}) {
+    for (std::size_t at = 0; at <= 17; ++at) {
+      SCOPED_TRACE(testing::Message() << "byte " << static_cast<int>(static_cast<unsigned char>(special[0])) << " at " << at);
+      const std::string text = filler.substr(0, at) + special + filler.substr(at);
+      const std::string content = R"({"version":1,"nodes":[{"type":"paragraph","id":"p","text":{"text":")" + text +
+                                  R"(","spans":[{"start":2,"end":9,"attribution":{"type":"italic"}}]}}]})";
+      auto direct = DocumentSerializer::fromJsonFlexible(content);
+      auto whole = DocumentSerializer::fromJsonWholeTree(content);
+      ASSERT_TRUE(direct.ok());
+      ASSERT_TRUE(whole.ok());
+      ASSERT_EQ(comparable(direct.value()), comparable(whole.value()));
+    }
+  }
+}
+
 // Broken stored content reads as the whole-tree reader reads it: text that is
 // no JSON is kept as plain text, and too deep content gets the same error.
 TEST(DocumentRead, BrokenContentReadsAsTheWholeTreeReadsIt) {

@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
 
@@ -690,14 +691,12 @@ class SerializerDirectRead {
     bool escaped = false;
     scratch_.clear();
     while (at_ < s_.size()) {
+      at_ = plainRunEnd(at_);
+      if (at_ >= s_.size()) break;
       const auto c = static_cast<unsigned char>(s_[at_]);
       if (c == '"') break;
       if (c < 0x20) return std::nullopt;
-      if (c < 0x80) {
-        if (c != '\\') {
-          ++at_;
-          continue;
-        }
+      if (c == '\\') {
         if (at_ + 1 >= s_.size()) return std::nullopt;
         scratch_.append(s_.substr(run, at_ - run));
         escaped = true;
@@ -728,6 +727,31 @@ class SerializerDirectRead {
     }
     ++at_;
     return toQString(bytes);
+  }
+
+  // Past the bytes from `i` on that need no look (printable ASCII but the
+  // quote and the backslash), eight at a time: prose is mostly such bytes.
+  std::size_t plainRunEnd(std::size_t i) const {
+    const char* const data = s_.data();
+    const std::size_t size = s_.size();
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    const auto hasZero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    while (i + 8 <= size) {
+      std::uint64_t word;
+      std::memcpy(&word, data + i, sizeof word);
+      if ((word & highs) != 0 || hasZero(word & (0xE0 * ones)) != 0 || hasZero(word ^ ('"' * ones)) != 0 ||
+          hasZero(word ^ ('\\' * ones)) != 0) {
+        break;
+      }
+      i += 8;
+    }
+    while (i < size) {
+      const auto c = static_cast<unsigned char>(data[i]);
+      if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
+      ++i;
+    }
+    return i;
   }
 
   // The length of the well-formed UTF-8 sequence at `i`, or 0.
