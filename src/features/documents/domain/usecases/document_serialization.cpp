@@ -534,7 +534,7 @@ class SerializerDirectRead {
         id = readText();
         if (!id) return false;
       } else if (bit == 4) {
-        if (!readSpannedText(text, index)) return false;
+        if (!readSpannedText(text)) return false;
       } else if (!readInteger(&indent)) {
         return false;
       }
@@ -573,7 +573,7 @@ class SerializerDirectRead {
   }
 
   // A plain string, or {"text": ..., "spans": [...]} whose spans carry plain marks.
-  bool readSpannedText(SpannedText& out, qint64 index) {
+  bool readSpannedText(SpannedText& out) {
     if (peek() == '"') {
       auto plain = readText();
       if (!plain) return false;
@@ -611,7 +611,8 @@ class SerializerDirectRead {
       run.end = std::clamp(run.end, 0, length - 1);
     }
     std::erase_if(runs, [](const SpanRun& run) { return run.end < run.start; });
-    out = serializerKeepSpans(std::move(text), std::move(runs), index);
+    // Plain marks are equal by their name, so no two of them conflict.
+    out = SpannedText(*plain, SpanSet::fromNonConflicting(std::move(runs)));
     return true;
   }
 
@@ -659,10 +660,14 @@ class SerializerDirectRead {
     const auto type = readText();
     skipSpace();
     if (!type || !take('}')) return nullptr;
-    if (*type == u"bold") return namedAttribution("bold");
-    if (*type == u"italic") return namedAttribution("italics");
-    if (*type == u"underline") return namedAttribution("underline");
-    if (*type == u"strikethrough") return namedAttribution("strikethrough");
+    static constexpr std::pair<std::u16string_view, const char*> kMarks[] = {
+        {u"bold", "bold"}, {u"italic", "italics"}, {u"underline", "underline"}, {u"strikethrough", "strikethrough"}};
+    for (std::size_t i = 0; i < std::size(kMarks); ++i) {
+      if (*type != QStringView(kMarks[i].first)) continue;
+      // One value for every span of a mark: it holds nothing but its name.
+      if (!marks_[i]) marks_[i] = namedAttribution(kMarks[i].second);
+      return marks_[i];
+    }
     return nullptr;
   }
 
@@ -821,6 +826,7 @@ class SerializerDirectRead {
   std::string_view s_;
   std::size_t at_ = 0;
   std::string scratch_;
+  AttributionPtr marks_[4];
   SerializerNodeList nodes_;
 };
 
