@@ -224,6 +224,14 @@ NodePtr serializerReadBlock(const QString& type, const QString& id, const Serial
   return nullptr;
 }
 
+// The stored types read as a paragraph of that block type.
+bool serializerIsHeadingType(const QString& type) {
+  static const QSet<QString> headings{QStringLiteral("header1"), QStringLiteral("header2"), QStringLiteral("header3"),
+                                      QStringLiteral("header4"), QStringLiteral("header5"), QStringLiteral("header6"),
+                                      QStringLiteral("blockquote")};
+  return headings.contains(type);
+}
+
 NodePtr serializerReadNode(const Json& node, qint64 index, const QString& id) {
   const SerializerNodeReader r(node, index);
   const QString type = r.text("type");
@@ -231,10 +239,7 @@ NodePtr serializerReadNode(const Json& node, qint64 index, const QString& id) {
   MetadataMap metadata = DocumentSerializer::exportMetadata(node, index);
 
   if (type == u"paragraph") return ParagraphNode::make(id, r.spannedText("text"), r.indent(), metadata);
-  static const QSet<QString> headings{QStringLiteral("header1"),   QStringLiteral("header2"), QStringLiteral("header3"),
-                                      QStringLiteral("header4"),   QStringLiteral("header5"), QStringLiteral("header6"),
-                                      QStringLiteral("blockquote")};
-  if (headings.contains(type)) {
+  if (serializerIsHeadingType(type)) {
     MetadataMap withType{{QStringLiteral("blockType"), NamedTextAttribution::make(type)}};
     for (const auto& [key, value] : metadata) withType.set(key, value);
     return ParagraphNode::make(id, r.spannedText("text"), r.indent(), withType);
@@ -564,11 +569,7 @@ class SerializerDirectRead {
     if (type == u"paragraph") return Kind::paragraph;
     if (type == u"unorderedListItem") return Kind::unordered;
     if (type == u"orderedListItem") return Kind::ordered;
-    static const QSet<QString> headings{QStringLiteral("header1"), QStringLiteral("header2"),
-                                        QStringLiteral("header3"), QStringLiteral("header4"),
-                                        QStringLiteral("header5"), QStringLiteral("header6"),
-                                        QStringLiteral("blockquote")};
-    if (headings.contains(type)) return Kind::heading;
+    if (serializerIsHeadingType(type)) return Kind::heading;
     return std::nullopt;
   }
 
@@ -1451,10 +1452,7 @@ Json serializerParagraph(const ParagraphNode& p) {
   }
   const TextAttribution* blockType = p.getMetadataValue(QStringLiteral("blockType")).asAttribution();
   const auto* named = dynamic_cast<const NamedTextAttribution*>(blockType);
-  static const QSet<QString> kept{QStringLiteral("header1"),   QStringLiteral("header2"), QStringLiteral("header3"),
-                                  QStringLiteral("header4"),   QStringLiteral("header5"), QStringLiteral("header6"),
-                                  QStringLiteral("blockquote")};
-  const QString type = named && kept.contains(named->name()) ? named->name() : QStringLiteral("paragraph");
+  const QString type = named && serializerIsHeadingType(named->name()) ? named->name() : QStringLiteral("paragraph");
   Json out = serializerStart(toStdString(type).c_str(), p.id());
   out["text"] = DocumentSerializer::serializeSpannedText(p.text());
   // Looked up in the node's own map: the text and flag pointers must outlive the lookup.
