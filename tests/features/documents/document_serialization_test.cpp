@@ -350,6 +350,33 @@ TEST(DocumentRead, ReadOneNodeAtATimeMatchesTheWholeTree) {
       {"nodes a scalar", R"({"nodes":null})"},
       {"text around nothing", "hello {\"nodes\":[]}"},
       {"unicode and escapes", "{\"nodes\":[{\"type\":\"paragraph\",\"id\":\"u\",\"text\":\"caf\\u00e9 \\ud83d\\ude00 \xF0\x9F\x90\x89 \\\"q\\\"\\n\"}]}"},
+      // The shapes a save writes, read straight from the text, beside elements
+      // of every other shape between them.
+      {"saved prose, spaced and escaped",
+       "{ \"version\" : 1 ,\n \"nodes\" : [\n  { \"type\" : \"header2\" , \"id\" : \"h\" , \"text\" : { \"text\" : \"One\" , \"spans\" : [ ] } } ,\n"
+       "  {\"type\":\"paragraph\",\"id\":\"p\",\"text\":{\"text\":\"\\\"Tab\\there\\\\ \\/ \\b\\f\\r\\n caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x90\x89\","
+       "\"spans\":[{\"start\":1,\"end\":3,\"attribution\":{\"type\":\"italic\"}},{\"start\":0,\"end\":9,\"attribution\":{\"type\":\"bold\"}}]},\"indent\":2},\n"
+       "  {\"type\":\"blockquote\",\"id\":\"q\",\"text\":\"\xEF\xBB\xBFmarked\",\"indent\":-0},{\"type\":\"orderedListItem\",\"id\":\"o\",\"text\":\"first\",\"indent\":1},\n"
+       "  {\"id\":\"u\",\"type\":\"unorderedListItem\",\"text\":{\"spans\":[],\"text\":\"\"}},{\"type\":\"header6\",\"text\":\"no id\"}\t]\r\n}\n"},
+      {"marks at and past the text's ends",
+       R"({"version":1,"nodes":[{"type":"paragraph","id":"a","text":{"text":"abcdef","spans":[
+         {"start":-5,"end":2,"attribution":{"type":"underline"}},{"start":4,"end":999999999999999999,"attribution":{"type":"strikethrough"}},
+         {"start":5,"end":1,"attribution":{"type":"bold"}},{"start":0,"end":5,"attribution":{"type":"bold"}},
+         {"start":2,"end":4,"attribution":{"type":"italic"}},{"start":3,"end":3,"attribution":{"type":"italic"}}]}},
+         {"type":"paragraph","id":"b","text":{"text":"","spans":[{"start":0,"end":0,"attribution":{"type":"bold"}}]}},
+         {"type":"paragraph","id":"c","text":{"text":"xyz","spans":[{"start":0,"end":1,"attribution":{"type":"italic"}},
+         {"start":0,"end":2,"attribution":{"type":"link","url":"https://a.example"}}]}}]})"},
+      {"saved shapes with one thing more or other",
+       R"({"version":1,"nodes":[{"type":"paragraph","id":"a","text":"x","id":"a2"},{"type":"paragraph","id":"b","text":{"text":"y","spans":[
+         {"start":0,"start":0,"end":0,"attribution":{"type":"bold"}}]}},{"type":"paragraph","id":"c","text":{"text":"z","spans":[
+         {"start":0.0,"end":0,"attribution":{"type":"bold"}},{"start":0,"end":1234567890123456789,"attribution":{"type":"bold","x":1}}]}},
+         {"type":"paragraph","id":"d","text":{"text":"w","extra":true}},{"type":"paragraph","id":"e","text":{"text":"v","spans":{}}},
+         {"type":"paragraph","id":"f","text":"u","indent":1.0},{"type":"paragraph","id":null,"text":"t"},
+         {"type":"paragraph","id":"g","text":"s","exportBlockType":"action"},{"type":"PARAGRAPH","id":"h","text":"r"},
+         {"id":"i","text":"q"},{},{"type":"paragraph","id":"j","text":"p"},{"type":"paragraph","id":"k","text":"café"}]})"},
+      {"ids repeated across the two reads",
+       R"({"version":1,"nodes":[{"type":"paragraph","id":"a","text":"1"},{"type":"hr","id":"a"},{"type":"image","id":"b"},
+         {"type":"paragraph","id":"b","text":"2"},{"type":"paragraph","id":"a","text":"3","exportBlockType":"x"}]})"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -358,6 +385,27 @@ TEST(DocumentRead, ReadOneNodeAtATimeMatchesTheWholeTree) {
     ASSERT_TRUE(streamed.ok());
     ASSERT_TRUE(whole.ok());
     EXPECT_EQ(comparable(streamed.value()), comparable(whole.value()));
+  }
+}
+
+// A byte that ends a stored text's plain run (a quote, an escape, a control
+// character, a letter beyond ASCII, a broken sequence) is seen wherever it
+// falls among the text's bytes, and the text reads as the whole-tree read has it.
+TEST(DocumentRead, ATextReadsAlikeWhereverItsSpecialByteFalls) {
+  const std::string filler = "Kara met the dragon at dawn, and the mill stood still";
+  for (const std::string special : {"\\\"", "\\n", "\\u00e9", "\t", "\x01", "\xC3\xA9", "\xE2\x80\x94", "\xF0\x9F\x90\x89", "\xC3",
+                                    "\xFF", "\x7F"}) {
+    for (std::size_t at = 0; at <= 17; ++at) {
+      SCOPED_TRACE(testing::Message() << "byte " << static_cast<int>(static_cast<unsigned char>(special[0])) << " at " << at);
+      const std::string text = filler.substr(0, at) + special + filler.substr(at);
+      const std::string content = R"({"version":1,"nodes":[{"type":"paragraph","id":"p","text":{"text":")" + text +
+                                  R"(","spans":[{"start":2,"end":9,"attribution":{"type":"italic"}}]}}]})";
+      auto direct = DocumentSerializer::fromJsonFlexible(content);
+      auto whole = DocumentSerializer::fromJsonWholeTree(content);
+      ASSERT_TRUE(direct.ok());
+      ASSERT_TRUE(whole.ok());
+      ASSERT_EQ(comparable(direct.value()), comparable(whole.value()));
+    }
   }
 }
 
@@ -378,6 +426,17 @@ TEST(DocumentRead, BrokenContentReadsAsTheWholeTreeReadsIt) {
   broken.push_back("{\"nodes\":[{\"type\":\"paragraph\",\"id\":\"a\",\"text\":\"bad \xC3\x28 byte\"}]}");
   broken.push_back(R"({"nodes":[{"type":"paragraph","id":"a","footnoteNumber":1e999}]})");
   broken.push_back(R"({"nodes":[{"type":"paragraph","id":"a","text":"ok"}])");
+  // Faults inside the saved shapes the direct read takes.
+  for (const char* text : {"\xC0\x80 overlong", "\xED\xA0\x80 surrogate", "\xF4\x90\x80\x80 past the last", "cut \xE2\x82",
+                           "raw\ttab", "bad \\x escape", "lone \\", "\xFF"}) {
+    broken.push_back(std::string(R"({"version":1,"nodes":[{"type":"paragraph","id":"a","text":")") + text + "\"}]}");
+  }
+  broken.push_back(R"({"version":1,"nodes":[{"type":"paragraph","id":"a","text":"ok","indent":01}]})");
+  broken.push_back(R"({"version":1,"nodes":[{"type":"paragraph","id":"a","text":"ok","indent":-}]})");
+  broken.push_back(R"({"version":1e999,"nodes":[{"type":"paragraph","id":"a","text":"ok"}]})");
+  broken.push_back(R"({"version":1,"nodes":[{"type":"paragraph","id":"a","text":{"text":"ok","spans":[{"start":0,"end":1e999,"attribution":{"type":"bold"}}]}}]})");
+  broken.push_back(R"({"version":1,"nodes":[{"type":"paragraph","id":"a","text":"ok"},]})");
+  broken.push_back(R"({"version":1,"nodes":[{"type":"paragraph","id":"a","text":"ok"}]}})");
   for (const std::string& content : broken) {
     SCOPED_TRACE(content.substr(content.size() > 60 ? content.size() - 60 : 0));
     auto streamed = DocumentSerializer::fromJsonFlexible(content);

@@ -97,7 +97,8 @@ SingleColumnLayoutPresenter::SingleColumnLayoutPresenter(std::vector<ComponentBu
     : componentBuilders_(std::move(componentBuilders)), document_(std::move(document)), pipeline_(std::move(pipeline)) {
   earliestDirtyPhase_ = 0;
   assemblePipeline();
-  runFull();
+  // Nobody listens yet: the first view model needs no diff against the empty one.
+  runPipeline();
   documentListener_ = document_->addListener([this](const DocumentChangeLog& log) { onDocumentChange(log); });
 }
 
@@ -199,6 +200,12 @@ void SingleColumnLayoutPresenter::updateViewModel() {
 }
 
 ViewModelChanges SingleColumnLayoutPresenter::runFull() {
+  const SingleColumnLayoutViewModel old = viewModel_;
+  runPipeline();
+  return diffViewModels(old, viewModel_);
+}
+
+void SingleColumnLayoutPresenter::runPipeline() {
   const Logger& log = editorLayoutLog();
   const bool fine = log.isLoggable(Level::FINE);
   if (fine) log.fine(QStringLiteral("Running layout presenter pipeline"));
@@ -225,13 +232,11 @@ ViewModelChanges SingleColumnLayoutPresenter::runFull() {
   for (int i = first; i < n; ++i) {
     phaseViewModels_[static_cast<std::size_t>(i)] = std::move(outputs[static_cast<std::size_t>(i - first)]);
   }
-  const SingleColumnLayoutViewModel old = viewModel_;
   viewModel_ = n > 0 ? *phaseViewModels_.back() : *current;
   earliestDirtyPhase_ = n;
   pending_ = {};
   std::fill(selfDirty_.begin(), selfDirty_.end(), false);
   forceFull_ = false;
-  return diffViewModels(old, viewModel_);
 }
 
 namespace {

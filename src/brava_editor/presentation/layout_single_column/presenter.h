@@ -160,6 +160,8 @@ class SingleColumnLayoutPresenter {
 
   // Both commit the phase outputs and return the old view model's diff.
   ViewModelChanges runFull();
+  // The whole pipeline from the document, its view model kept without a diff.
+  void runPipeline();
   std::optional<ViewModelChanges> runIncremental();
   MutableComponentViewModelPtr createViewModel(const DocumentNode& node) const;
   void notifyListenersOfChanges(const ViewModelChanges& changes);

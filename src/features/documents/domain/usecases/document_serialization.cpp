@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
 
@@ -46,6 +47,9 @@ using projects::StoredNodeFields;
 namespace {
 
 constexpr const char* kSerializerLog = "DocumentSerializer";
+
+// A stored text's spans in stored order, those that conflict with an earlier one dropped.
+SpannedText serializerKeepSpans(SpannedText text, std::vector<SpanRun> runs, qint64 nodeIndex);
 
 AttributionPtr namedAttribution(const char* name) { return NamedTextAttribution::make(QString::fromLatin1(name)); }
 
@@ -220,6 +224,14 @@ NodePtr serializerReadBlock(const QString& type, const QString& id, const Serial
   return nullptr;
 }
 
+// The stored types read as a paragraph of that block type.
+bool serializerIsHeadingType(const QString& type) {
+  static const QSet<QString> headings{QStringLiteral("header1"), QStringLiteral("header2"), QStringLiteral("header3"),
+                                      QStringLiteral("header4"), QStringLiteral("header5"), QStringLiteral("header6"),
+                                      QStringLiteral("blockquote")};
+  return headings.contains(type);
+}
+
 NodePtr serializerReadNode(const Json& node, qint64 index, const QString& id) {
   const SerializerNodeReader r(node, index);
   const QString type = r.text("type");
@@ -227,10 +239,7 @@ NodePtr serializerReadNode(const Json& node, qint64 index, const QString& id) {
   MetadataMap metadata = DocumentSerializer::exportMetadata(node, index);
 
   if (type == u"paragraph") return ParagraphNode::make(id, r.spannedText("text"), r.indent(), metadata);
-  static const QSet<QString> headings{QStringLiteral("header1"),   QStringLiteral("header2"), QStringLiteral("header3"),
-                                      QStringLiteral("header4"),   QStringLiteral("header5"), QStringLiteral("header6"),
-                                      QStringLiteral("blockquote")};
-  if (headings.contains(type)) {
+  if (serializerIsHeadingType(type)) {
     MetadataMap withType{{QStringLiteral("blockType"), NamedTextAttribution::make(type)}};
     for (const auto& [key, value] : metadata) withType.set(key, value);
     return ParagraphNode::make(id, r.spannedText("text"), r.indent(), withType);
@@ -271,8 +280,12 @@ class SerializerNodeList {
   void add(const Json& element, qint64 index) {
     if (!element.is_object()) return;
     const StoredNodeFields fields(element, index, kSerializerLog);
-    const auto given = fields.text("id");
-    QString id = given ? *given : Editor::createNodeId();
+    const QString id = claimId(fields.text("id"), index);
+    nodes_.push_back(serializerReadNode(element, index, id));
+  }
+  // The node's own id, or a fresh one when it has none or an earlier node took it.
+  QString claimId(std::optional<QString> given, qint64 index) {
+    QString id = given ? std::move(*given) : Editor::createNodeId();
     if (ids_.contains(id)) {
       // Two nodes under one id would make every lookup ambiguous; the first keeps it.
       logDebug(QString::fromLatin1(kSerializerLog),
@@ -280,8 +293,9 @@ class SerializerNodeList {
       id = Editor::createNodeId();
     }
     ids_.insert(id);
-    nodes_.push_back(serializerReadNode(element, index, id));
+    return id;
   }
+  void push(NodePtr node) { nodes_.push_back(std::move(node)); }
   void reserve(std::size_t count) {
     nodes_.reserve(count);
     ids_.reserve(static_cast<qsizetype>(count));
@@ -436,6 +450,387 @@ class SerializerStreamedNodes final : public nlohmann::json_sax<Json> {
   bool otherShape_ = false;
 };
 
+// Reads the shape the writer's saves make, {"version":1,"nodes":[...]}, straight
+// from the text: a paragraph, heading or list item holding only what a save
+// writes for it (its type, id, text with plain marks, indent) becomes its node
+// without any JSON value, and every other element is parsed alone and read as
+// before. Anything else (another member, "nodes" twice, text that is no JSON)
+// gives up and leaves the content to the reads that judge every shape.
+class SerializerDirectRead {
+ public:
+  explicit SerializerDirectRead(std::string_view text) : s_(text) {}
+
+  std::optional<DocumentSerializer::DocumentPtr> read() {
+    bool seenNodes = false;
+    skipSpace();
+    if (!take('{')) return std::nullopt;
+    do {
+      skipSpace();
+      std::string_view key;
+      if (!readKey(key)) return std::nullopt;
+      if (key == "nodes" && !seenNodes) {
+        seenNodes = true;
+        if (!readNodeList()) return std::nullopt;
+      } else if (key != "version" || !readInteger()) {
+        return std::nullopt;
+      }
+      skipSpace();
+    } while (take(','));
+    if (!take('}')) return std::nullopt;
+    skipSpace();
+    if (at_ != s_.size() || !seenNodes) return std::nullopt;
+    return nodes_.finish();
+  }
+  void reserve(std::size_t count) { nodes_.reserve(count); }
+
+ private:
+  enum class Kind { paragraph, heading, unordered, ordered };
+
+  bool readNodeList() {
+    if (!take('[')) return false;
+    skipSpace();
+    if (take(']')) return true;
+    qint64 index = -1;
+    do {
+      skipSpace();
+      if (peek() != '{') return false;
+      const std::size_t start = at_;
+      ++index;
+      if (!readNode(index)) {
+        at_ = start;
+        if (!skipObject()) return false;
+        try {
+          const std::string_view element = s_.substr(start, at_ - start);
+          nodes_.add(Json::parse(element.begin(), element.end()), index);
+        } catch (const Json::exception&) {
+          return false;
+        }
+      }
+      skipSpace();
+    } while (take(','));
+    return take(']');
+  }
+
+  // False, having built nothing, for an element this read does not take.
+  bool readNode(qint64 index) {
+    take('{');
+    std::optional<QString> id;
+    std::optional<Kind> kind;
+    QString heading;
+    SpannedText text;
+    qint64 indent = 0;
+    unsigned seen = 0;
+    skipSpace();
+    if (take('}')) return false;
+    do {
+      skipSpace();
+      std::string_view key;
+      if (!readKey(key)) return false;
+      const unsigned bit = key == "type" ? 1 : key == "id" ? 2 : key == "text" ? 4 : key == "indent" ? 8 : 0;
+      if (bit == 0 || (seen & bit) != 0) return false;
+      seen |= bit;
+      if (bit == 1) {
+        const auto type = readText();
+        if (!type) return false;
+        kind = kindOf(*type);
+        if (!kind) return false;
+        if (*kind == Kind::heading) heading = *type;
+      } else if (bit == 2) {
+        id = readText();
+        if (!id) return false;
+      } else if (bit == 4) {
+        if (!readSpannedText(text)) return false;
+      } else if (!readInteger(&indent)) {
+        return false;
+      }
+      skipSpace();
+    } while (take(','));
+    if (!take('}') || !kind) return false;
+    const QString nodeId = nodes_.claimId(std::move(id), index);
+    const int level = static_cast<int>(std::clamp<qint64>(indent, 0, std::numeric_limits<int>::max()));
+    switch (*kind) {
+      case Kind::paragraph:
+        nodes_.push(ParagraphNode::make(nodeId, text, level, {}));
+        break;
+      case Kind::heading:
+        nodes_.push(ParagraphNode::make(nodeId, text, level,
+                                        MetadataMap{{QStringLiteral("blockType"), NamedTextAttribution::make(heading)}}));
+        break;
+      case Kind::unordered:
+      case Kind::ordered:
+        nodes_.push(std::make_shared<const ListItemNode>(
+            nodeId, *kind == Kind::ordered ? ListItemType::ordered : ListItemType::unordered, text, level));
+        break;
+    }
+    return true;
+  }
+
+  static std::optional<Kind> kindOf(const QString& type) {
+    if (type == u"paragraph") return Kind::paragraph;
+    if (type == u"unorderedListItem") return Kind::unordered;
+    if (type == u"orderedListItem") return Kind::ordered;
+    if (serializerIsHeadingType(type)) return Kind::heading;
+    return std::nullopt;
+  }
+
+  // A plain string, or {"text": ..., "spans": [...]} whose spans carry plain marks.
+  bool readSpannedText(SpannedText& out) {
+    if (peek() == '"') {
+      auto plain = readText();
+      if (!plain) return false;
+      out = SpannedText(*plain);
+      return true;
+    }
+    if (!take('{')) return false;
+    std::optional<QString> plain;
+    std::vector<SpanRun> runs;
+    bool spans = false;
+    do {
+      skipSpace();
+      std::string_view key;
+      if (!readKey(key)) return false;
+      if (key == "text" && !plain) {
+        plain = readText();
+        if (!plain) return false;
+      } else if (key == "spans" && !spans) {
+        spans = true;
+        if (!readSpans(runs)) return false;
+      } else {
+        return false;
+      }
+      skipSpace();
+    } while (take(','));
+    if (!take('}') || !plain) return false;
+    SpannedText text(*plain);
+    const int length = text.length();
+    if (length == 0 || runs.empty()) {
+      out = std::move(text);
+      return true;
+    }
+    for (SpanRun& run : runs) {
+      run.start = std::clamp(run.start, 0, length - 1);
+      run.end = std::clamp(run.end, 0, length - 1);
+    }
+    std::erase_if(runs, [](const SpanRun& run) { return run.end < run.start; });
+    // Plain marks are equal by their name, so no two of them conflict.
+    out = SpannedText(*plain, SpanSet::fromNonConflicting(std::move(runs)));
+    return true;
+  }
+
+  bool readSpans(std::vector<SpanRun>& runs) {
+    if (!take('[')) return false;
+    skipSpace();
+    if (take(']')) return true;
+    do {
+      skipSpace();
+      if (!take('{')) return false;
+      std::optional<qint64> start;
+      std::optional<qint64> end;
+      AttributionPtr attribution;
+      do {
+        skipSpace();
+        std::string_view key;
+        if (!readKey(key)) return false;
+        qint64 number = 0;
+        if (key == "start" && !start && readInteger(&number)) {
+          start = number;
+        } else if (key == "end" && !end && readInteger(&number)) {
+          end = number;
+        } else if (key != "attribution" || attribution || !(attribution = readMark())) {
+          return false;
+        }
+        skipSpace();
+      } while (take(','));
+      if (!take('}') || !start || !end || !attribution) return false;
+      // Clamped to the text once its length is known; kept in int's range until then.
+      const auto bounded = [](qint64 v) {
+        return static_cast<int>(std::clamp<qint64>(v, -1, std::numeric_limits<int>::max()));
+      };
+      runs.push_back(SpanRun{std::move(attribution), bounded(*start), bounded(*end)});
+      skipSpace();
+    } while (take(','));
+    return take(']');
+  }
+
+  // {"type": "bold" | "italic" | "underline" | "strikethrough"}.
+  AttributionPtr readMark() {
+    if (!take('{')) return nullptr;
+    skipSpace();
+    std::string_view key;
+    if (!readKey(key) || key != "type") return nullptr;
+    const auto type = readText();
+    skipSpace();
+    if (!type || !take('}')) return nullptr;
+    static constexpr std::pair<std::u16string_view, const char*> kMarks[] = {
+        {u"bold", "bold"}, {u"italic", "italics"}, {u"underline", "underline"}, {u"strikethrough", "strikethrough"}};
+    for (std::size_t i = 0; i < std::size(kMarks); ++i) {
+      if (*type != QStringView(kMarks[i].first)) continue;
+      // One value for every span of a mark: it holds nothing but its name.
+      if (!marks_[i]) marks_[i] = namedAttribution(kMarks[i].second);
+      return marks_[i];
+    }
+    return nullptr;
+  }
+
+  // A key without escapes, its colon and the space after it.
+  bool readKey(std::string_view& key) {
+    if (!take('"')) return false;
+    const std::size_t start = at_;
+    while (at_ < s_.size() && s_[at_] != '"' && s_[at_] != '\\' && static_cast<unsigned char>(s_[at_]) >= 0x20 &&
+           static_cast<unsigned char>(s_[at_]) < 0x80) {
+      ++at_;
+    }
+    if (!take('"')) return false;
+    key = s_.substr(start, at_ - 1 - start);
+    skipSpace();
+    if (!take(':')) return false;
+    skipSpace();
+    return true;
+  }
+
+  // A string value: well-formed UTF-8, the short escapes; \u and anything
+  // doubtful is left to the element's own parse.
+  std::optional<QString> readText() {
+    if (!take('"')) return std::nullopt;
+    const std::size_t start = at_;
+    std::size_t run = at_;
+    bool escaped = false;
+    scratch_.clear();
+    while (at_ < s_.size()) {
+      at_ = plainRunEnd(at_);
+      if (at_ >= s_.size()) break;
+      const auto c = static_cast<unsigned char>(s_[at_]);
+      if (c == '"') break;
+      if (c < 0x20) return std::nullopt;
+      if (c == '\\') {
+        if (at_ + 1 >= s_.size()) return std::nullopt;
+        scratch_.append(s_.substr(run, at_ - run));
+        escaped = true;
+        switch (s_[at_ + 1]) {
+          case '"': scratch_ += '"'; break;
+          case '\\': scratch_ += '\\'; break;
+          case '/': scratch_ += '/'; break;
+          case 'b': scratch_ += '\b'; break;
+          case 'f': scratch_ += '\f'; break;
+          case 'n': scratch_ += '\n'; break;
+          case 'r': scratch_ += '\r'; break;
+          case 't': scratch_ += '\t'; break;
+          default: return std::nullopt;
+        }
+        at_ += 2;
+        run = at_;
+        continue;
+      }
+      const std::size_t length = utf8Sequence(at_);
+      if (length == 0) return std::nullopt;
+      at_ += length;
+    }
+    if (at_ >= s_.size()) return std::nullopt;
+    std::string_view bytes = s_.substr(start, at_ - start);
+    if (escaped) {
+      scratch_.append(s_.substr(run, at_ - run));
+      bytes = scratch_;
+    }
+    ++at_;
+    return toQString(bytes);
+  }
+
+  // Past the bytes from `i` on that need no look (printable ASCII but the
+  // quote and the backslash), eight at a time: prose is mostly such bytes.
+  std::size_t plainRunEnd(std::size_t i) const {
+    const char* const data = s_.data();
+    const std::size_t size = s_.size();
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    const auto hasZero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    while (i + 8 <= size) {
+      std::uint64_t word;
+      std::memcpy(&word, data + i, sizeof word);
+      if ((word & highs) != 0 || hasZero(word & (0xE0 * ones)) != 0 || hasZero(word ^ ('"' * ones)) != 0 ||
+          hasZero(word ^ ('\\' * ones)) != 0) {
+        break;
+      }
+      i += 8;
+    }
+    while (i < size) {
+      const auto c = static_cast<unsigned char>(data[i]);
+      if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
+      ++i;
+    }
+    return i;
+  }
+
+  // The length of the well-formed UTF-8 sequence at `i`, or 0.
+  std::size_t utf8Sequence(std::size_t i) const {
+    const auto byte = [&](std::size_t k) { return i + k < s_.size() ? static_cast<unsigned char>(s_[i + k]) : 0u; };
+    const auto within = [](unsigned v, unsigned low, unsigned high) { return v >= low && v <= high; };
+    const unsigned lead = byte(0);
+    if (within(lead, 0xC2, 0xDF)) return within(byte(1), 0x80, 0xBF) ? 2 : 0;
+    if (within(lead, 0xE0, 0xEF)) {
+      const unsigned low = lead == 0xE0 ? 0xA0 : 0x80;
+      const unsigned high = lead == 0xED ? 0x9F : 0xBF;
+      return within(byte(1), low, high) && within(byte(2), 0x80, 0xBF) ? 3 : 0;
+    }
+    if (within(lead, 0xF0, 0xF4)) {
+      const unsigned low = lead == 0xF0 ? 0x90 : 0x80;
+      const unsigned high = lead == 0xF4 ? 0x8F : 0xBF;
+      return within(byte(1), low, high) && within(byte(2), 0x80, 0xBF) && within(byte(3), 0x80, 0xBF) ? 4 : 0;
+    }
+    return 0;
+  }
+
+  // A JSON integer of at most 18 digits: no fraction, exponent or overflow to judge.
+  bool readInteger(qint64* out = nullptr) {
+    const bool negative = take('-');
+    const std::size_t start = at_;
+    qint64 value = 0;
+    while (at_ < s_.size() && s_[at_] >= '0' && s_[at_] <= '9' && at_ - start < 19) {
+      value = value * 10 + (s_[at_] - '0');
+      ++at_;
+    }
+    const std::size_t digits = at_ - start;
+    if (digits == 0 || digits > 18 || (digits > 1 && s_[start] == '0')) return false;
+    if (at_ < s_.size() && (s_[at_] == '.' || s_[at_] == 'e' || s_[at_] == 'E')) return false;
+    if (out) *out = negative ? -value : value;
+    return true;
+  }
+
+  // Past the object at `at_`, strings and brackets followed; the element's own
+  // parse judges whether it is JSON.
+  bool skipObject() {
+    int depth = 0;
+    while (at_ < s_.size()) {
+      const char c = s_[at_++];
+      if (c == '"') {
+        while (at_ < s_.size() && s_[at_] != '"') at_ += s_[at_] == '\\' ? 2 : 1;
+        if (at_ >= s_.size()) return false;
+        ++at_;
+      } else if (c == '{' || c == '[') {
+        ++depth;
+      } else if (c == '}' || c == ']') {
+        if (--depth == 0) return true;
+      }
+    }
+    return false;
+  }
+
+  void skipSpace() {
+    while (at_ < s_.size() && (s_[at_] == ' ' || s_[at_] == '\n' || s_[at_] == '\r' || s_[at_] == '\t')) ++at_;
+  }
+  char peek() const { return at_ < s_.size() ? s_[at_] : '\0'; }
+  bool take(char c) {
+    if (peek() != c || at_ >= s_.size()) return false;
+    ++at_;
+    return true;
+  }
+
+  std::string_view s_;
+  std::size_t at_ = 0;
+  std::string scratch_;
+  AttributionPtr marks_[4];
+  SerializerNodeList nodes_;
+};
+
 DocumentSerializer::DocumentPtr serializerMigratePlainText(const QString& content) {
   static const std::pair<QLatin1String, int> prefixes[] = {{QLatin1String("###### "), 6}, {QLatin1String("##### "), 5},
                                                            {QLatin1String("#### "), 4},   {QLatin1String("### "), 3},
@@ -496,8 +891,13 @@ Result<DocumentSerializer::DocumentPtr, DocumentReadError> DocumentSerializer::f
       jsonNestsDeeperThan(content, projects::kMaxStoredJsonDepth)) {
     return fromJsonWholeTree(content);
   }
-  SerializerStreamedNodes reader;
   // A stored node takes some hundred bytes; the guess spares the list's regrowth.
+  {
+    SerializerDirectRead direct(content);
+    direct.reserve(content.size() / 256);
+    if (auto read = direct.read()) return *std::move(read);
+  }
+  SerializerStreamedNodes reader;
   reader.reserve(content.size() / 256);
   bool parsed = false;
   try {
@@ -693,6 +1093,12 @@ SpannedText DocumentSerializer::deserializeSpannedText(const Json* value, qint64
     if (end < start) continue;
     runs.push_back(SpanRun{std::move(attribution), static_cast<int>(start), static_cast<int>(end)});
   }
+  return serializerKeepSpans(std::move(text), std::move(runs), nodeIndex);
+}
+
+namespace {
+
+SpannedText serializerKeepSpans(SpannedText text, std::vector<SpanRun> runs, qint64 nodeIndex) {
   // Conflicts are decided in stored order: a span overlapping an earlier kept
   // span of another value of its kind is dropped, the earlier one stays.
   // Per attribution id, the kept spans and whether they all hold one value,
@@ -734,9 +1140,10 @@ SpannedText DocumentSerializer::deserializeSpannedText(const Json* value, qint64
     indexes.push_back(kept.size());
     kept.push_back(std::move(run));
   }
-  text = SpannedText(text.textWithPlaceholders(), SpanSet::fromNonConflicting(std::move(kept)));
-  return text;
+  return SpannedText(text.textWithPlaceholders(), SpanSet::fromNonConflicting(std::move(kept)));
 }
+
+}  // namespace
 
 std::optional<Json> DocumentSerializer::serializeAttribution(const TextAttribution& attribution) {
   if (const auto* named = dynamic_cast<const NamedTextAttribution*>(&attribution)) {
@@ -1045,10 +1452,7 @@ Json serializerParagraph(const ParagraphNode& p) {
   }
   const TextAttribution* blockType = p.getMetadataValue(QStringLiteral("blockType")).asAttribution();
   const auto* named = dynamic_cast<const NamedTextAttribution*>(blockType);
-  static const QSet<QString> kept{QStringLiteral("header1"),   QStringLiteral("header2"), QStringLiteral("header3"),
-                                  QStringLiteral("header4"),   QStringLiteral("header5"), QStringLiteral("header6"),
-                                  QStringLiteral("blockquote")};
-  const QString type = named && kept.contains(named->name()) ? named->name() : QStringLiteral("paragraph");
+  const QString type = named && serializerIsHeadingType(named->name()) ? named->name() : QStringLiteral("paragraph");
   Json out = serializerStart(toStdString(type).c_str(), p.id());
   out["text"] = DocumentSerializer::serializeSpannedText(p.text());
   // Looked up in the node's own map: the text and flag pointers must outlive the lookup.
