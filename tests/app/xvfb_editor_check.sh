@@ -24,7 +24,9 @@
 #   8. find and replace on the first chapter: Ctrl+F, a word typed, Enter
 #      twice (find-bar-<look>.png: the count and the highlights), then Escape,
 #      Ctrl+H with the word and a replacement (find-replace-<look>.png), Escape
-#      and a typed word that the tool reads back from the stored chapter;
+#      and a typed word that the tool reads back from the stored chapter; then
+#      a word typed at the chapter's start and end, found, and Enter and
+#      Shift+Enter each scroll the page to the match they select;
 #   9. the binder's tags (the tool gives the project five coloured tags): one
 #      filter chip on, the dots on the rows (binder-tags-<look>.png), "Manage
 #      Tags" (tags-manager-<look>.png) closed with Escape, and "Assign Tags"
@@ -420,6 +422,31 @@ for mode in $looks; do
   xdotool key Escape
   sleep 0.5
   xdotool type --delay 60 "Quillon"
+  # A match below the fold: the word written at the chapter's start and at its
+  # end, the view back at the start. Enter brings the second match into view and
+  # Shift+Enter the first again, the keys staying in the find field.
+  xdotool key ctrl+Home
+  xdotool type --delay 60 "Zephyrine "
+  xdotool key ctrl+End
+  xdotool type --delay 60 " Zephyrine"
+  xdotool key ctrl+Home ctrl+f
+  xdotool type --delay 60 "Zephyrine"
+  outcome shows "1 of 2" >/dev/null || fail "the find bar did not find the word at the chapter's start and end"
+  park_pointer
+  cp "$scratch/parked.png" "$scratch/first-match.png"
+  xdotool key Return
+  outcome shows "2 of 2" >/dev/null || fail "Enter did not move to the second match"
+  park_pointer
+  [ "$(pixels_differ "$scratch/first-match.png" "$scratch/parked.png")" -gt 50000 ] ||
+    fail "Enter selected the match below the fold but the page did not scroll to it"
+  debug_shot find-below-fold.png
+  cp "$scratch/parked.png" "$scratch/second-match.png"
+  xdotool key shift+Return
+  outcome shows "1 of 2" >/dev/null || fail "Shift+Enter did not move back to the first match"
+  park_pointer
+  [ "$(pixels_differ "$scratch/second-match.png" "$scratch/parked.png")" -gt 50000 ] ||
+    fail "Shift+Enter selected the match above the view but the page did not scroll to it"
+  xdotool key Escape
   sleep 2
   stop_app
   read_back=$(TELLWICK_DATA_ROOT=$data "$BUILD/tests/tellwick_seed" show seed-chapter1) || fail "the tool could not read the chapter"

@@ -290,10 +290,24 @@ void BravaEditor::applyViewInsets() {
   const bool grew = covered > view->bottomInset();
   view->setBottomInset(covered);
   // The caret stays in sight above the keyboard that rose over it.
+  if (grew) ensureExtentVisible();
+}
+
+void BravaEditor::revealSelection() {
+  Frames::onNextFrame(this, [this] { ensureExtentVisible(); });
+}
+
+void BravaEditor::ensureExtentVisible() {
   const auto& selection = composer_->selection();
-  if (!grew || !selection || !scaffold_->layout().hasLayout()) return;
-  const std::optional<QRectF> caret = scaffold_->layout().getRectForPosition(selection->extent());
+  if (!scaffold_ || !selection || !scaffold_->layout().hasLayout()) return;
+  std::optional<QRectF> caret;
+  try {
+    caret = scaffold_->layout().getRectForPosition(selection->extent());
+  } catch (const std::exception&) {
+    return;  // a position the layout does not hold (yet) has nowhere to scroll to
+  }
   if (!caret) return;
+  DocumentScrollable* view = scaffold_->scrollView();
   const QPointF topLeft = view->viewport()->mapToGlobal(view->viewportPointFromDocument(caret->topLeft()));
   autoScroll_.ensureGlobalRectIsVisible(QRectF(topLeft, caret->size()));
 }

@@ -131,6 +131,9 @@ class BravaEditor final : public QWidget {
   const BravaEditorContext& editContext() const { return *editContext_; }
 
   void requestFocus() { setFocus(Qt::OtherFocusReason); }
+  // After the next frame, the selection's extent scrolled into view by the
+  // least that shows it, as the caret follows the keys; focus stays put.
+  void revealSelection();
   // The editor itself has focus, not a widget inside a component.
   bool hasPrimaryFocus() const;
 
@@ -212,6 +215,7 @@ class BravaEditor final : public QWidget {
   void rebuildIme();
   // The part of the scroll view a software keyboard covers stays out of its viewport.
   void applyViewInsets();
+  void ensureExtentVisible();
   DocumentImeInputClient::Geometry imeGeometry();
 
   BravaEditorSettings settings_;

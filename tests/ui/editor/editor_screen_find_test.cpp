@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include "brava_editor/core/paragraph_node.h"
 #include "core/database/operations/document_operations.h"
@@ -38,11 +39,7 @@ class EditorScreenFindTest : public testing::DatabaseTest {
     DatabaseTest::SetUp();
     createTable(db().documentsTable());
     createTable(db().documentSnapshotsTable());
-    // "mat" is bold (inclusive end), after two matches in its paragraph.
-    const Json bold = Json::array({Json{{"start", 23}, {"end", 25}, {"attribution", Json{{"type", "bold"}}}}});
-    const std::string content = dumpJson(Json{
-        {"version", 1},
-        {"nodes", Json::array({findParagraph("p0", "the cat sat by the cat mat", bold), findParagraph("p1", "a cat")})}});
+    const std::string content = dumpJson(Json{{"version", 1}, {"nodes", paragraphs()}});
     database::DocumentsTableCompanion c;
     c.id = "d1";
     c.projectId = "p1";
@@ -67,6 +64,11 @@ class EditorScreenFindTest : public testing::DatabaseTest {
   void TearDown() override {
     screen.reset();
     DatabaseTest::TearDown();
+  }
+  virtual Json paragraphs() const {
+    // "mat" is bold (inclusive end), after two matches in its paragraph.
+    const Json bold = Json::array({Json{{"start", 23}, {"end", 25}, {"attribution", Json{{"type", "bold"}}}}});
+    return Json::array({findParagraph("p0", "the cat sat by the cat mat", bold), findParagraph("p1", "a cat")});
   }
   static void settle() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
@@ -183,6 +185,80 @@ TEST_F(EditorScreenFindTest, ReplaceAllIsStoredByTheAutosaveWithSpansThatFitTheN
   // One undo puts every match back.
   screen->editorView()->editor().undo();
   EXPECT_EQ(firstParagraph(), QStringLiteral("the cat sat by the cat mat"));
+}
+
+// A chapter far taller than the view: a match at its start, one in its middle
+// and one at its end, each beyond the others' screen.
+class EditorScreenFindFarTest : public EditorScreenFindTest {
+ protected:
+  Json paragraphs() const override {
+    Json nodes = Json::array({findParagraph("top", "the cat starts")});
+    const auto filler = [&](const char* prefix) {
+      for (int i = 0; i < 80; ++i) nodes.push_back(findParagraph(prefix + std::to_string(i), "a line of filler"));
+    };
+    filler("a");
+    nodes.push_back(findParagraph("middle", "a far cat waits"));
+    filler("b");
+    nodes.push_back(findParagraph("end", "the last cat"));
+    return nodes;
+  }
+  QString extentNode() const { return screen->editorView()->composer().selection()->extent().nodeId(); }
+  // Whether the selection's extent shows in the viewport once the scroll under way ends.
+  bool extentInView() const {
+    BravaEditor* view = screen->editorView()->editorView();
+    const std::optional<QRectF> rect = view->layout().getRectForPosition(screen->editorView()->composer().selection()->extent());
+    if (!rect) return false;
+    const ScrollPosition& position = screen->editorView()->scrollController().position();
+    const double ahead = position.destinationPixels() - position.pixels();
+    const double top = view->view().viewportPointFromDocument(rect->topLeft()).y() - ahead;
+    return top >= -0.5 && top + rect->height() <= view->view().viewport()->height() + 0.5;
+  }
+};
+
+TEST_F(EditorScreenFindFarTest, EveryMatchFindSelectsIsScrolledIntoViewWithTheKeysLeftInTheBar) {
+  QTest::keyClick(focusEditor(), Qt::Key_H, Qt::ControlModifier);
+  settle();
+  find_replace::FindReplaceBar* bar = screen->find().bar();
+  ASSERT_TRUE(bar);
+  // The replace row's opening run to its end: the view below keeps its height.
+  for (QVariantAnimation* opening : bar->findChildren<QVariantAnimation*>()) opening->setCurrentTime(opening->duration());
+  settle();
+  QLineEdit* field = bar->findField();
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    const char* count;
+    const char* node;
+    // A button press may take the keys; the keys themselves leave them in the find field.
+    bool byKeys = true;
+  };
+  const std::vector<Step> steps = {
+      {"typed query, first match below the fold", [&] { QTest::keyClicks(field, "far"); }, "1 of 1", "middle"},
+      {"wider query keeps the active match", [&] { field->clear(); QTest::keyClicks(field, "cat"); }, "1 of 3", "top"},
+      {"Enter", [&] { QTest::keyClick(field, Qt::Key_Return); }, "2 of 3", "middle"},
+      {"F3", [&] { QTest::keyClick(field, Qt::Key_F3); }, "3 of 3", "end"},
+      {"Enter wraps to the start", [&] { QTest::keyClick(field, Qt::Key_Return); }, "1 of 3", "top"},
+      {"Shift+Enter wraps to the end", [&] { QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier); }, "3 of 3",
+       "end"},
+      {"Shift+F3", [&] { QTest::keyClick(field, Qt::Key_F3, Qt::ShiftModifier); }, "2 of 3", "middle"},
+      {"Previous button", [&] { QTest::mouseClick(bar->previousButton(), Qt::LeftButton); }, "1 of 3", "top", false},
+      {"Next button", [&] { QTest::mouseClick(bar->nextButton(), Qt::LeftButton); }, "2 of 3", "middle", false},
+      {"Replace moves on to the next match",
+       [&] {
+         QTest::keyClicks(bar->replaceField(), "dog");
+         QTest::mouseClick(bar->replaceButton(), Qt::LeftButton);
+       },
+       "2 of 2", "end", false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.act();
+    settle();
+    EXPECT_EQ(bar->countLabel()->text(), QString::fromLatin1(step.count));
+    EXPECT_EQ(extentNode(), QString::fromLatin1(step.node));
+    EXPECT_TRUE(extentInView());
+    if (step.byKeys) EXPECT_EQ(focused(), field);
+  }
 }
 
 }  // namespace

@@ -194,6 +194,7 @@ void FindReplaceBloc::selectActiveMatch() {
   if (!active || !target) return;
   target->execute(std::make_shared<editor::ChangeSelectionRequest>(
       findSelectionOf(*active), editor::SelectionChangeType::expandSelection, QStringLiteral("contentChange")));
+  if (matchSelected_) matchSelected_(*target);
 }
 
 bool FindReplaceBloc::replaceMatch(const FindMatch& match, const QString& replacement) {

@@ -6,6 +6,7 @@
 // so a replacement is an ordinary, undoable edit that autosave stores like any
 // other. It never touches the database and never moves keyboard focus.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -25,6 +26,12 @@ class FindReplaceBloc : public Bloc<FindReplaceEvent, FindReplaceState> {
   // boundary of ASCII word characters at both ends. A match never spans nodes.
   static std::vector<FindMatch> searchDocument(const editor::MutableDocument& document, const QString& query,
                                                bool caseSensitive, bool wholeWord);
+
+  // Told with the editor each time the active match was selected in it, so
+  // that its owner can bring the match into view; the holder never scrolls.
+  void setMatchSelectedListener(std::function<void(editor::Editor&)> listener) {
+    matchSelected_ = std::move(listener);
+  }
 
  private:
   using Emit = Emitter<FindReplaceState>;
@@ -47,6 +54,7 @@ class FindReplaceBloc : public Bloc<FindReplaceEvent, FindReplaceState> {
 
   editor::Editor* editor_ = nullptr;
   std::weak_ptr<const void> editorAlive_;
+  std::function<void(editor::Editor&)> matchSelected_;
 };
 
 }  // namespace tellwick::find_replace

@@ -1,7 +1,10 @@
 // The screen's find without the screen: the highlights follow every find
-// state, the bar comes and goes with find, and a close hands the keys back.
+// state, the bar comes and goes with find, every selected match is handed
+// on to be revealed, and a close hands the keys back.
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <QApplication>
 #include <QLayout>
@@ -38,6 +41,7 @@ class FindControllerTest : public ::testing::Test {
         .theme = [] { return ThemeData{}; },
         .shownChanged = [this] { ++shownChanges; },
         .closed = [this] { ++closes; },
+        .revealMatch = [this](Editor& shown) { revealed.push_back(&shown); },
     });
   }
 
@@ -49,6 +53,8 @@ class FindControllerTest : public ::testing::Test {
   QWidget slot;
   int shownChanges = 0;
   int closes = 0;
+  // The editors asked to bring the selected match into view, in order.
+  std::vector<Editor*> revealed;
 };
 
 TEST_F(FindControllerTest, HighlightsAndBarFollowEachFindState) {
@@ -59,15 +65,18 @@ TEST_F(FindControllerTest, HighlightsAndBarFollowEachFindState) {
     std::function<void()> act;
     bool shown;
     int matches, shownChanges, closes;
+    // Every selected match is revealed, even one that leaves the state as it was.
+    std::size_t reveals;
   };
   const std::vector<Step> steps = {
-      {"opened", [&] { find->keys()->open(*document, *editor, *composer); }, true, 0, 1, 0},
-      {"three matches", [&] { find->bloc().add(find_replace::QueryChanged(QStringLiteral("cat"))); }, true, 3, 1, 0},
-      {"the next one", [&] { find->bloc().add(find_replace::NextMatchRequested()); }, true, 3, 1, 0},
-      {"no match", [&] { find->bloc().add(find_replace::QueryChanged(QStringLiteral("zebra"))); }, true, 0, 1, 0},
-      {"one match", [&] { find->bloc().add(find_replace::QueryChanged(QStringLiteral("dog"))); }, true, 1, 1, 0},
-      {"closed", [&] { find->keys()->close(); }, false, 0, 2, 1},
-      {"opened again", [&] { find->keys()->open(*document, *editor, *composer); }, true, 0, 3, 1},
+      {"opened", [&] { find->keys()->open(*document, *editor, *composer); }, true, 0, 1, 0, 0},
+      {"three matches", [&] { find->bloc().add(find_replace::QueryChanged(QStringLiteral("cat"))); }, true, 3, 1, 0, 1},
+      {"the next one", [&] { find->bloc().add(find_replace::NextMatchRequested()); }, true, 3, 1, 0, 2},
+      {"no match", [&] { find->bloc().add(find_replace::QueryChanged(QStringLiteral("zebra"))); }, true, 0, 1, 0, 2},
+      {"one match", [&] { find->bloc().add(find_replace::QueryChanged(QStringLiteral("dog"))); }, true, 1, 1, 0, 3},
+      {"the next of one match", [&] { find->bloc().add(find_replace::NextMatchRequested()); }, true, 1, 1, 0, 4},
+      {"closed", [&] { find->keys()->close(); }, false, 0, 2, 1, 4},
+      {"opened again", [&] { find->keys()->open(*document, *editor, *composer); }, true, 0, 3, 1, 4},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
@@ -80,7 +89,9 @@ TEST_F(FindControllerTest, HighlightsAndBarFollowEachFindState) {
     EXPECT_EQ(shownChanges, step.shownChanges);
     EXPECT_EQ(closes, step.closes);
     EXPECT_EQ(find->barSource()->isOpen(), step.shown);
+    EXPECT_EQ(revealed.size(), step.reveals);
   }
+  EXPECT_EQ(std::count(revealed.begin(), revealed.end(), editor.get()), 4);
   ASSERT_TRUE(find->bar());
   QWidget* container = find->bar()->parentWidget();
   EXPECT_EQ(container->accessibleName(), "Find and replace bar");
@@ -99,10 +110,14 @@ TEST_F(FindControllerTest, WithoutASlotFindOpensWithNoBarAndAfterCloseStatesAreN
   EXPECT_EQ(shownChanges, 1);
   find->close();
   find->keys()->close();
+  find->keys()->open(*document, *editor, *composer);
+  find->bloc().add(find_replace::QueryChanged(QStringLiteral("cat")));
   settle();
   EXPECT_EQ(shownChanges, 1);
   EXPECT_EQ(closes, 0);
   EXPECT_EQ(find->highlightData().matches().size(), 3);
+  // Only the match selected while followed was revealed.
+  EXPECT_EQ(revealed.size(), 1u);
 }
 
 }  // namespace

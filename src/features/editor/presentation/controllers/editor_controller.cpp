@@ -9,6 +9,9 @@ Editor* EditorController::editor() const { return view_ ? &view_->editor() : nul
 void EditorController::scrollToNode(const QString& nodeId) {
   if (view_) view_->scrollToNode(nodeId);
 }
+void EditorController::revealSelection() {
+  if (BravaEditor* editing = view_ ? view_->editorView() : nullptr) editing->revealSelection();
+}
 int EditorController::getCursorCharacterOffset() const { return view_ ? view_->getCursorCharacterOffset() : 0; }
 void EditorController::requestFocus() {
   if (view_) view_->requestFocus();

@@ -29,6 +29,8 @@ class EditorController {
   Editor* editor() const;
   QWidget* context() const { return view_.data(); }
   void scrollToNode(const QString& nodeId);
+  // The selection's extent brought into view after the next frame, focus left where it is.
+  void revealSelection();
   int getCursorCharacterOffset() const;
   void requestFocus();
   std::optional<QString> getPlainText() const;

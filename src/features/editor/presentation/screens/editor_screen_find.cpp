@@ -19,6 +19,17 @@ void EditorScreen::initFind() {
               if (EditorController* c = keyboard_ ? keyboard_->handler().activeController() : &controller_) c->requestFocus();
             });
           },
+      // The view that shows the find's editor follows the match it selected.
+      .revealMatch =
+          [this](Editor& editor) {
+            EditorController* active = keyboard_ ? keyboard_->handler().activeController() : nullptr;
+            for (EditorController* c : {active, &controller_}) {
+              if (c && c->editor() == &editor) {
+                c->revealSelection();
+                return;
+              }
+            }
+          },
   });
   hooks_.findBar = find_->keys();
   if (!services_.neighbours.findBar) services_.neighbours.findBar = find_->barSource();

@@ -40,11 +40,18 @@ FindController::FindController(Inputs inputs)
     if (bar_) bar_->focusFindField();
   });
   subscription_ = bloc_->stream().listen([this](const find_replace::FindReplaceState& state) { onState(state); });
+  bloc_->setMatchSelectedListener([this](Editor& editor) {
+    if (inputs_.revealMatch) inputs_.revealMatch(editor);
+  });
 }
 
-FindController::~FindController() = default;
+// The holder may outlive the controller through the app bar's adapter.
+FindController::~FindController() { bloc_->setMatchSelectedListener(nullptr); }
 
-void FindController::close() { subscription_.cancel(); }
+void FindController::close() {
+  subscription_.cancel();
+  bloc_->setMatchSelectedListener(nullptr);
+}
 
 find_replace::FindReplaceBar* FindController::bar() const { return bar_; }
 

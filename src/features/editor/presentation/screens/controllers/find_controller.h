@@ -7,8 +7,9 @@
 // made in the slot when find opens and removed (after the event that closed
 // it) when find closes; each of the two changes runs `shownChanged`, and a
 // close runs `closed` (the keys back to the text). Find keys while the bar is
-// open bring the keys back to its field. `barHolder` is what the keys and the
-// app bar drive and read.
+// open bring the keys back to its field. Each match the holder selects runs
+// `revealMatch` with its editor (the view scrolls to it; the keys stay in the
+// bar). `barHolder` is what the keys and the app bar drive and read.
 
 #include <QPointer>
 
@@ -40,6 +41,7 @@ class FindController {
     std::function<ThemeData()> theme;
     std::function<void()> shownChanged;
     std::function<void()> closed;
+    std::function<void(Editor& editor)> revealMatch;
   };
 
   explicit FindController(Inputs inputs);
