@@ -108,6 +108,10 @@ QPointF textComponentGlyphOrigin(const QPointF& origin) {
   return QPointF(std::trunc(origin.x() * 64) / 64, std::trunc(origin.y() * 64) / 64);
 }
 
+// What a glyph's drawn pixels may reach past its box: the rasterizer's
+// rounding of the baseline and of the outline's edges, and their smoothing.
+constexpr double kInkSlack = 2;
+
 // Decorations and grounds the layout draws along a run's whole item, and
 // raised or lowered glyphs: no glyph run of part of the run draws them.
 bool textComponentDrawnAlongItsRun(const TextStyle& style) {
@@ -431,6 +435,7 @@ void TextComponent::prepareLayout(int start, const std::vector<Run>& runs, std::
   wholeLineBoxes_.clear();
   lastPartBoxes_.reset();
   lineGlyphs_.clear();
+  lineInk_.clear();
   caretRect_.reset();
   wholeSelectionRect_.reset();
   const QString pieceText = start == 0 ? layoutText_ : layoutText_.mid(start);
@@ -602,6 +607,7 @@ bool TextComponent::releaseShaping() {
   decltype(wholeLineBoxes_)().swap(wholeLineBoxes_);
   lastPartBoxes_.reset();
   decltype(lineGlyphs_)().swap(lineGlyphs_);
+  decltype(lineInk_)().swap(lineInk_);
   // The runs come again from the values (`heldRuns`).
   std::vector<Run>().swap(runs_);
   // The font is made again with the formats; the lines stay, without the
@@ -930,6 +936,13 @@ void TextComponent::paint(QPainter& painter, const QPointF& origin, const QRectF
         textComponentInkInFontBox(QStringView(layoutText_).mid(line.start, line.length))) {
       continue;
     }
+    // Nor where it meets the line only above or below its glyphs' ink: the
+    // repaint of the line beside, widened by a pixel, reaches a pixel or two
+    // into this one, where the leading is a tenth of a pixel.
+    if (exposed.top() > line.top + line.height / 2 || exposed.bottom() < line.top + line.height / 2) {
+      const auto ink = lineInk(i);
+      if (ink && (ink->second + kInkSlack <= exposed.top() || ink->first - kInkSlack >= exposed.bottom())) continue;
+    }
     // Nor beside it: the overlay bar's strip asks for a repaint on every
     // scroll frame. A line height of slack covers glyphs that overhang.
     const double right = values_.textAlign == TextAlignment::justify ? width_ : line.x + line.naturalWidth;
@@ -1014,6 +1027,38 @@ const std::vector<TextComponent::RunGlyphs>& TextComponent::lineGlyphs(std::size
     }
   }
   return *cached;
+}
+
+std::optional<std::pair<double, double>> TextComponent::lineInk(std::size_t index) const {
+  if (lineInk_.size() != lines_.size()) lineInk_.assign(lines_.size(), std::nullopt);
+  auto& cached = lineInk_[index];
+  if (cached) return cached;
+  const Line& line = lines_[index];
+  // A kept start, an inline view or a run the layout draws along its whole
+  // item (a ground, a line, raised glyphs) paints more than the glyphs.
+  if (line.head >= 0 || !inlineViews_.empty()) return std::nullopt;
+  const int lineEnd = line.start + line.length;
+  for (const Run& run : runs_) {
+    if (run.start < lineEnd && run.start + run.length > line.start && textComponentDrawnAlongItsRun(run.style)) {
+      return std::nullopt;
+    }
+  }
+  // A line without glyphs has no ink: nothing of it is drawn anywhere.
+  const double middle = line.top + line.height / 2;
+  double top = middle;
+  double bottom = middle;
+  bool any = false;
+  for (const RunGlyphs& run : lineGlyphs(index)) {
+    for (qsizetype g = 0; g < run.indexes.size(); ++g) {
+      const QRectF box = run.font.boundingRect(run.indexes.at(g)).translated(run.positions.at(g));
+      if (box.isEmpty()) continue;
+      top = any ? std::min(top, box.top()) : box.top();
+      bottom = any ? std::max(bottom, box.bottom()) : box.bottom();
+      any = true;
+    }
+  }
+  cached = std::pair(top, bottom);
+  return cached;
 }
 
 void TextComponent::drawHead(QPainter& painter, const QPointF& origin, const Line& line, double left, double right) const {

@@ -290,6 +290,10 @@ class TextComponent final : public DocumentComponent, public TextComposable {
   };
   mutable std::vector<std::optional<std::vector<RunGlyphs>>> lineGlyphs_;
   const std::vector<RunGlyphs>& lineGlyphs(std::size_t index) const;
+  // How far a line's glyphs reach up and down (top, bottom); none where its
+  // parts are not drawn from its glyph runs alone.
+  mutable std::vector<std::optional<std::pair<double, double>>> lineInk_;
+  std::optional<std::pair<double, double>> lineInk(std::size_t index) const;
   mutable std::optional<QRectF> wholeSelectionRect_;
   struct CaretRect {
     int offset;
