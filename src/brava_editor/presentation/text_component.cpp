@@ -136,13 +136,25 @@ bool textComponentInkInFontBox(QStringView text) {
 // as the glyphs it changes can.
 class TextComponentLatinInk {
  public:
-  explicit TextComponentLatinInk(const QFont& font) : metrics_(font) { reach_.fill({-1.0F, -1.0F}); }
+  explicit TextComponentLatinInk(const QFont& font) : metrics_(font) {
+    reach_.fill({-1.0F, -1.0F});
+    rise_.fill({-1.0F, -1.0F});
+  }
   // For a character textComponentInkInFontBox accepts.
   std::pair<float, float> of(QChar c) {
     auto& reach = reach_[c.unicode() - 0x20];
     if (reach.first < 0) {
       reach = {static_cast<float>(std::max(0.0, -metrics_.leftBearing(c))),
                static_cast<float>(std::max(0.0, -metrics_.rightBearing(c)))};
+    }
+    return reach;
+  }
+  // How far its glyph reaches above and below the baseline.
+  std::pair<float, float> rise(QChar c) {
+    auto& reach = rise_[c.unicode() - 0x20];
+    if (reach.first < 0) {
+      const QRectF box = metrics_.boundingRect(c);
+      reach = {static_cast<float>(std::max(0.0, -box.top())), static_cast<float>(std::max(0.0, box.bottom()))};
     }
     return reach;
   }
@@ -156,6 +168,7 @@ class TextComponentLatinInk {
  private:
   QFontMetricsF metrics_;
   std::array<std::pair<float, float>, 0x0180 - 0x20> reach_;
+  std::array<std::pair<float, float>, 0x0180 - 0x20> rise_;
 };
 
 namespace {
@@ -278,11 +291,16 @@ void TextComponent::setFormats(const std::vector<Run>& runs) {
   }
 }
 
-std::pair<double, double> TextComponent::overhang(QStringView was, QStringView now) const {
+const std::vector<std::shared_ptr<TextComponentLatinInk>>& TextComponent::formatInks() const {
   if (inks_.size() != formats_.size()) {
     inks_.clear();
     for (const QTextCharFormat& format : formats_) inks_.push_back(TextComponentLatinInk::forFont(format.font().resolve(font_)));
   }
+  return inks_;
+}
+
+std::pair<double, double> TextComponent::overhang(QStringView was, QStringView now) const {
+  formatInks();
   std::pair<float, float> most{0, 0};
   for (const auto& ink : inks_) {
     for (const QStringView text : {was, now}) {
@@ -1043,21 +1061,27 @@ std::optional<std::pair<double, double>> TextComponent::lineInk(std::size_t inde
       return std::nullopt;
     }
   }
-  // A line without glyphs has no ink: nothing of it is drawn anywhere.
-  const double middle = line.top + line.height / 2;
-  double top = middle;
-  double bottom = middle;
-  bool any = false;
-  for (const RunGlyphs& run : lineGlyphs(index)) {
-    for (qsizetype g = 0; g < run.indexes.size(); ++g) {
-      const QRectF box = run.font.boundingRect(run.indexes.at(g)).translated(run.positions.at(g));
-      if (box.isEmpty()) continue;
-      top = any ? std::min(top, box.top()) : box.top();
-      bottom = any ? std::max(bottom, box.bottom()) : box.bottom();
-      any = true;
+  // The letters' reach in their runs' fonts, from the line's baseline; other
+  // scripts and marks are drawn wherever the line is met.
+  const QStringView text = QStringView(layoutText_).mid(line.start, line.length);
+  if (!textComponentInkInFontBox(text)) return std::nullopt;
+  const auto& inks = formatInks();
+  if (inks.size() != runs_.size()) return std::nullopt;
+  float up = 0;
+  float down = 0;
+  for (std::size_t k = 0; k < runs_.size(); ++k) {
+    const Run& run = runs_[k];
+    if (!(formatStyles_[k] == run.style)) return std::nullopt;
+    const int to = std::min(lineEnd, run.start + run.length);
+    for (int c = std::max(line.start, run.start); c < to; ++c) {
+      const auto [above, below] = inks[k]->rise(layoutText_.at(c));
+      up = std::max(up, above);
+      down = std::max(down, below);
     }
   }
-  cached = std::pair(top, bottom);
+  const QTextLine shaped = textLine(index);
+  const double baseline = shaped.y() + shaped.ascent();
+  cached = std::pair(baseline - up, baseline + down);
   return cached;
 }
 
