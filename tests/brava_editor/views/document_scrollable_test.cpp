@@ -229,10 +229,10 @@ TEST(DocumentScrollableTest, ARegionOfSeveralRectanglesPaintsWhatAWholePaintDraw
       {"a strip and a column", {QRect(viewport->width() - 30, 0, 30, viewport->height()), QRect(0, 300, viewport->width(), 40)}},
       // A selection's end moving down a line: the rest of the line it left,
       // the start of the one it entered, each widened a pixel into the line
-      // beside, and the strip a scroll exposed below.
+      // beside, and the strip a scroll exposed a few rows below them.
       {"two half-lines meeting and a strip", {QRect(200, top - 1, 300, bottom - top + 2),
                                               QRect(40, bottom - 1, 180, bottom - top + 2),
-                                              QRect(0, 400, viewport->width(), 25)}},
+                                              QRect(40, 2 * bottom - top + 6, 460, 25)}},
       {"a pixel into a line's top", {QRect(0, top - 20, viewport->width(), 21)}},
       {"two pixels into a line's top", {QRect(0, top - 20, viewport->width(), 22)}},
       {"a pixel into a line's bottom", {QRect(0, bottom - 1, viewport->width(), 20)}},
