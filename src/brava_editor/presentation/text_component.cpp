@@ -108,6 +108,10 @@ QPointF textComponentGlyphOrigin(const QPointF& origin) {
   return QPointF(std::trunc(origin.x() * 64) / 64, std::trunc(origin.y() * 64) / 64);
 }
 
+// What a glyph's drawn pixels may reach past its box: the rasterizer's
+// rounding of the baseline and of the outline's edges, and their smoothing.
+constexpr double kInkSlack = 2;
+
 // Decorations and grounds the layout draws along a run's whole item, and
 // raised or lowered glyphs: no glyph run of part of the run draws them.
 bool textComponentDrawnAlongItsRun(const TextStyle& style) {
@@ -132,13 +136,25 @@ bool textComponentInkInFontBox(QStringView text) {
 // as the glyphs it changes can.
 class TextComponentLatinInk {
  public:
-  explicit TextComponentLatinInk(const QFont& font) : metrics_(font) { reach_.fill({-1.0F, -1.0F}); }
+  explicit TextComponentLatinInk(const QFont& font) : metrics_(font) {
+    reach_.fill({-1.0F, -1.0F});
+    rise_.fill({-1.0F, -1.0F});
+  }
   // For a character textComponentInkInFontBox accepts.
   std::pair<float, float> of(QChar c) {
     auto& reach = reach_[c.unicode() - 0x20];
     if (reach.first < 0) {
       reach = {static_cast<float>(std::max(0.0, -metrics_.leftBearing(c))),
                static_cast<float>(std::max(0.0, -metrics_.rightBearing(c)))};
+    }
+    return reach;
+  }
+  // How far its glyph reaches above and below the baseline.
+  std::pair<float, float> rise(QChar c) {
+    auto& reach = rise_[c.unicode() - 0x20];
+    if (reach.first < 0) {
+      const QRectF box = metrics_.boundingRect(c);
+      reach = {static_cast<float>(std::max(0.0, -box.top())), static_cast<float>(std::max(0.0, box.bottom()))};
     }
     return reach;
   }
@@ -152,6 +168,7 @@ class TextComponentLatinInk {
  private:
   QFontMetricsF metrics_;
   std::array<std::pair<float, float>, 0x0180 - 0x20> reach_;
+  std::array<std::pair<float, float>, 0x0180 - 0x20> rise_;
 };
 
 namespace {
@@ -274,11 +291,16 @@ void TextComponent::setFormats(const std::vector<Run>& runs) {
   }
 }
 
-std::pair<double, double> TextComponent::overhang(QStringView was, QStringView now) const {
+const std::vector<std::shared_ptr<TextComponentLatinInk>>& TextComponent::formatInks() const {
   if (inks_.size() != formats_.size()) {
     inks_.clear();
     for (const QTextCharFormat& format : formats_) inks_.push_back(TextComponentLatinInk::forFont(format.font().resolve(font_)));
   }
+  return inks_;
+}
+
+std::pair<double, double> TextComponent::overhang(QStringView was, QStringView now) const {
+  formatInks();
   std::pair<float, float> most{0, 0};
   for (const auto& ink : inks_) {
     for (const QStringView text : {was, now}) {
@@ -431,6 +453,7 @@ void TextComponent::prepareLayout(int start, const std::vector<Run>& runs, std::
   wholeLineBoxes_.clear();
   lastPartBoxes_.reset();
   lineGlyphs_.clear();
+  lineInk_.clear();
   caretRect_.reset();
   wholeSelectionRect_.reset();
   const QString pieceText = start == 0 ? layoutText_ : layoutText_.mid(start);
@@ -602,6 +625,7 @@ bool TextComponent::releaseShaping() {
   decltype(wholeLineBoxes_)().swap(wholeLineBoxes_);
   lastPartBoxes_.reset();
   decltype(lineGlyphs_)().swap(lineGlyphs_);
+  decltype(lineInk_)().swap(lineInk_);
   // The runs come again from the values (`heldRuns`).
   std::vector<Run>().swap(runs_);
   // The font is made again with the formats; the lines stay, without the
@@ -930,6 +954,13 @@ void TextComponent::paint(QPainter& painter, const QPointF& origin, const QRectF
         textComponentInkInFontBox(QStringView(layoutText_).mid(line.start, line.length))) {
       continue;
     }
+    // Nor where it meets the line only above or below its glyphs' ink: the
+    // repaint of the line beside, widened by a pixel, reaches a pixel or two
+    // into this one, where the leading is a tenth of a pixel.
+    if (exposed.top() > line.top + line.height / 2 || exposed.bottom() < line.top + line.height / 2) {
+      const auto ink = lineInk(i);
+      if (ink && (ink->second + kInkSlack <= exposed.top() || ink->first - kInkSlack >= exposed.bottom())) continue;
+    }
     // Nor beside it: the overlay bar's strip asks for a repaint on every
     // scroll frame. A line height of slack covers glyphs that overhang.
     const double right = values_.textAlign == TextAlignment::justify ? width_ : line.x + line.naturalWidth;
@@ -1014,6 +1045,44 @@ const std::vector<TextComponent::RunGlyphs>& TextComponent::lineGlyphs(std::size
     }
   }
   return *cached;
+}
+
+std::optional<std::pair<double, double>> TextComponent::lineInk(std::size_t index) const {
+  if (lineInk_.size() != lines_.size()) lineInk_.assign(lines_.size(), std::nullopt);
+  auto& cached = lineInk_[index];
+  if (cached) return cached;
+  const Line& line = lines_[index];
+  // A kept start, an inline view or a run the layout draws along its whole
+  // item (a ground, a line, raised glyphs) paints more than the glyphs.
+  if (line.head >= 0 || !inlineViews_.empty()) return std::nullopt;
+  const int lineEnd = line.start + line.length;
+  for (const Run& run : runs_) {
+    if (run.start < lineEnd && run.start + run.length > line.start && textComponentDrawnAlongItsRun(run.style)) {
+      return std::nullopt;
+    }
+  }
+  // The letters' reach in their runs' fonts, from the line's baseline; other
+  // scripts and marks are drawn wherever the line is met.
+  const QStringView text = QStringView(layoutText_).mid(line.start, line.length);
+  if (!textComponentInkInFontBox(text)) return std::nullopt;
+  const auto& inks = formatInks();
+  if (inks.size() != runs_.size()) return std::nullopt;
+  float up = 0;
+  float down = 0;
+  for (std::size_t k = 0; k < runs_.size(); ++k) {
+    const Run& run = runs_[k];
+    if (!(formatStyles_[k] == run.style)) return std::nullopt;
+    const int to = std::min(lineEnd, run.start + run.length);
+    for (int c = std::max(line.start, run.start); c < to; ++c) {
+      const auto [above, below] = inks[k]->rise(layoutText_.at(c));
+      up = std::max(up, above);
+      down = std::max(down, below);
+    }
+  }
+  const QTextLine shaped = textLine(index);
+  const double baseline = shaped.y() + shaped.ascent();
+  cached = std::pair(baseline - up, baseline + down);
+  return cached;
 }
 
 void TextComponent::drawHead(QPainter& painter, const QPointF& origin, const Line& line, double left, double right) const {

@@ -266,6 +266,7 @@ class TextComponent final : public DocumentComponent, public TextComposable {
   std::pair<double, double> overhang(QStringView was, QStringView now) const;
   // Per format, measured on first use.
   mutable std::vector<std::shared_ptr<TextComponentLatinInk>> inks_;
+  const std::vector<std::shared_ptr<TextComponentLatinInk>>& formatInks() const;
   std::vector<Line> lines_;
   // By line, in line order.
   std::vector<Head> heads_;
@@ -292,6 +293,10 @@ class TextComponent final : public DocumentComponent, public TextComposable {
   };
   mutable std::vector<std::optional<std::vector<RunGlyphs>>> lineGlyphs_;
   const std::vector<RunGlyphs>& lineGlyphs(std::size_t index) const;
+  // How far a line's glyphs reach up and down (top, bottom); none where it
+  // draws more than its letters' glyphs or holds letters of other scripts.
+  mutable std::vector<std::optional<std::pair<double, double>>> lineInk_;
+  std::optional<std::pair<double, double>> lineInk(std::size_t index) const;
   mutable std::optional<QRectF> wholeSelectionRect_;
   struct CaretRect {
     int offset;

@@ -395,8 +395,18 @@ void DocumentScrollable::paintViewport(const QRegion& exposed) {
   // clip, so nothing between them is drawn, and no pass draws over another.
   const QRect bounds = exposed.boundingRect();
   qint64 area = 0;
-  for (const QRect& rect : exposed) area += qint64(rect.width()) * rect.height();
-  if (2 * area >= qint64(bounds.width()) * bounds.height()) {
+  // Rows between the rectangles (a scroll's strip below the two half-lines a
+  // drag's selection changed) part them: one pass over their bounds would
+  // draw whole lines under a clip of many rectangles, each pass its own few
+  // glyphs under one.
+  bool together = true;
+  int reached = bounds.top();
+  for (const QRect& rect : exposed) {
+    area += qint64(rect.width()) * rect.height();
+    together = together && rect.top() <= reached;
+    reached = std::max(reached, rect.bottom() + 1);
+  }
+  if (together && 2 * area >= qint64(bounds.width()) * bounds.height()) {
     for (const QRect& rect : exposed) painter.fillRect(rect, ground);
     painter.translate(0, -offset);
     layers_.paint(painter, QRectF(bounds).translated(0, offset));

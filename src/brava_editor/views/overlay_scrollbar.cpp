@@ -114,8 +114,12 @@ void OverlayScrollbar::sync() {
     if (painter_.layout(QSizeF(size()))) {
       const QRectF thumb = *painter_.thumbRect();
       // A scroll's last fraction of a pixel moves the thumb by less than
-      // anything its edges show: what is on screen is already this thumb.
-      if (shownThumb_ && overlayNearlySame(*shownThumb_, thumb) && thumbPixels_ == QRegion(overlayThumbArea(thumb))) {
+      // anything its edges show, and a drag's line a step often within the
+      // quarter of a pixel its image is placed to: what is on screen is
+      // already this thumb.
+      const bool alike = shownThumb_ && (overlayNearlySame(*shownThumb_, thumb) ||
+                                         painter_.drawsThumbAlike(*shownThumb_, thumb, devicePixelRatioF()));
+      if (alike && thumbPixels_ == QRegion(overlayThumbArea(thumb))) {
         return;
       }
       stale += overlayThumbArea(thumb);

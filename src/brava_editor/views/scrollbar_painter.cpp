@@ -96,6 +96,23 @@ void ScrollbarPainter::paint(QPainter& painter, const QSizeF& size) {
   painter.restore();
 }
 
+namespace {
+
+// Where the rounded thumb's image goes on a device pixel axis: the whole
+// pixel it is placed on and the quarter its edge is drawn at within it.
+std::pair<double, double> roundedThumbPlace(double v, qreal ratio) {
+  const double device = v * ratio;
+  return {std::floor(device), std::round((device - std::floor(device)) * 4)};
+}
+
+}  // namespace
+
+bool ScrollbarPainter::drawsThumbAlike(const QRectF& a, const QRectF& b, qreal ratio) const {
+  if (!radius) return false;
+  return a.size() == b.size() && roundedThumbPlace(a.x(), ratio) == roundedThumbPlace(b.x(), ratio) &&
+         roundedThumbPlace(a.y(), ratio) == roundedThumbPlace(b.y(), ratio);
+}
+
 const QImage& ScrollbarPainter::roundedThumb(const QRectF& thumb, double radius, const QColor& color, qreal ratio) {
   // A quarter of a pixel: finer offsets change no edge that shows.
   const auto quarter = [ratio](double v) { return std::round((v * ratio - std::floor(v * ratio)) * 4) / 4 / ratio; };

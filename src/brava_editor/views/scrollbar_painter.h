@@ -69,6 +69,10 @@ class ScrollbarPainter {
   // The scroll distance a thumb distance stands for.
   double getTrackToScroll(double thumbDistance) const;
 
+  // Whether the thumb at `a` and at `b` puts the same pixels on a device of
+  // `ratio` through an unscaled painter: the rounded one is drawn from an
+  // image placed on whole pixels whose edges sit to a quarter of one.
+  bool drawsThumbAlike(const QRectF& a, const QRectF& b, qreal ratio) const;
   std::optional<QRectF> thumbRect() const { return thumbRect_; }
   std::optional<QRectF> trackRect() const { return trackRect_; }
   double thumbOffset() const { return thumbOffset_; }

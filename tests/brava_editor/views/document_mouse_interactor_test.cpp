@@ -310,6 +310,48 @@ TEST(DocumentMouseInteractorTest, ADragIntoTheNextParagraphRepaintsOnlyTheLinesT
   f.release(QPoint(start.x() + 150, f.at("c", 0).y()));
 }
 
+// A drag held near the viewport's foot while the view follows it a line a
+// step, as a writer's hand rests while the text scrolls under it: paragraphs
+// come into view shaped anew (far ones let go of their shaping), each shows
+// its glyphs and its highlight as a whole repaint draws them, and the
+// selection runs from the press to the place under the pointer.
+TEST(DocumentMouseInteractorTest, ADragTheViewFollowsPaintsEachParagraphComingIntoViewWhole) {
+  QString words;
+  for (int i = 0; i < 36; ++i) words += QStringLiteral("jumpy%1 \u00C9gypte fjord ").arg(i);
+  std::vector<NodePtr> nodes;
+  for (int i = 0; i < 30; ++i) nodes.push_back(mousePara(QStringLiteral("p%1").arg(i), words.trimmed()));
+  EditorMouseFixture f(std::move(nodes));
+  f.view->resize(600, 500);
+  f.tickAutoScrollByHand();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  ScrollPosition& position = *f.view->view().scrollPosition();
+  const QPoint start = f.at("p1", 0);
+  const std::optional<DocumentPosition> underStart =
+      f.layout().getDocumentPositionNearestToOffset(f.view->view().documentPointFromViewport(start));
+  const double line = f.layout().getRectForPosition(DocumentPosition::text("p1", 0))->height();
+  const double rest = f.viewport()->height() - 40;
+  f.press(start);
+  double pointerY = start.y();
+  for (int step = 1; step <= 60; ++step) {
+    const int passes = f.view->view().passes();
+    if (pointerY + line > rest) {
+      position.jumpTo(position.pixels() + line);
+    } else {
+      pointerY += line;
+    }
+    f.moveHeld(QPoint(start.x() + 150, static_cast<int>(pointerY)));
+    tellwick::testing::waitUntil([&] { return f.view->view().passes() > passes; }, 1000);
+    if (step % 12 == 0) ASSERT_TRUE(paint_check::paintedAsAFullRepaint(*f.view)) << "step " << step;
+  }
+  EXPECT_GT(position.pixels(), 20 * line);
+  const QPoint end(start.x() + 150, static_cast<int>(pointerY));
+  ASSERT_TRUE(f.selection());
+  EXPECT_EQ(f.selection()->base(), *underStart);
+  EXPECT_EQ(f.selection()->extent(),
+            *f.layout().getDocumentPositionNearestToOffset(f.view->view().documentPointFromViewport(end)));
+  f.release(end);
+}
+
 TEST(DocumentMouseInteractorTest, LinksOpenWithControlAndShowTheHand) {
   LauncherSpy launcher;
   EditorMouseFixture f({linkPara("a", "see ", "example.com", "example.com"), linkPara("b", "mail ", "a@b.c", "a@b.c"),

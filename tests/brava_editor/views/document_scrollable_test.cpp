@@ -214,6 +214,10 @@ TEST(DocumentScrollableTest, ARegionOfSeveralRectanglesPaintsWhatAWholePaintDraw
     return image;
   };
   const QImage whole = rendered(QRegion(viewport->rect()));
+  // The pixel rows of the third paragraph's first line.
+  const QRectF line = *window.layout().getRectForPosition(DocumentPosition::text(QStringLiteral("p2"), 0));
+  const int top = static_cast<int>(std::floor(line.top() - window.view().scrollOffset()));
+  const int bottom = static_cast<int>(std::ceil(line.bottom() - window.view().scrollOffset()));
   struct Case {
     const char* name;
     std::vector<QRect> rects;
@@ -223,6 +227,16 @@ TEST(DocumentScrollableTest, ARegionOfSeveralRectanglesPaintsWhatAWholePaintDraw
       {"boxes side by side on one line", {QRect(120, 90, 40, 22), QRect(170, 88, 30, 26)}},
       {"strips far apart", {QRect(0, 20, viewport->width(), 15), QRect(0, 400, viewport->width(), 15)}},
       {"a strip and a column", {QRect(viewport->width() - 30, 0, 30, viewport->height()), QRect(0, 300, viewport->width(), 40)}},
+      // A selection's end moving down a line: the rest of the line it left,
+      // the start of the one it entered, each widened a pixel into the line
+      // beside, and the strip a scroll exposed a few rows below them.
+      {"two half-lines meeting and a strip", {QRect(200, top - 1, 300, bottom - top + 2),
+                                              QRect(40, bottom - 1, 180, bottom - top + 2),
+                                              QRect(40, 2 * bottom - top + 6, 460, 25)}},
+      {"a pixel into a line's top", {QRect(0, top - 20, viewport->width(), 21)}},
+      {"two pixels into a line's top", {QRect(0, top - 20, viewport->width(), 22)}},
+      {"a pixel into a line's bottom", {QRect(0, bottom - 1, viewport->width(), 20)}},
+      {"two pixels into a line's bottom", {QRect(0, bottom - 2, viewport->width(), 20)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -229,6 +230,35 @@ TEST(OverlayScrollbarTest, RepaintsOnlyAThumbThatMovesVisibly) {
   f.position.jumpTo(6000.04);
   QApplication::processEvents();
   EXPECT_EQ(counter.paints, 2);
+}
+
+// A drag that scrolls a line a step moves the thumb by a fraction of a
+// pixel: it is painted again only once its image would land elsewhere, and
+// what shows after every step is what a fresh paint of the bar draws.
+TEST(OverlayScrollbarTest, AThumbMovedWithinTheQuarterPixelItIsDrawnToKeepsItsPixels) {
+  ScrollbarFixture f(100000);
+  f.position.jumpTo(5000);
+  f.clock.advance(300);
+  QApplication::processEvents();
+  auto onScreen = [&] {
+    return QGuiApplication::primaryScreen()->grabWindow(f.host.winId(), f.bar->x(), f.bar->y(), f.bar->width(),
+                                                        f.bar->height()).toImage();
+  };
+  PaintCounter counter;
+  f.bar->installEventFilter(&counter);
+  // 9 px of content a step moves the 48 px thumb over the 600 px track by
+  // about a twentieth of a pixel.
+  constexpr int kSteps = 40;
+  for (int step = 1; step <= kSteps; ++step) {
+    f.position.jumpTo(5000 + 9.0 * step);
+    QApplication::processEvents();
+  }
+  EXPECT_GT(counter.paints, 0);
+  EXPECT_LT(counter.paints, kSteps / 2);
+  const QImage shown = onScreen();
+  ASSERT_FALSE(shown.isNull());
+  f.bar->repaint();
+  EXPECT_TRUE(shown == onScreen());
 }
 
 TEST(OverlayScrollbarTest, TrackPagesAndThumbDrags) {

@@ -803,7 +803,6 @@ std::optional<DocumentSelection> SingleColumnDocumentLayout::getDocumentSelectio
   if (start < 0) start = 0;
   int topIndex = -1;
   int bottomIndex = -1;
-  NodePositionPtr topBase, topExtent, bottomBase, bottomExtent;
   for (int i = start; i < count; ++i) {
     // One that went while far allowed visual selection.
     if (const Entry& entry = entries_[static_cast<std::size_t>(i)]; !entry.letGo || entry.stale) {
@@ -825,19 +824,20 @@ std::optional<DocumentSelection> SingleColumnDocumentLayout::getDocumentSelectio
     bottomIndex = i;
   }
   if (topIndex < 0 || bottomIndex < 0) return std::nullopt;
-  // Only the two ends give positions: a drag over a chapter would otherwise
-  // hit-test every paragraph in between on each step.
-  topBase = positionInComponent(topIndex, baseOffset);
-  topExtent = positionInComponent(topIndex, extentOffset);
-  bottomBase = topIndex == bottomIndex ? topBase : positionInComponent(bottomIndex, baseOffset);
-  bottomExtent = topIndex == bottomIndex ? topExtent : positionInComponent(bottomIndex, extentOffset);
+  // Only the two ends give positions, each asked once: a drag over a chapter
+  // would otherwise hit-test every paragraph in between on each step.
   const QString& topId = entries_[static_cast<std::size_t>(topIndex)].nodeId;
   const QString& bottomId = entries_[static_cast<std::size_t>(bottomIndex)].nodeId;
-  if (topIndex == bottomIndex) return DocumentSelection(DocumentPosition(topId, topBase), DocumentPosition(topId, topExtent));
-  if (baseOffset.y() < extentOffset.y()) {
-    return DocumentSelection(DocumentPosition(topId, topBase), DocumentPosition(bottomId, bottomExtent));
+  if (topIndex == bottomIndex) {
+    return DocumentSelection(DocumentPosition(topId, positionInComponent(topIndex, baseOffset)),
+                             DocumentPosition(topId, positionInComponent(topIndex, extentOffset)));
   }
-  return DocumentSelection(DocumentPosition(bottomId, bottomBase), DocumentPosition(topId, topExtent));
+  if (baseOffset.y() < extentOffset.y()) {
+    return DocumentSelection(DocumentPosition(topId, positionInComponent(topIndex, baseOffset)),
+                             DocumentPosition(bottomId, positionInComponent(bottomIndex, extentOffset)));
+  }
+  return DocumentSelection(DocumentPosition(bottomId, positionInComponent(bottomIndex, baseOffset)),
+                           DocumentPosition(topId, positionInComponent(topIndex, extentOffset)));
 }
 
 std::optional<DocumentPosition> SingleColumnDocumentLayout::findLastSelectablePosition() const {
