@@ -134,9 +134,11 @@ void CaretDocumentOverlay::paint(QPainter& painter, const QRectF& exposed) const
 }
 
 SelectionLeadersDocumentLayer::SelectionLeadersDocumentLayer(const MutableDocument& document,
-                                                             MutableDocumentComposer& composer, SelectionLayerLinks links)
-    : document_(document), composer_(composer), links_(std::move(links)) {
+                                                             MutableDocumentComposer& composer, SelectionLayerLinks links,
+                                                             bool followed)
+    : document_(document), composer_(composer), links_(std::move(links)), followed_(followed) {
   keepDataWhileInputsStay();
+  if (!followed_) return;
   listener_ = composer_.selectionNotifier().addListener([this] {
     inputsChanged();
     needsLayout();
@@ -144,7 +146,7 @@ SelectionLeadersDocumentLayer::SelectionLeadersDocumentLayer(const MutableDocume
 }
 
 SelectionLeadersDocumentLayer::~SelectionLeadersDocumentLayer() {
-  composer_.selectionNotifier().removeListener(listener_);
+  if (followed_) composer_.selectionNotifier().removeListener(listener_);
 }
 
 void SelectionLeadersDocumentLayer::computeLayout(const DocumentLayout* layout, const QSizeF& size) {
@@ -162,6 +164,7 @@ void SelectionLeadersDocumentLayer::computeLayout(const DocumentLayout* layout, 
 
 std::optional<DocumentSelectionLayout> SelectionLeadersDocumentLayer::computeLayoutDataWithDocumentLayout(
     const DocumentLayout& layout) const {
+  if (!followed_) return std::nullopt;
   const auto& selection = composer_.selection();
   if (!selection || !layout.getComponentByNodeId(selection->extent().nodeId())) return std::nullopt;
   DocumentSelectionLayout data;

@@ -2,8 +2,8 @@
 
 // The caret drawn over the document at the selection's extent, blinking,
 // and the selection leaders: rectangles at the caret, at both ends of an
-// expanded selection and around it, computed for whatever follows them
-// (nothing on the desktop).
+// expanded selection and around it, computed only while something follows
+// them (touch controls; nothing with the mouse).
 
 #include "brava_editor/core/document_composer.h"
 #include "brava_editor/presentation/content_layers.h"
@@ -113,13 +113,16 @@ struct SelectionLayerLinks {
 class SelectionLeadersDocumentLayer final : public DocumentLayoutStatefulLayer<DocumentSelectionLayout> {
  public:
   bool paintsBesideColumn() const override { return false; }
+  // Unfollowed (no touch controls read the links), the layer keeps the links
+  // empty and measures nothing on a selection change.
   SelectionLeadersDocumentLayer(const MutableDocument& document, MutableDocumentComposer& composer,
-                                SelectionLayerLinks links);
+                                SelectionLayerLinks links, bool followed = true);
   ~SelectionLeadersDocumentLayer() override;
 
   void computeLayout(const DocumentLayout* layout, const QSizeF& size) override;
   void paint(QPainter&, const QRectF&) const override {}
   const SelectionLayerLinks& links() const { return links_; }
+  bool isFollowed() const { return followed_; }
 
  protected:
   std::optional<DocumentSelectionLayout> computeLayoutDataWithDocumentLayout(const DocumentLayout& layout) const override;
@@ -128,6 +131,7 @@ class SelectionLeadersDocumentLayer final : public DocumentLayoutStatefulLayer<D
   const MutableDocument& document_;
   MutableDocumentComposer& composer_;
   SelectionLayerLinks links_;
+  bool followed_ = true;
   int listener_ = 0;
 };
 

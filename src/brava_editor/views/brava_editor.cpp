@@ -192,8 +192,10 @@ void BravaEditor::createLayoutPresenter() {
 void BravaEditor::buildView() {
   const bool hadFocus = hasFocus();
   dropView();
-  // The leaders first, below every layer of the creator.
-  overlays_ = {std::make_shared<SelectionLeadersDocumentLayer>(*document_, *composer_, selectionLinks_)};
+  // The leaders first, below every layer of the creator; only touch controls
+  // follow them, so with the mouse a selection change measures none.
+  overlays_ = {std::make_shared<SelectionLeadersDocumentLayer>(*document_, *composer_, selectionLinks_,
+                                                               settings_.gestureMode != DocumentGestureMode::mouse)};
   if (settings_.gestureMode == DocumentGestureMode::iOS) {
     // The toolbar's anchor over the selection and the (empty) handles layer come first.
     if (!iosController_) iosController_ = std::make_unique<BravaEditorIosControlsController>();

@@ -1361,6 +1361,55 @@ TEST(BravaEditorImeTest, EachAndroidRowOfTheModesBuildsAndTheMouseRowTakesItAway
   }
 }
 
+// Only touch controls follow the selection's leaders: with the mouse a
+// selection change measures none of them, and a switch of mode in either
+// direction gives the leaders that mode's rule.
+TEST(BravaEditorTest, TheSelectionLeadersAreMeasuredOnlyWhileTouchControlsFollowThem) {
+  EditorViewFixture f({viewPara("p", "the selection's paragraph")});
+  const DocumentPosition base = DocumentPosition::text("p", 4);
+  const DocumentPosition extent = DocumentPosition::text("p", 13);
+  for (const auto mode : {DocumentGestureMode::mouse, DocumentGestureMode::android, DocumentGestureMode::iOS,
+                          DocumentGestureMode::mouse, DocumentGestureMode::android}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    BravaEditorSettings s = f.settings();
+    s.gestureMode = mode;
+    f.view->setSettings(s);
+    f.caret("p", 0);
+    f.select("p", 4, "p", 13);
+    std::shared_ptr<SelectionLeadersDocumentLayer> leaders;
+    std::shared_ptr<CaretDocumentOverlay> caret;
+    for (const auto& layer : f.view->overlays()) {
+      if (auto found = std::dynamic_pointer_cast<SelectionLeadersDocumentLayer>(layer)) leaders = found;
+      if (auto found = std::dynamic_pointer_cast<CaretDocumentOverlay>(layer)) caret = found;
+    }
+    ASSERT_TRUE(leaders && caret);
+    // The caret's place at the new extent is measured in the same pass as the leaders.
+    f.view->view().viewport()->update();
+    ASSERT_TRUE(tellwick::testing::waitUntil([&] {
+      if (!f.view->layout().hasLayout()) return false;
+      const auto edge = f.view->layout().getEdgeForPosition(extent);
+      return edge && caret->caretRect() && caret->caretRect()->topLeft() == edge->topLeft() - QPointF(1, 0);
+    }));
+    const bool followed = mode != DocumentGestureMode::mouse;
+    EXPECT_EQ(leaders->isFollowed(), followed);
+    const SelectionLayerLinks& links = leaders->links();
+    if (!followed) {
+      EXPECT_FALSE(links.caretLink->leader);
+      EXPECT_FALSE(links.upstreamLink->leader);
+      EXPECT_FALSE(links.downstreamLink->leader);
+      EXPECT_FALSE(links.expandedSelectionBoundsLink->leader);
+      continue;
+    }
+    const DocumentLayout& layout = f.view->layout();
+    ASSERT_TRUE(links.upstreamLink->leader && links.downstreamLink->leader && links.expandedSelectionBoundsLink->leader);
+    EXPECT_FALSE(links.caretLink->leader);
+    EXPECT_EQ(links.upstreamLink->leader->topLeft(), layout.getRectForPosition(base)->topLeft());
+    EXPECT_EQ(links.downstreamLink->leader->topLeft(), layout.getRectForPosition(extent)->topLeft());
+    EXPECT_EQ(links.upstreamLink->leader->width(), 1);
+    EXPECT_EQ(*links.expandedSelectionBoundsLink->leader, *layout.getRectForSelection(base, extent));
+  }
+}
+
 TEST(BravaEditorImeTest, EachIosRowOfTheModesBuildsAndTheMouseRowTakesItAway) {
   for (const auto source : {TextInputSource::keyboard, TextInputSource::ime}) {
     EditorViewFixture f({viewPara("p", "text")});
