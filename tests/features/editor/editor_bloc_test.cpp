@@ -292,11 +292,13 @@ TEST_F(EditorBlocTest, EditsToldWithoutTheTextAreTakenOncePerSaveAndBeforeLeavin
     const ContentCounts counts = calculateContentCounts(content, std::nullopt);
     return LiveContent{std::move(content), counts};
   });
+  const int dropped = timers->cancelled();
   for (int i = 0; i < 10; ++i) {
     live = paragraphs({"one two three", "four"});
     bloc->add(ContentEditedEvent(ContentCounts{4, 3 + i}));
     timers->advance(100);
   }
+  EXPECT_EQ(timers->cancelled(), dropped) << "the letters share one autosave timer";
   EXPECT_TRUE(loaded().hasUnsavedChanges);
   EXPECT_EQ(loaded().characterCount, 12);
   EXPECT_EQ(loaded().sessionWordCount, 1);

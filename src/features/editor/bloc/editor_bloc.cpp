@@ -414,7 +414,13 @@ void EditorBloc::scheduleAutosaveAfterChange() {
 }
 
 void EditorBloc::scheduleAutosave(int ms) {
+  // Letters typed under the 1500 ms ceiling all ask for the same moment: the
+  // armed timer stands, rather than a new one made and dropped per letter.
+  const qint64 due = services_.timers->nowMs() + ms;
+  if (autosaveTimer_ && autosaveDueMs_ == due) return;
+  autosaveDueMs_ = due;
   autosaveTimer_ = services_.timers->startSingleShot(ms, [this] {
+    autosaveDueMs_.reset();
     if (!isClosed()) add(AutoSaveEvent{});
   });
 }

@@ -210,6 +210,8 @@ class EditorBloc : public Bloc<EditorEvent, EditorState>, public OpenDocumentPan
   std::string storedContent_;
   // Steady-clock time of the first change not yet saved, for the 1500 ms ceiling.
   std::optional<qint64> firstUnsavedMs_;
+  // When the armed autosave timer fires (steady clock), until it does.
+  std::optional<qint64> autosaveDueMs_;
   int retryDelayMs_ = kEditorAutosaveMs;
   bool unreadableOriginal_ = false;
   std::set<std::string> reportedConflicts_;

@@ -117,8 +117,12 @@ void FormattingController::refreshSceneNumbers() {
 }
 
 void FormattingController::formattingChanged(const FormattingState& state) {
-  state_ = state;
-  refresh();
+  // Most letters leave the caret's formatting as it was: the toolbar is
+  // refreshed when it changes, not on every letter.
+  if (!(state == state_)) {
+    state_ = state;
+    refresh();
+  }
   updateSmartType();
 }
 
