@@ -217,6 +217,8 @@ std::optional<Parsed> parseText(std::string_view text) {
   }
   if (in.pos() - yearStart < 4) return std::nullopt;
   year *= sign;
+  // Beyond these years the instant's microseconds overflow 64 bits.
+  if (year < -271820 || year > 275759) return std::nullopt;
   if (!in.take('-')) return std::nullopt;
   const auto month = in.digits(2);
   if (!month || !in.take('-')) return std::nullopt;

@@ -80,6 +80,9 @@ TEST_F(DateTimeTest, ReadsStoredTexts) {
       {"no such day", "2023-02-29", std::nullopt},
       {"trailing text", "2024-03-01T08:30:00Zx", std::nullopt},
       {"empty", "", std::nullopt},
+      {"a year past what the clock holds", "774426-01-02T03:04:05.000Z", std::nullopt},
+      {"a year before what the clock holds", "-774426-01-02", std::nullopt},
+      {"six digits within range", "+100000-01-01T00:00:00Z", utc(3093527980800LL * kSecond)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
