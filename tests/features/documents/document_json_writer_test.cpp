@@ -31,6 +31,17 @@ TEST(DocumentJsonWriterTest, WritesWhatTheSerializerWritesAcrossEdits) {
       {"a node inserted at the start", [&] { document.insertNodeAt(0, writerPara("new", "First")); }},
       {"a node removed in the middle", [&] { document.deleteNode("h2"); }},
       {"a node appended", [&] { document.insertNodeAt(document.nodeCount(), writerPara("end", "Last")); }},
+      {"two nodes swapped", [&] {
+         const NodePtr first = document.getNodeAt(0);
+         document.deleteNode(first->id());
+         document.insertNodeAt(1, first);
+       }},
+      {"twenty nodes appended", [&] {
+         for (int i = 0; i < 20; ++i) document.insertNodeAt(document.nodeCount(), writerPara(QStringLiteral("a%1").arg(i), "Added"));
+       }},
+      {"the twenty replaced at their places", [&] {
+         for (int i = 0; i < 20; ++i) document.replaceNodeById(QStringLiteral("a%1").arg(i), writerPara(QStringLiteral("a%1").arg(i), "Again"));
+       }},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.name);

@@ -14,7 +14,12 @@ void LiveContentCounts::reset(const MutableDocument& document) {
   entries_.clear();
   words_ = 0;
   length_ = 0;
-  for (const NodePtr& node : document) add(node);
+  placed_.clear();
+  placed_.reserve(static_cast<std::size_t>(document.nodeCount()));
+  for (const NodePtr& node : document) {
+    add(node);
+    placed_.push_back(node);
+  }
 }
 
 void LiveContentCounts::apply(const MutableDocument& document, const DocumentChangeLog& log) {
@@ -43,13 +48,21 @@ void LiveContentCounts::resync(const MutableDocument& document) {
     reset(document);
     return;
   }
+  // A node at the place it held at the last pass is the object counted then,
+  // or recounted by an edit since: only the others are looked up by id.
+  const auto count = static_cast<std::size_t>(entries_.size());
+  if (placed_.size() != count) placed_.assign(count, nullptr);
+  std::size_t i = 0;
   for (const NodePtr& node : document) {
+    NodePtr& before = placed_[i++];
+    if (before == node) continue;
     const Entry* entry = entryOf(node);
     if (!entry) {
       reset(document);
       return;
     }
     if (entry->node != node.get()) recount(document, node->id());
+    before = node;
   }
 }
 

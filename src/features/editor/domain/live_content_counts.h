@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QString>
+#include <vector>
 
 #include "brava_editor/core/document.h"
 #include "features/documents/domain/content_counts.h"
@@ -37,6 +38,9 @@ class LiveContentCounts {
   const Entry* entryOf(const editor::NodePtr& node) const;
 
   QHash<QString, Entry> entries_;
+  // The nodes in order as of the last full pass (held, so an address is not
+  // reused while kept): a save's pass compares pointers, not ids.
+  std::vector<editor::NodePtr> placed_;
   qint64 words_ = 0;
   // The text nodes' lengths, each with its line break.
   qint64 length_ = 0;

@@ -23,6 +23,7 @@ class DocumentJsonWriter {
     NodePtr node;  // held, so its address is not reused while cached
     std::string json;
   };
+  std::string joined() const;
   // In the order of the last write: a keystroke finds every other node at
   // its old place, so no look-up is needed for them.
   std::vector<Entry> entries_;

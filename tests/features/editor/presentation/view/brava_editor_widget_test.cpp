@@ -15,6 +15,9 @@
 #include "brava_editor/core/link_attribution.h"
 #include "brava_editor/core/list_item_node.h"
 #include "brava_editor/core/paragraph_node.h"
+#include "brava_editor/default_editor/deletion_commands.h"
+#include "brava_editor/default_editor/node_commands.h"
+#include "brava_editor/default_editor/text_commands.h"
 #include "brava_editor/presentation/layout_single_column/single_column_document_layout.h"
 #include "brava_editor/presentation/layout_single_column/stylesheet.h"
 #include "brava_editor/views/brava_reader.h"
@@ -26,6 +29,7 @@
 #include "features/documents/domain/entities/stat_block_node.h"
 #include "features/editor/domain/usecases/block_node_requests.h"
 #include "features/documents/domain/usecases/document_serialization.h"
+#include "features/documents/domain/usecases/stored_content_counts.h"
 #include "features/editor/presentation/controllers/editor_controller.h"
 #include "features/editor/presentation/view/bionic_views.h"
 #include "features/editor/presentation/view/brava_editor_tap_delegates.h"
@@ -112,6 +116,54 @@ TEST(BravaEditorWidgetTest, TypingReportsDocumentJsonAfterEachTransaction) {
   QTest::keyClicks(script.view->editorView(), "I");
   ASSERT_FALSE(script.reports.empty());
   EXPECT_EQ(script.lastReport()["nodes"][0]["exportBlockType"], "sceneHeading");
+}
+
+// Each take writes again only the paragraphs changed since the last one and
+// recounts only those: after edits of one, a few or many paragraphs, at their
+// places or moving the others, the text taken is the serializer's and its
+// counts are the stored text's.
+TEST(BravaEditorWidgetTest, EachTakeAfterEditsAcrossTheBookIsTheWholeText) {
+  std::string nodes;
+  for (int i = 0; i < 40; ++i) nodes += (i ? "," : "") + para("p" + std::to_string(i), "words of paragraph " + std::to_string(i));
+  ViewFixture f(docJson(nodes), [](BravaEditorWidgetInputs& in) { in.onContentEdited = [] {}; });
+  const auto typeAt = [&f](int paragraph, const QString& text) {
+    f.view->editor().execute(std::make_shared<InsertTextRequest>(
+        DocumentPosition::text(QStringLiteral("p%1").arg(paragraph), 0), text));
+  };
+  const struct {
+    const char* name;
+    std::function<void()> edit;
+  } steps[] = {
+      {"one letter", [&] { typeAt(20, QStringLiteral("a")); }},
+      {"three paragraphs", [&] {
+         for (const int p : {1, 20, 39}) typeAt(p, QStringLiteral("two words "));
+       }},
+      {"every paragraph", [&] {
+         for (int p = 0; p < 40; ++p) typeAt(p, QStringLiteral("x"));
+       }},
+      {"a paragraph split", [&] {
+         f.caret(QStringLiteral("p10"), 3);
+         QTest::keyClick(f.view->editorView(), Qt::Key_Return);
+       }},
+      {"a paragraph deleted and one inserted", [&] {
+         f.view->editor().execute(std::make_shared<DeleteNodeRequest>(QStringLiteral("p2")));
+         f.view->editor().execute(std::make_shared<InsertNodeAtIndexRequest>(
+             30, ParagraphNode::make(QStringLiteral("n1"), SpannedText(QStringLiteral("a new one")))));
+       }},
+      {"a paragraph replaced", [&] {
+         f.view->editor().execute(std::make_shared<ReplaceNodeRequest>(
+             QStringLiteral("p5"), ParagraphNode::make(QStringLiteral("p5"), SpannedText(QStringLiteral("short")))));
+       }},
+  };
+  ASSERT_FALSE(f.view->takeContent()) << "nothing typed yet";
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.edit();
+    auto taken = f.view->takeContent();
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->content, DocumentSerializer::toJson(f.view->document()));
+    EXPECT_EQ(taken->counts, editing::calculateContentCounts(taken->content, std::nullopt));
+  }
 }
 
 // An owner that takes the content when it needs it: typing writes nothing
