@@ -453,6 +453,58 @@ TEST_F(EditorBlocTest, TheAutosaveWritesOnItsOwnThreadAndKeepsTheLettersTypedMea
   EXPECT_EQ(loaded().document.content, paragraphs({"third fourth"}));
 }
 
+// The autosave's write, heard back from the writer's connection, is the
+// holder's own: the text typed meanwhile stays and is written next. A newer
+// text stored over another connection after it is still a change made
+// elsewhere: the unsaved edits go to a copy and the newer text shows.
+TEST_F(EditorBlocTest, TheAutosavesOwnWriteIsNotAChangeMadeElsewhereAndANewerOneStillIs) {
+  useContentWriter();
+  connection().followOtherConnections(std::chrono::milliseconds(25));
+  open();
+  std::optional<std::string> live;
+  bloc->setLiveContentSource([&]() -> std::optional<LiveContent> {
+    if (!live) return std::nullopt;
+    std::string content = *std::exchange(live, std::nullopt);
+    const ContentCounts counts = calculateContentCounts(content, std::nullopt);
+    return LiveContent{std::move(content), counts};
+  });
+  live = paragraphs({"taken", "at the save"});
+  bloc->add(ContentEditedEvent(ContentCounts{4, 17}));
+  timers->advance(1500);
+  ASSERT_TRUE(loaded().isSaving);
+  bloc->add(UpdateContentEvent(paragraphs({"typed", "while it was written"})));
+  awaitWritten();
+  settle();
+  EXPECT_EQ(row().content, paragraphs({"taken", "at the save"}));
+  EXPECT_EQ(loaded().document.content, row().content);
+  EXPECT_EQ(loaded().currentContent, paragraphs({"typed", "while it was written"}));
+  EXPECT_TRUE(loaded().hasUnsavedChanges);
+  timers->advance(1500);
+  awaitWritten();
+  settle();
+  EXPECT_EQ(row().content, paragraphs({"typed", "while it was written"}));
+  EXPECT_FALSE(loaded().hasUnsavedChanges);
+  EXPECT_TRUE(snapshotNames().empty());
+  EXPECT_TRUE(conflicts.empty());
+
+  bloc->add(UpdateContentEvent(paragraphs({"mine"})));
+  {
+    auto opened = sql::Database::open(path("tables.db"), key());
+    ASSERT_TRUE(opened.ok());
+    std::unique_ptr<sql::Database> other = std::move(opened).value();
+    database::AppDatabase otherDb(*other);
+    database::DocumentsTableCompanion c;
+    c.content = paragraphs({"newer"});
+    c.updatedAt = DateTime::nowUtc().addSeconds(3600);
+    ASSERT_TRUE(database::DocumentOperations(otherDb).updateDocument("d1", c).ok());
+  }
+  settle();
+  EXPECT_THAT(snapshotNames(), ElementsAre("Unsaved edits replaced by a newer version: " + paragraphs({"mine"})));
+  EXPECT_THAT(conflicts, ElementsAre("documents/d1"));
+  EXPECT_EQ(loaded().currentContent, paragraphs({"newer"}));
+  EXPECT_FALSE(loaded().hasUnsavedChanges);
+}
+
 // Whatever makes the holder let go of the text or ask for it stored waits
 // for the write out, and then stores the letters typed after it.
 TEST_F(EditorBlocTest, LeavingOrSavingWaitsForTheWriteInFlight) {

@@ -191,7 +191,7 @@ void EditorBloc::load(const LoadDocumentEvent& event, Out& out) {
     return;
   }
   const binder::DocumentEntity document = binder::DocumentEntity::fromEntry(*row.value());
-  storedContent_ = document.content;
+  storedContent_ = std::make_shared<const std::string>(document.content);
   unreadableOriginal_ = isUnreadableJsonContent(document.content);
 
   EditorLoaded loaded;
@@ -267,7 +267,7 @@ void EditorBloc::onWatchedRow(const std::optional<binder::DocumentEntity>& row) 
     return;
   }
   if (!s || row->id != s->document.id) return;
-  const bool contentMoved = row->content != s->currentContent && row->content != storedContent_;
+  const bool contentMoved = row->content != s->currentContent && row->content != *storedContent_;
   const bool fieldsMoved = row->title != s->document.title || row->synopsis != s->document.synopsis ||
                            row->targetWordCount != s->document.targetWordCount ||
                            row->metadata.has_value() != s->document.metadata.has_value() ||
@@ -310,7 +310,7 @@ void EditorBloc::outsideChange(const RemoteSyncUpdateEvent& event, Out& out) {
     out(s);
   }
 
-  if (event.content == storedContent_) return;  // this holder's own load or write
+  if (event.content == *storedContent_) return;  // this holder's own load or write
   switch (outsideChangeAction(s, event.content, event.updatedAt, lastSaveUtc_)) {
     case OutsideChangeAction::ignore:
       return;
@@ -440,7 +440,7 @@ std::optional<WriteFailure> EditorBloc::writeContent(const EditorLoaded& state) 
   if (unreadableOriginal_) {
     // The stored text could not be read; a copy of it is kept before it is written over.
     if (!services_.keepSnapshot ||
-        !services_.keepSnapshot(state.document, kUnreadableOriginalSnapshotName, storedContent_)) {
+        !services_.keepSnapshot(state.document, kUnreadableOriginalSnapshotName, *storedContent_)) {
       logDebug(kEditorLogTag, QStringLiteral("save held back: the unreadable original could not be copied"));
       return WriteFailure::other;
     }
@@ -450,12 +450,12 @@ std::optional<WriteFailure> EditorBloc::writeContent(const EditorLoaded& state) 
       contentWriteOutcome(database::DocumentOperations(*services_.database)
                               .updateDocumentContent(state.document.id, state.currentContent, 1, state.wordCount,
                                                      state.characterCount));
-  if (!failed) noteStored(state.document.id, state.currentContent);
+  if (!failed) noteStored(state.document.id, std::make_shared<const std::string>(state.currentContent));
   return failed;
 }
 
-void EditorBloc::noteStored(const std::string& documentId, const std::string& content) {
-  storedContent_ = content;
+void EditorBloc::noteStored(const std::string& documentId, std::shared_ptr<const std::string> content) {
+  storedContent_ = std::move(content);
   if (!keptPendingId_.empty() && keptPendingId_ == documentId && services_.pendingSaves) {
     (void)services_.pendingSaves->take(keptPendingId_);
   }
@@ -504,13 +504,15 @@ void EditorBloc::startBackgroundWrite(const EditorLoaded& saving) {
   editedSinceTaken_ = false;
   autosaveAfterFlight_ = false;
   const std::uint64_t id = ++lastSaveId_;
+  // One copy of the book for the writer and the holder's bookkeeping once it is stored.
+  auto content = std::make_shared<const std::string>(saving.currentContent);
   inFlight_ = SaveInFlight{.id = id,
-                           .content = saving.currentContent,
+                           .content = content,
                            .words = saving.wordCount,
                            .characters = saving.characterCount,
                            .written = {}};
   inFlight_->written = services_.contentWriter->write({.documentId = saving.document.id,
-                                                       .content = saving.currentContent,
+                                                       .content = std::move(content),
                                                        .wordCount = saving.wordCount,
                                                        .characterCount = saving.characterCount});
   (void)inFlight_->written.then(context(), [this, id](const ContentWriteOutcome&) {
@@ -530,7 +532,7 @@ bool EditorBloc::finishSaveInFlight(Out* out) {
       loaded() ? std::optional<std::string>(loaded()->document.id) : std::nullopt;
   if (!failed && documentId) noteStored(*documentId, flight.content);
   if (out) {
-    settleSave(*out, flight.content, flight.words, flight.characters, failed, editedSince);
+    settleSave(*out, *flight.content, flight.words, flight.characters, failed, editedSince);
     // The autosave that came due meanwhile runs next, unless the holder leaves first.
     if (std::exchange(autosaveAfterFlight_, false) && !failed && editedSince) scheduleAutosave(0);
   }
@@ -546,10 +548,17 @@ void EditorBloc::settleSave(Out& out, const std::string& content, std::int64_t w
     // Edits made while the text was written keep their own wait for the next save.
     if (!editedSince) cancelSaveTimers();
     retryDelayMs_ = kEditorAutosaveMs;
-    const binder::DocumentEntity document = now.document.copyWith(
-        {.content = content, .wordCount = words, .characterCount = characters, .contentVersion = 1});
-    out(now.copyWith(
-        {.document = document, .hasUnsavedChanges = editedSince, .isSaving = false, .clearSaveError = true}));
+    // One copy of the state, changed in place: each copy of a document holds the whole book.
+    EditorLoaded next = now;
+    next.document.content = content;
+    next.document.wordCount = words;
+    next.document.characterCount = characters;
+    next.document.contentVersion = 1;
+    next.hasUnsavedChanges = editedSince;
+    next.isSaving = false;
+    next.saveError = false;
+    next.saveErrorMessage.reset();
+    out(std::move(next));
     return;
   }
   out(now.copyWith({.isSaving = false, .saveError = true, .saveErrorMessage = saveFailedMessage(*failed)}));
@@ -689,7 +698,7 @@ void EditorBloc::clear(Out& out) {
   flushPendingMetadataSaves();
   stopWatching();
   lastSaveUtc_.reset();
-  storedContent_.clear();
+  storedContent_ = std::make_shared<const std::string>();
   unreadableOriginal_ = false;
   out(EditorInitial{});
 }

@@ -162,7 +162,7 @@ class EditorBloc : public Bloc<EditorEvent, EditorState>, public OpenDocumentPan
   void settleSave(Out& out, const std::string& content, std::int64_t words, std::int64_t characters,
                   const std::optional<WriteFailure>& failed, bool editedSince);
   // The holder's bookkeeping once `content` is stored for its document.
-  void noteStored(const std::string& documentId, const std::string& content);
+  void noteStored(const std::string& documentId, std::shared_ptr<const std::string> content);
   void updateTitle(const UpdateTitleEvent& event, Out& out);
   void updateSynopsis(const UpdateSynopsisEvent& event, Out& out);
   void updateMetadata(const UpdateMetadataEvent& event, Out& out);
@@ -207,7 +207,7 @@ class EditorBloc : public Bloc<EditorEvent, EditorState>, public OpenDocumentPan
   std::optional<DateTime> lastSaveUtc_;
   // The content this holder last read or wrote for its document: a watched
   // row holding it is the holder's own, not a change made elsewhere.
-  std::string storedContent_;
+  std::shared_ptr<const std::string> storedContent_ = std::make_shared<const std::string>();
   // Steady-clock time of the first change not yet saved, for the 1500 ms ceiling.
   std::optional<qint64> firstUnsavedMs_;
   // When the armed autosave timer fires (steady clock), until it does.
@@ -219,7 +219,7 @@ class EditorBloc : public Bloc<EditorEvent, EditorState>, public OpenDocumentPan
   // The autosave handed to the content writer, until it is settled.
   struct SaveInFlight {
     std::uint64_t id = 0;
-    std::string content;
+    std::shared_ptr<const std::string> content;  // shared with the writer
     std::int64_t words = 0;
     std::int64_t characters = 0;
     QFuture<ContentWriteOutcome> written;

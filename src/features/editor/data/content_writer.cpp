@@ -47,9 +47,9 @@ struct ContentWriter::Worker : QObject {
 
   ContentWriteOutcome write(const ContentWrite& write) {
     ensureOpen();
-    if (!db) return WriteFailure::other;
+    if (!db || !write.content) return WriteFailure::other;
     return contentWriteOutcome(database::DocumentOperations(*db).updateDocumentContent(
-        write.documentId, write.content, 1, write.wordCount, write.characterCount));
+        write.documentId, *write.content, 1, write.wordCount, write.characterCount));
   }
 
   void ensureOpen() {

@@ -30,7 +30,7 @@ namespace tellwick::editing {
 
 struct ContentWrite {
   std::string documentId;
-  std::string content;
+  std::shared_ptr<const std::string> content;  // read on the writer's thread, never changed
   std::int64_t wordCount = 0;
   std::int64_t characterCount = 0;
 };
