@@ -365,9 +365,18 @@ void EditorAppBar::refreshTitleArea() {
     key.saveErrorMessage = document_->saveErrorMessage;
   }
   if (titleAreaBuilds_ > 0 && key == titleAreaKey_ && !titleAreaStale_) return;
+  const bool onlyStatus = titleAreaBuilds_ > 0 && !titleAreaStale_ && document_ && titleAreaKey_.loaded &&
+                          key.compact == titleAreaKey_.compact && key.title == titleAreaKey_.title &&
+                          key.type == titleAreaKey_.type;
   titleAreaStale_ = false;
   titleAreaKey_ = key;
   ++titleAreaBuilds_;
+  if (onlyStatus) {
+    // The first letter and each save change only the status: the chip's text,
+    // font and style sheet stay, and setting them again lays the bar out anew.
+    saveIndicator_->setStatus(document_->saveStatus, document_->saveErrorMessage);
+    return;
+  }
   // Title: "Editor" until loaded; a plain title in compact windows; a chip that opens the switcher otherwise.
   const ColorScheme& c = theme_.colorScheme;
   const bool chip = document_ && !inputs_.isCompactLayout;
