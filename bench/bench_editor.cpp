@@ -547,6 +547,8 @@ BENCHMARK(BM_screen_keystroke)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(400)
     ->Repetitions(3)
+    // The slowest repetition's counters too: a letter over the line in any of them counts.
+    ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
     ->ReportAggregatesOnly(true);
 void BM_screen_keystroke_save_on_ui_thread(benchmark::State& state) { screenKeystroke(state, false); }
 BENCHMARK(BM_screen_keystroke_save_on_ui_thread)
@@ -554,6 +556,8 @@ BENCHMARK(BM_screen_keystroke_save_on_ui_thread)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(400)
     ->Repetitions(3)
+    // The slowest repetition's counters too: a letter over the line in any of them counts.
+    ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
     ->ReportAggregatesOnly(true);
 
 }  // namespace
