@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "brava_editor/core/document_node.h"
+#include "brava_editor/core/editor.h"
 #include "features/annotations/domain/annotation_attribution.h"
 
 namespace tellwick::editor {
@@ -49,27 +50,44 @@ std::vector<HighlightFill> annotationHighlightFills(const std::vector<NodePtr>& 
   return fills;
 }
 
-std::vector<NodePtr> AnnotationHighlightOverlay::annotatedNodes() const {
+AnnotationHighlightOverlay::AnnotationHighlightOverlay(const MutableDocument& document,
+                                                       std::shared_ptr<MutableDocument> shared)
+    : document_(document), listened_(shared.get() == &document ? std::move(shared) : nullptr) {
+  if (listened_) listener_ = listened_->addListener([this](const DocumentChangeLog&) { stale_ = true; });
+}
+
+AnnotationHighlightOverlay::~AnnotationHighlightOverlay() {
+  if (listened_) listened_->removeListener(listener_);
+}
+
+const std::vector<NodePtr>& AnnotationHighlightOverlay::annotatedNodes() const {
+  if (listened_ && !stale_) return annotated_;
+  stale_ = false;
   const std::vector<NodePtr>& nodes = document_.nodes();
   if (seen_.size() != nodes.size()) seen_.assign(nodes.size(), SeenNode{});
-  std::vector<NodePtr> annotated;
+  annotated_.clear();
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     SeenNode& seen = seen_[i];
     if (seen.node != nodes[i]) seen = {nodes[i], holdsAnnotations(nodes[i])};
-    if (seen.annotated) annotated.push_back(seen.node);
+    if (seen.annotated) annotated_.push_back(seen.node);
   }
-  return annotated;
+  return annotated_;
 }
 
 void AnnotationHighlightOverlay::paintWithDocumentLayout(QPainter& painter, const QRectF& exposed,
                                                          const DocumentLayout& layout) const {
-  const std::vector<NodePtr> annotated = annotatedNodes();
+  const std::vector<NodePtr>& annotated = annotatedNodes();
   if (annotated.empty()) return;
   paintHighlightFills(painter, exposed, annotationHighlightFills(annotated, layout));
 }
 
 ContentLayerPtr AnnotationHighlightLayerBuilder::build(QWidget*, const BravaEditorContext& editContext) {
-  return std::make_shared<AnnotationHighlightOverlay>(editContext.document);
+  // The editor's own hold on the document keeps it alive while the layer listens.
+  std::shared_ptr<MutableDocument> shared;
+  for (const auto& [key, editable] : editContext.editor.context().entries()) {
+    if (editable.get() == &editContext.document) shared = std::dynamic_pointer_cast<MutableDocument>(editable);
+  }
+  return std::make_shared<AnnotationHighlightOverlay>(editContext.document, std::move(shared));
 }
 
 }  // namespace tellwick::editor
