@@ -4,9 +4,10 @@
 // palette colour at a quarter strength, one box across its lines. The layer
 // takes no presses. It keeps which nodes hold annotations by node object
 // (nodes are replaced, never changed), so a paint after a keystroke reads the
-// spans of the one node replaced, not of the whole book; the node list is
-// looked over again only after the document told of a change, not at each of
-// the several paints a keystroke makes.
+// spans of the one node replaced, not of the whole book; told of the
+// document's changes, it looks again only at the nodes they name (the whole
+// list after a node is put in or taken out), once, not at each of the several
+// paints a keystroke makes.
 
 #include <memory>
 #include <vector>
@@ -50,6 +51,9 @@ class AnnotationHighlightOverlay final : public DocumentLayoutLayer {
   int listener_ = 0;
   mutable std::vector<SeenNode> seen_;
   mutable std::vector<NodePtr> annotated_;
+  // What the document told of since the last look: the nodes it named, or
+  // that the whole list is to be looked over.
+  mutable std::vector<QString> changed_;
   mutable bool stale_ = true;
 };
 
