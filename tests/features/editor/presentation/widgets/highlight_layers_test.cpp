@@ -4,6 +4,7 @@
 #include <QImage>
 
 #include "brava_editor/core/paragraph_node.h"
+#include "brava_editor/default_editor/attribution_commands.h"
 #include "brava_editor/default_editor/node_commands.h"
 #include "brava_editor/default_editor/text_commands.h"
 #include "brava_editor/presentation/component_builders.h"
@@ -237,6 +238,14 @@ TEST(AnnotationHighlightLayerTest, TheFillMovesWithTheWordsAnEditShifts) {
   EXPECT_GT(fillLeft(plainAfter), before + 10) << "the fill follows the marked word";
   f.editor->undo();
   EXPECT_EQ(fillLeft(plainBefore), before);
+  // An annotation put on the plain paragraph through its request is filled at the next paint.
+  const QImage onlySecond = f.grab();
+  f.editor->execute(std::make_shared<AddTextAttributionsRequest>(
+      DocumentRange(DocumentPosition::text("p1", 4), DocumentPosition::text("p1", 8)),
+      AttributionSet{annotations::AnnotationAttribution::make("green", "g2")}));
+  const QRect added = changedBox(onlySecond, f.grab());
+  ASSERT_FALSE(added.isEmpty());
+  EXPECT_LT(added.bottom(), f.selectionRect("p2", 0, 1).top()) << "the fill lies on the first paragraph";
 }
 
 }  // namespace
