@@ -421,7 +421,9 @@ void screenKeystroke(benchmark::State& state, bool writesOffThread) {
                     defaultEditorReactions());
   ScrollController bareScroll;
   BravaEditor bare(bench::plainViewSettings(bareEditor, bareScroll));
-  bare.resize(900, 700);
+  // The size of the screen's own view (its panels leave it smaller than the
+  // window), so both lay out and paint the same area.
+  bare.resize(screenView->size());
   bare.show();
   for (int i = 0; i < 100000 && bare.layout().hasPendingLayout(); ++i) QApplication::processEvents();
 

@@ -280,8 +280,10 @@ void BravaEditorWidget::initializeEditor(const std::string& content) {
   contentPending_ = false;
   reportedSinceSelection_ = false;
   nodeAddedSinceSelection_ = false;
+  headingAbove_ = {};
   documentListener_ = document_->addListener([this](const DocumentChangeLog& log) {
     counts_.apply(*document_, log);
+    followHeadingAbove(log);
     onDocumentContentChanged();
   });
   selectionListener_ = composer_->selectionNotifier().addListener([this] { onSelectionOrContentChanged(); });
@@ -854,23 +856,51 @@ void BravaEditorWidget::notifyCursorLineChanged() {
   inputs_.onCursorLineChanged(info);
 }
 
+namespace {
+
+// The heading a node starts (a second or third level heading, a scene
+// heading), none for any other node.
+std::optional<QString> headingOf(const DocumentNode* node) {
+  const auto* paragraph = dynamic_cast<const ParagraphNode*>(node);
+  if (!paragraph) return std::nullopt;
+  const QString type = blockTypeOf(*paragraph);
+  const MetadataValue* kind = paragraph->metadata().find(QStringLiteral("exportBlockType"));
+  const bool scene = kind && kind->asString() && *kind->asString() == QLatin1String("sceneHeading");
+  if (type != QLatin1String("header2") && type != QLatin1String("header3") && !scene) return std::nullopt;
+  const QString text = paragraph->text().textWithPlaceholders().trimmed();
+  return text.isEmpty() ? QStringLiteral("Untitled") : text;
+}
+
+}  // namespace
+
+void BravaEditorWidget::followHeadingAbove(const DocumentChangeLog& log) {
+  if (!headingAbove_.valid) return;
+  // An undo's log may be empty; any other node changed, added or removed may
+  // be or move a heading above the caret.
+  if (log.changes.empty()) headingAbove_.valid = false;
+  for (const auto& edit : log.changes) {
+    const auto* change = edit ? dynamic_cast<const NodeChangeEvent*>(edit->change().get()) : nullptr;
+    if (!change || change->nodeId() != headingAbove_.nodeId) headingAbove_.valid = false;
+  }
+}
+
 void BravaEditorWidget::notifyActiveHeadingChanged() {
   if (!inputs_.onActiveHeadingChanged) return;
   std::optional<QString> heading;
   if (const auto& selection = composer_->selection()) {
-    int index = document_->getNodeIndexById(selection->extent().nodeId());
-    for (; index >= 0; --index) {
-      const auto* paragraph = dynamic_cast<const ParagraphNode*>(document_->getNodeAt(index).get());
-      if (!paragraph) continue;
-      const QString type = blockTypeOf(*paragraph);
-      const MetadataValue* kind = paragraph->metadata().find(QStringLiteral("exportBlockType"));
-      const bool scene = kind && kind->asString() && *kind->asString() == QLatin1String("sceneHeading");
-      if (type == QLatin1String("header2") || type == QLatin1String("header3") || scene) {
-        const QString text = paragraph->text().textWithPlaceholders().trimmed();
-        heading = text.isEmpty() ? QStringLiteral("Untitled") : text;
-        break;
-      }
+    const QString& nodeId = selection->extent().nodeId();
+    const bool kept = headingAbove_.valid && headingAbove_.nodeId == nodeId &&
+                      headingAbove_.nodeCount == document_->nodeCount();
+    if (!kept) headingAbove_.valid = false;
+    const int index = kept ? -1 : document_->getNodeIndexById(nodeId);
+    const NodePtr node = kept ? document_->getNodeById(nodeId) : document_->getNodeAt(index);
+    if (kept || index >= 0) heading = headingOf(node.get());
+    if (!kept && index >= 0) {
+      std::optional<QString> above;
+      for (int i = index - 1; i >= 0 && !above; --i) above = headingOf(document_->getNodeAt(i).get());
+      headingAbove_ = {nodeId, document_->nodeCount(), above, true};
     }
+    if (!heading && headingAbove_.valid && headingAbove_.nodeId == nodeId) heading = headingAbove_.heading;
   }
   if (lastActiveHeading_ && *lastActiveHeading_ == heading) return;
   lastActiveHeading_ = heading;

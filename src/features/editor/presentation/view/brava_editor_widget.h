@@ -286,6 +286,16 @@ class BravaEditorWidget final : public QWidget {
   std::unique_ptr<GestureClock> gestureClock_;
   std::shared_ptr<const ThemeData> fallbackTheme_;
   std::optional<std::optional<QString>> lastActiveHeading_;  // outer none: nothing reported yet
+  // The heading above the caret's node, kept while the edits touch that node
+  // alone (a keystroke), so a letter does not walk back through the chapter.
+  struct HeadingAbove {
+    QString nodeId;
+    int nodeCount = 0;
+    std::optional<QString> heading;
+    bool valid = false;
+  };
+  HeadingAbove headingAbove_;
+  void followHeadingAbove(const DocumentChangeLog& log);
   int documentListener_ = 0;
   int selectionListener_ = 0;
   int composingListener_ = 0;

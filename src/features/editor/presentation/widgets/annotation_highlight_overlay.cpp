@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "brava_editor/core/document_node.h"
+#include "brava_editor/core/edit_event.h"
+#include "brava_editor/core/editor.h"
 #include "features/annotations/domain/annotation_attribution.h"
 
 namespace tellwick::editor {
@@ -49,27 +51,86 @@ std::vector<HighlightFill> annotationHighlightFills(const std::vector<NodePtr>& 
   return fills;
 }
 
-std::vector<NodePtr> AnnotationHighlightOverlay::annotatedNodes() const {
+AnnotationHighlightOverlay::AnnotationHighlightOverlay(const MutableDocument& document,
+                                                       std::shared_ptr<MutableDocument> shared)
+    : document_(document), listened_(shared.get() == &document ? std::move(shared) : nullptr) {
+  if (!listened_) return;
+  listener_ = listened_->addListener([this](const DocumentChangeLog& log) {
+    // A keystroke names the one node it replaced; anything else (a node put
+    // in or taken out, an undo's empty log) has the whole list looked over.
+    if (stale_) return;
+    if (log.changes.empty()) stale_ = true;
+    for (const auto& edit : log.changes) {
+      const auto* change = edit ? dynamic_cast<const NodeChangeEvent*>(edit->change().get()) : nullptr;
+      if (!change) stale_ = true;
+      if (stale_) break;
+      changed_.push_back(change->nodeId());
+    }
+    if (stale_) changed_.clear();
+  });
+}
+
+AnnotationHighlightOverlay::~AnnotationHighlightOverlay() {
+  if (listened_) listened_->removeListener(listener_);
+}
+
+const std::vector<NodePtr>& AnnotationHighlightOverlay::annotatedNodes() const {
   const std::vector<NodePtr>& nodes = document_.nodes();
+  if (listened_ && !stale_ && seen_.size() == nodes.size()) {
+    // Only the named nodes: the list is gathered again only when one of them
+    // held or holds annotations.
+    bool annotatedChanged = false;
+    bool lost = false;
+    for (const QString& id : changed_) {
+      const int index = document_.getNodeIndexById(id);
+      if (index < 0) {
+        lost = true;
+        break;
+      }
+      SeenNode& seen = seen_[static_cast<std::size_t>(index)];
+      const NodePtr& node = nodes[static_cast<std::size_t>(index)];
+      if (seen.node == node) continue;
+      const bool held = seen.annotated;
+      seen = {node, holdsAnnotations(node)};
+      annotatedChanged = annotatedChanged || held || seen.annotated;
+    }
+    changed_.clear();
+    if (!lost) {
+      if (annotatedChanged) {
+        annotated_.clear();
+        for (const SeenNode& seen : seen_) {
+          if (seen.annotated) annotated_.push_back(seen.node);
+        }
+      }
+      return annotated_;
+    }
+  }
+  stale_ = false;
+  changed_.clear();
   if (seen_.size() != nodes.size()) seen_.assign(nodes.size(), SeenNode{});
-  std::vector<NodePtr> annotated;
+  annotated_.clear();
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     SeenNode& seen = seen_[i];
     if (seen.node != nodes[i]) seen = {nodes[i], holdsAnnotations(nodes[i])};
-    if (seen.annotated) annotated.push_back(seen.node);
+    if (seen.annotated) annotated_.push_back(seen.node);
   }
-  return annotated;
+  return annotated_;
 }
 
 void AnnotationHighlightOverlay::paintWithDocumentLayout(QPainter& painter, const QRectF& exposed,
                                                          const DocumentLayout& layout) const {
-  const std::vector<NodePtr> annotated = annotatedNodes();
+  const std::vector<NodePtr>& annotated = annotatedNodes();
   if (annotated.empty()) return;
   paintHighlightFills(painter, exposed, annotationHighlightFills(annotated, layout));
 }
 
 ContentLayerPtr AnnotationHighlightLayerBuilder::build(QWidget*, const BravaEditorContext& editContext) {
-  return std::make_shared<AnnotationHighlightOverlay>(editContext.document);
+  // The editor's own hold on the document keeps it alive while the layer listens.
+  std::shared_ptr<MutableDocument> shared;
+  for (const auto& [key, editable] : editContext.editor.context().entries()) {
+    if (editable.get() == &editContext.document) shared = std::dynamic_pointer_cast<MutableDocument>(editable);
+  }
+  return std::make_shared<AnnotationHighlightOverlay>(editContext.document, std::move(shared));
 }
 
 }  // namespace tellwick::editor

@@ -4,8 +4,12 @@
 // palette colour at a quarter strength, one box across its lines. The layer
 // takes no presses. It keeps which nodes hold annotations by node object
 // (nodes are replaced, never changed), so a paint after a keystroke reads the
-// spans of the one node replaced, not of the whole book.
+// spans of the one node replaced, not of the whole book; told of the
+// document's changes, it looks again only at the nodes they name (the whole
+// list after a node is put in or taken out), once, not at each of the several
+// paints a keystroke makes.
 
+#include <memory>
 #include <vector>
 
 #include "brava_editor/core/document.h"
@@ -22,7 +26,13 @@ std::vector<HighlightFill> annotationHighlightFills(const std::vector<NodePtr>& 
 
 class AnnotationHighlightOverlay final : public DocumentLayoutLayer {
  public:
-  explicit AnnotationHighlightOverlay(const MutableDocument& document) : document_(document) {}
+  // With `shared` (the same document, kept alive here) the layer hears of
+  // the document's changes; without, it looks over the node list at each paint.
+  explicit AnnotationHighlightOverlay(const MutableDocument& document,
+                                      std::shared_ptr<MutableDocument> shared = nullptr);
+  ~AnnotationHighlightOverlay() override;
+  AnnotationHighlightOverlay(const AnnotationHighlightOverlay&) = delete;
+  AnnotationHighlightOverlay& operator=(const AnnotationHighlightOverlay&) = delete;
 
  protected:
   void paintWithDocumentLayout(QPainter& painter, const QRectF& exposed, const DocumentLayout& layout) const override;
@@ -34,10 +44,17 @@ class AnnotationHighlightOverlay final : public DocumentLayoutLayer {
     NodePtr node;
     bool annotated = false;
   };
-  std::vector<NodePtr> annotatedNodes() const;
+  const std::vector<NodePtr>& annotatedNodes() const;
 
   const MutableDocument& document_;
+  std::shared_ptr<MutableDocument> listened_;
+  int listener_ = 0;
   mutable std::vector<SeenNode> seen_;
+  mutable std::vector<NodePtr> annotated_;
+  // What the document told of since the last look: the nodes it named, or
+  // that the whole list is to be looked over.
+  mutable std::vector<QString> changed_;
+  mutable bool stale_ = true;
 };
 
 // What the editor view adds to its overlays, after the comment highlights.

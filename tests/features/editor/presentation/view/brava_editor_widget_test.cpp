@@ -17,6 +17,7 @@
 #include "brava_editor/core/paragraph_node.h"
 #include "brava_editor/default_editor/deletion_commands.h"
 #include "brava_editor/default_editor/node_commands.h"
+#include "brava_editor/default_editor/paragraph_commands.h"
 #include "brava_editor/default_editor/text_commands.h"
 #include "brava_editor/presentation/layout_single_column/single_column_document_layout.h"
 #include "brava_editor/presentation/layout_single_column/stylesheet.h"
@@ -645,6 +646,59 @@ TEST(BravaEditorWidgetTest, ActiveHeading) {
   const auto count = headings.size();
   f.caret("c", 2);
   EXPECT_EQ(headings.size(), count);  // unchanged: not reported again
+}
+
+// Typing keeps the heading found above the caret; an edit of any other node
+// (the heading renamed, a heading put in between, the caret's own paragraph
+// made a heading and back) is followed at the caret's next move.
+TEST(BravaEditorWidgetTest, ActiveHeadingFollowsEditsAroundTheCaret) {
+  const std::string content = docJson(R"({"type":"header2","id":"h2","text":"Chapter"},)" + para("a", "Text") + "," +
+                                      para("b", "Body"));
+  std::vector<std::optional<QString>> headings;
+  ViewFixture f(content, [&](BravaEditorWidgetInputs& in) {
+    in.onActiveHeadingChanged = [&](const std::optional<QString>& h) { headings.push_back(h); };
+  });
+  const auto named = [](const char* name) { return NamedTextAttribution::make(QString::fromLatin1(name)); };
+  f.caret("b", 4);
+  ASSERT_FALSE(headings.empty());
+  EXPECT_EQ(headings.back(), "Chapter");
+  const auto count = headings.size();
+  for (int i = 0; i < 3; ++i) QTest::keyClick(f.view->editorView(), Qt::Key_S);
+  ASSERT_EQ(f.text("b")->text().plainText(), "Bodysss");
+  EXPECT_EQ(headings.size(), count) << "letters typed under the same heading report nothing";
+
+  struct Case {
+    const char* what;
+    std::function<void()> edit;
+    std::optional<QString> heading;
+  };
+  const Case cases[] = {
+      {"the heading above renamed",
+       [&] {
+         f.view->editor().execute(std::make_shared<ReplaceNodeRequest>(
+             "h2", ParagraphNode::make("h2", SpannedText(QStringLiteral("Chapter One")), 0,
+                                       {{"blockType", named("header2")}})));
+       },
+       QStringLiteral("Chapter One")},
+      {"a heading put in between",
+       [&] {
+         auto scene = ParagraphNode::make("h3", SpannedText(QStringLiteral("Scene")), 0, {{"blockType", named("header3")}});
+         f.view->editor().execute(std::make_shared<InsertNodeAtIndexRequest>(2, scene));
+       },
+       QStringLiteral("Scene")},
+      {"the caret's paragraph made a heading",
+       [&] { f.view->editor().execute(std::make_shared<ChangeParagraphBlockTypeRequest>("b", named("header2"))); },
+       QStringLiteral("Bodysss")},
+      {"and a paragraph again",
+       [&] { f.view->editor().execute(std::make_shared<ChangeParagraphBlockTypeRequest>("b", nullptr)); },
+       QStringLiteral("Scene")},
+  };
+  int offset = 1;
+  for (const Case& c : cases) {
+    c.edit();
+    f.caret("b", offset++);
+    EXPECT_EQ(headings.back(), c.heading) << c.what;
+  }
 }
 
 TEST(BravaEditorWidgetTest, EntityReferencesActOnlyOnPointerPresses) {

@@ -4,7 +4,9 @@
 #include <QImage>
 
 #include "brava_editor/core/paragraph_node.h"
+#include "brava_editor/default_editor/attribution_commands.h"
 #include "brava_editor/default_editor/node_commands.h"
+#include "brava_editor/default_editor/text_commands.h"
 #include "brava_editor/presentation/component_builders.h"
 #include "brava_editor/views/brava_editor.h"
 #include "features/annotations/domain/annotation_attribution.h"
@@ -215,6 +217,35 @@ TEST(AnnotationHighlightLayerTest, FillsFollowAnnotationsAddedAndRemovedAfterAPa
   f.editor->execute(std::make_shared<ReplaceNodeRequest>(
       QStringLiteral("p2"), ParagraphNode::make("p2", SpannedText(QStringLiteral("A short line.")))));
   EXPECT_EQ(f.grab(), unmarked);
+}
+
+// Words typed before an annotated span move its fill with the words, and an
+// undo puts it back, each shown at the paint after the edit.
+TEST(AnnotationHighlightLayerTest, TheFillMovesWithTheWordsAnEditShifts) {
+  SpannedText marked(QStringLiteral("A short line."));
+  marked.addAttribution(annotations::AnnotationAttribution::make("red", "g1"), CharRange{8, 11});
+  HighlightedEditor f(twoParagraphs(marked));
+  const auto fillLeft = [&f](const QImage& plain) { return changedBox(plain, f.grab()).left(); };
+  const QImage plainBefore =
+      HighlightedEditor(twoParagraphs(SpannedText(QStringLiteral("A short line.")))).grab();
+  const int before = fillLeft(plainBefore);
+  ASSERT_GE(before, 0);
+  f.editor->execute(std::make_shared<InsertTextRequest>(DocumentPosition::text("p2", 0), "Very "));
+  ASSERT_EQ(std::dynamic_pointer_cast<const TextNode>(f.document->getNodeById("p2"))->text().plainText(),
+            "Very A short line.");
+  const QImage plainAfter =
+      HighlightedEditor(twoParagraphs(SpannedText(QStringLiteral("Very A short line.")))).grab();
+  EXPECT_GT(fillLeft(plainAfter), before + 10) << "the fill follows the marked word";
+  f.editor->undo();
+  EXPECT_EQ(fillLeft(plainBefore), before);
+  // An annotation put on the plain paragraph through its request is filled at the next paint.
+  const QImage onlySecond = f.grab();
+  f.editor->execute(std::make_shared<AddTextAttributionsRequest>(
+      DocumentRange(DocumentPosition::text("p1", 4), DocumentPosition::text("p1", 8)),
+      AttributionSet{annotations::AnnotationAttribution::make("green", "g2")}));
+  const QRect added = changedBox(onlySecond, f.grab());
+  ASSERT_FALSE(added.isEmpty());
+  EXPECT_LT(added.bottom(), f.selectionRect("p2", 0, 1).top()) << "the fill lies on the first paragraph";
 }
 
 }  // namespace
