@@ -159,9 +159,18 @@ class TextComponentLatinInk {
     return reach;
   }
   static std::shared_ptr<TextComponentLatinInk> forFont(const QFont& font) {
+    // A paragraph coming into view asks for its few fonts again: equal fonts
+    // are found without building their key's text.
+    thread_local std::vector<std::pair<QFont, std::shared_ptr<TextComponentLatinInk>>> recent;
+    for (const auto& [seen, ink] : recent) {
+      if (seen == font) return ink;
+    }
     thread_local QHash<QString, std::shared_ptr<TextComponentLatinInk>> known;
     auto& ink = known[font.key()];
     if (!ink) ink = std::make_shared<TextComponentLatinInk>(font);
+    constexpr std::size_t kRecent = 8;
+    if (recent.size() == kRecent) recent.erase(recent.begin());
+    recent.emplace_back(font, ink);
     return ink;
   }
 

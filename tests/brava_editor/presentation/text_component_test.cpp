@@ -357,6 +357,77 @@ TEST(TextComponentTest, AStripOfStyledRunsDrawsWhatAWholePaintDrawsThere) {
   }
 }
 
+// A repaint that reaches a pixel or a few into a line's top or bottom (the
+// band beside a drag's changed line, widened a pixel) draws that line where
+// its letters' ink reaches, measured in each run's own font: runs in fonts
+// that differ from the paragraph's by size, weight or slant, met after the
+// paragraph's font, reach as far as their own glyphs do.
+TEST(TextComponentTest, ABandIntoALineOfRunsInOtherFontsDrawsWhatAWholePaintDrawsThere) {
+  QString text;
+  for (int i = 0; i < 10; ++i) text += QStringLiteral("Hold%1 fjord lake Tilt ").arg(i);
+  const auto styled = testing::named("styled");
+  struct Case {
+    const char* name;
+    std::function<void(TextStyle&)> style;
+  };
+  const std::vector<Case> cases = {
+      {"a larger size", [](TextStyle& s) { s.fontSize = 30.0; }},
+      {"a smaller size", [](TextStyle& s) { s.fontSize = 9.0; }},
+      {"bold and larger", [](TextStyle& s) { s.fontWeight = 700; s.fontSize = 24.0; }},
+      {"italic and larger", [](TextStyle& s) { s.italic = true; s.fontSize = 22.0; }},
+  };
+  const double width = 300;
+  const QPointF origin(20.3, 0.45);
+  for (const Case& c : cases) {
+    TextComponentValues values;
+    SpanSet spans;
+    for (int at = 7; at + 10 < text.size(); at += 31) spans.addAttribution(styled, at, at + 10);
+    values.text = SpannedText(text, spans);
+    values.textStyleBuilder = [styled, style = c.style](const AttributionSet& attributions) {
+      TextStyle s = noStyleBuilder(attributions);
+      if (attributions.contains(*styled)) style(s);
+      return s;
+    };
+    TextComponent component;
+    component.update(values, width);
+    ASSERT_GE(component.lineCount(), 3);
+    auto painted = [&](const QRectF& exposed) {
+      QImage image(static_cast<int>(width) + 40, static_cast<int>(component.size().height()) + 2,
+                   QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::white);
+      QPainter painter(&image);
+      painter.setPen(QColor(20, 20, 20));
+      painter.setClipRect(exposed.translated(origin));
+      component.paint(painter, origin, exposed);
+      return image;
+    };
+    const QImage whole = painted(QRectF(QPointF(-20, 0), QSizeF(width + 40, component.size().height())));
+    std::vector<std::pair<double, double>> lines;
+    for (const QRectF& box : component.getBoxesForRange(0, static_cast<int>(text.size()))) {
+      if (lines.empty() || lines.back().first != box.top()) lines.emplace_back(box.top(), box.bottom());
+    }
+    ASSERT_EQ(static_cast<int>(lines.size()), component.lineCount());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      for (const double into : {1.0, 2.0, 3.0, 5.0}) {
+        const auto [top, bottom] = lines[i];
+        for (const QRectF& band : {QRectF(-20, top - 20, width + 40, 20 + into), QRectF(-20, bottom - into, width + 40, 20 + into)}) {
+          SCOPED_TRACE(QStringLiteral("%1, line %2, band %3 to %4").arg(QString::fromLatin1(c.name)).arg(i).arg(band.top()).arg(band.bottom()).toStdString());
+          const QImage part = painted(band);
+          const QRectF shown = band.translated(origin);
+          const QRect pixels = QRect(QPoint(0, static_cast<int>(std::ceil(shown.top()))),
+                                     QPoint(part.width() - 1, static_cast<int>(std::floor(shown.bottom())) - 1))
+                                   .intersected(part.rect());
+          int differing = 0;
+          for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+            for (int x = pixels.left(); x <= pixels.right(); ++x) differing += part.pixel(x, y) != whole.pixel(x, y);
+          }
+          EXPECT_EQ(differing, 0);
+        }
+      }
+    }
+  }
+}
+
 class MarkerPlaceholder final : public InlinePlaceholder {
  public:
   bool equals(const InlinePlaceholder& other) const override { return dynamic_cast<const MarkerPlaceholder*>(&other); }
