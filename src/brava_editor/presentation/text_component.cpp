@@ -689,7 +689,9 @@ QRectF TextComponent::update(const TextComponentValues& values, double width) {
 
   const QRectF oldDecorations = decorations_;
   const QSizeF oldSize = size_;
-  const std::vector<Line> oldLines = lines_;
+  // Only a new layout compares its lines with the old ones.
+  std::vector<Line> oldLines;
+  if (relayout) oldLines = lines_;
   const QString oldText = layoutText_;
   const bool selectionChanged = !textComponentSameSelection(values.selection, values_.selection);
   // The empty paragraph's highlight shows only while the text is empty: a
