@@ -159,9 +159,18 @@ class TextComponentLatinInk {
     return reach;
   }
   static std::shared_ptr<TextComponentLatinInk> forFont(const QFont& font) {
+    // A paragraph coming into view asks for its few fonts again: equal fonts
+    // are found without building their key's text.
+    thread_local std::vector<std::pair<QFont, std::shared_ptr<TextComponentLatinInk>>> recent;
+    for (const auto& [seen, ink] : recent) {
+      if (seen == font) return ink;
+    }
     thread_local QHash<QString, std::shared_ptr<TextComponentLatinInk>> known;
     auto& ink = known[font.key()];
     if (!ink) ink = std::make_shared<TextComponentLatinInk>(font);
+    constexpr std::size_t kRecent = 8;
+    if (recent.size() == kRecent) recent.erase(recent.begin());
+    recent.emplace_back(font, ink);
     return ink;
   }
 
@@ -680,7 +689,9 @@ QRectF TextComponent::update(const TextComponentValues& values, double width) {
 
   const QRectF oldDecorations = decorations_;
   const QSizeF oldSize = size_;
-  const std::vector<Line> oldLines = lines_;
+  // Only a new layout compares its lines with the old ones.
+  std::vector<Line> oldLines;
+  if (relayout) oldLines = lines_;
   const QString oldText = layoutText_;
   const bool selectionChanged = !textComponentSameSelection(values.selection, values_.selection);
   // The empty paragraph's highlight shows only while the text is empty: a
@@ -1041,7 +1052,8 @@ const std::vector<TextComponent::RunGlyphs>& TextComponent::lineGlyphs(std::size
     const int b = std::min(lineEnd, run.start + run.length);
     if (a >= b) continue;
     for (const QGlyphRun& glyphs : text.glyphRuns(a - base, b - a)) {
-      cached->push_back({run.style.color, glyphs.rawFont(), glyphs.flags(), glyphs.glyphIndexes(), glyphs.positions()});
+      cached->push_back({run.style.color, glyphs.rawFont(), glyphs.flags(), glyphs.glyphIndexes(), glyphs.positions(),
+                         glyphs.boundingRect()});
     }
   }
   return *cached;
@@ -1251,7 +1263,12 @@ std::vector<QRectF> TextComponent::getBoxesForRange(int start, int end) const {
       // asks for the same lines on every step.
       if (wholeLineBoxes_.size() != lines_.size()) wholeLineBoxes_.assign(lines_.size(), std::nullopt);
       auto& cached = wholeLineBoxes_[i];
-      if (!cached) cached = lineBoxes(i, from, to);
+      if (!cached) {
+        // The line the selection's end just left was drawn in parts while
+        // the end was on it.
+        cached = keptLineBoxes(i);
+        if (!cached) cached = lineBoxes(i, from, to);
+      }
       boxes.insert(boxes.end(), cached->begin(), cached->end());
       continue;
     }
@@ -1259,6 +1276,29 @@ std::vector<QRectF> TextComponent::getBoxesForRange(int start, int end) const {
       lastPartBoxes_ = PartBoxes{i, from, to, lineBoxes(i, from, to)};
     }
     boxes.insert(boxes.end(), lastPartBoxes_->boxes.begin(), lastPartBoxes_->boxes.end());
+  }
+  return boxes;
+}
+
+std::optional<std::vector<QRectF>> TextComponent::keptLineBoxes(std::size_t index) const {
+  if (lineGlyphs_.size() != lines_.size() || !lineGlyphs_[index] || lineGlyphs_[index]->empty()) return std::nullopt;
+  const Line& line = lines_[index];
+  if (line.head >= 0) return std::nullopt;
+  // One run over the whole line: its glyphs were asked for over the line,
+  // as the boxes are.
+  const int lineEnd = line.start + line.length;
+  int meeting = 0;
+  bool covers = false;
+  for (const Run& run : runs_) {
+    if (run.start >= lineEnd || run.start + run.length <= line.start) continue;
+    ++meeting;
+    covers = run.start <= line.start && run.start + run.length >= lineEnd;
+  }
+  if (meeting != 1 || !covers) return std::nullopt;
+  std::vector<QRectF> boxes;
+  boxes.reserve(lineGlyphs_[index]->size());
+  for (const RunGlyphs& run : *lineGlyphs_[index]) {
+    boxes.emplace_back(run.bounds.left(), line.top, run.bounds.width(), line.height);
   }
   return boxes;
 }

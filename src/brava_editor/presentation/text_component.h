@@ -233,6 +233,9 @@ class TextComponent final : public DocumentComponent, public TextComposable {
   const TextNodePosition& textPosition(const NodePositionPtr& position) const;
   void refreshDecorations();
   std::vector<QRectF> lineBoxes(std::size_t index, int from, int to) const;
+  // A whole line's boxes from the glyphs kept for drawing it in parts, when they
+  // came from the same question to the layout; none otherwise.
+  std::optional<std::vector<QRectF>> keptLineBoxes(std::size_t index) const;
   // Draws only the glyphs of line `index` that can reach `exposed`; false
   // when the line must be drawn whole (it has nothing left out, or formats,
   // views or directions that only the whole line's drawing gets right).
@@ -290,6 +293,7 @@ class TextComponent final : public DocumentComponent, public TextComposable {
     QGlyphRun::GlyphRunFlags flags;
     QList<quint32> indexes;
     QList<QPointF> positions;
+    QRectF bounds;
   };
   mutable std::vector<std::optional<std::vector<RunGlyphs>>> lineGlyphs_;
   const std::vector<RunGlyphs>& lineGlyphs(std::size_t index) const;

@@ -357,6 +357,145 @@ TEST(TextComponentTest, AStripOfStyledRunsDrawsWhatAWholePaintDrawsThere) {
   }
 }
 
+// A repaint that reaches a pixel or a few into a line's top or bottom (the
+// band beside a drag's changed line, widened a pixel) draws that line where
+// its letters' ink reaches, measured in each run's own font: runs in fonts
+// that differ from the paragraph's by size, weight or slant, met after the
+// paragraph's font, reach as far as their own glyphs do.
+TEST(TextComponentTest, ABandIntoALineOfRunsInOtherFontsDrawsWhatAWholePaintDrawsThere) {
+  QString text;
+  for (int i = 0; i < 10; ++i) text += QStringLiteral("Hold%1 fjord lake Tilt ").arg(i);
+  const auto styled = testing::named("styled");
+  struct Case {
+    const char* name;
+    std::function<void(TextStyle&)> style;
+  };
+  const std::vector<Case> cases = {
+      {"a larger size", [](TextStyle& s) { s.fontSize = 30.0; }},
+      {"a smaller size", [](TextStyle& s) { s.fontSize = 9.0; }},
+      {"bold and larger", [](TextStyle& s) { s.fontWeight = 700; s.fontSize = 24.0; }},
+      {"italic and larger", [](TextStyle& s) { s.italic = true; s.fontSize = 22.0; }},
+  };
+  const double width = 300;
+  const QPointF origin(20.3, 0.45);
+  for (const Case& c : cases) {
+    TextComponentValues values;
+    SpanSet spans;
+    for (int at = 7; at + 10 < text.size(); at += 31) spans.addAttribution(styled, at, at + 10);
+    values.text = SpannedText(text, spans);
+    values.textStyleBuilder = [styled, style = c.style](const AttributionSet& attributions) {
+      TextStyle s = noStyleBuilder(attributions);
+      if (attributions.contains(*styled)) style(s);
+      return s;
+    };
+    TextComponent component;
+    component.update(values, width);
+    ASSERT_GE(component.lineCount(), 3);
+    auto painted = [&](const QRectF& exposed) {
+      QImage image(static_cast<int>(width) + 40, static_cast<int>(component.size().height()) + 2,
+                   QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::white);
+      QPainter painter(&image);
+      painter.setPen(QColor(20, 20, 20));
+      painter.setClipRect(exposed.translated(origin));
+      component.paint(painter, origin, exposed);
+      return image;
+    };
+    const QImage whole = painted(QRectF(QPointF(-20, 0), QSizeF(width + 40, component.size().height())));
+    std::vector<std::pair<double, double>> lines;
+    for (const QRectF& box : component.getBoxesForRange(0, static_cast<int>(text.size()))) {
+      if (lines.empty() || lines.back().first != box.top()) lines.emplace_back(box.top(), box.bottom());
+    }
+    ASSERT_EQ(static_cast<int>(lines.size()), component.lineCount());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      for (const double into : {1.0, 2.0, 3.0, 5.0}) {
+        const auto [top, bottom] = lines[i];
+        for (const QRectF& band : {QRectF(-20, top - 20, width + 40, 20 + into), QRectF(-20, bottom - into, width + 40, 20 + into)}) {
+          SCOPED_TRACE(QStringLiteral("%1, line %2, band %3 to %4").arg(QString::fromLatin1(c.name)).arg(i).arg(band.top()).arg(band.bottom()).toStdString());
+          const QImage part = painted(band);
+          const QRectF shown = band.translated(origin);
+          const QRect pixels = QRect(QPoint(0, static_cast<int>(std::ceil(shown.top()))),
+                                     QPoint(part.width() - 1, static_cast<int>(std::floor(shown.bottom())) - 1))
+                                   .intersected(part.rect());
+          int differing = 0;
+          for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+            for (int x = pixels.left(); x <= pixels.right(); ++x) differing += part.pixel(x, y) != whole.pixel(x, y);
+          }
+          EXPECT_EQ(differing, 0);
+        }
+      }
+    }
+  }
+}
+
+// A line the selection's end was on, drawn in parts then, takes its boxes
+// from the glyphs kept for those parts once the selection covers it whole:
+// the boxes, and so the highlight, a fresh layout measures, also where runs
+// of other styles meet on the line.
+TEST(TextComponentTest, ALineDrawnInPartsThenSelectedWholeHasTheBoxesAFreshLayoutMeasures) {
+  QString text;
+  for (int i = 0; i < 12; ++i) text += QStringLiteral("Wave%1 fjord AV affix ").arg(i);
+  const auto styled = testing::named("styled");
+  struct Case {
+    const char* name;
+    std::function<void(TextStyle&)> style;
+  };
+  const std::vector<Case> cases = {
+      {"plain", [](TextStyle&) {}},
+      {"a coloured run", [](TextStyle& s) { s.color = QColor(200, 30, 30); }},
+      {"bold and italic", [](TextStyle& s) { s.fontWeight = 700; s.italic = true; }},
+      {"a larger size", [](TextStyle& s) { s.fontSize = 24.0; }},
+  };
+  const double width = 300;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextComponentValues values;
+    SpanSet spans;
+    for (int at = 5; at + 9 < text.size(); at += 23) spans.addAttribution(styled, at, at + 9);
+    values.text = SpannedText(text, spans);
+    values.textStyleBuilder = [styled, style = c.style](const AttributionSet& attributions) {
+      TextStyle s = noStyleBuilder(attributions);
+      if (attributions.contains(*styled)) style(s);
+      return s;
+    };
+    values.selectionColor = QColor(0, 0, 255, 77);
+    // The lines measured apart: a whole line's boxes are kept once asked.
+    TextComponent measured;
+    measured.update(values, width);
+    ASSERT_GE(measured.lineCount(), 4);
+    std::vector<QRectF> lines;
+    for (const QRectF& box : measured.getBoxesForRange(0, static_cast<int>(text.size()))) {
+      if (lines.empty() || lines.back().top() != box.top()) lines.push_back(box);
+    }
+    TextComponent drawn;
+    drawn.update(values, width);
+    QImage image(static_cast<int>(width) + 40, static_cast<int>(drawn.size().height()) + 2, QImage::Format_ARGB32_Premultiplied);
+    for (std::size_t line = 1; line + 1 < lines.size(); ++line) {
+      const double middle = lines[line].center().y();
+      const int start = offsetOf(measured.getPositionAtOffset(QPointF(0, middle)));
+      const int next = offsetOf(measured.getPositionAtOffset(QPointF(60, lines[line + 1].center().y())));
+      // The end on the line, which a narrow repaint draws in part.
+      TextComponentValues on = values;
+      on.selection = TextNodeSelection(3, start + 4);
+      drawn.update(on, width);
+      image.fill(Qt::white);
+      QPainter painter(&image);
+      const QRectF part(90, lines[line].top(), 30, lines[line].height());
+      painter.setClipRect(part);
+      drawn.paint(painter, QPointF(), part);
+      painter.end();
+      // Then on the next line: this one is selected whole.
+      TextComponentValues past = values;
+      past.selection = TextNodeSelection(3, next);
+      drawn.update(past, width);
+      TextComponent fresh;
+      fresh.update(past, width);
+      EXPECT_EQ(drawn.getBoxesForRange(3, next), fresh.getBoxesForRange(3, next)) << "line " << line;
+      EXPECT_EQ(drawn.decorationsRect(), fresh.decorationsRect()) << "line " << line;
+    }
+  }
+}
+
 class MarkerPlaceholder final : public InlinePlaceholder {
  public:
   bool equals(const InlinePlaceholder& other) const override { return dynamic_cast<const MarkerPlaceholder*>(&other); }
