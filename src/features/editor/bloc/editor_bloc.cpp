@@ -577,8 +577,10 @@ bool EditorBloc::finishSaveInFlight(Out* out) {
     settleSave(*out, *flight.content, flight.words, flight.characters, failed, editedSince);
     // The autosave that came due meanwhile runs next, unless the holder leaves first.
     if (std::exchange(autosaveAfterFlight_, false) && !failed && editedSince) scheduleAutosave(0);
+    settleOwedWatchCheck();
+  } else {
+    watchCheckOwed_ = false;  // letting go of the document: its watch goes with it
   }
-  settleOwedWatchCheck();
   return !failed && !editedSince;
 }
 
