@@ -464,6 +464,22 @@ void screenKeystroke(benchmark::State& state, bool writesOffThread) {
   };
   using Clock = std::chrono::steady_clock;
   auto seconds = [](Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); };
+  // Untimed: each view's paints after the caret's move and the focus coming
+  // to it, until a few rounds pass without one, so the first letter timed is
+  // the letter alone. The screen's is kept as a figure of its own.
+  auto settlePaints = [&](QWidget* window, QWidget* target, const DocumentScrollable* view) {
+    focusOn(window, target);
+    for (int quiet = 0, i = 0; quiet < 3 && i < 1000; ++i) {
+      const int before = view ? view->passes() : 0;
+      QApplication::processEvents();
+      quiet = view && view->passes() != before ? 0 : quiet + 1;
+    }
+  };
+  settlePaints(&bare, &bare, &bare.view());
+  settlePaints(&twin, &twin, nullptr);
+  const auto paintStart = Clock::now();
+  settlePaints(&screen, screenView, &screenView->view());
+  const double firstPaintSeconds = seconds(paintStart);
   std::vector<double> onScreen, onView, onTwin, onSave, onSaveStart, onSaveSettle;
   // The holder's stored text grows with each save: a letter that saw it grow,
   // or saw a save start, had the autosave's work in its turn.
@@ -542,6 +558,8 @@ void screenKeystroke(benchmark::State& state, bool writesOffThread) {
   state.counters["autosave_max_ms"] = slowest(onSave);
   state.counters["autosave_start_max_ms"] = slowest(onSaveStart);
   state.counters["autosave_settle_max_ms"] = slowest(onSaveSettle);
+  state.counters["first_letter_ms"] = onScreen.empty() ? 0 : onScreen.front() * 1000;
+  state.counters["first_paint_ms"] = firstPaintSeconds * 1000;
 }
 void BM_screen_keystroke(benchmark::State& state) { screenKeystroke(state, true); }
 BENCHMARK(BM_screen_keystroke)

@@ -505,6 +505,77 @@ TEST_F(EditorBlocTest, TheAutosavesOwnWriteIsNotAChangeMadeElsewhereAndANewerOne
   EXPECT_FALSE(loaded().hasUnsavedChanges);
 }
 
+// The watch leaves out its read of the holder's own autosave, never one of
+// a write made after it elsewhere: a text of the very same length stamped
+// with the same time over another connection, the writer's own connection
+// writing for a second pane on the same document, or the holder's own
+// connection.
+TEST_F(EditorBlocTest, AWriteAfterTheAutosaveIsSeenHoweverLikeTheAutosaveItLooks) {
+  const std::string saved = paragraphs({"saved by the autosave"});
+  const std::string alike = paragraphs({"SAVED BY THE AUTOSAVE"});
+  ASSERT_EQ(saved.size(), alike.size());
+  const auto otherConnection = [this](const std::string& content) {
+    auto opened = sql::Database::open(path("tables.db"), key());
+    ASSERT_TRUE(opened.ok());
+    std::unique_ptr<sql::Database> other = std::move(opened).value();
+    database::AppDatabase otherDb(*other);
+    database::DocumentsTableCompanion c;
+    c.content = content;
+    c.wordCount = 4;
+    c.updatedAt = row().updatedAt;
+    ASSERT_TRUE(database::DocumentOperations(otherDb).updateDocument("d1", c).ok());
+  };
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> write;
+  } cases[] = {
+      {"another connection", otherConnection},
+      {"the writer for another pane",
+       [this](const std::string& content) {
+         QFuture<ContentWriteOutcome> done =
+             writer->write({.documentId = "d1", .content = std::make_shared<const std::string>(content), .wordCount = 4});
+         done.waitForFinished();
+         ASSERT_FALSE(done.result().has_value());
+       }},
+      {"the holder's own connection",
+       [this](const std::string& content) {
+         database::DocumentsTableCompanion c;
+         c.content = content;
+         c.updatedAt = row().updatedAt;
+         ASSERT_TRUE(ops().updateDocument("d1", c).ok());
+       }},
+  };
+  useContentWriter();
+  connection().followOtherConnections(std::chrono::milliseconds(25));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    open();
+    // Two autosaves: the second is heard back over a mark the first left.
+    for (const std::string& text : {paragraphs({"a first autosave"}), saved}) {
+      bloc->add(UpdateContentEvent(text));
+      timers->advance(1500);
+      ASSERT_TRUE(loaded().isSaving);
+      awaitWritten();
+      settle();
+      ASSERT_EQ(row().content, text);
+      EXPECT_FALSE(loaded().hasUnsavedChanges);
+    }
+    c.write(alike);
+    QEventLoop loop;
+    Subscription seen = bloc->stream().listen([&](const EditorState&) {
+      if (bloc->loaded() && bloc->loaded()->currentContent == alike) loop.quit();
+    });
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);  // a bound for a fault, never reached otherwise
+    if (loaded().currentContent != alike) loop.exec();
+    EXPECT_EQ(loaded().currentContent, alike);
+    EXPECT_FALSE(loaded().hasUnsavedChanges);
+    EXPECT_TRUE(snapshotNames().empty());
+    seen.cancel();
+    bloc.reset();
+    ASSERT_TRUE(ops().updateDocumentContent("d1", paragraphs({"one two three"}), 1, 3, 13).ok());
+  }
+}
+
 // Whatever makes the holder let go of the text or ask for it stored waits
 // for the write out, and then stores the letters typed after it.
 TEST_F(EditorBlocTest, LeavingOrSavingWaitsForTheWriteInFlight) {

@@ -868,6 +868,28 @@ Stream<std::optional<DocumentEntry>> DocumentOperations::watchDocument(const std
       });
 }
 
+Stream<std::optional<DocumentEntry>> DocumentOperations::watchDocument(const std::string& id,
+                                                                       OwnWrites ownWrites) const {
+  AppDatabase* database = db_;
+  auto first = std::make_shared<bool>(true);
+  auto changes = db_->connection().watchRowChanges({std::string(db_->documentsTable().entityName())});
+  return transformStream<sql::RowChanges, std::optional<DocumentEntry>>(
+      std::move(changes), [database, first, id, ownWrites = std::move(ownWrites)](
+                              const sql::RowChanges&, StreamController<std::optional<DocumentEntry>>& out) {
+        if (!std::exchange(*first, false) && ownWrites.unchangedButForOwnWrites &&
+            ownWrites.unchangedButForOwnWrites()) {
+          return;
+        }
+        if (ownWrites.reading) ownWrites.reading();
+        auto entry = DocumentOperations(*database).getDocumentById(id);  // repairs a row lacking a value
+        if (!entry) {
+          out.addError(entry.error().message());
+          return;
+        }
+        out.add(std::move(entry).value());
+      });
+}
+
 Stream<std::vector<DocumentEntry>> DocumentOperations::watchDocumentsByProject(const std::string& projectId) const {
   return ProjectDocumentList(*db_, projectId, ProjectDocumentList::Columns::all).updates();
 }

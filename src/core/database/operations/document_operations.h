@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -106,6 +107,16 @@ class DocumentOperations {
   // Emit at once and after every change of the table. A row lacking a value
   // starts one repair and is not reported; the repaired rows follow.
   Stream<std::optional<DocumentEntry>> watchDocument(const std::string& id) const;
+  // The same, for a holder that writes the row over a connection of its own:
+  // after the first read, `unchangedButForOwnWrites` is asked before each
+  // read whether nothing but the holder's own writes can have changed the row
+  // since the last one (then the read, the whole text, is left out), and
+  // `reading` is told just before each read.
+  struct OwnWrites {
+    std::function<bool()> unchangedButForOwnWrites;
+    std::function<void()> reading;
+  };
+  Stream<std::optional<DocumentEntry>> watchDocument(const std::string& id, OwnWrites ownWrites) const;
   Stream<std::vector<DocumentEntry>> watchDocumentsByProject(const std::string& projectId) const;
   Stream<std::vector<DocumentEntry>> watchDeletedDocuments(const std::string& projectId) const;
 

@@ -1,6 +1,7 @@
 #include "features/editor/bloc/editor_bloc.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "core/database/app_database.h"
@@ -74,7 +75,15 @@ QString leftUnsavedNotice(const SaveFailure& failure) {
   return QStringLiteral("Couldn't save \"%1\". Your changes are kept and saved as soon as possible.").arg(title);
 }
 
-EditorBloc::EditorBloc(EditorBlocServices services) : Bloc(EditorInitial{}), services_(std::move(services)) {
+namespace {
+std::uint64_t nextWriterOwner() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
+}
+}  // namespace
+
+EditorBloc::EditorBloc(EditorBlocServices services)
+    : Bloc(EditorInitial{}), services_(std::move(services)), writerOwner_(nextWriterOwner()) {
   on<LoadDocumentEvent>([this](const LoadDocumentEvent& e, Out& out) { load(e, out); });
   on<UpdateContentEvent>([this](const UpdateContentEvent& e, Out& out) { updateContent(e, out); });
   on<ContentEditedEvent>([this](const ContentEditedEvent& e, Out& out) { contentEdited(e, out); });
@@ -228,30 +237,62 @@ void EditorBloc::load(const LoadDocumentEvent& event, Out& out) {
     scheduleAutosave(kEditorAutosaveMs);
   }
 
-  watch_ = database::DocumentOperations(*services_.database)
-               .watchDocument(event.documentId)
-               .listen(
-                   [this](const std::optional<database::DocumentEntry>& entry) {
-                     if (isClosed()) return;
-                     if (!entry) {
-                       onWatchedRow(std::nullopt);
-                     } else if (entry->isDeleted) {
-                       // Moved to the trash: the pane lets go of it, its edits stored with it.
-                       RemoteSyncUpdateEvent trashed;
-                       trashed.trashed = true;
-                       trashed.documentId = entry->id;
-                       add(std::move(trashed));
-                     } else {
-                       onWatchedRow(binder::DocumentEntity::fromEntry(*entry));
-                     }
-                   },
-                   // The pane keeps its document and its saves; only changes made
-                   // elsewhere stop being followed.
-                   [documentId = event.documentId](const std::string& error) {
-                     logDebug(QStringLiteral("EditorBloc::load"),
-                              redactSecrets(QStringLiteral("watch error for document %1: %2")
-                                                .arg(QString::fromStdString(documentId), QString::fromStdString(error))));
-                   });
+  watchReadMark_.reset();
+  watchCheckOwed_ = false;
+  database::DocumentOperations documents(*services_.database);
+  const auto onEntry = [this](const std::optional<database::DocumentEntry>& entry) {
+    if (!isClosed()) onWatchedEntry(entry);
+  };
+  // The pane keeps its document and its saves; only changes made elsewhere stop being followed.
+  const auto onError = [documentId = event.documentId](const std::string& error) {
+    logDebug(QStringLiteral("EditorBloc::load"),
+             redactSecrets(QStringLiteral("watch error for document %1: %2")
+                               .arg(QString::fromStdString(documentId), QString::fromStdString(error))));
+  };
+  if (services_.contentWriter) {
+    // The autosave's own write comes back through the watch: known to be the
+    // holder's own, it is not read again (a whole book from a page cache the
+    // other connection's commit emptied).
+    database::DocumentOperations::OwnWrites own;
+    own.unchangedButForOwnWrites = [this] { return unchangedButForOwnWrites(); };
+    own.reading = [this] { watchReadMark_ = services_.contentWriter->markRead(); };
+    watch_ = documents.watchDocument(event.documentId, std::move(own)).listen(onEntry, onError);
+  } else {
+    watch_ = documents.watchDocument(event.documentId).listen(onEntry, onError);
+  }
+}
+
+void EditorBloc::onWatchedEntry(const std::optional<database::DocumentEntry>& entry) {
+  if (!entry) {
+    onWatchedRow(std::nullopt);
+  } else if (entry->isDeleted) {
+    // Moved to the trash: the pane lets go of it, its edits stored with it.
+    RemoteSyncUpdateEvent trashed;
+    trashed.trashed = true;
+    trashed.documentId = entry->id;
+    add(std::move(trashed));
+  } else {
+    onWatchedRow(binder::DocumentEntity::fromEntry(*entry));
+  }
+}
+
+bool EditorBloc::unchangedButForOwnWrites() {
+  const EditorLoaded* s = loaded();
+  if (!s || !watchReadMark_) return false;
+  if (services_.contentWriter->onlyOwnWritesSince(*watchReadMark_, s->document.id, writerOwner_)) return true;
+  if (services_.contentWriter->pending() == 0 || !inFlight_) return false;
+  // Most often the write's own commit, heard while the writer finishes it.
+  watchCheckOwed_ = true;
+  return true;
+}
+
+void EditorBloc::settleOwedWatchCheck() {
+  if (!std::exchange(watchCheckOwed_, false) || isClosed() || !loaded()) return;
+  const std::string id = loaded()->document.id;
+  if (watchReadMark_ && services_.contentWriter->onlyOwnWritesSince(*watchReadMark_, id, writerOwner_)) return;
+  watchReadMark_ = services_.contentWriter->markRead();
+  auto entry = database::DocumentOperations(*services_.database).getDocumentById(id);
+  if (entry) onWatchedEntry(entry.value());
 }
 
 void EditorBloc::onWatchedRow(const std::optional<binder::DocumentEntity>& row) {
@@ -514,7 +555,8 @@ void EditorBloc::startBackgroundWrite(const EditorLoaded& saving) {
   inFlight_->written = services_.contentWriter->write({.documentId = saving.document.id,
                                                        .content = std::move(content),
                                                        .wordCount = saving.wordCount,
-                                                       .characterCount = saving.characterCount});
+                                                       .characterCount = saving.characterCount,
+                                                       .owner = writerOwner_});
   (void)inFlight_->written.then(context(), [this, id](const ContentWriteOutcome&) {
     if (!isClosed()) add(ContentWrittenEvent(id));
   });
@@ -535,6 +577,9 @@ bool EditorBloc::finishSaveInFlight(Out* out) {
     settleSave(*out, *flight.content, flight.words, flight.characters, failed, editedSince);
     // The autosave that came due meanwhile runs next, unless the holder leaves first.
     if (std::exchange(autosaveAfterFlight_, false) && !failed && editedSince) scheduleAutosave(0);
+    settleOwedWatchCheck();
+  } else {
+    watchCheckOwed_ = false;  // letting go of the document: its watch goes with it
   }
   return !failed && !editedSince;
 }

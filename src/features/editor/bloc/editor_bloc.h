@@ -41,6 +41,7 @@
 
 namespace tellwick::database {
 class AppDatabase;
+struct DocumentEntry;
 }
 
 namespace tellwick::editing {
@@ -172,6 +173,12 @@ class EditorBloc : public Bloc<EditorEvent, EditorState>, public OpenDocumentPan
   void clear(Out& out);
 
   void onWatchedRow(const std::optional<binder::DocumentEntity>& row);
+  void onWatchedEntry(const std::optional<database::DocumentEntry>& entry);
+  // Whether the watch can leave out its read: nothing but this holder's own
+  // autosaves since its last one. A question the writer cannot answer while
+  // this holder's write runs is owed until that write settles.
+  bool unchangedButForOwnWrites();
+  void settleOwedWatchCheck();
   // The whole-write of unsaved content when the holder lets go of a document;
   // a failure hands the content to PendingSaves.
   void storeUnsavedBeforeLeaving(Out* out);
@@ -225,6 +232,11 @@ class EditorBloc : public Bloc<EditorEvent, EditorState>, public OpenDocumentPan
     QFuture<ContentWriteOutcome> written;
   };
   std::optional<SaveInFlight> inFlight_;
+  // Who this holder is to the content writer, and where the file stood by
+  // the writer's connection when the watch last read the row.
+  const std::uint64_t writerOwner_;
+  std::optional<ContentWriter::ReadMark> watchReadMark_;
+  bool watchCheckOwed_ = false;
   std::uint64_t lastSaveId_ = 0;
   // An edit came after the text in flight was taken.
   bool editedSinceTaken_ = false;

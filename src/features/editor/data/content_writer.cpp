@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPromise>
+#include <unordered_map>
 #include <utility>
 
 #ifdef Q_OS_LINUX
@@ -41,15 +42,28 @@ ContentWriteOutcome contentWriteOutcome(const Result<int, database::DatabaseErro
 
 struct ContentWriter::Worker : QObject {
   OpenConnection open;
+  std::atomic<bool>* opened = nullptr;
   bool tried = false;
   std::shared_ptr<sql::Database> connection;
   std::unique_ptr<database::AppDatabase> db;
+  std::uint64_t writes = 0;
+  // Per document, the last write begun: its number and owner. Taken before
+  // the write, so one that fails counts as well.
+  std::unordered_map<std::string, std::pair<std::uint64_t, std::uint64_t>> lastWrite;
 
   ContentWriteOutcome write(const ContentWrite& write) {
     ensureOpen();
     if (!db || !write.content) return WriteFailure::other;
+    lastWrite[write.documentId] = {++writes, write.owner};
     return contentWriteOutcome(database::DocumentOperations(*db).updateDocumentContent(
         write.documentId, *write.content, 1, write.wordCount, write.characterCount));
+  }
+
+  // Changes only with another connection's commit, never with this one's own.
+  std::int64_t dataVersion() {
+    if (!connection) return -1;
+    auto version = connection->selectOne("PRAGMA data_version");
+    return version && version.value() ? version.value()->at(0).asInt() : -1;
   }
 
   void ensureOpen() {
@@ -62,6 +76,7 @@ struct ContentWriter::Worker : QObject {
     connection = open ? open() : nullptr;
     open = nullptr;
     if (connection) db = std::make_unique<database::AppDatabase>(*connection);
+    if (db) opened->store(true);
     if (!db) logDebug(kWriterLogTag, QStringLiteral("the writer's connection could not be opened"));
   }
 
@@ -74,6 +89,7 @@ struct ContentWriter::Worker : QObject {
 
 ContentWriter::ContentWriter(OpenConnection open) : worker_(new Worker) {
   worker_->open = std::move(open);
+  worker_->opened = &open_;
   worker_->moveToThread(&thread_);
   QObject::connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
   thread_.setObjectName(QStringLiteral("content writer"));
@@ -98,11 +114,41 @@ QFuture<ContentWriteOutcome> ContentWriter::write(ContentWrite write) {
       worker_,
       [this, worker = worker_, promise, write = std::move(write)] {
         promise->addResult(worker->write(write));
-        promise->finish();
+        // Done before it is told: whoever hears of it finds the writer free.
         --pending_;
+        promise->finish();
       },
       Qt::QueuedConnection);
   return future;
+}
+
+bool ContentWriter::answersAtOnce() const {
+  return open_.load() && pending_.load() == 0;
+}
+
+std::optional<ContentWriter::ReadMark> ContentWriter::markRead() {
+  if (!answersAtOnce()) return std::nullopt;
+  ReadMark mark;
+  QMetaObject::invokeMethod(
+      worker_, [worker = worker_] { return ReadMark{worker->dataVersion(), worker->writes}; },
+      Qt::BlockingQueuedConnection, &mark);
+  if (mark.dataVersion < 0) return std::nullopt;
+  return mark;
+}
+
+bool ContentWriter::onlyOwnWritesSince(const ReadMark& mark, const std::string& documentId, std::uint64_t owner) {
+  if (!answersAtOnce()) return false;
+  bool own = false;
+  QMetaObject::invokeMethod(
+      worker_,
+      [worker = worker_, &mark, &documentId, owner] {
+        const std::int64_t now = worker->dataVersion();
+        if (now < 0 || now != mark.dataVersion) return false;
+        const auto found = worker->lastWrite.find(documentId);
+        return found == worker->lastWrite.end() || found->second.first <= mark.writes || found->second.second == owner;
+      },
+      Qt::BlockingQueuedConnection, &own);
+  return own;
 }
 
 }  // namespace tellwick::editing

@@ -33,6 +33,7 @@ struct ContentWrite {
   std::shared_ptr<const std::string> content;  // read on the writer's thread, never changed
   std::int64_t wordCount = 0;
   std::int64_t characterCount = 0;
+  std::uint64_t owner = 0;  // who wrote it, for onlyOwnWritesSince; 0 for nobody in particular
 };
 
 // Nothing when the text was stored, else why not.
@@ -59,9 +60,28 @@ class ContentWriter {
   // Writes given and not done yet; from any thread.
   int pending() const { return pending_.load(); }
 
+  // Where the file stood, as this writer's connection saw it, just before
+  // another connection read from it.
+  struct ReadMark {
+    std::int64_t dataVersion = -1;
+    std::uint64_t writes = 0;  // writes begun by then
+  };
+  // From the UI thread, just before a read; none while the writer is busy or
+  // not open yet, so the caller never waits for a write.
+  std::optional<ReadMark> markRead();
+  // Whether since `mark` no other connection committed to the file and the
+  // last write of `documentId` begun since, if any, was `owner`'s: then the
+  // row is as read then but for `owner`'s own writes. False when the writer
+  // cannot tell without a wait (a write still running).
+  bool onlyOwnWritesSince(const ReadMark& mark, const std::string& documentId, std::uint64_t owner);
+
  private:
   struct Worker;
+  // Whether a question put to the writer's thread is answered at once:
+  // its connection open, no write queued or running.
+  bool answersAtOnce() const;
   std::atomic<int> pending_{0};
+  std::atomic<bool> open_{false};
   QThread thread_;
   Worker* worker_;  // lives on thread_
 };
