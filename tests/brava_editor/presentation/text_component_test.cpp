@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <random>
 
 namespace tellwick::editor {
@@ -25,6 +26,35 @@ QFont baseFont() { return noStyleBuilder({}).toFont(); }
 
 int offsetOf(const NodePositionPtr& position) {
   return position ? static_cast<const TextNodePosition&>(*position).offset() : -100;
+}
+
+// The component painted through a clip of `exposed`, on white, 20 px of room
+// on each side of its width.
+QImage paintedThrough(const TextComponent& component, double width, QPointF origin, const QRectF& exposed,
+                      std::optional<QColor> pen = std::nullopt, int below = 2) {
+  QImage image(static_cast<int>(width) + 40, static_cast<int>(component.size().height()) + below,
+               QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  if (pen) painter.setPen(*pen);
+  painter.setClipRect(exposed.translated(origin));
+  component.paint(painter, origin, exposed);
+  return image;
+}
+
+QImage paintedWhole(const TextComponent& component, double width, QPointF origin,
+                    std::optional<QColor> pen = std::nullopt, int below = 2) {
+  return paintedThrough(component, width, origin, QRectF(QPointF(-20, 0), QSizeF(width + 40, component.size().height())),
+                        pen, below);
+}
+
+int differingPixels(const QImage& part, const QImage& whole, const QRect& pixels) {
+  int differing = 0;
+  const QRect inside = pixels.intersected(part.rect());
+  for (int y = inside.top(); y <= inside.bottom(); ++y) {
+    for (int x = inside.left(); x <= inside.right(); ++x) differing += part.pixel(x, y) != whole.pixel(x, y);
+  }
+  return differing;
 }
 
 TEST(TextComponentTest, ContiguousSelectionStopsAtLineFeeds) {
@@ -256,25 +286,12 @@ TEST(TextComponentTest, APaintOfAStripDrawsWhatAWholePaintDrawsThere) {
     TextComponent component;
     component.update(values, width);
     ASSERT_GE(component.lineCount(), 3);
-    auto painted = [&](const QRectF& exposed) {
-      QImage image(static_cast<int>(width) + 40, static_cast<int>(component.size().height()) + 1,
-                   QImage::Format_ARGB32_Premultiplied);
-      image.fill(Qt::white);
-      QPainter painter(&image);
-      painter.setClipRect(exposed.translated(20, 0));
-      component.paint(painter, QPointF(20, 0), exposed);
-      return image;
-    };
-    const QImage whole = painted(QRectF(QPointF(-20, 0), QSizeF(width + 40, component.size().height())));
+    const QImage whole = paintedWhole(component, width, QPointF(20, 0), std::nullopt, 1);
     for (const double left : {-6.0, 0.0, 3.0, 150.0, 290.0, 297.0, 302.0}) {
       SCOPED_TRACE(QStringLiteral("align %1 strip at %2").arg(static_cast<int>(align)).arg(left).toStdString());
       const QRectF strip(left, 0, 4, component.size().height());
-      const QImage part = painted(strip);
-      int differing = 0;
-      for (int x = static_cast<int>(left) + 20; x < static_cast<int>(left) + 24; ++x) {
-        for (int y = 0; y < part.height(); ++y) differing += part.pixel(x, y) != whole.pixel(x, y);
-      }
-      EXPECT_EQ(differing, 0);
+      const QImage part = paintedThrough(component, width, QPointF(20, 0), strip, std::nullopt, 1);
+      EXPECT_EQ(differingPixels(part, whole, QRect(static_cast<int>(left) + 20, 0, 4, part.height())), 0);
     }
   }
 }
@@ -326,32 +343,18 @@ TEST(TextComponentTest, AStripOfStyledRunsDrawsWhatAWholePaintDrawsThere) {
     TextComponent component;
     component.update(values, width);
     ASSERT_GE(component.lineCount(), 3);
-    auto painted = [&](const QRectF& exposed) {
-      QImage image(static_cast<int>(width) + 40, static_cast<int>(component.size().height()) + 2,
-                   QImage::Format_ARGB32_Premultiplied);
-      image.fill(Qt::white);
-      QPainter painter(&image);
-      painter.setPen(QColor(20, 20, 20));
-      painter.setClipRect(exposed.translated(origin));
-      component.paint(painter, origin, exposed);
-      return image;
-    };
-    const QImage whole = painted(QRectF(QPointF(-20, 0), QSizeF(width + 40, component.size().height())));
+    const QColor ink(20, 20, 20);
+    const QImage whole = paintedWhole(component, width, origin, ink);
     for (const double left : {-3.0, 2.0, 41.0, 97.0, 150.0, 203.0, 261.0, 290.0}) {
       for (const double stripWidth : {4.0, 30.0}) {
         SCOPED_TRACE(QStringLiteral("%1, strip at %2 of %3").arg(QString::fromLatin1(c.name)).arg(left).arg(stripWidth).toStdString());
         const QRectF strip(left, 0, stripWidth, component.size().height());
-        const QImage part = painted(strip);
+        const QImage part = paintedThrough(component, width, origin, strip, ink);
         // The pixels wholly inside the strip: its edges are cut through.
         const QRectF shown = strip.translated(origin);
-        const QRect pixels = QRect(QPoint(static_cast<int>(std::ceil(shown.left())), 0),
-                                   QPoint(static_cast<int>(std::floor(shown.right())) - 1, part.height() - 1))
-                                 .intersected(part.rect());
-        int differing = 0;
-        for (int x = pixels.left(); x <= pixels.right(); ++x) {
-          for (int y = pixels.top(); y <= pixels.bottom(); ++y) differing += part.pixel(x, y) != whole.pixel(x, y);
-        }
-        EXPECT_EQ(differing, 0);
+        const QRect pixels(QPoint(static_cast<int>(std::ceil(shown.left())), 0),
+                           QPoint(static_cast<int>(std::floor(shown.right())) - 1, part.height() - 1));
+        EXPECT_EQ(differingPixels(part, whole, pixels), 0);
       }
     }
   }
@@ -391,17 +394,8 @@ TEST(TextComponentTest, ABandIntoALineOfRunsInOtherFontsDrawsWhatAWholePaintDraw
     TextComponent component;
     component.update(values, width);
     ASSERT_GE(component.lineCount(), 3);
-    auto painted = [&](const QRectF& exposed) {
-      QImage image(static_cast<int>(width) + 40, static_cast<int>(component.size().height()) + 2,
-                   QImage::Format_ARGB32_Premultiplied);
-      image.fill(Qt::white);
-      QPainter painter(&image);
-      painter.setPen(QColor(20, 20, 20));
-      painter.setClipRect(exposed.translated(origin));
-      component.paint(painter, origin, exposed);
-      return image;
-    };
-    const QImage whole = painted(QRectF(QPointF(-20, 0), QSizeF(width + 40, component.size().height())));
+    const QColor ink(20, 20, 20);
+    const QImage whole = paintedWhole(component, width, origin, ink);
     std::vector<std::pair<double, double>> lines;
     for (const QRectF& box : component.getBoxesForRange(0, static_cast<int>(text.size()))) {
       if (lines.empty() || lines.back().first != box.top()) lines.emplace_back(box.top(), box.bottom());
@@ -412,16 +406,11 @@ TEST(TextComponentTest, ABandIntoALineOfRunsInOtherFontsDrawsWhatAWholePaintDraw
         const auto [top, bottom] = lines[i];
         for (const QRectF& band : {QRectF(-20, top - 20, width + 40, 20 + into), QRectF(-20, bottom - into, width + 40, 20 + into)}) {
           SCOPED_TRACE(QStringLiteral("%1, line %2, band %3 to %4").arg(QString::fromLatin1(c.name)).arg(i).arg(band.top()).arg(band.bottom()).toStdString());
-          const QImage part = painted(band);
+          const QImage part = paintedThrough(component, width, origin, band, ink);
           const QRectF shown = band.translated(origin);
-          const QRect pixels = QRect(QPoint(0, static_cast<int>(std::ceil(shown.top()))),
-                                     QPoint(part.width() - 1, static_cast<int>(std::floor(shown.bottom())) - 1))
-                                   .intersected(part.rect());
-          int differing = 0;
-          for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
-            for (int x = pixels.left(); x <= pixels.right(); ++x) differing += part.pixel(x, y) != whole.pixel(x, y);
-          }
-          EXPECT_EQ(differing, 0);
+          const QRect pixels(QPoint(0, static_cast<int>(std::ceil(shown.top()))),
+                             QPoint(part.width() - 1, static_cast<int>(std::floor(shown.bottom())) - 1));
+          EXPECT_EQ(differingPixels(part, whole, pixels), 0);
         }
       }
     }
@@ -882,15 +871,6 @@ TEST(TextComponentTest, LettersTypedIntoALongLineKeepItsStartAsTheWholeLayoutDra
       const double y = component.getRectForPosition(TextNodePosition::at(0)).height() * (c.line + 0.5);
       at = offsetOf(component.getPositionAtOffset(QPointF(c.width / 2, y)));
     }
-    auto painted = [&](const QRectF& exposed) {
-      QImage image(static_cast<int>(c.width) + 40, static_cast<int>(component.size().height()) + 2,
-                   QImage::Format_ARGB32_Premultiplied);
-      image.fill(Qt::white);
-      QPainter painter(&image);
-      painter.setClipRect(exposed.translated(20, 0));
-      component.paint(painter, QPointF(20, 0), exposed);
-      return image;
-    };
     int kept = 0;
     for (const QChar letter : c.typed) {
       SCOPED_TRACE(text.toStdString());
@@ -905,18 +885,14 @@ TEST(TextComponentTest, LettersTypedIntoALongLineKeepItsStartAsTheWholeLayoutDra
       expectSameAsAWholeLayout(component, values, c.width);
       if (HasFatalFailure()) return;
       const QRectF caret = component.getRectForPosition(TextNodePosition::at(at));
-      const QImage whole = painted(QRectF(QPointF(-20, 0), QSizeF(c.width + 40, component.size().height())));
+      const QImage whole = paintedWhole(component, c.width, QPointF(20, 0));
       const double x = std::floor(caret.left());
       for (const double left : {x - 41, x - 17, x - 3}) {
         const QRectF strip(left, caret.top(), 5, caret.height());
-        const QImage part = painted(strip);
-        int differing = 0;
-        for (int px = std::max(0, static_cast<int>(left) + 20); px < static_cast<int>(left) + 25 && px < part.width(); ++px) {
-          for (int py = static_cast<int>(caret.top()); py < static_cast<int>(caret.bottom()); ++py) {
-            differing += part.pixel(px, py) != whole.pixel(px, py);
-          }
-        }
-        ASSERT_EQ(differing, 0) << "strip at " << left;
+        const QImage part = paintedThrough(component, c.width, QPointF(20, 0), strip);
+        const QRect pixels(QPoint(static_cast<int>(left) + 20, static_cast<int>(caret.top())),
+                           QPoint(static_cast<int>(left) + 24, static_cast<int>(caret.bottom()) - 1));
+        ASSERT_EQ(differingPixels(part, whole, pixels), 0) << "strip at " << left;
       }
     }
     EXPECT_GT(kept, 0);
