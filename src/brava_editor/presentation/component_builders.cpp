@@ -249,6 +249,17 @@ LayoutComponentPtr UnknownComponentBuilder::createComponent(const SingleColumnDo
   return std::make_unique<BuildersUnknownHolder>(context.componentKey);
 }
 
+std::vector<std::size_t>& BuildersByClass::orderFor(const std::type_info& type) {
+  // A document holds a handful of classes: the walk is shorter than a hash.
+  for (Entry& entry : entries_) {
+    if (entry.type == &type || *entry.type == type) return entry.order;
+  }
+  Entry& entry = entries_.emplace_back(Entry{&type, {}});
+  entry.order.reserve(builders_->size());
+  for (std::size_t i = 0; i < builders_->size(); ++i) entry.order.push_back(i);
+  return entry.order;
+}
+
 std::vector<ComponentBuilderPtr> defaultComponentBuilders() {
   return {std::make_shared<BlockquoteComponentBuilder>(),     std::make_shared<ParagraphComponentBuilder>(),
           std::make_shared<ListItemComponentBuilder>(),       std::make_shared<BitmapImageComponentBuilder>(),

@@ -2,13 +2,19 @@
 
 // The builder contract: one builder per kind of node, asked in list order;
 // the first answer that is not none wins, for view models and components.
+// A builder that answers by class alone is asked once per class of node (or
+// view model) it refuses: a long list of such builders costs nothing per
+// node built.
 
 #include "brava_editor/core/document.h"
 #include "brava_editor/core/document_layout.h"
 #include "brava_editor/presentation/layout_component.h"
 #include "brava_editor/presentation/view_models.h"
 
+#include <cstddef>
 #include <memory>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace tellwick {
@@ -36,9 +42,50 @@ class ComponentBuilder {
     (void)viewModel;
     return nullptr;
   }
+  // True when whether it makes a view model follows from the node's class
+  // alone, and whether it makes a component from the view model's class
+  // alone: once it made none for one class, it is not asked for it again.
+  virtual bool answersByClass() const { return false; }
 };
 
 using ComponentBuilderPtr = std::shared_ptr<const ComponentBuilder>;
+
+// The builders of a list to ask, in list order, for an object of a class:
+// those that answer by class and made none for that class are left out.
+// Asked per node built, so the look-up is a short walk by class.
+class BuildersByClass {
+ public:
+  explicit BuildersByClass(const std::vector<ComponentBuilderPtr>& builders) : builders_(&builders) {}
+  // It points at its owner's list.
+  BuildersByClass(const BuildersByClass&) = delete;
+  BuildersByClass& operator=(const BuildersByClass&) = delete;
+
+  // The first thing `make(builder)` returns that is not none, else none.
+  template <class Make>
+  auto first(const std::type_info& type, Make make) {
+    std::vector<std::size_t>& order = orderFor(type);
+    for (std::size_t k = 0; k < order.size();) {
+      const ComponentBuilder& builder = *(*builders_)[order[k]];
+      if (auto made = make(builder)) return made;
+      if (builder.answersByClass()) {
+        order.erase(order.begin() + static_cast<std::ptrdiff_t>(k));
+      } else {
+        ++k;
+      }
+    }
+    return decltype(make(std::declval<const ComponentBuilder&>())){};
+  }
+
+ private:
+  struct Entry {
+    const std::type_info* type;
+    std::vector<std::size_t> order;
+  };
+  std::vector<std::size_t>& orderFor(const std::type_info& type);
+
+  const std::vector<ComponentBuilderPtr>* builders_;
+  std::vector<Entry> entries_;
+};
 
 // Paragraphs whose block type is "blockquote".
 class BlockquoteComponentBuilder final : public ComponentBuilder {

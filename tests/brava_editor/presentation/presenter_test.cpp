@@ -2,6 +2,7 @@
 #include "presentation_fixture.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <random>
 
 namespace tellwick::editor {
@@ -138,6 +139,67 @@ TEST(PresenterTest, ANodeNoBuilderTakesFailsAndKeepsThePresenterDirty) {
   }
   EXPECT_TRUE(presenter.isDirty());
   EXPECT_EQ(presenter.viewModel().componentViewModels().size(), 1);
+}
+
+// A builder that counts what it is asked; it takes plain blocks only.
+struct AskedBuilder final : ComponentBuilder {
+  explicit AskedBuilder(bool byClass) : byClass(byClass) {}
+  bool byClass;
+  mutable std::map<QString, int> asked;  // by node id
+  MutableComponentViewModelPtr createViewModel(const MutableDocument&, const DocumentNode& node) const override {
+    ++asked[node.id()];
+    if (!dynamic_cast<const PlainBlockNode*>(&node)) return nullptr;
+    return std::make_shared<HorizontalRuleComponentViewModel>(node.id(), std::nullopt);
+  }
+  bool answersByClass() const override { return byClass; }
+};
+
+TEST(PresenterTest, ABuilderAnsweringByClassIsAskedOncePerClassItRefusesAndStillTakesItsOwn) {
+  auto document = std::make_shared<MutableDocument>(
+      std::vector<NodePtr>{paragraph("a", "one"), paragraph("b", "two"), bare("x")});
+  // Both take plain blocks; the second is reached only for the paragraphs.
+  auto byClass = std::make_shared<AskedBuilder>(true);
+  auto everyNode = std::make_shared<AskedBuilder>(false);
+  std::vector<ComponentBuilderPtr> builders{byClass, everyNode};
+  for (auto& b : defaultComponentBuilders()) builders.push_back(b);
+  SingleColumnLayoutPresenter presenter(builders, document,
+                                        {std::make_shared<SingleColumnStylesheetStyler>(defaultStylesheet())});
+  auto composer = std::make_shared<MutableDocumentComposer>();
+  Editor editor({{QStringLiteral("document"), document}, {QStringLiteral("composer"), composer}}, {handleScriptedRequest});
+  presenter.updateViewModel();
+  // A letter in a paragraph, then a new plain block at the top (it and the
+  // paragraph after it are built again).
+  editor.execute(std::make_shared<ScriptedRequest>([](MutableDocument& d) {
+    d.replaceNodeById(QStringLiteral("b"), paragraph("b", "twos"));
+    return EditEvents{changed("b")};
+  }));
+  presenter.updateViewModel();
+  editor.execute(std::make_shared<ScriptedRequest>([](MutableDocument& d) {
+    d.insertNodeAt(0, bare("y"));
+    return EditEvents{inserted("y", 0)};
+  }));
+  presenter.updateViewModel();
+
+  struct Case {
+    const char* node;
+    int byClassAsks;
+    int everyNodeAsks;
+    bool plainBlockModel;
+  };
+  const Case cases[] = {
+      {"a", 1, 2, false},  // refused once for the paragraphs' class
+      {"b", 0, 2, false},  // not asked again for a paragraph; the other builder is
+      {"x", 1, 0, true},
+      {"y", 1, 0, true},  // a class it takes is asked at each build
+  };
+  for (const Case& c : cases) {
+    const QString id = QString::fromLatin1(c.node);
+    EXPECT_EQ(byClass->asked[id], c.byClassAsks) << c.node;
+    EXPECT_EQ(everyNode->asked[id], c.everyNodeAsks) << c.node;
+    const auto vm = presenter.viewModel().getComponentViewModelByNodeId(id);
+    ASSERT_TRUE(vm) << c.node;
+    EXPECT_EQ(dynamic_cast<const HorizontalRuleComponentViewModel*>(vm.get()) != nullptr, c.plainBlockModel) << c.node;
+  }
 }
 
 // Selection shares.

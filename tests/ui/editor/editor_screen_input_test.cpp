@@ -571,6 +571,37 @@ TEST_F(EditorScreenInputTest, TheBindersCountsFollowTheEditorsAutosave) {
   EXPECT_TRUE(focusInText());
 }
 
+TEST_F(EditorScreenInputTest, TheToolbarsSelectionCountsFollowASelectionItsEndAndTheLettersAfter) {
+  open("d1");
+  focusEditor();
+  const auto selected = [&] {
+    const auto& c = screen->toolbar()->state().counts;
+    return std::pair(c.swc, c.scc);
+  };
+  // A double click selects "two"; a click after it ends the selection, and
+  // the counts go after the screen's short pause; the letters typed then
+  // leave them at none, and a new selection shows again.
+  clicks(2, at("p0", 5));
+  EXPECT_EQ(selected(), std::pair(1, 3));
+  clicks(1, at("p1", 2));
+  EXPECT_EQ(selected(), std::pair(1, 3)) << "no flicker to zero at once";
+  timers->advance(200);
+  settle();
+  EXPECT_EQ(selected(), std::pair(0, 0));
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("xy"));
+  settle();
+  timers->advance(200);
+  settle();
+  EXPECT_EQ(selected(), std::pair(0, 0));
+  clicks(2, at("p1", 1));
+  EXPECT_EQ(selected(), std::pair(1, 6)) << "the word the letters went into";
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+  settle();
+  timers->advance(200);
+  settle();
+  EXPECT_EQ(selected(), std::pair(0, 0));
+}
+
 TEST_F(EditorScreenInputTest, ADocumentMadeInTheBinderOpensInTheEditor) {
   withBinder();
   open("d1");

@@ -173,8 +173,10 @@ void SingleColumnLayoutPresenter::onDocumentChange(const DocumentChangeLog& log)
 }
 
 MutableComponentViewModelPtr SingleColumnLayoutPresenter::createViewModel(const DocumentNode& node) const {
-  for (const auto& builder : componentBuilders_) {
-    if (auto vm = builder->createViewModel(*document_, node)) return vm;
+  if (auto vm = buildersByNodeClass_.first(typeid(node), [&](const ComponentBuilder& builder) {
+        return builder.createViewModel(*document_, node);
+      })) {
+    return vm;
   }
   throw EditorException(QStringLiteral("Couldn't find styler to create component for document node: ") + node.typeName());
 }

@@ -167,6 +167,7 @@ class SingleColumnLayoutPresenter {
   void notifyListenersOfChanges(const ViewModelChanges& changes);
 
   std::vector<ComponentBuilderPtr> componentBuilders_;
+  mutable BuildersByClass buildersByNodeClass_{componentBuilders_};
   std::shared_ptr<MutableDocument> document_;
   std::vector<StylePhasePtr> pipeline_;
   std::vector<std::optional<SingleColumnLayoutViewModel>> phaseViewModels_;

@@ -329,9 +329,10 @@ void SingleColumnDocumentLayout::ensureMeasured(int index) const {
 
 void SingleColumnDocumentLayout::makeComponent(Entry& entry) const {
   const SingleColumnDocumentComponentContext context{entry.nodeId};
-  for (const ComponentBuilderPtr& builder : builders_) {
-    if ((entry.component = builder->createComponent(context, *entry.viewModel))) break;
-  }
+  const SingleColumnLayoutComponentViewModel& viewModel = *entry.viewModel;
+  entry.component = buildersByViewModelClass_.first(typeid(viewModel), [&](const ComponentBuilder& builder) {
+    return builder.createComponent(context, viewModel);
+  });
   if (!entry.component) return;
   const QString id = entry.nodeId;
   auto* self = const_cast<SingleColumnDocumentLayout*>(this);

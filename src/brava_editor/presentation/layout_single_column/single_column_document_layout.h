@@ -190,6 +190,7 @@ class SingleColumnDocumentLayout final : public DocumentLayout {
 
   SingleColumnLayoutPresenter& presenter_;
   std::vector<ComponentBuilderPtr> builders_;
+  mutable BuildersByClass buildersByViewModelClass_{builders_};
   PresenterListenerPtr listener_;
   mutable std::vector<Entry> entries_;
   mutable QHash<QString, int> indexes_;

@@ -5,7 +5,12 @@ namespace tellwick {
 namespace {
 // QChar::isSpace plus the byte-order mark, which the trimming of stored
 // texts treats as white space too.
-bool countsIsSpace(QChar c) { return c.isSpace() || c.unicode() == 0xFEFF; }
+// Read for every letter of the edited line at each keystroke: ASCII first.
+inline bool countsIsSpace(QChar c) {
+  const char16_t u = c.unicode();
+  if (u < 0x80) return u == 0x20 || (u >= 0x09 && u <= 0x0d);
+  return c.isSpace() || u == 0xFEFF;
+}
 }  // namespace
 
 ContentCounts countPlainText(const QString& text) {

@@ -67,36 +67,46 @@ void LiveContentCounts::resync(const MutableDocument& document) {
 }
 
 void LiveContentCounts::recount(const MutableDocument& document, const QString& nodeId) {
-  remove(nodeId);
-  if (NodePtr node = document.getNodeById(nodeId)) add(node);
+  NodePtr node = document.getNodeById(nodeId);
+  const auto it = entries_.find(nodeId);
+  if (it == entries_.end()) {
+    add(node);
+    return;
+  }
+  take(*it);
+  // A letter's node keeps its entry: counted again in place, nothing allocated.
+  if (node) {
+    count(*it, *node);
+  } else {
+    entries_.erase(it);
+  }
 }
 
-void LiveContentCounts::add(const NodePtr& node) {
-  if (!node) return;
-  Entry entry;
-  entry.node = node.get();
-  if (const auto* text = dynamic_cast<const TextNode*>(node.get())) {
+void LiveContentCounts::take(const Entry& entry) {
+  if (!entry.text) return;
+  words_ -= entry.line.words;
+  length_ -= entry.line.length + 1;
+}
+
+void LiveContentCounts::count(Entry& entry, const editor::DocumentNode& node) {
+  entry.node = &node;
+  entry.text = false;
+  entry.line = {};
+  if (const auto* text = dynamic_cast<const TextNode*>(&node)) {
     entry.text = true;
     entry.line = countLine(text->text().textWithPlaceholders());
     words_ += entry.line.words;
     length_ += entry.line.length + 1;
   }
-  const auto previous = entries_.constFind(node->id());
-  if (previous != entries_.constEnd() && previous->text) {
-    words_ -= previous->line.words;
-    length_ -= previous->line.length + 1;
-  }
-  entries_.insert(node->id(), entry);
 }
 
-void LiveContentCounts::remove(const QString& nodeId) {
-  const auto it = entries_.find(nodeId);
-  if (it == entries_.end()) return;
-  if (it->text) {
-    words_ -= it->line.words;
-    length_ -= it->line.length + 1;
-  }
-  entries_.erase(it);
+void LiveContentCounts::add(const NodePtr& node) {
+  if (!node) return;
+  Entry entry;
+  count(entry, *node);
+  const auto previous = entries_.constFind(node->id());
+  if (previous != entries_.constEnd()) take(*previous);
+  entries_.insert(node->id(), entry);
 }
 
 const LiveContentCounts::Entry* LiveContentCounts::entryOf(const NodePtr& node) const {

@@ -34,7 +34,9 @@ class LiveContentCounts {
   };
   void recount(const editor::MutableDocument& document, const QString& nodeId);
   void add(const editor::NodePtr& node);
-  void remove(const QString& nodeId);
+  // Takes the entry's share out of the totals / counts the node into the entry and the totals.
+  void take(const Entry& entry);
+  void count(Entry& entry, const editor::DocumentNode& node);
   const Entry* entryOf(const editor::NodePtr& node) const;
 
   QHash<QString, Entry> entries_;

@@ -662,7 +662,12 @@ BravaEditorWidgetInputs EditorScreen::editorInputs(const editing::EditorLoaded& 
   in.fontSize = loaded.fontSize;
   in.onSelectionChanged = [this, alive](const QString& text) {
     if (alive.expired()) return;
-    editorBloc_->add(editing::UpdateSelectionEvent(text));
+    // A letter reports the collapsed caret: the holder hears of it only when
+    // it shows a selection's counts to clear.
+    const editing::EditorLoaded* loaded = editorBloc_->loaded();
+    if (!text.isEmpty() || !loaded || loaded->selectionWordCount != 0 || loaded->selectionCharacterCount != 0) {
+      editorBloc_->add(editing::UpdateSelectionEvent(text));
+    }
     // The button steps aside from the caret.
     if (quickInsert_) quickInsert_->caretMoved();
   };

@@ -785,26 +785,33 @@ FormattingState BravaEditorWidget::getFormattingState() const {
                        type == QLatin1String("header3") || type == QLatin1String("blockquote"))
                           ? type
                           : QStringLiteral("paragraph");
+    // Read at every letter: the keys are literals, nothing is allocated for them.
     const MetadataMap& m = paragraph->metadata();
-    auto flag = [&](const char* key) {
-      const MetadataValue* v = m.find(QString::fromLatin1(key));
+    auto flag = [&](const QString& key) {
+      const MetadataValue* v = m.find(key);
       return v && v->asBool() && *v->asBool();
     };
-    auto text = [&](const char* key) -> std::optional<QString> {
-      const MetadataValue* v = m.find(QString::fromLatin1(key));
+    auto text = [&](const QString& key) -> std::optional<QString> {
+      const MetadataValue* v = m.find(key);
       if (v && v->asString()) return *v->asString();
       return std::nullopt;
     };
-    state.isDualDialogue = flag("isDualDialogue");
-    state.exportBlockType = text("exportBlockType");
-    state.textAlign = text("textAlign").value_or(QStringLiteral("left"));
-    state.preserveFormatting = flag("preserveFormatting");
-    state.namedStyleId = text("namedStyleId");
+    state.isDualDialogue = flag(QStringLiteral("isDualDialogue"));
+    state.exportBlockType = text(QStringLiteral("exportBlockType"));
+    state.textAlign = text(QStringLiteral("textAlign")).value_or(QStringLiteral("left"));
+    state.preserveFormatting = flag(QStringLiteral("preserveFormatting"));
+    state.namedStyleId = text(QStringLiteral("namedStyleId"));
   } else if (const auto* item = dynamic_cast<const ListItemNode*>(node.get())) {
     state.blockType =
         item->type() == ListItemType::ordered ? QStringLiteral("orderedList") : QStringLiteral("unorderedList");
   }
-  state.entityRef = getEntityRefAtCursor();
+  // The reference at the caret, from the attributions read above.
+  for (const AttributionPtr& a : attributions) {
+    if (auto ref = std::dynamic_pointer_cast<const EntityRefAttribution>(a)) {
+      state.entityRef = std::move(ref);
+      break;
+    }
+  }
   return state;
 }
 

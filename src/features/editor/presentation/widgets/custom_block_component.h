@@ -81,6 +81,9 @@ class CustomBlockComponentBuilder : public ComponentBuilder {
   CustomBlockComponentBuilder() = default;
   CustomBlockComponentBuilder(ToggleCollapseCallback toggle, EditBlockCallback edit)
       : onToggleCollapse(std::move(toggle)), onEdit(std::move(edit)) {}
+  // Each takes its one node class (customBlockViewModel) and its one view
+  // model class (blockCardComponent): the paragraphs' builds skip it.
+  bool answersByClass() const override { return true; }
 
   ToggleCollapseCallback onToggleCollapse;
   EditBlockCallback onEdit;

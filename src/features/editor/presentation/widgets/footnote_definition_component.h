@@ -51,6 +51,7 @@ class FootnoteDefinitionComponentBuilder final : public ComponentBuilder {
                                                const DocumentNode& node) const override;
   LayoutComponentPtr createComponent(const SingleColumnDocumentComponentContext& context,
                                      const SingleColumnLayoutComponentViewModel& viewModel) const override;
+  bool answersByClass() const override { return true; }
 };
 
 }  // namespace tellwick::editor
