@@ -176,6 +176,10 @@ void ProjectsScreen::undoDelete(const ProjectEntity& project) {
   if (!deps_.projects) return;
   auto restored = deps_.projects->restoreDeletedProject(project.id);
   if (!restored) {
+    if (ProjectRepository::isOwnerOnlyRefusal(restored.error())) {
+      showAppSnackBar(this, qs(restored.error().message()), SnackBarLevel::error, std::chrono::seconds(4), true);
+      return;
+    }
     showAppErrorSnackBar(this, ErrorInfo(qs(restored.error().message())), QStringLiteral("Failed to restore project"));
     return;
   }
