@@ -250,8 +250,7 @@ void AiChatBloc::registerAgentHandlers() {
                         }
                         markSessionUndone(*projectId, planId);
                         std::string text = "Undo completed. Reverted " +
-                                           std::to_string(record->documentSnapshots.size() + outcome.trashedDocuments) +
-                                           " document(s), " +
+                                           std::to_string(record->documentSnapshots.size()) + " document(s), " +
                                            std::to_string(record->createdBookmarkIds.size()) + " bookmark(s), " +
                                            std::to_string(record->createdCommentIds.size()) + " comment(s), and " +
                                            std::to_string(record->entitySnapshots.size()) + " entity change(s).";

@@ -533,7 +533,7 @@ TEST_F(AiChatFakesTest, APlanIsUndoneFromTheChatOnceAndItsRecordReadsUndone) {
   EXPECT_EQ(storedRoles().back().second, bloc->state().messages.back().content);
 }
 
-TEST_F(AiChatFakesTest, UndoingAPlanThatCreatedDocumentsPutsThemInTheTrashAndCountsThem) {
+TEST_F(AiChatFakesTest, UndoingAPlanThatCreatedDocumentsPutsThemInTheTrashAndCountsTheContentsGivenBack) {
   const Format& f = formats()[0];
   addDocument("d1", editor::DocumentSerializer::fromMarkdown(std::string_view("Old text")), "P", "Chapter 1");
   const std::string before = stored("d1");
@@ -543,10 +543,11 @@ TEST_F(AiChatFakesTest, UndoingAPlanThatCreatedDocumentsPutsThemInTheTrashAndCou
     const char* said;
   };
   const std::vector<Case> cases = {
+      // Created documents go to the trash uncounted; the line counts the contents given back.
       {"three created",
-       false, "Undo completed. Reverted 3 document(s), 0 bookmark(s), 0 comment(s), and 0 entity change(s)."},
+       false, "Undo completed. Reverted 0 document(s), 0 bookmark(s), 0 comment(s), and 0 entity change(s)."},
       {"three created, one rewritten",
-       true, "Undo completed. Reverted 4 document(s), 0 bookmark(s), 0 comment(s), and 0 entity change(s)."},
+       true, "Undo completed. Reverted 1 document(s), 0 bookmark(s), 0 comment(s), and 0 entity change(s)."},
   };
   agentIn(f);
   for (const Case& c : cases) {

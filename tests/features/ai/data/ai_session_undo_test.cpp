@@ -62,8 +62,7 @@ TEST_F(AiSessionUndoTest, OneUndoReversesTheWholePlan) {
   EXPECT_TRUE(row(created).isDeleted);  // in the trash, restorable
   EXPECT_EQ(outcome.kept, 0);
   EXPECT_EQ(outcome.documents, 1);
-  EXPECT_EQ(outcome.entityChanges, 3);  // three documents' fields
-  EXPECT_EQ(outcome.trashedDocuments, 1);
+  EXPECT_EQ(outcome.entityChanges, 4);  // three documents' fields, one created document
 }
 
 TEST_F(AiSessionUndoTest, TheWritersLaterWorkIsKept) {

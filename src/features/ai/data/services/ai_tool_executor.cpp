@@ -324,9 +324,7 @@ void AiToolExecutor::restoreRecords(const std::shared_ptr<Undo>& undo) {
   for (const auto& [type, id] : undo->removable) {
     const AiUndoSteps& steps = undoSteps_.at(type);
     try {
-      if (!steps.remove || !steps.remove(id, record.projectId)) continue;
-      // A created document is counted with the documents the writer sees come back.
-      ++(type == "document" ? undo->outcome.trashedDocuments : undo->outcome.entityChanges);
+      if (steps.remove && steps.remove(id, record.projectId)) ++undo->outcome.entityChanges;
     } catch (...) {
     }
   }

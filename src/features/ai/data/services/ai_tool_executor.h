@@ -119,7 +119,6 @@ struct AiUndoOutcome {
   int bookmarks = 0;
   int comments = 0;
   int entityChanges = 0;  // records whose fields were given back, created records removed
-  int trashedDocuments = 0;  // created documents moved to the trash
   int kept = 0;           // created records the writer changed since, left in place
   friend bool operator==(const AiUndoOutcome&, const AiUndoOutcome&) = default;
 };
