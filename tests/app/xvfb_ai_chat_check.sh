@@ -16,8 +16,9 @@
 #      mode; a message gets the fake's plan of three new documents
 #      (ai-agent-plan-<look>.png), and "Apply 3 changes" runs it: each
 #      document's result is listed and the loop ends with the fake's closing
-#      reply, the plan's card still offering "Undo All"; with XVFB_SHOTS
-#      (./dev shots) "Undo All" reverts the plan (ai-agent-undo-<look>.png);
+#      reply, the plan's card still offering "Undo All", which takes the three
+#      documents back to the trash and says it reverted no document's content
+#      (ai-agent-undo-<look>.png with XVFB_SHOTS, ./dev shots);
 #   4. at the window's least width (800 px, a compact editor) the menu's
 #      "AI Chat" opens the panel in the bottom sheet with the same
 #      conversation (editor-ai-chat-narrow-<look>.png), and Escape closes it
@@ -172,11 +173,13 @@ for mode in ${XVFB_LOOKS:-light}; do
     echo "   a plan of three applied, its results sent back"
     # The run plan stays listed past the model's closing reply, with "Undo All".
     atspi names "Undo All" >/dev/null || { park_pointer; debug_shot "ai-agent-no-undo-$mode.png"; fail "the applied plan left no \"Undo All\""; }
-    # ./dev shots: "Undo All" run, the card and the chat's word on it.
+    # "Undo All" takes the three documents back to the trash; the chat counts contents given back.
+    park_pointer
+    cp "$scratch/parked.png" "$scratch/applied.png"
+    atspi press "Undo All" || fail "\"Undo All\" could not be pressed"
+    atspi names "Undo completed. Reverted 0 document(s), 0 bookmark(s), 0 comment(s), and 0 entity change(s)." >/dev/null ||
+      { park_pointer; debug_shot "ai-agent-undo-unsaid-$mode.png"; fail "\"Undo All\" did not say it was completed"; }
     if [ -n "${XVFB_SHOTS:-}" ]; then
-      park_pointer
-      cp "$scratch/parked.png" "$scratch/applied.png"
-      atspi press "Undo All" || fail "\"Undo All\" could not be pressed"
       wait_until eval '[ "$(grab_window "$scratch/undone.png" && pixels_differ "$scratch/applied.png" "$scratch/undone.png")" -gt 2000 ]' ||
         fail "\"Undo All\" changed nothing"
       park_pointer

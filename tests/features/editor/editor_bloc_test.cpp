@@ -6,6 +6,7 @@
 
 #include "core/database/operations/document_operations.h"
 #include "core/database/table_test_support.h"
+#include "core/sync/download_apply.h"
 #include "features/editor/bloc/editor_bloc.h"
 #include "features/editor/data/content_writer.h"
 #include "features/editor/data/document_copies.h"
@@ -503,6 +504,47 @@ TEST_F(EditorBlocTest, TheAutosavesOwnWriteIsNotAChangeMadeElsewhereAndANewerOne
   EXPECT_THAT(conflicts, ElementsAre("documents/d1"));
   EXPECT_EQ(loaded().currentContent, paragraphs({"newer"}));
   EXPECT_FALSE(loaded().hasUnsavedChanges);
+}
+
+// A download lands in the row while the autosave's write waits for the file:
+// the write still stores the writer's text (the local change wins, as when
+// it is queued first), but the downloaded text the pane never showed is
+// kept as the other device's version and the writer is told, never lost.
+TEST_F(EditorBlocTest, TextDownloadedWhileTheAutosaveIsOutIsKeptBeforeTheAutosaveReplacesIt) {
+  useContentWriter();
+  connection().followOtherConnections(std::chrono::milliseconds(25));
+  open();
+  std::vector<sync::ReplacedVersion> told;
+  Subscription telling = sync::replacedVersions().listen([&](const sync::ReplacedVersion& v) { told.push_back(v); });
+  // The download holds the file; the autosave's write waits for it.
+  ASSERT_TRUE(connection().execute("BEGIN IMMEDIATE").ok());
+  bloc->add(UpdateContentEvent(paragraphs({"mine"})));
+  timers->advance(1500);
+  ASSERT_TRUE(loaded().isSaving);
+  database::DocumentsTableCompanion downloaded;
+  downloaded.content = paragraphs({"theirs"});
+  downloaded.updatedAt = DateTime::nowUtc().addSeconds(3600);
+  ASSERT_TRUE(ops().updateDocument("d1", downloaded).ok());
+  ASSERT_TRUE(connection().execute("COMMIT").ok());
+  awaitWritten();
+  settle();
+
+  EXPECT_EQ(row().content, paragraphs({"mine"}));
+  EXPECT_EQ(loaded().currentContent, paragraphs({"mine"}));
+  EXPECT_FALSE(loaded().hasUnsavedChanges);
+  EXPECT_THAT(snapshotNames(), ElementsAre(std::string(sync::kReplacedVersionSnapshotName) + ": " + paragraphs({"theirs"})));
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].documentId, "d1");
+  EXPECT_FALSE(told[0].own);
+
+  // The next autosave, over the text it wrote, keeps nothing more.
+  bloc->add(UpdateContentEvent(paragraphs({"mine", "and more"})));
+  timers->advance(1500);
+  awaitWritten();
+  settle();
+  EXPECT_EQ(row().content, paragraphs({"mine", "and more"}));
+  EXPECT_EQ(snapshotNames().size(), 1u);
+  EXPECT_EQ(told.size(), 1u);
 }
 
 // The watch leaves out its read of the holder's own autosave, never one of

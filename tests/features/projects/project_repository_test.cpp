@@ -394,8 +394,8 @@ TEST_F(ProjectPurgeTest, APermanentlyDeletedProjectLeavesNoneOfItsTextInTheFile)
 
 // A synced library whose project was uploaded: what a delete queues is what
 // the backend would be sent. Only the project's owner (or whoever holds a
-// project that has none) empties it; a member's delete or purge is refused
-// before any row changes, so nothing is queued.
+// project that has none) empties it or brings it back; a member's delete,
+// purge or restore is refused before any row changes, so nothing is queued.
 class ProjectOwnerDeleteTest : public tellwick::testing::TempDirTest {
  protected:
   void SetUp() override {
@@ -417,10 +417,14 @@ class ProjectOwnerDeleteTest : public tellwick::testing::TempDirTest {
     EXPECT_TRUE(created.ok());
     if (!created.ok()) return {};
     EXPECT_TRUE(repository().ensureDefaultBinderStructure(created.value().id).ok());
+    sendQueued();
+    return created.value().id;
+  }
+  // What is queued reaches the backend.
+  void sendQueued() {
     auto batch = sync::nextUploadBatch(handle_->connection(), sync::powerSyncSchema(), 1000);
     EXPECT_TRUE(batch.ok());
     if (batch.ok()) EXPECT_TRUE(sync::completeUploadBatch(handle_->connection(), batch.value()).ok());
-    return created.value().id;
   }
   // The queue as (table, operation) pairs.
   std::vector<std::pair<std::string, sync::UploadOperation>> queued() {
@@ -448,7 +452,7 @@ class ProjectOwnerDeleteTest : public tellwick::testing::TempDirTest {
   std::unique_ptr<database::AppDatabase> db_;
 };
 
-TEST_F(ProjectOwnerDeleteTest, OnlyTheOwnerDeletesOrPurgesAndAMembersTryQueuesNothing) {
+TEST_F(ProjectOwnerDeleteTest, OnlyTheOwnerDeletesPurgesOrRestoresAndAMembersTryQueuesNothing) {
   using Op = sync::UploadOperation;
   const std::string owner = "8b0c3f1e-0a51-4c57-9d59-3c1f5a0c2d11";
   const std::string member = "2f6e9a40-7d1b-4b8e-a0c3-55e2d9b17c42";
@@ -464,29 +468,40 @@ TEST_F(ProjectOwnerDeleteTest, OnlyTheOwnerDeletesOrPurgesAndAMembersTryQueuesNo
       {"signed out", owner, std::nullopt, false},
       {"a project without an owner", std::nullopt, member, false},
   };
+  enum class Action { moveToRecentlyDeleted, purge, restore };
+  const std::vector<std::pair<Action, const char*>> actions = {
+      {Action::moveToRecentlyDeleted, "move to Recently Deleted"}, {Action::purge, "purge"}, {Action::restore, "restore"}};
   for (const Case& c : cases) {
-    for (const bool purge : {false, true}) {
-      SCOPED_TRACE(std::string(c.name) + (purge ? ", purge" : ", move to Recently Deleted"));
+    for (const auto& [action, actionName] : actions) {
+      SCOPED_TRACE(std::string(c.name) + ", " + actionName);
       const std::string id = uploadedProject(c.creator);
+      if (action == Action::restore) {
+        // Moved there by whoever may, and that patch sent.
+        ASSERT_TRUE(repository().deleteProject(id).ok());
+        sendQueued();
+      }
       const std::int64_t rows = rowsOf(id);
       ASSERT_GT(rows, 1) << "the project and its folders";
       ASSERT_TRUE(queued().empty());
       signedIn = c.deleter;
       ASSERT_EQ(repository().isOwnedByAnother(id).value(), c.refused);
-      auto done = purge ? repository().permanentlyDeleteProject(id) : repository().deleteProject(id);
+      auto done = action == Action::purge     ? repository().permanentlyDeleteProject(id)
+                  : action == Action::restore ? repository().restoreDeletedProject(id)
+                                              : repository().deleteProject(id);
       if (c.refused) {
         ASSERT_FALSE(done.ok());
         EXPECT_TRUE(ProjectRepository::isOwnerOnlyRefusal(done.error()));
-        EXPECT_EQ(done.error().message(), "Only the project's owner can delete it");
+        EXPECT_EQ(done.error().message(), action == Action::restore ? "Only the project's owner can restore it"
+                                                                    : "Only the project's owner can delete it");
         EXPECT_TRUE(queued().empty());
         EXPECT_EQ(rowsOf(id), rows);
         continue;
       }
       ASSERT_TRUE(done.ok()) << done.error().message();
       const auto changes = queued();
-      if (!purge) {
+      if (action != Action::purge) {
         EXPECT_EQ(changes, (std::vector<std::pair<std::string, Op>>{{"projects", Op::patch}}));
-        EXPECT_EQ(rowsOf(id), rows - 1);
+        EXPECT_EQ(rowsOf(id), action == Action::restore ? rows + 1 : rows - 1);
         continue;
       }
       EXPECT_EQ(rowsOf(id), 0);

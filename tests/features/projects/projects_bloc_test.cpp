@@ -53,7 +53,7 @@ class ProjectsBlocTest : public tellwick::testing::DatabaseTest {
     DatabaseTest::SetUp();
     for (const database::TableBase* table : db().allTables()) createTable(*table);
     ASSERT_TRUE(database::createAiUsageLogTable(db()).ok());
-    projects = std::make_shared<ProjectRepository>(db());
+    projects = std::make_shared<ProjectRepository>(db(), [this] { return signedIn; });
     series = std::make_shared<series::SeriesRepository>(db());
   }
   void TearDown() override {
@@ -94,6 +94,7 @@ class ProjectsBlocTest : public tellwick::testing::DatabaseTest {
     return out;
   }
 
+  std::optional<std::string> signedIn;
   std::shared_ptr<ProjectRepository> projects;
   std::shared_ptr<series::SeriesRepository> series;
   std::shared_ptr<InMemoryPreferenceStore> preferences = std::make_shared<InMemoryPreferenceStore>();
@@ -376,24 +377,31 @@ TEST_F(ProjectsBlocTest, ListChangesWaitForALoadedList) {
 
 TEST_F(ProjectsBlocTest, LoadPurgesProjectsDeletedMoreThanSevenDaysAgo) {
   const DateTime now = DateTime::now();
+  const std::string me = "2f6e9a40-7d1b-4b8e-a0c3-55e2d9b17c42";
+  const std::string owner = "8b0c3f1e-0a51-4c57-9d59-3c1f5a0c2d11";
   struct Case {
     const char* title;
     std::int64_t deletedSecondsAgo;
     bool kept;
+    bool anothersProject = false;  // shared with me; only its owner purges it
   };
   const Case cases[] = {
       {"eight days", 8 * 86400, false},
       {"just past the week", 604801, false},
       {"six days", 6 * 86400, true},
+      {"eight days, another writer's", 8 * 86400, true, true},
   };
   std::vector<std::pair<const Case*, std::string>> created;
   for (const auto& c : cases) {
+    signedIn = c.anothersProject ? owner : me;
     const auto p = addProject(c.title);
     ASSERT_TRUE(projects->deleteProject(p.id).ok());
     ASSERT_TRUE(connection().execute("UPDATE projects SET deleted_at = ? WHERE id = ?",
                                      {now.addSeconds(-c.deletedSecondsAgo).toUtc().toSqlText().value(), p.id}));
     created.emplace_back(&c, p.id);
   }
+  signedIn = me;
+  LogCapture log;
   ProjectsBlocOptions options;
   options.clock = [now] { return now; };
   makeBloc(std::move(options)).add(LoadProjectsEvent{});
@@ -402,6 +410,8 @@ TEST_F(ProjectsBlocTest, LoadPurgesProjectsDeletedMoreThanSevenDaysAgo) {
     SCOPED_TRACE(c->title);
     EXPECT_EQ(projects->getProjectById(id).value().has_value(), c->kept);
   }
+  // The refusal is no failure: nothing is logged at every load.
+  EXPECT_FALSE(log.contains("Failed to purge")) << log.lines().join('\n').toStdString();
 }
 
 TEST_F(ProjectsBlocTest, ArchiveRestoreAndDelete) {

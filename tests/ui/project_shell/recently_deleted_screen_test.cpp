@@ -5,6 +5,7 @@
 #include <QLabel>
 
 #include "core/widgets/modal_overlay.h"
+#include "platform/log/debug_log.h"
 #include "platform/paths/app_paths.h"
 #include "ui/project_shell/shell_test_support.h"
 
@@ -133,9 +134,10 @@ TEST_F(RecentlyDeletedTest, DeletePermanentlyAsksThenRemovesEverything) {
 }
 
 // The owner moved two shared projects to Recently Deleted, one long ago; in a
-// member's library neither is purged, by the button or by age, and the
-// button's refusal says why without "Please try again".
-TEST_F(RecentlyDeletedTest, AMembersPurgeOfTheOwnersProjectIsRefused) {
+// member's library neither is purged, by the button or by age (and the age
+// rule logs nothing about them), nor restored, and each refusal says why
+// without "Please try again".
+TEST_F(RecentlyDeletedTest, AMembersPurgeOrRestoreOfTheOwnersProjectIsRefused) {
   signedIn = "8b0c3f1e-0a51-4c57-9d59-3c1f5a0c2d11";
   const std::string id = addDeleted("Owner's Draft");
   const std::string expired = addDeleted("Owner's Old Draft");
@@ -145,9 +147,11 @@ TEST_F(RecentlyDeletedTest, AMembersPurgeOfTheOwnersProjectIsRefused) {
   signedIn = "2f6e9a40-7d1b-4b8e-a0c3-55e2d9b17c42";
   const int rows = rowsOf(id);
   SnackBarRecorder bars;
+  LogCapture log;
   RecentlyDeletedScreen* screen = openScreen();
   EXPECT_EQ(screen->shownProjectIds().size(), 2);
   EXPECT_GT(rowsOf(expired), 1);
+  EXPECT_FALSE(log.contains(QStringLiteral("Purge of an expired project failed"))) << log.lines().join('\n').toStdString();
 
   click(screen->deleteButton(QString::fromStdString(id)));
   ModalOverlay* question = screen->confirmation();
@@ -157,6 +161,13 @@ TEST_F(RecentlyDeletedTest, AMembersPurgeOfTheOwnersProjectIsRefused) {
   EXPECT_EQ(bars.shown(), QStringList{QStringLiteral("Only the project's owner can delete it")});
   EXPECT_EQ(rowsOf(id), rows);
   EXPECT_NE(screen->cardFor(QString::fromStdString(id)), nullptr);
+
+  click(screen->restoreButton(QString::fromStdString(id)));
+  EXPECT_EQ(bars.shown(), (QStringList{QStringLiteral("Only the project's owner can delete it"),
+                                       QStringLiteral("Only the project's owner can restore it")}));
+  settle();
+  EXPECT_NE(screen->cardFor(QString::fromStdString(id)), nullptr);
+  EXPECT_TRUE(repository->getProjectById(id).value()->deletedAt.has_value());
 }
 
 TEST_F(RecentlyDeletedTest, RestoreReturnsTheProjectAndEmptiesTheList) {

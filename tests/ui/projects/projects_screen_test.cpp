@@ -70,6 +70,30 @@ TEST_F(HomeTest, EmptyDatabaseInvitesTheFirstManuscript) {
   EXPECT_NE(findVisible<CreateProjectDialog>(&screen), nullptr);
 }
 
+// A series is part of the library: with no project beside it, the home shows
+// it on the grid, not the first-run invitation; a search that matches no
+// project still says so.
+TEST_F(HomeTest, ALibraryWhoseOnlyItemIsASeriesShowsTheSeries) {
+  ProjectsScreen& screen = openScreen();
+  ASSERT_EQ(screen.view(), ProjectsScreen::View::empty);
+  auto saga = series_->createSeries("Saga", "");
+  ASSERT_TRUE(saga.ok());
+  ASSERT_TRUE(waitUntil([&] { return screen.view() == ProjectsScreen::View::grid; }));
+  ASSERT_NE(screen.grid()->seriesCard(qs(saga.value().id)), nullptr);
+  EXPECT_EQ(screen.grid()->items().size(), 1u);
+
+  QTest::keyClicks(screen.searchField(), "zzz");
+  ASSERT_TRUE(waitUntil([&] { return screen.view() == ProjectsScreen::View::noResults; }));
+  screen.searchField()->clear();
+  ASSERT_TRUE(waitUntil([&] { return screen.view() == ProjectsScreen::View::grid; }));
+  EXPECT_NE(screen.grid()->seriesCard(qs(saga.value().id)), nullptr);
+
+  // A home opened on that library shows it at once.
+  screen_.reset();
+  ProjectsScreen& again = openScreen();
+  EXPECT_EQ(again.view(), ProjectsScreen::View::grid);
+}
+
 TEST_F(HomeTest, CreatingANovelShowsItsTileAndStarterBinder) {
   ProjectsScreen& screen = openScreen();
   QTest::mouseClick(screen.newProjectButton(), Qt::LeftButton);

@@ -556,7 +556,8 @@ void EditorBloc::startBackgroundWrite(const EditorLoaded& saving) {
                                                        .content = std::move(content),
                                                        .wordCount = saving.wordCount,
                                                        .characterCount = saving.characterCount,
-                                                       .owner = writerOwner_});
+                                                       .owner = writerOwner_,
+                                                       .replaces = storedContent_});
   (void)inFlight_->written.then(context(), [this, id](const ContentWriteOutcome&) {
     if (!isClosed()) add(ContentWrittenEvent(id));
   });

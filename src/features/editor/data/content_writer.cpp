@@ -11,8 +11,13 @@
 #include <unistd.h>
 #endif
 
+#include <QCoreApplication>
+#include <QUuid>
+
 #include "core/database/app_database.h"
 #include "core/database/operations/document_operations.h"
+#include "core/database/tables/document_snapshots_table.h"
+#include "core/sync/download_apply.h"
 #include "platform/log/debug_log.h"
 #include "platform/log/redact.h"
 #include "platform/sql/database.h"
@@ -50,13 +55,77 @@ struct ContentWriter::Worker : QObject {
   // Per document, the last write begun: its number and owner. Taken before
   // the write, so one that fails counts as well.
   std::unordered_map<std::string, std::pair<std::uint64_t, std::uint64_t>> lastWrite;
+  // Per document, the text this writer stored last and the file's version
+  // then: while both hold, the row is that text and need not be read.
+  struct Stored {
+    std::shared_ptr<const std::string> content;
+    std::int64_t dataVersion = -1;
+  };
+  std::unordered_map<std::string, Stored> lastStored;
 
   ContentWriteOutcome write(const ContentWrite& write) {
     ensureOpen();
     if (!db || !write.content) return WriteFailure::other;
     lastWrite[write.documentId] = {++writes, write.owner};
-    return contentWriteOutcome(database::DocumentOperations(*db).updateDocumentContent(
-        write.documentId, *write.content, 1, write.wordCount, write.characterCount));
+    std::optional<database::DatabaseError> failure;
+    std::optional<sync::ReplacedVersion> kept;
+    int changed = 0;
+    // The look at the row and the write in one transaction: nothing lands between them.
+    auto done = connection->transaction([&]() -> Result<void, sql::SqlError> {
+      if (write.replaces && !storedUnseenSince(write)) {
+        auto other = keepOtherVersion(write);
+        if (!other) return fail(other.error());
+        kept = std::move(other).value();
+      }
+      auto updated = database::DocumentOperations(*db).updateDocumentContent(
+          write.documentId, *write.content, 1, write.wordCount, write.characterCount);
+      if (!updated) {
+        failure = updated.error();
+        return fail(sql::SqlError{.message = updated.error().message()});
+      }
+      changed = updated.value();
+      return {};
+    });
+    if (!done) {
+      kept.reset();
+      lastStored.erase(write.documentId);
+      const Result<int, database::DatabaseError> refused = fail(failure ? *failure : database::DatabaseError(done.error()));
+      return contentWriteOutcome(refused);
+    }
+    lastStored[write.documentId] = Stored{write.content, dataVersion()};
+    if (kept) {
+      // Told on the UI thread, before the write's own answer arrives there.
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(), [version = *kept] { sync::announceReplacedVersion(version); },
+          Qt::QueuedConnection);
+    }
+    return contentWriteOutcome(Result<int, database::DatabaseError>(changed));
+  }
+
+  // Whether the row is still what this writer stored over the pane's text.
+  bool storedUnseenSince(const ContentWrite& write) {
+    const auto found = lastStored.find(write.documentId);
+    return found != lastStored.end() && found->second.content == write.replaces &&
+           found->second.dataVersion >= 0 && found->second.dataVersion == dataVersion();
+  }
+
+  // The row's text when it is not the one the pane replaces: kept as the
+  // other device's version, as a download keeps it before a waiting change.
+  Result<std::optional<sync::ReplacedVersion>, sql::SqlError> keepOtherVersion(const ContentWrite& write) {
+    auto row = connection->selectOne("SELECT content, project_id FROM documents WHERE id = ?", {write.documentId});
+    if (!row) return fail(row.error());
+    if (!row.value() || (*row.value()).at(0).isNull()) return std::optional<sync::ReplacedVersion>();
+    const std::string theirs = (*row.value()).at(0).asText();
+    if (theirs == *write.replaces || theirs == *write.content) return std::optional<sync::ReplacedVersion>();
+    const std::string id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    auto inserted = db->documentSnapshotsTable().insert(database::DocumentSnapshotsTableCompanion::insert(
+        id, write.documentId, sync::kReplacedVersionSnapshotName, theirs, DateTime::nowUtc(),
+        (*row.value()).at(1).asText(), false));
+    if (!inserted) return fail(sql::SqlError{.message = inserted.error().message()});
+    logDebug(kWriterLogTag, QStringLiteral("kept the other version of document %1 (%2 bytes) before writing over it")
+                                .arg(QString::fromStdString(write.documentId))
+                                .arg(theirs.size()));
+    return std::optional<sync::ReplacedVersion>(sync::ReplacedVersion{write.documentId, id, false});
   }
 
   // Changes only with another connection's commit, never with this one's own.
@@ -81,6 +150,7 @@ struct ContentWriter::Worker : QObject {
   }
 
   void close() {
+    lastStored.clear();
     db.reset();
     connection.reset();
     open = nullptr;

@@ -34,6 +34,11 @@ struct ContentWrite {
   std::int64_t wordCount = 0;
   std::int64_t characterCount = 0;
   std::uint64_t owner = 0;  // who wrote it, for onlyOwnWritesSince; 0 for nobody in particular
+  // The text the writing pane last read or stored. When the row holds
+  // another (a download that landed while the write waited), that text is
+  // kept as the other device's version before it is written over, and told
+  // on sync::replacedVersions. None: written over unseen.
+  std::shared_ptr<const std::string> replaces{};
 };
 
 // Nothing when the text was stored, else why not.

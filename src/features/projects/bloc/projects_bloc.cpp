@@ -388,7 +388,9 @@ void ProjectsBloc::purgeExpiredDeletedProjects() {
         const DateTime cutoff = options_.clock() - kDeletedRetention;
         for (const auto& project : deleted) {
           if (!project.deletedAt || !project.deletedAt->isBefore(cutoff)) continue;
-          if (auto purged = projects_->permanentlyDeleteProject(project.id); !purged) {
+          auto purged = projects_->permanentlyDeleteProject(project.id);
+          // Another writer's project waits for its owner's purge: no line at every load.
+          if (!purged && !ProjectRepository::isOwnerOnlyRefusal(purged.error())) {
             log("Failed to purge deleted project " + project.id + ": " + purged.error().logText());
           }
         }

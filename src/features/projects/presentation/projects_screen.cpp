@@ -176,6 +176,10 @@ void ProjectsScreen::undoDelete(const ProjectEntity& project) {
   if (!deps_.projects) return;
   auto restored = deps_.projects->restoreDeletedProject(project.id);
   if (!restored) {
+    if (ProjectRepository::isOwnerOnlyRefusal(restored.error())) {
+      showAppSnackBar(this, qs(restored.error().message()), SnackBarLevel::error, std::chrono::seconds(4), true);
+      return;
+    }
     showAppErrorSnackBar(this, ErrorInfo(qs(restored.error().message())), QStringLiteral("Failed to restore project"));
     return;
   }
@@ -204,7 +208,9 @@ std::map<std::string, int> ProjectsScreen::bookCounts(const ProjectsLoaded& load
 }
 
 void ProjectsScreen::showLoaded(const ProjectsLoaded& loaded) {
-  if (loaded.projects.empty() && !loaded.initialSyncComplete) {
+  // A series is part of the library: the first-run invitation is for a library with neither.
+  const bool libraryEmpty = loaded.projects.empty() && loaded.series.empty();
+  if (libraryEmpty && !loaded.initialSyncComplete) {
     if (view_ != View::syncing) {
       setStateView(View::syncing, buildLoadingView(QStringLiteral("Syncing your projects..."),
                                                    QStringLiteral("Your manuscripts will appear shortly"),
@@ -212,11 +218,13 @@ void ProjectsScreen::showLoaded(const ProjectsLoaded& loaded) {
     }
     return;
   }
-  if (loaded.projects.empty()) {
+  if (libraryEmpty) {
     if (view_ != View::empty) setStateView(View::empty, buildEmptyView());
     return;
   }
-  if (loaded.filteredProjects.empty()) {
+  // No project matches a search or filter, series or not; series alone, unsearched, show on the grid.
+  const bool narrowed = !loaded.searchQuery.empty() || loaded.currentFilter != ProjectFilter::all;
+  if (loaded.filteredProjects.empty() && (narrowed || !loaded.projects.empty())) {
     if (view_ != View::noResults) setStateView(View::noResults, buildNoResultsView());
     return;
   }

@@ -57,6 +57,8 @@ std::vector<std::string> purgeExpiredProjects(ProjectRepository& repository,
     if (!isDeletedProjectExpired(project.deletedAt, now)) continue;
     auto done = repository.permanentlyDeleteProject(project.id);
     if (!done) {
+      // Another writer's project waits for its owner's purge: no line each time the list loads.
+      if (ProjectRepository::isOwnerOnlyRefusal(done.error())) continue;
       logDebug(QStringLiteral("RecentlyDeletedScreen"),
                QStringLiteral("Purge of an expired project failed: ") + QString::fromStdString(done.error().message()));
       continue;

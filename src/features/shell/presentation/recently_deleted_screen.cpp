@@ -364,8 +364,12 @@ void RecentlyDeletedScreen::restore(const QString& projectId) {
   // Reported only while the card that asked is still listed.
   if (!cardFor(projectId)) return;
   if (!done) {
-    showAppErrorSnackBar(this, ErrorInfo(QString::fromStdString(done.error().message())),
-                         QStringLiteral("Failed to restore project"));
+    const QString error = QString::fromStdString(done.error().message());
+    if (ProjectRepository::isOwnerOnlyRefusal(done.error())) {
+      showAppSnackBar(this, error, SnackBarLevel::error, std::chrono::seconds(4), true);
+      return;
+    }
+    showAppErrorSnackBar(this, ErrorInfo(error), QStringLiteral("Failed to restore project"));
     return;
   }
   showAppSnackBar(this, quoted(title) + QStringLiteral(" restored"), SnackBarLevel::success);

@@ -533,6 +533,53 @@ TEST_F(AiChatFakesTest, APlanIsUndoneFromTheChatOnceAndItsRecordReadsUndone) {
   EXPECT_EQ(storedRoles().back().second, bloc->state().messages.back().content);
 }
 
+TEST_F(AiChatFakesTest, UndoingAPlanThatCreatedDocumentsPutsThemInTheTrashAndCountsTheContentsGivenBack) {
+  const Format& f = formats()[0];
+  addDocument("d1", editor::DocumentSerializer::fromMarkdown(std::string_view("Old text")), "P", "Chapter 1");
+  const std::string before = stored("d1");
+  struct Case {
+    const char* name;
+    bool rewrite;  // the plan also rewrites d1
+    const char* said;
+  };
+  const std::vector<Case> cases = {
+      // Created documents go to the trash uncounted; the line counts the contents given back.
+      {"three created",
+       false, "Undo completed. Reverted 0 document(s), 0 bookmark(s), 0 comment(s), and 0 entity change(s)."},
+      {"three created, one rewritten",
+       true, "Undo completed. Reverted 1 document(s), 0 bookmark(s), 0 comment(s), and 0 entity change(s)."},
+  };
+  agentIn(f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QJsonArray calls;
+    const QString prefix = QString::fromLatin1(c.name);
+    for (int i = 1; i <= 3; ++i) calls.append(createCall(QStringLiteral("c%1").arg(i), prefix + QString::number(i)));
+    if (c.rewrite) {
+      calls.append(QJsonObject{{"id", "u1"}, {"name", "update_document_content"},
+                               {"arguments", QJsonObject{{"documentId", "d1"}, {"content", "New text"}}}});
+    }
+    scriptToolTurn(f, calls);
+    send("Three scenes");
+    ASSERT_TRUE(planWaits());
+    const std::string planId = bloc->state().pendingPlan->id;
+    bloc->add(ApproveToolCalls(planId, planCallIds()));
+    ASSERT_TRUE(loopEnded());
+    const auto created = connection().select("SELECT id FROM documents WHERE title LIKE ? AND is_deleted = 0",
+                                             {std::string(c.name) + "%"});
+    ASSERT_EQ(created.value().size(), 3u);
+
+    bloc->add(UndoAiSession(planId));
+    ASSERT_TRUE(until([&] { return bloc->state().messages.back().content == c.said; }))
+        << bloc->state().messages.back().content;
+    // In the trash, where the writer can still restore them; nothing removed for good.
+    for (const sql::Row& made : created.value()) {
+      EXPECT_TRUE(row(made["id"].asText()).isDeleted);
+    }
+    EXPECT_EQ(stored("d1"), before);
+  }
+}
+
 TEST_F(AiChatFakesTest, LoadingShowsTheStoredTalkAndTheProjectsSwitchesAndClearingEmptiesIt) {
   const Format& f = formats()[0];
   chatWith(f);

@@ -306,16 +306,17 @@ Result<bool, DatabaseError> ProjectRepository::isOwnedByAnother(const std::strin
 
 bool ProjectRepository::isOwnerOnlyRefusal(const DatabaseError& error) {
   const auto* refused = error.as<database::ArgumentError>();
-  return refused && refused->message == sync::kOwnerDeletesReason;
+  return refused && (refused->message == sync::kOwnerDeletesReason || refused->message == kOwnerRestoresReason);
 }
 
 namespace {
 // The backend refuses a member's delete; here it is refused before the local
 // purge would queue deletes of the project's rows, which members may delete.
-Result<void, DatabaseError> ownerOnly(ProjectRepository& repository, const std::string& projectId) {
+Result<void, DatabaseError> ownerOnly(ProjectRepository& repository, const std::string& projectId,
+                                      const char* reason = sync::kOwnerDeletesReason) {
   auto another = repository.isOwnedByAnother(projectId);
   if (!another) return fail(another.error());
-  if (another.value()) return fail(DatabaseError(database::ArgumentError{sync::kOwnerDeletesReason}));
+  if (another.value()) return fail(DatabaseError(database::ArgumentError{reason}));
   return {};
 }
 }  // namespace
@@ -326,6 +327,7 @@ Result<void, DatabaseError> ProjectRepository::deleteProject(const std::string& 
 }
 
 Result<void, DatabaseError> ProjectRepository::restoreDeletedProject(const std::string& projectId) {
+  if (auto allowed = ownerOnly(*this, projectId, kOwnerRestoresReason); !allowed) return allowed;
   return database::ProjectOperations(*db_).restoreSoftDeletedProject(projectId);
 }
 

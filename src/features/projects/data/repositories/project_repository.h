@@ -28,6 +28,10 @@ struct ProjectEntry;
 namespace tellwick::projects {
 
 // One default root folder: its title and its stored folder type.
+// A member's restore is refused as its delete is: the backend takes a change of
+// `deleted_at` from the project's owner only.
+inline constexpr char kOwnerRestoresReason[] = "Only the project's owner can restore it";
+
 struct DefaultFolderSpec {
   std::string title;
   std::string folderType;
@@ -82,8 +86,8 @@ class ProjectRepository : public plotting::ProjectStoryTemplates {
 
   // Into Recently Deleted, back out of it, and gone with all its data. A
   // project another writer owns (one shared with this writer) is neither
-  // moved nor purged: the refusal (see isOwnerOnlyRefusal) comes before any
-  // row is written, so nothing of it is queued for the backend.
+  // moved, restored nor purged: the refusal (see isOwnerOnlyRefusal) comes
+  // before any row is written, so nothing of it is queued for the backend.
   Result<void, DatabaseError> deleteProject(const std::string& projectId);
   Result<void, DatabaseError> restoreDeletedProject(const std::string& projectId);
   Result<void, DatabaseError> permanentlyDeleteProject(const std::string& projectId);
@@ -93,8 +97,8 @@ class ProjectRepository : public plotting::ProjectStoryTemplates {
   // while nobody is signed in, for a project without an owner and for one
   // that is gone.
   Result<bool, DatabaseError> isOwnedByAnother(const std::string& projectId);
-  // The error of a delete refused for that reason; its message is the text
-  // the writer is shown.
+  // The error of a delete, restore or purge refused for that reason; its
+  // message is the text the writer is shown.
   static bool isOwnerOnlyRefusal(const DatabaseError& error);
 
   // Never fails on stored data: unknown type and status fall back, metadata
