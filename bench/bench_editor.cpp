@@ -436,20 +436,41 @@ void screenKeystroke(benchmark::State& state, bool writesOffThread) {
   twin.document()->documentLayout()->documentSize();
   PaintSeen twinPaint(twin.viewport());
 
-  // The caret at the end of the middle paragraph in each.
-  auto caretAtMiddle = [](Editor& editor, const MutableDocument& doc) {
+  // The caret at the end of the middle paragraph in each, in view as a writer
+  // finds it: the screen scrolls to it as it does to a caret it restores, the
+  // bare view is put there alike, and QTextEdit's caret brings itself into view.
+  auto caretAtMiddle = [](Editor& editor, const MutableDocument& doc) -> std::optional<DocumentPosition> {
     const auto node = std::dynamic_pointer_cast<const TextNode>(doc.getNodeAt(doc.nodeCount() / 2));
-    if (!node) return false;
-    editor.execute(std::make_shared<ChangeSelectionRequest>(
-        DocumentSelection::collapsed(DocumentPosition::text(node->id(), node->text().length())),
-        SelectionChangeType::placeCaret, QStringLiteral("userInteraction")));
-    return true;
+    if (!node) return std::nullopt;
+    const DocumentPosition caret = DocumentPosition::text(node->id(), node->text().length());
+    editor.execute(std::make_shared<ChangeSelectionRequest>(DocumentSelection::collapsed(caret),
+                                                            SelectionChangeType::placeCaret,
+                                                            QStringLiteral("userInteraction")));
+    return caret;
   };
-  if (!caretAtMiddle(screen.editorView()->editor(), screen.editorView()->document()) ||
-      !caretAtMiddle(bareEditor, *bareDocument)) {
+  const auto screenCaret = caretAtMiddle(screen.editorView()->editor(), screen.editorView()->document());
+  const auto bareCaret = caretAtMiddle(bareEditor, *bareDocument);
+  if (!screenCaret || !bareCaret) {
     state.SkipWithError("no text in the middle");
     return;
   }
+  // Far paragraphs' heights are estimates until laid out, so the jump is
+  // repeated until the caret's line stands where the last one put it.
+  auto bringIntoView = [](BravaEditor& view, const DocumentPosition& caret) {
+    ScrollPosition* position = view.view().scrollPosition();
+    for (int round = 0; position && round < 20; ++round) {
+      const auto rect = view.layout().getRectForPosition(caret);
+      if (!rect) return;
+      const double target =
+          std::clamp(rect->top() - 0.3 * position->viewportDimension(), 0.0, std::max(0.0, position->maxScrollExtent()));
+      if (std::abs(target - position->pixels()) < 1) return;
+      position->jumpTo(target);
+      for (int i = 0; i < 100000 && view.layout().hasPendingLayout(); ++i) QApplication::processEvents();
+      QApplication::processEvents();
+    }
+  };
+  bringIntoView(*screenView, *screenCaret);
+  bringIntoView(bare, *bareCaret);
   QTextBlock block = twin.document()->findBlockByNumber(twin.document()->blockCount() / 2);
   while (block.isValid() && block.text().trimmed().isEmpty()) block = block.next();
   QTextCursor cursor(block);
@@ -568,6 +589,16 @@ BENCHMARK(BM_screen_keystroke)
     ->Iterations(400)
     ->Repetitions(3)
     // The slowest repetition's counters too: a letter over the line in any of them counts.
+    ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
+    ->ReportAggregatesOnly(true);
+// The first letter typed into a freshly opened screen, a fresh screen for
+// each repetition: enough of them to see the slowest.
+void BM_screen_first_letter(benchmark::State& state) { screenKeystroke(state, true); }
+BENCHMARK(BM_screen_first_letter)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(12)
     ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
     ->ReportAggregatesOnly(true);
 void BM_screen_keystroke_save_on_ui_thread(benchmark::State& state) { screenKeystroke(state, false); }

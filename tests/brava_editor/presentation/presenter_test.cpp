@@ -500,6 +500,8 @@ TEST(IncrementalPresenterTest, RandomEditsGiveTheFullRunsViewModelAndChanges) {
       const SingleColumnLayoutViewModel before = setup.viewModel();
       recorder.changes.clear();
       edits.describe.clear();
+      // The node lookups built ahead (as a view's idle time does) or by the run itself.
+      if (step % 2 == 0) setup.presenter->prepareLookups();
       edits.step();
       setup.presenter->updateViewModel();
       SCOPED_TRACE(QStringLiteral("step %1: %2").arg(step).arg(edits.describe).toStdString());

@@ -144,6 +144,9 @@ class SingleColumnLayoutPresenter {
 
   // Makes the next update a full run whatever the change events say.
   void forceFullRun();
+  // Builds the node id lookup an edit's run reads, so the first edit after a
+  // document opens does not build it for a whole book inside its keystroke.
+  void prepareLookups() const { viewModel_.nodeMap(); }
 
  private:
   struct PendingDocumentChanges {

@@ -440,6 +440,8 @@ bool SingleColumnDocumentLayout::layoutIdleSlice(std::chrono::microseconds budge
   if (width_ < 0) return false;
   const auto start = std::chrono::steady_clock::now();
   const auto spent = [&] { return std::chrono::steady_clock::now() - start >= budget; };
+  // Idle time after the first paint, before the writer's first letter needs it.
+  presenter_.prepareLookups();
   // The viewport below the visible one first, so a Page Down meets laid-out text.
   if (viewportHeight_ > 0 && !entries_.empty()) {
     refreshTops();

@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <cmath>
+#include <utility>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -53,6 +54,14 @@ SaveIndicator::SaveIndicator(const ThemeData& theme, std::function<void()> onRet
 }
 
 SaveIndicator::~SaveIndicator() = default;
+
+void SaveIndicator::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (std::exchange(askedMotion_, true)) return;
+  // The desktop's motion setting is read once per process, over the session
+  // bus: asked once the screen shows, not inside the first letter's fade.
+  QTimer::singleShot(0, this, [this] { (void)einkSafeDuration(this, std::chrono::milliseconds(kCrossFadeMs)); });
+}
 
 void SaveIndicator::setStatus(SaveStatus status, const std::optional<QString>& errorMessage) {
   if (started_) {

@@ -54,6 +54,7 @@ class SaveIndicator : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
@@ -67,6 +68,7 @@ class SaveIndicator : public QWidget {
   SaveStatus status_ = SaveStatus::saved;
   std::optional<QString> errorMessage_;
   bool started_ = false;
+  bool askedMotion_ = false;
   bool showSavedConfirmation_ = false;
   std::unique_ptr<EditorTimer> hideTimer_;
   std::optional<SaveStatus> previousStatus_;
