@@ -891,8 +891,10 @@ std::optional<QRectF> TextComponent::changedSelectionLines(const std::optional<T
       // One box from edge to edge: the caret's places, without the glyph
       // runs the boxes cost. Slack for the highlight's rounded edges.
       // By value: std::minmax of two temporaries hands back references to them.
-      const double a = caretX(segmentStart, static_cast<int>(i));
-      const double b = caretX(segmentEnd, static_cast<int>(i));
+      const std::optional<double> keptA = keptCaretX(i, segmentStart);
+      const std::optional<double> keptB = keptA ? keptCaretX(i, segmentEnd) : std::nullopt;
+      const double a = keptA ? *keptA : caretX(segmentStart, static_cast<int>(i));
+      const double b = keptB ? *keptB : caretX(segmentEnd, static_cast<int>(i));
       const double left = std::min(a, b);
       const double right = std::max(a, b);
       parts.push_back(QRectF(left - 3, line.top, right - left + 6, line.height));
@@ -1047,16 +1049,85 @@ const std::vector<TextComponent::RunGlyphs>& TextComponent::lineGlyphs(std::size
   const int base = pieceStart(index);
   const int lineEnd = line.start + line.length;
   const int own = line.head >= 0 ? heads_[static_cast<std::size_t>(line.head)].split : line.start;
+  // Letters that no font joins or splits (no marks, no decomposed letters)
+  // and as many glyphs in a run's one glyph run as it has characters before
+  // the line's trailing spaces, which have none: glyph i is character i.
+  int inkEnd = lineEnd;
+  while (inkEnd > line.start && layoutText_.at(inkEnd - 1) == QLatin1Char(' ')) --inkEnd;
+  bool places = line.head < 0 && inkEnd > line.start;
   for (const Run& run : runs_) {
     const int a = std::max(own, run.start);
     const int b = std::min(lineEnd, run.start + run.length);
     if (a >= b) continue;
-    for (const QGlyphRun& glyphs : text.glyphRuns(a - base, b - a)) {
+    const QList<QGlyphRun> glyphRuns = text.glyphRuns(a - base, b - a);
+    const int letters = std::min(b, inkEnd) - a;
+    places = places && (letters <= 0 ? glyphRuns.isEmpty()
+                                     : glyphRuns.size() == 1 && !(glyphRuns.front().flags() & QGlyphRun::RightToLeft) &&
+                                           glyphRuns.front().glyphIndexes().size() == letters);
+    for (const QGlyphRun& glyphs : glyphRuns) {
       cached->push_back({run.style.color, glyphs.rawFont(), glyphs.flags(), glyphs.glyphIndexes(), glyphs.positions(),
-                         glyphs.boundingRect()});
+                         glyphs.boundingRect(), a});
     }
   }
+  if (places && !cached->empty()) {
+    const QStringView chars = QStringView(layoutText_).mid(line.start, inkEnd - line.start);
+    places = std::all_of(chars.begin(), chars.end(), [](QChar c) {
+      const char16_t u = c.unicode();
+      return u == u' ' || (u >= 0x2010 && u <= 0x2027) ||
+             (textComponentLatin(c) && u != 0x00AD && c.decompositionTag() == QChar::NoDecomposition);
+    });
+    for (RunGlyphs& run : *cached) run.placesCarets = places;
+  }
   return *cached;
+}
+
+const std::vector<TextComponent::RunGlyphs>* TextComponent::placesGlyphs(std::size_t index) const {
+  // The lines a narrow repaint draws from their glyphs.
+  if (values_.textAlign != TextAlignment::left || values_.textDirection != TextDirection::ltr || !inlineViews_.empty() ||
+      lines_[index].head >= 0 || !rightToLeftFree_) {
+    return nullptr;
+  }
+  shape();
+  const std::vector<RunGlyphs>& runs = lineGlyphs(index);
+  return !runs.empty() && runs.front().placesCarets ? &runs : nullptr;
+}
+
+std::optional<double> TextComponent::keptCaretX(std::size_t index, int offset) const {
+  const std::vector<RunGlyphs>* runs = placesGlyphs(index);
+  if (!runs) return std::nullopt;
+  // The glyphs' places and the runs' bounds are the layout's sums of
+  // advances, as its boxes of a part of the line are. Past the last glyph
+  // (trailing spaces) the layout's own caret places hold.
+  const RunGlyphs& last = runs->back();
+  const int inkEnd = last.start + static_cast<int>(last.positions.size());
+  if (offset < lines_[index].start || offset > inkEnd) return std::nullopt;
+  if (offset == inkEnd) return last.bounds.right();
+  for (const RunGlyphs& run : *runs) {
+    if (offset < run.start + run.positions.size()) return run.positions.at(offset - run.start).x();
+  }
+  return std::nullopt;
+}
+
+std::optional<std::vector<QRectF>> TextComponent::keptPartBoxes(std::size_t index, int from, int to) const {
+  const std::vector<RunGlyphs>* runs = placesGlyphs(index);
+  if (!runs) return std::nullopt;
+  const RunGlyphs& last = runs->back();
+  // Trailing spaces alone have no glyphs: the layout measures them.
+  if (from >= last.start + static_cast<int>(last.positions.size())) return std::nullopt;
+  const Line& line = lines_[index];
+  // A box per run the part meets, as the layout's glyph runs of the part
+  // give, the trailing spaces in none.
+  std::vector<QRectF> boxes;
+  for (const RunGlyphs& run : *runs) {
+    const int end = run.start + static_cast<int>(run.positions.size());
+    const int a = std::max(from, run.start);
+    const int b = std::min(to, end);
+    if (a >= b) continue;
+    const double left = run.positions.at(a - run.start).x();
+    const double right = b == end ? run.bounds.right() : run.positions.at(b - run.start).x();
+    boxes.emplace_back(left, line.top, right - left, line.height);
+  }
+  return boxes;
 }
 
 std::optional<std::pair<double, double>> TextComponent::lineInk(std::size_t index) const {
@@ -1331,6 +1402,9 @@ std::vector<QRectF> TextComponent::lineBoxes(std::size_t index, int from, int to
     boxes.insert(boxes.end(), rest.begin(), rest.end());
     return boxes;
   }
+  // A part of a line the selection's end is on, asked at each step of a
+  // drag: from the glyphs its drawing in parts keeps.
+  if (auto kept = keptPartBoxes(index, from, to)) return *std::move(kept);
   const QTextLine l = textLine(index);
   const int start = pieceStart(index);
   // Per direction run: glyph runs of the range give exact boxes in mixed text.

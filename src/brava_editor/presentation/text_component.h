@@ -294,9 +294,22 @@ class TextComponent final : public DocumentComponent, public TextComposable {
     QList<quint32> indexes;
     QList<QPointF> positions;
     QRectF bounds;
+    // The offset of the run's first character.
+    int start = 0;
+    // Each glyph of the line's runs is one character, in their order, at its
+    // caret place.
+    bool placesCarets = false;
   };
   mutable std::vector<std::optional<std::vector<RunGlyphs>>> lineGlyphs_;
   const std::vector<RunGlyphs>& lineGlyphs(std::size_t index) const;
+  // The glyphs of line `index` where they give its caret places: left to
+  // right, one glyph for each of its characters; none otherwise.
+  const std::vector<RunGlyphs>* placesGlyphs(std::size_t index) const;
+  // The x of the caret place `offset` on line `index` from those glyphs,
+  // the line's end at the last run's right edge; none where they give none.
+  std::optional<double> keptCaretX(std::size_t index, int offset) const;
+  // The boxes of [from, to) on line `index` from those glyphs.
+  std::optional<std::vector<QRectF>> keptPartBoxes(std::size_t index, int from, int to) const;
   // How far a line's glyphs reach up and down (top, bottom); none where it
   // draws more than its letters' glyphs or holds letters of other scripts.
   mutable std::vector<std::optional<std::pair<double, double>>> lineInk_;

@@ -485,6 +485,111 @@ TEST(TextComponentTest, ALineDrawnInPartsThenSelectedWholeHasTheBoxesAFreshLayou
   }
 }
 
+// The part of a line the selection's end is on, from a word's start to
+// the next one's or to the line's end, as a drag asks for it at each step:
+// its box runs from caret place to caret place, the line's end at the
+// whole line's box, whether the line was drawn in parts before or not, in
+// text whose glyphs are one a character and in text a font joins.
+TEST(TextComponentTest, APartOfALineHasItsBoxBetweenItsCaretPlaces) {
+  struct Case {
+    const char* name;
+    QString words;
+    std::function<void(TextStyle&)> style;
+    // Runs of another style here and there, none when empty.
+    std::function<void(TextStyle&)> runs;
+  };
+  const auto none = [](TextStyle&) {};
+  const std::vector<Case> cases = {
+      {"kerned pairs and punctuation", QStringLiteral("AVATAR Wave, To \u201cYes\u201d \u2014 it\u2019s\u2026 "), none, {}},
+      {"ligatures and accents", QStringLiteral("affix fjord office caf\u00e9 na\u00efve flow "), none, {}},
+      {"bold and italic", QStringLiteral("Wave fjord AV Tally "), [](TextStyle& s) { s.fontWeight = 700; s.italic = true; }, {}},
+      {"a larger size", QStringLiteral("Wave fjord AV Tally "), [](TextStyle& s) { s.fontSize = 24.0; }, {}},
+      {"italic runs", QStringLiteral("said, really, then AV Wave "), none, [](TextStyle& s) { s.italic = true; }},
+      {"coloured runs", QStringLiteral("said, really, then AV Wave "), none, [](TextStyle& s) { s.color = QColor(200, 30, 30); }},
+  };
+  const double width = 300;
+  const auto styled = testing::named("styled");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QString text;
+    for (int i = 0; i < 10; ++i) text += c.words;
+    TextComponentValues values;
+    SpanSet spans;
+    if (c.runs) {
+      for (int at = 5; at + 9 < text.size(); at += 23) spans.addAttribution(styled, at, at + 9);
+    }
+    values.text = SpannedText(text, spans);
+    values.textStyleBuilder = [styled, style = c.style, runs = c.runs](const AttributionSet& attributions) {
+      TextStyle s = noStyleBuilder(attributions);
+      style(s);
+      if (runs && attributions.contains(*styled)) runs(s);
+      return s;
+    };
+    values.selectionColor = QColor(0, 0, 255, 77);
+    TextComponent measured;
+    measured.update(values, width);
+    ASSERT_GE(measured.lineCount(), 3);
+    std::vector<QRectF> lines;
+    for (const QRectF& box : measured.getBoxesForRange(0, static_cast<int>(text.size()))) {
+      if (lines.empty() || lines.back().top() != box.top()) {
+        lines.push_back(box);
+      } else {
+        lines.back() = lines.back().united(box);
+      }
+    }
+    std::vector<int> starts;
+    for (const QRectF& line : lines) starts.push_back(offsetOf(measured.getPositionAtOffset(QPointF(0, line.center().y()))));
+    starts.push_back(static_cast<int>(text.size()));
+    auto caretX = [](const TextComponent& component, int offset) {
+      return component.getRectForPosition(TextNodePosition::at(offset)).left();
+    };
+    for (const bool drawnFirst : {false, true}) {
+      SCOPED_TRACE(drawnFirst ? "drawn in parts first" : "asked first");
+      for (std::size_t line = 0; line < lines.size(); ++line) {
+        const int start = starts[line];
+        const int end = starts[line + 1];
+        // The word starts on the line: no font joins letters across a space.
+        std::vector<int> places{start};
+        for (int at = start + 1; at < end; ++at) {
+          if (text.at(at - 1) == QLatin1Char(' ')) places.push_back(at);
+        }
+        places.push_back(end);
+        for (std::size_t a = 0; a + 1 < places.size(); ++a) {
+          for (const std::size_t b : {a + 1, places.size() - 1}) {
+            const int from = places[a];
+            const int to = places[b];
+            if (to - from == end - start) continue;
+            TextComponent component;
+            TextComponentValues selected = values;
+            selected.selection = TextNodeSelection(0, from);
+            component.update(selected, width);
+            if (drawnFirst) {
+              QImage image(static_cast<int>(width) + 40, static_cast<int>(component.size().height()) + 2,
+                           QImage::Format_ARGB32_Premultiplied);
+              image.fill(Qt::white);
+              QPainter painter(&image);
+              const QRectF part(caretX(component, from) - 4, lines[line].top(), 8, lines[line].height());
+              painter.setClipRect(part);
+              component.paint(painter, QPointF(), part);
+            }
+            const std::vector<QRectF> boxes = component.getBoxesForRange(from, to);
+            ASSERT_FALSE(boxes.empty());
+            const double right = to < end ? caretX(component, to) : lines[line].right();
+            EXPECT_DOUBLE_EQ(boxes.front().left(), caretX(component, from)) << "line " << line << " from " << from;
+            EXPECT_DOUBLE_EQ(boxes.back().right(), right) << "line " << line << " to " << to;
+            for (std::size_t k = 0; k < boxes.size(); ++k) {
+              EXPECT_EQ(boxes[k].top(), lines[line].top());
+              EXPECT_EQ(boxes[k].height(), lines[line].height());
+              // Boxes of runs side by side meet: no gap, no double highlight.
+              if (k > 0) EXPECT_DOUBLE_EQ(boxes[k].left(), boxes[k - 1].right()) << "line " << line << " box " << k;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 class MarkerPlaceholder final : public InlinePlaceholder {
  public:
   bool equals(const InlinePlaceholder& other) const override { return dynamic_cast<const MarkerPlaceholder*>(&other); }
