@@ -76,6 +76,16 @@ void ScrollPosition::goBallistic(double velocity) {
   animateTo(target, std::max(duration, 1), QEasingCurve(QEasingCurve::OutQuad));
 }
 
+void ScrollPosition::followContent(double delta, bool aboveDestination) {
+  if (isAnimating()) {
+    // Its next frame would undo the jump below.
+    const QSignalBlocker quiet(animation_.get());
+    animation_->setStartValue(animation_->startValue().toDouble() + delta);
+    if (aboveDestination) animation_->setEndValue(animation_->endValue().toDouble() + delta);
+  }
+  jumpTo(pixels() + delta);
+}
+
 bool ScrollPosition::isAnimating() const {
   return animation_ && animation_->state() == QAbstractAnimation::Running;
 }

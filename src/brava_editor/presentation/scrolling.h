@@ -41,6 +41,10 @@ class ScrollPosition : public ChangeNotifier {
   // A fling: a decelerating motion from the velocity (pixels per second).
   virtual void goBallistic(double velocity);
   bool isAnimating() const;
+  // The content moved by `delta` above the viewport: the offset follows it,
+  // and so does a running animation, whose destination moves too when the
+  // change lies above it (`aboveDestination`).
+  void followContent(double delta, bool aboveDestination);
   // Where the position is headed: the running animation's end, else the offset.
   double destinationPixels() const;
 
