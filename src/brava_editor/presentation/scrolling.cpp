@@ -255,8 +255,9 @@ void AutoScrollController::ensureGlobalRectIsVisible(const QRectF& globalRect) {
   ScrollPosition* position = position_();
   if (!position) return;
   const ViewportBox box = viewport_();
-  // Judged where a running scroll will end, so a scroll already under way (the typewriter's) is not undone.
-  const double ahead = position->destinationPixels() - position->pixels();
+  // Judged where a running scroll will end, so a scroll already under way (the typewriter's) is not undone;
+  // the rectangle was measured on screen, at the shown offset.
+  const double ahead = position->destinationPixels() - position->shownPixels();
   const QRectF local(globalRect.topLeft() - box.globalTopLeft - QPointF(0, ahead), globalRect.size());
   const double beyondTop = local.top() < 0 ? -local.top() : 0;
   const double beyondBottom = std::max(0.0, local.bottom() - box.size.height());

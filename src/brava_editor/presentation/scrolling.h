@@ -31,6 +31,9 @@ class ScrollPosition : public ChangeNotifier {
   // reaches a position that is gone.
   ~ScrollPosition() override;
   virtual double pixels() const = 0;
+  // The offset the view shows: a bar's whole pixels, while `pixels` keeps
+  // an animation's fraction. What is measured on screen is measured at it.
+  virtual double shownPixels() const { return pixels(); }
   virtual double minScrollExtent() const { return 0; }
   virtual double maxScrollExtent() const = 0;
   virtual double viewportDimension() const = 0;

@@ -315,7 +315,7 @@ void BravaEditor::ensureExtentVisible() {
     const double height = view->viewport()->height();
     for (int round = 0; caret && round < 3; ++round) {
       const double top = view->documentPointFromViewport(QPointF(0, 0)).y();
-      const double ahead = position ? position->destinationPixels() - position->pixels() : 0;
+      const double ahead = position ? position->destinationPixels() - position->shownPixels() : 0;
       layout.layoutBetween(std::min({top, top + ahead, caret->top() - height}),
                            std::max({top + height, top + ahead + height, caret->bottom() + height}),
                            selection->extent().nodeId());
