@@ -76,6 +76,16 @@ void ScrollPosition::goBallistic(double velocity) {
   animateTo(target, std::max(duration, 1), QEasingCurve(QEasingCurve::OutQuad));
 }
 
+void ScrollPosition::followContent(double delta, bool aboveDestination) {
+  if (isAnimating()) {
+    // Its next frame would undo the jump below.
+    const QSignalBlocker quiet(animation_.get());
+    animation_->setStartValue(animation_->startValue().toDouble() + delta);
+    if (aboveDestination) animation_->setEndValue(animation_->endValue().toDouble() + delta);
+  }
+  jumpTo(pixels() + delta);
+}
+
 bool ScrollPosition::isAnimating() const {
   return animation_ && animation_->state() == QAbstractAnimation::Running;
 }
@@ -245,8 +255,9 @@ void AutoScrollController::ensureGlobalRectIsVisible(const QRectF& globalRect) {
   ScrollPosition* position = position_();
   if (!position) return;
   const ViewportBox box = viewport_();
-  // Judged where a running scroll will end, so a scroll already under way (the typewriter's) is not undone.
-  const double ahead = position->destinationPixels() - position->pixels();
+  // Judged where a running scroll will end, so a scroll already under way (the typewriter's) is not undone;
+  // the rectangle was measured on screen, at the shown offset.
+  const double ahead = position->destinationPixels() - position->shownPixels();
   const QRectF local(globalRect.topLeft() - box.globalTopLeft - QPointF(0, ahead), globalRect.size());
   const double beyondTop = local.top() < 0 ? -local.top() : 0;
   const double beyondBottom = std::max(0.0, local.bottom() - box.size.height());

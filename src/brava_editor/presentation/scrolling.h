@@ -31,6 +31,9 @@ class ScrollPosition : public ChangeNotifier {
   // reaches a position that is gone.
   ~ScrollPosition() override;
   virtual double pixels() const = 0;
+  // The offset the view shows: a bar's whole pixels, while `pixels` keeps
+  // an animation's fraction. What is measured on screen is measured at it.
+  virtual double shownPixels() const { return pixels(); }
   virtual double minScrollExtent() const { return 0; }
   virtual double maxScrollExtent() const = 0;
   virtual double viewportDimension() const = 0;
@@ -41,6 +44,10 @@ class ScrollPosition : public ChangeNotifier {
   // A fling: a decelerating motion from the velocity (pixels per second).
   virtual void goBallistic(double velocity);
   bool isAnimating() const;
+  // The content moved by `delta` above the viewport: the offset follows it,
+  // and so does a running animation, whose destination moves too when the
+  // change lies above it (`aboveDestination`).
+  void followContent(double delta, bool aboveDestination);
   // Where the position is headed: the running animation's end, else the offset.
   double destinationPixels() const;
 

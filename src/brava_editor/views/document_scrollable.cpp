@@ -109,11 +109,11 @@ DocumentScrollable::DocumentScrollable(SingleColumnDocumentLayout& layout, Conte
     // to place (a pass that lays out a hosted component queues it itself).
     if (layout_.hasHostedComponents()) queueHostedPlacement();
   };
-  layout_.onHeightChangedAboveViewport = [this](double delta) {
+  layout_.onHeightChangedAboveViewport = [this](double delta, double top) {
     // The content moved with the offset: repaint instead of moving pixels.
     if (!position_) return;
     correcting_ = true;
-    position_->jumpTo(position_->pixels() + delta);
+    position_->followContent(delta, top < position_->destinationPixels());
     correcting_ = false;
     viewport()->update();
   };

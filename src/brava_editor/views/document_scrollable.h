@@ -37,6 +37,7 @@ class ScrollBarPosition final : public ScrollPosition {
   ScrollBarPosition(QScrollBar* bar, std::function<double()> viewportDimension);
   ~ScrollBarPosition() override;
   double pixels() const override;
+  double shownPixels() const override { return bar_ ? bar_->value() : 0; }
   double maxScrollExtent() const override { return bar_ ? bar_->maximum() : 0; }
   double viewportDimension() const override { return viewport_(); }
   void jumpTo(double offset) override;

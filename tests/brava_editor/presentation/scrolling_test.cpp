@@ -14,6 +14,8 @@ class RecordedPosition final : public ScrollPosition {
  public:
   RecordedPosition(double pixels, double max, double viewport) : pixels_(pixels), max_(max), viewport_(viewport) {}
   double pixels() const override { return pixels_; }
+  // A bar's whole pixels, when set.
+  double shownPixels() const override { return shown.value_or(pixels_); }
   double maxScrollExtent() const override { return max_; }
   double viewportDimension() const override { return viewport_; }
   void jumpTo(double offset) override {
@@ -31,6 +33,7 @@ class RecordedPosition final : public ScrollPosition {
   };
   std::vector<Animation> animations;
   std::vector<double> flings;
+  std::optional<double> shown;
 
  private:
   double pixels_;
@@ -93,6 +96,7 @@ TEST(AutoScrollTest, EnsuringARectIsVisibleAnimatesByWhatLiesOutsideWithinTheExt
     QRectF global;
     double offset;
     std::optional<double> target;
+    std::optional<double> shown = std::nullopt;  // the bar's whole pixels the rectangle was measured at
   };
   const Case cases[] = {
       {QRectF(10, 1000 + 700 + 30 - 20, 2, 20), 500, 530},  // 30 below the bottom
@@ -100,10 +104,14 @@ TEST(AutoScrollTest, EnsuringARectIsVisibleAnimatesByWhatLiesOutsideWithinTheExt
       {QRectF(10, 1200, 2, 20), 500, std::nullopt},         // inside
       {QRectF(10, 1800, 2, 20), 4950, 5000},                // beyond the maximum
       {QRectF(10, 900, 2, 20), 40, 0},                      // before the start
+      // A scroll's fraction beside the bar's whole pixel: measured on screen at the pixel shown.
+      {QRectF(10, 1000 + 700 + 30 - 20, 2, 20), 500.4, 530, 500},
+      {QRectF(10, 995, 2, 20), 499.6, 495, 500},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.global.top());
     AutoScrollSetup setup(c.offset);
+    setup.position.shown = c.shown;
     setup.controller.ensureGlobalRectIsVisible(c.global);
     if (!c.target) {
       EXPECT_TRUE(setup.position.animations.empty());

@@ -623,7 +623,7 @@ TEST(SingleColumnDocumentLayoutTest, ScrollingUpThroughEstimatesKeepsTheLineUnde
   // Jump far down: only what is around the new viewport gets laid out.
   double top = setup.layout.height() * 0.6;
   setup.layout.setViewport(top, 700);
-  setup.layout.onHeightChangedAboveViewport = [&](double delta) {
+  setup.layout.onHeightChangedAboveViewport = [&](double delta, double) {
     top += delta;
     setup.layout.setViewport(top, 700);
   };

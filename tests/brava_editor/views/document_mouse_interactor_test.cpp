@@ -28,6 +28,55 @@ std::vector<NodePtr> manyParagraphs(int count) {
   return nodes;
 }
 
+// Paragraphs of uneven length: the layout's estimates of them are off by
+// lines, so laying them out moves whatever lies below.
+std::vector<NodePtr> unevenParagraphs(int count) {
+  std::vector<NodePtr> nodes;
+  for (int i = 0; i < count; ++i) {
+    QString text;
+    for (int w = 0; w < 5 + (i * 37) % 140; ++w) {
+      text += QStringLiteral("wor%1 ").arg(QString(w % 7 + 1, QLatin1Char('m')));
+    }
+    nodes.push_back(mousePara(QStringLiteral("p%1").arg(i), text));
+  }
+  return nodes;
+}
+
+TEST(DocumentMouseInteractorTest, ARevealedCaretStaysInViewWhileTheLayoutReplacesItsEstimates) {
+  struct Case {
+    const char* name;
+    double startAt;  // share of the document's height the view starts at
+    double caretBelow;  // viewports below the view's top
+  };
+  const std::vector<Case> cases = {
+      {"from the top to a caret far below", 0, 40},
+      {"a caret just below, estimates above", 0.6, 2.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorMouseFixture f(unevenParagraphs(1500));
+    SingleColumnDocumentLayout& layout = f.layout();
+    ASSERT_TRUE(layout.hasPendingLayout());
+    ScrollPosition& position = *f.view->view().scrollPosition();
+    const double height = f.viewport()->height();
+    position.jumpTo(layout.height() * c.startAt);
+    const int index = layout.findComponentIndexAtOffset(position.pixels() + c.caretBelow * height);
+    ASSERT_GT(index, 0);
+    const QString id = f.document->getNodeAt(index)->id();
+    f.select(DocumentSelection::collapsed(DocumentPosition::text(id, 0)));
+    const double from = position.pixels();
+    f.view->revealSelection();
+    // Until the reveal aimed; whether its scroll still runs then is up to the clock.
+    for (int pass = 0; pass < 20 && position.destinationPixels() == from; ++pass) QCoreApplication::processEvents();
+    ASSERT_NE(position.destinationPixels(), from);
+    // The rest laid out while the scroll runs, above the view and below it.
+    layout.layoutAll();
+    const double top = layout.getRectForPosition(DocumentPosition::text(id, 0))->top() - position.destinationPixels();
+    EXPECT_GE(top, 0);
+    EXPECT_LE(top, height - 10);
+  }
+}
+
 // Replaces the system's launcher and question for one test.
 struct LauncherSpy {
   LauncherSpy() {

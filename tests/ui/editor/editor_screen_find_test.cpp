@@ -1,6 +1,8 @@
 // Find and replace on the editor screen: the find keys, the bar above the
 // editor, the highlights' data, and a replace-all that autosave stores.
 
+#include <cmath>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
@@ -203,14 +205,14 @@ class EditorScreenFindFarTest : public EditorScreenFindTest {
     return nodes;
   }
   QString extentNode() const { return screen->editorView()->composer().selection()->extent().nodeId(); }
-  // Whether the selection's extent shows in the viewport once the scroll under way ends.
+  // Whether the selection's extent shows in the viewport once the scroll under way ends: at the
+  // whole pixel the bar lands on, however far the scroll got when the question is asked.
   bool extentInView() const {
     BravaEditor* view = screen->editorView()->editorView();
     const std::optional<QRectF> rect = view->layout().getRectForPosition(screen->editorView()->composer().selection()->extent());
     if (!rect) return false;
     const ScrollPosition& position = screen->editorView()->scrollController().position();
-    const double ahead = position.destinationPixels() - position.pixels();
-    const double top = view->view().viewportPointFromDocument(rect->topLeft()).y() - ahead;
+    const double top = rect->top() - std::round(position.destinationPixels());
     return top >= -0.5 && top + rect->height() <= view->view().viewport()->height() + 0.5;
   }
 };

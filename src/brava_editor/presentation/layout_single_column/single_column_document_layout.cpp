@@ -310,7 +310,7 @@ bool SingleColumnDocumentLayout::ensureLaidOut(int index) const {
     // Starting above the viewport: the view moves by the difference, so
     // what the writer sees below it stays in place.
     const_cast<SingleColumnDocumentLayout*>(this)->viewportTop_ += delta;
-    if (onHeightChangedAboveViewport) onHeightChangedAboveViewport(delta);
+    if (onHeightChangedAboveViewport) onHeightChangedAboveViewport(delta, topBefore);
   } else {
     // Everything below moved. A component laid out before told what changed
     // in it: above the shorter of its two heights nothing else did.
@@ -435,6 +435,15 @@ void SingleColumnDocumentLayout::letGoOf(Entry& entry) const {
   }
 }
 
+void SingleColumnDocumentLayout::letGoIfJustShapedFar(Entry& entry, const std::vector<QString>& kept) {
+  if (viewportHeight_ > 0 && !shapedIds_.empty() && shapedIds_.back() == entry.nodeId &&
+      isFar(entry, columnOrigin().y()) && std::find(kept.begin(), kept.end(), entry.nodeId) == kept.end()) {
+    letGoOf(entry);
+    entry.mayHoldShaping = false;
+    shapedIds_.pop_back();
+  }
+}
+
 bool SingleColumnDocumentLayout::layoutIdleSlice(std::chrono::microseconds budget) {
   catchUp();
   if (width_ < 0) return false;
@@ -467,12 +476,7 @@ bool SingleColumnDocumentLayout::layoutIdleSlice(std::chrono::microseconds budge
     Entry& entry = entries_[static_cast<std::size_t>(i)];
     if (entry.laidOut && !entry.stale) continue;
     ensureLaidOut(i);
-    if (viewportHeight_ > 0 && !shapedIds_.empty() && shapedIds_.back() == entry.nodeId &&
-        isFar(entry, columnOrigin().y()) && std::find(kept.begin(), kept.end(), entry.nodeId) == kept.end()) {
-      letGoOf(entry);
-      entry.mayHoldShaping = false;
-      shapedIds_.pop_back();
-    }
+    letGoIfJustShapedFar(entry, kept);
     if (spent()) break;
   }
   releaseFarShaping();
@@ -492,6 +496,27 @@ void SingleColumnDocumentLayout::layoutAll() {
   requireLayout();
   for (int i = 0; i < static_cast<int>(entries_.size()); ++i) ensureLaidOut(i);
   refreshTops();
+}
+
+void SingleColumnDocumentLayout::layoutBetween(double top, double bottom, const QString& through) {
+  catchUp();
+  if (width_ < 0 || entries_.empty()) return;
+  const int last = through.isEmpty() ? -1 : indexOfNode(through);
+  refreshTops();
+  const double originY = columnOrigin().y();
+  const std::vector<QString> kept = viewportHeight_ > 0 && keepShaped ? keepShaped() : std::vector<QString>();
+  auto it = std::lower_bound(entries_.begin(), entries_.end(), top - originY,
+                             [](const Entry& e, double y) { return e.top + e.height <= y; });
+  for (int i = static_cast<int>(it - entries_.begin()); i < static_cast<int>(entries_.size()); ++i) {
+    refreshTops();
+    Entry& entry = entries_[static_cast<std::size_t>(i)];
+    if (originY + entry.top > bottom && i > last) break;
+    if (entry.laidOut && !entry.stale) continue;
+    ensureLaidOut(i);
+    letGoIfJustShapedFar(entry, kept);
+  }
+  refreshTops();
+  if (onGeometryChanged) onGeometryChanged();
 }
 
 void SingleColumnDocumentLayout::reportRepaint(const QRectF& area) const {

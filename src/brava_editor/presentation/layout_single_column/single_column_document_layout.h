@@ -66,6 +66,11 @@ class SingleColumnDocumentLayout final : public DocumentLayout {
   void startIdleLayout();
   // Every component laid out at once.
   void layoutAll();
+  // Every component meeting the band [top, bottom] (layout coordinates),
+  // and every one from the band's top through the node `through`, laid out,
+  // so what is measured there no longer moves; far ones let go of their
+  // shaping at once, their heights stay.
+  void layoutBetween(double top, double bottom, const QString& through = {});
   // The nodes whose shaping stays however far they are (the selection's:
   // each caret query there would shape the paragraph again).
   std::function<std::vector<QString>()> keepShaped;
@@ -81,7 +86,8 @@ class SingleColumnDocumentLayout final : public DocumentLayout {
   // component above the viewport (to keep the view still), and of any
   // change of geometry (layers compute again).
   std::function<void(const QRectF& area)> onRepaint;
-  std::function<void(double delta)> onHeightChangedAboveViewport;
+  // `top`: where the component started (layout coordinates).
+  std::function<void(double delta, double top)> onHeightChangedAboveViewport;
   std::function<void()> onGeometryChanged;
   // A presenter change waits to be caught up: the view runs `catchUp` soon
   // (it then hears of the areas to repaint).
@@ -180,6 +186,9 @@ class SingleColumnDocumentLayout final : public DocumentLayout {
   DocumentComponent* currentComponentAt(int index) const;
   QPointF columnOrigin() const;
   void layoutNear(double top, double bottom) const;
+  // The component just laid out goes again when far and not kept, so a
+  // pass over many holds one far shaped text at a time.
+  void letGoIfJustShapedFar(Entry& entry, const std::vector<QString>& kept);
   // Components far from the visible band go, or let go of their shaped text.
   void releaseFarShaping() const;
   bool isFar(const Entry& entry, double originY) const;
