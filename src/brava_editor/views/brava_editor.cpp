@@ -299,34 +299,37 @@ void BravaEditor::revealSelection() {
   Frames::onNextFrame(this, [this] { ensureExtentVisible(); });
 }
 
+std::optional<QRectF> BravaEditor::rectLaidOutForAim(const DocumentPosition& at) {
+  if (!scaffold_ || !scaffold_->layout().hasLayout()) return std::nullopt;
+  DocumentScrollable* view = scaffold_->scrollView();
+  SingleColumnDocumentLayout& layout = scaffold_->layout();
+  std::optional<QRectF> rect;
+  try {
+    rect = layout.getRectForPosition(at);
+    // Another round covers a position moved up by the one before.
+    const ScrollPosition* position = view->scrollPosition();
+    const double height = view->viewport()->height();
+    for (int round = 0; rect && round < 3; ++round) {
+      const double top = view->documentPointFromViewport(QPointF(0, 0)).y();
+      const double ahead = position ? position->destinationPixels() - position->shownPixels() : 0;
+      layout.layoutBetween(std::min({top, top + ahead, rect->top() - height}),
+                           std::max({top + height, top + ahead + height, rect->bottom() + height}), at.nodeId());
+      const std::optional<QRectF> measured = layout.getRectForPosition(at);
+      const bool moved = measured && measured->top() != rect->top();
+      rect = measured;
+      if (!moved) break;
+    }
+  } catch (const std::exception&) {
+    return std::nullopt;  // a position the layout does not hold (yet) has nowhere to scroll to
+  }
+  return rect;
+}
+
 void BravaEditor::ensureExtentVisible() {
   const auto& selection = composer_->selection();
   if (!scaffold_ || !selection || !scaffold_->layout().hasLayout()) return;
   DocumentScrollable* view = scaffold_->scrollView();
-  SingleColumnDocumentLayout& layout = scaffold_->layout();
-  std::optional<QRectF> caret;
-  try {
-    caret = layout.getRectForPosition(selection->extent());
-    // What lies between the view, where it is headed and the caret, and a
-    // view's height around the caret, is laid out before aiming: an estimate
-    // replaced there during the scroll would move the caret from where it
-    // lands. Another round covers a caret moved up by the one before.
-    const ScrollPosition* position = view->scrollPosition();
-    const double height = view->viewport()->height();
-    for (int round = 0; caret && round < 3; ++round) {
-      const double top = view->documentPointFromViewport(QPointF(0, 0)).y();
-      const double ahead = position ? position->destinationPixels() - position->shownPixels() : 0;
-      layout.layoutBetween(std::min({top, top + ahead, caret->top() - height}),
-                           std::max({top + height, top + ahead + height, caret->bottom() + height}),
-                           selection->extent().nodeId());
-      const std::optional<QRectF> measured = layout.getRectForPosition(selection->extent());
-      const bool moved = measured && measured->top() != caret->top();
-      caret = measured;
-      if (!moved) break;
-    }
-  } catch (const std::exception&) {
-    return;  // a position the layout does not hold (yet) has nowhere to scroll to
-  }
+  const std::optional<QRectF> caret = rectLaidOutForAim(selection->extent());
   if (!caret) return;
   const QPointF topLeft = view->viewport()->mapToGlobal(view->viewportPointFromDocument(caret->topLeft()));
   autoScroll_.ensureGlobalRectIsVisible(QRectF(topLeft, caret->size()));

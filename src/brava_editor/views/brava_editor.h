@@ -134,6 +134,11 @@ class BravaEditor final : public QWidget {
   // After the next frame, the selection's extent scrolled into view by the
   // least that shows it, as the caret follows the keys; focus stays put.
   void revealSelection();
+  // Where `position` is once what lies between the view, where it is headed
+  // and the position (and a view's height around it) is laid out: estimated
+  // heights replaced later would move it from where a scroll aimed. Nothing
+  // when the layout does not hold it.
+  std::optional<QRectF> rectLaidOutForAim(const DocumentPosition& position);
   // The editor itself has focus, not a widget inside a component.
   bool hasPrimaryFocus() const;
 

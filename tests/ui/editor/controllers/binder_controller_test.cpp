@@ -1,9 +1,11 @@
 // The binder's side of the screen without the screen: the pane's width and
 // its handle's keys, and where a heading tap puts the caret or goes.
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "brava_editor/core/document_composer.h"
+#include "brava_editor/views/brava_editor.h"
 #include "features/editor/presentation/controllers/editor_controller.h"
 #include "features/editor/presentation/screens/controllers/binder_controller.h"
 #include "features/editor/presentation/view/brava_editor_widget.h"
@@ -97,6 +99,45 @@ TEST(BinderControllerTest, AHeadingTapPutsTheCaretOnTheHeadingOrGoesToItsDocumen
   // No heading of that text: the caret stays.
   binder.onHeadingTapped(QStringLiteral("d1"), QStringLiteral("Nowhere"));
   EXPECT_EQ(controller.composer()->selection()->extent(), DocumentPosition::text("b", 0));
+}
+
+// A jump to a node far down a long chapter (a heading the binder, the scene
+// list or a comment names) lands on it while the heights above are still
+// estimates and its paragraph has no component yet.
+TEST(BinderControllerTest, AJumpFarDownALongChapterLandsOnItsNode) {
+  QString nodes;
+  for (int i = 0; i < 1500; ++i) {
+    QString text;
+    for (int w = 0; w < 5 + (i * 37) % 140; ++w) text += QStringLiteral("wor%1 ").arg(QString(w % 7 + 1, QLatin1Char('m')));
+    if (i > 0) nodes += QLatin1Char(',');
+    nodes += QStringLiteral(R"({"type":"paragraph","id":"p%1","text":{"text":"%2","spans":[]}})").arg(i).arg(text);
+  }
+  struct Case {
+    const char* name;
+    int node;
+  };
+  const Case cases[] = {{"near the end", 1400}, {"half way", 760}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BravaEditorWidgetInputs in;
+    in.content = QStringLiteral(R"({"version":1,"nodes":[%1]})").arg(nodes).toStdString();
+    BravaEditorWidget view(in);
+    view.resize(800, 600);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_NE(view.editorView(), nullptr);
+    SingleColumnDocumentLayout& layout = view.editorView()->layout();
+    ScrollPosition& position = *view.editorView()->view().scrollPosition();
+    const QString id = QStringLiteral("p%1").arg(c.node);
+    view.scrollToNode(id);
+    for (int pass = 0; pass < 20 && position.destinationPixels() == 0; ++pass) QCoreApplication::processEvents();
+    ASSERT_GT(position.destinationPixels(), 0);
+    // The rest laid out while the scroll runs: the node stays where it aimed.
+    layout.layoutAll();
+    const double top = layout.getRectForPosition(DocumentPosition::text(id, 0))->top() - position.destinationPixels();
+    EXPECT_GE(top, 0);
+    EXPECT_LE(top, view.editorView()->view().viewport()->height() - 10);
+  }
 }
 
 TEST(BinderControllerTest, AScratchpadItemWithoutABinderAnswersWithTheFailureText) {

@@ -1110,15 +1110,23 @@ void BravaEditorWidget::scrollToNode(const QString& nodeId) {
   QPointer<BravaEditorWidget> self(this);
   Frames::onNextFrame(this, [self, nodeId] {
     if (!self || !self->scrollController_.hasPosition()) return;
-    DocumentLayout* layout = self->documentLayout();
-    if (!layout || !layout->getComponentByNodeId(nodeId)) return;
     const auto node = self->document_->getNodeById(nodeId);
     if (!node) return;
+    const DocumentPosition at(nodeId, node->beginningPosition());
     std::optional<QRectF> rect;
-    try {
-      rect = layout->getRectForPosition(DocumentPosition(nodeId, node->beginningPosition()));
-    } catch (const std::exception&) {
-      return;  // a view not laid out yet has nowhere to scroll to
+    if (self->editorView_) {
+      // Far down a long chapter the heights above the node are estimates, and
+      // its paragraph may have no component yet: laid out first, so the jump
+      // lands on it.
+      rect = self->editorView_->rectLaidOutForAim(at);
+    } else {
+      DocumentLayout* layout = self->documentLayout();
+      if (!layout || !layout->getComponentByNodeId(nodeId)) return;
+      try {
+        rect = layout->getRectForPosition(at);
+      } catch (const std::exception&) {
+        return;  // a view not laid out yet has nowhere to scroll to
+      }
     }
     if (!rect) return;
     ScrollController& scroll = self->scrollController_;
